@@ -1,0 +1,25 @@
+# Collects the sources of a folder tree so that new class files need no CMake edit.
+function(vendamo_glob_sources out)
+    set(result)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+        list(APPEND result ${found})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# One test program per area: every *.cpp of the folder plus the shared main().
+function(vendamo_add_test_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
+    target_link_libraries(${name} PRIVATE vendamo_testsupport ${ARG_LIBRARIES})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
+            ENVIRONMENT "VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,293 @@
+#include "PropertyList.h"
+
+#include "Decimal.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace PropertyList {
+
+namespace {
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &xml)
+        : m_xml(xml)
+    {}
+
+    ReadResult run()
+    {
+        ReadResult result;
+        // Find the <plist> element (or accept a bare value as the root).
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isStartElement())
+                break;
+        }
+        if (m_xml.hasError() || !m_xml.isStartElement())
+            return fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("no property list found"));
+        if (m_xml.name() == QLatin1String("plist")) {
+            if (!nextStart())
+                return fail(QStringLiteral("empty property list"));
+        }
+        result.value = readValue();
+        if (!m_error.isEmpty())
+            return fail(m_error);
+        return result;
+    }
+
+private:
+    ReadResult fail(const QString &message)
+    {
+        ReadResult r;
+        r.error = message;
+        r.line = m_xml.lineNumber();
+        r.column = m_xml.columnNumber();
+        return r;
+    }
+
+    bool nextStart()
+    {
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isStartElement())
+                return true;
+            if (m_xml.isEndElement())
+                return false;
+        }
+        return false;
+    }
+
+    void setError(const QString &message)
+    {
+        if (m_error.isEmpty())
+            m_error = message;
+    }
+
+    QString elementText()
+    {
+        const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (m_xml.hasError())
+            setError(m_xml.errorString());
+        return text;
+    }
+
+    QVariant readValue()
+    {
+        if (!m_error.isEmpty())
+            return {};
+        const QStringView tag = m_xml.name();
+        if (tag == QLatin1String("dict"))
+            return readDict();
+        if (tag == QLatin1String("array"))
+            return readArray();
+        if (tag == QLatin1String("string"))
+            return elementText();
+        if (tag == QLatin1String("integer")) {
+            const QString text = elementText().trimmed();
+            bool ok = false;
+            const qint64 v = text.toLongLong(&ok);
+            if (!ok)
+                setError(QStringLiteral("invalid integer \"%1\"").arg(text));
+            return v;
+        }
+        if (tag == QLatin1String("real")) {
+            const QString text = elementText().trimmed();
+            auto d = Decimal::fromString(text);
+            if (!d) {
+                bool ok = false;
+                const double v = text.toDouble(&ok);
+                d = ok ? Decimal::fromDouble(v) : std::nullopt;
+            }
+            if (!d) {
+                setError(QStringLiteral("invalid real \"%1\"").arg(text));
+                return {};
+            }
+            return QVariant::fromValue(*d);
+        }
+        if (tag == QLatin1String("true") || tag == QLatin1String("false")) {
+            const bool v = tag == QLatin1String("true");
+            elementText();
+            return v;
+        }
+        if (tag == QLatin1String("date")) {
+            const QString text = elementText().trimmed();
+            QDateTime date = QDateTime::fromString(text, Qt::ISODate);
+            if (!date.isValid()) {
+                setError(QStringLiteral("invalid date \"%1\"").arg(text));
+                return {};
+            }
+            return date.toUTC();
+        }
+        if (tag == QLatin1String("data")) {
+            const QByteArray text = elementText().toLatin1();
+            QByteArray compact;
+            for (char c : text) {
+                if (!QChar::isSpace(uchar(c)))
+                    compact.append(c);
+            }
+            auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                setError(QStringLiteral("invalid base64 data"));
+                return {};
+            }
+            return *decoded;
+        }
+        setError(QStringLiteral("unknown tag <%1>").arg(tag.toString()));
+        return {};
+    }
+
+    QVariant readDict()
+    {
+        QVariantMap map;
+        while (m_error.isEmpty() && nextStart()) {
+            if (m_xml.name() != QLatin1String("key")) {
+                setError(QStringLiteral("expected <key> in <dict>, found <%1>").arg(m_xml.name().toString()));
+                return {};
+            }
+            const QString key = elementText();
+            if (!nextStart()) {
+                setError(QStringLiteral("key \"%1\" has no value").arg(key));
+                return {};
+            }
+            map.insert(key, readValue());
+        }
+        if (m_xml.hasError())
+            setError(m_xml.errorString());
+        return map;
+    }
+
+    QVariant readArray()
+    {
+        QVariantList list;
+        while (m_error.isEmpty() && nextStart())
+            list.append(readValue());
+        if (m_xml.hasError())
+            setError(m_xml.errorString());
+        return list;
+    }
+
+    QXmlStreamReader m_xml;
+    QString m_error;
+};
+
+bool writeValue(QXmlStreamWriter &w, const QVariant &value, QString *error)
+{
+    const int type = value.metaType().id();
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        w.writeTextElement(QStringLiteral("real"), value.value<Decimal>().toString());
+        return true;
+    }
+    switch (type) {
+    case QMetaType::QVariantMap: {
+        w.writeStartElement(QStringLiteral("dict"));
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            w.writeTextElement(QStringLiteral("key"), it.key());
+            if (!writeValue(w, it.value(), error))
+                return false;
+        }
+        w.writeEndElement();
+        return true;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        w.writeStartElement(QStringLiteral("array"));
+        for (const QVariant &item : value.toList()) {
+            if (!writeValue(w, item, error))
+                return false;
+        }
+        w.writeEndElement();
+        return true;
+    }
+    case QMetaType::QString:
+        w.writeTextElement(QStringLiteral("string"), value.toString());
+        return true;
+    case QMetaType::Bool:
+        w.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        w.writeTextElement(QStringLiteral("integer"), value.toString());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        auto d = Decimal::fromDouble(value.toDouble());
+        w.writeTextElement(QStringLiteral("real"), d ? d->toString() : value.toString());
+        return true;
+    }
+    case QMetaType::QDateTime:
+        w.writeTextElement(QStringLiteral("date"),
+                           value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
+        return true;
+    case QMetaType::QByteArray:
+        w.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
+        return true;
+    default:
+        if (error)
+            *error = QStringLiteral("a value of type %1 has no property-list form")
+                         .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "invalid"));
+        return false;
+    }
+}
+
+} // namespace
+
+ReadResult read(const QByteArray &xml)
+{
+    return Reader(xml).run();
+}
+
+ReadResult readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult r;
+        r.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return r;
+    }
+    return read(file.readAll());
+}
+
+QByteArray write(const QVariant &value, QString *error)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(-1);
+    w.writeStartDocument();
+    w.writeDTD(QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+    w.writeStartElement(QStringLiteral("plist"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    if (!writeValue(w, value, error))
+        return {};
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+bool writeFile(const QVariant &value, const QString &path, QString *error)
+{
+    const QByteArray data = write(value, error);
+    if (data.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace PropertyList

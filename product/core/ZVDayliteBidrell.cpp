@@ -1,0 +1,5 @@
+#include "ZVDayliteBidrell.h"
+
+ZVDayliteBidrell::ZVDayliteBidrell(QObject *parent)
+    : DLPlugin(parent)
+{}

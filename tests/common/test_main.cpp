@@ -1,0 +1,28 @@
+// Shared main() of every test program. Listing tests (what gtest_discover_tests does at
+// build time, without the test environment) must not need a display, so no QApplication
+// is made then; a real run gets one on the offscreen platform.
+#include <QApplication>
+#include <QtGlobal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            listing = true;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    std::unique_ptr<QApplication> app;
+    if (!listing) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vendamo-tests"));
+        QCoreApplication::setOrganizationName(QStringLiteral("vendamo-tests"));
+    }
+    return RUN_ALL_TESTS();
+}
