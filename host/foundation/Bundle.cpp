@@ -165,8 +165,10 @@ public:
                 if (!skipSpaceAndComments(result))
                     return result;
             }
-            if (peek() != QLatin1Char(';'))
-                return error(result, QStringLiteral("expected ';' after the entry \"%1\"").arg(key));
+            if (peek() != QLatin1Char(';')) {
+                error(result, QStringLiteral("expected ';' after the entry \"%1\"").arg(key));
+                return result;
+            }
             advance();
             result.entries.insert(key, value);
         }
