@@ -1,6 +1,8 @@
 // Shared main() of every test program. Listing tests (what gtest_discover_tests does at
 // build time, without the test environment) must not need a display, so no QApplication
 // is made then; a real run gets one on the offscreen platform.
+#include "ScriptedInteraction.h"
+
 #include <QApplication>
 #include <QtGlobal>
 #include <cstring>
@@ -24,5 +26,7 @@ int main(int argc, char **argv)
         QCoreApplication::setApplicationName(QStringLiteral("vendamo-tests"));
         QCoreApplication::setOrganizationName(QStringLiteral("vendamo-tests"));
     }
+    // No test may reach a real dialog: with nothing scripted, any question fails the test.
+    ScriptedInteraction noQuestions;
     return RUN_ALL_TESTS();
 }

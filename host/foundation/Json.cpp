@@ -1,0 +1,293 @@
+#include "Json.h"
+
+#include "Decimal.h"
+
+#include <QStringList>
+#include <QVariantHash>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <charconv>
+#include <cstddef>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace Json {
+
+namespace {
+
+// Builds the QVariant tree from RapidJSON's events with an explicit stack, so deep
+// input costs heap, not the call stack.
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder>
+{
+public:
+    bool Null() { return add(Json::null()); }
+    bool Bool(bool b) { return add(b); }
+    bool RawNumber(const char *text, rapidjson::SizeType length, bool)
+    {
+        QVariant value = number(text, length);
+        if (!value.isValid())
+            return false;
+        return add(std::move(value));
+    }
+    bool String(const char *text, rapidjson::SizeType length, bool)
+    {
+        return add(QString::fromUtf8(text, qsizetype(length)));
+    }
+    bool StartObject() { return push(true); }
+    bool Key(const char *text, rapidjson::SizeType length, bool)
+    {
+        m_stack.back().key = QString::fromUtf8(text, qsizetype(length));
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType)
+    {
+        QVariant value(std::move(m_stack.back().map));
+        m_stack.pop_back();
+        return add(std::move(value));
+    }
+    bool StartArray() { return push(false); }
+    bool EndArray(rapidjson::SizeType)
+    {
+        QVariant value(std::move(m_stack.back().list));
+        m_stack.pop_back();
+        return add(std::move(value));
+    }
+
+    QVariant takeRoot() { return std::move(m_root); }
+    QString error() const { return m_error; }
+
+private:
+    struct Frame
+    {
+        bool isObject = false;
+        QVariantMap map;
+        QVariantList list;
+        QString key;
+    };
+
+    bool push(bool isObject)
+    {
+        if (m_stack.size() >= std::size_t(MaxDepth)) {
+            m_error = QStringLiteral("values nest deeper than %1 levels").arg(MaxDepth);
+            return false;
+        }
+        m_stack.emplace_back();
+        m_stack.back().isObject = isObject;
+        return true;
+    }
+
+    bool add(QVariant value)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+        } else if (m_stack.back().isObject) {
+            Frame &frame = m_stack.back();
+            frame.map.insert(frame.key, std::move(value)); // a repeated key: the last one wins
+        } else {
+            m_stack.back().list.append(std::move(value));
+        }
+        return true;
+    }
+
+    // The number's text is already valid JSON number syntax.
+    QVariant number(const char *text, rapidjson::SizeType length)
+    {
+        const char *end = text + length;
+        bool integral = true;
+        for (const char *p = text; p != end; ++p) {
+            if (*p == '.' || *p == 'e' || *p == 'E') {
+                integral = false;
+                break;
+            }
+        }
+        if (integral) {
+            qint64 value = 0;
+            const auto [ptr, ec] = std::from_chars(text, end, value);
+            if (ec == std::errc() && ptr == end)
+                return QVariant::fromValue(value);
+        }
+        std::optional<Decimal> decimal;
+        try {
+            decimal = Decimal::fromString(QString::fromLatin1(text, qsizetype(length)));
+        } catch (const DecimalError &) {
+            decimal.reset();
+        }
+        if (!decimal) {
+            m_error = QStringLiteral("the number %1 cannot be held exactly")
+                          .arg(QString::fromLatin1(text, qsizetype(length)));
+            return {};
+        }
+        return QVariant::fromValue(*decimal);
+    }
+
+    std::vector<Frame> m_stack;
+    QVariant m_root;
+    QString m_error;
+};
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+QString typeName(const QVariant &value)
+{
+    if (!value.isValid())
+        return QStringLiteral("an empty value");
+    const char *name = value.metaType().name();
+    return QStringLiteral("a value of type %1").arg(QString::fromLatin1(name ? name : "unknown"));
+}
+
+bool writeString(Writer &writer, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()));
+}
+
+bool writeDecimal(Writer &writer, const Decimal &value)
+{
+    const QByteArray text = value.toString().toLatin1();
+    return writer.RawValue(text.constData(), std::size_t(text.size()), rapidjson::kNumberType);
+}
+
+bool writeValue(Writer &writer, const QVariant &value, int depth, QString *error)
+{
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<Decimal>())
+        return writeDecimal(writer, value.value<Decimal>());
+    if (type == QMetaType::fromType<std::nullptr_t>())
+        return writer.Null();
+    switch (type.id()) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        if (depth >= MaxDepth)
+            return fail(QStringLiteral("values nest deeper than %1 levels").arg(MaxDepth));
+        // QVariantMap iterates in key order; a hash is sorted first so output is stable.
+        const QVariantMap map = type.id() == QMetaType::QVariantMap
+                                    ? value.toMap()
+                                    : [&value] {
+                                          QVariantMap sorted;
+                                          const QVariantHash hash = value.toHash();
+                                          for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+                                              sorted.insert(it.key(), it.value());
+                                          return sorted;
+                                      }();
+        writer.StartObject();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            writeString(writer, it.key());
+            if (!writeValue(writer, it.value(), depth + 1, error)) {
+                if (error)
+                    *error = QStringLiteral("%1 (under the key \"%2\")").arg(*error, it.key());
+                return false;
+            }
+        }
+        return writer.EndObject();
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        if (depth >= MaxDepth)
+            return fail(QStringLiteral("values nest deeper than %1 levels").arg(MaxDepth));
+        writer.StartArray();
+        const QVariantList list = value.toList();
+        for (const QVariant &item : list) {
+            if (!writeValue(writer, item, depth + 1, error))
+                return false;
+        }
+        return writer.EndArray();
+    }
+    case QMetaType::QString:
+        return writeString(writer, value.toString());
+    case QMetaType::QChar:
+        return writeString(writer, QString(value.toChar()));
+    case QMetaType::Bool:
+        return writer.Bool(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+        return writer.Int64(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return writer.Uint64(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        const std::optional<Decimal> decimal = Decimal::fromDouble(number);
+        if (!decimal)
+            return fail(QStringLiteral("the number %1 has no JSON form").arg(number));
+        return writeDecimal(writer, *decimal);
+    }
+    default:
+        return fail(QStringLiteral("%1 has no JSON form").arg(typeName(value)));
+    }
+}
+
+} // namespace
+
+QVariant null()
+{
+    return QVariant::fromValue(nullptr);
+}
+
+bool isNull(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<std::nullptr_t>();
+}
+
+ParseResult parse(const QByteArray &text)
+{
+    ParseResult result;
+    // A UTF-8 byte-order mark is tolerated; offsets still count from the first byte.
+    const qsizetype skip = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    rapidjson::MemoryStream stream(text.constData() + skip, std::size_t(text.size() - skip));
+    rapidjson::Reader reader;
+    Builder builder;
+    constexpr unsigned flags = rapidjson::kParseNumbersAsStringsFlag
+                               | rapidjson::kParseValidateEncodingFlag
+                               | rapidjson::kParseIterativeFlag;
+    const rapidjson::ParseResult parsed = reader.Parse<flags>(stream, builder);
+    if (parsed.IsError()) {
+        result.offset = qint64(parsed.Offset()) + skip;
+        result.error = !builder.error().isEmpty()
+                           ? builder.error()
+                           : QString::fromUtf8(rapidjson::GetParseError_En(parsed.Code()));
+        return result;
+    }
+    // The reader takes a NUL byte for the end of input; anything after it is an error too.
+    if (stream.Tell() < std::size_t(text.size() - skip)) {
+        result.offset = qint64(stream.Tell()) + skip;
+        result.error = QStringLiteral("unexpected data after the value");
+        return result;
+    }
+    result.value = builder.takeRoot();
+    return result;
+}
+
+QByteArray serialize(const QVariant &value, QString *error)
+{
+    rapidjson::StringBuffer buffer;
+    Writer writer(buffer);
+    QString message;
+    if (!writeValue(writer, value, 0, &message)) {
+        if (error)
+            *error = message;
+        return {};
+    }
+    if (error)
+        error->clear();
+    return QByteArray(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+} // namespace Json

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+// The one JSON codec. Reading keeps numbers exact and types distinct:
+//   object → QVariantMap, array → QVariantList, string → QString, true/false → bool,
+//   an integer that fits → qint64, every other number → Decimal ("0.1", "12.50", "1e3",
+//   integers beyond qint64), null → Json::null() (a QVariant holding std::nullptr_t:
+//   valid, unlike an empty QVariant, so a stored null stays distinct from a missing key).
+// Writing is compact UTF-8 with map keys in sorted order. It accepts the types above plus
+// the other integer types, QStringList, QVariantHash and finite doubles (written through
+// Decimal::fromDouble); anything else (QDateTime, QByteArray, an empty QVariant...) is an
+// error rather than a silent guess.
+namespace Json {
+
+struct ParseResult
+{
+    QVariant value;
+    QString error;      // empty on success
+    qint64 offset = -1; // byte offset into the input where the error was found
+    bool ok() const { return error.isEmpty(); }
+};
+
+ParseResult parse(const QByteArray &text);
+
+// Compact UTF-8; on an error returns an empty array and sets *error.
+QByteArray serialize(const QVariant &value, QString *error = nullptr);
+
+// The value JSON null reads as, and the test for it.
+QVariant null();
+bool isNull(const QVariant &value);
+
+// Containers nest at most this deep, reading and writing.
+constexpr int MaxDepth = 512;
+
+} // namespace Json

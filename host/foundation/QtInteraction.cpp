@@ -1,0 +1,191 @@
+#include "QtInteraction.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList buttonTitles(const Interaction::Alert &alert)
+{
+    return alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
+}
+
+QString windowTitle(const Interaction::Alert &alert)
+{
+    return alert.title.isEmpty() ? QCoreApplication::applicationName() : alert.title;
+}
+
+QMessageBox::Icon messageIcon(Interaction::AlertStyle style)
+{
+    switch (style) {
+    case Interaction::AlertStyle::Informational:
+        return QMessageBox::Information;
+    case Interaction::AlertStyle::Warning:
+        return QMessageBox::Warning;
+    case Interaction::AlertStyle::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool isCancelTitle(const QString &title)
+{
+    return title.compare(QStringLiteral("Cancel"), Qt::CaseInsensitive) == 0;
+}
+
+Interaction::AlertAnswer runMessageBox(const Interaction::Alert &alert)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(messageIcon(alert.style));
+    box.setWindowTitle(windowTitle(alert));
+    box.setText(alert.messageText);
+    box.setInformativeText(alert.informativeText);
+    const QStringList titles = buttonTitles(alert);
+    QList<QAbstractButton *> buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                             : isCancelTitle(titles[i]) ? QMessageBox::RejectRole
+                                                                        : QMessageBox::ActionRole;
+        buttons << box.addButton(titles[i], role);
+    }
+    box.setDefaultButton(static_cast<QPushButton *>(buttons.first()));
+    for (int i = 0; i < titles.size(); ++i) {
+        if (titles.size() == 1 || isCancelTitle(titles[i]))
+            box.setEscapeButton(buttons[i]);
+    }
+    box.exec();
+    Interaction::AlertAnswer answer;
+    const qsizetype index = buttons.indexOf(box.clickedButton());
+    if (index >= 0)
+        answer.button = Interaction::FirstButton + int(index);
+    return answer;
+}
+
+// QMessageBox has no place for an input field, so alerts with one get a small dialog.
+Interaction::AlertAnswer runAccessoryDialog(const Interaction::Alert &alert)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(windowTitle(alert));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *message = new QLabel(alert.messageText, &dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    if (!alert.informativeText.isEmpty()) {
+        auto *informative = new QLabel(alert.informativeText, &dialog);
+        informative->setWordWrap(true);
+        layout->addWidget(informative);
+    }
+    QLineEdit *field = nullptr;
+    QComboBox *popUp = nullptr;
+    const Interaction::Accessory &accessory = alert.accessory;
+    if (accessory.kind == Interaction::AccessoryKind::PopUp) {
+        popUp = new QComboBox(&dialog);
+        popUp->addItems(accessory.popUpTitles);
+        popUp->setCurrentIndex(accessory.initialIndex);
+        layout->addWidget(popUp);
+    } else {
+        field = new QLineEdit(accessory.initialText, &dialog);
+        if (accessory.kind == Interaction::AccessoryKind::SecureTextField)
+            field->setEchoMode(QLineEdit::Password);
+        layout->addWidget(field);
+    }
+    auto *box = new QDialogButtonBox(&dialog);
+    layout->addWidget(box);
+    const QStringList titles = buttonTitles(alert);
+    int pressed = -1;
+    for (int i = 0; i < titles.size(); ++i) {
+        QPushButton *button = box->addButton(titles[i], i == 0 ? QDialogButtonBox::AcceptRole
+                                                               : QDialogButtonBox::ActionRole);
+        if (i == 0)
+            button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &pressed, i] {
+            pressed = i;
+            dialog.done(QDialog::Accepted);
+        });
+    }
+    dialog.exec();
+    Interaction::AlertAnswer answer;
+    if (pressed >= 0)
+        answer.button = Interaction::FirstButton + pressed;
+    if (field)
+        answer.text = field->text();
+    if (popUp)
+        answer.popUpIndex = popUp->currentIndex();
+    return answer;
+}
+
+} // namespace
+
+Interaction::AlertAnswer QtInteraction::runAlert(const Alert &alert)
+{
+    if (alert.accessory.kind == AccessoryKind::None)
+        return runMessageBox(alert);
+    return runAccessoryDialog(alert);
+}
+
+QString QtInteraction::nameFilter(const QStringList &allowedTypes)
+{
+    if (allowedTypes.isEmpty())
+        return {};
+    QStringList patterns;
+    for (const QString &type : allowedTypes)
+        patterns << QStringLiteral("*.") + type;
+    return QStringLiteral("Files (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+std::optional<QStringList> QtInteraction::runOpenPanel(const OpenPanel &panel)
+{
+    QWidget *parent = QApplication::activeWindow();
+    QStringList paths;
+    if (panel.canChooseDirectories) {
+        const QString path = QFileDialog::getExistingDirectory(parent, panel.title, panel.directory);
+        if (!path.isEmpty())
+            paths << path;
+    } else if (panel.allowsMultipleSelection) {
+        paths = QFileDialog::getOpenFileNames(parent, panel.title, panel.directory,
+                                              nameFilter(panel.allowedTypes));
+    } else {
+        const QString path = QFileDialog::getOpenFileName(parent, panel.title, panel.directory,
+                                                          nameFilter(panel.allowedTypes));
+        if (!path.isEmpty())
+            paths << path;
+    }
+    if (paths.isEmpty())
+        return std::nullopt;
+    return paths;
+}
+
+std::optional<QString> QtInteraction::runSavePanel(const SavePanel &panel)
+{
+    const QString start = panel.directory.isEmpty()
+                              ? panel.suggestedName
+                              : QDir(panel.directory).filePath(panel.suggestedName);
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), panel.title, start,
+                                                nameFilter(panel.allowedTypes));
+    if (path.isEmpty())
+        return std::nullopt;
+    if (!panel.allowedTypes.isEmpty()
+        && !panel.allowedTypes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        path += QLatin1Char('.') + panel.allowedTypes.first();
+    return path;
+}
+
+bool QtInteraction::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
