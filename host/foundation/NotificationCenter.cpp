@@ -99,8 +99,14 @@ void NotificationCenter::postNotification(const Notification &notification)
     if (app && QThread::currentThread() != app->thread()) {
         // Observers are main-thread objects: hand the notification over rather than
         // calling them from a worker.
-        QMetaObject::invokeMethod(app, [this, notification] { deliver(notification); },
-                                  Qt::QueuedConnection);
+        std::weak_ptr<int> alive = m_lifetime;
+        QMetaObject::invokeMethod(
+            app,
+            [this, alive, notification] {
+                if (alive.lock())
+                    deliver(notification);
+            },
+            Qt::QueuedConnection);
         return;
     }
     deliver(notification);

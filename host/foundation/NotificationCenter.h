@@ -59,4 +59,6 @@ private:
     void deliver(const Notification &notification);
 
     std::vector<std::shared_ptr<Registration>> m_registrations;
+    // Lets a notification queued from a worker see whether the centre still exists.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
