@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 // Key-value access, answered by host records, the plug-in's wrappers and QVariantMap alike.
 // Report templates, merge templates, table columns, sort keys and predicates read through it.
@@ -40,13 +41,28 @@ std::shared_ptr<T> unwrap(const QVariant &value)
     return std::dynamic_pointer_cast<T>(value.value<KeyValueCodingPtr>());
 }
 
-// One key on any value: QVariantMap entry, KeyValueCodingPtr, QObject property.
-// On a QVariantList the key is applied to every element and gives a list.
+// One key on any value: QVariantMap (or QVariantHash) entry, KeyValueCodingPtr, QObject
+// property. On a list (QVariantList, QStringList) the key is applied to every element and
+// gives a list of the same length, with an invalid QVariant where an element has no value.
+// An unknown key, or a value that answers no keys, gives an invalid QVariant.
 QVariant valueForKey(const QVariant &object, const QString &key);
+// On a dictionary an invalid `value` removes the key; on a QObject only existing
+// properties are set; on a list every element is set (false if any refuses).
 bool setValueForKey(QVariant &object, const QVariant &value, const QString &key);
 
-// "a.b.c"; on lists the aggregates "@sum.x", "@count", "@min.x", "@max.x", "@avg.x"
-// (as a path step, e.g. "lineItems.@sum.total"). Sums and averages are exact (Decimal).
+// "a.b.c"; a missing step gives an invalid QVariant. On lists the aggregates
+// "@count", "@sum.x", "@avg.x", "@min.x", "@max.x", "@unionOfObjects.x" and
+// "@distinctUnionOfObjects.x" (as a path step, e.g. "lineItems.@sum.total"; without ".x"
+// they work on the elements themselves). Sums and averages are exact Decimals, and skip
+// missing and null values; a value that is not a number makes them invalid. @avg, @min
+// and @max of no values are invalid; @sum of none is 0. @min and @max give the value itself.
 QVariant valueForKeyPath(const QVariant &object, const QString &keyPath);
+// Sets the last step of the path on what the earlier steps lead to, writing changed
+// dictionaries and lists back along the way. False when a step is missing or refuses.
+bool setValueForKeyPath(QVariant &object, const QVariant &value, const QString &keyPath);
+
+// The order @min and @max use: numbers by value (whatever their type), dates, then text;
+// nullopt when the two cannot be compared.
+std::optional<int> compareValues(const QVariant &a, const QVariant &b);
 
 } // namespace KVC
