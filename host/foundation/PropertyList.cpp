@@ -82,10 +82,17 @@ private:
         if (!m_error.isEmpty())
             return {};
         const QStringView tag = m_xml.name();
-        if (tag == QLatin1String("dict"))
-            return readDict();
-        if (tag == QLatin1String("array"))
-            return readArray();
+        if (tag == QLatin1String("dict") || tag == QLatin1String("array")) {
+            // Hostile input must not run the recursion off the stack.
+            if (m_depth >= MaxDepth) {
+                setError(QStringLiteral("values nest deeper than %1 levels").arg(MaxDepth));
+                return {};
+            }
+            ++m_depth;
+            QVariant value = tag == QLatin1String("dict") ? readDict() : readArray();
+            --m_depth;
+            return value;
+        }
         if (tag == QLatin1String("string"))
             return elementText();
         if (tag == QLatin1String("integer")) {
@@ -172,11 +179,21 @@ private:
         return list;
     }
 
+    static constexpr int MaxDepth = 512;
+
     QXmlStreamReader m_xml;
     QString m_error;
+    int m_depth = 0;
 };
 
-bool writeValue(QXmlStreamWriter &w, const QVariant &value, QString *error)
+// Indents by hand: the platform puts the root value at the left margin under <plist>
+// and one tab per level below it, which auto-formatting does not do.
+void newline(QXmlStreamWriter &w, int depth)
+{
+    w.writeCharacters(QStringLiteral("\n") + QString(depth, QLatin1Char('\t')));
+}
+
+bool writeValue(QXmlStreamWriter &w, const QVariant &value, int depth, QString *error)
 {
     const int type = value.metaType().id();
     if (value.metaType() == QMetaType::fromType<Decimal>()) {
@@ -188,20 +205,28 @@ bool writeValue(QXmlStreamWriter &w, const QVariant &value, QString *error)
         w.writeStartElement(QStringLiteral("dict"));
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            newline(w, depth + 1);
             w.writeTextElement(QStringLiteral("key"), it.key());
-            if (!writeValue(w, it.value(), error))
+            newline(w, depth + 1);
+            if (!writeValue(w, it.value(), depth + 1, error))
                 return false;
         }
+        if (!map.isEmpty())
+            newline(w, depth);
         w.writeEndElement();
         return true;
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         w.writeStartElement(QStringLiteral("array"));
-        for (const QVariant &item : value.toList()) {
-            if (!writeValue(w, item, error))
+        const QVariantList list = value.toList();
+        for (const QVariant &item : list) {
+            newline(w, depth + 1);
+            if (!writeValue(w, item, depth + 1, error))
                 return false;
         }
+        if (!list.isEmpty())
+            newline(w, depth);
         w.writeEndElement();
         return true;
     }
@@ -260,20 +285,20 @@ ReadResult readFile(const QString &path)
 
 QByteArray write(const QVariant &value, QString *error)
 {
-    QByteArray out;
-    QXmlStreamWriter w(&out);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(-1);
-    w.writeStartDocument();
-    w.writeDTD(QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+    QByteArray body;
+    QXmlStreamWriter w(&body);
     w.writeStartElement(QStringLiteral("plist"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    if (!writeValue(w, value, error))
+    newline(w, 0);
+    if (!writeValue(w, value, 0, error))
         return {};
+    newline(w, 0);
     w.writeEndElement();
     w.writeEndDocument();
-    return out;
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n")
+           + body;
 }
 
 bool writeFile(const QVariant &value, const QString &path, QString *error)
