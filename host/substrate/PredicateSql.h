@@ -56,3 +56,7 @@ struct SqlWhere
 
 SqlWhere compilePredicateToSql(const Predicate &predicate, const QVariantMap &bindings,
                                SqlKeyPathResolver &resolver, SqlDialect dialect);
+
+// One ORDER BY term sorting the column as SortDescriptor sorts in memory (missing values first
+// when ascending, strings by code point); nullopt when SQL cannot (decimals kept as text).
+std::optional<QString> sqlOrderByTerm(const SqlColumn &column, bool ascending, SqlDialect dialect);

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "KeyValueCoding.h"
+#include "ReferenceDate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,12 +12,6 @@
 namespace PredicateValues {
 
 namespace {
-
-const QDateTime &referenceDate()
-{
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return reference;
-}
 
 template<class T>
 int threeWay(const T &a, const T &b)
@@ -77,8 +72,7 @@ QVariant valueAtKeyPath(const QVariant &object, const QString &keyPath)
         if (isMissing(current))
             return {};
         if (isDate(current) && step == QLatin1String("timeIntervalSinceReferenceDate")) {
-            const qint64 ms = referenceDate().msecsTo(current.toDateTime());
-            current = toVariant(Decimal::fromParts(ms, -3));
+            current = toVariant(ReferenceDate::decimalSecondsFromDate(current.toDateTime()));
             continue;
         }
         current = KVC::valueForKey(current, step);
