@@ -115,11 +115,11 @@ std::optional<QVariantList> fieldsOfRow(const QVariant &row)
         return QVariantList(keys.cbegin(), keys.cend());
     }
     if (type != QMetaType::fromType<QString>() && type != QMetaType::fromType<QByteArray>()
-        && row.canView<QSequentialIterable>()) {
+        && row.canConvert<QSequentialIterable>()) {
         QVariantList fields;
-        const QSequentialIterable iterable = row.view<QSequentialIterable>();
-        for (const QVariant &field : iterable)
-            fields.append(field);
+        const QSequentialIterable iterable = row.value<QSequentialIterable>();
+        for (auto it = iterable.constBegin(); it != iterable.constEnd(); ++it)
+            fields.append(*it);
         return fields;
     }
     return std::nullopt;

@@ -273,9 +273,19 @@ bool ZVBRCSVParser::fill()
     // The input is over. A fault met by the decoder or the stream is reported where the
     // parser reaches it, with the record and field it interrupts.
     if (m_inputError && !m_error && !isCancelled()) {
+        // Met between records, the fault begins the next one. A stream that never opened
+        // has no place in the text.
+        quint64 record = m_currentRecord;
+        qint64 field = m_fieldIndex;
+        if (m_inputError->byteOffset() < 0) {
+            record = 0;
+            field = -1;
+        } else if (!m_inRecord) {
+            record = m_currentRecord + 1;
+            field = 0;
+        }
         m_error = ZVBRCSVError(m_inputError->code(), m_inputError->localizedDescription(),
-                               m_currentRecord, m_inRecord ? m_fieldIndex : -1,
-                               m_inputError->byteOffset());
+                               record, field, m_inputError->byteOffset());
     }
     return false;
 }

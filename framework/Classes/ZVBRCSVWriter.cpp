@@ -185,7 +185,8 @@ bool ZVBRCSVWriter::writeComment(const QString &text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isNewline(text.at(i).unicode()))
             continue;
-        const QString line = QLatin1Char('#') + QStringView(text).mid(start, i - start);
+        QString line = QStringLiteral("#");
+        line += QStringView(text).mid(start, i - start);
         if (!writeText(line) || !writeBytes(m_newlineBytes))
             return false;
         start = i + 1;

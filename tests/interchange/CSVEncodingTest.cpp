@@ -1,0 +1,179 @@
+#include "CSVTestSupport.h"
+#include "Logging.h"
+#include "ZVBRTextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    const auto bytes = ZVBRTextEncoding::encode(text, QByteArray(encoding));
+    EXPECT_TRUE(bytes.has_value()) << encoding;
+    return bytes.value_or(QByteArray());
+}
+
+const QString Sample = QString::fromUtf16(u"a,\u00E9\n\U0001F600,b");
+const QString SampleRendered = QString::fromUtf16(u"[a][\u00E9]\n[\U0001F600][b]");
+
+} // namespace
+
+TEST(CSVEncodings, SniffsByteOrderMarks)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray mark;
+        const char *encoding;
+    };
+    const Case cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF", "UTF-8"},
+        {"UTF-16 little-endian", "\xFF\xFE", "UTF-16LE"},
+        {"UTF-16 big-endian", "\xFE\xFF", "UTF-16BE"},
+        {"UTF-32 little-endian", QByteArray("\xFF\xFE\0\0", 4), "UTF-32LE"},
+        {"UTF-32 big-endian", QByteArray("\0\0\xFE\xFF", 4), "UTF-32BE"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray input = c.mark + encoded(Sample, c.encoding);
+        const auto parse = parseBytes(input);
+        EXPECT_EQ(parse->encoding, QByteArray(c.encoding)) << c.name;
+        EXPECT_EQ(parse->recorder.rendered(), SampleRendered) << c.name;
+        EXPECT_FALSE(parse->recorder.error) << c.name;
+        EXPECT_EQ(parse->totalBytesRead, quint64(input.size())) << c.name;
+    }
+}
+
+TEST(CSVEncodings, SniffsISO2022KR)
+{
+    const QString korean = QString::fromUtf16(u"\uAC00,\uB098\nx");
+    const QByteArray input = encoded(korean, "ISO-2022-KR");
+    ASSERT_TRUE(input.startsWith("\x1B$)C"));
+    const auto parse = parseBytes(input);
+    EXPECT_EQ(parse->encoding, QByteArray("ISO-2022-KR"));
+    EXPECT_EQ(parse->recorder.rendered(), QString::fromUtf16(u"[\uAC00][\uB098]\n[x]"));
+    EXPECT_FALSE(parse->recorder.error);
+}
+
+TEST(CSVEncodings, FallsBackToMacRomanWithALogLine)
+{
+    QStringList lines;
+    Logging::setCaptureHook([&](const QString &line) { lines << line; });
+    const auto parse = parseBytes("caf\x8E,\xA5\n"); // é and bullet in Mac OS Roman
+    Logging::setCaptureHook({});
+    EXPECT_EQ(parse->encoding, QByteArray("macintosh"));
+    EXPECT_EQ(parse->recorder.rendered(), QString::fromUtf16(u"[caf\u00E9][\u2022]"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman")))
+        << lines[0].toStdString();
+}
+
+TEST(CSVEncodings, PlainTextWithoutMarkIsUTF8)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        const char *rendered;
+    };
+    const Case cases[] = {
+        {"ASCII", "a,b", "[a][b]"},
+        {"UTF-8 text", "\xC3\xA9,\xE2\x82\xAC", "[\xC3\xA9][\xE2\x82\xAC]"},
+        {"empty input", "", ""},
+        {"only a byte-order mark", "\xEF\xBB\xBF", ""},
+    };
+    for (const Case &c : cases) {
+        const auto parse = parseBytes(c.input);
+        EXPECT_EQ(parse->encoding, QByteArray("UTF-8")) << c.name;
+        EXPECT_EQ(parse->recorder.rendered(), QString::fromUtf8(c.rendered)) << c.name;
+        EXPECT_TRUE(parse->recorder.ended) << c.name;
+    }
+}
+
+TEST(CSVEncodings, GivenEncodingIsUsedAsIs)
+{
+    // No byte-order mark is looked for: a UTF-8 mark stays in the text.
+    const auto marked = parseBytes("\xEF\xBB\xBF" "a", {}, u',', "UTF-8");
+    EXPECT_EQ(marked->recorder.rendered(), QString::fromUtf16(u"[\uFEFFa]"));
+    const auto latin1 = parseBytes("\xE9,b", {}, u',', "ISO-8859-1");
+    EXPECT_EQ(latin1->recorder.rendered(), QString::fromUtf16(u"[\u00E9][b]"));
+    const auto unknown = parseBytes("a", {}, u',', "NO-SUCH-ENCODING");
+    ASSERT_TRUE(unknown->recorder.error);
+    EXPECT_EQ(unknown->recorder.error->code(), ZVBRCSVErrorCodeUndecodableBytes);
+}
+
+TEST(CSVEncodings, DecodesCharactersCutByBlockEnds)
+{
+    // Reads come in 64 KiB blocks; a character may straddle any block edge, the first one
+    // (which the encoding is sniffed from) included.
+    constexpr qsizetype Block = 64 * 1024;
+    struct Encoding
+    {
+        const char *name;
+        QByteArray mark;
+    };
+    const Encoding encodings[] = {
+        {"UTF-8", QByteArray()},
+        {"UTF-16LE", "\xFF\xFE"},
+        {"UTF-32BE", QByteArray("\0\0\xFE\xFF", 4)},
+    };
+    const QString characters[] = {QString::fromUtf16(u"\u00E9"), QString::fromUtf16(u"\u20AC"),
+                                  QString::fromUtf16(u"\U0001F600")};
+    for (const Encoding &encoding : encodings) {
+        const qsizetype unit = encoded(QStringLiteral("x"), encoding.name).size();
+        for (const QString &character : characters) {
+            const QByteArray characterBytes = encoded(character, encoding.name);
+            for (qsizetype boundary : {Block, 2 * Block}) {
+                for (qsizetype before = 1; before < characterBytes.size(); ++before) {
+                    // Fill with 'x' up to `before` bytes short of the edge; a filler that does
+                    // not divide evenly is made up with the mark's bytes.
+                    const qsizetype fillBytes = boundary - before - encoding.mark.size();
+                    if (fillBytes % unit != 0)
+                        continue;
+                    const QString text = QString(fillBytes / unit, QLatin1Char('x')) + character
+                        + QStringLiteral("y,z");
+                    const QByteArray input = encoding.mark + encoded(text, encoding.name);
+                    const auto parse = parseBytes(input);
+                    const std::string name = std::string(encoding.name) + " "
+                        + character.toStdString() + " cut " + std::to_string(before)
+                        + " bytes before " + std::to_string(boundary);
+                    EXPECT_EQ(parse->encoding, QByteArray(encoding.name)) << name;
+                    ASSERT_EQ(parse->recorder.records.size(), 1) << name;
+                    EXPECT_TRUE(parse->recorder.records[0]
+                                == QStringList({text.chopped(2), QStringLiteral("z")}))
+                        << name;
+                    EXPECT_FALSE(parse->recorder.error) << name;
+                }
+            }
+        }
+    }
+}
+
+TEST(CSVEncodings, UndecodableBytesAreErrorsAtTheirOffset)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        const char *encoding;
+        qint64 byte;
+        quint64 record;
+    };
+    QByteArray late(100000, 'a');
+    late += "\n\xC3\x28";
+    const Case cases[] = {
+        {"unpaired surrogate in UTF-16", QByteArray("\xFF\xFE" "a\0\0\xD8" "b\0", 8), "UTF-16LE",
+         4, 1},
+        {"bad byte beyond the sniffed block", late, "UTF-8", 100001, 2},
+        {"encoded surrogate in UTF-8", "ok\n\xED\xA0\x80", "UTF-8", 3, 2},
+        {"UTF-32 beyond Unicode", QByteArray("\xFF\xFE\0\0" "a\0\0\0\0\0\x11\0", 12), "UTF-32LE",
+         8, 1},
+    };
+    for (const Case &c : cases) {
+        const auto parse = parseBytes(c.input);
+        EXPECT_EQ(parse->encoding, QByteArray(c.encoding)) << c.name;
+        ASSERT_TRUE(parse->recorder.error) << c.name;
+        EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUndecodableBytes) << c.name;
+        EXPECT_EQ(parse->recorder.error->byteOffset(), c.byte) << c.name;
+        EXPECT_EQ(parse->recorder.error->recordNumber(), c.record) << c.name;
+    }
+}

@@ -1,0 +1,172 @@
+#include "NSArray+CHCSVAdditions.h"
+#include "NSString+CHCSVAdditions.h"
+#include "ZVBRCSVOrderedDictionary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QUrl writeFile(const QTemporaryDir &dir, const QByteArray &contents)
+{
+    const QString path = dir.filePath(QStringLiteral("data.csv"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+    return QUrl::fromLocalFile(path);
+}
+
+ZVBRCSVOrderedDictionary recordAt(const QVariantList &lines, qsizetype i)
+{
+    return lines.at(i).value<ZVBRCSVOrderedDictionary>();
+}
+
+} // namespace
+
+TEST(CSVReaders, EmptyInputGivesAnEmptyArrayInBothModes)
+{
+    struct Case
+    {
+        const char *name;
+        QString input;
+        ZVBRCSVParser::Options options;
+    };
+    const Case cases[] = {
+        {"plain, empty", QString(), {}},
+        {"keyed, empty", QString(), ZVBRCSVParser::UsesFirstLineAsKeys},
+        {"keyed, header only", QStringLiteral("a,b\n"), ZVBRCSVParser::UsesFirstLineAsKeys},
+    };
+    for (const Case &c : cases) {
+        const auto lines = zvbrCSVComponentsWithOptions(c.input, c.options);
+        ASSERT_TRUE(lines.has_value()) << c.name;
+        EXPECT_TRUE(lines->isEmpty()) << c.name;
+    }
+}
+
+TEST(CSVReaders, PlainRecordsAreStringLists)
+{
+    const auto lines = zvbrComponentsSeparatedByDelimiter(QStringLiteral("a;\"b\"\nc;d"), u';',
+                                                          ZVBRCSVParser::SanitizesFields);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2);
+    EXPECT_EQ(lines->at(0).toStringList(), QStringList({"a", "b"}));
+    EXPECT_EQ(lines->at(1).toStringList(), QStringList({"c", "d"}));
+    EXPECT_EQ(zvbrCSVComponents(QStringLiteral("x,y"))->at(0).toStringList(),
+              QStringList({"x", "y"}));
+}
+
+TEST(CSVReaders, KeyedRecordsFollowTheHeader)
+{
+    QTemporaryDir dir;
+    const QUrl url = writeFile(dir, "\"Name\",SKU,Price\nWidget,W-1,2.50\n\"Gadget\",G-2,3\n");
+    const auto lines = zvbrArrayWithContentsOfCSVURL(url);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 2);
+    const ZVBRCSVOrderedDictionary first = recordAt(*lines, 0);
+    // Fields come as they stand: a quoted header keeps its quotes.
+    EXPECT_EQ(first.allKeys(), QStringList({"\"Name\"", "SKU", "Price"}));
+    EXPECT_EQ(first.objectAtIndex(0).toString(), QStringLiteral("Widget"));
+    EXPECT_EQ(first.objectForKey(QStringLiteral("Price")).toString(), QStringLiteral("2.50"));
+    EXPECT_EQ(recordAt(*lines, 1).objectAtIndex(0).toString(), QStringLiteral("\"Gadget\""));
+
+    // Sanitised, the quotes go.
+    const auto clean = zvbrArrayWithContentsOfCSVURL(
+        url, ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields);
+    ASSERT_TRUE(clean.has_value());
+    EXPECT_EQ(recordAt(*clean, 1).objectForKey(QStringLiteral("Name")).toString(),
+              QStringLiteral("Gadget"));
+}
+
+TEST(CSVReaders, AnyErrorGivesNone)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        ZVBRCSVParser::Options options;
+        int code;
+        quint64 record;
+        qint64 field;
+    };
+    const Case cases[] = {
+        {"a row with a field fewer than the header", "a,b,c\n1,2,3\n4,5\n6,7,8\n",
+         ZVBRCSVParser::UsesFirstLineAsKeys, ZVBRCSVErrorCodeIncorrectNumberOfFields, 3, 2},
+        {"a row with a field more than the header", "a\n1,2\n", ZVBRCSVParser::UsesFirstLineAsKeys,
+         ZVBRCSVErrorCodeIncorrectNumberOfFields, 2, 1},
+        {"a stray character after quotes", "a\n\"1\"x\n", {},
+         ZVBRCSVErrorCodeUnexpectedDelimiter, 2, 0},
+        {"an unterminated quote", "a\n\"1\n", {}, ZVBRCSVErrorCodeUnterminatedQuotedField, 2, 0},
+    };
+    for (const Case &c : cases) {
+        const QUrl url = writeFile(dir, c.contents);
+        ZVBRCSVError error;
+        EXPECT_FALSE(zvbrArrayWithContentsOfDelimitedURL(url, c.options, u',', &error))
+            << c.name;
+        EXPECT_EQ(error.code(), c.code) << c.name;
+        EXPECT_EQ(error.recordNumber(), c.record) << c.name;
+        EXPECT_EQ(error.fieldIndex(), c.field) << c.name;
+        EXPECT_FALSE(error.localizedDescription().isEmpty()) << c.name;
+        EXPECT_FALSE(zvbrArrayWithContentsOfDelimitedURL(url, c.options, u',')) << c.name;
+    }
+
+    ZVBRCSVError error;
+    EXPECT_FALSE(zvbrArrayWithContentsOfDelimitedURL(
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.csv"))), {}, u',', &error));
+    EXPECT_EQ(error.code(), ZVBRCSVErrorCodeStreamUnreadable);
+    EXPECT_FALSE(zvbrArrayWithContentsOfDelimitedURL(QUrl(QStringLiteral("https://example.org/a.csv")),
+                                                     {}, u',', &error));
+    EXPECT_EQ(error.code(), ZVBRCSVErrorCodeStreamUnreadable);
+    EXPECT_THROW(zvbrArrayWithContentsOfDelimitedURL(QUrl(), {}, u',', nullptr),
+                 std::invalid_argument);
+}
+
+TEST(CSVReaders, ArrayToCSVTextSkipsWhatIsNotACollection)
+{
+    const QVariantList rows = {QStringList({"a", "b,c"}), QStringLiteral("skipped"),
+                               QVariantList({1, QVariant()})};
+    EXPECT_EQ(zvbrCSVString(rows), QStringLiteral("a,\"b,c\"\n1,\n"));
+    EXPECT_EQ(zvbrCSVString({}), QString());
+}
+
+TEST(CSVOrderedDictionary, KeepsColumnOrder)
+{
+    const ZVBRCSVOrderedDictionary record({1, 2, 3}, {"b", "a", "c"});
+    EXPECT_EQ(record.allKeys(), QStringList({"b", "a", "c"}));
+    EXPECT_EQ(record.allValues(), QVariantList({1, 2, 3}));
+    EXPECT_EQ(record.count(), 3);
+    EXPECT_EQ(record.objectAtIndex(0), QVariant(1));
+    EXPECT_EQ(record[2], QVariant(3));
+    EXPECT_EQ(record.objectForKey(QStringLiteral("a")), QVariant(2));
+    EXPECT_FALSE(record.objectForKey(QStringLiteral("z")).isValid());
+    EXPECT_THROW(record.objectAtIndex(3), std::out_of_range);
+    QStringList enumerated;
+    for (const QString &key : record)
+        enumerated << key;
+    EXPECT_EQ(enumerated, record.allKeys());
+
+    const ZVBRCSVOrderedDictionary same({1, 2, 3}, {"b", "a", "c"});
+    const ZVBRCSVOrderedDictionary reordered({2, 1, 3}, {"a", "b", "c"});
+    EXPECT_EQ(record, same);
+    EXPECT_EQ(qHash(record), qHash(same));
+    EXPECT_EQ(record.dictionary(), reordered.dictionary());
+    EXPECT_NE(record, reordered) << "column order counts";
+
+    const QVariant values[] = {1, 2, 3};
+    const QString keys[] = {"x", "y", "z"};
+    EXPECT_EQ(ZVBRCSVOrderedDictionary(values, keys, 2).allKeys(), QStringList({"x", "y"}));
+    EXPECT_THROW(ZVBRCSVOrderedDictionary({1}, {"a", "b"}), std::invalid_argument);
+}
+
+TEST(CSVOrderedDictionary, RepeatedKeysGiveOneValue)
+{
+    const ZVBRCSVOrderedDictionary record({"first", "second", "other"}, {"k", "k", "o"});
+    EXPECT_EQ(record.count(), 2);
+    EXPECT_EQ(record.objectAtIndex(0), record.objectAtIndex(1));
+    EXPECT_EQ(record.objectForKey(QStringLiteral("k")), QVariant(QStringLiteral("first")));
+    EXPECT_EQ(record.allKeys().size(), 3);
+}

@@ -1,0 +1,26 @@
+#include "CSVTestSupport.h"
+
+#include <QBuffer>
+
+std::unique_ptr<CSVParse> parseBytes(const QByteArray &bytes, ZVBRCSVParser::Options options,
+                                     char16_t delimiter, const QByteArray &encoding,
+                                     quint64 cancelAfterRecord)
+{
+    auto result = std::make_unique<CSVParse>();
+    result->encoding = encoding;
+    result->recorder.cancelAfterRecord = cancelAfterRecord;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    ZVBRCSVParser parser(&buffer, &result->encoding, delimiter);
+    parser.setDelegate(&result->recorder);
+    parser.setRecognizesBackslashesAsEscapes(
+        options.testFlag(ZVBRCSVParser::RecognizesBackslashesAsEscapes));
+    parser.setSanitizesFields(options.testFlag(ZVBRCSVParser::SanitizesFields));
+    parser.setRecognizesComments(options.testFlag(ZVBRCSVParser::RecognizesComments));
+    parser.setTrimsWhitespace(options.testFlag(ZVBRCSVParser::TrimsWhitespace));
+    parser.setRecognizesLeadingEqualSign(
+        options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
+    parser.parse();
+    result->totalBytesRead = parser.totalBytesRead();
+    return result;
+}

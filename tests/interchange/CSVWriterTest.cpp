@@ -1,0 +1,187 @@
+#include "Decimal.h"
+#include "ZVBRCSVWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Takes `capacity` bytes, then fails every write, as a full disk would.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 capacity)
+        : m_capacity(capacity)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray written;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (written.size() + size > m_capacity) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        written.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 m_capacity;
+};
+
+QByteArray written(const std::function<void(ZVBRCSVWriter &)> &write,
+                   const QByteArray &encoding = "UTF-8", char16_t delimiter = u',',
+                   ZVBRCSVWriter::ByteOrderMark mark = ZVBRCSVWriter::ByteOrderMark::FromEncoding)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ZVBRCSVWriter writer(&buffer, encoding, delimiter, mark);
+    write(writer);
+    EXPECT_TRUE(writer.closeStream()) << writer.errorString().toStdString();
+    return buffer.data();
+}
+
+} // namespace
+
+TEST(CSVWriter, QuotesOnlyWhatMustBeQuoted)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantList fields;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"bare, delimiter, quotes and none",
+         {"a", "b,c", "say \"hi\"", QVariant()},
+         "a,\"b,c\",\"say \"\"hi\"\"\",\n"},
+        {"every newline character is quoted",
+         {"1\n", "2\r", QString::fromUtf16(u"3\u2028"), QString::fromUtf16(u"4\u0085")},
+         "\"1\n\",\"2\r\",\"3\xE2\x80\xA8\",\"4\xC2\x85\"\n"},
+        {"spaces, hash and equal sign are written as they are",
+         {" a ", "#b", "=c"},
+         " a ,#b,=c\n"},
+        {"numbers are their text", {42, 2.5, QVariant::fromValue(Decimal::fromParts(1250, -2))},
+         "42,2.5,12.5\n"},
+        {"a lone empty field is quoted, so the line is not blank", {""}, "\"\"\n"},
+        {"an empty line for no fields", {}, "\n"},
+        {"two empty fields", {"", ""}, ",\n"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray out = written([&](ZVBRCSVWriter &w) { w.writeLineOfFields(c.fields); });
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
+
+TEST(CSVWriter, WritesFieldByFieldAndComments)
+{
+    const QByteArray out = written([](ZVBRCSVWriter &w) {
+        w.writeField(QStringLiteral("a"));
+        w.writeField(QStringLiteral("b"));
+        w.writeComment(QStringLiteral("two\nlines")); // ends the open line first
+        w.writeComment(QString());
+        w.writeComment(QStringLiteral("x\r\ny"));
+        w.writeLineOfFields(QStringList({"c"}));
+    });
+    EXPECT_EQ(out, QByteArray("a,b\n#two\n#lines\n#\n#x\n#\n#y\nc\n"));
+}
+
+TEST(CSVWriter, WritesOneByteOrderMark)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray encoding;
+        ZVBRCSVWriter::ByteOrderMark mark;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        // ICU's "UTF-16" and "UTF-32" write the machine's byte order (little-endian here).
+        {"UTF-16 marks once", "UTF-16", ZVBRCSVWriter::ByteOrderMark::FromEncoding,
+         QByteArray("\xFF\xFE" "a\0;\0b\0\n\0", 10)},
+        {"UTF-16LE has no mark", "UTF-16LE", ZVBRCSVWriter::ByteOrderMark::FromEncoding,
+         QByteArray("a\0;\0b\0\n\0", 8)},
+        {"UTF-8 has no mark", "UTF-8", ZVBRCSVWriter::ByteOrderMark::FromEncoding, "a;b\n"},
+        {"UTF-8 with a mark asked for", "UTF-8", ZVBRCSVWriter::ByteOrderMark::Always,
+         "\xEF\xBB\xBF" "a;b\n"},
+        {"UTF-16LE with a mark asked for", "UTF-16LE", ZVBRCSVWriter::ByteOrderMark::Always,
+         QByteArray("\xFF\xFE" "a\0;\0b\0\n\0", 10)},
+        {"UTF-32 marks once", "UTF-32", ZVBRCSVWriter::ByteOrderMark::Always,
+         QByteArray("\xFF\xFE\0\0" "a\0\0\0;\0\0\0b\0\0\0\n\0\0\0", 20)},
+    };
+    for (const Case &c : cases) {
+        const QByteArray out = written(
+            [](ZVBRCSVWriter &w) { w.writeLineOfFields(QStringList({"a", "b"})); }, c.encoding,
+            u';', c.mark);
+        EXPECT_EQ(out.toHex(' '), c.expected.toHex(' ')) << c.name;
+    }
+}
+
+TEST(CSVWriter, ReportsFailedWrites)
+{
+    FullDevice full(5);
+    ZVBRCSVWriter writer(&full, "UTF-8", u',');
+    EXPECT_TRUE(writer.writeLineOfFields(QStringList({"ab", "c"})));
+    EXPECT_FALSE(writer.writeLineOfFields(QStringList({"d"})));
+    EXPECT_TRUE(writer.hasFailed());
+    EXPECT_TRUE(writer.errorString().contains(QStringLiteral("No space left on device")));
+    // Nothing more is written once a write failed.
+    EXPECT_FALSE(writer.writeField(QStringLiteral("e")));
+    EXPECT_FALSE(writer.closeStream());
+    EXPECT_EQ(full.written, QByteArray("ab,c\n"));
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    ZVBRCSVWriter closed(&readOnly, "UTF-8", u',');
+    EXPECT_FALSE(closed.writeField(QStringLiteral("x")));
+    EXPECT_TRUE(closed.hasFailed());
+
+    QBuffer latin1;
+    ZVBRCSVWriter narrow(&latin1, "ISO-8859-1", u',');
+    EXPECT_TRUE(narrow.writeField(QStringLiteral("caf\u00e9")));
+    EXPECT_FALSE(narrow.writeField(QString::fromUtf16(u"\u20AC"))) << "no euro in Latin-1";
+
+    QBuffer unknown;
+    ZVBRCSVWriter bogus(&unknown, "NO-SUCH-ENCODING", u',');
+    EXPECT_TRUE(bogus.hasFailed());
+    EXPECT_FALSE(bogus.writeField(QStringLiteral("x")));
+}
+
+TEST(CSVWriter, ReportsAFullDiskAtClose)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QFile file(QStringLiteral("/dev/full"));
+    ZVBRCSVWriter writer(&file, "UTF-8", u',');
+    writer.writeLineOfFields(QStringList({"a", "b"}));
+    EXPECT_FALSE(writer.closeStream());
+    EXPECT_TRUE(writer.hasFailed());
+}
+
+TEST(CSVWriter, ReplacesAFileOnlyWhenAllWasWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    {
+        ZVBRCSVWriter writer(path);
+        writer.writeLineOfFields(QStringList({"old"}));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old\n"));
+    file.close();
+
+    {
+        ZVBRCSVWriter writer(path);
+        writer.writeLineOfFields(QStringList({"new"}));
+        EXPECT_FALSE(writer.writeField(QString(QChar(0xD800)))) << "half a surrogate pair";
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old\n"));
+}
