@@ -134,7 +134,7 @@ private:
     void deliverField();
     void appendSanitized(const char16_t *begin, const char16_t *end)
     {
-        m_sanitizedField.append(begin, end);
+        m_sanitizedField.append(begin, static_cast<std::size_t>(end - begin));
     }
 
     QIODevice *m_stream = nullptr;
