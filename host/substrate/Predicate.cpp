@@ -205,6 +205,8 @@ private:
 
     bool matchRegularExpression(const QVariant &lhs, const QVariant &rhs, PredicateOptions options)
     {
+        if (isMissing(rhs))
+            return false;
         if (!isString(rhs)) {
             m_error = QStringLiteral("MATCHES needs a regular expression text");
             return false;

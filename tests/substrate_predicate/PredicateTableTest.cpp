@@ -120,6 +120,11 @@ const std::vector<TableCase> &tableCases()
         {"idCode ENDSWITH[c] %@", {"_Z"}, {}, {6}},
         {"details CONTAINS %@", {"[x*]"}, {}, {2}},
         {"details LIKE %@", {"*[x?]"}, {}, {2}},
+        // Case folding beyond ASCII: the long s folds to "s", the Kelvin sign to "k".
+        {"name CONTAINS[c] %@", {"kelvin"}, {}, {6}},
+        {"name BEGINSWITH[c] %@", {"STRASSE"}, {}, {6}},
+        {"name ==[c] %@", {"alpha window"}, {}, {1}},
+        {"opportunity.name ==[c] %@", {"été"}, {}, {6}},
     };
     return cases;
 }
