@@ -1,0 +1,314 @@
+#include "DLPObject.h"
+
+#include "AttributeValue.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "EntityDescription.h"
+#include "GWConnectorMap.h"
+
+DLPObject::DLPObject(const EntityDescription &entity)
+    : m_entity(&entity)
+    , m_values(entity.attributes().size())
+    , m_changed(entity.attributes().size())
+{
+}
+
+DLPObject::~DLPObject()
+{
+    if (m_context)
+        m_context->recordDestroyed(*this);
+}
+
+QString DLPObject::entityName() const
+{
+    return m_entity->name();
+}
+
+QVariant DLPObject::primaryKeyValue() const
+{
+    return hasPrimaryKey() ? QVariant::fromValue<qint64>(m_primaryKey) : QVariant();
+}
+
+QString DLPObject::stringReferenceIdentifier() const
+{
+    if (!hasPrimaryKey())
+        return QString();
+    return m_entity->name() + QLatin1Char('-') + QString::number(m_primaryKey);
+}
+
+bool DLPObject::isInserted() const
+{
+    return m_state == State::Inserted;
+}
+
+bool DLPObject::isDeleted() const
+{
+    return m_state == State::Deleted;
+}
+
+bool DLPObject::hasChanges() const
+{
+    return m_state == State::Inserted || m_updated;
+}
+
+QVariant DLPObject::storedValue(const QString &attribute) const
+{
+    if (attribute == m_entity->primaryKey())
+        return primaryKeyValue();
+    const int index = m_entity->attributeIndex(attribute);
+    if (index < 0)
+        return QVariant();
+    if (!m_values.at(index).isValid()) {
+        // A foreign key whose destination is still unsaved reads as its key once it has one.
+        const auto *r = m_entity->relationshipForForeignKey(attribute);
+        if (r) {
+            const DLPObjectPtr target = m_pendingTargets.value(r->name);
+            if (target)
+                return target->primaryKeyValue();
+        }
+    }
+    return m_values.at(index);
+}
+
+bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value)
+{
+    const int index = m_entity->attributeIndex(attribute);
+    if (index < 0 || attribute == m_entity->primaryKey())
+        return false;
+    bool ok = true;
+    const QVariant canonical
+        = AttributeValue::coerce(value, m_entity->attributes().at(index).type, &ok);
+    if (!ok)
+        return false;
+    const auto *r = m_entity->relationshipForForeignKey(attribute);
+    const bool hadPending = r && m_pendingTargets.contains(r->name);
+    const QVariant &current = m_values.at(index);
+    if (!hadPending && current.isValid() == canonical.isValid()
+        && (!current.isValid() || current == canonical))
+        return true;
+    willChange();
+    if (hadPending)
+        m_pendingTargets.remove(r->name);
+    m_values[index] = canonical;
+    m_changed.setBit(index);
+    didChangeAttribute(attribute);
+    return true;
+}
+
+QString DLPObject::textValue(const QString &attribute) const
+{
+    return storedValue(attribute).toString();
+}
+
+qint64 DLPObject::integerValue(const QString &attribute, qint64 fallback) const
+{
+    const QVariant v = storedValue(attribute);
+    return v.isValid() ? v.toLongLong() : fallback;
+}
+
+Decimal DLPObject::decimalValue(const QString &attribute) const
+{
+    const QVariant v = storedValue(attribute);
+    return v.isValid() ? v.value<Decimal>() : Decimal();
+}
+
+bool DLPObject::boolValue(const QString &attribute) const
+{
+    return storedValue(attribute).toBool();
+}
+
+QDateTime DLPObject::dateValue(const QString &attribute) const
+{
+    return storedValue(attribute).toDateTime();
+}
+
+QByteArray DLPObject::dataValue(const QString &attribute) const
+{
+    return storedValue(attribute).toByteArray();
+}
+
+const RelationshipDescription *DLPObject::relationshipNamed(const QString &name) const
+{
+    return m_entity->relationship(name);
+}
+
+DLPObjectPtr DLPObject::toOneObject(const QString &relationship) const
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || !r->isToOne())
+        return nullptr;
+    const DLPObjectPtr pending = m_pendingTargets.value(r->name);
+    if (pending)
+        return pending->isDeleted() ? nullptr : pending;
+    if (!m_context)
+        return nullptr;
+    return m_context->resolveToOne(*this, *r);
+}
+
+bool DLPObject::setToOneObject(const QString &relationship, const DLPObjectPtr &object)
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || !r->isToOne())
+        return false;
+    if (object && (object->entityName() != r->destination || object->m_context != m_context))
+        return false;
+    if (!object)
+        return setStoredValue(r->foreignKey, QVariant());
+    if (object->hasPrimaryKey())
+        return setStoredValue(r->foreignKey, object->primaryKeyValue());
+    // The destination is unsaved: remember it; the save writes its key.
+    if (m_pendingTargets.value(r->name) == object)
+        return true;
+    willChange();
+    const int index = m_entity->attributeIndex(r->foreignKey);
+    m_values[index] = QVariant();
+    m_changed.setBit(index);
+    m_pendingTargets.insert(r->name, object);
+    return true;
+}
+
+QList<DLPObjectPtr> DLPObject::toManyObjects(const QString &relationship) const
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || r->isToOne() || !m_context)
+        return {};
+    if (r->isManyToMany())
+        return m_context->fetchLinked(*this, *r);
+    return m_context->fetchToMany(*this, *r);
+}
+
+bool DLPObject::addObjectToRelationship(const QString &relationship, const DLPObjectPtr &object)
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || r->isToOne() || !object || !m_context)
+        return false;
+    if (r->isManyToMany())
+        return m_context->linkObject(selfPtr(), object);
+    if (object->entityName() != r->destination)
+        return false;
+    return object->setToOneObject(r->inverse, selfPtr());
+}
+
+bool DLPObject::removeObjectFromRelationship(const QString &relationship,
+                                             const DLPObjectPtr &object)
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || r->isToOne() || !object || !m_context)
+        return false;
+    if (r->isManyToMany())
+        return m_context->unlinkObject(selfPtr(), object);
+    if (object->entityName() != r->destination)
+        return false;
+    if (object->toOneObject(r->inverse).get() != this)
+        return false;
+    return object->setToOneObject(r->inverse, nullptr);
+}
+
+void DLPObject::setCustomValueForKey(const QVariant &value, const QString &key)
+{
+    if (!value.isValid() && !m_customValues.contains(key))
+        return;
+    willChange();
+    if (value.isValid())
+        m_customValues.insert(key, value);
+    else
+        m_customValues.remove(key);
+    m_customChanged = true;
+}
+
+QList<std::shared_ptr<GWConnectorMap>> DLPObject::connectorMaps() const
+{
+    return toMany<GWConnectorMap>(QStringLiteral("connectorMaps"));
+}
+
+std::shared_ptr<GWConnectorMap> DLPObject::createAndAddToConnectorMaps()
+{
+    const RelationshipDescription *r = relationshipNamed(QStringLiteral("connectorMaps"));
+    if (!r || !m_context)
+        return nullptr;
+    auto map = m_context->create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    if (!map)
+        return nullptr;
+    map->setToOneObject(r->inverse, selfPtr());
+    return map;
+}
+
+void DLPObject::removeFromConnectorMaps(const std::shared_ptr<GWConnectorMap> &map)
+{
+    const RelationshipDescription *r = relationshipNamed(QStringLiteral("connectorMaps"));
+    if (!r || !map || !m_context || map->toOneObject(r->inverse).get() != this)
+        return;
+    map->setToOneObject(r->inverse, nullptr);
+    m_context->deleteObject(map, true);
+}
+
+QVariant DLPObject::valueForKey(const QString &key) const
+{
+    if (key == m_entity->primaryKey() || key == QLatin1String("primaryKeyValue"))
+        return primaryKeyValue();
+    if (m_entity->attributeIndex(key) >= 0)
+        return storedValue(key);
+    if (const RelationshipDescription *r = relationshipNamed(key)) {
+        if (r->isToOne())
+            return KVC::wrap(toOneObject(key));
+        QVariantList list;
+        for (const DLPObjectPtr &o : toManyObjects(key))
+            list.append(KVC::wrap(o));
+        return list;
+    }
+    bool handled = false;
+    const QVariant derived = derivedValueForKey(key, &handled);
+    if (handled)
+        return derived;
+    if (key == QLatin1String("entityName"))
+        return entityName();
+    if (key == QLatin1String("stringReferenceIdentifier"))
+        return stringReferenceIdentifier();
+    return m_customValues.value(key);
+}
+
+bool DLPObject::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (m_entity->attributeIndex(key) >= 0)
+        return setStoredValue(key, value);
+    if (const RelationshipDescription *r = relationshipNamed(key)) {
+        if (!r->isToOne())
+            return false;
+        if (!value.isValid() || value.isNull())
+            return setToOneObject(key, nullptr);
+        const auto object = KVC::unwrap<DLPObject>(value);
+        return object && setToOneObject(key, object);
+    }
+    bool handled = false;
+    const bool ok = setDerivedValueForKey(value, key, &handled);
+    return handled && ok;
+}
+
+QVariant DLPObject::derivedValueForKey(const QString &, bool *handled) const
+{
+    *handled = false;
+    return QVariant();
+}
+
+bool DLPObject::setDerivedValueForKey(const QVariant &, const QString &, bool *handled)
+{
+    *handled = false;
+    return false;
+}
+
+void DLPObject::setupInitialValues()
+{
+    const QDateTime now = m_context ? m_context->now() : QDateTime::currentDateTimeUtc();
+    if (m_entity->attributeIndex(QStringLiteral("createDate")) >= 0)
+        setStoredValue(QStringLiteral("createDate"), now);
+    if (m_entity->attributeIndex(QStringLiteral("modifyDate")) >= 0)
+        setStoredValue(QStringLiteral("modifyDate"), now);
+}
+
+void DLPObject::willChange()
+{
+    if (m_context && m_state == State::Persistent && !m_updated)
+        m_context->recordWillChange(*this);
+    if (m_state == State::Persistent)
+        m_updated = true;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "DLPObject.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class DLPOptionsCache;
+class EntitySchema;
+class GWUser;
+class MCUserDefaults;
+class SqlStore;
+struct RelationshipDescription;
+
+// The host's object context over one database: creates, fetches, links and deletes
+// records, keeps one object per stored record, and writes every pending change in one
+// transaction on saveChanges(). Fetches see the context's own unsaved changes: a pending
+// insert that matches is returned (after the stored records), a pending update is judged
+// by its current values, a pending delete is left out.
+//
+// Store URLs: "sqlite::memory:" (a private in-memory database), "sqlite:<path>" or a
+// plain file path (an SQLite file, created when missing), "postgresql://user:pw@host:port/db".
+// A context and its records belong to the thread that opened it.
+class DLPObjectContext
+{
+public:
+    // nullptr and *error set when the store cannot be opened (or is of a newer version).
+    static std::unique_ptr<DLPObjectContext> open(const QString &storeUrl, QString *error = nullptr);
+    ~DLPObjectContext();
+    DLPObjectContext(const DLPObjectContext &) = delete;
+    DLPObjectContext &operator=(const DLPObjectContext &) = delete;
+
+    const EntitySchema &schema() const;
+    QString storeUrl() const;
+
+    // Creating. A new record has no primary key until it is saved. Without `insert` it is
+    // attached to the context but not saved until insertObject(). nullptr for an unknown
+    // entity.
+    DLPObjectPtr createObjectForEntityNamed(const QString &name, bool insert = true,
+                                            bool setupInitialValues = true);
+    template<class T>
+    std::shared_ptr<T> create(const QString &name, bool insert = true, bool setupInitialValues = true)
+    {
+        return std::dynamic_pointer_cast<T>(createObjectForEntityNamed(name, insert, setupInitialValues));
+    }
+    void insertObject(const DLPObjectPtr &object);
+
+    // Fetching. Unsorted fetches return stored records by ascending primary key, then
+    // matching unsaved inserts in the order they were inserted. A qualifier that does not
+    // parse gives an empty list (and lastError()).
+    QList<DLPObjectPtr> objectsForEntityNamed(const QString &name);
+    QList<DLPObjectPtr> objectsForEntityNamed(const QString &name, const QString &qualifier,
+                                              const QVariantMap &bindings = {});
+    template<class T>
+    QList<std::shared_ptr<T>> objects(const QString &name, const QString &qualifier = QString(),
+                                      const QVariantMap &bindings = {})
+    {
+        QList<std::shared_ptr<T>> list;
+        const auto all = qualifier.isEmpty() ? objectsForEntityNamed(name)
+                                             : objectsForEntityNamed(name, qualifier, bindings);
+        for (const DLPObjectPtr &o : all) {
+            if (auto t = std::dynamic_pointer_cast<T>(o))
+                list.append(t);
+        }
+        return list;
+    }
+    // -1 when the qualifier does not parse.
+    qint64 resultCountForEntityNamed(const QString &name, const QString &qualifier = QString(),
+                                     const QVariantMap &bindings = {});
+    // The record of that entity and key; nullptr when there is none (or it is deleted here).
+    DLPObjectPtr objectForEntityNamed(const QString &name, const QVariant &primaryKey);
+    // "<Entity>-<key>", e.g. "Category-12".
+    DLPObjectPtr objectForStringReferenceIdentifier(const QString &reference);
+
+    // Deleting: the record and the records it owns (its line items, connector maps,
+    // addresses...) go at the next save; records that point at it are cleared. Unless
+    // `skipTrash`, a copy of each deleted record is kept in the trash.
+    void deleteObject(const DLPObjectPtr &object, bool skipTrash = false);
+
+    // Links between linkable records (people, organisations, opportunities, projects,
+    // tasks, appointments, notes, e-mails, files, groups) and between a record and its
+    // keywords or a team and its users. false for a pair that cannot be linked.
+    bool linkObject(const DLPObjectPtr &object, const DLPObjectPtr &toObject);
+    bool unlinkObject(const DLPObjectPtr &object, const DLPObjectPtr &fromObject);
+
+    // Writes every pending insert, update, delete and link in one transaction and assigns
+    // primary keys. On failure the database is as it was, the changes stay pending and
+    // the error text is returned (and kept in lastError()).
+    bool saveChanges(QString *error = nullptr);
+    bool hasChanges() const;
+    // Drops every pending change: inserted records leave the context, updated ones are
+    // read again, deleted ones come back.
+    void revertChanges();
+    QString lastError() const;
+
+    // The signed-in user.
+    std::shared_ptr<GWUser> user() const;
+    void setUser(const std::shared_ptr<GWUser> &user);
+
+    // Database-stored user defaults, shared by every user of the database.
+    MCUserDefaults &userDefaults();
+    // Cached lists ("activeUsers", "activeTaskCategories"...), dropped at every save.
+    DLPOptionsCache &optionsCache();
+
+    // A context over its own connection to the same database, for background work: make
+    // it in the thread that uses it. Its saves go to the database; this context sees them
+    // at its next fetch.
+    std::unique_ptr<DLPObjectContext> createChildContext(QString *error = nullptr) const;
+    DLPObjectContext *parentContext() const;
+    bool subObjectContextSaveChanges(QString *error = nullptr);
+
+    // The time stamped on new and saved records.
+    void setClock(std::function<QDateTime()> clock);
+    QDateTime now() const;
+
+    // For the store's own users (user defaults, tests).
+    SqlStore &store() const;
+
+private:
+    friend class DLPObject;
+    struct Private;
+    explicit DLPObjectContext(std::unique_ptr<Private> d);
+
+    void recordWillChange(DLPObject &object);
+    void recordDestroyed(DLPObject &object);
+    DLPObjectPtr resolveToOne(const DLPObject &object, const RelationshipDescription &r);
+    QList<DLPObjectPtr> fetchToMany(const DLPObject &object, const RelationshipDescription &r);
+    QList<DLPObjectPtr> fetchLinked(const DLPObject &object, const RelationshipDescription &r);
+
+    std::unique_ptr<Private> d;
+};

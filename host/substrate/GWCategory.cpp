@@ -1,0 +1,7 @@
+#include "GWCategory.h"
+
+void GWCategory::setupInitialValues()
+{
+    DLPObject::setupInitialValues();
+    setActive(true);
+}

@@ -1,0 +1,7 @@
+#include "GWKeyword.h"
+
+void GWKeyword::setupInitialValues()
+{
+    DLPObject::setupInitialValues();
+    setActive(true);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class EntityDescription;
+class EntitySchema;
+class QSqlQuery;
+
+// One connection to the host's database (SQLite through QSQLITE, PostgreSQL through
+// QPSQL): creates the tables on first open, checks the schema version, reserves primary
+// keys and reads and writes rows. Every statement binds its values; identifiers are
+// quoted. What differs between the two databases is kept in the dialect functions of
+// SqlStore.cpp.
+class SqlStore
+{
+public:
+    enum class Kind { Sqlite, Postgres };
+
+    // A row of an entity: canonical attribute values in attribute order, and the custom
+    // values.
+    struct Row
+    {
+        QVector<QVariant> values;
+        QVariantMap customValues;
+    };
+
+    // Opens (and creates when needed) the database named by the URL (see DLPObjectContext).
+    static std::unique_ptr<SqlStore> open(const QString &url, const EntitySchema &schema,
+                                          QString *error);
+    ~SqlStore();
+    SqlStore(const SqlStore &) = delete;
+    SqlStore &operator=(const SqlStore &) = delete;
+
+    // Another connection to the same database (for a context in another thread).
+    std::unique_ptr<SqlStore> openAnother(QString *error) const;
+
+    Kind kind() const { return m_kind; }
+    QString url() const { return m_url; }
+    const EntitySchema &schema() const { return m_schema; }
+    QSqlDatabase database() const;
+    int schemaVersion() const { return m_schemaVersion; }
+
+    static QString quote(const QString &identifier);
+    // The name of the column holding a record's custom values.
+    static QString customValuesColumn();
+    // "alias"."column", ... for every attribute and the custom values.
+    QString selectList(const EntityDescription &entity, const QString &alias) const;
+
+    bool beginTransaction(QString *error);
+    // On failure the transaction is rolled back.
+    bool commitTransaction(QString *error);
+    void rollbackTransaction();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Reserves `count` consecutive keys of the entity; returns the first. Keys only grow:
+    // a key is never handed out twice, also after its record was deleted.
+    std::optional<qint64> reserveKeys(const QString &entityName, qint64 count, QString *error);
+
+    // `values` are canonical values in attribute order (the primary key first).
+    bool insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
+                   const QVariantMap &customValues, QString *error);
+    bool updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
+                   const QVector<QVariant> &values, bool writeCustomValues,
+                   const QVariantMap &customValues, QString *error);
+    bool deleteRow(const EntityDescription &entity, qint64 key, QString *error);
+
+    // Runs "SELECT <selectList(entity, alias)> <fromWhere>" with bound parameters (column
+    // values) and reads the rows; false and *error on failure.
+    bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
+                    const QVariantList &parameters, QList<Row> *rows, QString *error);
+    // Runs "SELECT COUNT(*) <fromWhere>".
+    std::optional<qint64> count(const QString &fromWhere, const QVariantList &parameters,
+                                QString *error);
+    // Runs a statement with bound values.
+    bool execute(const QString &sql, const QVariantList &parameters, QString *error);
+
+    // Links (both directions are stored, so a lookup reads one side).
+    static QString linkTable();
+    bool insertLink(const QString &entityA, qint64 keyA, const QString &entityB, qint64 keyB,
+                    QString *error);
+    bool deleteLink(const QString &entityA, qint64 keyA, const QString &entityB, qint64 keyB,
+                    QString *error);
+    bool deleteLinksOf(const QString &entity, qint64 key, QString *error);
+
+    // The trash: a copy of each record deleted without skipping it.
+    bool addToTrash(const QString &entity, qint64 key, const QDateTime &date,
+                    const QVariantMap &record, QString *error);
+    qint64 trashCount(const QString &entity, qint64 key);
+
+    // User defaults: property-list text by key.
+    std::optional<QByteArray> userDefault(const QString &key, QString *error);
+    bool setUserDefault(const QString &key, const QByteArray &value, QString *error);
+    bool removeUserDefault(const QString &key, QString *error);
+    QStringList userDefaultKeys(QString *error);
+
+private:
+    SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
+    bool connect(QString *error);
+    bool prepareSchema(QString *error);
+    bool createSchema(QString *error);
+    QSqlQuery *prepared(const QString &sql, QString *error);
+    bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
+
+    Kind m_kind;
+    QString m_url;
+    const EntitySchema &m_schema;
+    QString m_connectionName;
+    QString m_sqliteName; // resolved SQLite database name (memory URI or file path)
+    bool m_inTransaction = false;
+    int m_schemaVersion = 0;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+};
