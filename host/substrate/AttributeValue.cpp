@@ -3,6 +3,7 @@
 #include "DLPObject.h"
 #include "Decimal.h"
 #include "KeyValueCoding.h"
+#include "ReferenceDate.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -11,18 +12,17 @@ namespace AttributeValue {
 
 QDateTime referenceDate()
 {
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return reference;
+    return ReferenceDate::epoch();
 }
 
 double secondsSinceReferenceDate(const QDateTime &date)
 {
-    return double(referenceDate().msecsTo(date)) / 1000.0;
+    return ReferenceDate::secondsFromDate(date);
 }
 
 QDateTime dateFromSecondsSinceReferenceDate(double seconds)
 {
-    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+    return ReferenceDate::dateFromSeconds(seconds);
 }
 
 namespace {

@@ -145,6 +145,20 @@ DLPObjectPtr DLPObject::toOneObject(const QString &relationship) const
     return m_context->resolveToOne(*this, *r);
 }
 
+bool DLPObject::pointsTo(const QString &relationship, const DLPObject &target) const
+{
+    const RelationshipDescription *r = relationshipNamed(relationship);
+    if (!r || !r->isToOne())
+        return false;
+    const auto pending = m_pendingTargets.constFind(r->name);
+    if (pending != m_pendingTargets.constEnd())
+        return pending->get() == &target;
+    if (!target.hasPrimaryKey())
+        return false;
+    const QVariant key = m_values.at(m_entity->attributeIndex(r->foreignKey));
+    return key.isValid() && key.toLongLong() == target.primaryKey();
+}
+
 bool DLPObject::setToOneObject(const QString &relationship, const DLPObjectPtr &object)
 {
     const RelationshipDescription *r = relationshipNamed(relationship);

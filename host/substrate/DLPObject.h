@@ -71,6 +71,9 @@ public:
     // To-many: the object's to-one is cleared. Many-to-many: the link is removed.
     bool removeObjectFromRelationship(const QString &relationship, const DLPObjectPtr &object);
 
+    // Whether the to-one relationship points at `target` (by key, or at the unsaved object).
+    bool pointsTo(const QString &relationship, const DLPObject &target) const;
+
     template<class T>
     std::shared_ptr<T> toOne(const QString &relationship) const
     {

@@ -113,8 +113,7 @@ public:
     DLPObjectContext *parentContext() const;
     bool subObjectContextSaveChanges(QString *error = nullptr);
 
-    // The time stamped on new and saved records.
-    void setClock(std::function<QDateTime()> clock);
+    // The time stamped on new and saved records (the process clock, Clock::current()).
     QDateTime now() const;
 
     // For the store's own users (user defaults, tests).

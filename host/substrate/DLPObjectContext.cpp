@@ -1,0 +1,924 @@
+#include "DLPObjectContext.h"
+
+#include "AttributeValue.h"
+#include "Clock.h"
+#include "DLPOptionsCache.h"
+#include "EntityDescription.h"
+#include "EntityKeyPathResolver.h"
+#include "EntitySchema.h"
+#include "GWUser.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "Predicate.h"
+#include "PredicateSql.h"
+#include "SqlStore.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString RootAlias = QStringLiteral("t0");
+
+SqlDialect dialectOf(const SqlStore &store)
+{
+    return store.kind() == SqlStore::Kind::Postgres ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
+}
+
+bool byKey(const DLPObjectPtr &a, const DLPObjectPtr &b)
+{
+    return a->primaryKey() < b->primaryKey();
+}
+
+} // namespace
+
+struct DLPObjectContext::Private
+{
+    std::unique_ptr<SqlStore> store;
+    const EntitySchema *schema = nullptr;
+    DLPObjectContext *parent = nullptr;
+
+    // One object per stored record while anyone holds it.
+    QHash<const EntityDescription *, QHash<qint64, std::weak_ptr<DLPObject>>> registered;
+    // Pending changes (held strongly until saved).
+    std::vector<DLPObjectPtr> inserted;
+    QHash<DLPObject *, DLPObjectPtr> updated;
+    QHash<DLPObject *, DLPObjectPtr> deleted;
+    QSet<DLPObject *> keepInTrash;
+    struct LinkChange
+    {
+        DLPObjectPtr a;
+        DLPObjectPtr b;
+        bool add;
+    };
+    std::vector<LinkChange> links;
+
+    quint64 insertSerial = 0;
+    std::shared_ptr<GWUser> user;
+    std::unique_ptr<MCUserDefaults> userDefaults;
+    std::unique_ptr<DLPOptionsCache> optionsCache;
+    QString lastError;
+    bool saving = false;
+
+    // Records created without being inserted: they let go of the context when it goes.
+    std::vector<std::weak_ptr<DLPObject>> transients;
+
+    // A fetch: stored rows (unless `readStore` is false), then the context's pending
+    // changes judged in memory.
+    struct FetchRequest
+    {
+        const EntityDescription *entity = nullptr;
+        bool readStore = true;
+        QString joins;
+        QString where;
+        QVariantList parameters;
+        // Judges records in memory; empty = every record matches.
+        std::function<bool(const DLPObjectPtr &)> match;
+        // The SQL restriction is only a broader filter: judge stored rows in memory too.
+        bool judgeStoredRows = false;
+    };
+
+    QList<DLPObjectPtr> runFetch(DLPObjectContext *self, const FetchRequest &request, bool *ok);
+    DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity, SqlStore::Row &row);
+    struct CompiledQualifier
+    {
+        std::optional<Predicate> predicate;
+        FetchRequest request;
+        QString error;
+    };
+    CompiledQualifier compileQualifier(const EntityDescription *entity, const QString &qualifier,
+                                       const QVariantMap &bindings);
+    static FetchRequest referencingRequest(const DLPObject &owner, const EntityDescription &entity,
+                                           const RelationshipDescription &inverse);
+};
+
+// ---- Opening and closing. ----
+
+DLPObjectContext::DLPObjectContext(std::unique_ptr<Private> p)
+    : d(std::move(p))
+{
+}
+
+std::unique_ptr<DLPObjectContext> DLPObjectContext::open(const QString &storeUrl, QString *error)
+{
+    QString message;
+    auto store = SqlStore::open(storeUrl, EntitySchema::standard(), &message);
+    if (!store) {
+        if (error)
+            *error = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return nullptr;
+    }
+    auto p = std::make_unique<Private>();
+    p->store = std::move(store);
+    p->schema = &EntitySchema::standard();
+    std::unique_ptr<DLPObjectContext> context(new DLPObjectContext(std::move(p)));
+    context->d->userDefaults = std::make_unique<MCUserDefaults>(*context->d->store);
+    context->d->optionsCache = std::make_unique<DLPOptionsCache>(*context);
+    return context;
+}
+
+DLPObjectContext::~DLPObjectContext()
+{
+    // Records may outlive their context: they let go of it here.
+    auto detach = [](DLPObject *o) { o->m_context = nullptr; };
+    for (auto &byKey : d->registered) {
+        for (auto &weak : byKey) {
+            if (auto o = weak.lock())
+                detach(o.get());
+        }
+    }
+    for (const auto &o : d->inserted)
+        detach(o.get());
+    for (const auto &o : std::as_const(d->updated))
+        detach(o.get());
+    for (const auto &o : std::as_const(d->deleted))
+        detach(o.get());
+    for (const auto &l : d->links) {
+        detach(l.a.get());
+        detach(l.b.get());
+    }
+    if (d->user)
+        detach(d->user.get());
+    for (const auto &weak : d->transients) {
+        if (auto o = weak.lock())
+            detach(o.get());
+    }
+    d->optionsCache.reset();
+    d->inserted.clear();
+    d->updated.clear();
+    d->deleted.clear();
+    d->links.clear();
+    d->user.reset();
+    d->registered.clear();
+    d->userDefaults.reset();
+    d->store.reset();
+}
+
+const EntitySchema &DLPObjectContext::schema() const
+{
+    return *d->schema;
+}
+
+QString DLPObjectContext::storeUrl() const
+{
+    return d->store->url();
+}
+
+SqlStore &DLPObjectContext::store() const
+{
+    return *d->store;
+}
+
+QDateTime DLPObjectContext::now() const
+{
+    return Clock::current().now();
+}
+
+QString DLPObjectContext::lastError() const
+{
+    return d->lastError;
+}
+
+// ---- Records in the context. ----
+
+namespace {
+
+DLPObjectPtr registeredObject(
+    QHash<const EntityDescription *, QHash<qint64, std::weak_ptr<DLPObject>>> &registered,
+    const EntityDescription *entity, qint64 key)
+{
+    auto entityIt = registered.find(entity);
+    if (entityIt == registered.end())
+        return nullptr;
+    auto it = entityIt->find(key);
+    if (it == entityIt->end())
+        return nullptr;
+    return it->lock();
+}
+
+} // namespace
+
+void DLPObjectContext::recordWillChange(DLPObject &object)
+{
+    if (object.m_state != DLPObject::State::Persistent)
+        return;
+    d->updated.insert(&object, object.shared_from_this());
+}
+
+void DLPObjectContext::recordDestroyed(DLPObject &object)
+{
+    if (!object.hasPrimaryKey())
+        return;
+    auto entityIt = d->registered.find(object.m_entity);
+    if (entityIt == d->registered.end())
+        return;
+    auto it = entityIt->find(object.m_primaryKey);
+    if (it != entityIt->end() && it->expired())
+        entityIt->erase(it);
+}
+
+DLPObjectPtr DLPObjectContext::createObjectForEntityNamed(const QString &name, bool insert,
+                                                          bool setupInitialValues)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity)
+        return nullptr;
+    DLPObjectPtr object = entity->createRecord();
+    object->m_context = this;
+    if (setupInitialValues)
+        object->setupInitialValues();
+    object->m_changed.fill(false);
+    if (insert)
+        insertObject(object);
+    else
+        d->transients.push_back(object);
+    return object;
+}
+
+void DLPObjectContext::insertObject(const DLPObjectPtr &object)
+{
+    if (!object || object->m_context != this || object->m_state != DLPObject::State::Transient
+        || object->hasPrimaryKey())
+        return;
+    object->m_state = DLPObject::State::Inserted;
+    object->m_insertSerial = ++d->insertSerial;
+    d->inserted.push_back(object);
+}
+
+bool DLPObjectContext::hasChanges() const
+{
+    return !d->inserted.empty() || !d->updated.isEmpty() || !d->deleted.isEmpty()
+           || !d->links.empty();
+}
+
+// ---- Fetching. ----
+
+
+QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity) {
+        d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
+        return {};
+    }
+    Private::FetchRequest request;
+    request.entity = entity;
+    bool ok = true;
+    return d->runFetch(this, request, &ok);
+}
+
+DLPObjectContext::Private::CompiledQualifier DLPObjectContext::Private::compileQualifier(
+    const EntityDescription *entity, const QString &qualifier, const QVariantMap &bindings)
+{
+    CompiledQualifier result;
+    const PredicateParseResult parsed = Predicate::parse(qualifier);
+    if (!parsed.ok()) {
+        result.error = parsed.error;
+        return result;
+    }
+    result.predicate = *parsed.predicate;
+    EntityKeyPathResolver resolver(*this->schema, *entity, RootAlias);
+    const SqlWhere where = compilePredicateToSql(*result.predicate, bindings, resolver, dialectOf(*store));
+    if (!where.ok()) {
+        result.error = where.error;
+        return result;
+    }
+    result.request.entity = entity;
+    result.request.joins = resolver.joins();
+    result.request.where = where.clause;
+    result.request.parameters = where.parameters;
+    result.request.judgeStoredRows = !where.complete;
+    const Predicate predicate = *result.predicate;
+    result.request.match = [predicate, bindings](const DLPObjectPtr &object) {
+        return predicate.evaluate(KVC::wrap(object), bindings).matches;
+    };
+    return result;
+}
+
+
+QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
+                                                            const QString &qualifier,
+                                                            const QVariantMap &bindings)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity) {
+        d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
+        return {};
+    }
+    if (qualifier.trimmed().isEmpty())
+        return objectsForEntityNamed(name);
+    const Private::CompiledQualifier compiled = d->compileQualifier(entity, qualifier, bindings);
+    if (!compiled.error.isEmpty()) {
+        d->lastError = compiled.error;
+        HLOG(QStringLiteral("error: %1").arg(compiled.error));
+        return {};
+    }
+    bool ok = true;
+    return d->runFetch(this, compiled.request, &ok);
+}
+
+qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QString &qualifier,
+                                                   const QVariantMap &bindings)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity) {
+        d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
+        return -1;
+    }
+    Private::FetchRequest request;
+    request.entity = entity;
+    if (!qualifier.trimmed().isEmpty()) {
+        const Private::CompiledQualifier compiled = d->compileQualifier(entity, qualifier, bindings);
+        if (!compiled.error.isEmpty()) {
+            d->lastError = compiled.error;
+            HLOG(QStringLiteral("error: %1").arg(compiled.error));
+            return -1;
+        }
+        request = compiled.request;
+    }
+    bool pending = false;
+    for (const auto &o : d->inserted)
+        pending = pending || o->m_entity == entity;
+    for (const auto &o : std::as_const(d->updated))
+        pending = pending || o->m_entity == entity;
+    for (const auto &o : std::as_const(d->deleted))
+        pending = pending || o->m_entity == entity;
+    if (!pending && !request.judgeStoredRows) {
+        QString from = QStringLiteral("FROM %1 %2").arg(SqlStore::quote(entity->name()), SqlStore::quote(RootAlias));
+        if (!request.joins.isEmpty())
+            from += QLatin1Char(' ') + request.joins;
+        if (!request.where.isEmpty())
+            from += QStringLiteral(" WHERE ") + request.where;
+        QString error;
+        const auto n = d->store->count(from, request.parameters, &error);
+        if (!n) {
+            d->lastError = error;
+            HLOG(QStringLiteral("error: %1").arg(error));
+            return -1;
+        }
+        return *n;
+    }
+    bool ok = true;
+    const auto list = d->runFetch(this, request, &ok);
+    return ok ? list.size() : -1;
+}
+
+DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const QVariant &primaryKey)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity)
+        return nullptr;
+    bool ok = false;
+    const QVariant key = AttributeValue::coerce(primaryKey, AttributeType::Integer, &ok);
+    if (!ok || !key.isValid() || key.toLongLong() <= 0)
+        return nullptr;
+    // A record with unsaved changes is answered from memory; others are read again, so
+    // that a record deleted through another connection is not returned.
+    if (DLPObjectPtr existing = registeredObject(d->registered, entity, key.toLongLong())) {
+        if (existing->isDeleted())
+            return nullptr;
+        if (existing->hasChanges())
+            return existing;
+    }
+    Private::FetchRequest request;
+    request.entity = entity;
+    request.where = SqlStore::quote(RootAlias) + QLatin1Char('.') + SqlStore::quote(entity->primaryKey())
+                    + QStringLiteral(" = ?");
+    request.parameters = {key};
+    const qint64 wanted = key.toLongLong();
+    request.match = [wanted](const DLPObjectPtr &o) { return o->primaryKey() == wanted; };
+    bool fetched = true;
+    const auto list = d->runFetch(this, request, &fetched);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+DLPObjectPtr DLPObjectContext::objectForStringReferenceIdentifier(const QString &reference)
+{
+    const int dash = reference.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return nullptr;
+    bool ok = false;
+    const qint64 key = reference.mid(dash + 1).toLongLong(&ok);
+    if (!ok || key <= 0)
+        return nullptr;
+    return objectForEntityNamed(reference.left(dash), key);
+}
+
+DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
+                                                   const EntityDescription &entity,
+                                                   SqlStore::Row &row)
+{
+    const qint64 key = row.values.at(0).toLongLong();
+    DLPObjectPtr object = registeredObject(registered, &entity, key);
+    if (!object) {
+        object = entity.createRecord();
+        object->m_context = self;
+        object->m_state = DLPObject::State::Persistent;
+        object->m_primaryKey = key;
+        registered[&entity].insert(key, object);
+    } else if (object->m_state != DLPObject::State::Persistent || object->m_updated) {
+        // Unsaved changes win over the stored row.
+        return object;
+    }
+    object->m_values = std::move(row.values);
+    object->m_customValues = std::move(row.customValues);
+    return object;
+}
+
+QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
+                                                        const FetchRequest &request, bool *ok)
+{
+    const EntityDescription &entity = *request.entity;
+    const auto matches = [&](const DLPObjectPtr &o) { return !request.match || request.match(o); };
+    QList<DLPObjectPtr> result;
+    QSet<DLPObject *> seen;
+    *ok = true;
+    if (request.readStore) {
+        QString from = QStringLiteral("FROM %1 %2").arg(SqlStore::quote(entity.name()), SqlStore::quote(RootAlias));
+        if (!request.joins.isEmpty())
+            from += QLatin1Char(' ') + request.joins;
+        if (!request.where.isEmpty())
+            from += QStringLiteral(" WHERE ") + request.where;
+        from += QStringLiteral(" ORDER BY %1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
+        QList<SqlStore::Row> rows;
+        QString error;
+        if (!store->selectRows(entity, RootAlias, from, request.parameters, &rows, &error)) {
+            lastError = error;
+            HLOG(QStringLiteral("error: %1").arg(error));
+            *ok = false;
+            return {};
+        }
+        result.reserve(rows.size());
+        for (SqlStore::Row &row : rows) {
+            DLPObjectPtr o = materialize(self, entity, row);
+            if (o->isDeleted())
+                continue;
+            if ((o->m_updated || request.judgeStoredRows) && !matches(o))
+                continue;
+            seen.insert(o.get());
+            result.append(std::move(o));
+        }
+    }
+    // Records changed here whose stored row did not match.
+    bool added = false;
+    for (const DLPObjectPtr &o : std::as_const(updated)) {
+        if (o->m_entity == &entity && !seen.contains(o.get()) && !o->isDeleted() && matches(o)) {
+            result.append(o);
+            added = true;
+        }
+    }
+    if (added)
+        std::stable_sort(result.begin(), result.end(), byKey);
+    for (const DLPObjectPtr &o : inserted) {
+        if (o->m_entity == &entity && o->isInserted() && matches(o))
+            result.append(o);
+    }
+    return result;
+}
+
+// ---- Relationships. ----
+
+DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const RelationshipDescription &r)
+{
+    const int index = object.m_entity->attributeIndex(r.foreignKey);
+    const QVariant key = object.m_values.at(index);
+    if (!key.isValid() || key.toLongLong() <= 0)
+        return nullptr;
+    return objectForEntityNamed(r.destination, key);
+}
+
+// Records of `entity` whose to-one `inverse` points at `owner`.
+DLPObjectContext::Private::FetchRequest DLPObjectContext::Private::referencingRequest(
+    const DLPObject &owner, const EntityDescription &entity, const RelationshipDescription &inverse)
+{
+    Private::FetchRequest request;
+    request.entity = &entity;
+    const DLPObject *ownerPtr = &owner;
+    const QString relationship = inverse.name;
+    request.match = [ownerPtr, relationship](const DLPObjectPtr &o) {
+        return o->pointsTo(relationship, *ownerPtr);
+    };
+    if (owner.hasPrimaryKey()) {
+        request.where = SqlStore::quote(RootAlias) + QLatin1Char('.') + SqlStore::quote(inverse.foreignKey)
+                        + QStringLiteral(" = ?");
+        request.parameters = {owner.primaryKey()};
+    } else {
+        request.readStore = false;
+    }
+    return request;
+}
+
+QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const RelationshipDescription &r)
+{
+    const EntityDescription *destination = d->schema->entity(r.destination);
+    const RelationshipDescription *inverse = destination ? destination->relationship(r.inverse) : nullptr;
+    if (!inverse)
+        return {};
+    bool ok = true;
+    return d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
+}
+
+QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const RelationshipDescription &r)
+{
+    const EntityDescription *destination = d->schema->entity(r.destination);
+    if (!destination)
+        return {};
+    QList<DLPObjectPtr> result;
+    if (object.hasPrimaryKey()) {
+        const QString l = QStringLiteral("l");
+        const QString from = QStringLiteral("FROM %1 %2 JOIN %3 %4 ON %4.%5 = %2.%6 "
+                                            "WHERE %4.%7 = ? AND %4.%8 = ? AND %4.%9 = ? ORDER BY %4.%10")
+                                 .arg(SqlStore::quote(destination->name()), SqlStore::quote(RootAlias),
+                                      SqlStore::quote(SqlStore::linkTable()), SqlStore::quote(l),
+                                      SqlStore::quote(QStringLiteral("targetKey")),
+                                      SqlStore::quote(destination->primaryKey()),
+                                      SqlStore::quote(QStringLiteral("sourceEntity")),
+                                      SqlStore::quote(QStringLiteral("sourceKey")),
+                                      SqlStore::quote(QStringLiteral("targetEntity")),
+                                      SqlStore::quote(QStringLiteral("linkID")));
+        QList<SqlStore::Row> rows;
+        QString error;
+        if (!d->store->selectRows(*destination, RootAlias, from,
+                                  {object.entityName(), object.primaryKey(), destination->name()}, &rows,
+                                  &error)) {
+            d->lastError = error;
+            HLOG(QStringLiteral("error: %1").arg(error));
+            return {};
+        }
+        for (SqlStore::Row &row : rows) {
+            DLPObjectPtr o = d->materialize(this, *destination, row);
+            if (!o->isDeleted())
+                result.append(o);
+        }
+    }
+    for (const auto &change : d->links) {
+        DLPObjectPtr other;
+        if (change.a.get() == &object)
+            other = change.b;
+        else if (change.b.get() == &object)
+            other = change.a;
+        if (!other || other->m_entity != destination)
+            continue;
+        const bool present = result.contains(other);
+        if (change.add && !present && !other->isDeleted())
+            result.append(other);
+        else if (!change.add && present)
+            result.removeAll(other);
+    }
+    return result;
+}
+
+namespace {
+
+bool canLink(const EntitySchema &schema, const DLPObject &a, const DLPObject &b)
+{
+    Q_UNUSED(schema);
+    for (const RelationshipDescription &r : a.entity().relationships()) {
+        if (r.isManyToMany() && r.destination == b.entityName())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool DLPObjectContext::linkObject(const DLPObjectPtr &object, const DLPObjectPtr &toObject)
+{
+    if (!object || !toObject || object == toObject || object->m_context != this
+        || toObject->m_context != this || object->isDeleted() || toObject->isDeleted()
+        || !canLink(*d->schema, *object, *toObject))
+        return false;
+    d->links.push_back({object, toObject, true});
+    return true;
+}
+
+bool DLPObjectContext::unlinkObject(const DLPObjectPtr &object, const DLPObjectPtr &fromObject)
+{
+    if (!object || !fromObject || object->m_context != this || fromObject->m_context != this
+        || !canLink(*d->schema, *object, *fromObject))
+        return false;
+    d->links.push_back({object, fromObject, false});
+    return true;
+}
+
+// ---- Deleting. ----
+
+void DLPObjectContext::deleteObject(const DLPObjectPtr &object, bool skipTrash)
+{
+    if (!object || object->m_context != this || object->isDeleted())
+        return;
+    const DLPObject::State prior = object->m_state;
+    object->m_state = DLPObject::State::Deleted;
+    if (prior == DLPObject::State::Inserted) {
+        d->inserted.erase(std::remove(d->inserted.begin(), d->inserted.end(), object), d->inserted.end());
+    } else if (prior == DLPObject::State::Persistent) {
+        d->updated.remove(object.get());
+        d->deleted.insert(object.get(), object);
+        if (!skipTrash)
+            d->keepInTrash.insert(object.get());
+    }
+    // Pending links of the record go with it; stored ones are removed at the save.
+    d->links.erase(std::remove_if(d->links.begin(), d->links.end(),
+                                  [&](const Private::LinkChange &l) { return l.a == object || l.b == object; }),
+                   d->links.end());
+
+    // Records that point at it: owned ones are deleted, the others let go.
+    const EntityDescription &entity = *object->m_entity;
+    for (const EntitySchema::Reference &ref : d->schema->referencesTo(entity.name())) {
+        bool cascade = false;
+        for (const RelationshipDescription &r : entity.relationships()) {
+            if (r.isToMany() && r.destination == ref.entity->name() && r.inverse == ref.relationship->name)
+                cascade = r.deleteRule == RelationshipDescription::DeleteRule::Cascade;
+        }
+        bool ok = true;
+        const auto referencing = d->runFetch(
+            this, Private::referencingRequest(*object, *ref.entity, *ref.relationship), &ok);
+        for (const DLPObjectPtr &o : referencing) {
+            if (cascade)
+                deleteObject(o, skipTrash);
+            else
+                o->setToOneObject(ref.relationship->name, nullptr);
+        }
+    }
+    if (prior == DLPObject::State::Inserted || prior == DLPObject::State::Transient)
+        object->m_context = nullptr;
+}
+
+// ---- Saving. ----
+
+namespace {
+
+QVariantMap snapshot(const DLPObject &o)
+{
+    QVariantMap record;
+    const auto &attributes = o.entity().attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const QVariant v = o.storedValue(attributes.at(i).name);
+        if (v.isValid())
+            record.insert(attributes.at(i).name, v);
+    }
+    if (!o.customValues().isEmpty())
+        record.insert(QStringLiteral("customValues"), o.customValues());
+    return record;
+}
+
+} // namespace
+
+bool DLPObjectContext::saveChanges(QString *error)
+{
+    auto fail = [&](const QString &message) {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return false;
+    };
+    if (d->saving)
+        return fail(QStringLiteral("The object context is already saving."));
+    if (!hasChanges()) {
+        d->lastError.clear();
+        return true;
+    }
+    d->saving = true;
+    struct Guard
+    {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{d->saving};
+
+    QString message;
+    SqlStore &store = *d->store;
+    if (!store.beginTransaction(&message))
+        return fail(QStringLiteral("Could not save: %1").arg(message));
+
+    std::vector<DLPObject *> keyed;
+    auto abort = [&](const QString &text) {
+        store.rollbackTransaction();
+        for (DLPObject *o : keyed)
+            o->m_primaryKey = 0;
+        return fail(QStringLiteral("Could not save: %1").arg(text));
+    };
+
+    // 1. Keys for the new records, per entity.
+    QHash<const EntityDescription *, std::vector<DLPObject *>> newByEntity;
+    for (const DLPObjectPtr &o : d->inserted)
+        newByEntity[o->m_entity].push_back(o.get());
+    for (auto it = newByEntity.begin(); it != newByEntity.end(); ++it) {
+        const auto first = store.reserveKeys(it.key()->name(), qint64(it.value().size()), &message);
+        if (!first)
+            return abort(message);
+        qint64 key = *first;
+        for (DLPObject *o : it.value()) {
+            o->m_primaryKey = key++;
+            keyed.push_back(o);
+        }
+    }
+
+    const QDateTime now = this->now();
+    // The values to write: pending destinations become their keys.
+    auto valuesToWrite = [&](DLPObject &o, QString *problem) {
+        QVector<QVariant> values = o.m_values;
+        values[0] = o.m_primaryKey;
+        for (auto it = o.m_pendingTargets.constBegin(); it != o.m_pendingTargets.constEnd(); ++it) {
+            const RelationshipDescription *r = o.m_entity->relationship(it.key());
+            const DLPObjectPtr &target = it.value();
+            const int index = o.m_entity->attributeIndex(r->foreignKey);
+            if (target->isDeleted()) {
+                values[index] = QVariant();
+            } else if (!target->hasPrimaryKey()) {
+                *problem = QStringLiteral("a %1 refers to a new %2 that was never inserted.")
+                               .arg(o.entityName(), target->entityName());
+            } else {
+                values[index] = target->m_primaryKey;
+            }
+        }
+        const int modified = o.m_entity->attributeIndex(QStringLiteral("modifyDate"));
+        if (modified >= 0)
+            values[modified] = now;
+        return values;
+    };
+
+    // 2. Inserts.
+    for (const DLPObjectPtr &o : d->inserted) {
+        QString problem;
+        const QVector<QVariant> values = valuesToWrite(*o, &problem);
+        if (!problem.isEmpty())
+            return abort(problem);
+        if (!store.insertRow(*o->m_entity, values, o->m_customValues, &message))
+            return abort(message);
+    }
+    // 3. Updates of the changed columns.
+    for (const DLPObjectPtr &o : std::as_const(d->updated)) {
+        QString problem;
+        const QVector<QVariant> values = valuesToWrite(*o, &problem);
+        if (!problem.isEmpty())
+            return abort(problem);
+        QList<int> columns;
+        for (int i = 0; i < o->m_changed.size(); ++i) {
+            if (o->m_changed.testBit(i))
+                columns << i;
+        }
+        const int modified = o->m_entity->attributeIndex(QStringLiteral("modifyDate"));
+        if (modified >= 0 && !columns.contains(modified))
+            columns << modified;
+        if (!store.updateRow(*o->m_entity, o->m_primaryKey, columns, values, o->m_customChanged,
+                             o->m_customValues, &message))
+            return abort(message);
+    }
+    // 4. Deletes, with their links, into the trash unless skipped.
+    for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
+        if (d->keepInTrash.contains(o.get())
+            && !store.addToTrash(o->entityName(), o->m_primaryKey, now, snapshot(*o), &message))
+            return abort(message);
+        if (o->m_entity->isLinkable() || !o->m_entity->relationships().isEmpty()) {
+            if (!store.deleteLinksOf(o->entityName(), o->m_primaryKey, &message))
+                return abort(message);
+        }
+        if (!store.deleteRow(*o->m_entity, o->m_primaryKey, &message))
+            return abort(message);
+    }
+    // 5. Links.
+    for (const auto &change : d->links) {
+        if (change.a->isDeleted() || change.b->isDeleted())
+            continue;
+        if (!change.a->hasPrimaryKey() || !change.b->hasPrimaryKey())
+            return abort(QStringLiteral("a link names a record that was never inserted."));
+        const bool done = change.add
+                              ? store.insertLink(change.a->entityName(), change.a->m_primaryKey,
+                                                 change.b->entityName(), change.b->m_primaryKey, &message)
+                              : store.deleteLink(change.a->entityName(), change.a->m_primaryKey,
+                                                 change.b->entityName(), change.b->m_primaryKey, &message);
+        if (!done)
+            return abort(message);
+    }
+    if (!store.commitTransaction(&message)) {
+        for (DLPObject *o : keyed)
+            o->m_primaryKey = 0;
+        return fail(QStringLiteral("Could not save: %1").arg(message));
+    }
+
+    // Saved: the records take their new state.
+    auto settle = [&](DLPObject &o) {
+        QString unused;
+        o.m_values = valuesToWrite(o, &unused);
+        o.m_pendingTargets.clear();
+        o.m_changed.fill(false);
+        o.m_updated = false;
+        o.m_customChanged = false;
+        o.m_state = DLPObject::State::Persistent;
+    };
+    for (const DLPObjectPtr &o : d->inserted) {
+        settle(*o);
+        d->registered[o->m_entity].insert(o->m_primaryKey, o);
+    }
+    for (const DLPObjectPtr &o : std::as_const(d->updated))
+        settle(*o);
+    for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
+        auto entityIt = d->registered.find(o->m_entity);
+        if (entityIt != d->registered.end())
+            entityIt->remove(o->m_primaryKey);
+        o->m_context = nullptr;
+    }
+    d->inserted.clear();
+    d->updated.clear();
+    d->deleted.clear();
+    d->keepInTrash.clear();
+    d->links.clear();
+    d->optionsCache->invalidate();
+    d->lastError.clear();
+    return true;
+}
+
+void DLPObjectContext::revertChanges()
+{
+    for (const DLPObjectPtr &o : d->inserted) {
+        o->m_state = DLPObject::State::Transient;
+        o->m_context = nullptr;
+    }
+    d->inserted.clear();
+    QList<DLPObjectPtr> reread;
+    for (const DLPObjectPtr &o : std::as_const(d->updated))
+        reread << o;
+    for (const DLPObjectPtr &o : std::as_const(d->deleted))
+        reread << o;
+    d->updated.clear();
+    d->deleted.clear();
+    d->keepInTrash.clear();
+    d->links.clear();
+    for (const DLPObjectPtr &o : reread) {
+        o->m_state = DLPObject::State::Persistent;
+        o->m_updated = false;
+        o->m_customChanged = false;
+        o->m_pendingTargets.clear();
+        o->m_changed.fill(false);
+        const EntityDescription &entity = *o->m_entity;
+        QList<SqlStore::Row> rows;
+        QString error;
+        const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = ?")
+                                 .arg(SqlStore::quote(entity.name()), SqlStore::quote(RootAlias),
+                                      SqlStore::quote(entity.primaryKey()));
+        if (d->store->selectRows(entity, RootAlias, from, {o->m_primaryKey}, &rows, &error) && !rows.isEmpty()) {
+            o->m_values = rows.first().values;
+            o->m_customValues = rows.first().customValues;
+        }
+    }
+    d->optionsCache->invalidate();
+}
+
+// ---- User, defaults, options, child contexts. ----
+
+std::shared_ptr<GWUser> DLPObjectContext::user() const
+{
+    return d->user;
+}
+
+void DLPObjectContext::setUser(const std::shared_ptr<GWUser> &user)
+{
+    if (user && user->objectContext() != this)
+        return;
+    d->user = user;
+}
+
+MCUserDefaults &DLPObjectContext::userDefaults()
+{
+    return *d->userDefaults;
+}
+
+DLPOptionsCache &DLPObjectContext::optionsCache()
+{
+    return *d->optionsCache;
+}
+
+std::unique_ptr<DLPObjectContext> DLPObjectContext::createChildContext(QString *error) const
+{
+    QString message;
+    auto store = d->store->openAnother(&message);
+    if (!store) {
+        if (error)
+            *error = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return nullptr;
+    }
+    auto p = std::make_unique<Private>();
+    p->store = std::move(store);
+    p->schema = d->schema;
+    p->parent = const_cast<DLPObjectContext *>(this);
+    std::unique_ptr<DLPObjectContext> child(new DLPObjectContext(std::move(p)));
+    child->d->userDefaults = std::make_unique<MCUserDefaults>(*child->d->store);
+    child->d->optionsCache = std::make_unique<DLPOptionsCache>(*child);
+    if (d->user && d->user->hasPrimaryKey())
+        child->setUser(std::dynamic_pointer_cast<GWUser>(
+            child->objectForEntityNamed(QStringLiteral("User"), d->user->primaryKey())));
+    return child;
+}
+
+DLPObjectContext *DLPObjectContext::parentContext() const
+{
+    return d->parent;
+}
+
+bool DLPObjectContext::subObjectContextSaveChanges(QString *error)
+{
+    return saveChanges(error);
+}

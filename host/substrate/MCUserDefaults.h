@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class Decimal;
+class SqlStore;
+
+// User defaults stored in the database: one value per key, shared by every user of the
+// database, written at once (each write is its own statement, outside any save of the
+// object context). Values are property-list values (dictionaries, lists, strings, qint64,
+// Decimal, bool, QDateTime, QByteArray) kept as property-list text, so their kinds come
+// back as they went in (a double comes back as a Decimal of equal value).
+//
+// Registered defaults (process-wide, from the bundle's "MCUserDefaults" property list or
+// registerUserDefaultFromConfig) answer while no value is stored for their key.
+class MCUserDefaults
+{
+public:
+    explicit MCUserDefaults(SqlStore &store);
+
+    // A registration record: "Key", "StorageType", "Scope", "ValueType" ("Int", "Bool",
+    // "String", "Dictionary", "Array", "Data", "Date", "Decimal"), "DefaultValue" (the
+    // value, or its text form: a number's digits, "YES"/"1" for true, JSON text for a
+    // dictionary or list, base64 for data). A later registration of a key replaces the
+    // earlier one. false for a record without a key.
+    static bool registerUserDefaultFromConfig(const QVariantMap &config);
+    // A property list holding a list of registration records.
+    static bool registerUserDefaultsAtPath(const QString &path, QString *error = nullptr);
+    // The registered default of the key (invalid when none), and its registration record.
+    static QVariant registeredDefaultForKey(const QString &key);
+    static QVariantMap registrationForKey(const QString &key);
+    // Forgets every registration (tests).
+    static void resetRegistrations();
+
+    // The stored value, else the registered default, else an invalid QVariant.
+    QVariant objectForKey(const QString &key) const;
+    bool hasStoredValueForKey(const QString &key) const;
+    // Stores the value at once; an invalid value removes the key. false (and lastError())
+    // when the value has no property-list form or the database refuses it.
+    bool setObject(const QVariant &value, const QString &key);
+    bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
+    bool removeObjectForKey(const QString &key);
+    QStringList storedKeys() const;
+
+    // Typed access; a value of another kind reads as the empty value of the type.
+    QVariantMap dictionaryForKey(const QString &key) const;
+    bool setDictionary(const QVariantMap &value, const QString &key);
+    QVariantList arrayForKey(const QString &key) const;
+    bool setArray(const QVariantList &value, const QString &key);
+    QString stringForKey(const QString &key) const;
+    bool setString(const QString &value, const QString &key);
+    // Numbers other than 0, true, "YES"/"true"/"1".
+    bool boolForKey(const QString &key) const;
+    bool setBool(bool value, const QString &key);
+    // Integers, whole decimals, booleans and numeric text; 0 otherwise.
+    qint64 intForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const { return intForKey(key); }
+    bool setInt(qint64 value, const QString &key);
+    bool setInteger(qint64 value, const QString &key) { return setInt(value, key); }
+    Decimal decimalForKey(const QString &key) const;
+    QByteArray dataForKey(const QString &key) const;
+    bool setData(const QByteArray &value, const QString &key);
+    QDateTime dateForKey(const QString &key) const;
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    SqlStore &m_store;
+    mutable QString m_lastError;
+};

@@ -1,0 +1,155 @@
+#include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWOrganization.h"
+#include "GWTask.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+TEST(ConnectorMaps, RecordsOwnTheirRows)
+{
+    TestDatabase db;
+    auto &context = db.context();
+    EXPECT_EQ(db.estimate->connectorMaps(), QList<GWConnectorMapPtr>{db.estimateData});
+    EXPECT_EQ(db.estimateData->estimate(), db.estimate);
+
+    auto line = db.lineItems.first();
+    auto row = line->createAndAddToConnectorMaps();
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->connectorMapID().isValid()) << "no key before the save";
+    row->setForeignAppName(QStringLiteral("ZVBR"));
+    row->setForeignEntityType(QStringLiteral("LineItem"));
+    row->setForeignID(QString::number(line->primaryKey()));
+    EXPECT_EQ(line->connectorMaps(), QList<GWConnectorMapPtr>{row});
+    ASSERT_TRUE(context.saveChanges());
+    EXPECT_TRUE(row->connectorMapID().isValid());
+
+    auto other = db.openAnotherContext();
+    auto storedLine = other->objectForEntityNamed(QStringLiteral("LineItem"), line->primaryKey());
+    ASSERT_TRUE(storedLine);
+    const auto rows = storedLine->connectorMaps();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->primaryKey(), row->primaryKey());
+    EXPECT_EQ(rows.first()->foreignID(), QString::number(line->primaryKey()));
+
+    line->removeFromConnectorMaps(row);
+    EXPECT_TRUE(line->connectorMaps().isEmpty());
+    EXPECT_TRUE(row->isDeleted());
+    ASSERT_TRUE(context.saveChanges());
+    EXPECT_EQ(other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKey()), nullptr);
+}
+
+TEST(ConnectorMaps, StandaloneRowsAndLinksToParties)
+{
+    TestDatabase db;
+    auto &context = db.context();
+    auto payment = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    payment->setForeignAppName(QStringLiteral("ZVBR"));
+    payment->setForeignDatabase(QStringLiteral("ZVBR"));
+    payment->setForeignEntityType(QStringLiteral("ZVBRPayment"));
+    payment->setForeignID(QStringLiteral("{\"amount\":100}"));
+    ASSERT_TRUE(context.saveChanges());
+    EXPECT_TRUE(db.organization->connectorMaps().isEmpty());
+
+    // Linking a standalone row to a party puts it among the party's rows.
+    payment->setOrganization(db.organization);
+    EXPECT_EQ(db.organization->connectorMaps(), QList<GWConnectorMapPtr>{payment});
+    ASSERT_TRUE(context.saveChanges());
+    EXPECT_EQ(db.organization->connectorMaps(), QList<GWConnectorMapPtr>{payment});
+
+    // A feature permission for all users keeps contact ID 0, which names no person.
+    auto permission = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    permission->setForeignEntityType(QStringLiteral("FeaturePermission"));
+    permission->setContactID(qint64(0));
+    ASSERT_TRUE(context.saveChanges()) << context.lastError().toStdString();
+    EXPECT_EQ(permission->contactID().toLongLong(), 0);
+    EXPECT_EQ(permission->contact(), nullptr);
+}
+
+TEST(ConnectorMaps, RowsKeepTheirTextVerbatim)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    auto &context = db.context();
+    const QString json = QStringLiteral(
+        "{\"name\":\"Café Zürich – Grüße\",\"notes\":\"日本語 🚀\",\"quote\":\"\\\"x\\\"\","
+        "\"amount\":1234567890.123456789012345,\"nested\":{\"a\":[1,2,{}]}}");
+    const QString spaced = QStringLiteral("  leading and trailing  \n\ttabs\u0000nul");
+    auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    row->setForeignAppName(QStringLiteral("ZVBR"));
+    row->setForeignDatabase(json);
+    row->setForeignEntityType(QStringLiteral("Product"));
+    row->setForeignID(spaced);
+    ASSERT_TRUE(context.saveChanges());
+    const qint64 key = row->primaryKey();
+    db.close();
+    db.reopen();
+    auto stored = std::dynamic_pointer_cast<GWConnectorMap>(
+        db.context().objectForEntityNamed(QStringLiteral("ConnectorMap"), key));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->foreignDatabase(), json);
+    EXPECT_EQ(stored->foreignID(), spaced);
+    EXPECT_EQ(stored->foreignAppName(), QStringLiteral("ZVBR"));
+}
+
+TEST(ConnectorMaps, FilteringRowsByTheirIdentity)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    auto &context = db.context();
+    const struct
+    {
+        const char *app;
+        const char *database;
+        const char *type;
+    } rows[] = {
+        {"Vendamo", "Vendamo", "numberingConfig"},
+        {"ZVBR", "ZVBR", "Estimate"},
+        {"ZVBR", "{}", "Product"},
+        {"ZVBR", "ZVBR", "numberingConfig"},
+        {"Vendamo", "Vendamo", "numberingConfig"},
+    };
+    for (const auto &r : rows) {
+        auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+        row->setForeignAppName(QString::fromLatin1(r.app));
+        row->setForeignDatabase(QString::fromLatin1(r.database));
+        row->setForeignEntityType(QString::fromLatin1(r.type));
+    }
+    ASSERT_TRUE(context.saveChanges());
+    const auto all = context.objectsForEntityNamed(QStringLiteral("ConnectorMap"));
+    ASSERT_EQ(all.size(), 5);
+    const auto numbering = GWConnectorMap::getConnectorMapsFromArray(
+        all, QStringLiteral("Vendamo"), QStringLiteral("Vendamo"), QStringLiteral("numberingConfig"));
+    ASSERT_EQ(numbering.size(), 2);
+    EXPECT_EQ(numbering.first(), all.at(0)) << "in the order given";
+    EXPECT_EQ(numbering.last(), all.at(4));
+    EXPECT_EQ(GWConnectorMap::getConnectorMapsFromArray(all, QStringLiteral("ZVBR"), QString(),
+                                                        QString())
+                  .size(),
+              3);
+    EXPECT_TRUE(GWConnectorMap::getConnectorMapsFromArray(all, QStringLiteral("zvbr"), QString(), QString())
+                    .isEmpty())
+        << "case matters";
+    EXPECT_TRUE(GWConnectorMap::getConnectorMapsFromArray(QList<DLPObjectPtr>{}, QString(), QString(), QString())
+                    .isEmpty());
+}
+
+TEST(ConnectorMaps, ExtraValuesOfActivitiesRoundTrip)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    db.task->setCustomValueForKey(qint64(5400), QStringLiteral("iotbManHourSeconds"));
+    db.task->setCustomValueForKey(true, QStringLiteral("iotbIsBillable"));
+    ASSERT_TRUE(db.context().saveChanges());
+    const qint64 key = db.task->primaryKey();
+    db.close();
+    db.reopen();
+    auto task = db.context().objectForEntityNamed(QStringLiteral("Task"), key);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->valueForKey(QStringLiteral("iotbManHourSeconds")).toLongLong(), 5400);
+    EXPECT_EQ(task->valueForKey(QStringLiteral("iotbIsBillable")).toBool(), true);
+    EXPECT_FALSE(task->valueForKey(QStringLiteral("iotbCharge")).isValid());
+    task->setCustomValueForKey(QVariant(), QStringLiteral("iotbIsBillable"));
+    ASSERT_TRUE(db.context().saveChanges());
+    EXPECT_FALSE(task->customValues().contains(QStringLiteral("iotbIsBillable")));
+}

@@ -1,0 +1,254 @@
+#include "TestDatabase.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWCategory.h"
+#include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWGeoAddress.h"
+#include "GWLineItem.h"
+#include "GWNote.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "GWProject.h"
+#include "GWTask.h"
+#include "GWTeam.h"
+#include "GWTimeblock.h"
+#include "GWUser.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString environmentUrl()
+{
+    return qEnvironmentVariable("VENDAMO_TEST_DATABASE_URL").trimmed();
+}
+
+// Empties the PostgreSQL database of the URL.
+void resetPostgres(const QString &url)
+{
+    const QString name = QStringLiteral("vendamo-test-reset");
+    {
+        const QUrl u(url);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
+        if (u.port() > 0)
+            db.setPort(u.port());
+        db.setUserName(u.userName());
+        db.setPassword(u.password());
+        db.setDatabaseName(u.path().mid(1));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SET client_min_messages = WARNING"));
+            q.exec(QStringLiteral("DROP SCHEMA public CASCADE"));
+            q.exec(QStringLiteral("CREATE SCHEMA public"));
+            db.close();
+        } else {
+            ADD_FAILURE() << "Cannot open the test database " << url.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QDateTime at(int year, int month, int day, int hour = 9, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc());
+}
+
+} // namespace
+
+bool TestDatabase::usesPostgres()
+{
+    const QString url = environmentUrl();
+    return url.startsWith(QLatin1String("postgres"));
+}
+
+QString TestDatabase::freshStoreUrl(Storage storage, const QString &directory)
+{
+    const QString url = environmentUrl();
+    if (url.startsWith(QLatin1String("postgres"))) {
+        resetPostgres(url);
+        return url;
+    }
+    if (storage == Storage::File)
+        return QStringLiteral("sqlite:") + directory + QStringLiteral("/host.sqlite");
+    return QStringLiteral("sqlite::memory:");
+}
+
+TestDatabase::TestDatabase(Contents contents, Storage storage)
+    : m_directory(std::make_unique<QTemporaryDir>())
+{
+    m_url = freshStoreUrl(storage, m_directory->path());
+    QString error;
+    m_context = DLPObjectContext::open(m_url, &error);
+    if (!m_context) {
+        ADD_FAILURE() << "Cannot open the test database: " << error.toStdString();
+        return;
+    }
+    m_url = m_context->storeUrl();
+    buildUser();
+    if (contents == Contents::Sample)
+        buildSample();
+    if (!m_context->saveChanges(&error))
+        ADD_FAILURE() << "Cannot save the test database: " << error.toStdString();
+}
+
+TestDatabase::~TestDatabase() = default;
+
+std::unique_ptr<DLPObjectContext> TestDatabase::openAnotherContext(QString *error) const
+{
+    return m_context ? m_context->createChildContext(error) : DLPObjectContext::open(m_url, error);
+}
+
+void TestDatabase::close()
+{
+    m_context.reset();
+}
+
+void TestDatabase::reopen()
+{
+    QString error;
+    m_context = DLPObjectContext::open(m_url, &error);
+    if (!m_context)
+        ADD_FAILURE() << "Cannot reopen the test database: " << error.toStdString();
+}
+
+void TestDatabase::buildUser()
+{
+    DLPObjectContext &c = *m_context;
+    userContact = c.create<GWContact>(QStringLiteral("Contact"));
+    userContact->setFirstName(QStringLiteral("Ada"));
+    userContact->setLastName(QStringLiteral("Admin"));
+    user = c.create<GWUser>(QStringLiteral("User"));
+    user->setName(QStringLiteral("Ada Admin"));
+    user->setLoginName(QStringLiteral("ada"));
+    user->setIsAdmin(true);
+    user->setContact(userContact);
+    c.setUser(user);
+    team = c.create<GWTeam>(QStringLiteral("Team"));
+    team->setName(QStringLiteral("Sales"));
+    team->addToUsers(user);
+}
+
+void TestDatabase::buildSample()
+{
+    DLPObjectContext &c = *m_context;
+
+    supplierCategory = c.create<GWCategory>(QStringLiteral("Category"));
+    supplierCategory->setName(QStringLiteral("Supplier"));
+    supplierCategory->setForOrganization(true);
+    billableCategory = c.create<GWCategory>(QStringLiteral("Category"));
+    billableCategory->setName(QStringLiteral("Billable work"));
+    billableCategory->setForTask(true);
+    billableCategory->setForTimeblock(true);
+    retiredCategory = c.create<GWCategory>(QStringLiteral("Category"));
+    retiredCategory->setName(QStringLiteral("Retired"));
+    retiredCategory->setForTask(true);
+    retiredCategory->setActive(false);
+
+    organization = c.create<GWOrganization>(QStringLiteral("Organization"));
+    organization->setName(QStringLiteral("Hopper Widgets Ltd"));
+    organization->setCategory(supplierCategory);
+    auto orgAddress = c.create<GWGeoAddress>(QStringLiteral("GeoAddress"));
+    orgAddress->setStreet(QStringLiteral("1 Harbour Road"));
+    orgAddress->setCity(QStringLiteral("Sydney"));
+    orgAddress->setCountry(QStringLiteral("Australia"));
+    orgAddress->setIsDefault(true);
+    orgAddress->setOrganization(organization);
+
+    person = c.create<GWContact>(QStringLiteral("Contact"));
+    person->setFirstName(QStringLiteral("Grace"));
+    person->setLastName(QStringLiteral("Hopper"));
+    person->setOrganization(organization);
+    c.linkObject(person, organization);
+    auto home = c.create<GWGeoAddress>(QStringLiteral("GeoAddress"));
+    home->setStreet(QStringLiteral("12 Ocean Street"));
+    home->setCity(QStringLiteral("Bondi"));
+    home->setLabelID(1);
+    home->setIsDefault(true);
+    home->setContact(person);
+
+    opportunity = c.create<GWOpportunity>(QStringLiteral("Opportunity"));
+    opportunity->setName(QStringLiteral("Kitchen refit"));
+    opportunity->setProbability(Decimal(50));
+    c.linkObject(opportunity, person);
+    c.linkObject(opportunity, organization);
+    project = c.create<GWProject>(QStringLiteral("Project"));
+    project->setName(QStringLiteral("Kitchen refit works"));
+    project->setStatusCode(GWProject::InProgress);
+    opportunity->addToProjects(project);
+    c.linkObject(project, person);
+
+    product = c.create<GWProductService>(QStringLiteral("ProductService"));
+    product->setName(QStringLiteral("Widget"));
+    product->setIdCode(QStringLiteral("W-100"));
+    product->setCostOfGoods(Decimal(10));
+    product->setProfit(*Decimal::fromString(u"2.5"));
+    service = c.create<GWProductService>(QStringLiteral("ProductService"));
+    service->setName(QStringLiteral("Installation"));
+    service->setTypeCode(GWProductService::Service);
+    service->setCostOfGoods(Decimal(40));
+    service->setProfit(Decimal(20));
+
+    estimate = c.create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(QStringLiteral("Quote for kitchen"));
+    estimate->setEstimateNumber(QStringLiteral("Q-0001"));
+    estimate->setCreateDate(at(2024, 3, 1));
+    estimate->setOpportunity(opportunity);
+    estimate->setSendTo(person);
+    auto widgets = c.create<GWLineItem>(QStringLiteral("LineItem"));
+    widgets->setName(QStringLiteral("Widget"));
+    widgets->setProductService(product);
+    widgets->setCostOfGoods(product->costOfGoods());
+    widgets->setProfit(product->profit());
+    widgets->setUnits(Decimal(3));
+    widgets->setOrderIndex(0);
+    estimate->addToLineItems(widgets);
+    auto installation = c.create<GWLineItem>(QStringLiteral("LineItem"));
+    installation->setName(QStringLiteral("Installation"));
+    installation->setProductService(service);
+    installation->setTypeCode(GWProductService::Service);
+    installation->setCostOfGoods(service->costOfGoods());
+    installation->setProfit(service->profit());
+    installation->setUnits(*Decimal::fromString(u"2.5"));
+    installation->setDiscount(Decimal(10));
+    installation->setOrderIndex(1);
+    estimate->addToLineItems(installation);
+    lineItems = {widgets, installation};
+    estimateData = estimate->createAndAddToConnectorMaps();
+    estimateData->setForeignAppName(QStringLiteral("ZVBR"));
+    estimateData->setForeignDatabase(QStringLiteral("ZVBR"));
+    estimateData->setForeignEntityType(QStringLiteral("Estimate"));
+    estimateData->setForeignID(QStringLiteral("{\"typeCode\":1,\"status\":\"draft\"}"));
+
+    task = c.create<GWTask>(QStringLiteral("Task"));
+    task->setName(QStringLiteral("Measure the kitchen"));
+    task->setCategory(billableCategory);
+    task->setDurationSeconds(5400);
+    task->setCompleteDate(at(2024, 3, 4, 15));
+    task->setStatusCode(GWProject::Done);
+    c.linkObject(task, opportunity);
+
+    appointment = c.create<GWTimeblock>(QStringLiteral("Timeblock"));
+    appointment->setName(QStringLiteral("Site visit"));
+    appointment->setCategory(billableCategory);
+    appointment->setStartDate(at(2024, 3, 5, 10));
+    appointment->setEndDate(at(2024, 3, 5, 11, 30));
+    appointment->addMeetingAttendee(user, GWTimeblock::Accepted);
+    c.linkObject(appointment, project);
+
+    expenseNote = c.create<GWNote>(QStringLiteral("Note"));
+    expenseNote->setName(QStringLiteral("Tiles"));
+    expenseNote->setCustomValueForKey(
+        QVariantMap{{QStringLiteral("charge"), QVariant::fromValue(*Decimal::fromString(u"120.50"))},
+                    {QStringLiteral("invoiceDate"), at(2024, 3, 6)}},
+        QStringLiteral("iotbExpense"));
+    c.linkObject(expenseNote, project);
+}
