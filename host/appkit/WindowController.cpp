@@ -1,0 +1,215 @@
+#include "WindowController.h"
+
+#include "Bundle.h"
+#include "FormLoader.h"
+#include "Logging.h"
+#include "ViewController.h"
+#include "WindowFrameAutosave.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+const char *const ControllerProperty = "_vendamo_windowController";
+} // namespace
+
+WindowController::WindowController() = default;
+
+WindowController::WindowController(QWidget *window)
+{
+    setWindow(window);
+}
+
+WindowController::WindowController(const QString &windowNibName, const Bundle *bundle)
+    : m_nibName(windowNibName)
+    , m_bundle(bundle)
+{}
+
+WindowController::~WindowController()
+{
+    // The content controller keeps its view: take it out before the window goes.
+    if (m_contentView && m_contentViewController
+        && ViewController::controllerForView(m_contentView) == m_contentViewController.get()) {
+        m_contentView->hide();
+        m_contentView->setParent(nullptr);
+    }
+    if (m_window) {
+        m_window->setProperty(ControllerProperty, QVariant());
+        m_window->hide();
+        m_window->deleteLater();
+    }
+}
+
+QString WindowController::className() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+QString WindowController::windowNibName() const
+{
+    if (m_nibName.isEmpty() && m_nibNamedAfterClass)
+        return className();
+    return m_nibName;
+}
+
+void WindowController::setWindowNibName(const QString &name, const Bundle *bundle)
+{
+    m_nibName = name;
+    m_bundle = bundle;
+    m_nibNamedAfterClass = false;
+}
+
+void WindowController::setWindowNibNamedAfterClass(const Bundle *bundle)
+{
+    m_nibName.clear();
+    m_bundle = bundle;
+    m_nibNamedAfterClass = true;
+}
+
+QWidget *WindowController::window()
+{
+    if (!m_window && !m_loadingWindow) {
+        m_loadingWindow = true;
+        loadWindow();
+        if (!m_window)
+            setWindow(new QWidget);
+        m_loadingWindow = false;
+    }
+    if (m_windowDidLoadPending && !m_loadingWindow) {
+        m_windowDidLoadPending = false;
+        windowDidLoad();
+    }
+    return m_window;
+}
+
+QWidget *WindowController::windowIfLoaded() const
+{
+    return m_window;
+}
+
+void WindowController::setWindow(QWidget *window)
+{
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->setProperty(ControllerProperty, QVariant());
+    m_window = window;
+    m_windowDidLoadPending = window != nullptr;
+    if (window)
+        window->setProperty(ControllerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+}
+
+void WindowController::replaceWindow(QWidget *window)
+{
+    const bool pending = m_windowDidLoadPending;
+    setWindow(window);
+    m_windowDidLoadPending = pending;
+}
+
+void WindowController::loadWindow()
+{
+    const QString name = windowNibName();
+    if (name.isEmpty()) {
+        QWidget *window = makeWindowForForm(QString());
+        setWindow(window ? window : new QWidget);
+        return;
+    }
+    const Bundle *bundle = m_bundle ? m_bundle : Bundle::mainBundle();
+    const QString path = bundle->pathForResource(name, QStringLiteral("ui"));
+    if (path.isEmpty()) {
+        m_loadError = QStringLiteral("form \"%1.ui\" not found in %2").arg(name, bundle->resourcePath());
+    } else {
+        const FormLoader::Result result = FormLoader::load(
+            path, nullptr, [this](const QString &className) { return makeWindowForForm(className); });
+        if (result.ok()) {
+            m_loadError.clear();
+            setWindow(result.widget);
+            return;
+        }
+        m_loadError = result.error;
+    }
+    HLOG(QStringLiteral("%1: %2").arg(className(), m_loadError));
+    QWidget *window = makeWindowForForm(QString());
+    setWindow(window ? window : new QWidget);
+}
+
+QWidget *WindowController::makeWindowForForm(const QString &)
+{
+    return nullptr;
+}
+
+void WindowController::setContentViewController(std::shared_ptr<ViewController> controller)
+{
+    // A window already made is used as it is, so that constructors may call this without
+    // running windowDidLoad early.
+    QWidget *window = m_window ? m_window.data() : this->window();
+    QWidget *newView = controller ? controller->view() : nullptr;
+    if (m_contentView && m_contentView != newView) {
+        if (window->layout())
+            window->layout()->removeWidget(m_contentView);
+        m_contentView->hide();
+        m_contentView->setParent(nullptr);
+    }
+    m_contentViewController = std::move(controller);
+    m_contentView = newView;
+    if (!newView)
+        return;
+    QLayout *layout = window->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    if (layout->indexOf(newView) < 0)
+        layout->addWidget(newView);
+    newView->show();
+}
+
+void WindowController::setWindowFrameAutosaveName(const QString &name)
+{
+    QWidget *window = m_window ? m_window.data() : this->window();
+    WindowFrameAutosave::setName(window, name);
+    // Whatever the window holds now: a refused name is not used.
+    m_frameAutosaveName = WindowFrameAutosave::name(window);
+}
+
+void WindowController::showWindow()
+{
+    QWidget *window = this->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void WindowController::close()
+{
+    if (m_window)
+        m_window->close();
+}
+
+WindowController *WindowController::controllerForWindow(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    return qobject_cast<WindowController *>(window->property(ControllerProperty).value<QObject *>());
+}
+
+QObject *WindowController::findOutlet(const QString &name)
+{
+    QWidget *root = window();
+    if (!root || name.isEmpty())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    return root->findChild<QObject *>(name);
+}
+
+void WindowController::throwMissingOutlet(const QString &name, const QString &className) const
+{
+    const QString nib = windowNibName();
+    const QString form = nib.isEmpty() ? this->className() : nib + QStringLiteral(".ui");
+    OutletError error(form, name, className);
+    HLOG(QString::fromStdString(error.what()));
+    throw error;
+}

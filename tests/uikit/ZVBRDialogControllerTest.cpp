@@ -1,0 +1,349 @@
+#include "Bundle.h"
+#include "DialogWindow.h"
+#include "UikitTestSupport.h"
+#include "ViewController+ZVBR.h"
+#include "ViewController.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRPluginBundle.h"
+#include "ZVBRPluginSession.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<ViewController> formContent()
+{
+    return std::make_shared<ViewController>(QStringLiteral("TestFormViewController"),
+                                            UikitTest::fixtureBundle());
+}
+
+// Each test signs in to a session of its own.
+class DialogControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { signIn(); }
+    void TearDown() override
+    {
+        ZVBRPluginSession::setSharedPluginSession(nullptr);
+        session.reset();
+        UikitTest::runPostedEvents();
+    }
+    void signIn()
+    {
+        session = std::make_unique<ZVBRPluginSession>();
+        ZVBRPluginSession::setSharedPluginSession(session.get());
+    }
+    std::unique_ptr<ZVBRPluginSession> session;
+};
+
+struct Closing
+{
+    const char *name;
+    std::function<void(ZVBRDialogController &, ZVBRPluginSession &)> close;
+    qint64 expected;
+};
+
+const Closing closings[] = {
+    {"closeWithResult 1", [](ZVBRDialogController &d, ZVBRPluginSession &) { d.closeWithResult(1); }, 1},
+    {"closeWithResult 42", [](ZVBRDialogController &d, ZVBRPluginSession &) { d.closeWithResult(42); }, 42},
+    {"close button", [](ZVBRDialogController &d, ZVBRPluginSession &) { d.window()->close(); }, 0},
+    {"Escape key", [](ZVBRDialogController &d, ZVBRPluginSession &) {
+         QTest::keyClick(d.window(), Qt::Key_Escape);
+     }, 0},
+    {"sign-off", [](ZVBRDialogController &, ZVBRPluginSession &s) { s.tearDown(); }, 0},
+    {"tagged button", [](ZVBRDialogController &d, ZVBRPluginSession &) {
+         auto *button = d.window()->findChild<QPushButton *>(QStringLiteral("otherButton"));
+         QObject::connect(button, &QPushButton::clicked, &d, &ZVBRDialogController::closeWithTagOfSender);
+         button->click();
+     }, 7},
+    {"sender without tag", [](ZVBRDialogController &d, ZVBRPluginSession &) {
+         d.closeWithTagOfSenderAsResult(d.window()->findChild<QPushButton *>(QStringLiteral("plainButton")));
+     }, 0},
+    {"no sender", [](ZVBRDialogController &d, ZVBRPluginSession &) { d.closeWithTagOfSenderAsResult(nullptr); }, 0},
+};
+
+struct RunMode
+{
+    const char *name;
+    int mode;
+};
+
+const RunMode runModes[] = {
+    {"sheet", ZVBRDialogController::ModeSheet},
+    {"blocking", ZVBRDialogController::ModeModalBlocking},
+    {"modal session", ZVBRDialogController::ModeModalSession},
+    {"window", ZVBRDialogController::ModeWindow},
+};
+
+} // namespace
+
+TEST_F(DialogControllerTest, EveryRunModeHandsTheClosingResultToTheCompletionOnce)
+{
+    QWidget parent;
+    parent.show();
+    for (const RunMode &run : runModes) {
+        for (const Closing &closing : closings) {
+            const std::string label = std::string(run.name) + " / " + closing.name;
+            signIn();
+            auto dialog = ZVBRDialogController::create(formContent());
+            QPointer<QWidget> window = dialog->window();
+            int calls = 0;
+            qint64 delivered = -1;
+            auto completion = [&](qint64 result) {
+                ++calls;
+                delivered = result;
+            };
+            switch (run.mode) {
+            case ZVBRDialogController::ModeSheet:
+                dialog->runSheetInWindow(&parent, completion);
+                EXPECT_EQ(window->parentWidget(), &parent) << label;
+                EXPECT_EQ(window->windowModality(), Qt::WindowModal) << label;
+                break;
+            case ZVBRDialogController::ModeModalBlocking: {
+                QTimer::singleShot(0, dialog.get(), [&] {
+                    EXPECT_TRUE(window->isVisible()) << label;
+                    closing.close(*dialog, *session);
+                });
+                const qint64 returned = dialog->runModalBlocking(true, completion);
+                EXPECT_EQ(returned, closing.expected) << label;
+                break;
+            }
+            case ZVBRDialogController::ModeModalSession:
+                EXPECT_EQ(dialog->runModalBlocking(false, completion), 0) << label;
+                EXPECT_TRUE(dialog->hasModalSession()) << label;
+                EXPECT_EQ(window->windowModality(), Qt::ApplicationModal) << label;
+                break;
+            case ZVBRDialogController::ModeWindow:
+                dialog->runWindow(completion);
+                break;
+            }
+            EXPECT_EQ(dialog->mode(), run.mode) << label;
+            if (run.mode != ZVBRDialogController::ModeModalBlocking) {
+                EXPECT_TRUE(window->isVisible()) << label;
+                EXPECT_TRUE(session->containsSessionObject(dialog.get())) << label;
+                closing.close(*dialog, *session);
+            }
+            EXPECT_EQ(calls, 1) << label;
+            EXPECT_EQ(delivered, closing.expected) << label;
+            EXPECT_EQ(dialog->result(), closing.expected) << label;
+            EXPECT_FALSE(window->isVisible()) << label;
+            EXPECT_FALSE(dialog->hasModalSession()) << label;
+            EXPECT_FALSE(dialog->isRunning()) << label;
+            // Closing again, or a later sign-off, changes nothing.
+            dialog->closeWithResult(99);
+            session->tearDown();
+            UikitTest::runPostedEvents();
+            EXPECT_EQ(calls, 1) << label;
+            EXPECT_EQ(dialog->result(), closing.expected) << label;
+            // A blocking run's window is not shown again once the run returned.
+            EXPECT_FALSE(window && window->isVisible()) << label;
+            EXPECT_FALSE(session->containsSessionObject(dialog.get())) << label;
+        }
+    }
+}
+
+TEST_F(DialogControllerTest, StaysInTheSessionUntilTheTurnAfterItClosedAndKeepsItselfAlive)
+{
+    QPointer<ZVBRDialogController> watched;
+    qint64 delivered = -1;
+    {
+        auto dialog = ZVBRDialogController::create(formContent());
+        watched = dialog.get();
+        dialog->runWindow([&](qint64 result) { delivered = result; });
+    }
+    UikitTest::runPostedEvents();
+    ASSERT_FALSE(watched.isNull()); // nobody holds it but itself and the session
+    watched->closeWithResult(1);
+    EXPECT_EQ(delivered, 1);
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_TRUE(session->containsSessionObject(watched.data()));
+    UikitTest::runPostedEvents();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(session->sessionObjects().empty());
+}
+
+TEST_F(DialogControllerTest, RunsAndClosesWithoutASignedInSession)
+{
+    ZVBRPluginSession::setSharedPluginSession(nullptr);
+    QPointer<ZVBRDialogController> watched;
+    int calls = 0;
+    {
+        auto dialog = ZVBRDialogController::create(formContent());
+        watched = dialog.get();
+        dialog->runWindow([&](qint64) { ++calls; });
+    }
+    ASSERT_FALSE(watched.isNull());
+    watched->close();
+    UikitTest::runPostedEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(DialogControllerTest, SignOffClosesEveryOpenDialogWithZero)
+{
+    QWidget parent;
+    parent.show();
+    std::vector<qint64> results;
+    auto sheet = ZVBRDialogController::create(formContent());
+    auto session3 = ZVBRDialogController::create(formContent());
+    auto free = ZVBRDialogController::create(formContent());
+    sheet->runSheetInWindow(&parent, [&](qint64 r) { results.push_back(r); });
+    session3->runModalBlocking(false, [&](qint64 r) { results.push_back(r); });
+    free->runWindow([&](qint64 r) { results.push_back(r); });
+    EXPECT_EQ(session->sessionObjects().size(), 3u);
+    session->tearDown();
+    EXPECT_EQ(results, (std::vector<qint64>{0, 0, 0}));
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_FALSE(session3->window()->isVisible());
+    EXPECT_FALSE(free->window()->isVisible());
+}
+
+TEST_F(DialogControllerTest, AFieldBeingEditedIsCommittedBeforeTheCompletion)
+{
+    for (const bool committing : {true, false}) {
+        class KeepsFocus : public ZVBRDialogController
+        {
+        public:
+            using ZVBRDialogController::ZVBRDialogController;
+            bool commits = true;
+            bool shouldSetFirstResponderToNilOnWindowWillClose() const override { return commits; }
+        };
+        auto content = formContent();
+        auto dialog = std::make_shared<KeepsFocus>(content);
+        dialog->commits = committing;
+        auto *field = content->outlet<QLineEdit>(QStringLiteral("nameField"));
+        QString model;
+        QObject::connect(field, &QLineEdit::editingFinished, field, [&] { model = field->text(); });
+        QString seenByCompletion = QStringLiteral("(not called)");
+        dialog->runWindow([&](qint64) { seenByCompletion = model; });
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Acme"));
+        dialog->closeWithResult(1);
+        EXPECT_EQ(seenByCompletion, committing ? QStringLiteral("Acme") : QString()) << committing;
+    }
+}
+
+TEST_F(DialogControllerTest, TitleAndAutosaveNameFallBackToProductAndClassName)
+{
+    struct Case
+    {
+        const char *name;
+        QString title;
+        QString identifier;
+        QString expectedTitle;
+        QString expectedAutosave;
+    };
+    const Case cases[] = {
+        {"neither", {}, {}, QStringLiteral("Vendamo"), QStringLiteral("ViewController")},
+        {"title", QStringLiteral("Edit Payment"), {}, QStringLiteral("Edit Payment"), QStringLiteral("ViewController")},
+        {"identifier", {}, QStringLiteral("payments"), QStringLiteral("Vendamo"), QStringLiteral("payments")},
+    };
+    for (const Case &c : cases) {
+        auto content = std::make_shared<ViewController>();
+        content->setTitle(c.title);
+        content->setIdentifier(c.identifier);
+        auto dialog = ZVBRDialogController::create(content);
+        EXPECT_EQ(dialog->window()->windowTitle(), c.expectedTitle) << c.name;
+        EXPECT_EQ(dialog->windowFrameAutosaveName(), c.expectedAutosave) << c.name;
+        EXPECT_EQ(dialog->contentViewController(), content) << c.name;
+        dialog->close(); // leaves the session, then the window and the name it holds go
+        dialog.reset();
+        UikitTest::runPostedEvents();
+    }
+    // The same name while another such window lives is refused, and not used.
+    auto first = ZVBRDialogController::create(std::make_shared<ViewController>());
+    auto second = ZVBRDialogController::create(std::make_shared<ViewController>());
+    EXPECT_EQ(first->windowFrameAutosaveName(), QStringLiteral("ViewController"));
+    EXPECT_TRUE(second->windowFrameAutosaveName().isEmpty());
+}
+
+TEST_F(DialogControllerTest, ANewWindowCoversTheMiddleOfTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect rect = ZVBRDialogController::defaultContentRect();
+    EXPECT_EQ(rect.center(), area.center());
+    EXPECT_NEAR(rect.width(), area.width() * 0.6, 1.0);
+    EXPECT_NEAR(rect.height(), area.height() * 0.6, 1.0);
+    auto content = std::make_shared<ViewController>();
+    content->setIdentifier(QStringLiteral("FreshGeometryTest"));
+    auto dialog = ZVBRDialogController::create(content);
+    EXPECT_EQ(dialog->window()->geometry(), rect);
+}
+
+TEST_F(DialogControllerTest, ASheetWithoutParentGoesOnTheActiveWindow)
+{
+    QWidget parent;
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    auto dialog = ZVBRDialogController::create(formContent());
+    dialog->runSheetInWindow(nullptr, {});
+    EXPECT_EQ(dialog->window()->parentWidget(), &parent);
+    dialog->close();
+}
+
+namespace {
+class TestWindowDialogController : public ZVBRDialogController
+{
+    Q_OBJECT
+public:
+    int loads = 0;
+
+protected:
+    void windowDidLoad() override
+    {
+        ZVBRDialogController::windowDidLoad();
+        ++loads;
+    }
+};
+} // namespace
+
+TEST_F(DialogControllerTest, AWindowFormNamedAfterTheClassClosesThroughItsOwnButtons)
+{
+    zvbrSetPluginBundlePath(QStringLiteral(UIKIT_FIXTURES_DIR "/TestBundle"));
+    struct Case
+    {
+        const char *name;
+        QDialogButtonBox::StandardButton button;
+        qint64 expected;
+    };
+    for (const Case &c : {Case{"OK", QDialogButtonBox::Ok, 1}, Case{"Cancel", QDialogButtonBox::Cancel, 0}}) {
+        auto dialog = std::make_shared<TestWindowDialogController>();
+        ASSERT_NE(dialog->dialogWindow(), nullptr) << c.name;
+        EXPECT_EQ(dialog->window()->windowTitle(), QStringLiteral("Window Form")) << c.name;
+        qint64 delivered = -1;
+        dialog->runWindow([&](qint64 r) { delivered = r; });
+        EXPECT_EQ(dialog->loads, 1) << c.name;
+        dialog->outlet<QDialogButtonBox>(QStringLiteral("buttonBox"))->button(c.button)->click();
+        EXPECT_EQ(delivered, c.expected) << c.name;
+    }
+    // A form whose top level is no dialog runs inside one.
+    auto wrapped = std::make_shared<ZVBRDialogController>(QStringLiteral("TestMainWindowForm"));
+    ASSERT_NE(wrapped->dialogWindow(), nullptr);
+    EXPECT_EQ(wrapped->window()->windowTitle(), QStringLiteral("Main Window Form"));
+    EXPECT_NE(wrapped->outlet<QLabel>(QStringLiteral("label")), nullptr);
+    zvbrSetPluginBundle(nullptr);
+}
+
+TEST_F(DialogControllerTest, ShowAsDialogRunsAFreeWindow)
+{
+    auto content = formContent();
+    qint64 delivered = -1;
+    auto dialog = zvbrShowAsDialogWithCompletion(content, [&](qint64 r) { delivered = r; });
+    EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeWindow);
+    EXPECT_TRUE(content->view()->isVisible());
+    EXPECT_EQ(content->windowController(), dialog.get());
+    dialog->closeWithResult(1);
+    EXPECT_EQ(delivered, 1);
+}
+
+#include "ZVBRDialogControllerTest.moc"
