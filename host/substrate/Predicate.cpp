@@ -447,22 +447,38 @@ Predicate Predicate::withBindings(const QVariantMap &bindings) const
     return Predicate(bindVariables(m_root, bindings));
 }
 
-PredicateEvaluation Predicate::evaluate(const QVariant &object, const QVariantMap &bindings) const
+namespace {
+
+// Checked up front, so an unbound variable is reported whatever the short-circuits do.
+QString unboundVariableError(const Predicate &predicate, const QVariantMap &bindings)
 {
-    PredicateEvaluation result;
-    // Checked up front, so an unbound variable is reported whatever the short-circuits do.
-    for (const QString &name : variables()) {
-        if (!bindings.contains(name)) {
-            result.error = QStringLiteral("Unbound variable $%1 in \"%2\"").arg(name, toString());
-            return result;
-        }
+    for (const QString &name : predicate.variables()) {
+        if (!bindings.contains(name))
+            return QStringLiteral("Unbound variable $%1 in \"%2\"").arg(name, predicate.toString());
     }
+    return {};
+}
+
+PredicateEvaluation evaluateBound(const PredicateNode &root, const QVariant &object, const QVariantMap &bindings)
+{
     Evaluator evaluator(object, bindings);
-    result.matches = evaluator.evaluate(*m_root);
+    PredicateEvaluation result;
+    result.matches = evaluator.evaluate(root);
     result.error = evaluator.error();
     if (!result.ok())
         result.matches = false;
     return result;
+}
+
+} // namespace
+
+PredicateEvaluation Predicate::evaluate(const QVariant &object, const QVariantMap &bindings) const
+{
+    PredicateEvaluation result;
+    result.error = unboundVariableError(*this, bindings);
+    if (!result.ok())
+        return result;
+    return evaluateBound(*m_root, object, bindings);
 }
 
 bool Predicate::matches(const QVariant &object, const QVariantMap &bindings) const
@@ -475,19 +491,19 @@ bool Predicate::matches(const QVariant &object, const QVariantMap &bindings) con
 
 QVariantList Predicate::filtered(const QVariantList &objects, const QVariantMap &bindings, QString *error) const
 {
+    QString failure = unboundVariableError(*this, bindings);
     QVariantList result;
-    for (const QVariant &object : objects) {
-        const PredicateEvaluation evaluation = evaluate(object, bindings);
-        if (!evaluation.ok()) {
-            if (error)
-                *error = evaluation.error;
-            return {};
-        }
-        if (evaluation.matches)
-            result.append(object);
+    for (qsizetype i = 0; i < objects.size() && failure.isEmpty(); ++i) {
+        const PredicateEvaluation evaluation = evaluateBound(*m_root, objects.at(i), bindings);
+        if (!evaluation.ok())
+            failure = evaluation.error;
+        else if (evaluation.matches)
+            result.append(objects.at(i));
     }
+    if (!failure.isEmpty())
+        result.clear();
     if (error)
-        error->clear();
+        *error = failure;
     return result;
 }
 
