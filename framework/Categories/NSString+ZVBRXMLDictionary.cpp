@@ -1,0 +1,8 @@
+#include "NSString+ZVBRXMLDictionary.h"
+
+#include "NSString+XMLDictionary.h"
+
+QString zvbrXMLEncodedString(const QString &text)
+{
+    return XMLDictionary::XMLEncodedString(text);
+}
