@@ -317,6 +317,11 @@ void DLPObject::setupInitialValues()
         setStoredValue(QStringLiteral("createDate"), now);
     if (m_entity->attributeIndex(QStringLiteral("modifyDate")) >= 0)
         setStoredValue(QStringLiteral("modifyDate"), now);
+    // Flags start off rather than empty, so that "flag == 0" finds them.
+    for (const AttributeDescription &a : m_entity->attributes()) {
+        if (a.type == AttributeType::Boolean)
+            setStoredValue(a.name, false);
+    }
 }
 
 void DLPObject::willChange()

@@ -257,6 +257,7 @@ bool DLPObjectContext::hasChanges() const
 
 QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name)
 {
+    d->lastError.clear();
     const EntityDescription *entity = d->schema->entity(name);
     if (!entity) {
         d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
@@ -301,6 +302,7 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
                                                             const QString &qualifier,
                                                             const QVariantMap &bindings)
 {
+    d->lastError.clear();
     const EntityDescription *entity = d->schema->entity(name);
     if (!entity) {
         d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
@@ -321,6 +323,7 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
 qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QString &qualifier,
                                                    const QVariantMap &bindings)
 {
+    d->lastError.clear();
     const EntityDescription *entity = d->schema->entity(name);
     if (!entity) {
         d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);

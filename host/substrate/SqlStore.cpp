@@ -303,7 +303,9 @@ bool SqlStore::createSchema(QString *error)
                 continue;
             if (!foreignKeysInline(m_kind) && !r.unchecked)
                 statements << QStringLiteral("ALTER TABLE %1 ADD %2").arg(quote(e->name()), foreignKeyClause(m_schema, *e, r));
-            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+            // Most keys are empty (a connector map belongs to one record at most), so only
+            // set keys are indexed; "key = ?" implies "key IS NOT NULL" on both databases.
+            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL")
                               .arg(quote(e->name() + QLatin1Char('_') + r.foreignKey + QLatin1String("_idx")),
                                    quote(e->name()), quote(r.foreignKey));
         }
@@ -494,8 +496,8 @@ bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant
                          const QVariantMap &customValues, QString *error)
 {
     const auto &attributes = entity.attributes();
-    QString sql;
-    {
+    QString &sql = m_insertStatements[entity.name()];
+    if (sql.isEmpty()) {
         QStringList columns;
         QStringList marks;
         for (const AttributeDescription &a : attributes) {

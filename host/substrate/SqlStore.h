@@ -116,4 +116,5 @@ private:
     bool m_inTransaction = false;
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, QString> m_insertStatements; // by entity
 };
