@@ -274,6 +274,7 @@ void ZVBRContainerView::animate(qreal from, qreal to, std::function<void(qreal)>
         next();
     });
     m_animation = animation;
+    apply(from); // the first frame, before the event loop turns
     animation->start();
 }
 
