@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QVariantHash>
 #include <QVariantList>
@@ -37,12 +38,12 @@ public:
     }
     bool String(const char *text, rapidjson::SizeType length, bool)
     {
-        return add(QString::fromUtf8(text, qsizetype(length)));
+        return add(decode(text, length));
     }
     bool StartObject() { return push(true); }
     bool Key(const char *text, rapidjson::SizeType length, bool)
     {
-        m_stack.back().key = QString::fromUtf8(text, qsizetype(length));
+        m_stack.back().key = decode(text, length);
         return true;
     }
     bool EndObject(rapidjson::SizeType)
@@ -126,6 +127,14 @@ private:
         return QVariant::fromValue(*decimal);
     }
 
+    // QString::fromUtf8 drops a leading U+FEFF; inside JSON it is part of the text.
+    QString decode(const char *text, rapidjson::SizeType length)
+    {
+        return m_decoder.decode(QByteArrayView(text, qsizetype(length)));
+    }
+
+    QStringDecoder m_decoder{QStringConverter::Utf8,
+                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
     std::vector<Frame> m_stack;
     QVariant m_root;
     QString m_error;

@@ -46,6 +46,8 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         {"repeated key keeps the last", R"({"k":1,"k":2})",
          QVariantMap{{QStringLiteral("k"), QVariant::fromValue(qint64(2))}}},
         {"byte-order mark", "\xEF\xBB\xBF[]", QVariantList()},
+        {"U+FEFF inside a string is kept", "{\"\xEF\xBB\xBF\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}",
+         QVariantMap{{QStringLiteral("\uFEFF\uFEFFk"), QStringLiteral("\uFEFFv")}}},
     };
     for (const ReadCase &c : cases) {
         SCOPED_TRACE(c.name);
