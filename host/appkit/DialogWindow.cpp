@@ -1,5 +1,7 @@
 #include "DialogWindow.h"
 
+#include <QPushButton>
+
 DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
 {}
@@ -12,4 +14,17 @@ void DialogWindow::done(int code)
         m_inAboutToClose = false;
     }
     QDialog::done(code);
+}
+
+void DialogWindow::setVisible(bool visible)
+{
+    if (visible) {
+        // Content may have been added since the last show: check every button each time.
+        const auto buttons = findChildren<QPushButton *>();
+        for (QPushButton *button : buttons) {
+            if (!button->isDefault())
+                button->setAutoDefault(false);
+        }
+    }
+    QDialog::setVisible(visible);
 }

@@ -232,6 +232,25 @@ TEST_F(DialogControllerTest, AFieldBeingEditedIsCommittedBeforeTheCompletion)
     }
 }
 
+TEST_F(DialogControllerTest, ReturnPressesOnlyTheButtonMarkedDefault)
+{
+    for (const bool marked : {false, true}) {
+        auto content = formContent();
+        auto dialog = ZVBRDialogController::create(content);
+        auto *ok = content->outlet<QPushButton>(QStringLiteral("okButton"));
+        QObject::connect(ok, &QPushButton::clicked, dialog.get(), &ZVBRDialogController::closeWithTagOfSender);
+        ok->setDefault(marked);
+        qint64 delivered = -1;
+        dialog->runWindow([&](qint64 r) { delivered = r; });
+        auto *field = content->outlet<QLineEdit>(QStringLiteral("nameField"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(delivered, marked ? 1 : -1) << marked;
+        EXPECT_EQ(dialog->isRunning(), !marked) << marked;
+        dialog->close();
+    }
+}
+
 TEST_F(DialogControllerTest, TitleAndAutosaveNameFallBackToProductAndClassName)
 {
     struct Case
