@@ -151,10 +151,18 @@ void WindowController::setContentViewController(std::shared_ptr<ViewController> 
         m_contentView->hide();
         m_contentView->setParent(nullptr);
     }
+    QObject::disconnect(m_titleConnection);
     m_contentViewController = std::move(controller);
     m_contentView = newView;
     if (!newView)
         return;
+    const QPointer<QWidget> titled(window);
+    const auto showTitle = [titled](const QString &title) {
+        if (titled && !title.isEmpty())
+            titled->setWindowTitle(title);
+    };
+    showTitle(m_contentViewController->title());
+    m_titleConnection = connect(m_contentViewController.get(), &ViewController::titleChanged, this, showTitle);
     QLayout *layout = window->layout();
     if (!layout) {
         layout = new QVBoxLayout(window);

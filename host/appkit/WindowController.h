@@ -45,7 +45,8 @@ public:
     // Takes ownership. The next call of window() calls windowDidLoad when it has not run.
     void setWindow(QWidget *window);
 
-    // The controller whose view fills the window (in a margin-free layout).
+    // The controller whose view fills the window (in a margin-free layout). While it is the
+    // content, a title it has (or is given later) is the window's title.
     std::shared_ptr<ViewController> contentViewController() const { return m_contentViewController; }
     void setContentViewController(std::shared_ptr<ViewController> controller);
 
@@ -93,6 +94,7 @@ private:
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_contentView;
+    QMetaObject::Connection m_titleConnection;
     std::shared_ptr<ViewController> m_contentViewController;
     QString m_nibName;
     const Bundle *m_bundle = nullptr;

@@ -138,7 +138,9 @@ TEST(ZVBRContainerView, AnimatedChangesCompleteOnceAndEndOpaque)
         {"clear again", [](ZVBRContainerView &c, auto done) { c.clearContentProtectingHeight(false, false, done); }, false, 0.0},
         {"animated fill after clear", [](ZVBRContainerView &c, auto done) { c.setContentView(sizedView(20, 20), true, done); }, true, 1.0},
     };
-    for (const int duration : {0, 5}) {
+    // 0 ms runs every step inside the call; with a real duration the steps are driven to
+    // their ends by finishAnimations, as the animation clock would.
+    for (const int duration : {0, 1000}) {
         ZVBRContainerView::setAnimationDuration(duration);
         ZVBRContainerView container;
         container.resize(200, 100);
@@ -151,8 +153,11 @@ TEST(ZVBRContainerView, AnimatedChangesCompleteOnceAndEndOpaque)
                 ++completions;
                 alphaAtCompletion = container.alphaValue();
             });
-            if (duration > 0) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return completions > 0; }, 2000)) << label;
+            const bool plain = std::string(step.name).rfind("plain", 0) == 0;
+            if (duration > 0 && !plain) {
+                EXPECT_EQ(completions, 0) << label;
+                EXPECT_TRUE(container.isAnimating()) << label;
+                container.finishAnimations();
             }
             EXPECT_EQ(completions, 1) << label;
             EXPECT_FALSE(container.isAnimating()) << label;

@@ -278,6 +278,15 @@ TEST_F(DialogControllerTest, TitleAndAutosaveNameFallBackToProductAndClassName)
         dialog.reset();
         UikitTest::runPostedEvents();
     }
+    // A title the controller gets later (in viewDidLoad, say) shows too.
+    auto content = std::make_shared<ViewController>();
+    auto dialog = ZVBRDialogController::create(content);
+    content->setTitle(QStringLiteral("Later"));
+    EXPECT_EQ(dialog->window()->windowTitle(), QStringLiteral("Later"));
+    dialog->close();
+    dialog.reset();
+    UikitTest::runPostedEvents();
+
     // The same name while another such window lives is refused, and not used.
     auto first = ZVBRDialogController::create(std::make_shared<ViewController>());
     auto second = ZVBRDialogController::create(std::make_shared<ViewController>());
