@@ -8,6 +8,7 @@
 #include "ZVBRPluginSession.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QScreen>
@@ -151,7 +152,15 @@ qint64 ZVBRDialogController::runModalBlocking(bool blocking, Completion completi
     window->setWindowModality(Qt::ApplicationModal);
     if (blocking) {
         const std::shared_ptr<ZVBRDialogController> keep = m_keepAlive;
-        window->exec();
+        window->show();
+        // A local loop rather than QDialog::exec: a dialog closed while it was being shown
+        // (by a hook of its content) must not leave the caller waiting for ever.
+        if (m_state == State::Running) {
+            QEventLoop loop;
+            m_blockingLoop = &loop;
+            loop.exec(QEventLoop::DialogExec);
+            m_blockingLoop = nullptr;
+        }
         // Closed now; unlike the platform this mirrors, the window is not shown again.
         return m_result;
     }
@@ -249,9 +258,13 @@ void ZVBRDialogController::windowFinished(int code)
     if (!m_resultGiven)
         m_result = code;
     m_state = State::Closed;
-    // A sheet and a blocking run end with the window hiding; a modal session is ended here.
-    if (m_mode != ModeModalBlocking && m_mode % 2 != 0)
+    // A sheet ends with the window hiding; a blocking run and a modal session end here.
+    if (m_mode == ModeModalBlocking) {
+        if (m_blockingLoop)
+            m_blockingLoop->quit();
+    } else if (m_mode % 2 != 0) {
         m_modalSession = false;
+    }
     if (m_completion) {
         const Completion completion = m_completion;
         completion(m_result);

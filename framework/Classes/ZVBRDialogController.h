@@ -9,6 +9,7 @@
 
 class Bundle;
 class DialogWindow;
+class QEventLoop;
 
 // Every window of the plug-in: a dialog window around one view controller (or a window
 // form of a subclass), run in one of four modes, handing one result to a completion when
@@ -108,4 +109,5 @@ private:
     bool m_resultGiven = false;
     bool m_modalSession = false;
     std::shared_ptr<ZVBRDialogController> m_keepAlive;
+    QEventLoop *m_blockingLoop = nullptr; // set while a blocking run waits
 };

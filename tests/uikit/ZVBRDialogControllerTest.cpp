@@ -151,6 +151,28 @@ TEST_F(DialogControllerTest, EveryRunModeHandsTheClosingResultToTheCompletionOnc
     }
 }
 
+namespace {
+class ClosesWhenShown : public ViewController
+{
+public:
+    std::function<void()> onAppear;
+
+protected:
+    void viewDidAppear() override { onAppear(); }
+};
+} // namespace
+
+TEST_F(DialogControllerTest, ABlockingRunClosedWhileShowingReturnsAtOnce)
+{
+    auto content = std::make_shared<ClosesWhenShown>();
+    auto dialog = ZVBRDialogController::create(content);
+    content->onAppear = [&] { dialog->closeWithResult(5); };
+    int calls = 0;
+    EXPECT_EQ(dialog->runModalBlocking(true, [&](qint64) { ++calls; }), 5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(dialog->window()->isVisible());
+}
+
 TEST_F(DialogControllerTest, StaysInTheSessionUntilTheTurnAfterItClosedAndKeepsItselfAlive)
 {
     QPointer<ZVBRDialogController> watched;
