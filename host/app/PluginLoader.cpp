@@ -8,13 +8,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
 #include <QStandardPaths>
 
-PluginLoader::PluginLoader() = default;
+namespace {
+std::vector<PluginLoader *> &liveLoaders()
+{
+    static std::vector<PluginLoader *> loaders;
+    return loaders;
+}
+} // namespace
+
+PluginLoader::PluginLoader()
+{
+    liveLoaders().push_back(this);
+}
 
 PluginLoader::~PluginLoader()
 {
+    std::erase(liveLoaders(), this);
     // Principal classes go before their libraries are unloaded (libraries stay mapped:
     // Qt keeps them loaded for the life of the process, which static data relies on).
     for (auto &plugin : m_plugins)
@@ -97,4 +110,23 @@ DLPlugin *PluginLoader::pluginWithClassName(const QString &className) const
             return plugin.principal;
     }
     return nullptr;
+}
+
+QObject *PluginLoader::sharedPluginInstance(const QString &className)
+{
+    for (PluginLoader *loader : liveLoaders()) {
+        if (DLPlugin *plugin = loader->pluginWithClassName(className))
+            return plugin;
+    }
+    static QHash<QString, QObject *> madeByName;
+    if (QObject *made = madeByName.value(className))
+        return made;
+    QObject *made = ClassRegistry::shared().createInstance(className);
+    if (made) {
+        if (QCoreApplication::instance())
+            made->setParent(QCoreApplication::instance());
+        madeByName.insert(className, made);
+        QObject::connect(made, &QObject::destroyed, [className] { madeByName.remove(className); });
+    }
+    return made;
 }

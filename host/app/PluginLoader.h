@@ -8,6 +8,7 @@
 class Bundle;
 class DLPlugin;
 class QLibrary;
+class QObject;
 
 // Finds "*.daylite-plugin" bundles in the plug-ins folders, loads each library, lets it
 // register its classes and creates its principal class by name. A missing or broken
@@ -40,6 +41,12 @@ public:
 
     const std::vector<LoadedPlugin> &plugins() const { return m_plugins; }
     DLPlugin *pluginWithClassName(const QString &className) const;
+
+    // The shared instance of a plug-in class, as sibling plug-ins find each other by class
+    // name: the principal object of a loaded bundle with that class name, else one instance
+    // made through the class registry and kept for the life of the process (tests register
+    // stand-ins that way); nullptr when the class registry does not know the name.
+    static QObject *sharedPluginInstance(const QString &className);
 
 private:
     std::vector<LoadedPlugin> m_plugins;

@@ -1,0 +1,3 @@
+#include "DLMWContentView.h"
+
+DLMWContentView::~DLMWContentView() = default;
