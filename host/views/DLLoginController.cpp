@@ -42,6 +42,8 @@ DLLoginController::DLLoginController(QObject *parent)
     m_database->lineEdit()->setPlaceholderText(tr("SQLite file or postgresql://user@host/database"));
     auto *choose = new QPushButton(tr("Choose…"));
     auto *create = new QPushButton(tr("New…"));
+    choose->setObjectName(QStringLiteral("chooseDatabaseButton"));
+    create->setObjectName(QStringLiteral("newDatabaseButton"));
     auto *databaseRow = new QHBoxLayout();
     databaseRow->addWidget(m_database, 1);
     databaseRow->addWidget(choose);
