@@ -4,6 +4,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "GWConnectorMap.h"
 
 DLPObject::DLPObject(const EntityDescription &entity)
@@ -216,6 +217,18 @@ bool DLPObject::removeObjectFromRelationship(const QString &relationship,
     if (object->toOneObject(r->inverse).get() != this)
         return false;
     return object->setToOneObject(r->inverse, nullptr);
+}
+
+QList<DLPObjectPtr> DLPObject::linkedObjects() const
+{
+    QList<DLPObjectPtr> all;
+    if (!m_context)
+        return all;
+    for (const RelationshipDescription &r : m_entity->relationships()) {
+        if (r.isManyToMany() && m_context->schema().entity(r.destination)->isLinkable())
+            all += m_context->fetchLinked(*this, r);
+    }
+    return all;
 }
 
 void DLPObject::setCustomValueForKey(const QVariant &value, const QString &key)

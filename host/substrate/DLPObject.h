@@ -90,6 +90,9 @@ public:
         return list;
     }
 
+    // Every record linked to this one (of all linkable entities), in link order per entity.
+    QList<DLPObjectPtr> linkedObjects() const;
+
     // Extra values by key, kept with the record (property-list values).
     QVariant customValueForKey(const QString &key) const { return m_customValues.value(key); }
     // An invalid value removes the key.

@@ -572,6 +572,20 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
     return result;
 }
 
+QList<DLPObjectPtr> DLPObjectContext::sourceListsForEntityNamed(const QString &name)
+{
+    Private::FetchRequest request;
+    request.entity = d->schema->entity(QStringLiteral("SourceList"));
+    request.where = SqlStore::quote(RootAlias) + QLatin1Char('.') + SqlStore::quote(QStringLiteral("forEntityName"))
+                    + QStringLiteral(" = ?");
+    request.parameters = {name};
+    request.match = [name](const DLPObjectPtr &o) {
+        return o->textValue(QStringLiteral("forEntityName")) == name;
+    };
+    bool ok = true;
+    return d->runFetch(this, request, &ok);
+}
+
 namespace {
 
 bool canLink(const EntitySchema &schema, const DLPObject &a, const DLPObject &b)
@@ -864,6 +878,13 @@ void DLPObjectContext::revertChanges()
         if (d->store->selectRows(entity, RootAlias, from, {o->m_primaryKey}, &rows, &error) && !rows.isEmpty()) {
             o->m_values = rows.first().values;
             o->m_customValues = rows.first().customValues;
+        } else if (error.isEmpty()) {
+            // Deleted through another connection meanwhile: it leaves the context.
+            auto entityIt = d->registered.find(o->m_entity);
+            if (entityIt != d->registered.end())
+                entityIt->remove(o->m_primaryKey);
+            o->m_state = DLPObject::State::Deleted;
+            o->m_context = nullptr;
         }
     }
     d->optionsCache->invalidate();

@@ -76,6 +76,9 @@ public:
     // "<Entity>-<key>", e.g. "Category-12".
     DLPObjectPtr objectForStringReferenceIdentifier(const QString &reference);
 
+    // The saved lists ("SourceList") made for records of the entity.
+    QList<DLPObjectPtr> sourceListsForEntityNamed(const QString &name);
+
     // Deleting: the record and the records it owns (its line items, connector maps,
     // addresses...) go at the next save; records that point at it are cleared. Unless
     // `skipTrash`, a copy of each deleted record is kept in the trash.

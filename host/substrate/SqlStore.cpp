@@ -546,7 +546,16 @@ bool SqlStore::updateRow(const EntityDescription &entity, qint64 key, const QLis
                                     .arg(quote(entity.name()), assignments.join(QStringLiteral(", ")),
                                          quote(entity.primaryKey())),
                                 error);
-    return query && run(*query, parameters, error);
+    if (!query || !run(*query, parameters, error))
+        return false;
+    if (query->numRowsAffected() == 0) {
+        setError(error, QStringLiteral("The %1 with key %2 is no longer in the database (it was deleted "
+                                       "through another connection).")
+                            .arg(entity.name())
+                            .arg(key));
+        return false;
+    }
+    return true;
 }
 
 bool SqlStore::deleteRow(const EntityDescription &entity, qint64 key, QString *error)

@@ -66,6 +66,7 @@ public:
     // `values` are canonical values in attribute order (the primary key first).
     bool insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
                    const QVariantMap &customValues, QString *error);
+    // false when the row is gone (deleted through another connection).
     bool updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
                    const QVector<QVariant> &values, bool writeCustomValues,
                    const QVariantMap &customValues, QString *error);

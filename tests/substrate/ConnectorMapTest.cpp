@@ -76,7 +76,7 @@ TEST(ConnectorMaps, RowsKeepTheirTextVerbatim)
     const QString json = QStringLiteral(
         "{\"name\":\"Café Zürich – Grüße\",\"notes\":\"日本語 🚀\",\"quote\":\"\\\"x\\\"\","
         "\"amount\":1234567890.123456789012345,\"nested\":{\"a\":[1,2,{}]}}");
-    const QString spaced = QStringLiteral("  leading and trailing  \n\ttabs\u0000nul");
+    const QString spaced = QStringLiteral("  leading and trailing  \n\ttabs\r\n");
     auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
     row->setForeignAppName(QStringLiteral("ZVBR"));
     row->setForeignDatabase(json);

@@ -481,3 +481,35 @@ TEST(ObjectContext, ANewerDatabaseIsRefused)
     EXPECT_EQ(DLPObjectContext::open(db.storeUrl(), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("newer version"))) << error.toStdString();
 }
+
+TEST(ObjectContext, ChangingARecordAnotherConnectionDeletedFailsTheSave)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    auto other = db.openAnotherContext();
+    ASSERT_TRUE(other);
+    auto task = other->objectForEntityNamed(QStringLiteral("Task"), db.task->primaryKey());
+    ASSERT_TRUE(task);
+    db.context().deleteObject(db.task, true);
+    ASSERT_TRUE(db.context().saveChanges());
+
+    task->setValueForKey(QStringLiteral("Renamed"), QStringLiteral("name"));
+    QString error;
+    EXPECT_FALSE(other->saveChanges(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no longer in the database"))) << error.toStdString();
+    EXPECT_TRUE(other->hasChanges());
+    other->revertChanges();
+    EXPECT_TRUE(task->isDeleted());
+    EXPECT_EQ(task->objectContext(), nullptr);
+    EXPECT_TRUE(other->saveChanges());
+}
+
+TEST(ObjectContext, EverythingLinkedToARecord)
+{
+    TestDatabase db;
+    QStringList names;
+    for (const auto &o : db.project->linkedObjects())
+        names << o->entityName() + ":" + o->valueForKey(QStringLiteral("name")).toString();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Contact:Grace Hopper", "Note:Tiles", "Timeblock:Site visit"}));
+    EXPECT_TRUE(db.estimate->linkedObjects().isEmpty());
+}

@@ -301,6 +301,8 @@ TEST_F(QualifierFetch, SourceListsAndAddresses)
 {
     EXPECT_EQ(fetch("SourceList", "forEntityName = $entity", {{"entity", "Project"}}), QStringList{"Open jobs"});
     EXPECT_EQ(fetch("GeoAddress", "labelID == 1").size(), 1);
+    EXPECT_EQ(db.context().sourceListsForEntityNamed("Project").size(), 1);
+    EXPECT_TRUE(db.context().sourceListsForEntityNamed("Task").isEmpty());
     const auto list = std::dynamic_pointer_cast<GWSourceList>(
         db.context().objectsForEntityNamed("SourceList", "name == 'Open jobs'").value(0));
     ASSERT_TRUE(list);
