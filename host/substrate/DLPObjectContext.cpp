@@ -86,6 +86,26 @@ struct DLPObjectContext::Private
         FetchRequest request;
         QString error;
     };
+    bool hasPendingChanges(const EntityDescription *entity) const
+    {
+        for (const auto &o : inserted) {
+            if (o->m_entity == entity)
+                return true;
+        }
+        for (const auto &o : updated) {
+            if (o->m_entity == entity)
+                return true;
+        }
+        for (const auto &o : deleted) {
+            if (o->m_entity == entity)
+                return true;
+        }
+        for (const auto &l : links) {
+            if (l.a->m_entity == entity || l.b->m_entity == entity)
+                return true;
+        }
+        return false;
+    }
     CompiledQualifier compileQualifier(const EntityDescription *entity, const QString &qualifier,
                                        const QVariantMap &bindings);
     static FetchRequest referencingRequest(const DLPObject &owner, const EntityDescription &entity,
@@ -290,6 +310,17 @@ DLPObjectContext::Private::CompiledQualifier DLPObjectContext::Private::compileQ
     result.request.where = where.clause;
     result.request.parameters = where.parameters;
     result.request.judgeStoredRows = !where.complete;
+    // A path through a record changed here must see the change: the stored rows of the
+    // joined tables would not, so every record is judged in memory.
+    for (const QString &joined : resolver.joinedEntities()) {
+        if (hasPendingChanges(this->schema->entity(joined))) {
+            result.request.joins.clear();
+            result.request.where.clear();
+            result.request.parameters.clear();
+            result.request.judgeStoredRows = true;
+            break;
+        }
+    }
     const Predicate predicate = *result.predicate;
     result.request.match = [predicate, bindings](const DLPObjectPtr &object) {
         return predicate.evaluate(KVC::wrap(object), bindings).matches;
@@ -340,14 +371,7 @@ qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QS
         }
         request = compiled.request;
     }
-    bool pending = false;
-    for (const auto &o : d->inserted)
-        pending = pending || o->m_entity == entity;
-    for (const auto &o : std::as_const(d->updated))
-        pending = pending || o->m_entity == entity;
-    for (const auto &o : std::as_const(d->deleted))
-        pending = pending || o->m_entity == entity;
-    if (!pending && !request.judgeStoredRows) {
+    if (!d->hasPendingChanges(entity) && !request.judgeStoredRows) {
         QString from = QStringLiteral("FROM %1 %2").arg(SqlStore::quote(entity->name()), SqlStore::quote(RootAlias));
         if (!request.joins.isEmpty())
             from += QLatin1Char(' ') + request.joins;
@@ -588,9 +612,8 @@ QList<DLPObjectPtr> DLPObjectContext::sourceListsForEntityNamed(const QString &n
 
 namespace {
 
-bool canLink(const EntitySchema &schema, const DLPObject &a, const DLPObject &b)
+bool canLink(const DLPObject &a, const DLPObject &b)
 {
-    Q_UNUSED(schema);
     for (const RelationshipDescription &r : a.entity().relationships()) {
         if (r.isManyToMany() && r.destination == b.entityName())
             return true;
@@ -604,7 +627,7 @@ bool DLPObjectContext::linkObject(const DLPObjectPtr &object, const DLPObjectPtr
 {
     if (!object || !toObject || object == toObject || object->m_context != this
         || toObject->m_context != this || object->isDeleted() || toObject->isDeleted()
-        || !canLink(*d->schema, *object, *toObject))
+        || !canLink(*object, *toObject))
         return false;
     d->links.push_back({object, toObject, true});
     return true;
@@ -613,7 +636,7 @@ bool DLPObjectContext::linkObject(const DLPObjectPtr &object, const DLPObjectPtr
 bool DLPObjectContext::unlinkObject(const DLPObjectPtr &object, const DLPObjectPtr &fromObject)
 {
     if (!object || !fromObject || object->m_context != this || fromObject->m_context != this
-        || !canLink(*d->schema, *object, *fromObject))
+        || !canLink(*object, *fromObject))
         return false;
     d->links.push_back({object, fromObject, false});
     return true;

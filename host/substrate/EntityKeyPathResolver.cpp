@@ -59,16 +59,16 @@ EntityKeyPathResolver::EntityKeyPathResolver(const EntitySchema &schema,
 {
 }
 
-QString EntityKeyPathResolver::aliasFor(const QString &pathPrefix, const EntityDescription &from,
-                                        const QString &fromAlias, const RelationshipDescription &r)
+QString EntityKeyPathResolver::aliasFor(const QString &pathPrefix, const QString &fromAlias,
+                                        const RelationshipDescription &r)
 {
-    Q_UNUSED(from);
     auto it = m_aliases.constFind(pathPrefix);
     if (it != m_aliases.constEnd())
         return *it;
     const EntityDescription *destination = m_schema.entity(r.destination);
     const QString alias = QStringLiteral("t%1").arg(m_aliases.size() + 1);
     m_aliases.insert(pathPrefix, alias);
+    m_joinedEntities << destination->name();
     m_joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.%3 = %4.%5")
                    .arg(SqlStore::quote(destination->name()), SqlStore::quote(alias),
                         SqlStore::quote(destination->primaryKey()), SqlStore::quote(fromAlias),
@@ -111,7 +111,7 @@ std::optional<SqlColumn> EntityKeyPathResolver::resolveKeyPath(const QString &ke
                              QMetaType::LongLong};
         }
         prefix = prefix.isEmpty() ? part : prefix + QLatin1Char('.') + part;
-        alias = aliasFor(prefix, *entity, alias, *r);
+        alias = aliasFor(prefix, alias, *r);
         entity = destination;
     }
     return std::nullopt;

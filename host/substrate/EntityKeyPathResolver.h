@@ -24,14 +24,17 @@ public:
 
     // The LEFT JOIN clauses the resolved paths need, in order.
     QString joins() const { return m_joins.join(QLatin1Char(' ')); }
+    // The entities those joins read.
+    QStringList joinedEntities() const { return m_joinedEntities; }
 
 private:
-    QString aliasFor(const QString &pathPrefix, const EntityDescription &from,
-                     const QString &fromAlias, const struct RelationshipDescription &r);
+    QString aliasFor(const QString &pathPrefix, const QString &fromAlias,
+                     const struct RelationshipDescription &r);
 
     const EntitySchema &m_schema;
     const EntityDescription &m_entity;
     QString m_rootAlias;
     QHash<QString, QString> m_aliases; // key-path prefix → alias
     QStringList m_joins;
+    QStringList m_joinedEntities;
 };

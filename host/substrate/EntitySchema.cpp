@@ -384,7 +384,14 @@ void EntitySchema::finish()
         if (!a->isLinkable())
             continue;
         for (const auto &b : m_entities) {
-            if (b->isLinkable() && a != b)
+            if (!b->isLinkable() || a == b)
+                continue;
+            // Records related otherwise (a project's opportunity) are not linked as well.
+            const bool related = (a->relationship(m_linkNames.value(b->name()))
+                                  && !a->relationship(m_linkNames.value(b->name()))->isManyToMany())
+                                 || (b->relationship(m_linkNames.value(a->name()))
+                                     && !b->relationship(m_linkNames.value(a->name()))->isManyToMany());
+            if (!related)
                 a->manyToMany(m_linkNames.value(b->name()), b->name());
         }
     }

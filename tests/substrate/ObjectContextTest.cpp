@@ -289,6 +289,7 @@ TEST(ObjectContext, LinksBetweenRecords)
     // Pairs that cannot be linked.
     EXPECT_FALSE(context.linkObject(db.person, db.person));
     EXPECT_FALSE(context.linkObject(db.estimate, db.person));
+    EXPECT_FALSE(context.linkObject(db.project, db.opportunity)) << "a project has its opportunity";
     EXPECT_FALSE(context.linkObject(db.person, nullptr));
     EXPECT_FALSE(context.linkObject(db.person, opportunity)) << "records of another context";
 }

@@ -331,6 +331,12 @@ TEST_F(QualifierFetch, UnsavedChangesAreJudgedByTheirCurrentValues)
     EXPECT_EQ(fetch("Category", "active = 1 AND forTask = 1"), QStringList{"New today"});
     ASSERT_TRUE(c.saveChanges());
     EXPECT_EQ(fetch("Category", "active = 1 AND forTask = 1"), QStringList{"New today"});
+
+    // A path through a record changed here sees the change.
+    db.opportunity->setName(QStringLiteral("Bathroom refit"));
+    EXPECT_EQ(fetch("LineItem", "estimate.opportunity.name == 'Bathroom refit'"),
+              (QStringList{"Widget", "Installation"}));
+    EXPECT_TRUE(fetch("LineItem", "estimate.opportunity.name == 'Kitchen refit'").isEmpty());
 }
 
 TEST_F(QualifierFetch, BadQualifiersGiveNothingAndSayWhy)
