@@ -20,6 +20,7 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <thread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -471,8 +472,6 @@ TEST(ObjectContext, NewRecordsGetTheHostsInitialValues)
 
 TEST(ObjectContext, ANewerDatabaseIsRefused)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "checked on SQLite files";
     TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
     ASSERT_TRUE(db.context().store().execute(
         QStringLiteral("UPDATE \"SchemaInfo\" SET \"value\" = ? WHERE \"name\" = ?"),
@@ -513,4 +512,42 @@ TEST(ObjectContext, EverythingLinkedToARecord)
     names.sort();
     EXPECT_EQ(names, (QStringList{"Contact:Grace Hopper", "Note:Tiles", "Timeblock:Site visit"}));
     EXPECT_TRUE(db.estimate->linkedObjects().isEmpty());
+}
+
+TEST(ObjectContext, AChildContextWorksInAWorkerThread)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    const QString url = db.storeUrl();
+    qint64 counted = -1;
+    QString error;
+    std::thread worker([&] {
+        // The worker's own connection, made and dropped in the worker.
+        auto context = DLPObjectContext::open(url, &error);
+        if (!context)
+            return;
+        counted = context->resultCountForEntityNamed(QStringLiteral("LineItem"));
+        auto category = context->create<GWCategory>(QStringLiteral("Category"));
+        category->setName(QStringLiteral("Made by the worker"));
+        context->saveChanges(&error);
+    });
+    worker.join();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category"), QStringLiteral("name == $n"),
+                                                     {{QStringLiteral("n"), QStringLiteral("Made by the worker")}}),
+              1);
+}
+
+TEST(ObjectContext, KeyPathsReadThroughRecords)
+{
+    TestDatabase db;
+    const QVariant estimate = KVC::wrap(db.estimate);
+    EXPECT_EQ(KVC::valueForKeyPath(estimate, QStringLiteral("lineItems.@sum.total")).value<Decimal>(), dec("172.5"));
+    EXPECT_EQ(KVC::valueForKeyPath(estimate, QStringLiteral("lineItems.@count")).toInt(), 2);
+    EXPECT_EQ(KVC::valueForKeyPath(estimate, QStringLiteral("opportunity.projects.name")).toList().value(0).toString(),
+              QStringLiteral("Kitchen refit works"));
+    EXPECT_EQ(KVC::valueForKeyPath(estimate, QStringLiteral("sendTo.defaultGeoAddress.city")).toString(),
+              QStringLiteral("Bondi"));
+    EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(db.user), QStringLiteral("contact.name")).toString(),
+              QStringLiteral("Ada Admin"));
 }
