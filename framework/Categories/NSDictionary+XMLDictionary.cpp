@@ -129,7 +129,9 @@ QString innerXML(const QVariantMap &node)
 
 QString XMLString(const QVariantMap &node)
 {
-    if (node.size() == 1 && !node.contains(QLatin1String(XMLDictionaryNameKey)))
+    // A wrapper holds one element under its name. Only a child element makes one: a lone
+    // comment, text or attribute written on its own would not be an XML document.
+    if (node.size() == 1 && childNodes(node).size() == 1)
         return innerXML(node);
     const QString name = nodeName(node);
     return XMLDictionaryParser::XMLStringForNode(node,

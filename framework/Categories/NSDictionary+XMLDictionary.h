@@ -30,8 +30,8 @@ QString nodeName(const QVariantMap &node);
 QString innerText(const QVariantMap &node);
 // Comments, child elements and encoded text, joined by "\n".
 QString innerXML(const QVariantMap &node);
-// The whole element as XML, under its "__name" (or "root"); a dictionary of one entry and no
-// name is a wrapper, and gives its entry.
+// The whole element as XML, under its "__name" (or "root"); a dictionary holding nothing but
+// one child element is a wrapper, and gives that element.
 QString XMLString(const QVariantMap &node);
 
 // The value at the key path, as a list (a value that is not one becomes its only entry).

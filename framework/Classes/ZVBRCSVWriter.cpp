@@ -92,6 +92,7 @@ bool ZVBRCSVWriter::writeBytes(const QByteArray &bytes)
         return false;
     if (bytes.isEmpty())
         return true;
+    m_wroteAnything = true;
     if (m_stream->write(bytes) != bytes.size()) {
         const QString reason = m_stream->errorString();
         return fail(QStringLiteral("Cannot write to the stream: %1")
@@ -104,6 +105,13 @@ bool ZVBRCSVWriter::writeText(QStringView text)
 {
     if (m_failed || !m_stream)
         return false;
+    // Text that starts with U+FEFF at the very start of the stream would be taken for a
+    // byte-order mark and dropped by readers; a real mark in front keeps it.
+    if (!m_wroteAnything && text.startsWith(QChar(0xFEFF))) {
+        QByteArray mark;
+        if (m_encoder->encode(u"\uFEFF", mark) && !writeBytes(mark))
+            return false;
+    }
     if (!m_encoder->encode(text, m_scratch)) {
         return fail(QStringLiteral("The text \"%1\" cannot be written in %2")
                         .arg(text.left(40).toString(), QString::fromLatin1(m_encoding)));

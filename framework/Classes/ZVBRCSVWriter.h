@@ -72,6 +72,7 @@ private:
     QByteArray m_scratch;
     quint64 m_currentField = 0;
     bool m_lineHasText = false;
+    bool m_wroteAnything = false;
     bool m_failed = false;
     QString m_errorString;
 };

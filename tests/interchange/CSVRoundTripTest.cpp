@@ -19,7 +19,7 @@ const QString Pieces[] = {
     QString(QChar(0x2029)),     QStringLiteral(" "),        QString(QChar(0x3000)),
     QStringLiteral("#"),        QStringLiteral("="),        QStringLiteral("\\"),
     QString::fromUtf16(u"\U0001F600"), QString::fromUtf16(u"\u00E9"),
-    QString::fromUtf16(u"\u4E2D\u6587"), QStringLiteral("0"),
+    QString::fromUtf16(u"\u4E2D\u6587"), QStringLiteral("0"), QString(QChar(0xFEFF)),
 };
 
 QString randomField(std::mt19937 &random)

@@ -72,6 +72,8 @@ TEST(CSVWriter, QuotesOnlyWhatMustBeQuoted)
         {"a lone empty field is quoted, so the line is not blank", {""}, "\"\"\n"},
         {"an empty line for no fields", {}, "\n"},
         {"two empty fields", {"", ""}, ",\n"},
+        {"a leading U+FEFF gets a mark in front, so readers keep it",
+         {QString(QChar(0xFEFF)) + QStringLiteral("a")}, "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n"},
     };
     for (const Case &c : cases) {
         const QByteArray out = written([&](ZVBRCSVWriter &w) { w.writeLineOfFields(c.fields); });

@@ -184,6 +184,8 @@ TEST(XMLDictionary, WritesXML)
         {"empty element", {{"__name", "e"}}, "<e/>"},
         {"wrapper of one entry", {{"a", "1"}}, "<a>1</a>"},
         {"no name", {{"x", "1"}, {"y", 2}}, "<root><x>1</x>\n<y>2</y></root>"},
+        {"only comments is no wrapper", {{"__comments", QVariantList({"c"})}},
+         "<root><!--c--></root>"},
         {"comments, children, then text",
          {{"__name", "a"}, {"__comments", QVariantList({"c"})}, {"__text", QVariantList({"t", "u"})},
           {"b", QVariantMap()}},
