@@ -1,8 +1,9 @@
+#include "HostApplication.h"
 #include "Logging.h"
-#include "PluginLoader.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -11,14 +12,26 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vendamo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vendamo"));
     QApplication::setOrganizationName(QStringLiteral("vendamo"));
+    QApplication::setApplicationVersion(QStringLiteral(VENDAMO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vendamo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vendamo/icons/vendamo.svg")));
 
-    PluginLoader loader;
-    const int loaded = loader.loadPluginsFromFolders(PluginLoader::defaultPluginFolders());
-    HLOG(QStringLiteral("%1 plug-in(s) loaded").arg(loaded));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vendamo: sales documents, products and stock for a CRM."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption database(
+        {QStringLiteral("d"), QStringLiteral("database")},
+        QStringLiteral("The database to open: an SQLite file, or postgresql://user:password@host:port/name. "
+                       "Default: $VENDAMO_DATABASE, else the database in the user's data folder."),
+        QStringLiteral("URL"));
+    parser.addOption(database);
+    parser.process(app);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vendamo"));
-    window.resize(1100, 720);
-    window.show();
+    HostApplication::Options options;
+    options.databaseLocation = HostApplication::chooseDatabaseLocation(
+        parser.value(database), qEnvironmentVariable("VENDAMO_DATABASE"), QString());
+    HostApplication host(options);
+    host.start();
     return app.exec();
 }

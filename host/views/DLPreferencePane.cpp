@@ -6,12 +6,7 @@ DLPreferencePane::DLPreferencePane(QWidget *parent)
 
 DLPreferencePane::~DLPreferencePane() = default;
 
-QString DLPreferencePane::paneIdentifier() const
-{
-    return QString::fromLatin1(metaObject()->className());
-}
-
 QString DLPreferencePane::label() const
 {
-    return paneIdentifier();
+    return QString::fromLatin1(metaObject()->className());
 }

@@ -15,11 +15,9 @@ public:
     explicit DLPreferencePane(QWidget *parent = nullptr);
     ~DLPreferencePane() override;
 
-    // The identifier the window knows the pane by: its class name.
-    QString paneIdentifier() const;
-
     // The "GroupName" of the group the pane belongs to.
     virtual QString group() const { return QString(); }
+    // The class name unless the pane says otherwise.
     virtual QString label() const;
     virtual QString paletteLabel() const { return label(); }
     virtual QString toolTip() const { return label(); }

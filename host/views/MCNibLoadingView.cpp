@@ -1,38 +1,11 @@
 #include "MCNibLoadingView.h"
 
 #include "Bundle.h"
-#include "ClassRegistry.h"
+#include "FormLoader.h"
 #include "Logging.h"
 
-#include <QFile>
-#include <QUiLoader>
 #include <QVBoxLayout>
 
-namespace {
-
-// Custom widget classes named in a form are created through the class registry, so a
-// plug-in's own widgets (containers, controls) can be placed in its forms.
-class RegistryUiLoader : public QUiLoader
-{
-public:
-    using QUiLoader::QUiLoader;
-
-    QWidget *createWidget(const QString &className, QWidget *parent, const QString &name) override
-    {
-        if (ClassRegistry::shared().hasClass(className)) {
-            QObject *object = ClassRegistry::shared().createInstance(className);
-            if (auto *widget = qobject_cast<QWidget *>(object)) {
-                widget->setParent(parent);
-                widget->setObjectName(name);
-                return widget;
-            }
-            delete object;
-        }
-        return QUiLoader::createWidget(className, parent, name);
-    }
-};
-
-} // namespace
 
 MCNibLoadingView::MCNibLoadingView(QWidget *parent)
     : QWidget(parent)
@@ -58,16 +31,14 @@ bool MCNibLoadingView::awakeFromNibIfNeeded()
     const QString path = bundle && !name.isEmpty() ? bundle->pathForResource(name, QStringLiteral("ui"))
                                                    : QString();
     if (!path.isEmpty()) {
-        QFile file(path);
-        RegistryUiLoader loader;
-        QWidget *form = file.open(QIODevice::ReadOnly) ? loader.load(&file, this) : nullptr;
-        if (form) {
+        const FormLoader::Result form = FormLoader::load(path, this);
+        if (form.ok()) {
             auto *layout = new QVBoxLayout(this);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(form);
-            m_nibView = form;
+            layout->addWidget(form.widget);
+            m_nibView = form.widget;
         } else {
-            HLOG(QStringLiteral("could not load the form %1: %2").arg(path, loader.errorString()));
+            HLOG(QStringLiteral("could not load the form %1: %2").arg(path, form.error));
             ok = false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "MCWindowController.h"
 #include "NotificationCenter.h"
+#include "WindowController.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,6 +37,15 @@ bool MainWindowTracker::eventFilter(QObject *watched, QEvent *event)
                 becomeMain(widget);
         }
         break;
+    case QEvent::Show:
+        // A window shown while the application still counts it active gets no activation
+        // event; it is main all the same.
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (canBecomeMain(widget) && widget == QApplication::activeWindow())
+                becomeMain(widget);
+        }
+        break;
     case QEvent::Hide:
     case QEvent::Close:
         if (watched == m_mainWindow)
@@ -53,7 +63,11 @@ void MainWindowTracker::becomeMain(QWidget *window)
         return;
     m_mainWindow = window;
     QVariantMap userInfo;
-    if (MCWindowController *controller = MCWindowController::windowControllerForWindow(window))
+    // The host's own windows and the interface kit's keep their controllers apart.
+    QObject *controller = MCWindowController::windowControllerForWindow(window);
+    if (!controller)
+        controller = WindowController::controllerForWindow(window);
+    if (controller)
         userInfo.insert(QLatin1String(WindowControllerKey), QVariant::fromValue<QObject *>(controller));
     NotificationCenter::defaultCenter().postNotification(QLatin1String(WindowDidBecomeMainNotification),
                                                          static_cast<const void *>(window), userInfo);

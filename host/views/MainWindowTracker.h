@@ -14,7 +14,8 @@ class MainWindowTracker : public QObject
     Q_OBJECT
 public:
     static constexpr const char *WindowDidBecomeMainNotification = "NSWindowDidBecomeMainNotification";
-    // userInfo: the window's controller as a QObject* (MCWindowController), or none.
+    // userInfo: the window's controller as a QObject* (an MCWindowController for the host's
+    // windows, a WindowController for the interface kit's), or none.
     static constexpr const char *WindowControllerKey = "windowController";
 
     // Starts watching the application's windows (once).

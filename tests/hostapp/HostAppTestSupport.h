@@ -4,6 +4,13 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Collects the host's log lines while alive (instead of printing them).
 class LogCapture
@@ -42,5 +49,6 @@ private:
 QString writeBundle(const QString &folder, const QString &name, const QVariantMap &info,
                     const QString &library = QString());
 
-// Lets queued events run (window activation on the offscreen platform).
+// Lets queued events run (window activation on the offscreen platform) and objects left
+// for later deletion go.
 void processEvents();

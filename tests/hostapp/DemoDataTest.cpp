@@ -1,0 +1,42 @@
+#include "DLPObjectContext.h"
+#include "DemoData.h"
+#include "GWOrganization.h"
+#include "GWCategory.h"
+#include "HostApplication.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data/demo.sqlite"));
+    QString error;
+    ASSERT_TRUE(HostApplication::ensureDemoDatabase(path, &error)) << error.toStdString();
+    auto context = DLPObjectContext::open(path, &error);
+    ASSERT_NE(context, nullptr) << error.toStdString();
+
+    const struct
+    {
+        const char *entity;
+        qint64 count;
+    } counts[] = {{"User", 3},        {"Organization", 4}, {"Contact", 6}, {"Opportunity", 3},
+                  {"Project", 2},     {"Task", 4},         {"Timeblock", 3}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE(c.entity);
+        EXPECT_EQ(context->resultCountForEntityNamed(QLatin1String(c.entity)), c.count);
+    }
+    int suppliers = 0;
+    for (const auto &organization : context->objects<GWOrganization>(QStringLiteral("Organization"))) {
+        if (organization->category() && organization->category()->name() == DemoData::supplierCategoryName())
+            ++suppliers;
+    }
+    EXPECT_EQ(suppliers, 1);
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Project"), QStringLiteral("opportunity != nil")), 2);
+
+    // A second start finds the database and adds nothing.
+    context.reset();
+    ASSERT_TRUE(HostApplication::ensureDemoDatabase(path, &error));
+    context = DLPObjectContext::open(path, &error);
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("User")), 3);
+}

@@ -1,0 +1,300 @@
+#include "ClassRegistry.h"
+#include "DLDetailEditView.h"
+#include "DLDocument.h"
+#include "DLListDetailView.h"
+#include "DLMWDualListContentView.h"
+#include "DLMWMainView.h"
+#include "DLMainWindowController.h"
+#include "DLObjectTabItemContentView.h"
+#include "DLObjectTabView.h"
+#include "DLPObjectContext.h"
+#include "DLRecordListModel.h"
+#include "DLTabViewSlideoverContainer.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWGeoAddress.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "HostAppTestSupport.h"
+#include "HostFixture.h"
+#include "ScriptedInteraction.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+class RecordTab : public QWidget, public DLObjectTabItemContentView
+{
+public:
+    void setModel(const std::shared_ptr<DLPObject> &model) override { models << model; }
+    QList<std::shared_ptr<DLPObject>> models;
+};
+
+class MainWindowTest : public HostFixture
+{
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        signIn();
+        main = host->mainWindowController();
+        ASSERT_NE(main, nullptr);
+        context = host->document()->objectContext();
+    }
+
+    // The list-detail view of a host section in the selected main view.
+    DLListDetailView *section(const char *entity)
+    {
+        DLMWMainView *view = main->selectedMainView();
+        EXPECT_TRUE(view->selectSidebarItemWithIdentifier(
+            DLMWMainView::sectionIdentifierForEntityName(QLatin1String(entity))));
+        auto *content = qobject_cast<DLMWDualListContentView *>(view->currentContentView());
+        return content ? content->currentListDetailView() : nullptr;
+    }
+
+    DLMainWindowController *main = nullptr;
+    DLPObjectContext *context = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, EachSectionListsItsRecords)
+{
+    const struct
+    {
+        const char *entity;
+        const char *someName;
+    } cases[] = {{"Contact", "Mia Chen"},
+                 {"Organization", "Northwind Timber Supplies"},
+                 {"Opportunity", "Studio shelving"},
+                 {"Project", "Bakery shop fit-out"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entity);
+        DLListDetailView *list = section(c.entity);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->entityName(), QLatin1String(c.entity));
+        EXPECT_EQ(list->listModel()->rowCount(), context->resultCountForEntityNamed(QLatin1String(c.entity)));
+        QStringList names;
+        for (int row = 0; row < list->listModel()->rowCount(); ++row)
+            names << list->listModel()->data(list->listModel()->index(row, 0)).toString();
+        EXPECT_TRUE(names.contains(QLatin1String(c.someName))) << names.join(", ").toStdString();
+        // The first record is shown in the detail form.
+        ASSERT_NE(list->displayedObject(), nullptr);
+        EXPECT_EQ(list->detailEditView()->model(), list->displayedObject());
+    }
+}
+
+TEST_F(MainWindowTest, NewRecordIsSavedEditedAndDeleted)
+{
+    DLListDetailView *list = section("Opportunity");
+    ASSERT_NE(list, nullptr);
+    const qint64 before = context->resultCountForEntityNamed(QStringLiteral("Opportunity"));
+    const auto record = list->createNewObject();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->hasPrimaryKey()) << "a new record is saved at once";
+    EXPECT_EQ(list->displayedObject(), record);
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Opportunity")), before + 1);
+
+    // Typing in the form writes the record and saves it.
+    DLDetailEditView *form = list->detailEditView();
+    qobject_cast<QLineEdit *>(form->editorForKey(QStringLiteral("name")))->setText(QStringLiteral("Kiosk counter"));
+    EXPECT_TRUE(form->commitField(QStringLiteral("name")));
+    auto *state = qobject_cast<QComboBox *>(form->editorForKey(QStringLiteral("opportunityStateType")));
+    state->setCurrentIndex(state->findText(QStringLiteral("Won")));
+    EXPECT_TRUE(form->commitField(QStringLiteral("opportunityStateType")));
+    qobject_cast<QLineEdit *>(form->editorForKey(QStringLiteral("probability")))->setText(QStringLiteral("75 %"));
+    EXPECT_TRUE(form->commitField(QStringLiteral("probability")));
+    EXPECT_FALSE(context->hasChanges());
+    {
+        QString error;
+        auto other = DLPObjectContext::open(databasePath(), &error);
+        ASSERT_NE(other, nullptr) << error.toStdString();
+        auto stored = other->objectForEntityNamed(QStringLiteral("Opportunity"), record->primaryKeyValue());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Kiosk counter"));
+        EXPECT_EQ(stored->valueForKey(QStringLiteral("opportunityStateType")).toLongLong(), 1);
+        EXPECT_EQ(stored->valueForKey(QStringLiteral("probability")).value<Decimal>().toString(), QStringLiteral("75"));
+    }
+    const int row = list->listModel()->rowOfRecord(record);
+    EXPECT_EQ(list->listModel()->data(list->listModel()->index(row, 1)).toString(), QStringLiteral("Won"));
+    EXPECT_EQ(list->listModel()->data(list->listModel()->index(row, 2)).toString(), QStringLiteral("75 %"));
+
+    // Deleting asks first: "Cancel" keeps the record, "Delete" removes it.
+    ScriptedInteraction script;
+    script.pressButton(QStringLiteral("Cancel")).pressButton(QStringLiteral("Delete"));
+    EXPECT_FALSE(list->deleteSelectedObjects());
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Opportunity")), before + 1);
+    EXPECT_TRUE(list->deleteSelectedObjects());
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Opportunity")), before);
+    EXPECT_EQ(list->listModel()->rowOfRecord(record), -1);
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().at(0).alert.messageText, QStringLiteral("Delete “Kiosk counter”?"));
+}
+
+TEST_F(MainWindowTest, FormFieldsOfEveryKind)
+{
+    DLListDetailView *list = section("Contact");
+    ASSERT_NE(list, nullptr);
+    const auto noah = context->objects<GWContact>(QStringLiteral("Contact"), QStringLiteral("lastName == 'Williams'"));
+    ASSERT_EQ(noah.size(), 1);
+    ASSERT_TRUE(list->selectObject(noah.constFirst()));
+    DLDetailEditView *form = list->detailEditView();
+    ASSERT_EQ(form->model(), noah.constFirst());
+    auto text = [&](const char *key) { return qobject_cast<QLineEdit *>(form->editorForKey(QLatin1String(key))); };
+
+    // A custom value, an address field of the default address, a to-one choice.
+    EXPECT_EQ(text("emailAddress")->text(), QStringLiteral("noah.williams@mail.example"));
+    EXPECT_EQ(text("city")->text(), QStringLiteral("Kingston"));
+    text("emailAddress")->setText(QStringLiteral("noah@new.example"));
+    EXPECT_TRUE(form->commitField(QStringLiteral("emailAddress")));
+    text("city")->setText(QStringLiteral("Huonville"));
+    EXPECT_TRUE(form->commitField(QStringLiteral("city")));
+    auto *organization = qobject_cast<QComboBox *>(form->editorForKey(QStringLiteral("organization")));
+    EXPECT_EQ(organization->currentText(), QStringLiteral("None"));
+    organization->setCurrentIndex(organization->findText(QStringLiteral("Bluegum Architects")));
+    EXPECT_TRUE(form->commitField(QStringLiteral("organization")));
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(noah.constFirst()->customValueForKey(QStringLiteral("emailAddress")).toString(),
+              QStringLiteral("noah@new.example"));
+    ASSERT_NE(noah.constFirst()->organization(), nullptr);
+    EXPECT_EQ(noah.constFirst()->organization()->name(), QStringLiteral("Bluegum Architects"));
+    ASSERT_EQ(noah.constFirst()->geoAddresses().size(), 1);
+    EXPECT_EQ(noah.constFirst()->geoAddresses().constFirst()->city(), QStringLiteral("Huonville"));
+
+    // A party without an address gets one when an address field is first filled in, and
+    // none when nothing is typed.
+    DLListDetailView *organizations = section("Organization");
+    const auto created = organizations->createNewObject();
+    ASSERT_NE(created, nullptr);
+    DLDetailEditView *orgForm = organizations->detailEditView();
+    EXPECT_TRUE(orgForm->commitField(QStringLiteral("street")));
+    EXPECT_TRUE(created->toManyObjects(QStringLiteral("geoAddresses")).isEmpty());
+    qobject_cast<QLineEdit *>(orgForm->editorForKey(QStringLiteral("street")))->setText(QStringLiteral("1 New Road"));
+    EXPECT_TRUE(orgForm->commitField(QStringLiteral("street")));
+    ASSERT_EQ(created->toManyObjects(QStringLiteral("geoAddresses")).size(), 1);
+    EXPECT_TRUE(created->toManyObjects(QStringLiteral("geoAddresses")).constFirst()->hasPrimaryKey());
+
+    // A number the field cannot take is refused and the stored value shows again.
+    DLListDetailView *opportunities = section("Opportunity");
+    DLDetailEditView *oppForm = opportunities->detailEditView();
+    auto *probability = qobject_cast<QLineEdit *>(oppForm->editorForKey(QStringLiteral("probability")));
+    const QString shown = probability->text();
+    probability->setText(QStringLiteral("lots"));
+    EXPECT_FALSE(oppForm->commitField(QStringLiteral("probability")));
+    EXPECT_EQ(probability->text(), shown);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(MainWindowTest, ShowObjectSelectsTheRecordInItsSection)
+{
+    const auto opportunity = context->objects<GWOpportunity>(QStringLiteral("Opportunity")).constLast();
+    ASSERT_TRUE(main->showObject(opportunity, false));
+    EXPECT_EQ(main->mainViews().size(), 1);
+    EXPECT_EQ(main->selectedMainView()->selectedSidebarItemIdentifier(),
+              DLMWMainView::sectionIdentifierForEntityName(QStringLiteral("Opportunity")));
+    auto *content = qobject_cast<DLMWDualListContentView *>(main->selectedMainView()->currentContentView());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->currentListDetailView()->displayedObject(), opportunity);
+
+    const auto project = context->objects<GWProject>(QStringLiteral("Project")).constFirst();
+    ASSERT_TRUE(main->showObject(project, true));
+    EXPECT_EQ(main->mainViews().size(), 2);
+    EXPECT_EQ(main->tabView()->tabText(1), QStringLiteral("Projects"));
+
+    const auto task = context->objectsForEntityNamed(QStringLiteral("Task")).constFirst();
+    EXPECT_FALSE(main->showObject(task, false)) << "no section lists tasks";
+    EXPECT_FALSE(main->showObject(nullptr, false));
+}
+
+TEST_F(MainWindowTest, ViewModesShowTheSameRecord)
+{
+    DLListDetailView *single = section("Organization");
+    auto *content = qobject_cast<DLMWDualListContentView *>(main->selectedMainView()->currentContentView());
+    const auto timber = context->objects<GWOrganization>(QStringLiteral("Organization"),
+                                                         QStringLiteral("name == 'Northwind Timber Supplies'"));
+    ASSERT_EQ(timber.size(), 1);
+    single->selectObject(timber.constFirst());
+    content->viewModeControl()->setCurrentIndex(1);
+    ASSERT_TRUE(content->isShowingMultiColumnList());
+    EXPECT_NE(content->currentListDetailView(), single);
+    EXPECT_EQ(content->currentListDetailView()->displayedObject(), timber.constFirst());
+    EXPECT_EQ(content->currentListDetailView()->listModel()->columnCount(), 4);
+    content->switchToSingleColumnList();
+    EXPECT_EQ(content->viewModeControl()->currentIndex(), 0);
+    EXPECT_EQ(content->currentListDetailView(), single);
+
+    content->searchField()->setText(QStringLiteral("bakery"));
+    EXPECT_EQ(single->listView()->model()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, RegisteredTabGetsTheShownRecordAndSlideOverShowsIt)
+{
+    ClassRegistry::shared().registerClass(QStringLiteral("RecordTab"), []() -> QObject * { return new RecordTab(); });
+    DLObjectTabView::registerTabForTabViewIdentifier(QStringLiteral("Contact"), QStringLiteral("RecordTab"),
+                                                     QStringLiteral("Extra"), QStringLiteral("RecordTab"));
+    // A new main view tab builds its lists with the registration in place.
+    main->addMainViewTab();
+    DLListDetailView *list = section("Contact");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->tabView()->selectTabItemWithIdentifier(QStringLiteral("RecordTab")));
+    auto *tab = dynamic_cast<RecordTab *>(list->tabView()->viewForTabIdentifier(QStringLiteral("RecordTab")));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_FALSE(tab->models.isEmpty());
+    EXPECT_EQ(tab->models.constLast(), list->displayedObject());
+    const auto other = context->objects<GWContact>(QStringLiteral("Contact")).constLast();
+    list->selectObject(other);
+    EXPECT_EQ(tab->models.constLast(), other);
+
+    // The slide-over over the section shows the record with the same tabs.
+    auto *content = qobject_cast<DLMWDualListContentView *>(main->selectedMainView()->currentContentView());
+    const auto organization = context->objects<GWOrganization>(QStringLiteral("Organization")).constFirst();
+    DLTabViewSlideoverContainer *slideover =
+        DLTabViewSlideoverContainer::pushTabViewSlideoverForHostView(content, other, false);
+    ASSERT_NE(slideover, nullptr);
+    EXPECT_EQ(content->slideoverContainer(), slideover);
+    EXPECT_EQ(slideover->tabView()->tabItemIdentifiers(),
+              (QStringList{QStringLiteral("DLDetailsTab"), QStringLiteral("RecordTab")}));
+    EXPECT_FALSE(slideover->detailEditView()->isEditable());
+    EXPECT_TRUE(slideover->tabView()->narrowMode());
+
+    // Pushing another record replaces the panel; "Done" takes it away.
+    DLTabViewSlideoverContainer *second =
+        DLTabViewSlideoverContainer::pushTabViewSlideoverForHostView(content, organization, true);
+    EXPECT_EQ(content->slideoverContainer(), second);
+    EXPECT_EQ(DLTabViewSlideoverContainer::slideoverForHostView(content), second);
+    EXPECT_TRUE(second->detailEditView()->isEditable());
+    EXPECT_EQ(second->tabView()->tabItemIdentifiers(), QStringList{QStringLiteral("DLDetailsTab")});
+    second->closeSlideover();
+    EXPECT_EQ(content->slideoverContainer(), nullptr);
+    EXPECT_EQ(DLTabViewSlideoverContainer::pushTabViewSlideoverForHostView(nullptr, other, false), nullptr);
+    EXPECT_EQ(DLTabViewSlideoverContainer::pushTabViewSlideoverForHostView(content, nullptr, false), nullptr);
+    processEvents();
+
+    DLObjectTabView::unregisterAllTabs();
+    ClassRegistry::shared().unregisterClass(QStringLiteral("RecordTab"));
+}
+
+TEST_F(MainWindowTest, ScreenshotWithDemoData)
+{
+    QWidget *window = main->window();
+    window->resize(1280, 800);
+    const auto opportunity = context->objects<GWOpportunity>(QStringLiteral("Opportunity"),
+                                                             QStringLiteral("name == 'Studio shelving'"));
+    ASSERT_EQ(opportunity.size(), 1);
+    ASSERT_TRUE(main->showObject(opportunity.constFirst(), false));
+    auto *content = qobject_cast<DLMWDualListContentView *>(main->selectedMainView()->currentContentView());
+    content->switchToMultiColumnList();
+    processEvents();
+    const QString folder = qEnvironmentVariableIsSet("VENDAMO_BUILD_DIR") ? qEnvironmentVariable("VENDAMO_BUILD_DIR")
+                                                                          : QDir::currentPath();
+    const QString path = QDir(folder).filePath(QStringLiteral("hostapp-main-window.png"));
+    ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
+    EXPECT_GT(QFileInfo(path).size(), 10000);
+}
