@@ -185,8 +185,6 @@ bool populate(DLPObjectContext &context, QString *error)
         for (const Record &party : parties)
             context.linkObject(record, party);
     }
-    context.linkObject(bakeryProject, bakeryDeal);
-    context.linkObject(shelvingProject, shelvingDeal);
 
     // Tasks.
     auto task = [&](const char *name, int due, const Record &assignee, const QList<Record> &links,

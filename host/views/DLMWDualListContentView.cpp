@@ -156,6 +156,11 @@ void DLMWDualListContentView::showListDetailView(bool multiColumn)
     }
 }
 
+DLListDetailView *DLMWDualListContentView::currentListDetailView() const
+{
+    return m_current;
+}
+
 DLTabViewSlideoverContainer *DLMWDualListContentView::slideoverContainer() const
 {
     return static_cast<DLTabViewSlideoverContainer *>(m_slideover.data());

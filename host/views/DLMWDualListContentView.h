@@ -45,8 +45,8 @@ public:
     void switchToMultiColumnList();
     bool isShowingMultiColumnList() const { return m_multiColumn; }
 
-    DLListDetailView *currentListDetailView() const { return m_current; }
-    DLListDetailView *currentView() const { return m_current; }
+    DLListDetailView *currentListDetailView() const;
+    DLListDetailView *currentView() const { return currentListDetailView(); }
     QTabBar *viewModeControl() const { return m_viewMode; }
     QLineEdit *searchField() const { return m_search; }
 
