@@ -25,17 +25,6 @@ inline bool isNewline(char16_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Tab and the Unicode space separators; newlines are not whitespace here.
-inline bool isWhitespace(char16_t c)
-{
-    if (c == 0x20 || c == 0x09)
-        return true;
-    if (c < 0xA0)
-        return false;
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F
-        || c == 0x205F || c == 0x3000;
-}
-
 // The trimming set is whitespace plus newlines, which is exactly what QChar::isSpace() takes.
 inline QStringView trimmed(QStringView text)
 {
@@ -350,7 +339,7 @@ void ZVBRCSVParser::compact()
         m_quoteStart -= shift;
 }
 
-int ZVBRCSVParser::peekPeek()
+int ZVBRCSVParser::peekPeekSlow()
 {
     while (m_next + 1 >= static_cast<qsizetype>(m_chars.size())) {
         if (!fill())
@@ -512,7 +501,7 @@ bool ZVBRCSVParser::parseField()
     return true;
 }
 
-void ZVBRCSVParser::skipWhitespace(bool keep)
+void ZVBRCSVParser::skipWhitespaceSlow(bool keep)
 {
     for (;;) {
         const char16_t *base = m_chars.data();
@@ -651,7 +640,7 @@ void ZVBRCSVParser::deliverField()
     m_keep = m_next;
 }
 
-bool ZVBRCSVParser::parseDelimiter()
+bool ZVBRCSVParser::parseDelimiterSlow()
 {
     const int c = peek();
     if (c == m_delimiter) {

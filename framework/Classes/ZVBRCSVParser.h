@@ -119,7 +119,14 @@ private:
     {
         return atEnd() ? -1 : m_chars[static_cast<std::size_t>(m_next)];
     }
-    int peekPeek();
+    // The common cases are answered inline; the slow paths read more input.
+    int peekPeek()
+    {
+        if (m_next + 1 < static_cast<qsizetype>(m_chars.size()))
+            return m_chars[static_cast<std::size_t>(m_next + 1)];
+        return peekPeekSlow();
+    }
+    int peekPeekSlow();
     qint64 byteOffsetOf(qsizetype index) const;
     void failAt(int code, const QString &description, qint64 fieldIndex, qsizetype index);
 
@@ -128,8 +135,36 @@ private:
     bool parseField();
     bool parseQuotedField();
     void parseUnquotedField();
-    void skipWhitespace(bool keep);
-    bool parseDelimiter();
+    // Tab and the Unicode space separators; newlines are not whitespace here.
+    static bool isWhitespace(char16_t c)
+    {
+        if (c == 0x20 || c == 0x09)
+            return true;
+        if (c < 0xA0)
+            return false;
+        return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F
+            || c == 0x205F || c == 0x3000;
+    }
+    void skipWhitespace(bool keep)
+    {
+        if (m_next < static_cast<qsizetype>(m_chars.size())) {
+            const char16_t c = m_chars[static_cast<std::size_t>(m_next)];
+            if (!isWhitespace(c) || c == m_delimiter)
+                return;
+        }
+        skipWhitespaceSlow(keep);
+    }
+    void skipWhitespaceSlow(bool keep);
+    bool parseDelimiter()
+    {
+        if (m_next < static_cast<qsizetype>(m_chars.size())
+            && m_chars[static_cast<std::size_t>(m_next)] == m_delimiter) {
+            ++m_next;
+            return true;
+        }
+        return parseDelimiterSlow();
+    }
+    bool parseDelimiterSlow();
     bool consumeNewlines();
     void deliverField();
     void appendSanitized(const char16_t *begin, const char16_t *end)
