@@ -1,6 +1,8 @@
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
+#include "ZVBRPlaceholderView.h"
+#include "ZVBRPluginBundle.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -14,7 +16,18 @@ QString &bundlePathStorage()
 void zvbrRegisterClasses(const QString &bundlePath)
 {
     bundlePathStorage() = bundlePath;
+    if (!bundlePath.isEmpty())
+        zvbrSetPluginBundlePath(bundlePath);
+    ClassRegistry &registry = ClassRegistry::shared();
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
+    REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
+    // Screens still to be built show their title until their own classes replace these.
+    for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
+        const QString title = item.title;
+        registry.registerClass(item.viewClassName, [title]() -> QObject * { return new ZVBRPlaceholderView(title); });
+    }
+    registry.registerClass(QString::fromLatin1(ZVDayliteBidrell::ObjectTabViewClass),
+                           []() -> QObject * { return new ZVBRPlaceholderView(QStringLiteral("Vendamo")); });
 }
 
 QString zvbrBundlePath()

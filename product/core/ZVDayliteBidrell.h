@@ -1,11 +1,83 @@
 #pragma once
 
-#include "DLPlugin.h"
+#include "ZVBRPlugin.h"
 
-// The bundle's principal class, created by the host by name.
-class ZVDayliteBidrell : public DLPlugin
+#include <QDateTime>
+#include <QVariantMap>
+
+// The bundle's principal class, created by the host by name. It registers what the host
+// shows for the plug-in and holds the signed-in user's rights.
+class ZVDayliteBidrell : public ZVBRPlugin
 {
     Q_OBJECT
 public:
+    static constexpr const char *SidebarPrefix = "com.zenvika.vendamo";
+    static constexpr const char *PreferenceGroupName = "Zenvika";
+    static constexpr const char *GeneralPreferencePaneClass = "ZVBRGeneralPreference";
+    static constexpr const char *ObjectTabViewClass = "ZVBRBidrellStackView";
+    static constexpr const char *TimeAndBudgetClassName = "ZAVadiZerAdoduv";
+    static constexpr const char *RightsUsageClassName = "ZVRightsUsagePlugin";
+
     explicit ZVDayliteBidrell(QObject *parent = nullptr);
+    ~ZVDayliteBidrell() override;
+
+    static ZVDayliteBidrell *instance();
+
+    QString connectorMapForeignAppName() const override;
+    QUrl builtInReportsFolderURL() const override;
+    QUrl builtInReportsSharedResourcesURL() const override;
+    QUrl customReportsFolderURL() const override;
+    QUrl urlForUserGuide() const override;
+
+    void dayliteHasFinishedLaunching() override;
+    void userDidSignIn(const NotificationCenter::Notification &notification) override;
+
+    // Switches over the feature flags.
+    bool supplierOrdersEnabled() const;
+    bool setSupplierOrdersEnabled(bool enabled);
+    bool stockControlEnabled() const;
+    bool setStockControlEnabled(bool enabled);
+    bool orderAcknowledgementEnabled() const;
+    // The plug-in bills timed activities itself only when the Time & Budget plug-in is absent.
+    bool activitiesEnabled() const { return !m_timeAndBudgetPresent; }
+
+    // Rights of the signed-in user, taken at sign-in.
+    bool currentUserCanViewReports() const { return m_currentUserCanViewReports; }
+    bool currentUserCanViewCosts() const { return m_currentUserCanViewCosts; }
+    bool currentUserCanEditProducts() const { return m_currentUserCanEditProducts; }
+    void updateUserRights();
+
+    // Sibling plug-ins found by class name at launch.
+    QString accountingPluginName() const { return m_accountingPluginName; }
+    bool rightsUsagePluginPresent() const { return m_rightsUsagePresent; }
+    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
+    void discoverSiblingPlugins();
+
+    // The product-ID map cache.
+    QVariantMap cachedProductDataMapping() const { return m_cachedProductDataMapping; }
+    QDateTime cachedProductDataMappingDate() const { return m_cachedProductDataMappingDate; }
+    void setCachedProductDataMapping(const QVariantMap &map, const QDateTime &date);
+
+    // The sidebar identifiers, titles, icons and view classes, in table order.
+    struct SidebarItem
+    {
+        QString identifierSuffix;
+        QString title;
+        QString imageName;
+        QString viewClassName;
+    };
+    static QList<SidebarItem> sidebarItems();
+    static QString sidebarIdentifier(const QString &suffix);
+
+private:
+    void registerWithHost();
+
+    bool m_currentUserCanViewReports = true;
+    bool m_currentUserCanViewCosts = true;
+    bool m_currentUserCanEditProducts = true;
+    QString m_accountingPluginName;
+    bool m_rightsUsagePresent = false;
+    bool m_timeAndBudgetPresent = false;
+    QVariantMap m_cachedProductDataMapping;
+    QDateTime m_cachedProductDataMappingDate;
 };

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace TestSupport {
 
@@ -12,6 +14,39 @@ QString fixturePath(const QString &relativePath)
 QString sourcePath(const QString &relativePath)
 {
     return QDir(QStringLiteral(VENDAMO_SOURCE_DIR)).filePath(relativePath);
+}
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+QString pluginBundlePath()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
+        QDir().mkpath(bundle);
+        QFile::link(sourcePath(QStringLiteral("resources")), QDir(bundle).filePath(QStringLiteral("Resources")));
+    }
+    return dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
+}
+
+} // namespace TestSupport
+
+#include "Logging.h"
+
+namespace TestSupport {
+
+CapturedLog::CapturedLog()
+{
+    Logging::setCaptureHook([this](const QString &line) { lines << line; });
+}
+
+CapturedLog::~CapturedLog()
+{
+    Logging::setCaptureHook({});
 }
 
 } // namespace TestSupport

@@ -1,0 +1,84 @@
+#include "GWConnectorMap+ZVKF.h"
+
+#include "GWConnectorMap.h"
+#include "Json.h"
+#include "Logging.h"
+#include "PropertyList.h"
+
+QVariantMap zvbrJSONDictionaryFromText(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const Json::ParseResult parsed = Json::parse(text.toUtf8());
+    if (!parsed.ok()) {
+        HLOG(QStringLiteral("error: %1 (at byte %2)").arg(parsed.error).arg(parsed.offset));
+        return {};
+    }
+    if (parsed.value.metaType().id() != QMetaType::QVariantMap)
+        return {};
+    return parsed.value.toMap();
+}
+
+bool zvbrJSONTextFromDictionary(const QVariantMap &dictionary, QString *text)
+{
+    QString error;
+    const QByteArray bytes = Json::serialize(dictionary, &error);
+    if (!error.isEmpty() || bytes.isEmpty()) {
+        HLOG(QStringLiteral("error: %1").arg(error.isEmpty() ? QStringLiteral("no JSON written") : error));
+        return false;
+    }
+    *text = QString::fromUtf8(bytes);
+    return true;
+}
+
+QVariantMap zvbrJSONDictionaryForForeignID(const GWConnectorMap &map)
+{
+    return zvbrJSONDictionaryFromText(map.foreignID());
+}
+
+bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &dictionary)
+{
+    QString text;
+    if (!zvbrJSONTextFromDictionary(dictionary, &text))
+        return false;
+    map.setForeignID(text);
+    return true;
+}
+
+QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map)
+{
+    return zvbrJSONDictionaryFromText(map.foreignDatabase());
+}
+
+bool setZvbrJSONDictionaryForForeignDatabase(GWConnectorMap &map, const QVariantMap &dictionary)
+{
+    QString text;
+    if (!zvbrJSONTextFromDictionary(dictionary, &text))
+        return false;
+    map.setForeignDatabase(text);
+    return true;
+}
+
+QVariant zvbrNSCodingForeignDatabase(const GWConnectorMap &map)
+{
+    const QString text = map.foreignDatabase();
+    if (text.isEmpty())
+        return {};
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    const auto result = PropertyList::read(*decoded);
+    return result.ok() ? result.value : QVariant();
+}
+
+bool setZvbrNSCodingForeignDatabase(GWConnectorMap &map, const QVariant &value)
+{
+    QString error;
+    const QByteArray archive = PropertyList::write(value, &error);
+    if (archive.isEmpty()) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    map.setForeignDatabase(QString::fromLatin1(archive.toBase64()));
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QVariant>
+#include <QVariantMap>
+
+class GWConnectorMap;
+
+// A connector-map row as a record store: one JSON dictionary written as text into the row's
+// foreign-ID field (layout A) or foreign-database field (layout B).
+//
+// Reading never fails: an empty field, text that is not JSON (logged) or JSON that is not a
+// dictionary reads as an empty dictionary. Writing returns whether the field was written; on
+// a serialisation error the field keeps its old text and the error is logged.
+
+QVariantMap zvbrJSONDictionaryForForeignID(const GWConnectorMap &map);
+bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &dictionary);
+
+QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map);
+bool setZvbrJSONDictionaryForForeignDatabase(GWConnectorMap &map, const QVariantMap &dictionary);
+
+// The archive variant: one value archived (as a property list) and base64-encoded into the
+// foreign-database field. An empty or undecodable field gives an invalid QVariant.
+QVariant zvbrNSCodingForeignDatabase(const GWConnectorMap &map);
+bool setZvbrNSCodingForeignDatabase(GWConnectorMap &map, const QVariant &value);
+
+// The text-level rules, shared with anything else that keeps a dictionary as JSON text.
+QVariantMap zvbrJSONDictionaryFromText(const QString &text);
+// nullopt-like: returns false and leaves *text alone on a serialisation error.
+bool zvbrJSONTextFromDictionary(const QVariantMap &dictionary, QString *text);

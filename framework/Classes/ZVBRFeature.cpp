@@ -1,0 +1,160 @@
+#include "ZVBRFeature.h"
+
+#include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
+#include "GWUser.h"
+#include "Json.h"
+#include "Logging.h"
+#include "ZVBRHelper.h"
+#include "ZVBRPlugin.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+QHash<QString, std::shared_ptr<ZVBRFeature>> &registry()
+{
+    static QHash<QString, std::shared_ptr<ZVBRFeature>> features;
+    return features;
+}
+
+const QString kConnectorMapEntity = QStringLiteral("ConnectorMap");
+const QString kRowQualifier = QStringLiteral(
+    "foreignAppName = $appName AND foreignEntityType = $entity AND foreignID = $identifier AND contactID = $contactID");
+const QString kAnyQualifier = QStringLiteral(
+    "foreignAppName = $appName AND foreignEntityType = $entity AND foreignID IN $identifiers AND contactID = $contactID");
+
+QString appName()
+{
+    ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    return plugin ? plugin->connectorMapForeignAppName() : QString();
+}
+
+QVariant contactIDOf(const std::shared_ptr<GWUser> &user)
+{
+    if (!user)
+        return qint64(0);
+    const QVariant id = user->contactID();
+    return id.isValid() ? id : QVariant(qint64(-1));
+}
+
+} // namespace
+
+ZVBRFeature::ZVBRFeature(const QString &identifier, const QVariantMap &defaults)
+    : m_identifier(identifier)
+    , m_description(defaults.value(QStringLiteral("description")).toString())
+{}
+
+bool ZVBRFeature::registerFeaturesWithConfigFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        HLOG(QStringLiteral("feature file %1 cannot be read: a packaging fault").arg(path));
+        return false;
+    }
+    const Json::ParseResult parsed = Json::parse(file.readAll());
+    if (!parsed.ok() || parsed.value.metaType().id() != QMetaType::QVariantMap) {
+        HLOG(QStringLiteral("feature file %1 is not a JSON object: %2 (at byte %3)")
+                 .arg(path, parsed.error)
+                 .arg(parsed.offset));
+        return false;
+    }
+    const QVariantMap members = parsed.value.toMap();
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        registry().insert(it.key(), std::make_shared<ZVBRFeature>(it.key(), it.value().toMap()));
+    return true;
+}
+
+QHash<QString, std::shared_ptr<ZVBRFeature>> ZVBRFeature::featuresByID()
+{
+    return registry();
+}
+
+QList<std::shared_ptr<ZVBRFeature>> ZVBRFeature::allFeatures()
+{
+    return registry().values();
+}
+
+ZVBRFeature *ZVBRFeature::featureForID(const QString &identifier)
+{
+    auto it = registry().constFind(identifier);
+    return it == registry().constEnd() ? nullptr : it->get();
+}
+
+bool ZVBRFeature::existsFeatureWithID(const QString &identifier)
+{
+    return featureForID(identifier) != nullptr;
+}
+
+bool ZVBRFeature::userHasFeatureWithID(const std::shared_ptr<GWUser> &user, const QString &identifier)
+{
+    const ZVBRFeature *feature = featureForID(identifier);
+    return feature && feature->isActiveForUser(user);
+}
+
+bool ZVBRFeature::currentUserHasFeatureWithID(const QString &identifier)
+{
+    return userHasFeatureWithID(ZVBRHelper::activeUser(), identifier);
+}
+
+bool ZVBRFeature::currentUserHasAnyFeatureWithIDs(const QStringList &identifiers)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context || identifiers.isEmpty())
+        return false;
+    const QVariantMap bindings{
+        {QStringLiteral("appName"), appName()},
+        {QStringLiteral("entity"), QString::fromLatin1(FeaturePermissionEntity)},
+        {QStringLiteral("identifiers"), QVariant(identifiers)},
+        {QStringLiteral("contactID"), contactIDOf(context->user())},
+    };
+    return context->resultCountForEntityNamed(kConnectorMapEntity, kAnyQualifier, bindings) > 0;
+}
+
+std::shared_ptr<GWConnectorMap> ZVBRFeature::connectorMapForUser(const std::shared_ptr<GWUser> &user) const
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return nullptr;
+    const QVariantMap bindings{
+        {QStringLiteral("appName"), appName()},
+        {QStringLiteral("entity"), QString::fromLatin1(FeaturePermissionEntity)},
+        {QStringLiteral("identifier"), m_identifier},
+        {QStringLiteral("contactID"), contactIDOf(user)},
+    };
+    const auto rows = context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
+    return rows.isEmpty() ? nullptr : rows.last();
+}
+
+bool ZVBRFeature::isActiveForUser(const std::shared_ptr<GWUser> &user) const
+{
+    if (user && connectorMapForUser(user))
+        return true;
+    return connectorMapForUser(nullptr) != nullptr;
+}
+
+bool ZVBRFeature::setActive(bool active, const std::shared_ptr<GWUser> &user)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return false;
+    const auto row = connectorMapForUser(user);
+    if (active && !row) {
+        auto created = context->create<GWConnectorMap>(kConnectorMapEntity);
+        if (!created)
+            return false;
+        created->setForeignAppName(appName());
+        created->setForeignEntityType(QString::fromLatin1(FeaturePermissionEntity));
+        created->setForeignID(m_identifier);
+        created->setContactID(contactIDOf(user));
+    } else if (!active && row) {
+        context->deleteObject(row, true);
+    }
+    QString error;
+    if (!context->saveChanges(&error)) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    return true;
+}

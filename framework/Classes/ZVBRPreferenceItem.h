@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class ZVBRPreferenceItem;
+using ZVBRPreferenceItemPtr = std::shared_ptr<ZVBRPreferenceItem>;
+
+// One node of the preference tree: a group (no panel class) or a panel, made by class name
+// when the node is chosen.
+class ZVBRPreferenceItem
+{
+public:
+    ZVBRPreferenceItem(const QString &identifier, const QString &title,
+                       const QString &viewControllerClassName = QString(), const QIcon &image = QIcon());
+
+    static ZVBRPreferenceItemPtr create(const QString &identifier, const QString &title,
+                                        const QString &viewControllerClassName = QString(),
+                                        const QIcon &image = QIcon());
+
+    QString identifier() const { return m_identifier; }
+    QString title() const { return m_title; }
+    QString viewControllerClassName() const { return m_viewControllerClassName; }
+    bool isGroup() const { return m_viewControllerClassName.isEmpty(); }
+    QIcon image() const { return m_image; }
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+
+    QList<ZVBRPreferenceItemPtr> childItems() const { return m_childItems; }
+    void setChildItems(const QList<ZVBRPreferenceItemPtr> &items) { m_childItems = items; }
+    void addChildItem(const ZVBRPreferenceItemPtr &item) { m_childItems.append(item); }
+
+private:
+    QString m_identifier;
+    QString m_title;
+    QString m_viewControllerClassName;
+    QIcon m_image;
+    bool m_hidden = false;
+    QList<ZVBRPreferenceItemPtr> m_childItems;
+};

@@ -1,0 +1,157 @@
+#include "ZVBRLocalHelper.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWTeam.h"
+#include "GWUser.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ZVDayliteBidrell.h"
+
+namespace {
+
+QVariant preferenceValue(const QString &key)
+{
+    return ZVBRLocalHelper::preferenceData().value(key);
+}
+
+int nonNegativeInt(const QVariant &value, int fallback)
+{
+    if (!value.isValid())
+        return fallback;
+    const auto number = decimalFromVariant(value);
+    if (!number)
+        return fallback;
+    const auto whole = number->truncatedToInt64();
+    return whole ? int(*whole) : fallback;
+}
+
+} // namespace
+
+QVariantMap ZVBRLocalHelper::preferenceData()
+{
+    MCUserDefaults *defaults = mcUserDefaults();
+    return defaults ? defaults->dictionaryForKey(QString::fromLatin1(PreferenceDataKey)) : QVariantMap();
+}
+
+bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data)
+{
+    MCUserDefaults *defaults = mcUserDefaults();
+    if (!defaults)
+        return false;
+    if (!defaults->setDictionary(data, QString::fromLatin1(PreferenceDataKey))) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return false;
+    }
+    return true;
+}
+
+bool ZVBRLocalHelper::setPreferenceValue(const QString &key, const QVariant &value)
+{
+    QVariantMap data = preferenceData();
+    if (value.isValid())
+        data.insert(key, value);
+    else
+        data.remove(key);
+    return setPreferenceData(data);
+}
+
+bool ZVBRLocalHelper::salesApprovalEnabled()
+{
+    const QVariant value = preferenceValue(QStringLiteral("salesApprovalEnabled"));
+    const auto number = decimalFromVariant(value);
+    return number && !number->isZero();
+}
+
+std::optional<Decimal> ZVBRLocalHelper::approvalMarginThreshold()
+{
+    const auto percentage = decimalFromVariant(preferenceValue(QStringLiteral("approvalMarginThreshold")));
+    if (!percentage)
+        return std::nullopt;
+    return *percentage / Decimal(100);
+}
+
+std::optional<Decimal> ZVBRLocalHelper::approvalValueThreshold()
+{
+    return decimalFromVariant(preferenceValue(QStringLiteral("approvalValueThreshold")));
+}
+
+bool ZVBRLocalHelper::currentUserCanApproveSales()
+{
+    DLPObjectContext *context = objectContext();
+    const QVariant teamID = preferenceValue(QStringLiteral("approvalTeamID"));
+    if (!context || !teamID.isValid())
+        return false;
+    auto team = std::dynamic_pointer_cast<GWTeam>(context->objectForEntityNamed(QStringLiteral("Team"), teamID));
+    const auto user = context->user();
+    if (!team || !user || team->isDeleted())
+        return false;
+    const QVariant userID = user->userID();
+    for (const auto &member : team->users()) {
+        if (member && member->userID() == userID)
+            return true;
+    }
+    return false;
+}
+
+int ZVBRLocalHelper::defaultValidToDaysForDocumentType(int documentType)
+{
+    switch (documentType) {
+    case 1:
+        return nonNegativeInt(preferenceValue(QStringLiteral("defaultQuoteValidToDays")), 14);
+    case 2:
+        return nonNegativeInt(preferenceValue(QStringLiteral("defaultInvoiceDueInDays")), 14);
+    default:
+        return 14;
+    }
+}
+
+int ZVBRLocalHelper::currencyRateRounding()
+{
+    return nonNegativeInt(preferenceValue(QStringLiteral("currencyRateRounding")), 4);
+}
+
+int ZVBRLocalHelper::unitPriceRounding()
+{
+    return nonNegativeInt(preferenceValue(QStringLiteral("unitPriceRounding")), 2);
+}
+
+QVariant ZVBRLocalHelper::supplierCategoryID()
+{
+    return preferenceValue(QStringLiteral("supplierCategoryID"));
+}
+
+QVariantMap ZVBRLocalHelper::productMappingData()
+{
+    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const QDateTime now = Clock::current().now();
+    if (plugin && plugin->cachedProductDataMappingDate().isValid()
+        && plugin->cachedProductDataMappingDate().addSecs(ProductMappingCacheSeconds) > now) {
+        return plugin->cachedProductDataMapping();
+    }
+    MCUserDefaults *defaults = mcUserDefaults();
+    const QVariantMap map = defaults ? defaults->dictionaryForKey(QString::fromLatin1(ProductServiceDataKey))
+                                     : QVariantMap();
+    if (plugin)
+        plugin->setCachedProductDataMapping(map, now);
+    return map;
+}
+
+bool ZVBRLocalHelper::setProductMappingData(const std::optional<QVariantMap> &data)
+{
+    const QVariantMap map = data.value_or(QVariantMap());
+    MCUserDefaults *defaults = mcUserDefaults();
+    bool stored = false;
+    if (defaults) {
+        stored = defaults->setDictionary(map, QString::fromLatin1(ProductServiceDataKey));
+        if (!stored)
+            HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    }
+    // A map that did not reach the database must not be served from the cache either.
+    if (stored) {
+        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+            plugin->setCachedProductDataMapping(map, Clock::current().now());
+    }
+    return stored;
+}
