@@ -21,5 +21,26 @@ function(vendamo_add_test_program name)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
             ENVIRONMENT "VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-            ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+            ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}"
+            ENVIRONMENT "VENDAMO_TEST_DATABASE_URL=")
+endfunction()
+
+# Runs a test program a second time with every test on the throw-away PostgreSQL server
+# (tests/CMakeLists.txt starts it as the fixture "postgres"), the tests named "pg.<test>".
+# Each test process works in a database of its own, so these run in parallel too.
+function(vendamo_add_postgres_tests name)
+    if(NOT VENDAMO_TEST_POSTGRES)
+        return()
+    endif()
+    gtest_discover_tests(${name}
+        TEST_PREFIX "pg."
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES
+            FIXTURES_REQUIRED postgres
+            LABELS postgres
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
+            ENVIRONMENT "VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}"
+            ENVIRONMENT "VENDAMO_TEST_DATABASE_URL=${VENDAMO_TEST_POSTGRES_URL}")
 endfunction()

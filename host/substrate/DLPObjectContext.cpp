@@ -15,6 +15,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -106,6 +107,13 @@ struct DLPObjectContext::Private
         }
         return false;
     }
+    // The values to write for a record: pending destinations become their keys, the
+    // modification date becomes `now`. *problem is set for a destination never inserted.
+    static QVector<QVariant> valuesToWrite(DLPObject &o, const QDateTime &now, QString *problem);
+    // The changed columns of a record, with its modification date.
+    static QList<int> changedColumns(const DLPObject &o);
+    // The record was deleted through another connection: it leaves this context.
+    void forgetDeletedElsewhere(const DLPObjectPtr &o);
     CompiledQualifier compileQualifier(const EntityDescription *entity, const QString &qualifier,
                                        const QVariantMap &bindings);
     static FetchRequest referencingRequest(const DLPObject &owner, const EntityDescription &entity,
@@ -705,6 +713,156 @@ QVariantMap snapshot(const DLPObject &o)
 
 } // namespace
 
+QVector<QVariant> DLPObjectContext::Private::valuesToWrite(DLPObject &o, const QDateTime &now, QString *problem)
+{
+    QVector<QVariant> values = o.m_values;
+    values[0] = o.m_primaryKey;
+    for (auto it = o.m_pendingTargets.constBegin(); it != o.m_pendingTargets.constEnd(); ++it) {
+        const RelationshipDescription *r = o.m_entity->relationship(it.key());
+        const DLPObjectPtr &target = it.value();
+        const int index = o.m_entity->attributeIndex(r->foreignKey);
+        if (target->isDeleted()) {
+            values[index] = QVariant();
+        } else if (!target->hasPrimaryKey()) {
+            *problem = QStringLiteral("a %1 refers to a new %2 that was never inserted.")
+                           .arg(o.entityName(), target->entityName());
+        } else {
+            values[index] = target->m_primaryKey;
+        }
+    }
+    const int modified = o.m_entity->attributeIndex(QStringLiteral("modifyDate"));
+    if (modified >= 0)
+        values[modified] = now;
+    return values;
+}
+
+QList<int> DLPObjectContext::Private::changedColumns(const DLPObject &o)
+{
+    QList<int> columns;
+    for (int i = 0; i < o.m_changed.size(); ++i) {
+        if (o.m_changed.testBit(i))
+            columns << i;
+    }
+    const int modified = o.m_entity->attributeIndex(QStringLiteral("modifyDate"));
+    if (modified >= 0 && !columns.contains(modified))
+        columns << modified;
+    return columns;
+}
+
+void DLPObjectContext::Private::forgetDeletedElsewhere(const DLPObjectPtr &o)
+{
+    auto entityIt = registered.find(o->m_entity);
+    if (entityIt != registered.end())
+        entityIt->remove(o->m_primaryKey);
+    updated.remove(o.get());
+    deleted.remove(o.get());
+    keepInTrash.remove(o.get());
+    o->m_state = DLPObject::State::Deleted;
+    o->m_updated = false;
+    o->m_context = nullptr;
+}
+
+bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
+                                              const std::function<bool(DLPObject &)> &change,
+                                              QString *error)
+{
+    auto fail = [&](const QString &message) {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return false;
+    };
+    if (!object || object->m_context != this)
+        return fail(QStringLiteral("The record does not belong to this object context."));
+    if (object->m_state != DLPObject::State::Persistent || !object->hasPrimaryKey())
+        return fail(QStringLiteral("Only a saved record can be changed on its own (the %1 is %2).")
+                        .arg(object->entityName(),
+                             object->isDeleted() ? QStringLiteral("deleted") : QStringLiteral("not saved yet")));
+    if (object->m_updated)
+        return fail(QStringLiteral("The %1 has unsaved changes: save or revert them first.").arg(object->entityName()));
+    if (d->saving)
+        return fail(QStringLiteral("The object context is saving."));
+
+    const EntityDescription &entity = *object->m_entity;
+    const qint64 key = object->m_primaryKey;
+    SqlStore &store = *d->store;
+    QString message;
+    if (!store.beginTransaction(&message))
+        return fail(QStringLiteral("Could not change the %1: %2").arg(entity.name(), message));
+    SqlStore::Row row;
+    bool found = false;
+    if (!store.selectRowForUpdate(entity, key, &row, &found, &message)) {
+        store.rollbackTransaction();
+        return fail(QStringLiteral("Could not change the %1: %2").arg(entity.name(), message));
+    }
+    if (!found) {
+        store.rollbackTransaction();
+        d->forgetDeletedElsewhere(object);
+        return fail(QStringLiteral("The %1 with key %2 is no longer in the database (it was deleted by "
+                                   "another user).")
+                        .arg(entity.name())
+                        .arg(key));
+    }
+    // The record as stored now, which is what the change starts from.
+    object->m_values = row.values;
+    object->m_customValues = row.customValues;
+
+    // Undoes whatever `change` did to the record: the database still holds `row`.
+    auto restore = [&] {
+        d->updated.remove(object.get());
+        d->deleted.remove(object.get());
+        d->keepInTrash.remove(object.get());
+        object->m_state = DLPObject::State::Persistent;
+        object->m_values = row.values;
+        object->m_customValues = row.customValues;
+        object->m_changed.fill(false);
+        object->m_updated = false;
+        object->m_customChanged = false;
+        object->m_pendingTargets.clear();
+    };
+    auto abandon = [&](const QString &text) {
+        store.rollbackTransaction();
+        restore();
+        return fail(QStringLiteral("Could not change the %1: %2").arg(entity.name(), text));
+    };
+
+    if (!change(*object)) {
+        store.rollbackTransaction();
+        restore();
+        d->lastError.clear();
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (object->m_state != DLPObject::State::Persistent)
+        return abandon(QStringLiteral("it cannot be deleted while it is being changed."));
+    if (!object->m_updated) {
+        store.rollbackTransaction();
+        return true;
+    }
+    QString problem;
+    const QVector<QVariant> values = Private::valuesToWrite(*object, now(), &problem);
+    if (!problem.isEmpty())
+        return abandon(problem);
+    if (!store.updateRow(entity, key, Private::changedColumns(*object), values, object->m_customChanged,
+                         object->m_customValues, &message))
+        return abandon(message);
+    if (!store.commitTransaction(&message)) {
+        restore();
+        return fail(QStringLiteral("Could not change the %1: %2").arg(entity.name(), message));
+    }
+    d->updated.remove(object.get());
+    object->m_values = values;
+    object->m_changed.fill(false);
+    object->m_updated = false;
+    object->m_customChanged = false;
+    object->m_pendingTargets.clear();
+    d->optionsCache->invalidate();
+    d->lastError.clear();
+    return true;
+}
+
 bool DLPObjectContext::saveChanges(QString *error)
 {
     auto fail = [&](const QString &message) {
@@ -740,44 +898,34 @@ bool DLPObjectContext::saveChanges(QString *error)
         return fail(QStringLiteral("Could not save: %1").arg(text));
     };
 
+    // Rows are locked in one order (entity name, then key) by every connection, so that two
+    // users saving at once wait for each other instead of deadlocking.
+    auto inLockOrder = [](const QHash<DLPObject *, DLPObjectPtr> &objects) {
+        std::vector<DLPObjectPtr> list(objects.cbegin(), objects.cend());
+        std::sort(list.begin(), list.end(), [](const DLPObjectPtr &a, const DLPObjectPtr &b) {
+            const int byName = QString::compare(a->entityName(), b->entityName());
+            return byName != 0 ? byName < 0 : a->m_primaryKey < b->m_primaryKey;
+        });
+        return list;
+    };
+
     // 1. Keys for the new records, per entity.
-    QHash<const EntityDescription *, std::vector<DLPObject *>> newByEntity;
+    std::map<QString, std::vector<DLPObject *>> newByEntity;
     for (const DLPObjectPtr &o : d->inserted)
-        newByEntity[o->m_entity].push_back(o.get());
-    for (auto it = newByEntity.begin(); it != newByEntity.end(); ++it) {
-        const auto first = store.reserveKeys(it.key()->name(), qint64(it.value().size()), &message);
+        newByEntity[o->entityName()].push_back(o.get());
+    for (const auto &[entityName, records] : newByEntity) {
+        const auto first = store.reserveKeys(entityName, qint64(records.size()), &message);
         if (!first)
             return abort(message);
         qint64 key = *first;
-        for (DLPObject *o : it.value()) {
+        for (DLPObject *o : records) {
             o->m_primaryKey = key++;
             keyed.push_back(o);
         }
     }
 
     const QDateTime now = this->now();
-    // The values to write: pending destinations become their keys.
-    auto valuesToWrite = [&](DLPObject &o, QString *problem) {
-        QVector<QVariant> values = o.m_values;
-        values[0] = o.m_primaryKey;
-        for (auto it = o.m_pendingTargets.constBegin(); it != o.m_pendingTargets.constEnd(); ++it) {
-            const RelationshipDescription *r = o.m_entity->relationship(it.key());
-            const DLPObjectPtr &target = it.value();
-            const int index = o.m_entity->attributeIndex(r->foreignKey);
-            if (target->isDeleted()) {
-                values[index] = QVariant();
-            } else if (!target->hasPrimaryKey()) {
-                *problem = QStringLiteral("a %1 refers to a new %2 that was never inserted.")
-                               .arg(o.entityName(), target->entityName());
-            } else {
-                values[index] = target->m_primaryKey;
-            }
-        }
-        const int modified = o.m_entity->attributeIndex(QStringLiteral("modifyDate"));
-        if (modified >= 0)
-            values[modified] = now;
-        return values;
-    };
+    auto valuesToWrite = [&](DLPObject &o, QString *problem) { return Private::valuesToWrite(o, now, problem); };
 
     // 2. Inserts.
     for (const DLPObjectPtr &o : d->inserted) {
@@ -789,25 +937,17 @@ bool DLPObjectContext::saveChanges(QString *error)
             return abort(message);
     }
     // 3. Updates of the changed columns.
-    for (const DLPObjectPtr &o : std::as_const(d->updated)) {
+    for (const DLPObjectPtr &o : inLockOrder(d->updated)) {
         QString problem;
         const QVector<QVariant> values = valuesToWrite(*o, &problem);
         if (!problem.isEmpty())
             return abort(problem);
-        QList<int> columns;
-        for (int i = 0; i < o->m_changed.size(); ++i) {
-            if (o->m_changed.testBit(i))
-                columns << i;
-        }
-        const int modified = o->m_entity->attributeIndex(QStringLiteral("modifyDate"));
-        if (modified >= 0 && !columns.contains(modified))
-            columns << modified;
-        if (!store.updateRow(*o->m_entity, o->m_primaryKey, columns, values, o->m_customChanged,
-                             o->m_customValues, &message))
+        if (!store.updateRow(*o->m_entity, o->m_primaryKey, Private::changedColumns(*o), values,
+                             o->m_customChanged, o->m_customValues, &message))
             return abort(message);
     }
     // 4. Deletes, with their links, into the trash unless skipped.
-    for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
+    for (const DLPObjectPtr &o : inLockOrder(d->deleted)) {
         if (d->keepInTrash.contains(o.get())
             && !store.addToTrash(o->entityName(), o->m_primaryKey, now, snapshot(*o), &message))
             return abort(message);
@@ -903,11 +1043,7 @@ void DLPObjectContext::revertChanges()
             o->m_customValues = rows.first().customValues;
         } else if (error.isEmpty()) {
             // Deleted through another connection meanwhile: it leaves the context.
-            auto entityIt = d->registered.find(o->m_entity);
-            if (entityIt != d->registered.end())
-                entityIt->remove(o->m_primaryKey);
-            o->m_state = DLPObject::State::Deleted;
-            o->m_context = nullptr;
+            d->forgetDeletedElsewhere(o);
         }
     }
     d->optionsCache->invalidate();

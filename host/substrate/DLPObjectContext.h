@@ -95,6 +95,17 @@ public:
     // the error text is returned (and kept in lastError()).
     bool saveChanges(QString *error = nullptr);
     bool hasChanges() const;
+    // Read-modify-write of one saved record in a transaction of its own, for records that
+    // several users change at once (a counter, a configuration row): the record is read
+    // afresh under a lock (a row lock on PostgreSQL, the write lock on SQLite), `change`
+    // edits it, and the edited values are written and committed before another connection
+    // may read the record this way. Only this record's changes are written (changes `change`
+    // makes to other records stay pending). The record must have no unsaved changes.
+    // Returns false and leaves the record as stored when `change` returns false (no error
+    // then), and with an error when the database refuses or the record is gone (deleted by
+    // another user: it then leaves this context, as revertChanges() would have it).
+    bool updateObjectAtomically(const DLPObjectPtr &object, const std::function<bool(DLPObject &)> &change,
+                                QString *error = nullptr);
     // Drops every pending change: inserted records leave the context, updated ones are
     // read again, deleted ones come back.
     void revertChanges();

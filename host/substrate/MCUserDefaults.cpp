@@ -186,6 +186,54 @@ bool MCUserDefaults::setObject(const QVariant &value, const QString &key)
     return true;
 }
 
+bool MCUserDefaults::updateObjectForKey(const QString &key,
+                                        const std::function<QVariant(const QVariant &)> &change)
+{
+    auto fail = [this](const QString &message) {
+        m_lastError = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return false;
+    };
+    if (key.isEmpty())
+        return fail(QStringLiteral("A user default needs a key."));
+    QString error;
+    if (!m_store.beginTransaction(&error))
+        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, error));
+    auto abandon = [&](const QString &message) {
+        m_store.rollbackTransaction();
+        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, message));
+    };
+    const std::optional<QByteArray> stored = m_store.userDefaultForUpdate(key, &error);
+    if (!error.isEmpty())
+        return abandon(error);
+    QVariant current;
+    if (stored) {
+        const PropertyList::ReadResult result = PropertyList::read(*stored);
+        if (!result.ok())
+            HLOG(QStringLiteral("error: the stored value of \"%1\" cannot be read: %2").arg(key, result.error));
+        else
+            current = result.value;
+    }
+    if (!current.isValid())
+        current = registeredDefaultForKey(key);
+
+    const QVariant value = change(current);
+    bool written = false;
+    if (!value.isValid() || Json::isNull(value)) {
+        written = m_store.removeUserDefault(key, &error);
+    } else {
+        const QByteArray text = PropertyList::write(value, &error);
+        if (text.isEmpty() || !error.isEmpty())
+            return abandon(error.isEmpty() ? QStringLiteral("it has no property-list form.") : error);
+        written = m_store.setUserDefault(key, text, &error);
+    }
+    if (!written)
+        return abandon(error);
+    if (!m_store.commitTransaction(&error))
+        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, error));
+    return true;
+}
+
 bool MCUserDefaults::removeObjectForKey(const QString &key)
 {
     QString error;

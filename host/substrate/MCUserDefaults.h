@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 class Decimal;
 class SqlStore;
@@ -46,6 +47,14 @@ public:
     bool setObject(const QVariant &value, const QString &key);
     bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
     bool removeObjectForKey(const QString &key);
+    // Read-modify-write of one key in one transaction, for values several users change at
+    // once (counters, a dictionary of records): `change` gets the current value (as
+    // objectForKey gives it) and returns the value to store (an invalid one removes the key).
+    // Another connection doing the same to the key waits until this one is stored, so no
+    // change is lost. `change` may run while the key is locked: keep it short and free of
+    // other database work. false (and lastError()) when the value cannot be stored; the key
+    // is then as it was.
+    bool updateObjectForKey(const QString &key, const std::function<QVariant(const QVariant &)> &change);
     QStringList storedKeys() const;
 
     // Typed access; a value of another kind reads as the empty value of the type.

@@ -3,6 +3,7 @@
 #include "AttributeValue.h"
 #include "EntityDescription.h"
 #include "EntitySchema.h"
+#include "Logging.h"
 #include "PropertyList.h"
 
 #include <QAtomicInteger>
@@ -68,6 +69,29 @@ QString beginStatement(SqlStore::Kind kind)
     // IMMEDIATE takes the write lock at once, so two writers wait instead of failing.
     return kind == SqlStore::Kind::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                           : QStringLiteral("BEGIN");
+}
+
+// Appended to a SELECT inside a transaction to keep its rows from other writers until the
+// transaction ends. SQLite has no row locks: its BEGIN IMMEDIATE has taken the write lock.
+QString rowLockClause(SqlStore::Kind kind)
+{
+    return kind == SqlStore::Kind::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+// Whether a failed COMMIT has ended the transaction (PostgreSQL) or left it open (SQLite,
+// after a deferred constraint failed).
+bool failedCommitEndsTransaction(SqlStore::Kind kind)
+{
+    return kind == SqlStore::Kind::Postgres;
+}
+
+// A reference to a row that is not there, found when the transaction commits (foreign keys
+// are checked at the end of the transaction).
+bool isMissingReference(SqlStore::Kind kind, const QSqlError &error)
+{
+    if (kind == SqlStore::Kind::Postgres)
+        return error.nativeErrorCode() == QLatin1String("23503");
+    return error.databaseText().contains(QLatin1String("FOREIGN KEY constraint failed"));
 }
 
 // ---- Helpers. ----
@@ -448,8 +472,21 @@ bool SqlStore::commitTransaction(QString *error)
         return true;
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        setError(error, errorText(q.lastError()));
-        rollbackTransaction();
+        const QSqlError failure = q.lastError();
+        if (isMissingReference(m_kind, failure)) {
+            HLOG(QStringLiteral("error: %1").arg(errorText(failure)));
+            setError(error, QStringLiteral("A record it refers to is not in the database (another user may have "
+                                           "deleted it)."));
+        } else {
+            setError(error, errorText(failure));
+        }
+        if (failedCommitEndsTransaction(m_kind)) {
+            for (const auto &statement : std::as_const(m_statements))
+                statement->finish();
+            m_inTransaction = false;
+        } else {
+            rollbackTransaction();
+        }
         return false;
     }
     m_inTransaction = false;
@@ -591,6 +628,28 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     return true;
 }
 
+bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row,
+                                  bool *found, QString *error)
+{
+    *found = false;
+    if (!m_inTransaction) {
+        setError(error, QStringLiteral("A row can only be locked inside a transaction."));
+        return false;
+    }
+    const QString alias = QStringLiteral("t0");
+    QList<Row> rows;
+    if (!selectRows(entity, alias,
+                    QStringLiteral("FROM %1 %2 WHERE %2.%3 = ?").arg(quote(entity.name()), quote(alias), quote(entity.primaryKey()))
+                        + rowLockClause(m_kind),
+                    {key}, &rows, error))
+        return false;
+    if (rows.isEmpty())
+        return true;
+    *found = true;
+    *row = std::move(rows.first());
+    return true;
+}
+
 std::optional<qint64> SqlStore::count(const QString &fromWhere, const QVariantList &parameters,
                                       QString *error)
 {
@@ -679,9 +738,11 @@ std::optional<QByteArray> SqlStore::userDefault(const QString &key, QString *err
         return std::nullopt;
     if (!query->next())
         return std::nullopt;
-    const QByteArray value = query->value(0).toString().toUtf8();
+    const QVariant value = query->value(0);
     query->finish();
-    return value;
+    if (value.isNull()) // a key being written for the first time by another connection
+        return std::nullopt;
+    return value.toString().toUtf8();
 }
 
 bool SqlStore::setUserDefault(const QString &key, const QByteArray &value, QString *error)
@@ -693,6 +754,38 @@ bool SqlStore::setUserDefault(const QString &key, const QByteArray &value, QStri
                                          quote(QStringLiteral("value"))),
                                 error);
     return query && run(*query, {key, QString::fromUtf8(value)}, error);
+}
+
+std::optional<QByteArray> SqlStore::userDefaultForUpdate(const QString &key, QString *error)
+{
+    if (!m_inTransaction) {
+        setError(error, QStringLiteral("A user default can only be locked inside a transaction."));
+        return std::nullopt;
+    }
+    const QString table = quote(QStringLiteral("UserDefault"));
+    const QString keyColumn = quote(QStringLiteral("defaultKey"));
+    const QString valueColumn = quote(QStringLiteral("value"));
+    if (m_kind == Kind::Postgres) {
+        // A missing row cannot be locked: an empty one is made. Another writer of the same new
+        // key waits on it until this transaction ends, and finds the value written here.
+        QSqlQuery *make = prepared(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, NULL) ON CONFLICT (%2) DO NOTHING")
+                                       .arg(table, keyColumn, valueColumn),
+                                   error);
+        if (!make || !run(*make, {key}, error))
+            return std::nullopt;
+    }
+    QSqlQuery *query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(valueColumn, table, keyColumn)
+                                    + rowLockClause(m_kind),
+                                error);
+    if (!query || !run(*query, {key}, error))
+        return std::nullopt;
+    if (!query->next())
+        return std::nullopt;
+    const QVariant value = query->value(0);
+    query->finish();
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString().toUtf8();
 }
 
 bool SqlStore::removeUserDefault(const QString &key, QString *error)
@@ -707,8 +800,9 @@ QStringList SqlStore::userDefaultKeys(QString *error)
 {
     QStringList keys;
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
-                        .arg(quote(QStringLiteral("defaultKey")), quote(QStringLiteral("UserDefault"))))) {
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NOT NULL ORDER BY %1")
+                        .arg(quote(QStringLiteral("defaultKey")), quote(QStringLiteral("UserDefault")),
+                             quote(QStringLiteral("value"))))) {
         setError(error, errorText(query.lastError()));
         return keys;
     }

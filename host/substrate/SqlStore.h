@@ -76,6 +76,11 @@ public:
     // values) and reads the rows; false and *error on failure.
     bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
                     const QVariantList &parameters, QList<Row> *rows, QString *error);
+    // Reads one row inside the open transaction so that no other connection can change it
+    // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
+    // the database's write lock already. *found is false when there is no such row.
+    bool selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row, bool *found,
+                            QString *error);
     // Runs "SELECT COUNT(*) <fromWhere>".
     std::optional<qint64> count(const QString &fromWhere, const QVariantList &parameters,
                                 QString *error);
@@ -98,6 +103,10 @@ public:
     // User defaults: property-list text by key.
     std::optional<QByteArray> userDefault(const QString &key, QString *error);
     bool setUserDefault(const QString &key, const QByteArray &value, QString *error);
+    // The key's value read inside the open transaction, locked like selectRowForUpdate (a key
+    // without a value is locked too: its row is made, empty, for the transaction). nullopt
+    // when there is no value; *error is set when the database failed.
+    std::optional<QByteArray> userDefaultForUpdate(const QString &key, QString *error);
     bool removeUserDefault(const QString &key, QString *error);
     QStringList userDefaultKeys(QString *error);
 

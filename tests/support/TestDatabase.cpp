@@ -18,10 +18,13 @@
 #include "GWTimeblock.h"
 #include "GWUser.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <QUrl>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,30 +34,117 @@ QString environmentUrl()
     return qEnvironmentVariable("VENDAMO_TEST_DATABASE_URL").trimmed();
 }
 
-// Empties the PostgreSQL database of the URL.
-void resetPostgres(const QString &url)
+// A connection to the PostgreSQL database of the URL, under the given connection name.
+QSqlDatabase openPostgres(const QString &url, const QString &name)
 {
-    const QString name = QStringLiteral("vendamo-test-reset");
+    const QUrl u(url);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
+    if (u.port() > 0)
+        db.setPort(u.port());
+    db.setUserName(u.userName());
+    db.setPassword(u.password());
+    db.setDatabaseName(u.path().mid(1));
+    db.open();
+    return db;
+}
+
+// Runs statements on the database of the URL; false (and the database's message) on the
+// first that fails.
+bool runOnPostgres(const QString &url, const QStringList &statements, QString *error)
+{
+    const QString name = QStringLiteral("vendamo-test-admin");
+    bool ok = true;
     {
-        const QUrl u(url);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
-        if (u.port() > 0)
-            db.setPort(u.port());
-        db.setUserName(u.userName());
-        db.setPassword(u.password());
-        db.setDatabaseName(u.path().mid(1));
-        if (db.open()) {
+        QSqlDatabase db = openPostgres(url, name);
+        if (!db.isOpen()) {
+            *error = db.lastError().text();
+            ok = false;
+        } else {
             QSqlQuery q(db);
             q.exec(QStringLiteral("SET client_min_messages = WARNING"));
-            q.exec(QStringLiteral("DROP SCHEMA public CASCADE"));
-            q.exec(QStringLiteral("CREATE SCHEMA public"));
+            for (const QString &sql : statements) {
+                if (!q.exec(sql)) {
+                    *error = q.lastError().text();
+                    ok = false;
+                    break;
+                }
+            }
             db.close();
-        } else {
-            ADD_FAILURE() << "Cannot open the test database " << url.toStdString();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// Test processes run at once against one server, so each works in a database of its own,
+// made on first use and dropped when its tests end. A server that refuses to make one
+// leaves the URL's own database in use.
+struct ProcessDatabase
+{
+    QString url;
+    QString madeName; // empty when the URL's own database is used
+};
+
+ProcessDatabase &processDatabase()
+{
+    static ProcessDatabase database = [] {
+        ProcessDatabase made;
+        const QString base = environmentUrl();
+        QUrl u(base);
+        QString name = u.path().mid(1);
+        if (name.isEmpty())
+            name = QStringLiteral("vendamo");
+        name = QStringLiteral("%1_p%2").arg(name).arg(QCoreApplication::applicationPid());
+        const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+        QString error;
+        if (runOnPostgres(base, {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted),
+                                 QStringLiteral("CREATE DATABASE %1").arg(quoted)},
+                          &error)) {
+            u.setPath(QLatin1Char('/') + name);
+            made.url = u.toString();
+            made.madeName = name;
+        } else {
+            std::fprintf(stderr, "Using the test database of %s itself (a database of this process "
+                                 "could not be made: %s)\n",
+                         qPrintable(base), qPrintable(error));
+            made.url = base;
+        }
+        return made;
+    }();
+    return database;
+}
+
+// Drops the process's database after the last test.
+class DropProcessDatabase : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (!TestDatabase::usesPostgres())
+            return;
+        const ProcessDatabase &database = processDatabase();
+        if (database.madeName.isEmpty())
+            return;
+        QString error;
+        if (!runOnPostgres(environmentUrl(),
+                           {QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(database.madeName)},
+                           &error))
+            std::fprintf(stderr, "Could not drop the test database %s: %s\n", qPrintable(database.madeName),
+                         qPrintable(error));
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const dropProcessDatabase =
+    ::testing::AddGlobalTestEnvironment(new DropProcessDatabase);
+
+// Empties the PostgreSQL database of the URL.
+void resetPostgres(const QString &url)
+{
+    QString error;
+    if (!runOnPostgres(url, {QStringLiteral("DROP SCHEMA public CASCADE"), QStringLiteral("CREATE SCHEMA public")},
+                       &error))
+        ADD_FAILURE() << "Cannot empty the test database " << url.toStdString() << ": " << error.toStdString();
 }
 
 QDateTime at(int year, int month, int day, int hour = 9, int minute = 0)
@@ -70,10 +160,15 @@ bool TestDatabase::usesPostgres()
     return url.startsWith(QLatin1String("postgres"));
 }
 
+QString TestDatabase::postgresUrl()
+{
+    return usesPostgres() ? processDatabase().url : QString();
+}
+
 QString TestDatabase::freshStoreUrl(Storage storage, const QString &directory)
 {
-    const QString url = environmentUrl();
-    if (url.startsWith(QLatin1String("postgres"))) {
+    if (usesPostgres()) {
+        const QString url = postgresUrl();
         resetPostgres(url);
         return url;
     }

@@ -28,7 +28,9 @@ class GWUser;
 //     EXPECT_EQ(db.estimate->lineItems().size(), 2);
 //
 // The store is the one named by the environment variable VENDAMO_TEST_DATABASE_URL (a
-// PostgreSQL URL: its tables are dropped first), or a fresh SQLite database: in memory,
+// PostgreSQL server: each test process works in a database of its own, made on the server
+// on first use, emptied for each TestDatabase and dropped after the last test), or a fresh
+// SQLite database: in memory,
 // or a file in a private temporary folder with Storage::File (for tests that open a second
 // connection or reopen the database).
 class TestDatabase
@@ -79,6 +81,8 @@ public:
     // or the SQLite URL for the storage kind.
     static QString freshStoreUrl(Storage storage, const QString &directory);
     static bool usesPostgres();
+    // The PostgreSQL database of this process (not emptied); empty without PostgreSQL.
+    static QString postgresUrl();
 
 private:
     void buildUser();

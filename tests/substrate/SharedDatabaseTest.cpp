@@ -1,0 +1,397 @@
+// Several users on one database, each with an object context of their own: what one saves
+// the others see, shared settings, and counters that must never hand out a number twice.
+// Runs on SQLite files and on PostgreSQL alike.
+#include "DLPObjectContext.h"
+#include "GWCategory.h"
+#include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWKeyword.h"
+#include "GWLineItem.h"
+#include "Json.h"
+#include "MCUserDefaults.h"
+#include "TestDatabase.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QSize>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+class SharedDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override { MCUserDefaults::resetRegistrations(); }
+    void TearDown() override { MCUserDefaults::resetRegistrations(); }
+
+    TestDatabase db{TestDatabase::Contents::Sample, TestDatabase::Storage::File};
+
+    // Another user of the same database, on a connection of their own.
+    std::unique_ptr<DLPObjectContext> anotherUser()
+    {
+        QString error;
+        auto context = DLPObjectContext::open(db.storeUrl(), &error);
+        EXPECT_TRUE(context) << error.toStdString();
+        return context;
+    }
+};
+
+QVariantMap record(const QString &name)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("active"), true}};
+}
+
+// The numbering row as the numbering settings keep it: a JSON object in the foreign ID.
+std::shared_ptr<GWConnectorMap> makeNumberingRow(DLPObjectContext &context)
+{
+    auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    row->setForeignAppName(QStringLiteral("Vendamo"));
+    row->setForeignDatabase(QStringLiteral("Vendamo"));
+    row->setForeignEntityType(QStringLiteral("numberingConfig"));
+    row->setForeignID(QStringLiteral("{\"1\":{\"prefix\":\"Q-\"},\"minimumNumberOfDigits\":4}"));
+    return context.saveChanges() ? row : nullptr;
+}
+
+// Takes the next quote number from the numbering row and advances it, in one step.
+std::optional<qint64> takeNumberFromRow(DLPObjectContext &context, qint64 rowKey, QString *error)
+{
+    const auto row = context.objectForEntityNamed(QStringLiteral("ConnectorMap"), rowKey);
+    if (!row) {
+        *error = QStringLiteral("no numbering row");
+        return std::nullopt;
+    }
+    qint64 number = 0;
+    const bool ok = context.updateObjectAtomically(
+        row,
+        [&](DLPObject &object) {
+            auto &map = static_cast<GWConnectorMap &>(object);
+            QVariantMap config = Json::parse(map.foreignID().toUtf8()).value.toMap();
+            QVariantMap quotes = config.value(QStringLiteral("1")).toMap();
+            number = quotes.value(QStringLiteral("nextNumber"), qint64(1)).toLongLong();
+            quotes.insert(QStringLiteral("nextNumber"), number + 1);
+            config.insert(QStringLiteral("1"), quotes);
+            map.setForeignID(QString::fromUtf8(Json::serialize(config)));
+            return true;
+        },
+        error);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// The same kept in a user default.
+std::optional<qint64> takeNumberFromDefaults(DLPObjectContext &context, QString *error)
+{
+    qint64 number = 0;
+    const bool ok = context.userDefaults().updateObjectForKey(QStringLiteral("ZVBRNumberingData"), [&](const QVariant &value) {
+        QVariantMap counters = value.toMap();
+        number = counters.value(QStringLiteral("1"), qint64(1)).toLongLong();
+        counters.insert(QStringLiteral("1"), number + 1);
+        return QVariant(counters);
+    });
+    if (!ok)
+        *error = context.userDefaults().lastError();
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+} // namespace
+
+TEST_F(SharedDatabase, SettingsWrittenByOneUserAreReadByTheOther)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    const QVariantMap taxes{{QStringLiteral("1"), record(QStringLiteral("GST"))},
+                            {QStringLiteral("2"), record(QStringLiteral("Exempt"))}};
+    ASSERT_TRUE(db.context().userDefaults().setDictionary(taxes, QStringLiteral("ZVBRTaxData")));
+    EXPECT_EQ(other->userDefaults().dictionaryForKey(QStringLiteral("ZVBRTaxData")), taxes);
+
+    ASSERT_TRUE(other->userDefaults().removeObjectForKey(QStringLiteral("ZVBRTaxData")));
+    EXPECT_FALSE(db.context().userDefaults().hasStoredValueForKey(QStringLiteral("ZVBRTaxData")));
+    EXPECT_TRUE(db.context().userDefaults().dictionaryForKey(QStringLiteral("ZVBRTaxData")).isEmpty());
+}
+
+TEST_F(SharedDatabase, TwoSavesOfOneSettingsDictionaryLastOneWins)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    MCUserDefaults &mine = db.context().userDefaults();
+    MCUserDefaults &theirs = other->userDefaults();
+    const QVariantMap currencies{{QStringLiteral("EUR"), record(QStringLiteral("Euro"))}};
+    ASSERT_TRUE(mine.setDictionary(currencies, QStringLiteral("ZVBRCurrencyData")));
+    ASSERT_TRUE(mine.setDictionary({{QStringLiteral("1"), record(QStringLiteral("Main store"))}},
+                                   QStringLiteral("ZVBRWarehouseData")));
+
+    // Both users open the warehouse list, each adds one and saves the whole list.
+    QVariantMap myCopy = mine.dictionaryForKey(QStringLiteral("ZVBRWarehouseData"));
+    QVariantMap theirCopy = theirs.dictionaryForKey(QStringLiteral("ZVBRWarehouseData"));
+    myCopy.insert(QStringLiteral("2"), record(QStringLiteral("Depot")));
+    theirCopy.insert(QStringLiteral("3"), record(QStringLiteral("Van")));
+    EXPECT_TRUE(mine.setDictionary(myCopy, QStringLiteral("ZVBRWarehouseData"))) << mine.lastError().toStdString();
+    EXPECT_TRUE(theirs.setDictionary(theirCopy, QStringLiteral("ZVBRWarehouseData"))) << theirs.lastError().toStdString();
+
+    EXPECT_EQ(mine.dictionaryForKey(QStringLiteral("ZVBRWarehouseData")), theirCopy);
+    EXPECT_EQ(theirs.dictionaryForKey(QStringLiteral("ZVBRCurrencyData")), currencies);
+    EXPECT_EQ(mine.storedKeys(), (QStringList{"ZVBRCurrencyData", "ZVBRWarehouseData"}));
+}
+
+TEST_F(SharedDatabase, UpdatingOneKeyStartsFromWhatIsStored)
+{
+    MCUserDefaults &defaults = db.context().userDefaults();
+    MCUserDefaults::registerUserDefaultFromConfig({{QStringLiteral("Key"), QStringLiteral("Counter")},
+                                                   {QStringLiteral("ValueType"), QStringLiteral("Int")},
+                                                   {QStringLiteral("DefaultValue"), QStringLiteral("41")}});
+    struct Case
+    {
+        const char *what;
+        std::function<QVariant(const QVariant &)> change;
+        bool succeeds;
+        QVariant stored; // invalid: no value stored afterwards
+    };
+    const std::vector<Case> cases = {
+        {"the registered default is the first value", [](const QVariant &v) { return QVariant(v.toLongLong() + 1); },
+         true, qint64(42)},
+        {"the stored value is the next", [](const QVariant &v) { return QVariant(v.toLongLong() + 1); }, true,
+         qint64(43)},
+        {"a value without a stored form changes nothing",
+         [](const QVariant &) { return QVariant::fromValue(QSize(1, 2)); }, false, qint64(43)},
+        {"an invalid value removes the key", [](const QVariant &) { return QVariant(); }, true, QVariant()},
+        {"a removed key starts from the default again", [](const QVariant &v) { return QVariant(v.toLongLong() * 2); },
+         true, qint64(82)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(defaults.updateObjectForKey(QStringLiteral("Counter"), c.change), c.succeeds) << c.what;
+        EXPECT_EQ(defaults.hasStoredValueForKey(QStringLiteral("Counter")), c.stored.isValid()) << c.what;
+        if (c.stored.isValid()) {
+            EXPECT_EQ(defaults.intForKey(QStringLiteral("Counter")), c.stored.toLongLong()) << c.what;
+        }
+    }
+    EXPECT_FALSE(defaults.updateObjectForKey(QString(), [](const QVariant &v) { return v; }));
+    // Nothing is left locked: an ordinary write goes through.
+    EXPECT_TRUE(defaults.setInt(1, QStringLiteral("Counter")));
+    EXPECT_FALSE(db.context().hasChanges());
+}
+
+TEST_F(SharedDatabase, EachUserSeesTheOthersSavedChangesAtTheNextFetch)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto theirs = std::dynamic_pointer_cast<GWCategory>(
+        other->objectForEntityNamed(QStringLiteral("Category"), db.supplierCategory->primaryKey()));
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->name(), QStringLiteral("Supplier"));
+
+    db.supplierCategory->setName(QStringLiteral("Suppliers"));
+    auto added = db.context().create<GWCategory>(QStringLiteral("Category"));
+    added->setName(QStringLiteral("Wholesale"));
+    ASSERT_TRUE(db.context().saveChanges());
+
+    const auto fetched = other->objects<GWCategory>(QStringLiteral("Category"), QStringLiteral("name BEGINSWITH $p"),
+                                                    {{QStringLiteral("p"), QStringLiteral("Sup")}});
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_EQ(fetched.first(), theirs) << "one object per record, refreshed in place";
+    EXPECT_EQ(theirs->name(), QStringLiteral("Suppliers"));
+    EXPECT_TRUE(other->objectForEntityNamed(QStringLiteral("Category"), added->primaryKey()));
+}
+
+TEST_F(SharedDatabase, ARecordDeletedByAnotherUserIsReportedCleanly)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    const qint64 estimateKey = db.estimate->primaryKey();
+    const qint64 dataKey = db.estimateData->primaryKey();
+    auto theirEstimate = std::dynamic_pointer_cast<GWEstimate>(other->objectForEntityNamed(QStringLiteral("Estimate"), estimateKey));
+    auto theirData = other->objectForEntityNamed(QStringLiteral("ConnectorMap"), dataKey);
+    ASSERT_TRUE(theirEstimate);
+    ASSERT_TRUE(theirData);
+
+    db.context().deleteObject(db.estimate, true);
+    ASSERT_TRUE(db.context().saveChanges());
+
+    // Changing the row on its own.
+    QString error;
+    bool changed = false;
+    EXPECT_FALSE(other->updateObjectAtomically(theirData, [&](DLPObject &) { return changed = true; }, &error));
+    EXPECT_FALSE(changed) << "the change never runs on a record that is gone";
+    EXPECT_TRUE(error.contains(QStringLiteral("deleted by another user"))) << error.toStdString();
+    EXPECT_TRUE(theirData->isDeleted());
+    EXPECT_EQ(theirData->objectContext(), nullptr);
+    EXPECT_FALSE(other->hasChanges());
+
+    // Fetching it again.
+    EXPECT_EQ(other->objectForEntityNamed(QStringLiteral("Estimate"), estimateKey), nullptr);
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("LineItem")), 0);
+
+    // Adding to it: the save fails as a whole, with a message, and can be reverted.
+    auto line = other->create<GWLineItem>(QStringLiteral("LineItem"));
+    line->setName(QStringLiteral("Late addition"));
+    theirEstimate->addToLineItems(line);
+    auto category = other->create<GWCategory>(QStringLiteral("Category"));
+    category->setName(QStringLiteral("Saved with the line"));
+    EXPECT_FALSE(other->saveChanges(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("refers to is not in the database"))) << error.toStdString();
+    EXPECT_TRUE(other->hasChanges());
+    EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category"), QStringLiteral("name == $n"),
+                                                     {{QStringLiteral("n"), QStringLiteral("Saved with the line")}}),
+              0);
+    other->revertChanges();
+    EXPECT_TRUE(other->saveChanges(&error)) << error.toStdString();
+}
+
+TEST_F(SharedDatabase, ChangingOneRecordAtomicallyStartsFromTheStoredRow)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto row = makeNumberingRow(db.context());
+    ASSERT_TRUE(row);
+    auto theirRow = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKey()));
+    ASSERT_TRUE(theirRow);
+
+    // Another user changes the row in an ordinary save; this user's copy is out of date.
+    theirRow->setForeignID(QStringLiteral("{\"1\":{\"nextNumber\":7}}"));
+    ASSERT_TRUE(other->saveChanges());
+
+    QString seen;
+    QString error;
+    ASSERT_TRUE(db.context().updateObjectAtomically(
+        row,
+        [&](DLPObject &object) {
+            auto &map = static_cast<GWConnectorMap &>(object);
+            seen = map.foreignID();
+            map.setForeignID(QStringLiteral("{\"1\":{\"nextNumber\":8}}"));
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(seen, QStringLiteral("{\"1\":{\"nextNumber\":7}}"));
+    EXPECT_FALSE(db.context().hasChanges()) << "written and committed already";
+    EXPECT_FALSE(row->hasChanges());
+    other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKey());
+    EXPECT_EQ(theirRow->foreignID(), QStringLiteral("{\"1\":{\"nextNumber\":8}}"));
+
+    // A change that declines writes nothing and is no error.
+    EXPECT_FALSE(db.context().updateObjectAtomically(row, [](DLPObject &object) {
+        static_cast<GWConnectorMap &>(object).setForeignID(QStringLiteral("dropped"));
+        return false;
+    }, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(row->foreignID(), QStringLiteral("{\"1\":{\"nextNumber\":8}}"));
+    EXPECT_FALSE(db.context().hasChanges());
+
+    // Records that are not simply stored are refused.
+    struct Refused
+    {
+        const char *what;
+        DLPObjectPtr object;
+        const char *message;
+    };
+    auto unsaved = db.context().create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    db.supplierCategory->setName(QStringLiteral("Changed, not saved"));
+    auto fromOtherContext = other->objectForEntityNamed(QStringLiteral("Category"), db.billableCategory->primaryKey());
+    const std::vector<Refused> refused = {
+        {"a record not saved yet", unsaved, "not saved yet"},
+        {"a record with unsaved changes", db.supplierCategory, "unsaved changes"},
+        {"a record of another context", fromOtherContext, "does not belong"},
+        {"no record", nullptr, "does not belong"},
+    };
+    for (const Refused &r : refused) {
+        bool ran = false;
+        EXPECT_FALSE(db.context().updateObjectAtomically(r.object, [&](DLPObject &) { return ran = true; }, &error)) << r.what;
+        EXPECT_FALSE(ran) << r.what;
+        EXPECT_TRUE(error.contains(QLatin1String(r.message))) << r.what << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+}
+
+// Users taking document numbers at the same moment, each thread with a connection of its
+// own: every number is handed out once, and none is skipped.
+TEST_F(SharedDatabase, NumbersTakenAtOnceAreDistinctAndGapFree)
+{
+    auto row = makeNumberingRow(db.context());
+    ASSERT_TRUE(row);
+    const qint64 rowKey = row->primaryKey();
+    struct Counter
+    {
+        const char *where;
+        std::function<std::optional<qint64>(DLPObjectContext &, QString *)> take;
+    };
+    const std::vector<Counter> counters = {
+        {"a connector-map row", [rowKey](DLPObjectContext &c, QString *e) { return takeNumberFromRow(c, rowKey, e); }},
+        {"a user default", takeNumberFromDefaults},
+    };
+    constexpr int Users = 4;
+    constexpr int NumbersEach = 15;
+    const QString url = db.storeUrl();
+    for (const Counter &counter : counters) {
+        QMutex mutex;
+        std::vector<qint64> numbers;
+        QStringList errors;
+        std::vector<std::thread> users;
+        for (int u = 0; u < Users; ++u) {
+            users.emplace_back([&] {
+                QString error;
+                auto context = DLPObjectContext::open(url, &error);
+                for (int i = 0; context && i < NumbersEach; ++i) {
+                    const auto number = counter.take(*context, &error);
+                    if (!number)
+                        break;
+                    QMutexLocker lock(&mutex);
+                    numbers.push_back(*number);
+                }
+                if (!error.isEmpty()) {
+                    QMutexLocker lock(&mutex);
+                    errors << error;
+                }
+            });
+        }
+        for (auto &user : users)
+            user.join();
+        EXPECT_TRUE(errors.isEmpty()) << counter.where << ": " << errors.join(QStringLiteral("; ")).toStdString();
+        std::sort(numbers.begin(), numbers.end());
+        std::vector<qint64> expected(Users * NumbersEach);
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(numbers, expected) << counter.where;
+        QString error;
+        EXPECT_EQ(counter.take(db.context(), &error), Users * NumbersEach + 1) << counter.where << error.toStdString();
+    }
+}
+
+TEST_F(SharedDatabase, UsersSavingAtOnceGetDistinctKeys)
+{
+    constexpr int Users = 4;
+    constexpr int SavesEach = 5;
+    const QString url = db.storeUrl();
+    const qint64 categoriesBefore = db.context().resultCountForEntityNamed(QStringLiteral("Category"));
+    QMutex mutex;
+    QList<qint64> keys;
+    QStringList errors;
+    std::vector<std::thread> users;
+    for (int u = 0; u < Users; ++u) {
+        users.emplace_back([&, u] {
+            QString error;
+            auto context = DLPObjectContext::open(url, &error);
+            for (int i = 0; context && i < SavesEach; ++i) {
+                // Two kinds of record in one save: their key counters are taken together.
+                auto category = context->create<GWCategory>(QStringLiteral("Category"));
+                category->setName(QStringLiteral("user %1 save %2").arg(u).arg(i));
+                auto keyword = context->create<GWKeyword>(QStringLiteral("Keyword"));
+                keyword->setName(QStringLiteral("user %1").arg(u));
+                if (!context->saveChanges(&error))
+                    break;
+                QMutexLocker lock(&mutex);
+                keys << category->primaryKey();
+            }
+            if (!error.isEmpty()) {
+                QMutexLocker lock(&mutex);
+                errors << error;
+            }
+        });
+    }
+    for (auto &user : users)
+        user.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), Users * SavesEach);
+    EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category")), categoriesBefore + Users * SavesEach);
+}
