@@ -1,0 +1,54 @@
+#include "FrameworkTestPlugin.h"
+
+#include "GWUser.h"
+#include "TestDatabase.h"
+#include "ZVBRFeature.h"
+#include "ZVBRFeatureEditor.h"
+#include "ZVBRFeatureUserTableModel.h"
+
+#include <QTableView>
+#include <gtest/gtest.h>
+
+TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
+{
+    FrameworkTestPlugin::useSourceResources();
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    FrameworkTestPlugin plugin(&db.context());
+    ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+
+    auto editor = ZVBRFeatureEditor::featureEditor();
+    QTableView *features = editor->featureTable();
+    ASSERT_EQ(features->model()->rowCount(), ZVBRFeature::allFeatures().size());
+    ZVBRFeatureUserTableModel *users = editor->userModel();
+    EXPECT_EQ(users->rowCount(), 0) << "no rows until a feature is chosen";
+
+    int row = -1;
+    for (int r = 0; r < features->model()->rowCount(); ++r) {
+        if (features->model()->index(r, 0).data() == QStringLiteral("ZVBR_OrderAcknowledgement"))
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    features->setCurrentIndex(features->model()->index(row, 0));
+    ASSERT_NE(editor->currentFeature(), nullptr);
+    EXPECT_EQ(editor->currentFeature()->identifier(), QStringLiteral("ZVBR_OrderAcknowledgement"));
+    ASSERT_GE(users->rowCount(), 2) << "the all-users row and the signed-in user";
+    EXPECT_EQ(users->index(0, 0).data(), QStringLiteral("All"));
+    EXPECT_EQ(users->userAtRow(0), nullptr);
+
+    int userRow = -1;
+    for (int r = 1; r < users->rowCount(); ++r) {
+        if (users->userAtRow(r) == db.user)
+            userRow = r;
+    }
+    ASSERT_GE(userRow, 1);
+    EXPECT_TRUE(users->setData(users->index(userRow, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(editor->currentFeature()->isActiveForUser(db.user));
+    EXPECT_EQ(users->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    EXPECT_TRUE(users->setData(users->index(0, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(users->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(users->setData(users->index(userRow, 1), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(users->index(userRow, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked)
+        << "still active through the all-users row";
+    editor->close();
+}
