@@ -6,6 +6,8 @@
 #include <optional>
 
 class Decimal;
+class ZVBRNumberFormatter;
+class ZVBRRoundingHandler;
 
 // The product's static helper: settings readers over the host's database-stored user
 // defaults, read afresh at every call.
@@ -36,4 +38,24 @@ public:
     // The product-ID map, cached on the plug-in object for five minutes.
     static QVariantMap productMappingData();
     static bool setProductMappingData(const std::optional<QVariantMap> &data);
+
+    // ---- Rounding and number formatters (ZVBRLocalHelper+Rounding.cpp) ----
+    // Rounding rules, all to nearest with ties away from zero, raising DecimalError on
+    // overflow, underflow and division by zero. Amounts, totals and tax round by the
+    // default rule (2 places); unit prices by "unitPriceRounding" (default 2); currency
+    // rates by "currencyRateRounding" (default 4). Settings are read at each call.
+    static ZVBRRoundingHandler decimalNumberHandlerWithScale(std::optional<int> scale);
+    static ZVBRRoundingHandler defaultRoundingHandler();
+    static ZVBRRoundingHandler unitPriceRoundingHandler();
+    static ZVBRRoundingHandler currencyRateRoundingHandler();
+    // Currency formatters: the given code or the primary currency's, that many places (2
+    // when none), the user's locale conventions only for the primary currency, lenient.
+    static ZVBRNumberFormatter numberFormatterForCurrencyCode(const QString &currencyCode,
+                                                              std::optional<int> scale);
+    static ZVBRNumberFormatter defaultNumberFormatterForCurrencyCode(const QString &currencyCode = QString());
+    static ZVBRNumberFormatter unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode = QString());
+    // Decimal style with "currencyRateRounding" places, in the user's locale.
+    static ZVBRNumberFormatter currencyRateNumberFormatter();
+    // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
+    static QString hoursStringForDecimalNumber(const Decimal &hours);
 };

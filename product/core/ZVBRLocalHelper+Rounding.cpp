@@ -1,0 +1,82 @@
+// Rounding rules and number formatters of ZVBRLocalHelper. The two settings are read afresh
+// at every call, so a changed setting applies to the next calculation.
+#include "ZVBRLocalHelper.h"
+
+#include "Decimal.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRRoundingHandler.h"
+
+namespace {
+
+constexpr int DefaultScale = 2;
+
+} // namespace
+
+ZVBRRoundingHandler ZVBRLocalHelper::decimalNumberHandlerWithScale(std::optional<int> scale)
+{
+    return ZVBRRoundingHandler(scale.value_or(DefaultScale), Decimal::RoundingMode::Plain);
+}
+
+ZVBRRoundingHandler ZVBRLocalHelper::defaultRoundingHandler()
+{
+    return decimalNumberHandlerWithScale(DefaultScale);
+}
+
+ZVBRRoundingHandler ZVBRLocalHelper::unitPriceRoundingHandler()
+{
+    return decimalNumberHandlerWithScale(unitPriceRounding());
+}
+
+ZVBRRoundingHandler ZVBRLocalHelper::currencyRateRoundingHandler()
+{
+    return decimalNumberHandlerWithScale(currencyRateRounding());
+}
+
+ZVBRNumberFormatter ZVBRLocalHelper::numberFormatterForCurrencyCode(const QString &currencyCode,
+                                                                    std::optional<int> scale)
+{
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    const QString code = currencyCode.isEmpty() ? primary : currencyCode;
+    ZVBRNumberFormatter formatter(ZVBRNumberFormatter::Style::Currency);
+    formatter.setCurrencyCode(code);
+    formatter.setMaximumFractionDigits(scale.value_or(DefaultScale));
+    formatter.setMinimumFractionDigits(scale.value_or(DefaultScale));
+    // Amounts in the home currency read as the user writes them; foreign ones in one
+    // neutral form that names the currency.
+    formatter.setUsesLocaleConventions(!code.isEmpty() && code == primary);
+    formatter.setLenient(true);
+    return formatter;
+}
+
+ZVBRNumberFormatter ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(const QString &currencyCode)
+{
+    return numberFormatterForCurrencyCode(currencyCode, DefaultScale);
+}
+
+ZVBRNumberFormatter ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode)
+{
+    return numberFormatterForCurrencyCode(currencyCode, unitPriceRounding());
+}
+
+ZVBRNumberFormatter ZVBRLocalHelper::currencyRateNumberFormatter()
+{
+    ZVBRNumberFormatter formatter(ZVBRNumberFormatter::Style::Decimal);
+    formatter.setMaximumFractionDigits(currencyRateRounding());
+    formatter.setMinimumFractionDigits(currencyRateRounding());
+    formatter.setUsesLocaleConventions(true);
+    formatter.setLenient(true);
+    return formatter;
+}
+
+QString ZVBRLocalHelper::hoursStringForDecimalNumber(const Decimal &hours)
+{
+    // Minutes are rounded once from the total, so 1.9999 h is "2:00" and never "1:60"; a
+    // negative duration is the same text with a minus sign.
+    const Decimal totalMinutes = (hours.abs() * Decimal(60)).rounded(0, Decimal::RoundingMode::Plain);
+    const Decimal wholeHours = (totalMinutes / Decimal(60)).rounded(0, Decimal::RoundingMode::Down);
+    const Decimal minutes = totalMinutes - wholeHours * Decimal(60);
+    const QString sign = hours.isNegative() && !totalMinutes.isZero() ? QStringLiteral("-") : QString();
+    return QStringLiteral("%1%2:%3").arg(sign, wholeHours.toString(),
+                                         minutes.toString().rightJustified(2, QLatin1Char('0')));
+}

@@ -1,0 +1,160 @@
+#include "ZVBRConfigurationRecordStore.h"
+
+#include "Decimal.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ZVBRHelper.h"
+
+#include <algorithm>
+
+ZVBRConfigurationRecordStore::ZVBRConfigurationRecordStore(const char *defaultsKey,
+                                                           const char *idKey, NextIDRule rule)
+    : m_defaultsKey(QString::fromLatin1(defaultsKey))
+    , m_idKey(QString::fromLatin1(idKey))
+    , m_rule(rule)
+{}
+
+QVariantMap ZVBRConfigurationRecordStore::storedDictionary() const
+{
+    const MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    return defaults ? defaults->dictionaryForKey(m_defaultsKey) : QVariantMap();
+}
+
+bool ZVBRConfigurationRecordStore::hasStoredDictionary() const
+{
+    const MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    return defaults && defaults->objectForKey(m_defaultsKey).typeId() == QMetaType::QVariantMap;
+}
+
+QVariantMap ZVBRConfigurationRecordStore::entryForKey(const QString &key) const
+{
+    if (key.isEmpty())
+        return {};
+    QVariantMap entry = storedDictionary().value(key).toMap();
+    if (!entry.isEmpty() && !entry.contains(m_idKey)) {
+        if (const auto id = integerID(key); id && m_rule != NextIDRule::None)
+            entry.insert(m_idKey, *id);
+        else
+            entry.insert(m_idKey, key);
+    }
+    return entry;
+}
+
+QList<QVariantMap> ZVBRConfigurationRecordStore::entries() const
+{
+    const QVariantMap dictionary = storedDictionary();
+    QList<QVariantMap> result;
+    result.reserve(dictionary.size());
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue; // not a record: left alone, never listed
+        QVariantMap entry = it.value().toMap();
+        if (!entry.contains(m_idKey)) {
+            if (const auto id = integerID(it.key()); id && m_rule != NextIDRule::None)
+                entry.insert(m_idKey, *id);
+            else
+                entry.insert(m_idKey, it.key());
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+qint64 ZVBRConfigurationRecordStore::nextID() const
+{
+    return nextIDIn(storedDictionary(), m_rule);
+}
+
+qint64 ZVBRConfigurationRecordStore::nextIDIn(const QVariantMap &dictionary, NextIDRule rule)
+{
+    qint64 highest = -1;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        if (const auto id = integerID(it.key()))
+            highest = std::max(highest, *id);
+    }
+    const qint64 count = dictionary.size();
+    switch (rule) {
+    case NextIDRule::KeyCount:
+        return std::max(count, highest + 1);
+    case NextIDRule::KeyCountPlusOne:
+        return std::max(count + 1, highest + 1);
+    case NextIDRule::HighestPlusOne:
+        return std::max<qint64>(highest + 1, 1);
+    case NextIDRule::None:
+        break;
+    }
+    return -1;
+}
+
+bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults) {
+        HLOG(QStringLiteral("error: %1 not saved: not signed in").arg(m_defaultsKey));
+        return false;
+    }
+    // Read, put in and write back in one step of the database, so a record that another
+    // user saves at the same moment is never dropped and no two new records share an ID.
+    QVariantMap saved = record;
+    bool hasKey = true;
+    const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
+        QVariantMap dictionary = current.toMap();
+        saved = record;
+        if (m_rule != NextIDRule::None && keyForID(saved.value(m_idKey)).isEmpty())
+            saved.insert(m_idKey, nextIDIn(dictionary, m_rule));
+        const QString key = keyForID(saved.value(m_idKey));
+        hasKey = !key.isEmpty();
+        if (!hasKey)
+            return current;
+        dictionary.insert(key, saved);
+        return QVariant(dictionary);
+    });
+    if (!hasKey) {
+        HLOG(QStringLiteral("error: %1 record not saved: it has no %2").arg(m_defaultsKey, m_idKey));
+        return false;
+    }
+    if (!ok) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return false;
+    }
+    record = saved;
+    return true;
+}
+
+bool ZVBRConfigurationRecordStore::removeEntry(const QString &key) const
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults || key.isEmpty())
+        return false;
+    bool removed = false;
+    const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
+        QVariantMap dictionary = current.toMap();
+        removed = dictionary.remove(key) > 0;
+        return removed ? QVariant(dictionary) : current;
+    });
+    if (!ok)
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    return ok && removed;
+}
+
+std::optional<qint64> ZVBRConfigurationRecordStore::integerID(const QVariant &id)
+{
+    if (!id.isValid() || id.isNull() || id.typeId() == QMetaType::Bool)
+        return std::nullopt;
+    if (id.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 value = id.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(value) : std::nullopt;
+    }
+    const std::optional<Decimal> number = decimalFromVariant(id);
+    return number ? number->toInt64() : std::nullopt;
+}
+
+QString ZVBRConfigurationRecordStore::keyForID(const QVariant &id)
+{
+    if (const auto value = integerID(id))
+        return QString::number(*value);
+    if (id.typeId() == QMetaType::QString)
+        return id.toString().trimmed();
+    return QString();
+}

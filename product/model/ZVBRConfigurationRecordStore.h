@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// Where one kind of configuration record lives: one dictionary in the host's
+// database-stored user defaults, its entries keyed by the record ID as decimal text (or by
+// another key field, such as a currency's ISO code). Every save re-reads the kind's whole
+// dictionary, puts the one record in under its key and writes the whole dictionary back,
+// in one step of the database: of two saves of the same record the last wins, and saves
+// of different records never drop each other.
+class ZVBRConfigurationRecordStore
+{
+public:
+    enum class NextIDRule {
+        KeyCount,        // 0, 1, 2 … for kinds that are never removed
+        KeyCountPlusOne, // 1, 2, 3 …
+        HighestPlusOne,  // one more than the highest ID present (kinds deleted outright)
+        None,            // the key field is given by the record itself
+    };
+
+    ZVBRConfigurationRecordStore(const char *defaultsKey, const char *idKey, NextIDRule rule);
+
+    QString defaultsKey() const { return m_defaultsKey; }
+    QString idKey() const { return m_idKey; }
+    NextIDRule nextIDRule() const { return m_rule; }
+
+    // The kind's whole dictionary; empty when it is absent or nobody is signed in.
+    QVariantMap storedDictionary() const;
+    bool hasStoredDictionary() const;
+    // The stored entry under the key (empty when there is none).
+    QVariantMap entryForKey(const QString &key) const;
+    // Every stored entry; an entry that lacks its ID field gets it from its key, so that
+    // saving it again lands on the same key.
+    QList<QVariantMap> entries() const;
+
+    qint64 nextID() const;
+    // The next ID of a dictionary by the rule. A count-based ID never lands on a key that is
+    // already present (a gap left by hand or by another user's save), so no entry is
+    // overwritten by a new record.
+    static qint64 nextIDIn(const QVariantMap &dictionary, NextIDRule rule);
+
+    // Gives the record the next ID when it has none (not for NextIDRule::None), then writes
+    // it under its key. false, logged, when the record has no usable key, nobody is signed
+    // in or the database refuses the write.
+    bool save(QVariantMap &record) const;
+    // Removes the entry under the key (for kinds deleted outright); false when it was absent
+    // or the write failed.
+    bool removeEntry(const QString &key) const;
+
+    // The key text of an ID: an integer (number or integral text) as decimal text, a
+    // non-numeric text as it stands (currency codes); empty for nothing.
+    static QString keyForID(const QVariant &id);
+    // An integer ID held as a number or decimal text; nullopt for anything else.
+    static std::optional<qint64> integerID(const QVariant &id);
+
+private:
+    QString m_defaultsKey;
+    QString m_idKey;
+    NextIDRule m_rule;
+};

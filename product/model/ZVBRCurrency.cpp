@@ -1,0 +1,325 @@
+#include "ZVBRCurrency.h"
+
+#include "Clock.h"
+#include "Decimal.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ReferenceDate.h"
+#include "ZVBRConfigurationRecordStore.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRRoundingHandler.h"
+
+#include <QLocale>
+#include <QSet>
+#include <string>
+#include <unicode/ucurr.h>
+#include <unicode/uenum.h>
+
+namespace {
+
+const QString CurrencyCodeKey = QStringLiteral("currencyCode");
+const QString NameKey = QStringLiteral("name");
+const QString ActiveKey = QStringLiteral("active");
+const QString SellRateKey = QStringLiteral("sellRate");
+const QString HistoryKey = QStringLiteral("history");
+const QString DateKey = QStringLiteral("date");
+const QString AccountStringKey = QStringLiteral("accountString");
+const QString BsbStringKey = QStringLiteral("bsbString");
+const QString AccountNameKey = QStringLiteral("accountName");
+const QString BankNameKey = QStringLiteral("bankName");
+const QString BankAddressKey = QStringLiteral("bankAddress");
+const QString SwiftCodeKey = QStringLiteral("swiftCode");
+const QString IbanKey = QStringLiteral("iban");
+
+const ZVBRConfigurationRecordStore &currencyStore()
+{
+    static const ZVBRConfigurationRecordStore store(ZVBRCurrency::CurrencyDataKey, "currencyCode",
+                                                    ZVBRConfigurationRecordStore::NextIDRule::None);
+    return store;
+}
+
+struct SupportedCodes
+{
+    QStringList list;
+    QSet<QString> set;
+};
+
+const SupportedCodes &supportedCodes()
+{
+    static const SupportedCodes codes = [] {
+        SupportedCodes result;
+        UErrorCode status = U_ZERO_ERROR;
+        UEnumeration *codes = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
+        if (U_FAILURE(status))
+            return result;
+        while (const char *code = uenum_next(codes, nullptr, &status)) {
+            if (U_FAILURE(status))
+                break;
+            result.list.append(QString::fromLatin1(code));
+        }
+        uenum_close(codes);
+        result.list.sort();
+        result.set = QSet<QString>(result.list.cbegin(), result.list.cend());
+        return result;
+    }();
+    return codes;
+}
+
+QString localeCurrencyCode()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return QString();
+    return locale.currencySymbol(QLocale::CurrencyIsoCode);
+}
+
+} // namespace
+
+ZVBRCurrency::ZVBRCurrency(std::shared_ptr<QVariantMap> objectData)
+    : ZVBRConfigurationRecord(currencyStore(), std::move(objectData))
+{}
+
+std::shared_ptr<ZVBRCurrency> ZVBRCurrency::currencyWithObjectData(std::shared_ptr<QVariantMap> objectData)
+{
+    if (!objectData)
+        return nullptr;
+    return std::make_shared<ZVBRCurrency>(std::move(objectData));
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRCurrency::currencyFromEntry(const QString &currencyCode,
+                                                              const QVariantMap &stored,
+                                                              const QString &primaryCode)
+{
+    QVariantMap data = stored;
+    if (data.isEmpty()) {
+        data.insert(CurrencyCodeKey, currencyCode);
+        data.insert(NameKey, displayNameForCurrencyCode(currencyCode));
+        data.insert(HistoryKey, QVariantList());
+        data.insert(ActiveKey, false);
+    }
+    data.insert(CurrencyCodeKey, currencyCode);
+    if (currencyCode == primaryCode) {
+        data.insert(ActiveKey, true);
+        data.insert(SellRateKey, toVariant(Decimal(1)));
+    }
+    return std::make_shared<ZVBRCurrency>(std::make_shared<QVariantMap>(data));
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRCurrency::currencyWithCode(const QString &currencyCode)
+{
+    if (!isSupportedCurrencyCode(currencyCode))
+        return nullptr;
+    return currencyFromEntry(currencyCode, currencyStore().entryForKey(currencyCode),
+                             primaryCurrencyCode());
+}
+
+QString ZVBRCurrency::primaryCurrencyCode()
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    const QString key = QString::fromLatin1(PrimaryCurrencyCodeKey);
+    if (defaults) {
+        const QString stored = defaults->stringForKey(key);
+        if (!stored.isEmpty())
+            return stored;
+    }
+    const QString code = localeCurrencyCode();
+    if (code.isEmpty() || !defaults)
+        return code;
+    setPrimaryCurrencyCode(code);
+    return code;
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRCurrency::primaryCurrency()
+{
+    return currencyWithCode(primaryCurrencyCode());
+}
+
+bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode)
+{
+    if (!isSupportedCurrencyCode(currencyCode))
+        return false;
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return false;
+    if (!defaults->setString(currencyCode, QString::fromLatin1(PrimaryCurrencyCodeKey))) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return false;
+    }
+    const auto primary = primaryCurrency();
+    return primary && primary->saveChanges();
+}
+
+QStringList ZVBRCurrency::supportedCurrencyCodes()
+{
+    return supportedCodes().list;
+}
+
+bool ZVBRCurrency::isSupportedCurrencyCode(const QString &currencyCode)
+{
+    return supportedCodes().set.contains(currencyCode);
+}
+
+QList<std::shared_ptr<ZVBRCurrency>> ZVBRCurrency::supportedCurrencies()
+{
+    const QVariantMap stored = currencyStore().storedDictionary();
+    const QString primaryCode = primaryCurrencyCode();
+    QList<std::shared_ptr<ZVBRCurrency>> result;
+    for (const QString &code : supportedCodes().list)
+        result.append(currencyFromEntry(code, stored.value(code).toMap(), primaryCode));
+    return result;
+}
+
+QList<std::shared_ptr<ZVBRCurrency>> ZVBRCurrency::activeCurrencies()
+{
+    const QString primaryCode = primaryCurrencyCode();
+    const QVariantMap stored = currencyStore().storedDictionary();
+    QList<std::shared_ptr<ZVBRCurrency>> result;
+    // The dictionary's keys are in code order already.
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariantMap entry = it.value().toMap();
+        const QString code = entry.value(CurrencyCodeKey, it.key()).toString();
+        if (!isSupportedCurrencyCode(code))
+            continue;
+        auto currency = currencyFromEntry(code, entry, primaryCode);
+        // The stored flag decides, as for the primary once its record is saved.
+        if (!ZVBRCurrency(std::make_shared<QVariantMap>(entry)).boolValue(ActiveKey, false))
+            continue;
+        result.append(currency);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        return a->currencyCode() < b->currencyCode();
+    });
+    return result;
+}
+
+std::optional<Decimal> ZVBRCurrency::rateForCurrencyCode(const QString &currencyCode)
+{
+    const auto currency = currencyWithCode(currencyCode);
+    return currency ? currency->rate() : std::nullopt;
+}
+
+QString ZVBRCurrency::accountStringForCurrencyCode(const QString &currencyCode)
+{
+    const auto currency = currencyWithCode(currencyCode);
+    return currency ? currency->accountString() : QString();
+}
+
+QString ZVBRCurrency::displayNameForCurrencyCode(const QString &currencyCode, const QLocale *locale)
+{
+    if (currencyCode.size() != 3)
+        return QString();
+    const QLocale chosen = locale ? *locale : QLocale();
+    const std::string localeName
+        = chosen.language() == QLocale::C ? std::string("en") : chosen.name().toStdString();
+    const std::u16string code = currencyCode.toStdU16String();
+    UBool isChoiceFormat = false;
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar *name = ucurr_getName(code.c_str(), localeName.c_str(), UCURR_LONG_NAME,
+                                      &isChoiceFormat, &length, &status);
+    if (U_FAILURE(status) || !name)
+        return currencyCode;
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
+}
+
+QString ZVBRCurrency::currencyCode() const
+{
+    return stringValue(CurrencyCodeKey);
+}
+
+QString ZVBRCurrency::name() const
+{
+    return stringValue(NameKey);
+}
+
+bool ZVBRCurrency::isPrimaryCurrency() const
+{
+    const QString code = currencyCode();
+    return !code.isEmpty() && code == primaryCurrencyCode();
+}
+
+bool ZVBRCurrency::active() const
+{
+    return isPrimaryCurrency() || boolValue(ActiveKey, false);
+}
+
+void ZVBRCurrency::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
+
+std::optional<Decimal> ZVBRCurrency::rate() const
+{
+    if (isPrimaryCurrency())
+        return Decimal(1);
+    if (!boolValue(ActiveKey, false))
+        return std::nullopt;
+    const std::optional<Decimal> stored = decimalFromVariant(valueForKey(SellRateKey));
+    if (!stored || stored->sign() <= 0)
+        return std::nullopt;
+    const Decimal rounded = ZVBRLocalHelper::currencyRateRoundingHandler().round(*stored);
+    if (rounded.sign() <= 0)
+        return std::nullopt;
+    return rounded;
+}
+
+bool ZVBRCurrency::setRate(const std::optional<Decimal> &rate)
+{
+    if (!rate) {
+        setValueForKey(QVariant(), SellRateKey);
+        return true;
+    }
+    if (rate->sign() <= 0)
+        return false;
+    setValueForKey(toVariant(*rate), SellRateKey);
+    return true;
+}
+
+QVariantList ZVBRCurrency::history() const
+{
+    return valueForKey(HistoryKey).toList();
+}
+
+QDateTime ZVBRCurrency::lastUpdateDate() const
+{
+    const QVariantList entries = history();
+    if (entries.isEmpty())
+        return QDateTime();
+    const QVariant date = entries.last().toMap().value(DateKey);
+    if (date.typeId() == QMetaType::QDateTime)
+        return date.toDateTime().toUTC();
+    return ReferenceDate::dateFromValue(date);
+}
+
+void ZVBRCurrency::addToHistory()
+{
+    QVariantMap entry;
+    entry.insert(DateKey, toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now())));
+    if (const std::optional<Decimal> current = rate())
+        entry.insert(SellRateKey, toVariant(*current));
+    QVariantList entries = history();
+    entries.append(entry);
+    setValueForKey(entries, HistoryKey);
+}
+
+QString ZVBRCurrency::accountString() const { return stringValue(AccountStringKey); }
+void ZVBRCurrency::setAccountString(const QString &text) { setStringValue(AccountStringKey, text); }
+QString ZVBRCurrency::bsbString() const { return stringValue(BsbStringKey); }
+void ZVBRCurrency::setBsbString(const QString &text) { setStringValue(BsbStringKey, text); }
+QString ZVBRCurrency::accountName() const { return stringValue(AccountNameKey); }
+void ZVBRCurrency::setAccountName(const QString &text) { setStringValue(AccountNameKey, text); }
+QString ZVBRCurrency::bankName() const { return stringValue(BankNameKey); }
+void ZVBRCurrency::setBankName(const QString &text) { setStringValue(BankNameKey, text); }
+QString ZVBRCurrency::bankAddress() const { return stringValue(BankAddressKey); }
+void ZVBRCurrency::setBankAddress(const QString &text) { setStringValue(BankAddressKey, text); }
+QString ZVBRCurrency::swiftCode() const { return stringValue(SwiftCodeKey); }
+void ZVBRCurrency::setSwiftCode(const QString &text) { setStringValue(SwiftCodeKey, text); }
+QString ZVBRCurrency::iban() const { return stringValue(IbanKey); }
+void ZVBRCurrency::setIban(const QString &text) { setStringValue(IbanKey, text); }
+
+bool ZVBRCurrency::saveChanges()
+{
+    addToHistory();
+    return saveRecord();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "ZVBRConfigurationRecord.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+class Decimal;
+
+// A currency the database has used, keyed by its ISO 4217 code: its sell rate against the
+// primary currency (units of this currency that one unit of the primary currency buys), a
+// history of saved rates and the bank details for documents in that currency. An amount A
+// in this currency is A ÷ rate in the primary currency. Works on the stored dictionary.
+class ZVBRCurrency : public ZVBRConfigurationRecord
+{
+public:
+    static constexpr const char *CurrencyDataKey = "ZVBRCurrencyData";
+    static constexpr const char *PrimaryCurrencyCodeKey = "ZVBRPrimaryCurrencyCode";
+
+    // Shares the dictionary with the caller. Use currencyWithCode to make a record.
+    explicit ZVBRCurrency(std::shared_ptr<QVariantMap> objectData);
+
+    // nullptr unless the code is a supported ISO code; the stored record, else a new unsaved
+    // one (inactive, named in the current locale). The primary currency is active with
+    // rate 1 in memory whatever its stored record says.
+    static std::shared_ptr<ZVBRCurrency> currencyWithCode(const QString &currencyCode);
+    // nullptr for no dictionary.
+    static std::shared_ptr<ZVBRCurrency> currencyWithObjectData(std::shared_ptr<QVariantMap> objectData);
+
+    // The stored primary code; on first use, the current locale's currency, which is then
+    // stored and its record saved. Empty when there is none (the locale has no currency).
+    static QString primaryCurrencyCode();
+    static std::shared_ptr<ZVBRCurrency> primaryCurrency();
+    // Stores the code and saves its record (active, rate 1). Ignores an empty or
+    // unsupported code (false).
+    static bool setPrimaryCurrencyCode(const QString &currencyCode);
+
+    // The common, current ISO 4217 codes, alphabetical.
+    static QStringList supportedCurrencyCodes();
+    static bool isSupportedCurrencyCode(const QString &currencyCode);
+    // One record per supported code: the stored one, else a fresh unsaved one.
+    static QList<std::shared_ptr<ZVBRCurrency>> supportedCurrencies();
+    // Stored records flagged active (primary included once saved), sorted by code.
+    static QList<std::shared_ptr<ZVBRCurrency>> activeCurrencies();
+    static std::optional<Decimal> rateForCurrencyCode(const QString &currencyCode);
+    static QString accountStringForCurrencyCode(const QString &currencyCode);
+    // The display name of a code in the locale (QLocale() when none is given).
+    static QString displayNameForCurrencyCode(const QString &currencyCode,
+                                              const QLocale *locale = nullptr);
+
+    QString currencyCode() const;
+    QString name() const;
+    bool isPrimaryCurrency() const;
+
+    bool active() const;
+    void setActive(bool active);
+
+    // 1 for the primary currency; nothing when inactive or without a usable stored rate;
+    // otherwise the stored rate rounded by the currency-rate rounding rule. A stored rate of
+    // zero or below (or one that rounds to zero) reads as no rate, so it cannot reach a
+    // division.
+    std::optional<Decimal> rate() const;
+    // Stores the rate unrounded; nullopt removes it. A rate of zero or below is refused
+    // (false, nothing stored).
+    bool setRate(const std::optional<Decimal> &rate);
+
+    // The date of the last history entry; invalid when there is none.
+    QDateTime lastUpdateDate() const;
+    QVariantList history() const;
+    // Appends {"date": now, "sellRate": rate} ("sellRate" left out when there is no rate).
+    void addToHistory();
+
+    QString accountString() const;
+    void setAccountString(const QString &text);
+    QString bsbString() const;
+    void setBsbString(const QString &text);
+    QString accountName() const;
+    void setAccountName(const QString &text);
+    QString bankName() const;
+    void setBankName(const QString &text);
+    QString bankAddress() const;
+    void setBankAddress(const QString &text);
+    QString swiftCode() const;
+    void setSwiftCode(const QString &text);
+    QString iban() const;
+    void setIban(const QString &text);
+
+    // Adds a history entry, then writes the record under its code.
+    bool saveChanges();
+
+private:
+    static std::shared_ptr<ZVBRCurrency> currencyFromEntry(const QString &currencyCode,
+                                                           const QVariantMap &stored,
+                                                           const QString &primaryCode);
+};

@@ -1,0 +1,210 @@
+#include "MoneyFixture.h"
+
+#include "Decimal.h"
+#include "MCUserDefaults.h"
+#include "ReferenceDate.h"
+#include "ZVBRCurrency.h"
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// A stored currency record written straight into the store, as another user's save would.
+void storeCurrency(MCUserDefaults &defaults, const QString &code, const QVariantMap &fields)
+{
+    QVariantMap all = defaults.dictionaryForKey(QString::fromLatin1(ZVBRCurrency::CurrencyDataKey));
+    QVariantMap record = fields;
+    record.insert(QStringLiteral("currencyCode"), code);
+    all.insert(code, record);
+    defaults.setDictionary(all, QString::fromLatin1(ZVBRCurrency::CurrencyDataKey));
+}
+
+} // namespace
+
+using ZVBRCurrencyTest = MoneyFixture;
+
+TEST_F(ZVBRCurrencyTest, FirstPrimaryCurrencyComesFromTheLocaleAndIsStoredOnce)
+{
+    EXPECT_FALSE(defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
+    EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)),
+              QStringLiteral("AUD"));
+    const QVariantMap record = stored(ZVBRCurrency::CurrencyDataKey).value("AUD").toMap();
+    EXPECT_EQ(record.value("active"), QVariant(true));
+    EXPECT_EQ(decimalFromVariant(record.value("sellRate")), Decimal(1));
+    ASSERT_EQ(record.value("history").toList().size(), 1);
+    EXPECT_EQ(record.value("name"), QStringLiteral("Australian Dollar"));
+
+    // A later locale change leaves the stored primary currency, and no new history entry.
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
+    EXPECT_EQ(stored(ZVBRCurrency::CurrencyDataKey).value("AUD").toMap().value("history").toList().size(), 1);
+    EXPECT_EQ(stored(ZVBRCurrency::CurrencyDataKey).size(), 1);
+}
+
+TEST_F(ZVBRCurrencyTest, ALocaleWithoutCurrencyGivesNoPrimaryAndStoresNothing)
+{
+    useLocale(QLocale::c());
+    EXPECT_TRUE(ZVBRCurrency::primaryCurrencyCode().isEmpty());
+    EXPECT_EQ(ZVBRCurrency::primaryCurrency(), nullptr);
+    EXPECT_FALSE(defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
+    EXPECT_TRUE(stored(ZVBRCurrency::CurrencyDataKey).isEmpty());
+}
+
+TEST_F(ZVBRCurrencyTest, OnlySupportedCodesMakeRecords)
+{
+    for (const char *code : {"XYZ", "usd", "", "EURO", "DEM"}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(ZVBRCurrency::currencyWithCode(QString::fromLatin1(code)), nullptr);
+        EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QString::fromLatin1(code)).has_value());
+    }
+    const QStringList codes = ZVBRCurrency::supportedCurrencyCodes();
+    EXPECT_TRUE(codes.contains("USD"));
+    EXPECT_TRUE(codes.contains("EUR"));
+    EXPECT_TRUE(codes.contains("JPY"));
+    EXPECT_FALSE(codes.contains("XYZ"));
+    QStringList sorted = codes;
+    sorted.sort();
+    EXPECT_EQ(codes, sorted);
+    EXPECT_EQ(ZVBRCurrency::supportedCurrencies().size(), codes.size());
+    EXPECT_EQ(ZVBRCurrency::currencyWithObjectData(nullptr), nullptr);
+}
+
+TEST_F(ZVBRCurrencyTest, ANewRecordIsUnsavedInactiveAndNamedInTheLocale)
+{
+    const auto euro = ZVBRCurrency::currencyWithCode("EUR");
+    ASSERT_NE(euro, nullptr);
+    EXPECT_EQ(euro->currencyCode(), QStringLiteral("EUR"));
+    EXPECT_EQ(euro->name(), QStringLiteral("Euro"));
+    EXPECT_FALSE(euro->active());
+    EXPECT_FALSE(euro->rate().has_value());
+    EXPECT_TRUE(euro->history().isEmpty());
+    EXPECT_FALSE(euro->lastUpdateDate().isValid());
+    EXPECT_FALSE(stored(ZVBRCurrency::CurrencyDataKey).contains("EUR"));
+}
+
+TEST_F(ZVBRCurrencyTest, PrimaryAnswersActiveWithRateOneWhateverItsRecordSays)
+{
+    ZVBRCurrency::primaryCurrencyCode();
+    storeCurrency(defaults(), "AUD", {{"active", false}, {"sellRate", toVariant(dec("0.5"))}});
+    const auto aud = ZVBRCurrency::currencyWithCode("AUD");
+    EXPECT_TRUE(aud->isPrimaryCurrency());
+    EXPECT_TRUE(aud->active());
+    EXPECT_EQ(aud->rate(), Decimal(1));
+    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("AUD"), Decimal(1));
+}
+
+TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
+{
+    ZVBRCurrency::primaryCurrencyCode();
+    const struct
+    {
+        const char *name;
+        QVariantMap fields;
+        std::optional<const char *> rate;
+    } cases[] = {
+        {"rounded to 4 places", {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}}, "0.7568"},
+        {"stored as text", {{"active", true}, {"sellRate", QStringLiteral("1.23456")}}, "1.2346"},
+        {"stored as an integer", {{"active", true}, {"sellRate", qint64(2)}}, "2"},
+        {"inactive", {{"active", false}, {"sellRate", toVariant(dec("0.75"))}}, std::nullopt},
+        {"active flag absent", {{"sellRate", toVariant(dec("0.75"))}}, std::nullopt},
+        {"no stored rate", {{"active", true}}, std::nullopt},
+        {"stored zero", {{"active", true}, {"sellRate", qint64(0)}}, std::nullopt},
+        {"stored negative", {{"active", true}, {"sellRate", toVariant(dec("-1.5"))}}, std::nullopt},
+        {"rounds to zero", {{"active", true}, {"sellRate", toVariant(dec("0.00004"))}}, std::nullopt},
+        {"not a number", {{"active", true}, {"sellRate", QStringLiteral("abc")}}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeCurrency(defaults(), "EUR", c.fields);
+        const auto euro = ZVBRCurrency::currencyWithCode("EUR");
+        ASSERT_NE(euro, nullptr);
+        if (c.rate)
+            EXPECT_EQ(euro->rate(), dec(*c.rate));
+        else
+            EXPECT_FALSE(euro->rate().has_value());
+        EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("EUR"), euro->rate());
+    }
+    // The stored value itself is kept unrounded.
+    storeCurrency(defaults(), "EUR", {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}});
+    setPreference(QStringLiteral("currencyRateRounding"), 6);
+    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("EUR"), dec("0.756789"));
+}
+
+TEST_F(ZVBRCurrencyTest, ARateOfZeroOrBelowIsRefusedOnEntry)
+{
+    const auto euro = ZVBRCurrency::currencyWithCode("EUR");
+    euro->setActive(true);
+    EXPECT_TRUE(euro->setRate(dec("0.61234567")));
+    EXPECT_FALSE(euro->setRate(Decimal(0)));
+    EXPECT_FALSE(euro->setRate(dec("-0.5")));
+    EXPECT_EQ(decimalFromVariant(euro->valueForKey("sellRate")), dec("0.61234567"));
+    EXPECT_EQ(euro->rate(), dec("0.6123"));
+    EXPECT_TRUE(euro->setRate(std::nullopt));
+    EXPECT_FALSE(euro->objectData().contains("sellRate"));
+}
+
+TEST_F(ZVBRCurrencyTest, EverySaveAddsAHistoryEntry)
+{
+    ZVBRCurrency::primaryCurrencyCode();
+    const auto euro = ZVBRCurrency::currencyWithCode("EUR");
+    ASSERT_TRUE(euro->saveChanges()); // inactive: a date and no rate
+    clock.advanceSeconds(3600);
+    euro->setActive(true);
+    euro->setRate(dec("0.61239"));
+    ASSERT_TRUE(euro->saveChanges());
+
+    const QVariantList history = stored(ZVBRCurrency::CurrencyDataKey).value("EUR").toMap().value("history").toList();
+    ASSERT_EQ(history.size(), 2);
+    const QVariantMap first = history.at(0).toMap();
+    EXPECT_FALSE(first.contains("sellRate"));
+    EXPECT_EQ(ReferenceDate::dateFromValue(first.value("date")), FakeClock::defaultStart());
+    EXPECT_EQ(decimalFromVariant(history.at(1).toMap().value("sellRate")), dec("0.6124"));
+    EXPECT_EQ(ZVBRCurrency::currencyWithCode("EUR")->lastUpdateDate(),
+              FakeClock::defaultStart().addSecs(3600));
+}
+
+TEST_F(ZVBRCurrencyTest, ActiveCurrenciesAreTheStoredActiveOnesByCode)
+{
+    ZVBRCurrency::primaryCurrencyCode(); // AUD, saved active
+    storeCurrency(defaults(), "USD", {{"active", true}, {"name", "zzz first by name"}});
+    storeCurrency(defaults(), "EUR", {{"active", true}, {"name", "Euro"}});
+    storeCurrency(defaults(), "GBP", {{"active", false}, {"sellRate", qint64(2)}});
+    storeCurrency(defaults(), "XXY", {{"active", true}}); // no longer supported
+    QStringList codes;
+    for (const auto &currency : ZVBRCurrency::activeCurrencies())
+        codes << currency->currencyCode();
+    EXPECT_EQ(codes, QStringList({"AUD", "EUR", "USD"}));
+}
+
+TEST_F(ZVBRCurrencyTest, ChangingThePrimaryKeepsTheFormerRecord)
+{
+    ZVBRCurrency::primaryCurrencyCode();
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("NZD"));
+    EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode(""));
+    EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode("XYZ"));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
+    const QVariantMap nzd = stored(ZVBRCurrency::CurrencyDataKey).value("NZD").toMap();
+    EXPECT_EQ(nzd.value("active"), QVariant(true));
+    EXPECT_EQ(decimalFromVariant(nzd.value("sellRate")), Decimal(1));
+    const auto aud = ZVBRCurrency::currencyWithCode("AUD");
+    EXPECT_FALSE(aud->isPrimaryCurrency());
+    EXPECT_EQ(aud->rate(), Decimal(1)); // the rate saved while it was primary
+}
+
+TEST_F(ZVBRCurrencyTest, SharedDictionaryAndBankDetails)
+{
+    auto data = std::make_shared<QVariantMap>(QVariantMap{{"currencyCode", "EUR"}, {"active", true}});
+    const auto euro = ZVBRCurrency::currencyWithObjectData(data);
+    euro->setIban("DE89 3704 0044 0532 0130 00");
+    euro->setAccountString("Account 1234");
+    EXPECT_EQ(data->value("iban"), QStringLiteral("DE89 3704 0044 0532 0130 00"));
+    euro->setIban(QString());
+    EXPECT_FALSE(data->contains("iban"));
+    ASSERT_TRUE(euro->saveChanges());
+    EXPECT_EQ(ZVBRCurrency::accountStringForCurrencyCode("EUR"), QStringLiteral("Account 1234"));
+    EXPECT_TRUE(ZVBRCurrency::accountStringForCurrencyCode("XYZ").isEmpty());
+}

@@ -1,0 +1,152 @@
+#include "MoneyFixture.h"
+
+#include "Decimal.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// ICU writes no-break spaces (U+00A0, U+202F) where a layout keeps parts together; the
+// tables spell them as "_" to stay readable.
+std::string readable(const QString &text)
+{
+    QString result = text;
+    result.replace(QChar(0x00A0), QLatin1Char('_'));
+    result.replace(QChar(0x202F), QLatin1Char('_'));
+    return result.toStdString();
+}
+
+} // namespace
+
+using ZVBRFormatters = MoneyFixture;
+
+TEST_F(ZVBRFormatters, CurrencyFormattersOnLocalesAndCurrencies)
+{
+    const struct
+    {
+        const char *name;
+        QLocale locale;   // the user's locale; its currency is made the primary one
+        const char *code; // "" for none: the primary currency
+        int scale;
+        const char *amount;
+        const char *text;
+    } cases[] = {
+        {"primary AUD, tie away from zero", QLocale(QLocale::English, QLocale::Australia), "", 2,
+         "1234.565", "$1,234.57"},
+        {"primary AUD, negative", QLocale(QLocale::English, QLocale::Australia), "AUD", 2,
+         "-1234.565", "-$1,234.57"},
+        {"primary AUD, tiny negative shows as zero", QLocale(QLocale::English, QLocale::Australia),
+         "", 2, "-0.004", "$0.00"},
+        {"primary AUD, 4 places", QLocale(QLocale::English, QLocale::Australia), "", 4,
+         "1.00005", "$1.0001"},
+        {"primary EUR in Germany", QLocale(QLocale::German, QLocale::Germany), "", 2,
+         "1234567.005", "1.234.567,01_€"},
+        {"primary CHF in Switzerland", QLocale(QLocale::German, QLocale::Switzerland), "", 2,
+         "12345.675", "CHF_12’345.68"},
+        {"primary JPY, places as asked", QLocale(QLocale::Japanese, QLocale::Japan), "", 0,
+         "1234.5", "￥1,235"},
+        {"foreign EUR from Australia: neutral form", QLocale(QLocale::English, QLocale::Australia),
+         "EUR", 2, "1234.5", "€_1,234.50"},
+        {"foreign USD from Germany: neutral form", QLocale(QLocale::German, QLocale::Germany),
+         "USD", 2, "-1234.5", "-US$_1,234.50"},
+        {"beyond double precision", QLocale(QLocale::English, QLocale::Australia), "", 2,
+         "12345678901234567890.125", "$12,345,678,901,234,567,890.13"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useLocale(c.locale);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(
+            c.locale.currencySymbol(QLocale::CurrencyIsoCode)));
+        const ZVBRNumberFormatter formatter = ZVBRLocalHelper::numberFormatterForCurrencyCode(
+            QString::fromLatin1(c.code), c.scale);
+        EXPECT_EQ(readable(formatter.stringFromNumber(dec(c.amount))), c.text);
+    }
+}
+
+TEST_F(ZVBRFormatters, SettingsOfTheFormatters)
+{
+    ZVBRNumberFormatter standard = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+    EXPECT_EQ(standard.numberStyle(), ZVBRNumberFormatter::Style::Currency);
+    EXPECT_EQ(standard.currencyCode(), QStringLiteral("AUD"));
+    EXPECT_EQ(standard.minimumFractionDigits(), 2);
+    EXPECT_EQ(standard.maximumFractionDigits(), 2);
+    EXPECT_TRUE(standard.usesLocaleConventions());
+    EXPECT_TRUE(standard.isLenient());
+
+    const ZVBRNumberFormatter foreign = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
+        QStringLiteral("NZD"));
+    EXPECT_EQ(foreign.currencyCode(), QStringLiteral("NZD"));
+    EXPECT_FALSE(foreign.usesLocaleConventions());
+
+    EXPECT_EQ(ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().maximumFractionDigits(), 2);
+    setPreference(QStringLiteral("unitPriceRounding"), 4);
+    const ZVBRNumberFormatter unitPrice = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode();
+    EXPECT_EQ(unitPrice.minimumFractionDigits(), 4);
+    EXPECT_EQ(unitPrice.stringFromNumber(dec("2.5")).toStdString(), "$2.5000");
+}
+
+TEST_F(ZVBRFormatters, CurrencyRateFormatterFollowsTheLocaleAndTheSetting)
+{
+    const ZVBRNumberFormatter rates = ZVBRLocalHelper::currencyRateNumberFormatter();
+    EXPECT_EQ(rates.numberStyle(), ZVBRNumberFormatter::Style::Decimal);
+    EXPECT_EQ(rates.stringFromNumber(dec("0.756789")).toStdString(), "0.7568");
+    EXPECT_EQ(rates.stringFromNumber(dec("1234.5")).toStdString(), "1,234.5000");
+    setPreference(QStringLiteral("currencyRateRounding"), 6);
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(dec("0.75678949"))
+                  .toStdString(),
+              "0,756789");
+}
+
+TEST_F(ZVBRFormatters, LenientParsingReadsTheWholeTextExactly)
+{
+    const ZVBRNumberFormatter aud = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+    const struct
+    {
+        const char *text;
+        std::optional<const char *> value;
+    } cases[] = {
+        {"$1,234.50", "1234.5"},
+        {"1234.5", "1234.5"},
+        {"  -3 ", "-3"},
+        {"-$12.345", "-12.345"}, // read as typed; rounding is the caller's
+        {"(12.00)", "-12"},
+        {"12345678901234567890.123456789", "12345678901234567890.123456789"},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.234,5", std::nullopt},
+        {"(-3)", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Decimal> parsed = aud.numberFromString(QString::fromUtf8(c.text));
+        if (c.value) {
+            ASSERT_TRUE(parsed.has_value());
+            EXPECT_EQ(*parsed, dec(*c.value)) << parsed->toString().toStdString();
+        } else {
+            EXPECT_FALSE(parsed.has_value()) << parsed->toString().toStdString();
+        }
+    }
+    ZVBRNumberFormatter german = aud;
+    german.setLocale(QLocale(QLocale::German, QLocale::Germany));
+    german.setCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_EQ(german.numberFromString(QStringLiteral("1.234,5")), dec("1234.5"));
+    EXPECT_EQ(german.numberFromString(QString::fromUtf8("1.234,50 €")), dec("1234.5"));
+}
+
+TEST_F(ZVBRFormatters, ObjectValuesOfOtherKindsGiveEmptyText)
+{
+    const ZVBRNumberFormatter aud = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+    EXPECT_EQ(aud.stringForObjectValue(qint64(12)).toStdString(), "$12.00");
+    EXPECT_EQ(aud.stringForObjectValue(toVariant(dec("0.5"))).toStdString(), "$0.50");
+    EXPECT_TRUE(aud.stringForObjectValue(QVariant()).isEmpty());
+    EXPECT_TRUE(aud.stringForObjectValue(QStringLiteral("n/a")).isEmpty());
+    EXPECT_TRUE(aud.stringForObjectValue(true).isEmpty());
+}
