@@ -78,6 +78,14 @@ QString rowLockClause(SqlStore::Kind kind)
     return kind == SqlStore::Kind::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+// Run first in the transaction that creates the tables, so that connections opening a new
+// database at once take turns (the loser then finds the tables made). SQLite's BEGIN
+// IMMEDIATE has done that already.
+QString schemaLockStatement(SqlStore::Kind kind)
+{
+    return kind == SqlStore::Kind::Postgres ? QStringLiteral("SELECT pg_advisory_xact_lock(736275)") : QString();
+}
+
 // Whether a failed COMMIT has ended the transaction (PostgreSQL) or left it open (SQLite,
 // after a deferred constraint failed).
 bool failedCommitEndsTransaction(SqlStore::Kind kind)
@@ -264,6 +272,11 @@ bool SqlStore::prepareSchema(QString *error)
     if (!db.tables().contains(QStringLiteral("SchemaInfo"))) {
         if (!beginTransaction(error))
             return false;
+        const QString lock = schemaLockStatement(m_kind);
+        if (!lock.isEmpty() && !execute(lock, {}, error)) {
+            rollbackTransaction();
+            return false;
+        }
         // Another connection may have created it meanwhile.
         if (!database().tables().contains(QStringLiteral("SchemaInfo"))) {
             if (!createSchema(error)) {

@@ -2,6 +2,7 @@
 // the others see, shared settings, and counters that must never hand out a number twice.
 // Runs on SQLite files and on PostgreSQL alike.
 #include "DLPObjectContext.h"
+#include "EntitySchema.h"
 #include "GWCategory.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
@@ -9,11 +10,13 @@
 #include "GWLineItem.h"
 #include "Json.h"
 #include "MCUserDefaults.h"
+#include "SqlStore.h"
 #include "TestDatabase.h"
 
 #include <QMutex>
 #include <QSet>
 #include <QSize>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -394,4 +397,31 @@ TEST_F(SharedDatabase, UsersSavingAtOnceGetDistinctKeys)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), Users * SavesEach);
     EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category")), categoriesBefore + Users * SavesEach);
+}
+
+TEST(SharedDatabaseSchema, UsersOpeningANewDatabaseAtOnceAllGetIt)
+{
+    QTemporaryDir directory;
+    const QString url = TestDatabase::freshStoreUrl(TestDatabase::Storage::File, directory.path());
+    constexpr int Users = 4;
+    QMutex mutex;
+    QStringList errors;
+    std::vector<std::thread> users;
+    for (int u = 0; u < Users; ++u) {
+        users.emplace_back([&] {
+            QString error;
+            auto context = DLPObjectContext::open(url, &error);
+            if (!context) {
+                QMutexLocker lock(&mutex);
+                errors << error;
+            }
+        });
+    }
+    for (auto &user : users)
+        user.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    auto context = DLPObjectContext::open(url);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->store().schemaVersion(), EntitySchema::Version);
+    EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Category")), 0);
 }
