@@ -49,12 +49,14 @@ ZVBRNumberFormatter ZVBRLocalHelper::numberFormatterForCurrencyCode(const QStrin
     return formatter;
 }
 
-ZVBRNumberFormatter ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(const QString &currencyCode)
+ZVBRNumberFormatter
+ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(const QString &currencyCode)
 {
     return numberFormatterForCurrencyCode(currencyCode, DefaultScale);
 }
 
-ZVBRNumberFormatter ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode)
+ZVBRNumberFormatter
+ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode)
 {
     return numberFormatterForCurrencyCode(currencyCode, unitPriceRounding());
 }
@@ -73,10 +75,12 @@ QString ZVBRLocalHelper::hoursStringForDecimalNumber(const Decimal &hours)
 {
     // Minutes are rounded once from the total, so 1.9999 h is "2:00" and never "1:60"; a
     // negative duration is the same text with a minus sign.
-    const Decimal totalMinutes = (hours.abs() * Decimal(60)).rounded(0, Decimal::RoundingMode::Plain);
+    const Decimal totalMinutes
+        = (hours.abs() * Decimal(60)).rounded(0, Decimal::RoundingMode::Plain);
     const Decimal wholeHours = (totalMinutes / Decimal(60)).rounded(0, Decimal::RoundingMode::Down);
     const Decimal minutes = totalMinutes - wholeHours * Decimal(60);
-    const QString sign = hours.isNegative() && !totalMinutes.isZero() ? QStringLiteral("-") : QString();
+    const QString sign
+        = hours.isNegative() && !totalMinutes.isZero() ? QStringLiteral("-") : QString();
     return QStringLiteral("%1%2:%3").arg(sign, wholeHours.toString(),
                                          minutes.toString().rightJustified(2, QLatin1Char('0')));
 }

@@ -37,8 +37,8 @@ std::unique_ptr<icu::DecimalFormat> makeEngine(const icu::Locale &locale, bool c
                                                int maxDigits, bool lenient)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(
-        locale, currency ? UNUM_CURRENCY : UNUM_DECIMAL, status));
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(locale, currency ? UNUM_CURRENCY : UNUM_DECIMAL, status));
     if (U_FAILURE(status) || !format)
         return nullptr;
     std::unique_ptr<icu::DecimalFormat> decimal(dynamic_cast<icu::DecimalFormat *>(format.get()));
@@ -70,9 +70,9 @@ Engines &enginesFor(const QString &key, const ZVBRNumberFormatter &formatter)
     auto engines = std::make_shared<Engines>();
     const icu::Locale locale = icuLocale(formatter.locale(), formatter.usesLocaleConventions());
     const bool currency = formatter.numberStyle() == ZVBRNumberFormatter::Style::Currency;
-    engines->primary = makeEngine(locale, currency, formatter.currencyCode(),
-                                  formatter.minimumFractionDigits(),
-                                  formatter.maximumFractionDigits(), formatter.isLenient());
+    engines->primary
+        = makeEngine(locale, currency, formatter.currencyCode(), formatter.minimumFractionDigits(),
+                     formatter.maximumFractionDigits(), formatter.isLenient());
     if (currency && formatter.isLenient())
         engines->plain = makeEngine(locale, false, QString(), formatter.minimumFractionDigits(),
                                     formatter.maximumFractionDigits(), true);
@@ -101,7 +101,7 @@ std::optional<Decimal> parseWhole(const icu::DecimalFormat *engine, const icu::U
 
 ZVBRNumberFormatter::ZVBRNumberFormatter(Style style)
     : m_style(style)
-{}
+{ }
 
 void ZVBRNumberFormatter::setMinimumFractionDigits(int digits)
 {
@@ -157,7 +157,8 @@ std::optional<Decimal> ZVBRNumberFormatter::numberFromString(const QString &text
     QString trimmed = text.trimmed();
     bool negate = false;
     // Accounting style: "(12.00)" is -12.00.
-    if (trimmed.size() > 2 && trimmed.startsWith(QLatin1Char('(')) && trimmed.endsWith(QLatin1Char(')'))) {
+    if (trimmed.size() > 2 && trimmed.startsWith(QLatin1Char('('))
+        && trimmed.endsWith(QLatin1Char(')'))) {
         trimmed = trimmed.mid(1, trimmed.size() - 2).trimmed();
         negate = true;
     }

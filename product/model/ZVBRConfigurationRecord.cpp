@@ -7,7 +7,7 @@ ZVBRConfigurationRecord::ZVBRConfigurationRecord(const ZVBRConfigurationRecordSt
                                                  std::shared_ptr<QVariantMap> objectData)
     : m_store(&store)
     , m_objectData(objectData ? std::move(objectData) : std::make_shared<QVariantMap>())
-{}
+{ }
 
 ZVBRConfigurationRecord::~ZVBRConfigurationRecord() = default;
 
@@ -55,7 +55,11 @@ void ZVBRConfigurationRecord::setStringValue(const QString &key, const QString &
 
 bool ZVBRConfigurationRecord::boolValue(const QString &key, bool absent) const
 {
-    const QVariant value = m_objectData->value(key);
+    return boolFromValue(m_objectData->value(key), absent);
+}
+
+bool ZVBRConfigurationRecord::boolFromValue(const QVariant &value, bool absent)
+{
     if (!value.isValid() || value.isNull())
         return absent;
     if (value.typeId() == QMetaType::Bool)

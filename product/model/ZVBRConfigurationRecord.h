@@ -44,6 +44,7 @@ protected:
     void setStringValue(const QString &key, const QString &value);
     // A boolean held as a boolean, a number or "YES"/"true"; `absent` when missing.
     bool boolValue(const QString &key, bool absent) const;
+    static bool boolFromValue(const QVariant &value, bool absent);
     void setBoolValue(const QString &key, bool value);
     // An integer held as a number or decimal text (fraction cut off); `absent` otherwise.
     qint64 intValue(const QString &key, qint64 absent = 0) const;
@@ -53,8 +54,7 @@ protected:
     bool saveRecord();
 
     // Sorted by display order ascending (equal orders by ID, so the order is stable).
-    template<class Record>
-    static void sortByDisplayOrder(QList<std::shared_ptr<Record>> &records)
+    template<class Record> static void sortByDisplayOrder(QList<std::shared_ptr<Record>> &records)
     {
         std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
             if (a->displayOrder() != b->displayOrder())

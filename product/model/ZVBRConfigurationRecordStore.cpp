@@ -12,7 +12,7 @@ ZVBRConfigurationRecordStore::ZVBRConfigurationRecordStore(const char *defaultsK
     : m_defaultsKey(QString::fromLatin1(defaultsKey))
     , m_idKey(QString::fromLatin1(idKey))
     , m_rule(rule)
-{}
+{ }
 
 QVariantMap ZVBRConfigurationRecordStore::storedDictionary() const
 {
@@ -30,14 +30,8 @@ QVariantMap ZVBRConfigurationRecordStore::entryForKey(const QString &key) const
 {
     if (key.isEmpty())
         return {};
-    QVariantMap entry = storedDictionary().value(key).toMap();
-    if (!entry.isEmpty() && !entry.contains(m_idKey)) {
-        if (const auto id = integerID(key); id && m_rule != NextIDRule::None)
-            entry.insert(m_idKey, *id);
-        else
-            entry.insert(m_idKey, key);
-    }
-    return entry;
+    const QVariant value = storedDictionary().value(key);
+    return value.typeId() == QMetaType::QVariantMap ? withID(value.toMap(), key) : QVariantMap();
 }
 
 QList<QVariantMap> ZVBRConfigurationRecordStore::entries() const
@@ -48,16 +42,18 @@ QList<QVariantMap> ZVBRConfigurationRecordStore::entries() const
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         if (it.value().typeId() != QMetaType::QVariantMap)
             continue; // not a record: left alone, never listed
-        QVariantMap entry = it.value().toMap();
-        if (!entry.contains(m_idKey)) {
-            if (const auto id = integerID(it.key()); id && m_rule != NextIDRule::None)
-                entry.insert(m_idKey, *id);
-            else
-                entry.insert(m_idKey, it.key());
-        }
-        result.append(entry);
+        result.append(withID(it.value().toMap(), it.key()));
     }
     return result;
+}
+
+QVariantMap ZVBRConfigurationRecordStore::withID(QVariantMap entry, const QString &key) const
+{
+    if (entry.contains(m_idKey))
+        return entry;
+    const std::optional<qint64> id = m_rule != NextIDRule::None ? integerID(key) : std::nullopt;
+    entry.insert(m_idKey, id ? QVariant(*id) : QVariant(key));
+    return entry;
 }
 
 qint64 ZVBRConfigurationRecordStore::nextID() const
@@ -110,7 +106,8 @@ bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
         return QVariant(dictionary);
     });
     if (!hasKey) {
-        HLOG(QStringLiteral("error: %1 record not saved: it has no %2").arg(m_defaultsKey, m_idKey));
+        HLOG(
+            QStringLiteral("error: %1 record not saved: it has no %2").arg(m_defaultsKey, m_idKey));
         return false;
     }
     if (!ok) {

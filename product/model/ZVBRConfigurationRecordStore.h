@@ -16,10 +16,10 @@ class ZVBRConfigurationRecordStore
 {
 public:
     enum class NextIDRule {
-        KeyCount,        // 0, 1, 2 … for kinds that are never removed
+        KeyCount, // 0, 1, 2 … for kinds that are never removed
         KeyCountPlusOne, // 1, 2, 3 …
-        HighestPlusOne,  // one more than the highest ID present (kinds deleted outright)
-        None,            // the key field is given by the record itself
+        HighestPlusOne, // one more than the highest ID present (kinds deleted outright)
+        None, // the key field is given by the record itself
     };
 
     ZVBRConfigurationRecordStore(const char *defaultsKey, const char *idKey, NextIDRule rule);
@@ -58,6 +58,9 @@ public:
     static std::optional<qint64> integerID(const QVariant &id);
 
 private:
+    // The entry with its ID field filled from its key when it lacks one.
+    QVariantMap withID(QVariantMap entry, const QString &key) const;
+
     QString m_defaultsKey;
     QString m_idKey;
     NextIDRule m_rule;

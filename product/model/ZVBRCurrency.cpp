@@ -78,9 +78,10 @@ QString localeCurrencyCode()
 
 ZVBRCurrency::ZVBRCurrency(std::shared_ptr<QVariantMap> objectData)
     : ZVBRConfigurationRecord(currencyStore(), std::move(objectData))
-{}
+{ }
 
-std::shared_ptr<ZVBRCurrency> ZVBRCurrency::currencyWithObjectData(std::shared_ptr<QVariantMap> objectData)
+std::shared_ptr<ZVBRCurrency>
+ZVBRCurrency::currencyWithObjectData(std::shared_ptr<QVariantMap> objectData)
 {
     if (!objectData)
         return nullptr;
@@ -175,17 +176,15 @@ QList<std::shared_ptr<ZVBRCurrency>> ZVBRCurrency::activeCurrencies()
     const QString primaryCode = primaryCurrencyCode();
     const QVariantMap stored = currencyStore().storedDictionary();
     QList<std::shared_ptr<ZVBRCurrency>> result;
-    // The dictionary's keys are in code order already.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         const QVariantMap entry = it.value().toMap();
         const QString code = entry.value(CurrencyCodeKey, it.key()).toString();
         if (!isSupportedCurrencyCode(code))
             continue;
-        auto currency = currencyFromEntry(code, entry, primaryCode);
         // The stored flag decides, as for the primary once its record is saved.
-        if (!ZVBRCurrency(std::make_shared<QVariantMap>(entry)).boolValue(ActiveKey, false))
+        if (!boolFromValue(entry.value(ActiveKey), false))
             continue;
-        result.append(currency);
+        result.append(currencyFromEntry(code, entry, primaryCode));
     }
     std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         return a->currencyCode() < b->currencyCode();
@@ -303,20 +302,62 @@ void ZVBRCurrency::addToHistory()
     setValueForKey(entries, HistoryKey);
 }
 
-QString ZVBRCurrency::accountString() const { return stringValue(AccountStringKey); }
-void ZVBRCurrency::setAccountString(const QString &text) { setStringValue(AccountStringKey, text); }
-QString ZVBRCurrency::bsbString() const { return stringValue(BsbStringKey); }
-void ZVBRCurrency::setBsbString(const QString &text) { setStringValue(BsbStringKey, text); }
-QString ZVBRCurrency::accountName() const { return stringValue(AccountNameKey); }
-void ZVBRCurrency::setAccountName(const QString &text) { setStringValue(AccountNameKey, text); }
-QString ZVBRCurrency::bankName() const { return stringValue(BankNameKey); }
-void ZVBRCurrency::setBankName(const QString &text) { setStringValue(BankNameKey, text); }
-QString ZVBRCurrency::bankAddress() const { return stringValue(BankAddressKey); }
-void ZVBRCurrency::setBankAddress(const QString &text) { setStringValue(BankAddressKey, text); }
-QString ZVBRCurrency::swiftCode() const { return stringValue(SwiftCodeKey); }
-void ZVBRCurrency::setSwiftCode(const QString &text) { setStringValue(SwiftCodeKey, text); }
-QString ZVBRCurrency::iban() const { return stringValue(IbanKey); }
-void ZVBRCurrency::setIban(const QString &text) { setStringValue(IbanKey, text); }
+QString ZVBRCurrency::accountString() const
+{
+    return stringValue(AccountStringKey);
+}
+void ZVBRCurrency::setAccountString(const QString &text)
+{
+    setStringValue(AccountStringKey, text);
+}
+QString ZVBRCurrency::bsbString() const
+{
+    return stringValue(BsbStringKey);
+}
+void ZVBRCurrency::setBsbString(const QString &text)
+{
+    setStringValue(BsbStringKey, text);
+}
+QString ZVBRCurrency::accountName() const
+{
+    return stringValue(AccountNameKey);
+}
+void ZVBRCurrency::setAccountName(const QString &text)
+{
+    setStringValue(AccountNameKey, text);
+}
+QString ZVBRCurrency::bankName() const
+{
+    return stringValue(BankNameKey);
+}
+void ZVBRCurrency::setBankName(const QString &text)
+{
+    setStringValue(BankNameKey, text);
+}
+QString ZVBRCurrency::bankAddress() const
+{
+    return stringValue(BankAddressKey);
+}
+void ZVBRCurrency::setBankAddress(const QString &text)
+{
+    setStringValue(BankAddressKey, text);
+}
+QString ZVBRCurrency::swiftCode() const
+{
+    return stringValue(SwiftCodeKey);
+}
+void ZVBRCurrency::setSwiftCode(const QString &text)
+{
+    setStringValue(SwiftCodeKey, text);
+}
+QString ZVBRCurrency::iban() const
+{
+    return stringValue(IbanKey);
+}
+void ZVBRCurrency::setIban(const QString &text)
+{
+    setStringValue(IbanKey, text);
+}
 
 bool ZVBRCurrency::saveChanges()
 {

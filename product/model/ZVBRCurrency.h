@@ -25,7 +25,8 @@ public:
     // rate 1 in memory whatever its stored record says.
     static std::shared_ptr<ZVBRCurrency> currencyWithCode(const QString &currencyCode);
     // nullptr for no dictionary.
-    static std::shared_ptr<ZVBRCurrency> currencyWithObjectData(std::shared_ptr<QVariantMap> objectData);
+    static std::shared_ptr<ZVBRCurrency>
+    currencyWithObjectData(std::shared_ptr<QVariantMap> objectData);
 
     // The stored primary code; on first use, the current locale's currency, which is then
     // stored and its record saved. Empty when there is none (the locale has no currency).

@@ -10,8 +10,9 @@ const QString ActiveKey = QStringLiteral("active");
 
 const ZVBRConfigurationRecordStore &lineItemGroupingStore()
 {
-    static const ZVBRConfigurationRecordStore store(ZVBRLineItemGrouping::LineItemGroupingDataKey, "groupingID",
-                                                    ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
+    static const ZVBRConfigurationRecordStore store(
+        ZVBRLineItemGrouping::LineItemGroupingDataKey, "groupingID",
+        ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
     return store;
 }
 
@@ -19,13 +20,14 @@ const ZVBRConfigurationRecordStore &lineItemGroupingStore()
 
 ZVBRLineItemGrouping::ZVBRLineItemGrouping()
     : ZVBRConfigurationRecord(lineItemGroupingStore(), nullptr)
-{}
+{ }
 
 ZVBRLineItemGrouping::ZVBRLineItemGrouping(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(lineItemGroupingStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
-std::shared_ptr<ZVBRLineItemGrouping> ZVBRLineItemGrouping::lineItemGroupingWithID(const QVariant &id)
+std::shared_ptr<ZVBRLineItemGrouping>
+ZVBRLineItemGrouping::lineItemGroupingWithID(const QVariant &id)
 {
     return std::make_shared<ZVBRLineItemGrouping>(
         lineItemGroupingStore().entryForKey(ZVBRConfigurationRecordStore::keyForID(id)));
@@ -50,19 +52,38 @@ QList<std::shared_ptr<ZVBRLineItemGrouping>> ZVBRLineItemGrouping::activeLineIte
     return activeOnly(allLineItemGroupings());
 }
 
-std::shared_ptr<ZVBRLineItemGrouping> ZVBRLineItemGrouping::lineItemGroupingWithName(const QString &name, bool createIfNecessary)
+std::shared_ptr<ZVBRLineItemGrouping>
+ZVBRLineItemGrouping::lineItemGroupingWithName(const QString &name, bool createIfNecessary)
 {
     if (name.isEmpty())
         return nullptr;
     return recordWithName(allLineItemGroupings(), name, createIfNecessary);
 }
 
-QString ZVBRLineItemGrouping::name() const { return stringValue(NameKey); }
-void ZVBRLineItemGrouping::setName(const QString &name) { setStringValue(NameKey, name); }
-qint64 ZVBRLineItemGrouping::displayOrder() const { return intValue(DisplayOrderKey, 0); }
-void ZVBRLineItemGrouping::setDisplayOrder(qint64 order) { setIntValue(DisplayOrderKey, order); }
-bool ZVBRLineItemGrouping::active() const { return boolValue(ActiveKey, true); }
-void ZVBRLineItemGrouping::setActive(bool active) { setBoolValue(ActiveKey, active); }
+QString ZVBRLineItemGrouping::name() const
+{
+    return stringValue(NameKey);
+}
+void ZVBRLineItemGrouping::setName(const QString &name)
+{
+    setStringValue(NameKey, name);
+}
+qint64 ZVBRLineItemGrouping::displayOrder() const
+{
+    return intValue(DisplayOrderKey, 0);
+}
+void ZVBRLineItemGrouping::setDisplayOrder(qint64 order)
+{
+    setIntValue(DisplayOrderKey, order);
+}
+bool ZVBRLineItemGrouping::active() const
+{
+    return boolValue(ActiveKey, true);
+}
+void ZVBRLineItemGrouping::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
 
 bool ZVBRLineItemGrouping::saveChanges()
 {

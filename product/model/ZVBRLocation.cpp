@@ -43,15 +43,15 @@ QString detailsKey(int line)
 
 ZVBRLocation::ZVBRLocation()
     : ZVBRConfigurationRecord(locationStore(), nullptr)
-{}
+{ }
 
 ZVBRLocation::ZVBRLocation(std::shared_ptr<QVariantMap> objectData)
     : ZVBRConfigurationRecord(locationStore(), std::move(objectData))
-{}
+{ }
 
 ZVBRLocation::ZVBRLocation(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(locationStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
 std::shared_ptr<ZVBRLocation> ZVBRLocation::locationWithLocationID(const QVariant &locationID)
 {
@@ -84,12 +84,30 @@ QList<std::shared_ptr<ZVBRLocation>> ZVBRLocation::activeLocations()
     return activeOnly(allLocations());
 }
 
-QString ZVBRLocation::name() const { return stringValue(NameKey); }
-void ZVBRLocation::setName(const QString &name) { setStringValue(NameKey, name); }
-qint64 ZVBRLocation::displayOrder() const { return intValue(DisplayOrderKey, 0); }
-void ZVBRLocation::setDisplayOrder(qint64 order) { setIntValue(DisplayOrderKey, order); }
-bool ZVBRLocation::active() const { return boolValue(ActiveKey, true); }
-void ZVBRLocation::setActive(bool active) { setBoolValue(ActiveKey, active); }
+QString ZVBRLocation::name() const
+{
+    return stringValue(NameKey);
+}
+void ZVBRLocation::setName(const QString &name)
+{
+    setStringValue(NameKey, name);
+}
+qint64 ZVBRLocation::displayOrder() const
+{
+    return intValue(DisplayOrderKey, 0);
+}
+void ZVBRLocation::setDisplayOrder(qint64 order)
+{
+    setIntValue(DisplayOrderKey, order);
+}
+bool ZVBRLocation::active() const
+{
+    return boolValue(ActiveKey, true);
+}
+void ZVBRLocation::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
 
 QString ZVBRLocation::addressLine(int line) const
 {

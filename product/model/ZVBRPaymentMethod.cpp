@@ -10,8 +10,9 @@ const QString ActiveKey = QStringLiteral("active");
 
 const ZVBRConfigurationRecordStore &paymentMethodStore()
 {
-    static const ZVBRConfigurationRecordStore store(ZVBRPaymentMethod::PaymentMethodDataKey, "paymentMethodID",
-                                                    ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
+    static const ZVBRConfigurationRecordStore store(
+        ZVBRPaymentMethod::PaymentMethodDataKey, "paymentMethodID",
+        ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
     return store;
 }
 
@@ -19,11 +20,11 @@ const ZVBRConfigurationRecordStore &paymentMethodStore()
 
 ZVBRPaymentMethod::ZVBRPaymentMethod()
     : ZVBRConfigurationRecord(paymentMethodStore(), nullptr)
-{}
+{ }
 
 ZVBRPaymentMethod::ZVBRPaymentMethod(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(paymentMethodStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRPaymentMethod::paymentMethodWithID(const QVariant &id)
 {
@@ -50,12 +51,30 @@ QList<std::shared_ptr<ZVBRPaymentMethod>> ZVBRPaymentMethod::activePaymentMethod
     return activeOnly(allPaymentMethods());
 }
 
-QString ZVBRPaymentMethod::name() const { return stringValue(NameKey); }
-void ZVBRPaymentMethod::setName(const QString &name) { setStringValue(NameKey, name); }
-qint64 ZVBRPaymentMethod::displayOrder() const { return intValue(DisplayOrderKey, 0); }
-void ZVBRPaymentMethod::setDisplayOrder(qint64 order) { setIntValue(DisplayOrderKey, order); }
-bool ZVBRPaymentMethod::active() const { return boolValue(ActiveKey, true); }
-void ZVBRPaymentMethod::setActive(bool active) { setBoolValue(ActiveKey, active); }
+QString ZVBRPaymentMethod::name() const
+{
+    return stringValue(NameKey);
+}
+void ZVBRPaymentMethod::setName(const QString &name)
+{
+    setStringValue(NameKey, name);
+}
+qint64 ZVBRPaymentMethod::displayOrder() const
+{
+    return intValue(DisplayOrderKey, 0);
+}
+void ZVBRPaymentMethod::setDisplayOrder(qint64 order)
+{
+    setIntValue(DisplayOrderKey, order);
+}
+bool ZVBRPaymentMethod::active() const
+{
+    return boolValue(ActiveKey, true);
+}
+void ZVBRPaymentMethod::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
 
 bool ZVBRPaymentMethod::saveChanges()
 {

@@ -10,8 +10,9 @@ const QString ActiveKey = QStringLiteral("active");
 
 const ZVBRConfigurationRecordStore &productGroupingStore()
 {
-    static const ZVBRConfigurationRecordStore store(ZVBRProductGrouping::ProductGroupingDataKey, "groupingID",
-                                                    ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
+    static const ZVBRConfigurationRecordStore store(
+        ZVBRProductGrouping::ProductGroupingDataKey, "groupingID",
+        ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
     return store;
 }
 
@@ -19,11 +20,11 @@ const ZVBRConfigurationRecordStore &productGroupingStore()
 
 ZVBRProductGrouping::ZVBRProductGrouping()
     : ZVBRConfigurationRecord(productGroupingStore(), nullptr)
-{}
+{ }
 
 ZVBRProductGrouping::ZVBRProductGrouping(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(productGroupingStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
 std::shared_ptr<ZVBRProductGrouping> ZVBRProductGrouping::productGroupingWithID(const QVariant &id)
 {
@@ -50,19 +51,38 @@ QList<std::shared_ptr<ZVBRProductGrouping>> ZVBRProductGrouping::activeProductGr
     return activeOnly(allProductGroupings());
 }
 
-std::shared_ptr<ZVBRProductGrouping> ZVBRProductGrouping::productGroupingWithName(const QString &name, bool createIfNecessary)
+std::shared_ptr<ZVBRProductGrouping>
+ZVBRProductGrouping::productGroupingWithName(const QString &name, bool createIfNecessary)
 {
     if (name.isEmpty())
         return nullptr;
     return recordWithName(allProductGroupings(), name, createIfNecessary);
 }
 
-QString ZVBRProductGrouping::name() const { return stringValue(NameKey); }
-void ZVBRProductGrouping::setName(const QString &name) { setStringValue(NameKey, name); }
-qint64 ZVBRProductGrouping::displayOrder() const { return intValue(DisplayOrderKey, 0); }
-void ZVBRProductGrouping::setDisplayOrder(qint64 order) { setIntValue(DisplayOrderKey, order); }
-bool ZVBRProductGrouping::active() const { return boolValue(ActiveKey, true); }
-void ZVBRProductGrouping::setActive(bool active) { setBoolValue(ActiveKey, active); }
+QString ZVBRProductGrouping::name() const
+{
+    return stringValue(NameKey);
+}
+void ZVBRProductGrouping::setName(const QString &name)
+{
+    setStringValue(NameKey, name);
+}
+qint64 ZVBRProductGrouping::displayOrder() const
+{
+    return intValue(DisplayOrderKey, 0);
+}
+void ZVBRProductGrouping::setDisplayOrder(qint64 order)
+{
+    setIntValue(DisplayOrderKey, order);
+}
+bool ZVBRProductGrouping::active() const
+{
+    return boolValue(ActiveKey, true);
+}
+void ZVBRProductGrouping::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
 
 bool ZVBRProductGrouping::saveChanges()
 {

@@ -25,7 +25,8 @@ public:
     // Exact, case-sensitive name among all (the last in display order wins). Not found:
     // created (active, saved) when allowed. Found inactive: revived and saved when
     // allowed, else nullptr. nullptr for an empty name.
-    static std::shared_ptr<ZVBRProductGrouping> productGroupingWithName(const QString &name, bool createIfNecessary);
+    static std::shared_ptr<ZVBRProductGrouping> productGroupingWithName(const QString &name,
+                                                                        bool createIfNecessary);
 
     std::optional<qint64> groupingID() const { return recordID(); }
     void setGroupingID(std::optional<qint64> id) { setRecordID(id); }

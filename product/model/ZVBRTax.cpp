@@ -23,8 +23,8 @@ const QString DisplayOrderKey = QStringLiteral("displayOrder");
 
 const ZVBRConfigurationRecordStore &taxStore()
 {
-    static const ZVBRConfigurationRecordStore store(ZVBRTax::TaxDataKey, "taxID",
-                                                    ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
+    static const ZVBRConfigurationRecordStore store(
+        ZVBRTax::TaxDataKey, "taxID", ZVBRConfigurationRecordStore::NextIDRule::KeyCount);
     return store;
 }
 
@@ -37,15 +37,15 @@ std::shared_ptr<ZVBRTax> wrap(const QVariantMap &entry)
 
 ZVBRTax::ZVBRTax()
     : ZVBRConfigurationRecord(taxStore(), nullptr)
-{}
+{ }
 
 ZVBRTax::ZVBRTax(std::shared_ptr<QVariantMap> objectData)
     : ZVBRConfigurationRecord(taxStore(), std::move(objectData))
-{}
+{ }
 
 ZVBRTax::ZVBRTax(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(taxStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
 std::shared_ptr<ZVBRTax> ZVBRTax::taxWithTaxID(const QVariant &taxID)
 {

@@ -32,15 +32,15 @@ std::shared_ptr<ZVBRWarehouse> wrap(const QVariantMap &entry)
 
 ZVBRWarehouse::ZVBRWarehouse()
     : ZVBRConfigurationRecord(warehouseStore(), nullptr)
-{}
+{ }
 
 ZVBRWarehouse::ZVBRWarehouse(std::shared_ptr<QVariantMap> objectData)
     : ZVBRConfigurationRecord(warehouseStore(), std::move(objectData))
-{}
+{ }
 
 ZVBRWarehouse::ZVBRWarehouse(const QVariantMap &objectData)
     : ZVBRConfigurationRecord(warehouseStore(), std::make_shared<QVariantMap>(objectData))
-{}
+{ }
 
 std::shared_ptr<ZVBRWarehouse> ZVBRWarehouse::warehouseWithID(const QVariant &warehouseID)
 {
@@ -85,7 +85,10 @@ QString ZVBRWarehouse::name() const
     return value.isEmpty() ? QString::fromLatin1(UntitledWarehouseName) : value;
 }
 
-void ZVBRWarehouse::setName(const QString &name) { setStringValue(NameKey, name); }
+void ZVBRWarehouse::setName(const QString &name)
+{
+    setStringValue(NameKey, name);
+}
 
 QString ZVBRWarehouse::warehouseCode() const
 {
@@ -93,23 +96,74 @@ QString ZVBRWarehouse::warehouseCode() const
     return value.isEmpty() ? QString::fromLatin1(NoWarehouseCode) : value;
 }
 
-void ZVBRWarehouse::setWarehouseCode(const QString &code) { setStringValue(WarehouseCodeKey, code); }
-bool ZVBRWarehouse::active() const { return boolValue(ActiveKey, true); }
-void ZVBRWarehouse::setActive(bool active) { setBoolValue(ActiveKey, active); }
-qint64 ZVBRWarehouse::displayOrder() const { return intValue(DisplayOrderKey, 0); }
-void ZVBRWarehouse::setDisplayOrder(qint64 order) { setIntValue(DisplayOrderKey, order); }
-QString ZVBRWarehouse::street1() const { return stringValue(Street1Key); }
-void ZVBRWarehouse::setStreet1(const QString &value) { setStringValue(Street1Key, value); }
-QString ZVBRWarehouse::street2() const { return stringValue(Street2Key); }
-void ZVBRWarehouse::setStreet2(const QString &value) { setStringValue(Street2Key, value); }
-QString ZVBRWarehouse::city() const { return stringValue(CityKey); }
-void ZVBRWarehouse::setCity(const QString &value) { setStringValue(CityKey, value); }
-QString ZVBRWarehouse::state() const { return stringValue(StateKey); }
-void ZVBRWarehouse::setState(const QString &value) { setStringValue(StateKey, value); }
-QString ZVBRWarehouse::postcode() const { return stringValue(PostcodeKey); }
-void ZVBRWarehouse::setPostcode(const QString &value) { setStringValue(PostcodeKey, value); }
-QString ZVBRWarehouse::country() const { return stringValue(CountryKey); }
-void ZVBRWarehouse::setCountry(const QString &value) { setStringValue(CountryKey, value); }
+void ZVBRWarehouse::setWarehouseCode(const QString &code)
+{
+    setStringValue(WarehouseCodeKey, code);
+}
+bool ZVBRWarehouse::active() const
+{
+    return boolValue(ActiveKey, true);
+}
+void ZVBRWarehouse::setActive(bool active)
+{
+    setBoolValue(ActiveKey, active);
+}
+qint64 ZVBRWarehouse::displayOrder() const
+{
+    return intValue(DisplayOrderKey, 0);
+}
+void ZVBRWarehouse::setDisplayOrder(qint64 order)
+{
+    setIntValue(DisplayOrderKey, order);
+}
+QString ZVBRWarehouse::street1() const
+{
+    return stringValue(Street1Key);
+}
+void ZVBRWarehouse::setStreet1(const QString &value)
+{
+    setStringValue(Street1Key, value);
+}
+QString ZVBRWarehouse::street2() const
+{
+    return stringValue(Street2Key);
+}
+void ZVBRWarehouse::setStreet2(const QString &value)
+{
+    setStringValue(Street2Key, value);
+}
+QString ZVBRWarehouse::city() const
+{
+    return stringValue(CityKey);
+}
+void ZVBRWarehouse::setCity(const QString &value)
+{
+    setStringValue(CityKey, value);
+}
+QString ZVBRWarehouse::state() const
+{
+    return stringValue(StateKey);
+}
+void ZVBRWarehouse::setState(const QString &value)
+{
+    setStringValue(StateKey, value);
+}
+QString ZVBRWarehouse::postcode() const
+{
+    return stringValue(PostcodeKey);
+}
+void ZVBRWarehouse::setPostcode(const QString &value)
+{
+    setStringValue(PostcodeKey, value);
+}
+QString ZVBRWarehouse::country() const
+{
+    return stringValue(CountryKey);
+}
+void ZVBRWarehouse::setCountry(const QString &value)
+{
+    setStringValue(CountryKey, value);
+}
 
 bool ZVBRWarehouse::saveChanges()
 {

@@ -76,8 +76,8 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, LastSaveWinsAndOtherEntriesAreKept)
 TEST_F(ZVBRConfigurationRecordStoreSaving, EntriesWithoutTheirIDAreKeptUnderTheirKey)
 {
     // An entry stored by hand without its ID field, and a gap in the IDs.
-    defaults().setDictionary({{"0", QVariantMap{{"name", "GST"}}},
-                              {"2", QVariantMap{{"name", "VAT"}, {"taxID", qint64(2)}}}},
+    defaults().setDictionary({{"0", QVariantMap {{"name", "GST"}}},
+                              {"2", QVariantMap {{"name", "VAT"}, {"taxID", qint64(2)}}}},
                              ZVBRTax::TaxDataKey);
     auto gst = ZVBRTax::taxWithTaxID(0);
     EXPECT_EQ(gst->taxID(), 0);

@@ -28,7 +28,8 @@ using ZVBRCurrencyTest = MoneyFixture;
 
 TEST_F(ZVBRCurrencyTest, FirstPrimaryCurrencyComesFromTheLocaleAndIsStoredOnce)
 {
-    EXPECT_FALSE(defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
+    EXPECT_FALSE(
+        defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
     EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
     EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)),
               QStringLiteral("AUD"));
@@ -41,7 +42,9 @@ TEST_F(ZVBRCurrencyTest, FirstPrimaryCurrencyComesFromTheLocaleAndIsStoredOnce)
     // A later locale change leaves the stored primary currency, and no new history entry.
     useLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
-    EXPECT_EQ(stored(ZVBRCurrency::CurrencyDataKey).value("AUD").toMap().value("history").toList().size(), 1);
+    EXPECT_EQ(
+        stored(ZVBRCurrency::CurrencyDataKey).value("AUD").toMap().value("history").toList().size(),
+        1);
     EXPECT_EQ(stored(ZVBRCurrency::CurrencyDataKey).size(), 1);
 }
 
@@ -50,7 +53,8 @@ TEST_F(ZVBRCurrencyTest, ALocaleWithoutCurrencyGivesNoPrimaryAndStoresNothing)
     useLocale(QLocale::c());
     EXPECT_TRUE(ZVBRCurrency::primaryCurrencyCode().isEmpty());
     EXPECT_EQ(ZVBRCurrency::primaryCurrency(), nullptr);
-    EXPECT_FALSE(defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
+    EXPECT_FALSE(
+        defaults().hasStoredValueForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
     EXPECT_TRUE(stored(ZVBRCurrency::CurrencyDataKey).isEmpty());
 }
 
@@ -106,7 +110,9 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
         QVariantMap fields;
         std::optional<const char *> rate;
     } cases[] = {
-        {"rounded to 4 places", {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}}, "0.7568"},
+        {"rounded to 4 places",
+         {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}},
+         "0.7568"},
         {"stored as text", {{"active", true}, {"sellRate", QStringLiteral("1.23456")}}, "1.2346"},
         {"stored as an integer", {{"active", true}, {"sellRate", qint64(2)}}, "2"},
         {"inactive", {{"active", false}, {"sellRate", toVariant(dec("0.75"))}}, std::nullopt},
@@ -114,7 +120,9 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
         {"no stored rate", {{"active", true}}, std::nullopt},
         {"stored zero", {{"active", true}, {"sellRate", qint64(0)}}, std::nullopt},
         {"stored negative", {{"active", true}, {"sellRate", toVariant(dec("-1.5"))}}, std::nullopt},
-        {"rounds to zero", {{"active", true}, {"sellRate", toVariant(dec("0.00004"))}}, std::nullopt},
+        {"rounds to zero",
+         {{"active", true}, {"sellRate", toVariant(dec("0.00004"))}},
+         std::nullopt},
         {"not a number", {{"active", true}, {"sellRate", QStringLiteral("abc")}}, std::nullopt},
     };
     for (const auto &c : cases) {
@@ -157,7 +165,8 @@ TEST_F(ZVBRCurrencyTest, EverySaveAddsAHistoryEntry)
     euro->setRate(dec("0.61239"));
     ASSERT_TRUE(euro->saveChanges());
 
-    const QVariantList history = stored(ZVBRCurrency::CurrencyDataKey).value("EUR").toMap().value("history").toList();
+    const QVariantList history
+        = stored(ZVBRCurrency::CurrencyDataKey).value("EUR").toMap().value("history").toList();
     ASSERT_EQ(history.size(), 2);
     const QVariantMap first = history.at(0).toMap();
     EXPECT_FALSE(first.contains("sellRate"));
@@ -197,7 +206,8 @@ TEST_F(ZVBRCurrencyTest, ChangingThePrimaryKeepsTheFormerRecord)
 
 TEST_F(ZVBRCurrencyTest, SharedDictionaryAndBankDetails)
 {
-    auto data = std::make_shared<QVariantMap>(QVariantMap{{"currencyCode", "EUR"}, {"active", true}});
+    auto data
+        = std::make_shared<QVariantMap>(QVariantMap {{"currencyCode", "EUR"}, {"active", true}});
     const auto euro = ZVBRCurrency::currencyWithObjectData(data);
     euro->setIban("DE89 3704 0044 0532 0130 00");
     euro->setAccountString("Account 1234");

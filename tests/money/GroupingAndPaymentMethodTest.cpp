@@ -40,8 +40,7 @@ struct PaymentMethods
     static auto id(const Record &r) { return r.paymentMethodID(); }
 };
 
-template<class Kind>
-QStringList names(const QList<std::shared_ptr<typename Kind::Record>> &records)
+template<class Kind> QStringList names(const QList<std::shared_ptr<typename Kind::Record>> &records)
 {
     QStringList result;
     for (const auto &record : records)
@@ -61,9 +60,9 @@ std::shared_ptr<typename Kind::Record> saved(const QString &name, qint64 order =
 
 } // namespace
 
-template<class Kind>
-class CopiedRecordKinds : public MoneyFixture
-{};
+template<class Kind> class CopiedRecordKinds : public MoneyFixture
+{
+};
 
 using Kinds = ::testing::Types<ProductGroupings, LineItemGroupings, PaymentMethods>;
 TYPED_TEST_SUITE(CopiedRecordKinds, Kinds);
@@ -102,7 +101,7 @@ TYPED_TEST(CopiedRecordKinds, UnsavedChangesStayOutOfTheStore)
     EXPECT_EQ(Kind::active().size(), 1);
 
     // Built over a caller's dictionary, the record changes only its own copy.
-    const QVariantMap original{{"name", "Card"}};
+    const QVariantMap original {{"name", "Card"}};
     typename Kind::Record copy(original);
     copy.setName("Cheque");
     EXPECT_EQ(original.value("name"), QStringLiteral("Card"));
@@ -150,9 +149,9 @@ struct LineItemNames
 
 } // namespace
 
-template<class Kind>
-class GroupingNames : public MoneyFixture
-{};
+template<class Kind> class GroupingNames : public MoneyFixture
+{
+};
 
 using NameKinds = ::testing::Types<ProductNames, LineItemNames>;
 TYPED_TEST_SUITE(GroupingNames, NameKinds);

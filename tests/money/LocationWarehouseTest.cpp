@@ -21,7 +21,7 @@ TEST_F(ZVBRWarehouseTest, FirstListingOfAnEmptyStoreSeedsTheDefaultWarehouse)
     const QVariantMap data = stored(ZVBRWarehouse::WarehouseDataKey);
     EXPECT_EQ(data.keys(), QStringList({"1"}));
     EXPECT_FALSE(data.value("1").toMap().contains("warehouseCode")); // read-time default only
-    EXPECT_EQ(ZVBRWarehouse::allWarehouses().size(), 1);              // seeded once
+    EXPECT_EQ(ZVBRWarehouse::allWarehouses().size(), 1); // seeded once
 }
 
 TEST_F(ZVBRWarehouseTest, IDsRunFromOneAndStay)
@@ -57,7 +57,8 @@ TEST_F(ZVBRWarehouseTest, UnknownIDAndAddressFields)
     EXPECT_EQ(unknown->warehouseCode(), QStringLiteral("NONE"));
     EXPECT_TRUE(unknown->active());
     EXPECT_FALSE(unknown->warehouseID().has_value());
-    EXPECT_EQ(ZVBRWarehouse::warehouseWithID(QVariant())->name(), QStringLiteral("Untitled Warehouse"));
+    EXPECT_EQ(ZVBRWarehouse::warehouseWithID(QVariant())->name(),
+              QStringLiteral("Untitled Warehouse"));
 
     auto data = std::make_shared<QVariantMap>();
     ZVBRWarehouse shared(data);

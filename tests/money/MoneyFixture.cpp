@@ -3,8 +3,8 @@
 #include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
 #include "TestSupport.h"
-#include "ZVBRPluginBundle.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRPluginBundle.h"
 
 void MoneyFixture::SetUp()
 {

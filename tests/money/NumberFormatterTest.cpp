@@ -31,7 +31,7 @@ TEST_F(ZVBRFormatters, CurrencyFormattersOnLocalesAndCurrencies)
     const struct
     {
         const char *name;
-        QLocale locale;   // the user's locale; its currency is made the primary one
+        QLocale locale; // the user's locale; its currency is made the primary one
         const char *code; // "" for none: the primary currency
         int scale;
         const char *amount;
@@ -43,10 +43,10 @@ TEST_F(ZVBRFormatters, CurrencyFormattersOnLocalesAndCurrencies)
          "-1234.565", "-$1,234.57"},
         {"primary AUD, tiny negative shows as zero", QLocale(QLocale::English, QLocale::Australia),
          "", 2, "-0.004", "$0.00"},
-        {"primary AUD, 4 places", QLocale(QLocale::English, QLocale::Australia), "", 4,
-         "1.00005", "$1.0001"},
-        {"primary EUR in Germany", QLocale(QLocale::German, QLocale::Germany), "", 2,
-         "1234567.005", "1.234.567,01_€"},
+        {"primary AUD, 4 places", QLocale(QLocale::English, QLocale::Australia), "", 4, "1.00005",
+         "$1.0001"},
+        {"primary EUR in Germany", QLocale(QLocale::German, QLocale::Germany), "", 2, "1234567.005",
+         "1.234.567,01_€"},
         {"primary CHF in Switzerland", QLocale(QLocale::German, QLocale::Switzerland), "", 2,
          "12345.675", "CHF_12’345.68"},
         {"primary JPY, places as asked", QLocale(QLocale::Japanese, QLocale::Japan), "", 0,
@@ -63,8 +63,8 @@ TEST_F(ZVBRFormatters, CurrencyFormattersOnLocalesAndCurrencies)
         useLocale(c.locale);
         ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(
             c.locale.currencySymbol(QLocale::CurrencyIsoCode)));
-        const ZVBRNumberFormatter formatter = ZVBRLocalHelper::numberFormatterForCurrencyCode(
-            QString::fromLatin1(c.code), c.scale);
+        const ZVBRNumberFormatter formatter
+            = ZVBRLocalHelper::numberFormatterForCurrencyCode(QString::fromLatin1(c.code), c.scale);
         EXPECT_EQ(readable(formatter.stringFromNumber(dec(c.amount))), c.text);
     }
 }
@@ -79,14 +79,16 @@ TEST_F(ZVBRFormatters, SettingsOfTheFormatters)
     EXPECT_TRUE(standard.usesLocaleConventions());
     EXPECT_TRUE(standard.isLenient());
 
-    const ZVBRNumberFormatter foreign = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
-        QStringLiteral("NZD"));
+    const ZVBRNumberFormatter foreign
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("NZD"));
     EXPECT_EQ(foreign.currencyCode(), QStringLiteral("NZD"));
     EXPECT_FALSE(foreign.usesLocaleConventions());
 
-    EXPECT_EQ(ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().maximumFractionDigits(), 2);
+    EXPECT_EQ(ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().maximumFractionDigits(),
+              2);
     setPreference(QStringLiteral("unitPriceRounding"), 4);
-    const ZVBRNumberFormatter unitPrice = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode();
+    const ZVBRNumberFormatter unitPrice
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode();
     EXPECT_EQ(unitPrice.minimumFractionDigits(), 4);
     EXPECT_EQ(unitPrice.stringFromNumber(dec("2.5")).toStdString(), "$2.5000");
 }
@@ -99,7 +101,8 @@ TEST_F(ZVBRFormatters, CurrencyRateFormatterFollowsTheLocaleAndTheSetting)
     EXPECT_EQ(rates.stringFromNumber(dec("1234.5")).toStdString(), "1,234.5000");
     setPreference(QStringLiteral("currencyRateRounding"), 6);
     useLocale(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(dec("0.75678949"))
+    EXPECT_EQ(ZVBRLocalHelper::currencyRateNumberFormatter()
+                  .stringFromNumber(dec("0.75678949"))
                   .toStdString(),
               "0,756789");
 }

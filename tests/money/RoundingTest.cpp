@@ -17,7 +17,7 @@ struct TieCase
 {
     const char *name;
     std::function<ZVBRRoundingHandler()> handler;
-    QVariant unitPriceRounding;    // invalid: setting absent
+    QVariant unitPriceRounding; // invalid: setting absent
     QVariant currencyRateRounding; // invalid: setting absent
     const char *input;
     const char *expected;
@@ -83,9 +83,9 @@ TEST_F(ZVBRRounding, SignedOffReadsTheDefaults)
 TEST(ZVBRRoundingHandler, ArithmeticRoundsItsResultAndRaisesOnErrors)
 {
     const ZVBRRoundingHandler handler(2);
-    EXPECT_EQ(handler.multiply(dec("3"), dec("0.335")), dec("1.01"));    // 1.005
+    EXPECT_EQ(handler.multiply(dec("3"), dec("0.335")), dec("1.01")); // 1.005
     EXPECT_EQ(handler.divide(dec("10"), dec("3")), dec("3.33"));
-    EXPECT_EQ(handler.divide(dec("-2.01"), dec("2")), dec("-1.01"));     // -1.005
+    EXPECT_EQ(handler.divide(dec("-2.01"), dec("2")), dec("-1.01")); // -1.005
     EXPECT_EQ(handler.add(dec("0.004"), dec("0.001")), dec("0.01"));
     EXPECT_EQ(handler.subtract(dec("0"), dec("0.005")), dec("-0.01"));
 
@@ -130,16 +130,16 @@ TEST(ZVBRHoursString, MinutesAreRoundedOnceFromTheTotal)
         {"0.25", "0:15"},
         {"0", "0:00"},
         {"10", "10:00"},
-        {"1.9999", "2:00"},           // 119.994 minutes: never "1:60"
-        {"0.99", "0:59"},             // 59.4 minutes
-        {"0.9917", "1:00"},           // 59.502 minutes rounds up into the next hour
-        {"0.0083", "0:00"},           // 0.498 minutes
-        {"0.00834", "0:01"},          // 0.5004 minutes
+        {"1.9999", "2:00"}, // 119.994 minutes: never "1:60"
+        {"0.99", "0:59"}, // 59.4 minutes
+        {"0.9917", "1:00"}, // 59.502 minutes rounds up into the next hour
+        {"0.0083", "0:00"}, // 0.498 minutes
+        {"0.00834", "0:01"}, // 0.5004 minutes
         {"0.008333333333333333333333", "0:00"}, // just under half a minute
         {"0.0083333333333333333333334", "0:01"},
         {"100.5", "100:30"},
         {"-1.5", "-1:30"},
-        {"-0.001", "0:00"},           // rounds to no time at all: no sign
+        {"-0.001", "0:00"}, // rounds to no time at all: no sign
         {"123456789012345678.75", "123456789012345678:45"},
     };
     for (const auto &c : cases) {

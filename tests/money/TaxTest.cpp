@@ -107,7 +107,9 @@ TEST_F(ZVBRTaxTest, ConsolidatedRateFoldsComponentsInOrder)
         {"no components", {}, "0"},
         {"inactive component drops out", {*gst->taxID(), *retired->taxID()}, "0.05"},
         {"only inactive components", {*retired->taxID()}, "0"},
-        {"IDs stored as text", {QString::number(*gst->taxID()), QString::number(*pst->taxID())}, "0.155"},
+        {"IDs stored as text",
+         {QString::number(*gst->taxID()), QString::number(*pst->taxID())},
+         "0.155"},
         {"unknown ID", {qint64(99)}, "0"},
     };
     for (const auto &c : cases) {
