@@ -28,12 +28,19 @@ endfunction()
 # Runs a test program a second time with every test on the throw-away PostgreSQL server
 # (tests/CMakeLists.txt starts it as the fixture "postgres"), the tests named "pg.<test>".
 # Each test process works in a database of its own, so these run in parallel too.
+# FILTER: a GoogleTest filter naming the tests that touch the database.
 function(vendamo_add_postgres_tests name)
+    cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
     if(NOT VENDAMO_TEST_POSTGRES)
         return()
     endif()
+    set(filter)
+    if(ARG_FILTER)
+        set(filter TEST_FILTER "${ARG_FILTER}")
+    endif()
     gtest_discover_tests(${name}
         TEST_PREFIX "pg."
+        ${filter}
         DISCOVERY_TIMEOUT 60
         PROPERTIES
             FIXTURES_REQUIRED postgres

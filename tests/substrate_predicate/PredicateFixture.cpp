@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "Predicate.h"
 #include "SortDescriptor.h"
+#include "TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,23 +70,34 @@ const std::map<QString, std::pair<QString, std::vector<ColumnSpec>>> &relations(
     return r;
 }
 
-QString sqlType(int metaTypeId)
+QString sqlType(SqlDialect dialect, int metaTypeId)
 {
+    const bool pg = dialect == SqlDialect::PostgreSQL;
     switch (metaTypeId) {
     case QMetaType::LongLong:
+        return pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
     case QMetaType::Bool:
-        return QStringLiteral("INTEGER");
+        return pg ? QStringLiteral("SMALLINT") : QStringLiteral("INTEGER");
     case QMetaType::Double:
-        return QStringLiteral("REAL");
+        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case QMetaType::QDateTime:
+        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("TEXT");
     default:
         return QStringLiteral("TEXT");
     }
 }
 
-QVariant storedValue(const QVariant &value)
+// A value as the column keeps it. On PostgreSQL the fixture stores as the host's store does.
+QVariant storedValue(SqlDialect dialect, const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<Decimal>())
         return value.value<Decimal>().toString(); // the store keeps decimals as text
+    if (dialect == SqlDialect::PostgreSQL) {
+        if (value.typeId() == QMetaType::Bool)
+            return QVariant::fromValue<qint64>(value.toBool() ? 1 : 0);
+        if (value.typeId() == QMetaType::QDateTime)
+            return PredicateFixture::referenceSeconds(value.toDateTime());
+    }
     return value;
 }
 
@@ -206,26 +218,39 @@ PredicateFixture::PredicateFixture()
     : m_connection(QStringLiteral("predicate-fixture-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
     , m_objects(fixtureObjects())
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    if (!db.open())
-        qFatal("cannot open the in-memory database");
+    QSqlDatabase db;
+    if (TestDatabase::usesPostgres()) {
+        m_dialect = SqlDialect::PostgreSQL;
+        db = TestDatabase::openPostgres(TestDatabase::postgresUrl(), m_connection);
+        if (!db.isOpen())
+            qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            qFatal("cannot open the in-memory database");
+    }
     QSqlQuery q(db);
     auto exec = [&q](const QString &sql) {
         if (!q.exec(sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     };
+    if (m_dialect == SqlDialect::PostgreSQL) {
+        exec(QStringLiteral("SET client_min_messages = WARNING"));
+        exec(QStringLiteral("DROP SCHEMA public CASCADE"));
+        exec(QStringLiteral("CREATE SCHEMA public"));
+    }
     for (const auto &[key, relation] : relations()) {
-        QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+        QStringList columns{QStringLiteral("id %1 PRIMARY KEY").arg(sqlType(m_dialect, QMetaType::LongLong))};
         for (const ColumnSpec &c : relation.second)
-            columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.key), sqlType(c.metaTypeId));
+            columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.key), sqlType(m_dialect, c.metaTypeId));
         exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(relation.first, columns.join(QStringLiteral(", "))));
     }
-    QStringList columns{QStringLiteral("id INTEGER PRIMARY KEY")};
+    QStringList columns{QStringLiteral("id %1 PRIMARY KEY").arg(sqlType(m_dialect, QMetaType::LongLong))};
     for (const ColumnSpec &c : itemColumns())
-        columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.key), sqlType(c.metaTypeId));
+        columns << QStringLiteral("\"%1\" %2").arg(QLatin1String(c.key), sqlType(m_dialect, c.metaTypeId));
     for (const auto &[key, relation] : relations())
-        columns << QStringLiteral("\"%1_fk\" INTEGER").arg(key);
+        columns << QStringLiteral("\"%1_fk\" %2").arg(key, sqlType(m_dialect, QMetaType::LongLong));
     exec(QStringLiteral("CREATE TABLE item (%1)").arg(columns.join(QStringLiteral(", "))));
 
     qint64 nextRelatedId = 1;
@@ -235,7 +260,7 @@ PredicateFixture::PredicateFixture()
         QVariantList values{row.value(QStringLiteral("id"))};
         for (const ColumnSpec &c : itemColumns()) {
             names << QStringLiteral("\"%1\"").arg(QLatin1String(c.key));
-            values << storedValue(row.value(QLatin1String(c.key)));
+            values << storedValue(m_dialect, row.value(QLatin1String(c.key)));
         }
         for (const auto &[key, relation] : relations()) {
             names << QStringLiteral("\"%1_fk\"").arg(key);
@@ -248,7 +273,7 @@ PredicateFixture::PredicateFixture()
             QVariantList relValues{nextRelatedId};
             for (const ColumnSpec &c : relation.second) {
                 relNames << QStringLiteral("\"%1\"").arg(QLatin1String(c.key));
-                relValues << storedValue(related.value(QLatin1String(c.key)));
+                relValues << storedValue(m_dialect, related.value(QLatin1String(c.key)));
             }
             q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(relation.first, relNames.join(QStringLiteral(", ")),
@@ -295,8 +320,8 @@ std::optional<std::set<qint64>> PredicateFixture::evaluate(const Predicate &pred
 PredicateFixture::SqlOutcome PredicateFixture::fetch(const Predicate &predicate, const QVariantMap &bindings) const
 {
     SqlOutcome outcome;
-    FixtureResolver resolver;
-    outcome.where = compilePredicateToSql(predicate, bindings, resolver, SqlDialect::SQLite);
+    FixtureResolver resolver(m_dialect);
+    outcome.where = compilePredicateToSql(predicate, bindings, resolver, m_dialect);
     if (!outcome.where.ok()) {
         outcome.error = outcome.where.error;
         return outcome;
@@ -329,8 +354,8 @@ PredicateFixture::SqlOutcome PredicateFixture::fetch(const Predicate &predicate,
 
 std::optional<QList<qint64>> PredicateFixture::fetchOrdered(const QList<SortDescriptor> &descriptors) const
 {
-    FixtureResolver resolver;
-    const std::optional<QString> orderBy = SortDescriptor::sqlOrderBy(descriptors, resolver, SqlDialect::SQLite);
+    FixtureResolver resolver(m_dialect);
+    const std::optional<QString> orderBy = SortDescriptor::sqlOrderBy(descriptors, resolver, m_dialect);
     if (!orderBy)
         return std::nullopt;
     QSqlQuery q(QSqlDatabase::database(m_connection));
@@ -365,6 +390,19 @@ std::optional<SqlColumn> FixtureResolver::resolveKeyPath(const QString &keyPath)
         }
     }
     return std::nullopt;
+}
+
+std::optional<QVariant> FixtureResolver::sqlValue(const SqlColumn &column, const QVariant &value)
+{
+    if (m_dialect != SqlDialect::PostgreSQL)
+        return value;
+    if (value.typeId() == QMetaType::QVariantList) {
+        QVariantList converted;
+        for (const QVariant &element : value.toList())
+            converted << *sqlValue(column, element);
+        return converted;
+    }
+    return storedValue(m_dialect, value);
 }
 
 QString FixtureResolver::joins() const

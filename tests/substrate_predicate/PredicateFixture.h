@@ -15,7 +15,9 @@ class Predicate;
 
 // A few records as the store would hand them out (QVariantMaps, to-one relationships as
 // nested maps), and the same records in an in-memory SQLite database, so that evaluating a
-// predicate and fetching with its SQL can be compared.
+// predicate and fetching with its SQL can be compared. With the tests' PostgreSQL database
+// (TestDatabase) the records go there instead, kept as the store keeps them (booleans as
+// 0 and 1, dates as seconds since 2001), and the SQL is compiled for PostgreSQL.
 class PredicateFixture
 {
 public:
@@ -38,13 +40,17 @@ public:
         SqlWhere where;
         QString error;
     };
-    // Compiles for SQLite, fetches, and re-checks in memory when the clause is incomplete.
+    SqlDialect dialect() const { return m_dialect; }
+
+    // Compiles for the fixture's database, fetches, and re-checks in memory when the clause
+    // is incomplete.
     SqlOutcome fetch(const Predicate &predicate, const QVariantMap &bindings) const;
 
     // Ids ordered by SQL (nullopt when the descriptors do not map).
     std::optional<QList<qint64>> fetchOrdered(const QList<class SortDescriptor> &descriptors) const;
 
 private:
+    SqlDialect m_dialect = SqlDialect::SQLite;
     QString m_connection;
     QVariantList m_objects;
 };
@@ -54,9 +60,14 @@ private:
 class FixtureResolver : public SqlKeyPathResolver
 {
 public:
+    explicit FixtureResolver(SqlDialect dialect = SqlDialect::SQLite)
+        : m_dialect(dialect)
+    {}
     std::optional<SqlColumn> resolveKeyPath(const QString &keyPath) override;
+    std::optional<QVariant> sqlValue(const SqlColumn &column, const QVariant &value) override;
     QString joins() const;
 
 private:
+    SqlDialect m_dialect;
     std::set<QString> m_relations;
 };

@@ -34,21 +34,6 @@ QString environmentUrl()
     return qEnvironmentVariable("VENDAMO_TEST_DATABASE_URL").trimmed();
 }
 
-// A connection to the PostgreSQL database of the URL, under the given connection name.
-QSqlDatabase openPostgres(const QString &url, const QString &name)
-{
-    const QUrl u(url);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
-    if (u.port() > 0)
-        db.setPort(u.port());
-    db.setUserName(u.userName());
-    db.setPassword(u.password());
-    db.setDatabaseName(u.path().mid(1));
-    db.open();
-    return db;
-}
-
 // Runs statements on the database of the URL; false (and the database's message) on the
 // first that fails.
 bool runOnPostgres(const QString &url, const QStringList &statements, QString *error)
@@ -56,7 +41,7 @@ bool runOnPostgres(const QString &url, const QStringList &statements, QString *e
     const QString name = QStringLiteral("vendamo-test-admin");
     bool ok = true;
     {
-        QSqlDatabase db = openPostgres(url, name);
+        QSqlDatabase db = TestDatabase::openPostgres(url, name);
         if (!db.isOpen()) {
             *error = db.lastError().text();
             ok = false;
@@ -158,6 +143,20 @@ bool TestDatabase::usesPostgres()
 {
     const QString url = environmentUrl();
     return url.startsWith(QLatin1String("postgres"));
+}
+
+QSqlDatabase TestDatabase::openPostgres(const QString &url, const QString &connectionName)
+{
+    const QUrl u(url);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
+    if (u.port() > 0)
+        db.setPort(u.port());
+    db.setUserName(u.userName());
+    db.setPassword(u.password());
+    db.setDatabaseName(u.path().mid(1));
+    db.open();
+    return db;
 }
 
 QString TestDatabase::postgresUrl()

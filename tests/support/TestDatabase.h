@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -83,6 +84,9 @@ public:
     static bool usesPostgres();
     // The PostgreSQL database of this process (not emptied); empty without PostgreSQL.
     static QString postgresUrl();
+    // Opens a Qt SQL connection of that name to the PostgreSQL database of the URL (check
+    // isOpen(); remove it with QSqlDatabase::removeDatabase when done).
+    static QSqlDatabase openPostgres(const QString &url, const QString &connectionName);
 
 private:
     void buildUser();
