@@ -1,0 +1,194 @@
+#include "Decimal.h"
+#include "FakeClock.h"
+#include "TestSupport.h"
+#include "ZVBRLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Log files of the test go to a private folder: the state home points into it.
+class LoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previous = qgetenv("XDG_STATE_HOME");
+        m_hadPrevious = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", m_dir.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (m_hadPrevious)
+            qputenv("XDG_STATE_HOME", m_previous);
+        else
+            qunsetenv("XDG_STATE_HOME");
+    }
+    QString stateHome() const { return m_dir.path(); }
+    static QStringList linesOf(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QString stamp(const QDateTime &time)
+    {
+        return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+
+    FakeClock clock;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace
+
+TEST_F(LoggerTest, WritesTimestampedLinesToTheNamedFileInTheLogsFolder)
+{
+    ZVBRLogger logger(QStringLiteral("Job"));
+    EXPECT_EQ(logger.fileName(), QStringLiteral("Job"));
+    EXPECT_TRUE(logger.logFile().startsWith(stateHome()));
+    EXPECT_TRUE(logger.logFile().endsWith(QStringLiteral("/Logs/Job.log"))) << logger.logFile().toStdString();
+
+    const QDateTime first = clock.now();
+    logger.logString(QStringLiteral("started"));
+    clock.advance(250);
+    logger.logString(QStringLiteral("grüße, done"));
+
+    const QStringList lines = linesOf(logger.logFile());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), stamp(first) + QStringLiteral(" started"));
+    EXPECT_EQ(lines.at(1), stamp(first.addMSecs(250)) + QStringLiteral(" grüße, done"));
+    EXPECT_NE(lines.at(0).left(23), lines.at(1).left(23)) << "same second, distinct milliseconds";
+}
+
+TEST_F(LoggerTest, FileNameAndCreationDate)
+{
+    ZVBRLogger named(QStringLiteral("Job"), QStringLiteral("nightly"));
+    EXPECT_TRUE(named.logFile().endsWith(QStringLiteral("/Logs/nightly.log")));
+
+    ZVBRLogger dated(QStringLiteral("Job"), QString(), true);
+    const QString expected = QStringLiteral("Job") + clock.now().toLocalTime().toString(QStringLiteral("_yyyy-MM-dd_HH-mm-ss"));
+    EXPECT_EQ(dated.fileName(), expected);
+    EXPECT_TRUE(dated.logFile().endsWith(QStringLiteral("/Logs/") + expected + QStringLiteral(".log")));
+}
+
+TEST_F(LoggerTest, AppendsToAnExistingFileAndClearEmptiesIt)
+{
+    {
+        ZVBRLogger earlier(QStringLiteral("Job"));
+        earlier.logString(QStringLiteral("from an earlier run"));
+    }
+    ZVBRLogger logger(QStringLiteral("Job"));
+    logger.logString(QStringLiteral("second"));
+    ASSERT_EQ(linesOf(logger.logFile()).size(), 2);
+
+    logger.clear();
+    EXPECT_TRUE(linesOf(logger.logFile()).isEmpty());
+    logger.logString(QStringLiteral("fresh"));
+    const QStringList lines = linesOf(logger.logFile());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" fresh")));
+}
+
+TEST_F(LoggerTest, EchoesToTheSystemLogWithTheLoggerName)
+{
+    ZVBRLogger logger(QStringLiteral("Job"));
+    TestSupport::CapturedLog log;
+    logger.logString(QStringLiteral("quiet"));
+    EXPECT_TRUE(log.lines.isEmpty());
+    logger.setAlsoLogToStdOut(true);
+    logger.logString(QStringLiteral("loud"));
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.at(0).endsWith(QStringLiteral("> Job: loud"))) << log.lines.at(0).toStdString();
+}
+
+TEST_F(LoggerTest, AFolderThatCannotBeMadeDisablesTheFileQuietly)
+{
+    QFile blocker(QDir(stateHome()).filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_STATE_HOME", blocker.fileName().toUtf8());
+
+    ZVBRLogger logger(QStringLiteral("Job"));
+    TestSupport::CapturedLog log;
+    logger.logString(QStringLiteral("nowhere"));
+    logger.clear();
+    EXPECT_FALSE(QFile::exists(logger.logFile()));
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST_F(LoggerTest, FormatsAndFunctionCalls)
+{
+    ZVBRLogger logger(QStringLiteral("Job"));
+    logger.logFormat(QStringLiteral("%@ of %d at %.2f%%"), {QStringLiteral("3 items"), 7, 12.5});
+    logger.logUTF8String("caf\xc3\xa9");
+    logger.logFunc("-[ZVBRJob runWithCount:name:]", {3, QStringLiteral("x")});
+    const QStringList lines = linesOf(logger.logFile());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" 3 items of 7 at 12.50%")));
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(" café")));
+    EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral(" -[ZVBRJob runWithCount:3 name:x]")));
+}
+
+TEST(ZVBRLoggerFormat, FunctionSignatures)
+{
+    const struct
+    {
+        const char *signature;
+        const char *format;
+    } cases[] = {
+        {"-[ZVBRJob runWithCount:name:]", "-[ZVBRJob runWithCount:%@ name:%@]"},
+        {"+[ZVBRJob jobWithName:]", "+[ZVBRJob jobWithName:%@]"},
+        {"-[ZVBRJob run]", "-[ZVBRJob run]"},          // no argument: nothing removed
+        {"-[ZVBRJob rate%:]", "-[ZVBRJob rate%%:%@]"}, // a percent sign stays text
+        {"setName:", "setName:%@"},                    // no closing bracket
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZVBRLogger::formatForFunctionSignature(QString::fromLatin1(c.signature)),
+                  QString::fromLatin1(c.format))
+            << c.signature;
+}
+
+TEST(ZVBRLoggerFormat, Conversions)
+{
+    const struct
+    {
+        const char *format;
+        QVariantList arguments;
+        const char *expected;
+    } cases[] = {
+        {"%@ and %@", {QStringLiteral("a"), 5}, "a and 5"},
+        {"%@", {QVariant::fromValue(Decimal::fromString(QStringLiteral("12.25")).value())}, "12.25"},
+        {"%@", {QVariant()}, "(null)"},
+        {"%ld/%lld/%i/%u", {1, -2, 3, 4}, "1/-2/3/4"},
+        {"%5d|%-3d|%03d", {42, 7, 5}, "   42|7  |005"},
+        {"%x %.1f %s", {255, 2.5, QStringLiteral("t")}, "ff 2.5 t"},
+        {"100%%", {}, "100%"},
+        {"%@ %@", {QStringLiteral("only")}, "only (null)"},
+        {"%k stays", {}, "%k stays"},
+        {"ends with %", {}, "ends with %"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZVBRLogger::stringWithFormat(QString::fromLatin1(c.format), c.arguments),
+                  QString::fromLatin1(c.expected))
+            << c.format;
+}
+
+TEST(ZVBRLoggerDefault, IsProcessWide)
+{
+    EXPECT_EQ(ZVBRLogger::defaultLogger(), nullptr);
+    auto logger = std::make_shared<ZVBRLogger>(QStringLiteral("Default"));
+    ZVBRLogger::setDefaultLogger(logger);
+    EXPECT_EQ(ZVBRLogger::defaultLogger(), logger);
+    ZVBRLogger::setDefaultLogger(nullptr);
+    EXPECT_EQ(ZVBRLogger::defaultLogger(), nullptr);
+}
