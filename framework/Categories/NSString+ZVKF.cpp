@@ -1,6 +1,8 @@
 #include "NSString+ZVKF.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 double zvbrVersionNumberFloat(const QString &version)
 {
@@ -38,4 +40,51 @@ bool zvbrVersionNumberIsGreaterThan(const QString &version, const QString &other
 bool zvbrVersionNumberIsGreaterThanOrEqual(const QString &version, const QString &other)
 {
     return zvbrVersionNumberFloat(version) >= zvbrVersionNumberFloat(other);
+}
+
+bool containsSubstring(const QString &text, const QString &substring)
+{
+    return !substring.isEmpty() && text.contains(substring, Qt::CaseSensitive);
+}
+
+double zvbrResemblesString(const QString &text, const QString &other)
+{
+    const qsizetype m = text.size();
+    const qsizetype n = other.size();
+    if (m == 0 && n == 0)
+        return 1.0;
+    if (m == 0 || n == 0)
+        return 0.5;
+    // Two rows of the (m + 1) x (n + 1) table are enough.
+    std::vector<qint64> previous(size_t(n) + 1);
+    std::vector<qint64> current(size_t(n) + 1);
+    for (qsizetype j = 0; j <= n; ++j)
+        previous[size_t(j)] = j;
+    for (qsizetype i = 1; i <= m; ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= n; ++j) {
+            const qint64 diagonal = previous[size_t(j - 1)] + (text.at(i - 1) == other.at(j - 1) ? -1 : 1);
+            current[size_t(j)] = std::min({previous[size_t(j)] + 1, current[size_t(j - 1)] + 1, diagonal});
+        }
+        std::swap(previous, current);
+    }
+    return 0.5 - double(previous[size_t(n)]) / (2.0 * double(std::max(m, n)));
+}
+
+QString escapedForXML(const QString &text)
+{
+    QString result = escapedForXMLAmpersandOnly(text);
+    result.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    result.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    result.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    result.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    result.replace(QLatin1Char('/'), QLatin1String("&#47;"));
+    return result;
+}
+
+QString escapedForXMLAmpersandOnly(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    return result;
 }

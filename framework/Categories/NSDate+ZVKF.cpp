@@ -1,0 +1,55 @@
+#include "NSDate+ZVKF.h"
+
+#include "Clock.h"
+
+namespace {
+
+QDate localDate(const QDateTime &date)
+{
+    return date.toLocalTime().date();
+}
+
+int firstMonthOfQuarter(const QDateTime &date)
+{
+    return (zvbrQuarter(date) - 1) * 3 + 1;
+}
+
+} // namespace
+
+bool zvbrIsWeekend(const QDateTime &date)
+{
+    const int day = localDate(date).dayOfWeek();
+    return day == Qt::Saturday || day == Qt::Sunday;
+}
+
+int zvbrQuarter(const QDateTime &date)
+{
+    return (localDate(date).month() - 1) / 3 + 1;
+}
+
+QDateTime zvbrDateAsBeginingOfQuarter(const QDateTime &date)
+{
+    const QDate first(localDate(date).year(), firstMonthOfQuarter(date), 1);
+    return first.startOfDay(Qt::LocalTime).toUTC();
+}
+
+QDateTime zvbrDateAsEndOfQuarter(const QDateTime &date)
+{
+    const QDate lastMonth(localDate(date).year(), firstMonthOfQuarter(date) + 2, 1);
+    return lastMonth.addDays(lastMonth.daysInMonth() - 1).endOfDay(Qt::LocalTime).toUTC();
+}
+
+double zvbrJSTimestamp(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch());
+}
+
+qint64 zvbrDaysSinceDate(const QDateTime &date)
+{
+    // From the last moment of the date's day to the first of today: a day later than the
+    // date's own, less a moment, so completed days are one fewer than the calendar distance.
+    const QDate day = localDate(date);
+    const QDate today = localDate(Clock::current().now());
+    const qint64 distance = day.daysTo(today);
+    return distance > 0 ? distance - 1 : distance;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+
+// Calendar arithmetic on dates in the user's time zone. Dates go in and come out in UTC;
+// "today" is Clock::current()'s.
+
+// Saturday or Sunday.
+bool zvbrIsWeekend(const QDateTime &date);
+// 1 to 4.
+int zvbrQuarter(const QDateTime &date);
+// Midnight at the start of the first day of the date's quarter.
+QDateTime zvbrDateAsBeginingOfQuarter(const QDateTime &date);
+// The last millisecond of the last day of the date's quarter.
+QDateTime zvbrDateAsEndOfQuarter(const QDateTime &date);
+// Milliseconds since 1970-01-01 00:00:00 UTC.
+double zvbrJSTimestamp(const QDateTime &date);
+// Whole days completed between the end of the date's day and the start of today: 0 for
+// today and yesterday, 1 for the day before yesterday, -1 for tomorrow. The aged-balance
+// bands count with it.
+qint64 zvbrDaysSinceDate(const QDateTime &date);
