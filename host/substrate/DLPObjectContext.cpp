@@ -927,13 +927,17 @@ bool DLPObjectContext::saveChanges(QString *error)
     const QDateTime now = this->now();
     auto valuesToWrite = [&](DLPObject &o, QString *problem) { return Private::valuesToWrite(o, now, problem); };
 
-    // 2. Inserts.
+    // 2. Inserts, many rows to a statement.
+    std::map<QString, QList<SqlStore::Row>> newRows;
     for (const DLPObjectPtr &o : d->inserted) {
         QString problem;
-        const QVector<QVariant> values = valuesToWrite(*o, &problem);
+        QVector<QVariant> values = valuesToWrite(*o, &problem);
         if (!problem.isEmpty())
             return abort(problem);
-        if (!store.insertRow(*o->m_entity, values, o->m_customValues, &message))
+        newRows[o->entityName()].append(SqlStore::Row{std::move(values), o->m_customValues});
+    }
+    for (const auto &[entityName, rows] : newRows) {
+        if (!store.insertRows(*d->schema->entity(entityName), rows, &message))
             return abort(message);
     }
     // 3. Updates of the changed columns.

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -545,30 +546,52 @@ std::optional<qint64> SqlStore::reserveKeys(const QString &entityName, qint64 co
 bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
                          const QVariantMap &customValues, QString *error)
 {
+    return insertRows(entity, {Row{values, customValues}}, error);
+}
+
+bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error)
+{
     const auto &attributes = entity.attributes();
-    QString &sql = m_insertStatements[entity.name()];
-    if (sql.isEmpty()) {
-        QStringList columns;
-        QStringList marks;
-        for (const AttributeDescription &a : attributes) {
-            columns << quote(a.name);
-            marks << QStringLiteral("?");
+    const int columnCount = int(attributes.size()) + 1; // and the custom values
+    // Well inside both databases' limits on bound values in one statement.
+    const int largest = std::clamp(8000 / columnCount, 1, 64);
+    auto statementFor = [&](int rowCount) -> QSqlQuery * {
+        QString &sql = m_insertStatements[entity.name() + QLatin1Char('/') + QString::number(rowCount)];
+        if (sql.isEmpty()) {
+            QStringList columns;
+            for (const AttributeDescription &a : attributes)
+                columns << quote(a.name);
+            columns << quote(customValuesColumn());
+            const QString oneRow = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "))
+                                   + QLatin1Char(')');
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")),
+                           QStringList(rowCount, oneRow).join(QStringLiteral(", ")));
         }
-        columns << quote(customValuesColumn());
-        marks << QStringLiteral("?");
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quote(entity.name()), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    }
-    QSqlQuery *query = prepared(sql, error);
-    if (!query)
-        return false;
-    for (int i = 0; i < attributes.size(); ++i)
-        query->bindValue(i, AttributeValue::toColumn(values.at(i), attributes.at(i).type));
-    const QString custom = serializeCustomValues(customValues);
-    query->bindValue(int(attributes.size()), custom.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(custom));
-    if (!query->exec()) {
-        setError(error, errorText(query->lastError()));
-        return false;
+        return prepared(sql, error);
+    };
+    qsizetype next = 0;
+    while (next < rows.size()) {
+        // Chunks of a power of two rows, so that few statements are prepared and kept.
+        int chunk = largest;
+        while (chunk > rows.size() - next)
+            chunk /= 2;
+        QSqlQuery *query = statementFor(chunk);
+        if (!query)
+            return false;
+        int index = 0;
+        for (qsizetype r = next; r < next + chunk; ++r) {
+            const Row &row = rows.at(r);
+            for (int i = 0; i < attributes.size(); ++i)
+                query->bindValue(index++, AttributeValue::toColumn(row.values.at(i), attributes.at(i).type));
+            const QString custom = serializeCustomValues(row.customValues);
+            query->bindValue(index++, custom.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(custom));
+        }
+        if (!query->exec()) {
+            setError(error, errorText(query->lastError()));
+            return false;
+        }
+        next += chunk;
     }
     return true;
 }

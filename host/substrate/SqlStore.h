@@ -66,6 +66,9 @@ public:
     // `values` are canonical values in attribute order (the primary key first).
     bool insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
                    const QVariantMap &customValues, QString *error);
+    // Many rows of one entity, several to a statement (one round trip per few hundred rows
+    // rather than per row on a server).
+    bool insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error);
     // false when the row is gone (deleted through another connection).
     bool updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
                    const QVector<QVariant> &values, bool writeCustomValues,
@@ -126,5 +129,5 @@ private:
     bool m_inTransaction = false;
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QHash<QString, QString> m_insertStatements; // by entity
+    QHash<QString, QString> m_insertStatements; // by entity and row count
 };

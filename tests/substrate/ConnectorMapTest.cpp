@@ -153,3 +153,40 @@ TEST(ConnectorMaps, ExtraValuesOfActivitiesRoundTrip)
     ASSERT_TRUE(db.context().saveChanges());
     EXPECT_FALSE(task->customValues().contains(QStringLiteral("iotbIsBillable")));
 }
+
+// A large save writes its rows many to a statement: every row, with its empty fields, links
+// and extra values, comes back as it went in, whatever its place in a statement.
+TEST(ConnectorMaps, ManyRowsInOneSaveComeBackAsTheyWent)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    auto &context = db.context();
+    const int count = 64 + 32 + 4 + 1; // a full statement and smaller ones
+    QList<std::shared_ptr<GWConnectorMap>> rows;
+    for (int i = 0; i < count; ++i) {
+        auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+        row->setForeignAppName(QStringLiteral("ZVBR"));
+        if (i % 3 != 0)
+            row->setForeignEntityType(QStringLiteral("Row %1 'quoted' \\ %").arg(i));
+        row->setForeignID(QStringLiteral("{\"n\":%1}").arg(i));
+        if (i % 5 == 0)
+            row->setContact(db.person);
+        if (i % 7 == 0)
+            row->setCustomValueForKey(qint64(i), QStringLiteral("position"));
+        rows << row;
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+
+    auto other = db.openAnotherContext();
+    ASSERT_TRUE(other);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        auto stored = std::dynamic_pointer_cast<GWConnectorMap>(
+            other->objectForEntityNamed(QStringLiteral("ConnectorMap"), rows.at(i)->primaryKey()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->foreignID(), QStringLiteral("{\"n\":%1}").arg(i));
+        EXPECT_EQ(stored->foreignEntityType(), i % 3 != 0 ? QStringLiteral("Row %1 'quoted' \\ %").arg(i) : QString());
+        EXPECT_EQ(stored->storedValue(QStringLiteral("contactID")).isNull(), i % 5 != 0);
+        EXPECT_EQ(stored->customValueForKey(QStringLiteral("position")), i % 7 == 0 ? QVariant(qint64(i)) : QVariant());
+    }
+}
