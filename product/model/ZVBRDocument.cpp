@@ -1,0 +1,713 @@
+#include "ZVBRDocument.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "GWLargeData.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "Logging.h"
+#include "ReferenceDate.h"
+#include "ZVBRBidrellDialogController.h"
+#include "ZVBRDocumentEditViewController.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRLocation.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRWarehouse.h"
+#include "ZVDayliteBidrell.h"
+
+#include <QHash>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString TypeCodeKey = QStringLiteral("typeCode");
+const QString LegacyTypeKey = QStringLiteral("type");
+const QString StatusKey = QStringLiteral("status");
+const QString RecipientReferenceNumberKey = QStringLiteral("recipientReferenceNumber");
+const QString DeliveryReferenceKey = QStringLiteral("deliveryReference");
+const QString SupplierOrderOpportunityIDKey = QStringLiteral("supplierOrderOpportunityID");
+const QString WarehouseIDKey = QStringLiteral("warehouseID");
+const QString PaymentPlanDataKey = QStringLiteral("paymentPlanData");
+const QString ApprovalUserIDKey = QStringLiteral("approvalUserID");
+
+const QString DraftStatus = QStringLiteral("draft");
+
+QString appName()
+{
+    ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    return plugin ? plugin->connectorMapForeignAppName() : QStringLiteral("ZVBR");
+}
+
+bool stockControlEnabled()
+{
+    ZVDayliteBidrell *principal = ZVDayliteBidrell::instance();
+    return principal && principal->stockControlEnabled();
+}
+
+QList<ZVBRDocumentPtr> wrap(const QList<DLPObjectPtr> &records)
+{
+    QList<ZVBRDocumentPtr> documents;
+    for (const DLPObjectPtr &record : records) {
+        if (auto document = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(record)))
+            documents.append(document);
+    }
+    return documents;
+}
+
+QList<ZVBRDocumentPtr> ofType(const QList<ZVBRDocumentPtr> &documents, unsigned typeCode)
+{
+    QList<ZVBRDocumentPtr> result;
+    for (const ZVBRDocumentPtr &document : documents) {
+        if (document->documentTypeCode() == typeCode)
+            result.append(document);
+    }
+    return result;
+}
+
+// An integer key held as a number or decimal text; invalid otherwise.
+QVariant integerKey(const QVariant &value)
+{
+    const auto number = decimalFromVariant(value);
+    const auto integer = number ? number->toInt64() : std::nullopt;
+    return integer ? QVariant::fromValue(*integer) : QVariant();
+}
+
+} // namespace
+
+ZVBRDocument::~ZVBRDocument() = default;
+
+std::shared_ptr<ZVBRDocument> ZVBRDocument::initWithEstimate(const std::shared_ptr<GWEstimate> &estimate)
+{
+    if (!estimate)
+        return nullptr;
+    std::shared_ptr<ZVBRDocument> document(new ZVBRDocument);
+    document->m_estimate = estimate;
+    const QString name = appName();
+    const auto maps = GWConnectorMap::getConnectorMapsFromArray(estimate->connectorMaps(), name, name,
+                                                                QString::fromLatin1(ConnectorMapEntityType));
+    if (!maps.isEmpty()) {
+        document->m_connectorMap = maps.last();
+    } else {
+        auto map = estimate->createAndAddToConnectorMaps();
+        if (!map) {
+            HLOG(QStringLiteral("error: no connector map for estimate"));
+            return nullptr;
+        }
+        map->setForeignAppName(name);
+        map->setForeignDatabase(name);
+        map->setForeignEntityType(QString::fromLatin1(ConnectorMapEntityType));
+        document->m_connectorMap = map;
+    }
+    if (!document->ensureConnectorMapKey())
+        return nullptr;
+    document->m_objectData = zvbrJSONDictionaryForForeignID(*document->m_connectorMap);
+    return document;
+}
+
+// The row needs its key before anything refers to it: save, and once more at most if the
+// first save did not give it one (a failed save keeps the changes pending).
+bool ZVBRDocument::ensureConnectorMapKey()
+{
+    DLPObjectContext *context = m_connectorMap->objectContext();
+    for (int attempt = 0; attempt < 2 && !m_connectorMap->connectorMapID().isValid(); ++attempt) {
+        if (!context)
+            break;
+        QString error;
+        if (!context->saveChanges(&error))
+            HLOG(QStringLiteral("error: %1").arg(error));
+    }
+    if (!m_connectorMap->connectorMapID().isValid()) {
+        HLOG(QStringLiteral("error: the document data of an estimate could not be saved"));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ZVBRDocument> ZVBRDocument::initWithEstimateID(const QVariant &estimateID)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context || !estimateID.isValid() || estimateID.isNull())
+        return nullptr;
+    const QVariant key = integerKey(estimateID);
+    if (!key.isValid())
+        return nullptr;
+    return initWithEstimate(
+        std::dynamic_pointer_cast<GWEstimate>(context->objectForEntityNamed(QStringLiteral("Estimate"), key)));
+}
+
+void ZVBRDocument::setEstimate(const std::shared_ptr<GWEstimate> &estimate)
+{
+    m_estimate = estimate;
+    m_estimateID = QVariant();
+}
+
+QVariant ZVBRDocument::estimateID() const
+{
+    if (!m_estimate)
+        return m_estimateID;
+    m_estimateID = m_estimate->estimateID();
+    return m_estimateID;
+}
+
+QList<std::shared_ptr<GWConnectorMap>> ZVBRDocument::connectorMaps() const
+{
+    return m_estimate ? m_estimate->connectorMaps() : QList<std::shared_ptr<GWConnectorMap>>();
+}
+
+bool ZVBRDocument::saveToConnectorMap()
+{
+    return m_connectorMap && setZvbrJSONDictionaryForForeignID(*m_connectorMap, m_objectData);
+}
+
+// ---- Queries
+
+QList<ZVBRDocumentPtr> ZVBRDocument::allDocuments()
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate")));
+}
+
+QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &start, const QDateTime &end)
+{
+    if (!start.isValid() && !end.isValid())
+        return allDocuments();
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    const QVariantMap bindings{
+        {QStringLiteral("start"), start.isValid() ? start : ReferenceDate::epoch()},
+        {QStringLiteral("end"), end.isValid() ? end : context->now()},
+    };
+    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate"),
+                                               QStringLiteral("createDate >= $start and createDate <= $end"),
+                                               bindings));
+}
+
+QList<ZVBRDocumentPtr> ZVBRDocument::documentsForDocumentType(unsigned typeCode, const QDateTime &start,
+                                                             const QDateTime &end)
+{
+    return ofType(allDocumentsFromStartDate(start, end), typeCode);
+}
+
+QList<ZVBRDocumentPtr> ZVBRDocument::documentsForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity)
+{
+    if (!opportunity)
+        return {};
+    QList<ZVBRDocumentPtr> documents;
+    for (const auto &estimate : opportunity->estimates()) {
+        if (auto document = initWithEstimate(estimate))
+            documents.append(document);
+    }
+    const QVariant opportunityID = opportunity->opportunityID();
+    if (opportunityID.isValid()) {
+        for (const ZVBRDocumentPtr &order : documentsForDocumentType(SupplierOrder)) {
+            const auto orderOpportunity = order->opportunity();
+            if (orderOpportunity && orderOpportunity->opportunityID() == opportunityID) {
+                // A supplier order still linked to the opportunity on the host is listed once.
+                const bool listed = std::any_of(documents.cbegin(), documents.cend(), [&](const ZVBRDocumentPtr &d) {
+                    return d->estimate() == order->estimate();
+                });
+                if (!listed)
+                    documents.append(order);
+            }
+        }
+    }
+    std::stable_sort(documents.begin(), documents.end(), [](const ZVBRDocumentPtr &a, const ZVBRDocumentPtr &b) {
+        return a->createDate() < b->createDate();
+    });
+    return documents;
+}
+
+QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsForContact(const std::shared_ptr<DLPObject> &contact)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context || !contact || !contact->hasPrimaryKey())
+        return {};
+    QString qualifier;
+    if (std::dynamic_pointer_cast<GWOrganization>(contact))
+        qualifier = QStringLiteral("sendToOrgID == $primaryKeyValue");
+    else if (std::dynamic_pointer_cast<GWContact>(contact))
+        qualifier = QStringLiteral("sendToContactID == $primaryKeyValue");
+    else
+        return {};
+    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate"), qualifier,
+                                               {{QStringLiteral("primaryKeyValue"), contact->primaryKeyValue()}}));
+}
+
+QList<ZVBRDocumentPtr> ZVBRDocument::documentsForContact(const std::shared_ptr<DLPObject> &contact, unsigned typeCode)
+{
+    return ofType(allDocumentsForContact(contact), typeCode);
+}
+
+// ---- Host fields
+
+QString ZVBRDocument::estimateNumber() const
+{
+    return m_estimate->estimateNumber();
+}
+void ZVBRDocument::setEstimateNumber(const QString &number)
+{
+    m_estimate->setEstimateNumber(number);
+}
+QDateTime ZVBRDocument::createDate() const
+{
+    return m_estimate->createDate();
+}
+void ZVBRDocument::setCreateDate(const QDateTime &date)
+{
+    m_estimate->setCreateDate(date);
+}
+QString ZVBRDocument::comment() const
+{
+    return m_estimate->comment();
+}
+void ZVBRDocument::setComment(const QString &comment)
+{
+    m_estimate->setComment(comment);
+}
+std::shared_ptr<GWFileStorage> ZVBRDocument::estimatePDF() const
+{
+    return m_estimate->estimatePDF();
+}
+void ZVBRDocument::setEstimatePDF(const std::shared_ptr<GWFileStorage> &pdf)
+{
+    m_estimate->setEstimatePDF(pdf);
+}
+void ZVBRDocument::setName(const QString &name)
+{
+    m_estimate->setName(name);
+}
+void ZVBRDocument::setDueDate(const QDateTime &date)
+{
+    m_estimate->setDueDate(date);
+}
+
+QString ZVBRDocument::name()
+{
+    const QString stored = m_estimate->name();
+    if (!stored.isEmpty())
+        return stored;
+    QString name = documentTypeDisplayString();
+    if (primaryObjective())
+        name += QStringLiteral(" for %1").arg(primaryObjectiveName());
+    m_estimate->setName(name);
+    return name;
+}
+
+QDateTime ZVBRDocument::dueDate()
+{
+    const QDateTime stored = m_estimate->dueDate();
+    if (stored.isValid())
+        return stored;
+    const QDateTime created = createDate();
+    if (!created.isValid())
+        return {};
+    const QDateTime due = created.addDays(ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode())));
+    setDueDate(due);
+    return due;
+}
+
+QString ZVBRDocument::displayName()
+{
+    const QString number = estimateNumber();
+    if (number.isEmpty())
+        return name();
+    return QStringLiteral("%1: %2").arg(number, name());
+}
+
+QString ZVBRDocument::terms() const
+{
+    const auto record = m_estimate->terms();
+    return record ? record->attributedStringRepresentation() : QString();
+}
+
+void ZVBRDocument::setTerms(const QString &html)
+{
+    if (html.isNull()) {
+        m_estimate->setTerms(nullptr);
+        return;
+    }
+    auto record = m_estimate->terms();
+    if (!record) {
+        DLPObjectContext *context = m_estimate->objectContext();
+        if (!context)
+            return;
+        record = context->create<GWLargeData>(QStringLiteral("LargeData"));
+        if (!record)
+            return;
+        m_estimate->setTerms(record);
+    }
+    record->setAttributedStringRepresentation(html);
+}
+
+// ---- Dictionary values
+
+QString ZVBRDocument::stringForKey(const QString &key) const
+{
+    const QVariant value = m_objectData.value(key);
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}
+
+void ZVBRDocument::setValueInData(const QVariant &value, const QString &key)
+{
+    if (!value.isValid() || value.isNull())
+        m_objectData.remove(key);
+    else
+        m_objectData.insert(key, value);
+    saveToConnectorMap();
+}
+
+QString ZVBRDocument::recipientReferenceNumber() const
+{
+    return stringForKey(RecipientReferenceNumberKey);
+}
+void ZVBRDocument::setRecipientReferenceNumber(const QString &number)
+{
+    setValueInData(number.isNull() ? QVariant() : QVariant(number), RecipientReferenceNumberKey);
+}
+QString ZVBRDocument::deliveryReference() const
+{
+    return stringForKey(DeliveryReferenceKey);
+}
+void ZVBRDocument::setDeliveryReference(const QString &reference)
+{
+    setValueInData(reference.isNull() ? QVariant() : QVariant(reference), DeliveryReferenceKey);
+}
+
+QVariantList ZVBRDocument::paymentPlanData() const
+{
+    QVariantList plan = m_objectData.value(PaymentPlanDataKey).toList();
+    // Instalments without a readable date come first, as the oldest would.
+    auto dateOf = [](const QVariant &entry) {
+        return decimalFromVariant(entry.toMap().value(QStringLiteral("date")));
+    };
+    std::stable_sort(plan.begin(), plan.end(), [&](const QVariant &a, const QVariant &b) {
+        const auto da = dateOf(a);
+        const auto db = dateOf(b);
+        if (!da || !db)
+            return !da && db;
+        return *da < *db;
+    });
+    return plan;
+}
+
+void ZVBRDocument::setPaymentPlanData(const QVariantList &plan)
+{
+    setValueInData(plan, PaymentPlanDataKey);
+}
+
+QVariant ZVBRDocument::warehouseID()
+{
+    if (!stockControlEnabled())
+        return {};
+    const QVariant stored = integerKey(m_objectData.value(WarehouseIDKey));
+    if (stored.isValid())
+        return stored;
+    QVariant fallback;
+    if (auto warehouse = ZVBRWarehouse::defaultWarehouse())
+        fallback = warehouse->warehouseID().has_value() ? QVariant::fromValue(*warehouse->warehouseID()) : QVariant();
+    if (fallback.isValid())
+        setWarehouseID(fallback);
+    return fallback;
+}
+
+void ZVBRDocument::setWarehouseID(const QVariant &warehouseID)
+{
+    if (!stockControlEnabled())
+        return;
+    setValueInData(warehouseID, WarehouseIDKey);
+}
+
+// ---- Opportunity and objective
+
+std::shared_ptr<GWOpportunity> ZVBRDocument::opportunity()
+{
+    if (!isSupplierOrder())
+        return m_estimate->opportunity();
+    const QVariant key = integerKey(m_objectData.value(SupplierOrderOpportunityIDKey));
+    if (key.isValid()) {
+        DLPObjectContext *context = m_estimate->objectContext();
+        return context ? std::dynamic_pointer_cast<GWOpportunity>(
+                             context->objectForEntityNamed(QStringLiteral("Opportunity"), key))
+                       : nullptr;
+    }
+    auto linked = m_estimate->opportunity();
+    if (linked && linked->opportunityID().isValid())
+        setValueInData(linked->opportunityID(), SupplierOrderOpportunityIDKey);
+    return linked;
+}
+
+void ZVBRDocument::setOpportunity(const std::shared_ptr<GWOpportunity> &opportunity)
+{
+    if (isSupplierOrder()) {
+        setValueInData(opportunity ? opportunity->opportunityID() : QVariant(), SupplierOrderOpportunityIDKey);
+        return;
+    }
+    if (opportunity)
+        m_estimate->setOpportunity(opportunity);
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::primaryObjective()
+{
+    auto job = opportunity();
+    if (!job)
+        return nullptr;
+    const auto projects = job->projects();
+    if (!projects.isEmpty())
+        return projects.first();
+    return job;
+}
+
+QString ZVBRDocument::primaryObjectiveName()
+{
+    auto objective = primaryObjective();
+    return objective ? objective->valueForKey(QStringLiteral("name")).toString() : QString();
+}
+
+std::shared_ptr<ZVBRLocation> ZVBRDocument::location()
+{
+    const auto locations = ZVBRLocation::activeLocations();
+    return locations.isEmpty() ? nullptr : locations.first();
+}
+
+// ---- Lines
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::lineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    for (const auto &line : m_estimate->lineItems()) {
+        if (auto wrapper = ZVBRLineItem::initWithLineItem(line))
+            lines.append(wrapper);
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+        return a->lineItemOrder() < b->lineItemOrder();
+    });
+    return lines;
+}
+
+void ZVBRDocument::showEditDialog(std::function<void(qint64 result)> completion)
+{
+    auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(shared_from_this(), dialog));
+    dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(), std::move(completion));
+}
+
+// ---- Types
+
+unsigned ZVBRDocument::documentTypeCode()
+{
+    const auto stored = decimalFromVariant(m_objectData.value(TypeCodeKey));
+    const auto code = stored ? stored->truncatedToInt64() : std::nullopt;
+    if (code && *code > 0 && *code <= UINT_MAX)
+        return unsigned(*code);
+    const unsigned legacy = typeCodeForLegacyType(stringForKey(LegacyTypeKey));
+    setDocumentTypeCode(legacy);
+    return legacy;
+}
+
+void ZVBRDocument::setDocumentTypeCode(unsigned typeCode)
+{
+    setValueInData(QVariant::fromValue(qint64(typeCode)), TypeCodeKey);
+}
+
+unsigned ZVBRDocument::typeCodeForLegacyType(const QString &type)
+{
+    static const QHash<QString, unsigned> codes{
+        {QStringLiteral("invoice"), Invoice},
+        {QStringLiteral("proforma"), Proforma},
+        {QStringLiteral("salesOrder"), SalesOrder},
+        {QStringLiteral("supplierOrder"), SupplierOrder},
+        {QStringLiteral("packingSlip"), PackingSlip},
+        {QStringLiteral("orderAcknowledgement"), OrderAcknowledgement},
+    };
+    return codes.value(type, Quote);
+}
+
+QString ZVBRDocument::documentTypeDisplayString(unsigned typeCode)
+{
+    switch (typeCode) {
+    case Quote: return QStringLiteral("Quote");
+    case Invoice: return QStringLiteral("Invoice");
+    case Proforma: return QStringLiteral("Proforma Invoice");
+    case SalesOrder: return QStringLiteral("Sales Order");
+    case SupplierOrder: return QStringLiteral("Supplier Order");
+    case PackingSlip: return QStringLiteral("Packing Slip");
+    case OrderAcknowledgement: return QStringLiteral("Order Acknowledgement");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+QString ZVBRDocument::dueDateLabelDisplayString(unsigned typeCode)
+{
+    switch (typeCode) {
+    case Quote: return QStringLiteral("Valid to date");
+    case Invoice:
+    case Proforma: return QStringLiteral("Payment due date");
+    case SalesOrder:
+    case SupplierOrder:
+    case OrderAcknowledgement: return QStringLiteral("Expected delivery date");
+    case PackingSlip: return QStringLiteral("Packed date");
+    default: return QStringLiteral("Due date");
+    }
+}
+
+QString ZVBRDocument::reportTemplateKey(unsigned typeCode)
+{
+    switch (typeCode) {
+    case Invoice: return QStringLiteral("Invoice");
+    case Proforma: return QStringLiteral("Proforma");
+    case SalesOrder: return QStringLiteral("SalesOrder");
+    case SupplierOrder: return QStringLiteral("SupplierOrder");
+    case PackingSlip: return QStringLiteral("PackingSlip");
+    case OrderAcknowledgement: return QStringLiteral("OrderAcknowledgement");
+    default: return QStringLiteral("Quote");
+    }
+}
+
+// ---- Statuses
+
+QString ZVBRDocument::statusString() const
+{
+    const QString status = stringForKey(StatusKey);
+    return status.isEmpty() ? DraftStatus : status;
+}
+
+void ZVBRDocument::setStatusString(const QString &status)
+{
+    setValueInData(status.isEmpty() ? QVariant() : QVariant(status), StatusKey);
+}
+
+QString ZVBRDocument::statusDisplayString()
+{
+    const QString status = statusString();
+    if (status == DraftStatus)
+        return QStringLiteral("Draft");
+    if (status == QLatin1String("sent")) {
+        if (!requiresApproval())
+            return QStringLiteral("Active");
+        return approvedByID().isValid() ? QStringLiteral("Active") : QStringLiteral("Pending Approval");
+    }
+    if (status == QLatin1String("saved"))
+        return QStringLiteral("Saved");
+    if (status == QLatin1String("acknowledged"))
+        return QStringLiteral("Acknowledged");
+    if (status == QLatin1String("partReceived"))
+        return QStringLiteral("Partially Received");
+    if (status == QLatin1String("received"))
+        return QStringLiteral("Received");
+    if (status == QLatin1String("won"))
+        return QStringLiteral("Won");
+    return status;
+}
+
+// ---- Approval
+
+QVariant ZVBRDocument::approvedByID() const
+{
+    return integerKey(m_objectData.value(ApprovalUserIDKey));
+}
+
+void ZVBRDocument::setApprovedByID(const QVariant &userID)
+{
+    setValueInData(integerKey(userID), ApprovalUserIDKey);
+}
+
+bool ZVBRDocument::requiresApproval()
+{
+    if (!ZVBRLocalHelper::salesApprovalEnabled())
+        return false;
+    const unsigned type = documentTypeCode();
+    return type == Quote || type == Invoice || type == Proforma || type == SalesOrder;
+}
+
+// ---- Key-value access
+
+QVariant ZVBRDocument::valueForKey(const QString &key) const
+{
+    // Reads that fill in a default write it back, as the accessors do.
+    auto *self = const_cast<ZVBRDocument *>(this);
+    using Getter = std::function<QVariant(ZVBRDocument &)>;
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("estimateID"), [](ZVBRDocument &d) { return d.estimateID(); }},
+        {QStringLiteral("estimateNumber"), [](ZVBRDocument &d) { return QVariant(d.estimateNumber()); }},
+        {QStringLiteral("name"), [](ZVBRDocument &d) { return QVariant(d.name()); }},
+        {QStringLiteral("displayName"), [](ZVBRDocument &d) { return QVariant(d.displayName()); }},
+        {QStringLiteral("createDate"), [](ZVBRDocument &d) { return QVariant(d.createDate()); }},
+        {QStringLiteral("dueDate"), [](ZVBRDocument &d) { return QVariant(d.dueDate()); }},
+        {QStringLiteral("comment"), [](ZVBRDocument &d) { return QVariant(d.comment()); }},
+        {QStringLiteral("terms"), [](ZVBRDocument &d) { return QVariant(d.terms()); }},
+        {QStringLiteral("recipientReferenceNumber"),
+         [](ZVBRDocument &d) { return QVariant(d.recipientReferenceNumber()); }},
+        {QStringLiteral("deliveryReference"), [](ZVBRDocument &d) { return QVariant(d.deliveryReference()); }},
+        {QStringLiteral("paymentPlanData"), [](ZVBRDocument &d) { return QVariant(d.paymentPlanData()); }},
+        {QStringLiteral("warehouseID"), [](ZVBRDocument &d) { return d.warehouseID(); }},
+        {QStringLiteral("primaryObjectiveName"), [](ZVBRDocument &d) { return QVariant(d.primaryObjectiveName()); }},
+        {QStringLiteral("documentTypeCode"),
+         [](ZVBRDocument &d) { return QVariant::fromValue(qint64(d.documentTypeCode())); }},
+        {QStringLiteral("documentTypeDisplayString"),
+         [](ZVBRDocument &d) { return QVariant(d.documentTypeDisplayString()); }},
+        {QStringLiteral("dueDateLabelDisplayString"),
+         [](ZVBRDocument &d) { return QVariant(d.dueDateLabelDisplayString()); }},
+        {QStringLiteral("isQuote"), [](ZVBRDocument &d) { return QVariant(d.isQuote()); }},
+        {QStringLiteral("isInvoice"), [](ZVBRDocument &d) { return QVariant(d.isInvoice()); }},
+        {QStringLiteral("isProforma"), [](ZVBRDocument &d) { return QVariant(d.isProforma()); }},
+        {QStringLiteral("isSalesOrder"), [](ZVBRDocument &d) { return QVariant(d.isSalesOrder()); }},
+        {QStringLiteral("isSupplierOrder"), [](ZVBRDocument &d) { return QVariant(d.isSupplierOrder()); }},
+        {QStringLiteral("isPackingSlip"), [](ZVBRDocument &d) { return QVariant(d.isPackingSlip()); }},
+        {QStringLiteral("isOrderAcknowledgement"),
+         [](ZVBRDocument &d) { return QVariant(d.isOrderAcknowledgement()); }},
+        {QStringLiteral("statusString"), [](ZVBRDocument &d) { return QVariant(d.statusString()); }},
+        {QStringLiteral("statusDisplayString"), [](ZVBRDocument &d) { return QVariant(d.statusDisplayString()); }},
+        {QStringLiteral("approvedByID"), [](ZVBRDocument &d) { return d.approvedByID(); }},
+        {QStringLiteral("objectData"), [](ZVBRDocument &d) { return QVariant(d.objectData()); }},
+        {QStringLiteral("estimate"), [](ZVBRDocument &d) { return KVC::wrap(d.estimate()); }},
+        {QStringLiteral("nativeEstimate"), [](ZVBRDocument &d) { return KVC::wrap(d.estimate()); }},
+        {QStringLiteral("opportunity"), [](ZVBRDocument &d) { return KVC::wrap(d.opportunity()); }},
+        {QStringLiteral("primaryObjective"), [](ZVBRDocument &d) { return KVC::wrap(d.primaryObjective()); }},
+        {QStringLiteral("lineItems"),
+         [](ZVBRDocument &d) {
+             QVariantList list;
+             for (const auto &line : d.lineItems())
+                 list.append(KVC::wrap(line));
+             return QVariant(list);
+         }},
+    };
+    const auto found = getters.constFind(key);
+    if (found == getters.cend())
+        return {};
+    return (*found)(*self);
+}
+
+bool ZVBRDocument::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("estimateNumber"))
+        setEstimateNumber(value.toString());
+    else if (key == QLatin1String("name"))
+        setName(value.toString());
+    else if (key == QLatin1String("comment"))
+        setComment(value.toString());
+    else if (key == QLatin1String("recipientReferenceNumber"))
+        setRecipientReferenceNumber(value.isValid() ? value.toString() : QString());
+    else if (key == QLatin1String("deliveryReference"))
+        setDeliveryReference(value.isValid() ? value.toString() : QString());
+    else if (key == QLatin1String("statusString"))
+        setStatusString(value.toString());
+    else if (key == QLatin1String("documentTypeCode"))
+        setDocumentTypeCode(value.toUInt());
+    else if (key == QLatin1String("warehouseID"))
+        setWarehouseID(value);
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "KeyValueCoding.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class DLPObject;
+class GWConnectorMap;
+class GWEstimate;
+class GWFileStorage;
+class GWOpportunity;
+class ZVBRLineItem;
+class ZVBRLocation;
+
+// A sales document: one host estimate plus a data dictionary for everything the estimate
+// has no field for, kept as JSON in the estimate's "Estimate" connector-map row. Every kind
+// of document (quote, invoice, proforma, sales order, supplier order, packing slip, order
+// acknowledgement) is this one class.
+//
+// Wrappers are transient: build one over the estimate, use it and drop it. Each holds its
+// own copy of the dictionary, read once when made; every setter writes the whole
+// dictionary back into the row (not saved: the caller saves the object context), so of two
+// wrappers over one estimate the last writer wins.
+class ZVBRDocument : public KeyValueCoding, public std::enable_shared_from_this<ZVBRDocument>
+{
+public:
+    // Document type codes.
+    enum Type : unsigned {
+        Quote = 1,
+        Invoice = 2,
+        Proforma = 3,
+        SalesOrder = 4,
+        SupplierOrder = 5,
+        PackingSlip = 6,
+        OrderAcknowledgement = 7,
+    };
+
+    static constexpr const char *ConnectorMapEntityType = "Estimate";
+
+    // The document over the estimate; nullptr for no estimate, or when the estimate's data
+    // row cannot be given a key (the save failed twice; logged).
+    static std::shared_ptr<ZVBRDocument> initWithEstimate(const std::shared_ptr<GWEstimate> &estimate);
+    // The estimate with that key in the signed-in object context; nullptr when there is none.
+    static std::shared_ptr<ZVBRDocument> initWithEstimateID(const QVariant &estimateID);
+
+    ~ZVBRDocument() override;
+
+    std::shared_ptr<GWEstimate> estimate() const { return m_estimate; }
+    std::shared_ptr<GWEstimate> nativeEstimate() const { return m_estimate; }
+    void setEstimate(const std::shared_ptr<GWEstimate> &estimate);
+    const QVariantMap &objectData() const { return m_objectData; }
+    void setObjectData(const QVariantMap &data) { m_objectData = data; }
+    std::shared_ptr<GWConnectorMap> connectorMap() const { return m_connectorMap; }
+    void setConnectorMap(const std::shared_ptr<GWConnectorMap> &map) { m_connectorMap = map; }
+    QVariant estimateID() const;
+    QList<std::shared_ptr<GWConnectorMap>> connectorMaps() const;
+
+    // Writes the dictionary into the row (false when it cannot be written; the row keeps
+    // its old text).
+    bool saveToConnectorMap();
+
+    // Queries: fresh wrappers each time; empty while signed off.
+    static QList<std::shared_ptr<ZVBRDocument>> allDocuments();
+    // A null start is 1 January 2001, a null end now; with neither, allDocuments().
+    static QList<std::shared_ptr<ZVBRDocument>> allDocumentsFromStartDate(const QDateTime &start,
+                                                                          const QDateTime &end);
+    static QList<std::shared_ptr<ZVBRDocument>> documentsForDocumentType(unsigned typeCode,
+                                                                         const QDateTime &start = {},
+                                                                         const QDateTime &end = {});
+    // The opportunity's own estimates and the supplier orders made for it, by create date.
+    static QList<std::shared_ptr<ZVBRDocument>> documentsForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    // Documents sent to the organisation or person; empty for any other record.
+    static QList<std::shared_ptr<ZVBRDocument>> allDocumentsForContact(const std::shared_ptr<DLPObject> &contact);
+    static QList<std::shared_ptr<ZVBRDocument>> documentsForContact(const std::shared_ptr<DLPObject> &contact,
+                                                                    unsigned typeCode);
+
+    // Host fields.
+    QString estimateNumber() const;
+    void setEstimateNumber(const QString &number);
+    QDateTime createDate() const;
+    void setCreateDate(const QDateTime &date);
+    QString comment() const;
+    void setComment(const QString &comment);
+    std::shared_ptr<GWFileStorage> estimatePDF() const;
+    void setEstimatePDF(const std::shared_ptr<GWFileStorage> &pdf);
+    // The estimate's name; without one, "<type> for <primary objective>" (or the type
+    // alone), written into the estimate (not saved).
+    QString name();
+    void setName(const QString &name);
+    // The estimate's due date; without one, the create date plus the type's valid-to days,
+    // written into the estimate (not saved). Null when there is no create date either.
+    QDateTime dueDate();
+    void setDueDate(const QDateTime &date);
+    // "number: name", or the name alone without a number.
+    QString displayName();
+    // The terms as rich text (HTML); empty when there are none. Setting an empty text
+    // detaches the terms record.
+    QString terms() const;
+    void setTerms(const QString &html);
+
+    // Dictionary values.
+    QString recipientReferenceNumber() const;
+    void setRecipientReferenceNumber(const QString &number);
+    QString deliveryReference() const;
+    void setDeliveryReference(const QString &reference);
+    // Instalments ({"date", "amount", "comments"}) by date ascending.
+    QVariantList paymentPlanData() const;
+    void setPaymentPlanData(const QVariantList &plan);
+    // Only while stock control is on: the stored warehouse, else the job's, else the
+    // default warehouse's (then stored). Invalid while stock control is off.
+    QVariant warehouseID();
+    void setWarehouseID(const QVariant &warehouseID);
+
+    // Opportunity and objective. A supplier order keeps its opportunity under
+    // "supplierOrderOpportunityID" and is not linked to it on the host.
+    std::shared_ptr<GWOpportunity> opportunity();
+    void setOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    // The opportunity's first project, else the opportunity, else nullptr.
+    std::shared_ptr<DLPObject> primaryObjective();
+    QString primaryObjectiveName();
+    // The business location: the first active location (the job's own once jobs carry one).
+    std::shared_ptr<ZVBRLocation> location();
+
+    // The lines, by their order.
+    QList<std::shared_ptr<ZVBRLineItem>> lineItems() const;
+
+    // Opens the document editor as a sheet on the host's active main window.
+    void showEditDialog(std::function<void(qint64 result)> completion = {});
+
+    // Types.
+    unsigned documentTypeCode();
+    void setDocumentTypeCode(unsigned typeCode);
+    bool isQuote() { return documentTypeCode() == Quote; }
+    bool isInvoice() { return documentTypeCode() == Invoice; }
+    bool isProforma() { return documentTypeCode() == Proforma; }
+    bool isSalesOrder() { return documentTypeCode() == SalesOrder; }
+    bool isSupplierOrder() { return documentTypeCode() == SupplierOrder; }
+    bool isPackingSlip() { return documentTypeCode() == PackingSlip; }
+    bool isOrderAcknowledgement() { return documentTypeCode() == OrderAcknowledgement; }
+    QString documentTypeDisplayString() { return documentTypeDisplayString(documentTypeCode()); }
+    QString dueDateLabelDisplayString() { return dueDateLabelDisplayString(documentTypeCode()); }
+    // The value report templates carry under "ZVBRDocumentType" for this type.
+    QString reportTemplateKey() { return reportTemplateKey(documentTypeCode()); }
+    static QString documentTypeDisplayString(unsigned typeCode);
+    static QString dueDateLabelDisplayString(unsigned typeCode);
+    static QString reportTemplateKey(unsigned typeCode);
+    // The code of a legacy "type" text (1 for anything unknown).
+    static unsigned typeCodeForLegacyType(const QString &type);
+
+    // Statuses.
+    QString statusString() const;
+    void setStatusString(const QString &status);
+    QString statusDisplayString();
+
+    // Approval: the approving user's ID ("approvalUserID"), invalid when none.
+    QVariant approvedByID() const;
+    void setApprovedByID(const QVariant &userID);
+    // Whether a sent document waits for a manager: only while sales approval is on, and only
+    // quotes, invoices, proformas and sales orders. The margin and value thresholds join in
+    // once documents have totals; until then a document of those types needs approval.
+    bool requiresApproval();
+
+    // Key-value access by property name, for report templates and predicates.
+    QVariant valueForKey(const QString &key) const override;
+    bool setValueForKey(const QVariant &value, const QString &key) override;
+
+private:
+    ZVBRDocument() = default;
+
+    QString stringForKey(const QString &key) const;
+    // Stores (an invalid or empty value removes the key) and writes the row.
+    void setValueInData(const QVariant &value, const QString &key);
+    bool ensureConnectorMapKey();
+
+    std::shared_ptr<GWEstimate> m_estimate;
+    QVariantMap m_objectData;
+    std::shared_ptr<GWConnectorMap> m_connectorMap;
+    mutable QVariant m_estimateID;
+};
+
+using ZVBRDocumentPtr = std::shared_ptr<ZVBRDocument>;

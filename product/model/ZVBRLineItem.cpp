@@ -1,0 +1,439 @@
+#include "ZVBRLineItem.h"
+
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWUser.h"
+#include "Logging.h"
+#include "ReferenceDate.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRPlugin.h"
+
+#include <QHash>
+
+namespace {
+
+const QString LineItemOrderKey = QStringLiteral("lineItemOrder");
+const QString LineItemGroupingIDKey = QStringLiteral("lineItemGroupingID");
+const QString NotesKey = QStringLiteral("notes");
+const QString ParentSalesOrderLineItemIDKey = QStringLiteral("parentSalesOrderLineItemID");
+const QString InvoiceLineItemIDsKey = QStringLiteral("invoiceLineItemIDs");
+const QString FulfilledQuantityKey = QStringLiteral("fulfilledQuantity");
+const QString ReservedQuantityKey = QStringLiteral("reservedQuantity");
+const QString DerivedActivityIDKey = QStringLiteral("derivedActivityID");
+const QString DerivedActivityUserIDKey = QStringLiteral("derivedActivityUserID");
+const QString DerivedActivityDateKey = QStringLiteral("derivedActivityDate");
+const QString IsTimeBasedKey = QStringLiteral("isTimeBased");
+const QString DocumentTypeCodeKey = QStringLiteral("documentTypeCode");
+const QString AdditionalBURKey = QStringLiteral("additionalBUR");
+const QString SerialNumberDataKey = QStringLiteral("serialNumberData");
+
+QString appName()
+{
+    ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    return plugin ? plugin->connectorMapForeignAppName() : QStringLiteral("ZVBR");
+}
+
+std::optional<qint64> integerFromValue(const QVariant &value)
+{
+    const auto number = decimalFromVariant(value);
+    return number ? number->toInt64() : std::nullopt;
+}
+
+QVariant integerKey(const QVariant &value)
+{
+    const auto integer = integerFromValue(value);
+    return integer ? QVariant::fromValue(*integer) : QVariant();
+}
+
+bool boolFromValue(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool();
+    const auto number = decimalFromVariant(value);
+    return number && !number->isZero();
+}
+
+// Saves the context once, and once more at most, until the record has its key.
+bool saveUntilKeyed(const DLPObject &record)
+{
+    DLPObjectContext *context = record.objectContext();
+    for (int attempt = 0; attempt < 2 && !record.hasPrimaryKey() && context; ++attempt) {
+        QString error;
+        if (!context->saveChanges(&error))
+            HLOG(QStringLiteral("error: %1").arg(error));
+    }
+    return record.hasPrimaryKey();
+}
+
+} // namespace
+
+ZVBRLineItem::~ZVBRLineItem() = default;
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItem(const std::shared_ptr<GWLineItem> &lineItem)
+{
+    if (!lineItem)
+        return nullptr;
+    // The row is found by the line's key, so the line needs one first.
+    if (!saveUntilKeyed(*lineItem)) {
+        HLOG(QStringLiteral("error: a line item could not be saved"));
+        return nullptr;
+    }
+    std::shared_ptr<ZVBRLineItem> wrapper(new ZVBRLineItem);
+    wrapper->m_lineItem = lineItem;
+    const QString name = appName();
+    const QString foreignID = QString::number(lineItem->primaryKey());
+    const QString entityType = QString::fromLatin1(ConnectorMapEntityType);
+    for (const auto &map : lineItem->connectorMaps()) {
+        if (map->foreignAppName() == name && map->foreignEntityType() == entityType && map->foreignID() == foreignID)
+            wrapper->m_connectorMap = map;
+    }
+    if (!wrapper->m_connectorMap) {
+        auto map = lineItem->createAndAddToConnectorMaps();
+        if (!map)
+            return nullptr;
+        map->setForeignAppName(name);
+        map->setForeignEntityType(entityType);
+        map->setForeignID(foreignID);
+        wrapper->m_connectorMap = map;
+    }
+    if (!saveUntilKeyed(*wrapper->m_connectorMap)) {
+        HLOG(QStringLiteral("error: the data of a line item could not be saved"));
+        return nullptr;
+    }
+    wrapper->m_objectData = zvbrJSONDictionaryForForeignDatabase(*wrapper->m_connectorMap);
+    return wrapper;
+}
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItemID(const QVariant &lineItemID)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    const QVariant key = integerKey(lineItemID);
+    if (!context || !key.isValid())
+        return nullptr;
+    return initWithLineItem(
+        std::dynamic_pointer_cast<GWLineItem>(context->objectForEntityNamed(QStringLiteral("LineItem"), key)));
+}
+
+bool ZVBRLineItem::saveToConnectorMap()
+{
+    return m_connectorMap && setZvbrJSONDictionaryForForeignDatabase(*m_connectorMap, m_objectData);
+}
+
+void ZVBRLineItem::setValueInData(const QVariant &value, const QString &key, bool store)
+{
+    if (!value.isValid() || value.isNull())
+        m_objectData.remove(key);
+    else
+        m_objectData.insert(key, value);
+    if (store)
+        saveToConnectorMap();
+}
+
+Decimal ZVBRLineItem::decimalForKey(const QString &key) const
+{
+    return decimalFromVariant(m_objectData.value(key)).value_or(Decimal());
+}
+
+std::shared_ptr<ZVBRDocument> ZVBRLineItem::document() const
+{
+    return ZVBRDocument::initWithEstimate(m_lineItem->estimate());
+}
+
+int ZVBRLineItem::documentTypeCode() const
+{
+    auto owner = document();
+    return owner ? int(owner->documentTypeCode()) : -1;
+}
+
+// ---- Host fields
+
+QVariant ZVBRLineItem::lineItemID() const { return m_lineItem->lineItemID(); }
+QString ZVBRLineItem::name() const { return m_lineItem->name(); }
+void ZVBRLineItem::setName(const QString &name) { m_lineItem->setName(name); }
+QString ZVBRLineItem::details() const { return m_lineItem->details(); }
+void ZVBRLineItem::setDetails(const QString &details) { m_lineItem->setDetails(details); }
+Decimal ZVBRLineItem::units() const { return m_lineItem->units(); }
+void ZVBRLineItem::setUnits(const Decimal &units) { m_lineItem->setUnits(units); }
+Decimal ZVBRLineItem::discount() const { return m_lineItem->discount(); }
+void ZVBRLineItem::setDiscount(const Decimal &discount) { m_lineItem->setDiscount(discount); }
+QString ZVBRLineItem::idCode() const { return m_lineItem->idCode(); }
+void ZVBRLineItem::setIdCode(const QString &code) { m_lineItem->setIdCode(code); }
+QVariant ZVBRLineItem::productServiceID() const { return m_lineItem->productServiceID(); }
+void ZVBRLineItem::setProductServiceID(const QVariant &id) { m_lineItem->setProductServiceID(id); }
+qint64 ZVBRLineItem::typeCode() const { return m_lineItem->typeCode(); }
+void ZVBRLineItem::setTypeCode(qint64 code) { m_lineItem->setTypeCode(code); }
+QString ZVBRLineItem::modelCode() const { return m_lineItem->modelCode(); }
+void ZVBRLineItem::setModelCode(const QString &code) { m_lineItem->setModelCode(code); }
+QString ZVBRLineItem::sku() const { return m_lineItem->sku(); }
+void ZVBRLineItem::setSku(const QString &sku) { m_lineItem->setSku(sku); }
+QString ZVBRLineItem::upc() const { return m_lineItem->upc(); }
+void ZVBRLineItem::setUpc(const QString &upc) { m_lineItem->setUpc(upc); }
+QString ZVBRLineItem::accountNumber() const { return m_lineItem->accountNumber(); }
+void ZVBRLineItem::setAccountNumber(const QString &number) { m_lineItem->setAccountNumber(number); }
+
+// ---- Dictionary values
+
+qint64 ZVBRLineItem::lineItemOrder() const
+{
+    return integerFromValue(m_objectData.value(LineItemOrderKey)).value_or(0);
+}
+void ZVBRLineItem::setLineItemOrder(qint64 order)
+{
+    setValueInData(QVariant::fromValue(order), LineItemOrderKey);
+}
+QVariant ZVBRLineItem::lineItemGroupingID() const
+{
+    return integerKey(m_objectData.value(LineItemGroupingIDKey));
+}
+void ZVBRLineItem::setLineItemGroupingID(const QVariant &groupingID)
+{
+    setValueInData(integerKey(groupingID), LineItemGroupingIDKey, false);
+}
+QString ZVBRLineItem::notes() const
+{
+    return m_objectData.value(NotesKey).toString();
+}
+void ZVBRLineItem::setNotes(const QString &notes)
+{
+    setValueInData(notes.isNull() ? QVariant() : QVariant(notes), NotesKey);
+}
+QVariant ZVBRLineItem::parentSalesOrderLineItemID() const
+{
+    return integerKey(m_objectData.value(ParentSalesOrderLineItemIDKey));
+}
+void ZVBRLineItem::setParentSalesOrderLineItemID(const QVariant &lineItemID)
+{
+    setValueInData(integerKey(lineItemID), ParentSalesOrderLineItemIDKey);
+}
+
+QVariantList ZVBRLineItem::invoiceLineItemIDs() const
+{
+    return m_objectData.value(InvoiceLineItemIDsKey).toList();
+}
+
+void ZVBRLineItem::addToInvoiceLineItemIDs(const QVariant &lineItemID)
+{
+    const auto id = integerFromValue(lineItemID);
+    if (!id)
+        return;
+    QVariantList ids = invoiceLineItemIDs();
+    for (const QVariant &present : ids) {
+        if (integerFromValue(present) == id)
+            return;
+    }
+    ids.append(QVariant::fromValue(*id));
+    setValueInData(ids, InvoiceLineItemIDsKey);
+}
+
+void ZVBRLineItem::removeFromInvoiceLineItemIDs(const QVariant &lineItemID)
+{
+    const auto id = integerFromValue(lineItemID);
+    if (!id)
+        return;
+    QVariantList ids = invoiceLineItemIDs();
+    const auto removed = ids.removeIf([&](const QVariant &present) { return integerFromValue(present) == id; });
+    if (removed > 0)
+        setValueInData(ids, InvoiceLineItemIDsKey);
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRLineItem::invoiceLineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    for (const QVariant &id : invoiceLineItemIDs()) {
+        if (auto line = initWithLineItemID(id))
+            lines.append(line);
+    }
+    return lines;
+}
+
+Decimal ZVBRLineItem::fulfilledQuantity() const
+{
+    return decimalForKey(FulfilledQuantityKey);
+}
+Decimal ZVBRLineItem::reservedQuantity() const
+{
+    return decimalForKey(ReservedQuantityKey);
+}
+
+QString ZVBRLineItem::derivedActivityID() const
+{
+    return m_objectData.value(DerivedActivityIDKey).toString();
+}
+void ZVBRLineItem::setDerivedActivityID(const QString &stringReferenceIdentifier)
+{
+    setValueInData(stringReferenceIdentifier.isEmpty() ? QVariant() : QVariant(stringReferenceIdentifier),
+                   DerivedActivityIDKey);
+}
+std::shared_ptr<DLPObject> ZVBRLineItem::derivedActivity() const
+{
+    const QString reference = derivedActivityID();
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (reference.isEmpty() || !context)
+        return nullptr;
+    return context->objectForStringReferenceIdentifier(reference);
+}
+QVariant ZVBRLineItem::derivedActivityUserID() const
+{
+    return integerKey(m_objectData.value(DerivedActivityUserIDKey));
+}
+void ZVBRLineItem::setDerivedActivityUserID(const QVariant &userID)
+{
+    setValueInData(integerKey(userID), DerivedActivityUserIDKey);
+}
+std::shared_ptr<GWUser> ZVBRLineItem::derivedActivityUser() const
+{
+    const QVariant key = derivedActivityUserID();
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!key.isValid() || !context)
+        return nullptr;
+    return std::dynamic_pointer_cast<GWUser>(context->objectForEntityNamed(QStringLiteral("User"), key));
+}
+QDateTime ZVBRLineItem::derivedActivityDate() const
+{
+    const auto seconds = integerFromValue(m_objectData.value(DerivedActivityDateKey));
+    if (!seconds || *seconds < INT32_MIN || *seconds > INT32_MAX)
+        return {};
+    return ReferenceDate::dateFromWholeSeconds(qint32(*seconds));
+}
+void ZVBRLineItem::setDerivedActivityDate(const QDateTime &date)
+{
+    setValueInData(date.isValid() ? QVariant::fromValue(qint64(ReferenceDate::wholeSecondsFromDate(date))) : QVariant(),
+                   DerivedActivityDateKey);
+}
+
+bool ZVBRLineItem::isTimeBased() const
+{
+    return boolFromValue(m_objectData.value(IsTimeBasedKey));
+}
+void ZVBRLineItem::setIsTimeBased(bool timeBased)
+{
+    if (m_lineItem->productServiceID().isValid())
+        return;
+    setValueInData(timeBased, IsTimeBasedKey, false);
+}
+void ZVBRLineItem::setDocumentTypeCode(int typeCode)
+{
+    setValueInData(QVariant::fromValue(qint64(typeCode)), DocumentTypeCodeKey);
+}
+bool ZVBRLineItem::isAdditionalBUR() const
+{
+    return boolFromValue(m_objectData.value(AdditionalBURKey));
+}
+void ZVBRLineItem::setIsAdditionalBUR(bool additional)
+{
+    setValueInData(additional, AdditionalBURKey, false);
+}
+
+QVariantList ZVBRLineItem::serialNumberData() const
+{
+    return m_objectData.value(SerialNumberDataKey).toList();
+}
+void ZVBRLineItem::setSerialNumberData(const QVariantList &data)
+{
+    m_objectData.insert(SerialNumberDataKey, data);
+    saveToConnectorMap();
+}
+
+QString ZVBRLineItem::serialNumberDisplayString() const
+{
+    QStringList lines;
+    for (const QVariant &entry : serialNumberData()) {
+        const QVariantMap map = entry.toMap();
+        const QString serial = map.value(QStringLiteral("serialNumber")).toString();
+        if (!map.contains(QStringLiteral("serialNumber")))
+            continue;
+        if (map.contains(QStringLiteral("comment")))
+            lines.append(QStringLiteral("%1 - %2").arg(serial, map.value(QStringLiteral("comment")).toString()));
+        else
+            lines.append(serial);
+    }
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n'));
+}
+
+void ZVBRLineItem::showEditDialog(std::function<void(qint64 result)> completion)
+{
+    zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(shared_from_this()),
+                                   std::move(completion));
+}
+
+bool ZVBRLineItem::deleteLineItem()
+{
+    const int type = documentTypeCode();
+    if (!fulfilledQuantity().isZero() && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        QStringLiteral("Unable to delete line item with received stock."),
+                                        {QStringLiteral("OK")}));
+        return false;
+    }
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!context)
+        return false;
+    if (auto estimate = m_lineItem->estimate())
+        estimate->removeFromLineItems(m_lineItem);
+    if (m_connectorMap)
+        context->deleteObject(m_connectorMap, true);
+    context->deleteObject(m_lineItem, true);
+    QString error;
+    if (!context->saveChanges(&error)) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+// ---- Key-value access
+
+QVariant ZVBRLineItem::valueForKey(const QString &key) const
+{
+    using Getter = std::function<QVariant(const ZVBRLineItem &)>;
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("lineItemID"), [](const ZVBRLineItem &l) { return l.lineItemID(); }},
+        {QStringLiteral("name"), [](const ZVBRLineItem &l) { return QVariant(l.name()); }},
+        {QStringLiteral("details"), [](const ZVBRLineItem &l) { return QVariant(l.details()); }},
+        {QStringLiteral("units"), [](const ZVBRLineItem &l) { return toVariant(l.units()); }},
+        {QStringLiteral("discount"), [](const ZVBRLineItem &l) { return toVariant(l.discount()); }},
+        {QStringLiteral("idCode"), [](const ZVBRLineItem &l) { return QVariant(l.idCode()); }},
+        {QStringLiteral("productServiceID"), [](const ZVBRLineItem &l) { return l.productServiceID(); }},
+        {QStringLiteral("typeCode"), [](const ZVBRLineItem &l) { return QVariant::fromValue(l.typeCode()); }},
+        {QStringLiteral("modelCode"), [](const ZVBRLineItem &l) { return QVariant(l.modelCode()); }},
+        {QStringLiteral("sku"), [](const ZVBRLineItem &l) { return QVariant(l.sku()); }},
+        {QStringLiteral("upc"), [](const ZVBRLineItem &l) { return QVariant(l.upc()); }},
+        {QStringLiteral("accountNumber"), [](const ZVBRLineItem &l) { return QVariant(l.accountNumber()); }},
+        {QStringLiteral("lineItemOrder"), [](const ZVBRLineItem &l) { return QVariant::fromValue(l.lineItemOrder()); }},
+        {QStringLiteral("lineItemGroupingID"), [](const ZVBRLineItem &l) { return l.lineItemGroupingID(); }},
+        {QStringLiteral("notes"), [](const ZVBRLineItem &l) { return QVariant(l.notes()); }},
+        {QStringLiteral("fulfilledQuantity"), [](const ZVBRLineItem &l) { return toVariant(l.fulfilledQuantity()); }},
+        {QStringLiteral("reservedQuantity"), [](const ZVBRLineItem &l) { return toVariant(l.reservedQuantity()); }},
+        {QStringLiteral("isTimeBased"), [](const ZVBRLineItem &l) { return QVariant(l.isTimeBased()); }},
+        {QStringLiteral("serialNumberDisplayString"),
+         [](const ZVBRLineItem &l) { return QVariant(l.serialNumberDisplayString()); }},
+        {QStringLiteral("derivedActivityDate"), [](const ZVBRLineItem &l) { return QVariant(l.derivedActivityDate()); }},
+        {QStringLiteral("objectData"), [](const ZVBRLineItem &l) { return QVariant(l.objectData()); }},
+        {QStringLiteral("lineItem"), [](const ZVBRLineItem &l) { return KVC::wrap(l.lineItem()); }},
+    };
+    const auto found = getters.constFind(key);
+    return found == getters.cend() ? QVariant() : (*found)(*this);
+}
+
+bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("name"))
+        setName(value.toString());
+    else if (key == QLatin1String("details"))
+        setDetails(value.toString());
+    else if (key == QLatin1String("notes"))
+        setNotes(value.toString());
+    else if (key == QLatin1String("lineItemOrder"))
+        setLineItemOrder(integerFromValue(value).value_or(0));
+    else
+        return false;
+    return true;
+}

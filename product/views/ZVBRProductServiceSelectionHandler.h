@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class ZVBRProductService;
+
+// What the product chooser asks of whoever opened it.
+class ZVBRProductServiceSelectionHandler
+{
+public:
+    virtual ~ZVBRProductServiceSelectionHandler() = default;
+    virtual QString zvbrProductServiceSelectionHandlerActionName() const = 0;
+    virtual bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const { return false; }
+    virtual bool zvbrProductServiceSelectionHandlerClosesOnSelection() const { return true; }
+    virtual void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) = 0;
+};
