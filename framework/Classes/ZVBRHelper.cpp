@@ -13,6 +13,7 @@
 #include "DLPObjectContext.h"
 #include "GWUser.h"
 #include "Logging.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginBundle.h"
 
@@ -22,6 +23,9 @@
 
 DLPObjectContext *ZVBRHelper::objectContext()
 {
+    // A worker thread's own context wins over the signed-in one (which lives on the main thread).
+    if (DLPObjectContext *scoped = ZVBRObjectContextScope::current())
+        return scoped;
     return ZVBRPlugin::sharedObjectContext();
 }
 

@@ -21,7 +21,7 @@ class QWidget;
 class ZVBRHelper
 {
 public:
-    // None while signed off.
+    // None while signed off. On a thread inside a ZVBRObjectContextScope, that scope's context.
     static DLPObjectContext *objectContext();
     static MCUserDefaults *mcUserDefaults();
     static std::shared_ptr<GWUser> activeUser();

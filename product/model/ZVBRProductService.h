@@ -1,0 +1,250 @@
+#pragma once
+
+#include "Decimal.h"
+#include "KeyValueCoding.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DLPObjectContext;
+class GWConnectorMap;
+class GWLargeData;
+class GWOrganization;
+class GWProductService;
+class GWResourceLargeData;
+class ZVBRLineItemGrouping;
+class ZVBRNumberFormatter;
+class ZVBRProductGrouping;
+class ZVBRProductServiceSelectionHandler;
+
+// The plug-in's view of one product or service of the host catalogue: the host fields pass
+// straight through to the host record; units, prices, markups, breakpoints, components,
+// supplier data, groupings and stock live in one data dictionary per product, kept as JSON
+// in the foreign-database field of a standalone connector-map row ("Product", the product
+// ID in the foreign ID). The user default "ZVBRProductServiceData" maps product IDs to the
+// keys of their rows.
+//
+// Wrappers are made on demand and each holds its own copy of the dictionary; every setter
+// writes the whole dictionary back into the row at once (the row reaches the database with
+// the next save of the object context). Of two wrappers over one product the last writer wins.
+//
+// Threads: a wrapper belongs to the thread of its host record's object context and works
+// through that context (fetches, settings, currencies, warehouses). A worker thread opens
+// its own context, fetches with allProductServices(context) or wraps records of that
+// context, reads plain values and hands them back to the main thread.
+class ZVBRProductService : public KeyValueCoding, public std::enable_shared_from_this<ZVBRProductService>
+{
+public:
+    static constexpr const char *ProductEntityType = "Product";
+    static constexpr const char *PermissionMessage
+        = "You do not have permission to edit products.\nPlease consult your database administrator.";
+    static constexpr const char *DefaultUnit = "ea";
+
+    // ---- Making wrappers ----
+    // nullptr for no host record, or when the product's connector-map row cannot be saved
+    // (reported once).
+    static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product);
+    // The host product with that key in the context (the signed-in one when none is given);
+    // nullptr for an invalid ID or no such product.
+    static std::shared_ptr<ZVBRProductService> initWithProductServiceID(const QVariant &productServiceID,
+                                                                        DLPObjectContext *context = nullptr);
+
+    // Every host product of the context (the signed-in one when none), wrapped, by name.
+    static QList<std::shared_ptr<ZVBRProductService>> allProductServices(DLPObjectContext *context = nullptr);
+    // Those of allProductServices whose primary grouping is `groupingID`.
+    static QList<std::shared_ptr<ZVBRProductService>> productsForProductGroupingID(const QVariant &groupingID,
+                                                                                   DLPObjectContext *context = nullptr);
+    // A new saved product (type code 2), wrapped; nullptr after the permission alert when
+    // the user may not edit products, or when it cannot be saved (reported).
+    static std::shared_ptr<ZVBRProductService> newProductService();
+    static void showPermissionAlert();
+    // The product chooser of the document editor for the handler, with no predicate, as a
+    // window. The document editor installs the opener; nothing happens without one.
+    using SelectionDialogOpener
+        = std::function<void(ZVBRProductServiceSelectionHandler *handler, const QString &predicate)>;
+    static void setSelectionDialogOpener(SelectionDialogOpener opener);
+    static void showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler);
+
+    ~ZVBRProductService() override;
+    ZVBRProductService(const ZVBRProductService &) = delete;
+    ZVBRProductService &operator=(const ZVBRProductService &) = delete;
+
+    // ---- The record ----
+    std::shared_ptr<GWProductService> productService() const { return m_productService; }
+    std::shared_ptr<GWConnectorMap> connectorMap() const { return m_connectorMap; }
+    const QVariantMap &objectData() const { return m_objectData; }
+    // Whether the signed-in user could edit products when the wrapper was made.
+    bool isEditable() const { return m_isEditable; }
+    // The context of the host record.
+    DLPObjectContext *objectContext() const;
+
+    // Writes the data dictionary into the row (not saved to the database).
+    bool saveToConnectorMap();
+    // Refused with the permission alert when not editable. Otherwise removes the mapping
+    // entry, deletes the row and the host product and saves the context; false when the
+    // save fails (the deletions stay pending).
+    bool deleteProductService();
+    void showEditDialog();
+    // The product editor for this product as a window, on the given tab; without the right
+    // to edit, the permission alert and the completion with 0.
+    void showEditDialogWithTabViewIdentifier(const QString &identifier,
+                                             const std::function<void(qint64)> &completion = {});
+    void showPermissionAlertForProduct() const { showPermissionAlert(); }
+
+    // ---- Host fields (no save of their own) ----
+    QVariant productServiceID() const;
+    qint64 typeCode() const;
+    void setTypeCode(qint64 code);
+    bool isProduct() const;
+    bool isService() const;
+    QString name() const;
+    void setName(const QString &name);
+    QString details() const;
+    void setDetails(const QString &details);
+    QString idCode() const;
+    void setIdCode(const QString &code);
+    QString modelCode() const;
+    void setModelCode(const QString &code);
+    QString sku() const;
+    void setSku(const QString &sku);
+    QString upc() const;
+    void setUpc(const QString &upc);
+    Decimal units() const;
+    void setUnits(const Decimal &units);
+    // extra1 … extra5.
+    QString extra(int number) const;
+    void setExtra(int number, const QString &value);
+    QDateTime extraDate1() const;
+    void setExtraDate1(const QDateTime &date);
+    std::shared_ptr<GWResourceLargeData> image() const;
+    void setImage(const std::shared_ptr<GWResourceLargeData> &image);
+    // A null image when there is none or its data is not an image.
+    QImage imageObject() const;
+    // A new image record holding the image's data; a null image clears the image.
+    void setImageObject(const QImage &image);
+    // The plain text of the host comment; setting inserts a new comment record.
+    QString comment() const;
+    void setComment(const QString &comment);
+
+    // ---- Units ----
+    QString buyingUnit() const;
+    void setBuyingUnit(const QString &unit);
+    QString sellingUnit() const;
+    void setSellingUnit(const QString &unit);
+    // Selling units per buying unit: 1 when unset and always for a built product.
+    Decimal unitConversionValue() const;
+    // nullopt, 0 or less removes the stored value.
+    void setUnitConversionValue(const std::optional<Decimal> &value);
+    bool isTimeBased() const;
+
+    // ---- Flags and plain fields ----
+    bool canBeBought() const;
+    bool isBought() const;
+    void setIsBought(bool bought);
+    // The buy currency: the primary currency's code when unset, and always for a built product.
+    QString currencyCode() const;
+    void setCurrencyCode(const QString &code);
+    bool isSold() const;
+    void setIsSold(bool sold);
+    bool isTaxExempt() const;
+    void setIsTaxExempt(bool exempt);
+    bool useBreakpointBuyPricing() const;
+    void setUseBreakpointBuyPricing(bool use);
+    bool useBreakpointSalePricing() const;
+    void setUseBreakpointSalePricing(bool use);
+    bool includeBreakpointBuyPricingInSalePriceCalculation() const;
+    void setIncludeBreakpointBuyPricingInSalePriceCalculation(bool include);
+    // Breakpoint rows sorted by "quantity" ascending; a null list removes the key.
+    QVariantList buyPricingData() const;
+    void setBuyPricingData(const std::optional<QVariantList> &rows);
+    QVariantList salePricingData() const;
+    void setSalePricingData(const std::optional<QVariantList> &rows);
+    bool isBuiltProduct() const;
+    void setIsBuiltProduct(bool built);
+    // Component rows {"productID", "quantity"} in stored order. Rows that would make the
+    // product its own component (directly or through other built products) are refused:
+    // false, nothing stored.
+    QVariantList builtProductData() const;
+    bool setBuiltProductData(const std::optional<QVariantList> &rows);
+
+    // ---- Supplier and accounts ----
+    std::optional<qint64> supplierOrgID() const;
+    void setSupplierOrgID(const std::optional<qint64> &organizationID);
+    std::shared_ptr<GWOrganization> supplierOrg() const;
+    void setSupplierOrg(const std::shared_ptr<GWOrganization> &organization);
+    // The host ID code when unset.
+    QString supplierProductCode() const;
+    void setSupplierProductCode(const QString &code);
+    // The unit conversion value when unset.
+    Decimal reorderQty() const;
+    void setReorderQty(const std::optional<Decimal> &quantity);
+    Decimal leadTimeDays() const;
+    void setLeadTimeDays(const std::optional<Decimal> &days);
+    Decimal itemWeight() const;
+    void setItemWeight(const std::optional<Decimal> &weight);
+    QString cogsAccountCode() const;
+    void setCogsAccountCode(const QString &code);
+    // The host account number when unset.
+    QString salesAccountCode() const;
+    void setSalesAccountCode(const QString &code);
+    QString stockAccountCode() const;
+    void setStockAccountCode(const QString &code);
+
+    // ---- Groupings ----
+    QList<qint64> productGroupingIDs();
+    std::optional<qint64> productGroupingID();
+    void setProductGroupingID(const std::optional<qint64> &groupingID);
+    void addToProductGroupingIDs(const std::optional<qint64> &groupingID);
+    void removeFromProductGroupingIDs(const std::optional<qint64> &groupingID);
+    QList<std::shared_ptr<ZVBRProductGrouping>> productGroupings();
+    std::shared_ptr<ZVBRProductGrouping> productGrouping();
+    void setProductGrouping(const std::shared_ptr<ZVBRProductGrouping> &grouping);
+    void addToProductGroupings(const std::shared_ptr<ZVBRProductGrouping> &grouping);
+    void removeFromProductGroupings(const std::shared_ptr<ZVBRProductGrouping> &grouping);
+    std::optional<qint64> defaultLineItemGroupingID() const;
+    void setDefaultLineItemGroupingID(const std::optional<qint64> &groupingID);
+    std::shared_ptr<ZVBRLineItemGrouping> defaultLineItemGrouping() const;
+    void setDefaultLineItemGrouping(const std::shared_ptr<ZVBRLineItemGrouping> &grouping);
+
+    // Set by the CSV import; an invalid date leaves the stored one.
+    QDateTime lastImportDate() const;
+    void setLastImportDate(const QDateTime &date);
+
+    // Key-value access by the property names above (and those of pricing and stock).
+    QVariant valueForKey(const QString &key) const override;
+    bool setValueForKey(const QVariant &value, const QString &key) override;
+
+private:
+    // The keys of pricing and stock (ZVBRProductService+Pricing.cpp, +Stock.cpp).
+    QVariant extraValueForKey(const QString &key) const;
+
+    ZVBRProductService(std::shared_ptr<GWProductService> product, std::shared_ptr<GWConnectorMap> map,
+                       QVariantMap data, bool editable);
+
+    // Dictionary helpers: every write saves the dictionary into the row.
+    QVariant stored(const char *key) const;
+    void store(const char *key, const QVariant &value); // invalid removes
+    bool storedBool(const char *key, bool absent) const;
+    std::optional<Decimal> storedDecimal(const char *key) const;
+    QString storedText(const char *key) const;
+    void storeText(const char *key, const QString &text);
+    void storeDecimal(const char *key, const std::optional<Decimal> &value);
+    QVariantList sortedRows(const char *key) const;
+    void writeProductGroupingIDs(const QList<qint64> &ids);
+    bool componentsReach(qint64 targetID, const QVariantList &rows, QList<qint64> &visiting) const;
+
+    std::shared_ptr<GWProductService> m_productService;
+    std::shared_ptr<GWConnectorMap> m_connectorMap;
+    QVariantMap m_objectData;
+    bool m_isEditable = false;
+};
+
+using ZVBRProductServicePtr = std::shared_ptr<ZVBRProductService>;

@@ -1,0 +1,93 @@
+#include "ZVBRProductServiceContext.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVDayliteBidrell.h"
+
+#include <QThread>
+#include <QCoreApplication>
+
+namespace {
+
+bool onSignedInContext(const DLPObjectContext &context)
+{
+    // Only the main thread without a scope of its own shares the plug-in's state.
+    if (ZVBRObjectContextScope::current())
+        return false;
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
+        return false;
+    return &context == ZVBRPlugin::sharedObjectContext();
+}
+
+} // namespace
+
+ZVBRProductServiceContext::ZVBRProductServiceContext(DLPObjectContext *context)
+{
+    if (context && context != ZVBRHelper::objectContext())
+        m_scope.emplace(context);
+}
+
+QString ZVBRProductServiceContext::connectorMapAppName()
+{
+    ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    return plugin ? plugin->connectorMapForeignAppName() : QStringLiteral("ZVBR");
+}
+
+QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
+{
+    if (onSignedInContext(context))
+        return ZVBRLocalHelper::productMappingData();
+    return context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+}
+
+bool ZVBRProductServiceContext::setMappingEntry(DLPObjectContext &context, const QString &productKey,
+                                                std::optional<qint64> mapID)
+{
+    const QString key = QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey);
+    QVariantMap written;
+    MCUserDefaults &defaults = context.userDefaults();
+    const bool stored = defaults.updateObjectForKey(key, [&](const QVariant &current) {
+        written = current.toMap();
+        if (mapID)
+            written.insert(productKey, *mapID);
+        else
+            written.remove(productKey);
+        return QVariant(written);
+    });
+    if (!stored) {
+        HLOG(QStringLiteral("error: %1").arg(defaults.lastError()));
+        return false;
+    }
+    if (onSignedInContext(context)) {
+        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+            plugin->setCachedProductDataMapping(written, Clock::current().now());
+    }
+    return true;
+}
+
+bool ZVBRProductServiceContext::saveForKey(DLPObjectContext &context, DLPObject &record)
+{
+    for (int attempt = 0; attempt < 2 && !record.hasPrimaryKey(); ++attempt) {
+        QString error;
+        if (!context.saveChanges(&error))
+            HLOG(QStringLiteral("error: %1").arg(error));
+    }
+    if (record.hasPrimaryKey())
+        return true;
+    if (record.isInserted())
+        context.deleteObject(record.shared_from_this());
+    return false;
+}
+
+void ZVBRProductServiceContext::reportFailure(const QString &message)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    if (plugin && context && onSignedInContext(*context))
+        plugin->handleError(message);
+    else
+        HLOG(QStringLiteral("error: %1").arg(message));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ZVBRObjectContextScope.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class DLPObject;
+class DLPObjectContext;
+
+// How the product, stock and adjustment records reach their object context. Made on the
+// stack with the context of the record at hand: when that is not the context the current
+// thread already uses, settings, currencies and warehouses are read through it for the
+// scope's lifetime, so a record fetched in a worker's own context never reaches into the
+// main thread's connection.
+class ZVBRProductServiceContext
+{
+public:
+    explicit ZVBRProductServiceContext(DLPObjectContext *context);
+    ZVBRProductServiceContext(const ZVBRProductServiceContext &) = delete;
+    ZVBRProductServiceContext &operator=(const ZVBRProductServiceContext &) = delete;
+
+    // The foreign application name of the plug-in's connector-map rows ("ZVBR").
+    static QString connectorMapAppName();
+
+    // The product-ID map of the context: through the plug-in's five-minute cache on the
+    // signed-in context, read directly in any other (a worker must not share that cache).
+    static QVariantMap mappingData(DLPObjectContext &context);
+    // One entry set or removed in a read-modify-write of the stored map, so that entries
+    // written meanwhile by other users (or hidden by a stale cache) are kept.
+    static bool setMappingEntry(DLPObjectContext &context, const QString &productKey, std::optional<qint64> mapID);
+    static bool removeMappingEntry(DLPObjectContext &context, const QString &productKey)
+    {
+        return setMappingEntry(context, productKey, std::nullopt);
+    }
+
+    // Saves the context until the record has its key: twice at most. On failure the
+    // record's pending insert is dropped, so no half-made record is saved later by
+    // another save.
+    static bool saveForKey(DLPObjectContext &context, DLPObject &record);
+    // A log line, and on the signed-in context the plug-in's error alert.
+    static void reportFailure(const QString &message);
+
+private:
+    std::optional<ZVBRObjectContextScope> m_scope;
+};

@@ -1,0 +1,7 @@
+#include "ZVBRProductImportViewController.h"
+
+ZVBRProductImportViewController::ZVBRProductImportViewController()
+{
+    setTitle(QStringLiteral("Import Products"));
+    setIdentifier(QStringLiteral("ZVBRProductImportViewController"));
+}

@@ -1,0 +1,7 @@
+#include "ZVBRStocktakeSelectionViewController.h"
+
+ZVBRStocktakeSelectionViewController::ZVBRStocktakeSelectionViewController()
+{
+    setTitle(QStringLiteral("Stocktakes"));
+    setIdentifier(QStringLiteral("ZVBRStocktakeSelectionViewController"));
+}
