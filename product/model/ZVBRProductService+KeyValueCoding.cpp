@@ -106,6 +106,17 @@ const QHash<QString, Getter> &getters()
         {"productGroupingID", [](Product &p) { return optional(p.productGroupingID()); }},
         {"defaultLineItemGroupingID", [](Product &p) { return optional(p.defaultLineItemGroupingID()); }},
         {"lastImportDate", [](Product &p) { return QVariant(p.lastImportDate()); }},
+        // Pricing
+        {"buyPrice", [](Product &p) { return decimal(p.buyPrice()); }},
+        {"plussage", [](Product &p) { return decimal(p.plussage()); }},
+        {"buyPriceInDefaultCurrency", [](Product &p) { return decimal(p.buyPriceInDefaultCurrency()); }},
+        {"costOfGoodsPerBuyingUnit", [](Product &p) { return decimal(p.costOfGoodsPerBuyingUnit()); }},
+        {"costOfGoodsPerSellingUnit", [](Product &p) { return decimal(p.costOfGoodsPerSellingUnit()); }},
+        {"salesMarkupPercentage", [](Product &p) { return optional(p.salesMarkupPercentage()); }},
+        {"salesMarkupDecimal", [](Product &p) { return optional(p.salesMarkupDecimal()); }},
+        {"salePrice", [](Product &p) { return decimal(p.salePrice()); }},
+        {"buyPriceString", [](Product &p) { return QVariant(p.buyPriceString()); }},
+        {"plussageString", [](Product &p) { return QVariant(p.plussageString()); }},
     };
     return table;
 }
@@ -147,6 +158,10 @@ const QHash<QString, Setter> &setters()
         {"productGroupingID", [](Product &p, const QVariant &v) { return p.setProductGroupingID(integerArg(v)), true; }},
         {"defaultLineItemGroupingID", [](Product &p, const QVariant &v) { return p.setDefaultLineItemGroupingID(integerArg(v)), true; }},
         {"lastImportDate", [](Product &p, const QVariant &v) { return p.setLastImportDate(v.toDateTime()), true; }},
+        {"buyPrice", [](Product &p, const QVariant &v) { return p.setBuyPrice(decimalArg(v)), true; }},
+        {"plussage", [](Product &p, const QVariant &v) { return p.setPlussage(decimalArg(v)), true; }},
+        {"salesMarkupPercentage", [](Product &p, const QVariant &v) { return p.setSalesMarkupPercentage(decimalArg(v)), true; }},
+        {"salePrice", [](Product &p, const QVariant &v) { return p.setSalePrice(decimalArg(v)), true; }},
     };
     return table;
 }
@@ -159,7 +174,7 @@ QVariant ZVBRProductService::valueForKey(const QString &key) const
     auto &self = const_cast<ZVBRProductService &>(*this);
     if (const Getter getter = getters().value(key))
         return getter(self);
-    return extraValueForKey(key);
+    return {};
 }
 
 bool ZVBRProductService::setValueForKey(const QVariant &value, const QString &key)

@@ -18,6 +18,7 @@
 #include "ZVBRProductEditDialogController.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductServiceContext.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QBuffer>
@@ -30,12 +31,6 @@ const QString kConnectorMapEntity = QStringLiteral("ConnectorMap");
 const QString kProductEntity = QStringLiteral("ProductService");
 const QString kRowQualifier = QStringLiteral(
     "foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType AND foreignID == $foreignID");
-
-ZVBRProductService::SelectionDialogOpener &selectionOpener()
-{
-    static ZVBRProductService::SelectionDialogOpener opener;
-    return opener;
-}
 
 bool boolFrom(const QVariant &value, bool absent)
 {
@@ -216,15 +211,10 @@ void ZVBRProductService::showPermissionAlert()
     zvbrRunAlert(zvbrAlertWithMessage(QString::fromUtf8(PermissionMessage)));
 }
 
-void ZVBRProductService::setSelectionDialogOpener(SelectionDialogOpener opener)
-{
-    selectionOpener() = std::move(opener);
-}
-
 void ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler)
 {
-    if (selectionOpener())
-        selectionOpener()(handler, QString());
+    auto dialog = std::make_shared<ZVBRProductServiceSelectionDialogController>(handler, QString());
+    dialog->runWindow({});
 }
 
 // ---- Record operations ----
@@ -770,10 +760,4 @@ void ZVBRProductService::setLastImportDate(const QDateTime &date)
     if (!date.isValid())
         return;
     store("lastImportDate", toVariant(ReferenceDate::decimalSecondsFromDate(date)));
-}
-
-QVariant ZVBRProductService::extraValueForKey(const QString &key) const
-{
-    Q_UNUSED(key);
-    return {};
 }

@@ -66,11 +66,8 @@ public:
     // the user may not edit products, or when it cannot be saved (reported).
     static std::shared_ptr<ZVBRProductService> newProductService();
     static void showPermissionAlert();
-    // The product chooser of the document editor for the handler, with no predicate, as a
-    // window. The document editor installs the opener; nothing happens without one.
-    using SelectionDialogOpener
-        = std::function<void(ZVBRProductServiceSelectionHandler *handler, const QString &predicate)>;
-    static void setSelectionDialogOpener(SelectionDialogOpener opener);
+    // The product chooser of the document editor for the handler (not owned; it must outlive
+    // the dialog), with no predicate, as a window.
     static void showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler);
 
     ~ZVBRProductService() override;
@@ -218,14 +215,54 @@ public:
     QDateTime lastImportDate() const;
     void setLastImportDate(const QDateTime &date);
 
+    // ---- Pricing (ZVBRProductService+Pricing.cpp) ----
+    // Amounts are per unit and rounded by the unit-price rule ("unitPriceRounding"); markups
+    // are percentages and never rounded. The rate of a currency is units of it per unit of
+    // the primary currency: dividing by it converts into the primary currency. A currency
+    // without a usable rate (unknown or inactive) converts at 1. Some reads move old host
+    // values into the dictionary and save it.
+
+    // Per buying unit in the buy currency: the component cost for a built product, 0 for a
+    // product (not a service) that is not bought, else the stored price or the host cost.
+    Decimal buyPrice();
+    // Negative or none counts as 0; a price above 0 marks the product bought.
+    void setBuyPrice(const std::optional<Decimal> &price);
+    Decimal plussage();
+    // None, 0 or less removes the stored plussage.
+    void setPlussage(const std::optional<Decimal> &plussage);
+    Decimal buyPriceInDefaultCurrency();
+    Decimal costOfGoodsPerBuyingUnit();
+    Decimal costOfGoodsPerSellingUnit();
+    // None while the cost per buying unit is 0 or less.
+    std::optional<Decimal> salesMarkupPercentage();
+    void setSalesMarkupPercentage(const std::optional<Decimal> &markup);
+    std::optional<Decimal> salesMarkupDecimal();
+    // Per selling unit in the buy currency: cost plus markup, or the fixed price while the
+    // cost is 0 or less.
+    Decimal salePrice();
+    // Solves the markup back from the price, or stores the fixed price while the cost is 0.
+    void setSalePrice(const std::optional<Decimal> &price);
+    Decimal buyPriceForBuyingUnitQuantity(const Decimal &quantity);
+    Decimal costOfGoodsForSellingUnitQuantity(const Decimal &quantity);
+    Decimal costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity);
+    std::optional<Decimal> salesMarkupPercentageForQuantity(const Decimal &quantity);
+    Decimal salePriceForQuantity(const Decimal &quantity);
+    Decimal salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity);
+    Decimal salePriceForQuantity(const Decimal &quantity, const QString &currencyCode);
+    Decimal salePriceForCurrencyCode(const QString &currencyCode);
+    // One unit of a built product in the primary currency, from its components at
+    // (row quantity × quantity). A component that leads back to a product whose cost is being
+    // computed adds nothing, so stored cycles cannot recurse without end.
+    Decimal componentCostForQuantity(const Decimal &quantity);
+    ZVBRNumberFormatter currencyFormatter();
+    QString buyPriceString();
+    QString plussageString();
+
     // Key-value access by the property names above (and those of pricing and stock).
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
 
 private:
-    // The keys of pricing and stock (ZVBRProductService+Pricing.cpp, +Stock.cpp).
-    QVariant extraValueForKey(const QString &key) const;
-
     ZVBRProductService(std::shared_ptr<GWProductService> product, std::shared_ptr<GWConnectorMap> map,
                        QVariantMap data, bool editable);
 
@@ -239,6 +276,11 @@ private:
     void storeDecimal(const char *key, const std::optional<Decimal> &value);
     QVariantList sortedRows(const char *key) const;
     void writeProductGroupingIDs(const QList<qint64> &ids);
+    // The unit-price rounding of the record's context.
+    Decimal roundedPrice(const Decimal &value) const;
+    void dropMarkupOrFixedPrice(); // after a cost change
+    static std::optional<Decimal> breakpointValue(const QVariantList &rows, const char *valueKey,
+                                                  const Decimal &quantity, std::optional<Decimal> base);
     bool componentsReach(qint64 targetID, const QVariantList &rows, QList<qint64> &visiting) const;
 
     std::shared_ptr<GWProductService> m_productService;

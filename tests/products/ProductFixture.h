@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class ScriptedInteraction;
+#include "ScriptedInteraction.h"
 class ZVBRProductService;
 class GWProductService;
 

@@ -1,0 +1,305 @@
+// Pricing of ZVBRProductService: cost per buying and selling unit, markup, sale price with
+// and without quantity breakpoints, built-product costs and currency conversion.
+#include "ZVBRProductService.h"
+
+#include "GWProductService.h"
+#include "Logging.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRProductServiceContext.h"
+#include "ZVBRRoundingHandler.h"
+
+namespace {
+
+const Decimal kHundred(100);
+const Decimal kPercent = Decimal::fromParts(1, -2);
+
+// Products whose component cost is being computed on this thread, outermost first.
+thread_local QList<qint64> t_costingChain;
+
+// An unknown or inactive currency converts at 1: a price in it is then taken as it stands
+// rather than failing the whole calculation.
+Decimal usableRate(const std::optional<Decimal> &rate)
+{
+    return rate && rate->sign() > 0 ? *rate : Decimal(1);
+}
+
+Decimal rateOfRecord(const QString &currencyCode)
+{
+    const auto currency = ZVBRCurrency::currencyWithCode(currencyCode);
+    return usableRate(currency ? currency->rate() : std::nullopt);
+}
+
+} // namespace
+
+Decimal ZVBRProductService::roundedPrice(const Decimal &value) const
+{
+    ZVBRProductServiceContext route(objectContext());
+    return ZVBRLocalHelper::unitPriceRoundingHandler().round(value);
+}
+
+// ---- Buy price and plussage ----
+
+Decimal ZVBRProductService::buyPrice()
+{
+    Decimal price;
+    if (isBuiltProduct()) {
+        price = componentCostForQuantity(Decimal(1));
+    } else if (!isBought() && isProduct()) {
+        price = Decimal(0);
+    } else if (const auto stored = storedDecimal("cogsBaseCurrencyValue")) {
+        price = *stored;
+    } else {
+        // Products made before the plug-in kept their cost on the host record, in the
+        // primary currency.
+        price = m_productService->costOfGoods();
+        if (m_objectData.contains(QStringLiteral("cogsBaseCurrencyCode")))
+            store("cogsBaseCurrencyCode", QVariant());
+    }
+    return roundedPrice(price);
+}
+
+void ZVBRProductService::setBuyPrice(const std::optional<Decimal> &price)
+{
+    const Decimal value = price && price->sign() > 0 ? *price : Decimal(0);
+    if (value.sign() > 0 && !isBought())
+        m_objectData.insert(QStringLiteral("isBought"), true);
+    m_objectData.insert(QStringLiteral("cogsBaseCurrencyValue"), toVariant(value));
+    dropMarkupOrFixedPrice();
+    saveToConnectorMap();
+}
+
+// A product with no cost sells at a fixed price and has no markup; one with a cost sells by
+// markup and keeps no fixed price.
+void ZVBRProductService::dropMarkupOrFixedPrice()
+{
+    if (costOfGoodsPerBuyingUnit().sign() <= 0) {
+        m_objectData.remove(QStringLiteral("salesMarkupPercentage"));
+        m_objectData.insert(QStringLiteral("useBreakpointPricing"), false);
+    } else {
+        m_objectData.remove(QStringLiteral("cachedSalePrice"));
+    }
+}
+
+Decimal ZVBRProductService::plussage()
+{
+    if (!isBuiltProduct() && !isBought())
+        return Decimal(0);
+    return roundedPrice(storedDecimal("plussageValue").value_or(Decimal(0)));
+}
+
+void ZVBRProductService::setPlussage(const std::optional<Decimal> &plussage)
+{
+    if (plussage && plussage->sign() > 0)
+        m_objectData.insert(QStringLiteral("plussageValue"), toVariant(*plussage));
+    else
+        m_objectData.remove(QStringLiteral("plussageValue"));
+    dropMarkupOrFixedPrice();
+    saveToConnectorMap();
+}
+
+Decimal ZVBRProductService::buyPriceInDefaultCurrency()
+{
+    ZVBRProductServiceContext route(objectContext());
+    return roundedPrice(buyPrice() / usableRate(ZVBRCurrency::rateForCurrencyCode(currencyCode())));
+}
+
+Decimal ZVBRProductService::costOfGoodsPerBuyingUnit()
+{
+    return roundedPrice(buyPrice() + plussage());
+}
+
+Decimal ZVBRProductService::costOfGoodsPerSellingUnit()
+{
+    return roundedPrice(costOfGoodsPerBuyingUnit() / unitConversionValue());
+}
+
+// ---- Markup and sale price ----
+
+std::optional<Decimal> ZVBRProductService::salesMarkupPercentage()
+{
+    if (costOfGoodsPerBuyingUnit().sign() <= 0)
+        return std::nullopt;
+    if (!storedDecimal("salesMarkupPercentage")) {
+        const Decimal hostCost = m_productService->costOfGoods();
+        if (hostCost.sign() > 0) {
+            const Decimal markup = m_productService->profit() / hostCost * kHundred;
+            store("salesMarkupPercentage", toVariant(markup));
+            return markup;
+        }
+    }
+    return storedDecimal("salesMarkupPercentage").value_or(Decimal(0));
+}
+
+void ZVBRProductService::setSalesMarkupPercentage(const std::optional<Decimal> &markup)
+{
+    storeDecimal("salesMarkupPercentage", markup);
+}
+
+std::optional<Decimal> ZVBRProductService::salesMarkupDecimal()
+{
+    const auto markup = salesMarkupPercentage();
+    return markup ? std::optional<Decimal>(*markup * kPercent) : std::nullopt;
+}
+
+Decimal ZVBRProductService::salePrice()
+{
+    if (costOfGoodsPerBuyingUnit().sign() <= 0)
+        return roundedPrice(storedDecimal("cachedSalePrice").value_or(Decimal(0)));
+    const Decimal cost = costOfGoodsPerSellingUnit();
+    return roundedPrice(cost * salesMarkupDecimal().value_or(Decimal(0)) + cost);
+}
+
+void ZVBRProductService::setSalePrice(const std::optional<Decimal> &price)
+{
+    const Decimal value = price.value_or(Decimal(0));
+    const Decimal costPerBuyingUnit = costOfGoodsPerBuyingUnit();
+    if (costPerBuyingUnit.sign() <= 0) {
+        store("cachedSalePrice", toVariant(value));
+        return;
+    }
+    Decimal cost = costOfGoodsPerSellingUnit();
+    // A large conversion can round the cost per selling unit to 0 while the cost is above 0:
+    // solve against the exact cost instead of dividing by zero.
+    if (cost.isZero())
+        cost = costPerBuyingUnit / unitConversionValue();
+    setSalesMarkupPercentage((value / cost - Decimal(1)) * kHundred);
+}
+
+// ---- Breakpoints ----
+
+// The value of the last row whose quantity is at most `quantity` (rows sorted ascending);
+// `base` below the first row. Rows without a quantity or a value take no part.
+std::optional<Decimal> ZVBRProductService::breakpointValue(const QVariantList &rows, const char *valueKey,
+                                                           const Decimal &quantity, std::optional<Decimal> base)
+{
+    for (const QVariant &row : rows) {
+        const QVariantMap entry = row.toMap();
+        const auto rowQuantity = decimalFromVariant(entry.value(QStringLiteral("quantity")));
+        if (!rowQuantity)
+            continue;
+        if (quantity < *rowQuantity)
+            break;
+        if (const auto value = decimalFromVariant(entry.value(QLatin1String(valueKey))))
+            base = value;
+    }
+    return base;
+}
+
+Decimal ZVBRProductService::buyPriceForBuyingUnitQuantity(const Decimal &quantity)
+{
+    if (isBuiltProduct())
+        return componentCostForQuantity(quantity);
+    std::optional<Decimal> price = buyPrice();
+    if (useBreakpointBuyPricing())
+        price = breakpointValue(buyPricingData(), "buyPrice", quantity, price);
+    return roundedPrice(price.value_or(Decimal(0)));
+}
+
+std::optional<Decimal> ZVBRProductService::salesMarkupPercentageForQuantity(const Decimal &quantity)
+{
+    const std::optional<Decimal> markup = salesMarkupPercentage();
+    if (!useBreakpointSalePricing())
+        return markup;
+    return breakpointValue(salePricingData(), "markup", quantity, markup);
+}
+
+Decimal ZVBRProductService::costOfGoodsForSellingUnitQuantity(const Decimal &quantity)
+{
+    Decimal price = buyPrice();
+    const Decimal conversion = unitConversionValue();
+    if (includeBreakpointBuyPricingInSalePriceCalculation()) {
+        const Decimal wholeBuyingUnits = (quantity / conversion).rounded(0, Decimal::RoundingMode::Down);
+        if (wholeBuyingUnits >= Decimal(1))
+            price = buyPriceForBuyingUnitQuantity(wholeBuyingUnits);
+    }
+    return roundedPrice((price + plussage()) / conversion);
+}
+
+Decimal ZVBRProductService::costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity)
+{
+    const Decimal cost = costOfGoodsForSellingUnitQuantity(quantity);
+    ZVBRProductServiceContext route(objectContext());
+    return roundedPrice(cost / rateOfRecord(currencyCode()));
+}
+
+Decimal ZVBRProductService::salePriceForQuantity(const Decimal &quantity)
+{
+    if (!useBreakpointSalePricing() && !includeBreakpointBuyPricingInSalePriceCalculation())
+        return salePrice();
+    const Decimal cost = costOfGoodsForSellingUnitQuantity(quantity);
+    const auto markup = salesMarkupPercentageForQuantity(quantity);
+    // No markup means the cost is nothing: the product sells at its fixed price.
+    if (!markup)
+        return salePrice();
+    return roundedPrice(cost * *markup * kPercent + cost);
+}
+
+Decimal ZVBRProductService::salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity)
+{
+    const Decimal price = salePriceForQuantity(quantity);
+    ZVBRProductServiceContext route(objectContext());
+    return roundedPrice(price / rateOfRecord(currencyCode()));
+}
+
+Decimal ZVBRProductService::salePriceForQuantity(const Decimal &quantity, const QString &currencyCode)
+{
+    const Decimal primary = salePriceInPrimaryCurrencyForQuantity(quantity);
+    ZVBRProductServiceContext route(objectContext());
+    return roundedPrice(primary * usableRate(ZVBRCurrency::rateForCurrencyCode(currencyCode)));
+}
+
+Decimal ZVBRProductService::salePriceForCurrencyCode(const QString &currencyCode)
+{
+    const Decimal price = salePrice();
+    ZVBRProductServiceContext route(objectContext());
+    return roundedPrice(price / rateOfRecord(this->currencyCode()) * rateOfRecord(currencyCode));
+}
+
+// ---- Built products ----
+
+Decimal ZVBRProductService::componentCostForQuantity(const Decimal &quantity)
+{
+    struct ChainLink
+    {
+        explicit ChainLink(qint64 id) { t_costingChain.append(id); }
+        ~ChainLink() { t_costingChain.removeLast(); }
+    } link(m_productService->primaryKey());
+    Decimal total;
+    for (const QVariant &row : builtProductData()) {
+        const QVariantMap entry = row.toMap();
+        const auto rowQuantity = decimalFromVariant(entry.value(QStringLiteral("quantity")));
+        const auto productID = decimalFromVariant(entry.value(QStringLiteral("productID")));
+        const auto id = productID ? productID->truncatedToInt64() : std::nullopt;
+        if (!id || !rowQuantity || rowQuantity->sign() <= 0)
+            continue;
+        if (t_costingChain.contains(*id)) {
+            HLOG(QStringLiteral("error: product %1 is its own component").arg(*id));
+            continue;
+        }
+        auto component = initWithProductServiceID(*id, objectContext());
+        if (!component)
+            continue;
+        total += component->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(*rowQuantity * quantity) * *rowQuantity;
+    }
+    return roundedPrice(total);
+}
+
+// ---- Formatting ----
+
+ZVBRNumberFormatter ZVBRProductService::currencyFormatter()
+{
+    ZVBRProductServiceContext route(objectContext());
+    return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(currencyCode());
+}
+
+QString ZVBRProductService::buyPriceString()
+{
+    return currencyFormatter().stringFromNumber(buyPrice());
+}
+
+QString ZVBRProductService::plussageString()
+{
+    return currencyFormatter().stringFromNumber(plussage());
+}
