@@ -1,0 +1,379 @@
+#include "GWOpportunity+ZVBR.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWGeoAddress.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRLocation.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRWarehouse.h"
+#include "ZVDayliteBidrell.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString ClientOrderNumberKey = QStringLiteral("clientOrderNumber");
+const QString PrimaryContactKey = QStringLiteral("primaryContactStringReferenceIdentifier");
+const QString BillingContactKey = QStringLiteral("billingContactStringReferenceIdentifier");
+const QString ShippingContactKey = QStringLiteral("shippingContactStringReferenceIdentifier");
+const QString PrimaryAddressKey = QStringLiteral("primaryGeoAddressID");
+const QString BillingAddressKey = QStringLiteral("billingGeoAddressID");
+const QString ShippingAddressKey = QStringLiteral("shippingGeoAddressID");
+const QString LocationIDKey = QStringLiteral("locationID");
+const QString SalesCurrencyCodeKey = QStringLiteral("salesCurrencyCode");
+const QString WarehouseIDKey = QStringLiteral("warehouseID");
+
+DLPObjectContext *contextOf(const DLPObject &record)
+{
+    return record.objectContext() ? record.objectContext() : ZVBRHelper::objectContext();
+}
+
+MCUserDefaults *userDefaultsOf(const DLPObject &record)
+{
+    DLPObjectContext *context = contextOf(record);
+    return context ? &context->userDefaults() : nullptr;
+}
+
+QString entryKey(const GWOpportunity &opportunity)
+{
+    return opportunity.hasPrimaryKey() ? QString::number(opportunity.primaryKey()) : QString();
+}
+
+bool stockControlOn()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->stockControlEnabled();
+}
+
+std::optional<qint64> idValue(const QVariant &value)
+{
+    const std::optional<Decimal> number = decimalFromVariant(value);
+    if (!number)
+        return std::nullopt;
+    const std::optional<qint64> id = number->toInt64();
+    return id ? id : std::nullopt;
+}
+
+QVariant idVariant(std::optional<qint64> id)
+{
+    return id ? QVariant(*id) : QVariant();
+}
+
+std::shared_ptr<DLPObject> partyForKey(const GWOpportunity &opportunity, const QString &key)
+{
+    const QString reference = zvbrObjectData(opportunity).value(key).toString();
+    DLPObjectContext *context = contextOf(opportunity);
+    if (reference.isEmpty() || !context)
+        return nullptr;
+    return context->objectForStringReferenceIdentifier(reference);
+}
+
+void setPartyForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<DLPObject> &party)
+{
+    if (party && !party->hasPrimaryKey() && party->objectContext())
+        party->objectContext()->saveChanges();
+    const QString reference = party ? party->stringReferenceIdentifier() : QString();
+    setZvbrObjectDataValue(opportunity, key, reference.isEmpty() ? QVariant() : QVariant(reference));
+}
+
+std::shared_ptr<GWGeoAddress> addressForKey(const GWOpportunity &opportunity, const QString &key)
+{
+    const std::optional<qint64> id = idValue(zvbrObjectData(opportunity).value(key));
+    DLPObjectContext *context = contextOf(opportunity);
+    if (!id || !context)
+        return nullptr;
+    return std::dynamic_pointer_cast<GWGeoAddress>(context->objectForEntityNamed(QStringLiteral("GeoAddress"), *id));
+}
+
+void setAddressForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<GWGeoAddress> &address)
+{
+    if (address && !address->hasPrimaryKey() && address->objectContext())
+        address->objectContext()->saveChanges();
+    setZvbrObjectDataValue(opportunity, key,
+                           address && address->hasPrimaryKey() ? QVariant(address->primaryKey()) : QVariant());
+}
+
+std::shared_ptr<GWGeoAddress> defaultAddressOf(const std::shared_ptr<DLPObject> &party)
+{
+    if (auto person = std::dynamic_pointer_cast<GWContact>(party))
+        return person->defaultGeoAddress();
+    if (auto organization = std::dynamic_pointer_cast<GWOrganization>(party))
+        return organization->defaultGeoAddress();
+    return nullptr;
+}
+
+QList<std::shared_ptr<GWGeoAddress>> addressesWithContentOf(const std::shared_ptr<DLPObject> &party)
+{
+    if (auto person = std::dynamic_pointer_cast<GWContact>(party))
+        return person->geoAddressesWithContent();
+    if (auto organization = std::dynamic_pointer_cast<GWOrganization>(party))
+        return organization->geoAddressesWithContent();
+    return {};
+}
+
+bool sameID(const QVariant &a, const QVariant &b)
+{
+    const std::optional<Decimal> x = decimalFromVariant(a);
+    const std::optional<Decimal> y = decimalFromVariant(b);
+    if (x && y)
+        return *x == *y;
+    return a.isValid() && b.isValid() && a.toString() == b.toString();
+}
+
+std::shared_ptr<GWGeoAddress> addressForTemplate(const GWOpportunity &opportunity, const QString &addressKey,
+                                                 const char *labelSetting,
+                                                 const std::shared_ptr<DLPObject> &party)
+{
+    if (auto chosen = addressForKey(opportunity, addressKey))
+        return chosen;
+    const QVariant labelID = ZVBRLocalHelper::preferenceData().value(QString::fromLatin1(labelSetting));
+    if (labelID.isValid() && !labelID.isNull()) {
+        std::shared_ptr<GWGeoAddress> labelled;
+        for (const auto &address : addressesWithContentOf(party)) {
+            if (sameID(address->labelID(), labelID))
+                labelled = address;
+        }
+        if (labelled)
+            return labelled;
+    }
+    return defaultAddressOf(party);
+}
+
+} // namespace
+
+QVariantMap zvbrObjectData(const GWOpportunity &opportunity)
+{
+    const QString key = entryKey(opportunity);
+    MCUserDefaults *defaults = userDefaultsOf(opportunity);
+    if (key.isEmpty() || !defaults)
+        return {};
+    return defaults->dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey)).value(key).toMap();
+}
+
+bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data)
+{
+    DLPObjectContext *context = contextOf(opportunity);
+    MCUserDefaults *defaults = userDefaultsOf(opportunity);
+    if (!context || !defaults)
+        return false;
+    // The entry is keyed by the opportunity's ID, which a new opportunity gets when it is
+    // saved; a save that fails twice will not pass on a third try.
+    for (int attempt = 0; attempt < 2 && !opportunity.hasPrimaryKey(); ++attempt)
+        context->saveChanges();
+    const QString key = entryKey(opportunity);
+    if (key.isEmpty()) {
+        HLOG(QStringLiteral("error: the opportunity could not be saved, so its job settings were not stored: %1")
+                 .arg(context->lastError()));
+        return false;
+    }
+    const bool stored = defaults->updateObjectForKey(
+        QString::fromLatin1(ZVBROpportunityDataKey), [&](const QVariant &current) {
+            QVariantMap store = current.toMap();
+            store.insert(key, data);
+            return QVariant(store);
+        });
+    if (!stored)
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    return stored;
+}
+
+bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, const QVariant &value)
+{
+    QVariantMap data = zvbrObjectData(opportunity);
+    if (value.isValid() && !value.isNull())
+        data.insert(key, value);
+    else
+        data.remove(key);
+    return setZvbrObjectData(opportunity, data);
+}
+
+QString zvbrSalesCurrencyCode(GWOpportunity &opportunity)
+{
+    const QString code = zvbrObjectData(opportunity).value(SalesCurrencyCodeKey).toString();
+    if (!code.isEmpty())
+        return code;
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    if (!primary.isEmpty())
+        setZvbrSalesCurrencyCode(opportunity, primary);
+    return primary;
+}
+
+void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode)
+{
+    setZvbrObjectDataValue(opportunity, SalesCurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
+}
+
+std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity)
+{
+    if (const auto stored = idValue(zvbrObjectData(opportunity).value(LocationIDKey)))
+        return stored;
+    const auto locations = ZVBRLocation::activeLocations();
+    if (locations.isEmpty() || !locations.first()->locationID())
+        return std::nullopt;
+    const std::optional<qint64> id = locations.first()->locationID();
+    setZvbrLocationID(opportunity, id);
+    return id;
+}
+
+void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID)
+{
+    setZvbrObjectDataValue(opportunity, LocationIDKey, idVariant(locationID));
+}
+
+std::shared_ptr<ZVBRLocation> zvbrLocation(GWOpportunity &opportunity)
+{
+    const std::optional<qint64> id = zvbrLocationID(opportunity);
+    return id ? ZVBRLocation::locationWithLocationID(*id) : nullptr;
+}
+
+QString zvbrClientOrderNumber(GWOpportunity &opportunity)
+{
+    const QVariantMap data = zvbrObjectData(opportunity);
+    if (data.contains(ClientOrderNumberKey))
+        return data.value(ClientOrderNumberKey).toString();
+    setZvbrObjectDataValue(opportunity, ClientOrderNumberKey, QString(QLatin1String("")));
+    return QString(QLatin1String(""));
+}
+
+void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber)
+{
+    setZvbrObjectDataValue(opportunity, ClientOrderNumberKey,
+                           clientOrderNumber.isNull() ? QVariant() : QVariant(clientOrderNumber));
+}
+
+std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
+{
+    if (!stockControlOn())
+        return std::nullopt;
+    if (const auto stored = idValue(zvbrObjectData(opportunity).value(WarehouseIDKey)))
+        return stored;
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    if (!warehouse || !warehouse->warehouseID())
+        return std::nullopt;
+    const std::optional<qint64> id = warehouse->warehouseID();
+    setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(id));
+    return id;
+}
+
+void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)
+{
+    if (!stockControlOn())
+        return;
+    setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(warehouseID));
+}
+
+std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWOpportunity &opportunity)
+{
+    return partyForKey(opportunity, PrimaryContactKey);
+}
+void setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+{
+    setPartyForKey(opportunity, PrimaryContactKey, contact);
+}
+std::shared_ptr<DLPObject> zvbrBillingContact(const GWOpportunity &opportunity)
+{
+    return partyForKey(opportunity, BillingContactKey);
+}
+void setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+{
+    setPartyForKey(opportunity, BillingContactKey, contact);
+}
+std::shared_ptr<DLPObject> zvbrShippingContact(const GWOpportunity &opportunity)
+{
+    return partyForKey(opportunity, ShippingContactKey);
+}
+void setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+{
+    setPartyForKey(opportunity, ShippingContactKey, contact);
+}
+
+std::shared_ptr<DLPObject> zvbrPrimaryContactOrg(const GWOpportunity &opportunity)
+{
+    const auto primary = zvbrPrimaryContact(opportunity);
+    if (!primary)
+        return nullptr;
+    if (primary->entityName() == QLatin1String("Organization"))
+        return primary;
+    if (auto person = std::dynamic_pointer_cast<GWContact>(primary))
+        return person->organization();
+    return nullptr;
+}
+
+std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddress(const GWOpportunity &opportunity)
+{
+    return addressForKey(opportunity, PrimaryAddressKey);
+}
+void setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+{
+    setAddressForKey(opportunity, PrimaryAddressKey, address);
+}
+std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddress(const GWOpportunity &opportunity)
+{
+    return addressForKey(opportunity, BillingAddressKey);
+}
+void setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+{
+    setAddressForKey(opportunity, BillingAddressKey, address);
+}
+std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddress(const GWOpportunity &opportunity)
+{
+    return addressForKey(opportunity, ShippingAddressKey);
+}
+void setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+{
+    setAddressForKey(opportunity, ShippingAddressKey, address);
+}
+
+std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddressForTemplate(const GWOpportunity &opportunity)
+{
+    return addressForTemplate(opportunity, PrimaryAddressKey, "geoAddressLabelPrimary",
+                              zvbrPrimaryContact(opportunity));
+}
+std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddressForTemplate(const GWOpportunity &opportunity)
+{
+    return addressForTemplate(opportunity, BillingAddressKey, "geoAddressLabelBilling",
+                              zvbrBillingContact(opportunity));
+}
+std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddressForTemplate(const GWOpportunity &opportunity)
+{
+    return addressForTemplate(opportunity, ShippingAddressKey, "geoAddressLabelShipping",
+                              zvbrShippingContact(opportunity));
+}
+
+QString zvbrStatusString(const GWOpportunity &opportunity)
+{
+    return opportunity.opportunityStateString();
+}
+
+qint64 zvbrDocumentCount(const GWOpportunity &opportunity)
+{
+    return opportunity.estimates().size();
+}
+
+QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWOpportunity &opportunity)
+{
+    QList<std::shared_ptr<DLPObject>> contacts;
+    for (const auto &person : opportunity.contacts())
+        contacts.append(person);
+    for (const auto &organization : opportunity.organizations())
+        contacts.append(organization);
+    std::stable_sort(contacts.begin(), contacts.end(), [](const auto &a, const auto &b) {
+        return a->valueForKey(QStringLiteral("name")).toString() < b->valueForKey(QStringLiteral("name")).toString();
+    });
+    return contacts;
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOpportunity &opportunity)
+{
+    auto self = std::const_pointer_cast<DLPObject>(opportunity.shared_from_this());
+    return ZVBRRetainerPayment::retainerPaymentsForObject(self);
+}

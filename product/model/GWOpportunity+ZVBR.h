@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class DLPObject;
+class GWGeoAddress;
+class GWOpportunity;
+class GWProject;
+class ZVBRLocation;
+class ZVBRRetainerPayment;
+
+// The job settings of an opportunity (parties, chosen addresses, location, sales currency,
+// warehouse, client order number, the window-quoting statistics): one dictionary per
+// opportunity, keyed by its ID as decimal text, inside the user-defaults dictionary
+// "ZVBROpportunityData" shared by every user of the database. Nothing is cached: every call
+// reads the store again, so these functions and ZVBRObjective always agree.
+
+inline constexpr const char *ZVBROpportunityDataKey = "ZVBROpportunityData";
+
+// The opportunity's entry (empty when there is none, or the opportunity has no ID yet).
+QVariantMap zvbrObjectData(const GWOpportunity &opportunity);
+// Replaces the entry. An opportunity without an ID is saved first so that it gets one;
+// false (nothing stored) when it still has none or the store refuses the write.
+bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data);
+// Changes one key of the entry (an invalid value removes it) and writes the entry back.
+bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, const QVariant &value);
+
+// Lazy defaults, stored on first read: the primary currency code; the first active location
+// (nothing stored and none without one); the empty string.
+QString zvbrSalesCurrencyCode(GWOpportunity &opportunity);
+void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode);
+std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity);
+void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID);
+// nullptr without a location ID.
+std::shared_ptr<ZVBRLocation> zvbrLocation(GWOpportunity &opportunity);
+QString zvbrClientOrderNumber(GWOpportunity &opportunity);
+void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber);
+// Only while stock control is on: the stored warehouse, else the default warehouse's ID,
+// which is then stored. With stock control off: none, and the setter changes nothing.
+std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity);
+void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID);
+
+// Parties (people or organisations), stored by string reference identifier; nullptr when
+// unset or no longer found. Setting nullptr removes the key.
+std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWOpportunity &opportunity);
+void setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+std::shared_ptr<DLPObject> zvbrBillingContact(const GWOpportunity &opportunity);
+void setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+std::shared_ptr<DLPObject> zvbrShippingContact(const GWOpportunity &opportunity);
+void setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+// The primary party when it is an organisation, else the primary person's organisation.
+std::shared_ptr<DLPObject> zvbrPrimaryContactOrg(const GWOpportunity &opportunity);
+
+// Chosen host addresses, stored by primary key; nullptr when unset or gone.
+std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddress(const GWOpportunity &opportunity);
+void setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddress(const GWOpportunity &opportunity);
+void setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddress(const GWOpportunity &opportunity);
+void setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+// The address to print for the role: the chosen one; else, when the settings name a label
+// for the role, the party's last address with content carrying that label; else the
+// party's default address; none without a party.
+std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddressForTemplate(const GWOpportunity &opportunity);
+std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddressForTemplate(const GWOpportunity &opportunity);
+std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddressForTemplate(const GWOpportunity &opportunity);
+
+QString zvbrStatusString(const GWOpportunity &opportunity);
+// The number of the opportunity's host estimates (supplier orders made for it are not).
+qint64 zvbrDocumentCount(const GWOpportunity &opportunity);
+// Its people and organisations, sorted by name.
+QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWOpportunity &opportunity);
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOpportunity &opportunity);

@@ -1,0 +1,71 @@
+#include "GWProject+ZVBR.h"
+
+#include "GWContact.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "ZVBRRetainerPayment.h"
+
+QString zvbrStatusString(const GWProject &project)
+{
+    return project.statusString();
+}
+
+qint64 zvbrDocumentCount(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrDocumentCount(*opportunity) : 0;
+}
+
+QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWProject &project)
+{
+    QList<std::shared_ptr<DLPObject>> contacts;
+    for (const auto &person : project.contacts())
+        contacts.append(person);
+    for (const auto &organization : project.organizations())
+        contacts.append(organization);
+    return contacts;
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWProject &project)
+{
+    auto self = std::const_pointer_cast<DLPObject>(project.shared_from_this());
+    return ZVBRRetainerPayment::retainerPaymentsForObject(self);
+}
+
+std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrPrimaryContact(*opportunity) : nullptr;
+}
+
+std::shared_ptr<DLPObject> zvbrBillingContact(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrBillingContact(*opportunity) : nullptr;
+}
+
+std::shared_ptr<DLPObject> zvbrShippingContact(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrShippingContact(*opportunity) : nullptr;
+}
+
+void setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto opportunity = project.opportunity())
+        setZvbrPrimaryContact(*opportunity, contact);
+}
+
+void setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto opportunity = project.opportunity())
+        setZvbrBillingContact(*opportunity, contact);
+}
+
+void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto opportunity = project.opportunity())
+        setZvbrShippingContact(*opportunity, contact);
+}

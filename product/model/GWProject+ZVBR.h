@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class DLPObject;
+class GWProject;
+class ZVBRRetainerPayment;
+
+// A project answers for its job through its opportunity: the parties are those of the
+// opportunity's job settings. A project without an opportunity answers none and its setters
+// change nothing; no opportunity is created here.
+
+QString zvbrStatusString(const GWProject &project);
+// The number of the opportunity's host estimates; 0 without an opportunity.
+qint64 zvbrDocumentCount(const GWProject &project);
+// Its people followed by its organisations, not sorted.
+QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWProject &project);
+// The project's own retainers and the project-less ones of its organisations and people.
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWProject &project);
+
+std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWProject &project);
+std::shared_ptr<DLPObject> zvbrBillingContact(const GWProject &project);
+std::shared_ptr<DLPObject> zvbrShippingContact(const GWProject &project);
+void setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+void setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KeyValueCoding.h"
+
+#include <QList>
+#include <memory>
+
+class Decimal;
+class DLPObject;
+class ZVBRDocument;
+
+// The common face of the two party wrappers, an objective (opportunity and project) and a
+// contact (person or organisation): the wrapped host record and the four figures the finance
+// tables read without knowing which of the two they hold.
+class ZVBRDayliteBridgingObject : public KeyValueCoding
+{
+public:
+    ZVBRDayliteBridgingObject();
+    ~ZVBRDayliteBridgingObject() override;
+
+    virtual QList<std::shared_ptr<ZVBRDocument>> invoices();
+    virtual QList<std::shared_ptr<ZVBRDocument>> supplierOrders();
+    virtual Decimal outstandingSaleBalance();
+    virtual Decimal outstandingPurchaseBalance();
+
+    virtual std::shared_ptr<DLPObject> model() const;
+    void setModel(const std::shared_ptr<DLPObject> &model);
+
+    QVariant valueForKey(const QString &key) const override;
+
+private:
+    std::shared_ptr<DLPObject> m_model;
+};

@@ -1,0 +1,389 @@
+#include "ZVBRObjective.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWNote.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "GWTask.h"
+#include "GWTimeblock.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocation.h"
+#include "ZVBRObjectiveRecords.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRTimedActivity.h"
+#include "ZVBRWarehouse.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QString ClientOrderNumberKey = QStringLiteral("clientOrderNumber");
+
+// Records of both lists, each once (first place kept).
+template<class T>
+QList<std::shared_ptr<T>> uniqueConcatenation(const QList<std::shared_ptr<T>> &first,
+                                              const QList<std::shared_ptr<T>> &second)
+{
+    QList<std::shared_ptr<T>> result;
+    QSet<const T *> seen;
+    for (const auto *list : {&first, &second}) {
+        for (const auto &record : *list) {
+            if (record && !seen.contains(record.get())) {
+                seen.insert(record.get());
+                result.append(record);
+            }
+        }
+    }
+    return result;
+}
+
+template<class T>
+void sortByCreateDate(QList<std::shared_ptr<T>> &records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
+}
+
+} // namespace
+
+ZVBRObjective::ZVBRObjective(const std::shared_ptr<GWOpportunity> &opportunity,
+                             const std::shared_ptr<GWProject> &project)
+    : m_opportunity(opportunity)
+    , m_project(project)
+{}
+
+std::shared_ptr<ZVBRObjective> ZVBRObjective::objectiveForObject(const std::shared_ptr<DLPObject> &object)
+{
+    if (auto project = std::dynamic_pointer_cast<GWProject>(object))
+        return initForProject(project);
+    if (auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(object))
+        return initForOpportunity(opportunity);
+    return nullptr;
+}
+
+QList<std::shared_ptr<ZVBRObjective>> ZVBRObjective::allObjectives()
+{
+    QList<std::shared_ptr<ZVBRObjective>> objectives;
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return objectives;
+    for (const auto &opportunity : context->objects<GWOpportunity>(QStringLiteral("Opportunity")))
+        objectives.append(initForOpportunity(opportunity));
+    for (const auto &project : context->objects<GWProject>(QStringLiteral("Project"), QStringLiteral("opportunityID == nil")))
+        objectives.append(initForProject(project));
+    return objectives;
+}
+
+std::shared_ptr<ZVBRObjective> ZVBRObjective::initForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity)
+{
+    if (!opportunity)
+        return nullptr;
+    const auto projects = opportunity->projects();
+    return std::shared_ptr<ZVBRObjective>(
+        new ZVBRObjective(opportunity, projects.isEmpty() ? nullptr : projects.last()));
+}
+
+std::shared_ptr<ZVBRObjective> ZVBRObjective::initForProject(const std::shared_ptr<GWProject> &project)
+{
+    if (!project)
+        return nullptr;
+    return std::shared_ptr<ZVBRObjective>(new ZVBRObjective(project->opportunity(), project));
+}
+
+std::shared_ptr<DLPObject> ZVBRObjective::model() const
+{
+    if (m_project)
+        return m_project;
+    return m_opportunity;
+}
+
+QString ZVBRObjective::name() const
+{
+    if (m_project)
+        return m_project->name();
+    return m_opportunity ? m_opportunity->name() : QString();
+}
+
+QString ZVBRObjective::statusString() const
+{
+    if (m_project)
+        return m_project->statusString();
+    return m_opportunity ? m_opportunity->opportunityStateString() : QString();
+}
+
+QList<std::shared_ptr<DLPObject>> ZVBRObjective::linkedContacts() const
+{
+    QList<std::shared_ptr<DLPObject>> candidates;
+    if (m_project) {
+        for (const auto &person : m_project->contacts())
+            candidates.append(person);
+        for (const auto &organization : m_project->organizations())
+            candidates.append(organization);
+    }
+    if (m_opportunity) {
+        for (const auto &person : m_opportunity->contacts())
+            candidates.append(person);
+        for (const auto &organization : m_opportunity->organizations())
+            candidates.append(organization);
+    }
+    QList<std::shared_ptr<DLPObject>> contacts = uniqueConcatenation(candidates, {});
+    std::stable_sort(contacts.begin(), contacts.end(), [](const auto &a, const auto &b) {
+        return a->valueForKey(QStringLiteral("name")).toString() < b->valueForKey(QStringLiteral("name")).toString();
+    });
+    return contacts;
+}
+
+void ZVBRObjective::showAsSlideOver() const
+{
+    if (const auto shown = model())
+        ZVBRHelper::pushTabViewSlideoverWithObject(shown, false);
+}
+
+std::shared_ptr<GWOpportunity> ZVBRObjective::opportunity()
+{
+    if (!m_opportunity && m_project)
+        m_opportunity = ZVBRObjectiveRecords::createOpportunityForProject(m_project);
+    return m_opportunity;
+}
+
+void ZVBRObjective::setOpportunity(const std::shared_ptr<GWOpportunity> &opportunity)
+{
+    m_opportunity = opportunity;
+}
+
+std::shared_ptr<GWProject> ZVBRObjective::project() const
+{
+    return m_project;
+}
+
+void ZVBRObjective::setProject(const std::shared_ptr<GWProject> &project)
+{
+    m_project = project;
+}
+
+std::shared_ptr<GWProject> ZVBRObjective::createProjectIfNeeded()
+{
+    if (!m_project) {
+        if (const auto owner = opportunity())
+            m_project = ZVBRObjectiveRecords::createProjectForOpportunity(owner);
+    }
+    return m_project;
+}
+
+QString ZVBRObjective::clientOrderNumber()
+{
+    const auto owner = opportunity();
+    const QString number = owner ? zvbrObjectData(*owner).value(ClientOrderNumberKey).toString() : QString();
+    return number.isNull() ? QString(QLatin1String("")) : number;
+}
+
+void ZVBRObjective::setClientOrderNumber(const QString &clientOrderNumber)
+{
+    if (const auto owner = opportunity())
+        setZvbrClientOrderNumber(*owner, clientOrderNumber);
+}
+
+std::shared_ptr<DLPObject> ZVBRObjective::primaryContact()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrPrimaryContact(*owner) : nullptr;
+}
+
+void ZVBRObjective::setPrimaryContact(const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto owner = opportunity())
+        setZvbrPrimaryContact(*owner, contact);
+}
+
+std::shared_ptr<DLPObject> ZVBRObjective::billingContact()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrBillingContact(*owner) : nullptr;
+}
+
+void ZVBRObjective::setBillingContact(const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto owner = opportunity())
+        setZvbrBillingContact(*owner, contact);
+}
+
+std::shared_ptr<DLPObject> ZVBRObjective::shippingContact()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrShippingContact(*owner) : nullptr;
+}
+
+void ZVBRObjective::setShippingContact(const std::shared_ptr<DLPObject> &contact)
+{
+    if (const auto owner = opportunity())
+        setZvbrShippingContact(*owner, contact);
+}
+
+std::optional<qint64> ZVBRObjective::locationID()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrLocationID(*owner) : std::nullopt;
+}
+
+void ZVBRObjective::setLocationID(std::optional<qint64> locationID)
+{
+    if (const auto owner = opportunity())
+        setZvbrLocationID(*owner, locationID);
+}
+
+std::shared_ptr<ZVBRLocation> ZVBRObjective::location()
+{
+    const std::optional<qint64> id = locationID();
+    return id ? ZVBRLocation::locationWithLocationID(*id) : nullptr;
+}
+
+void ZVBRObjective::setLocation(const ZVBRLocation *location)
+{
+    setLocationID(location ? location->locationID() : std::nullopt);
+}
+
+QString ZVBRObjective::currencyCode()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrSalesCurrencyCode(*owner) : ZVBRCurrency::primaryCurrencyCode();
+}
+
+void ZVBRObjective::setCurrencyCode(const QString &currencyCode)
+{
+    if (const auto owner = opportunity())
+        setZvbrSalesCurrencyCode(*owner, currencyCode);
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRObjective::currency()
+{
+    return ZVBRCurrency::currencyWithCode(currencyCode());
+}
+
+void ZVBRObjective::setCurrency(const ZVBRCurrency *currency)
+{
+    setCurrencyCode(currency ? currency->currencyCode() : QString());
+}
+
+std::optional<qint64> ZVBRObjective::warehouseID()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrWarehouseID(*owner) : std::nullopt;
+}
+
+void ZVBRObjective::setWarehouseID(std::optional<qint64> warehouseID)
+{
+    if (const auto owner = opportunity())
+        setZvbrWarehouseID(*owner, warehouseID);
+}
+
+std::shared_ptr<ZVBRWarehouse> ZVBRObjective::warehouse()
+{
+    const std::optional<qint64> id = warehouseID();
+    return id ? ZVBRWarehouse::warehouseWithID(*id) : nullptr;
+}
+
+void ZVBRObjective::setWarehouse(const ZVBRWarehouse *warehouse)
+{
+    setWarehouseID(warehouse ? warehouse->warehouseID() : std::nullopt);
+}
+
+QVariantMap ZVBRObjective::objectData()
+{
+    const auto owner = opportunity();
+    return owner ? zvbrObjectData(*owner) : QVariantMap();
+}
+
+bool ZVBRObjective::setObjectData(const QVariantMap &data)
+{
+    const auto owner = opportunity();
+    return owner && setZvbrObjectData(*owner, data);
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRObjective::retainerPayments() const
+{
+    if (!m_project)
+        return {};
+    return ZVBRRetainerPayment::retainerPaymentsForObject(m_project);
+}
+
+QList<std::shared_ptr<GWTask>> ZVBRObjective::tasks() const
+{
+    auto list = uniqueConcatenation(m_opportunity ? m_opportunity->tasks() : QList<std::shared_ptr<GWTask>>(),
+                                    m_project ? m_project->tasks() : QList<std::shared_ptr<GWTask>>());
+    sortByCreateDate(list);
+    return list;
+}
+
+QList<std::shared_ptr<GWTimeblock>> ZVBRObjective::timeblocks() const
+{
+    auto list = uniqueConcatenation(
+        m_opportunity ? m_opportunity->timeblocks() : QList<std::shared_ptr<GWTimeblock>>(),
+        m_project ? m_project->timeblocks() : QList<std::shared_ptr<GWTimeblock>>());
+    sortByCreateDate(list);
+    return list;
+}
+
+QList<std::shared_ptr<GWNote>> ZVBRObjective::expenseNotes() const
+{
+    if (!ZVBRTimedActivity::timeAndBudgetAdapterPresent())
+        return {};
+    const auto all = uniqueConcatenation(m_opportunity ? m_opportunity->notes() : QList<std::shared_ptr<GWNote>>(),
+                                         m_project ? m_project->notes() : QList<std::shared_ptr<GWNote>>());
+    QList<std::shared_ptr<GWNote>> notes;
+    for (const auto &note : all) {
+        if (ZVBRTimedActivity::isExpenseNote(*note))
+            notes.append(note);
+    }
+    return notes;
+}
+
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRObjective::timedActivities() const
+{
+    QList<std::shared_ptr<DLPObject>> records;
+    for (const auto &task : tasks())
+        records.append(task);
+    for (const auto &appointment : timeblocks())
+        records.append(appointment);
+    for (const auto &note : expenseNotes())
+        records.append(note);
+    QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
+    for (const auto &record : records) {
+        if (auto activity = ZVBRTimedActivity::initWithModel(record))
+            dated.append({activity->date(), activity});
+    }
+    // Activities without a date (an open task) come first, as an unset date sorts lowest.
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
+    for (const auto &entry : dated)
+        activities.append(entry.second);
+    return activities;
+}
+
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRObjective::unbilledActivities() const
+{
+    QList<std::shared_ptr<ZVBRTimedActivity>> unbilled;
+    for (const auto &activity : timedActivities()) {
+        if (activity->billingStatus() == ZVBRTimedActivity::Unbilled)
+            unbilled.append(activity);
+    }
+    return unbilled;
+}
+
+QVariant ZVBRObjective::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("name"))
+        return name();
+    if (key == QLatin1String("statusString"))
+        return statusString();
+    if (key == QLatin1String("opportunity"))
+        return KVC::wrap(m_opportunity);
+    if (key == QLatin1String("project"))
+        return KVC::wrap(m_project);
+    return ZVBRDayliteBridgingObject::valueForKey(key);
+}

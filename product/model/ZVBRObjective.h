@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ZVBRDayliteBridgingObject.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class GWNote;
+class GWOpportunity;
+class GWProject;
+class GWTask;
+class GWTimeblock;
+class ZVBRCurrency;
+class ZVBRLocation;
+class ZVBRRetainerPayment;
+class ZVBRTimedActivity;
+class ZVBRWarehouse;
+
+// One sales job: a host opportunity, the project that carries it out, or both. It answers
+// for the job's documents and balances, activities and retainers, and keeps the job's sales
+// settings in the opportunity's entry of the job-settings store (see GWOpportunity+ZVBR.h);
+// nothing but the two records is held, so two objectives over one job always agree.
+//
+// Everything that reads or writes the job settings, the documents or the balances goes
+// through opportunity(), which creates and saves an opportunity for a project that has none.
+class ZVBRObjective : public ZVBRDayliteBridgingObject
+{
+public:
+    // A project (tested first) or an opportunity; nullptr for anything else.
+    static std::shared_ptr<ZVBRObjective> objectiveForObject(const std::shared_ptr<DLPObject> &object);
+    // One per opportunity, then one per project without an opportunity.
+    static QList<std::shared_ptr<ZVBRObjective>> allObjectives();
+    // The opportunity with its last project; nullptr for none.
+    static std::shared_ptr<ZVBRObjective> initForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    // The project with its opportunity (which may be none); nullptr for none.
+    static std::shared_ptr<ZVBRObjective> initForProject(const std::shared_ptr<GWProject> &project);
+
+    // The project, else the opportunity.
+    std::shared_ptr<DLPObject> model() const override;
+    QString name() const;
+    QString statusString() const;
+    // The project's people and organisations, then the opportunity's; each once, by name.
+    QList<std::shared_ptr<DLPObject>> linkedContacts() const;
+    void showAsSlideOver() const;
+
+    // Creates (and saves) an opportunity for a project that has none; nullptr only when that
+    // fails.
+    std::shared_ptr<GWOpportunity> opportunity();
+    void setOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    std::shared_ptr<GWProject> project() const;
+    void setProject(const std::shared_ptr<GWProject> &project);
+    // Creates (and saves) a project for an opportunity that has none.
+    std::shared_ptr<GWProject> createProjectIfNeeded();
+
+    // Job settings.
+    // The empty string when unset; nothing is stored by reading.
+    QString clientOrderNumber();
+    void setClientOrderNumber(const QString &clientOrderNumber);
+    std::shared_ptr<DLPObject> primaryContact();
+    void setPrimaryContact(const std::shared_ptr<DLPObject> &contact);
+    std::shared_ptr<DLPObject> billingContact();
+    void setBillingContact(const std::shared_ptr<DLPObject> &contact);
+    std::shared_ptr<DLPObject> shippingContact();
+    void setShippingContact(const std::shared_ptr<DLPObject> &contact);
+    // The first active location when unset (stored then); none without one.
+    std::optional<qint64> locationID();
+    void setLocationID(std::optional<qint64> locationID);
+    std::shared_ptr<ZVBRLocation> location();
+    void setLocation(const ZVBRLocation *location);
+    // The primary currency code when unset (stored then).
+    QString currencyCode();
+    void setCurrencyCode(const QString &currencyCode);
+    std::shared_ptr<ZVBRCurrency> currency();
+    void setCurrency(const ZVBRCurrency *currency);
+    // Only while stock control is on; the default warehouse when unset (stored then).
+    std::optional<qint64> warehouseID();
+    void setWarehouseID(std::optional<qint64> warehouseID);
+    std::shared_ptr<ZVBRWarehouse> warehouse();
+    void setWarehouse(const ZVBRWarehouse *warehouse);
+    // The whole job-settings entry.
+    QVariantMap objectData();
+    bool setObjectData(const QVariantMap &data);
+
+    // The project's retainers; empty without a project.
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;
+
+    // The opportunity's, then the project's; each once, by creation date.
+    QList<std::shared_ptr<GWTask>> tasks() const;
+    QList<std::shared_ptr<GWTimeblock>> timeblocks() const;
+    // Only with the Time & Budget plug-in: the notes carrying an expense; each once.
+    QList<std::shared_ptr<GWNote>> expenseNotes() const;
+    // Tasks, appointments and expense notes that count as timed activities, by date.
+    QList<std::shared_ptr<ZVBRTimedActivity>> timedActivities() const;
+    QList<std::shared_ptr<ZVBRTimedActivity>> unbilledActivities() const;
+
+    QVariant valueForKey(const QString &key) const override;
+
+private:
+    ZVBRObjective(const std::shared_ptr<GWOpportunity> &opportunity, const std::shared_ptr<GWProject> &project);
+
+    std::shared_ptr<GWOpportunity> m_opportunity;
+    std::shared_ptr<GWProject> m_project;
+};

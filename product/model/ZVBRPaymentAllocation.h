@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ZVBRConnectorMapRecord.h"
+
+#include <QDateTime>
+#include <optional>
+
+class Decimal;
+class GWEstimate;
+class ZVBRPayment;
+
+// The part of one payment that settles one sales document, in the payment's currency. The
+// row is linked to the document's host estimate, which is how a document's allocations are
+// found.
+class ZVBRPaymentAllocation : public ZVBRConnectorMapRecord
+{
+public:
+    static constexpr const char *EntityType = "ZVBRPaymentAllocation";
+
+    explicit ZVBRPaymentAllocation(const QVariantMap &objectData = {});
+    // nullptr unless the row is an allocation row of this plug-in.
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
+
+    static QList<std::shared_ptr<ZVBRPaymentAllocation>> allPaymentAllocations();
+    // The allocations whose row is linked to the estimate; empty when there are none.
+    static QList<std::shared_ptr<ZVBRPaymentAllocation>>
+    paymentAllocationsForEstimate(const std::shared_ptr<GWEstimate> &estimate);
+    static std::shared_ptr<ZVBRPaymentAllocation> paymentAllocationWithID(const QVariant &allocationID);
+    // Links every allocation's row to the estimate it names (a repair pass); does not save.
+    static void updateCMapLinks();
+
+    QVariant allocationID() { return recordID(); }
+
+    QVariant paymentID() const;
+    std::shared_ptr<ZVBRPayment> payment() const;
+    // Stores the payment's ID (the payment is saved when it has none); nullptr changes nothing.
+    // The allocation itself is not saved.
+    void setPayment(ZVBRPayment *payment);
+    // The payment's date, type and currency.
+    QDateTime paymentDate() const;
+
+    // The stored "estimateID"; invalid when unset.
+    QVariant documentID() const;
+    // The host estimate of the document; nullptr when unset or gone.
+    std::shared_ptr<GWEstimate> estimate() const;
+    // Stores the estimate's ID (saving its context first when it has none), saves, and links
+    // the row to the estimate. nullptr unlinks the row and keeps the stored ID.
+    void setEstimate(const std::shared_ptr<GWEstimate> &estimate);
+
+    // Rounded to 2 places; 0 when unset.
+    Decimal allocatedAmount() const;
+    // Amounts above 0 are stored, anything else removes the key; then saves.
+    void setAllocatedAmount(const std::optional<Decimal> &amount);
+
+    QVariant valueForKey(const QString &key) const override;
+
+private:
+    ZVBRPaymentAllocation(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
+};

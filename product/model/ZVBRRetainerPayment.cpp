@@ -1,0 +1,266 @@
+#include "ZVBRRetainerPayment.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWOrganization.h"
+#include "GWProject+ZVBR.h"
+#include "GWProject.h"
+#include "ReferenceDate.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRPayment.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString PaymentDateKey = QStringLiteral("paymentDate");
+const QString PaymentAmountKey = QStringLiteral("paymentAmount");
+const QString CurrencyCodeKey = QStringLiteral("currencyCode");
+const QString PaymentIDsKey = QStringLiteral("paymentIDs");
+
+QString entityType()
+{
+    return QString::fromLatin1(ZVBRRetainerPayment::EntityType);
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> retainersOfRows(const QList<std::shared_ptr<GWConnectorMap>> &rows,
+                                                            bool projectlessOnly)
+{
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers;
+    for (const auto &row : ZVBRConnectorMapRecord::rowsOfEntityType(rows, entityType())) {
+        if (projectlessOnly && row->project())
+            continue;
+        if (auto retainer = ZVBRRetainerPayment::initForConnectorMap(row))
+            retainers.append(retainer);
+    }
+    return retainers;
+}
+
+} // namespace
+
+ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData)
+    : ZVBRConnectorMapRecord(entityType(), objectData, nullptr)
+{}
+
+ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row)
+    : ZVBRConnectorMapRecord(entityType(), objectData, row)
+{}
+
+std::shared_ptr<ZVBRRetainerPayment>
+ZVBRRetainerPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
+{
+    if (!isRowOfEntityType(row.get(), entityType()))
+        return nullptr;
+    return std::shared_ptr<ZVBRRetainerPayment>(new ZVBRRetainerPayment(zvbrJSONDictionaryForForeignID(*row), row));
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>>
+ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive)
+{
+    if (!object)
+        return {};
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers = retainersOfRows(object->connectorMaps(), false);
+    if (!exclusive) {
+        if (auto project = std::dynamic_pointer_cast<GWProject>(object)) {
+            for (const auto &organization : project->organizations())
+                retainers += retainersOfRows(organization->connectorMaps(), true);
+            for (const auto &person : project->contacts())
+                retainers += retainersOfRows(person->connectorMaps(), true);
+        }
+    }
+    // Dates are read once each: reading an unset date stamps it.
+    QList<std::pair<QDateTime, std::shared_ptr<ZVBRRetainerPayment>>> dated;
+    for (const auto &retainer : retainers)
+        dated.append({retainer->paymentDate(), retainer});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    retainers.clear();
+    for (const auto &entry : dated)
+        retainers.append(entry.second);
+    return retainers;
+}
+
+std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
+{
+    return initForConnectorMap(rowWithID(retainerPaymentID, entityType()));
+}
+
+std::shared_ptr<ZVBRRetainerPayment>
+ZVBRRetainerPayment::createRetainerPaymentForContact(const std::shared_ptr<DLPObject> &contact,
+                                                     const std::shared_ptr<GWProject> &project)
+{
+    auto retainer = std::make_shared<ZVBRRetainerPayment>();
+    std::shared_ptr<DLPObject> party = contact;
+    if (!party && project)
+        party = zvbrBillingContact(*project);
+    retainer->setContact(party);
+    retainer->setProject(project);
+    if (!retainer->saveChanges() || !retainer->retainerPaymentID().isValid())
+        return nullptr;
+    return retainer;
+}
+
+std::shared_ptr<DLPObject> ZVBRRetainerPayment::contact() const
+{
+    const auto row = cMap();
+    if (!row)
+        return nullptr;
+    if (auto organization = row->organization())
+        return organization;
+    return row->contact();
+}
+
+QString ZVBRRetainerPayment::contactStringReferenceIdentifier() const
+{
+    const auto party = contact();
+    return party ? party->stringReferenceIdentifier() : QString();
+}
+
+void ZVBRRetainerPayment::setContact(const std::shared_ptr<DLPObject> &contact)
+{
+    auto person = std::dynamic_pointer_cast<GWContact>(contact);
+    auto organization = std::dynamic_pointer_cast<GWOrganization>(contact);
+    if (!person && !organization)
+        return;
+    if (!recordID().isValid())
+        return;
+    // One party per retainer: the other link is let go.
+    cMap()->setContact(person);
+    cMap()->setOrganization(organization);
+    saveChanges();
+}
+
+std::shared_ptr<GWProject> ZVBRRetainerPayment::project() const
+{
+    return cMap() ? cMap()->project() : nullptr;
+}
+
+void ZVBRRetainerPayment::setProject(const std::shared_ptr<GWProject> &project)
+{
+    if (!project || !recordID().isValid())
+        return;
+    cMap()->setProject(project);
+    saveChanges();
+}
+
+QDateTime ZVBRRetainerPayment::paymentDate()
+{
+    if (intValue(PaymentDateKey, 0) == 0)
+        setPaymentDate(Clock::current().now());
+    return ReferenceDate::dateFromWholeSeconds(qint32(intValue(PaymentDateKey, 0)));
+}
+
+void ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
+{
+    setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+}
+
+Decimal ZVBRRetainerPayment::paymentAmount() const
+{
+    return decimalFromVariant(value(PaymentAmountKey)).value_or(Decimal());
+}
+
+void ZVBRRetainerPayment::setPaymentAmount(const std::optional<Decimal> &amount)
+{
+    setValueAndSave(PaymentAmountKey, amount && !amount->isZero() ? toVariant(*amount) : QVariant());
+}
+
+QString ZVBRRetainerPayment::currencyCode() const
+{
+    const QString code = value(CurrencyCodeKey).toString();
+    return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
+}
+
+void ZVBRRetainerPayment::setCurrencyCode(const QString &currencyCode)
+{
+    setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRRetainerPayment::currency() const
+{
+    return ZVBRCurrency::currencyWithCode(currencyCode());
+}
+
+void ZVBRRetainerPayment::setCurrency(const ZVBRCurrency *currency)
+{
+    setCurrencyCode(currency ? currency->currencyCode() : QString());
+}
+
+QList<qint64> ZVBRRetainerPayment::paymentIDs() const
+{
+    return idList(PaymentIDsKey);
+}
+
+QList<std::shared_ptr<ZVBRPayment>> ZVBRRetainerPayment::payments() const
+{
+    QList<std::shared_ptr<ZVBRPayment>> drawn;
+    for (qint64 id : paymentIDs()) {
+        if (auto payment = ZVBRPayment::paymentWithID(id))
+            drawn.append(payment);
+    }
+    return drawn;
+}
+
+void ZVBRRetainerPayment::addToPayments(ZVBRPayment *payment)
+{
+    if (payment) {
+        const QVariant paymentID = payment->paymentID();
+        const QVariant ownID = recordID();
+        QList<qint64> ids = paymentIDs();
+        if (paymentID.isValid() && ownID.isValid() && !ids.contains(paymentID.toLongLong())) {
+            ids.append(paymentID.toLongLong());
+            setIDList(PaymentIDsKey, ids);
+            payment->setRetainerPaymentID(ownID);
+        }
+    }
+    saveChanges();
+}
+
+void ZVBRRetainerPayment::removeFromPayments(ZVBRPayment *payment)
+{
+    if (payment && payment->cMap() && payment->cMap()->hasPrimaryKey()) {
+        QList<qint64> ids = paymentIDs();
+        if (ids.removeAll(payment->cMap()->primaryKey())) {
+            setIDList(PaymentIDsKey, ids);
+            payment->setRetainerPaymentID({});
+        }
+    }
+    saveChanges();
+}
+
+Decimal ZVBRRetainerPayment::allocatedAmount() const
+{
+    Decimal sum;
+    for (const auto &payment : payments())
+        sum += payment->paymentAmount();
+    return sum;
+}
+
+Decimal ZVBRRetainerPayment::unallocatedAmount() const
+{
+    return paymentAmount() - allocatedAmount();
+}
+
+QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("retainerPaymentID"))
+        return cMap() ? cMap()->connectorMapID() : QVariant();
+    if (key == QLatin1String("contact"))
+        return KVC::wrap(contact());
+    if (key == QLatin1String("project"))
+        return KVC::wrap(project());
+    if (key == PaymentDateKey)
+        return ReferenceDate::dateFromWholeSeconds(qint32(intValue(PaymentDateKey, 0)));
+    if (key == PaymentAmountKey)
+        return toVariant(paymentAmount());
+    if (key == CurrencyCodeKey)
+        return currencyCode();
+    if (key == QLatin1String("allocatedAmount"))
+        return toVariant(allocatedAmount());
+    if (key == QLatin1String("unallocatedAmount"))
+        return toVariant(unallocatedAmount());
+    return ZVBRConnectorMapRecord::valueForKey(key);
+}

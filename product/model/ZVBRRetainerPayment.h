@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ZVBRConnectorMapRecord.h"
+
+#include <QDateTime>
+#include <optional>
+
+class Decimal;
+class GWProject;
+class ZVBRCurrency;
+class ZVBRPayment;
+
+// Money a customer pays in advance, held for a person or organisation and optionally for one
+// of its projects, and drawn down by ordinary payments. The party and the project are links
+// of the row itself (`contact` or `organization`, and `project`), not dictionary keys.
+class ZVBRRetainerPayment : public ZVBRConnectorMapRecord
+{
+public:
+    static constexpr const char *EntityType = "ZVBRRetainerPayment";
+
+    explicit ZVBRRetainerPayment(const QVariantMap &objectData = {});
+    // nullptr unless the row is a retainer row of this plug-in.
+    static std::shared_ptr<ZVBRRetainerPayment>
+    initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
+
+    // The retainers whose row is linked to the record (a person, organisation, opportunity or
+    // project); unless `exclusive`, for a project also the retainers of its organisations and
+    // then of its people that are held for no project. Sorted by payment date, ascending.
+    static QList<std::shared_ptr<ZVBRRetainerPayment>>
+    retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive = false);
+    // nullptr for no ID, a missing row or a row of another kind.
+    static std::shared_ptr<ZVBRRetainerPayment> retainerPaymentWithID(const QVariant &retainerPaymentID);
+    // A new saved retainer for the party and project. Without a party but with a project, the
+    // party is the project's billing party. nullptr when it cannot be saved.
+    static std::shared_ptr<ZVBRRetainerPayment>
+    createRetainerPaymentForContact(const std::shared_ptr<DLPObject> &contact,
+                                    const std::shared_ptr<GWProject> &project);
+
+    QVariant retainerPaymentID() { return recordID(); }
+
+    // The linked organisation, else the linked person.
+    std::shared_ptr<DLPObject> contact() const;
+    QString contactStringReferenceIdentifier() const;
+    // Links the row to the party (saving first when there is no row); nullptr changes nothing.
+    void setContact(const std::shared_ptr<DLPObject> &contact);
+    std::shared_ptr<GWProject> project() const;
+    void setProject(const std::shared_ptr<GWProject> &project);
+
+    // Unset (or stored as 0) reads as now, which is then stored and saved.
+    QDateTime paymentDate();
+    void setPaymentDate(const QDateTime &date);
+
+    // Not rounded; 0 when unset.
+    Decimal paymentAmount() const;
+    // Zero or nullopt removes the amount.
+    void setPaymentAmount(const std::optional<Decimal> &amount);
+
+    // The stored code, else the primary currency code (not stored).
+    QString currencyCode() const;
+    void setCurrencyCode(const QString &currencyCode);
+    std::shared_ptr<ZVBRCurrency> currency() const;
+    void setCurrency(const ZVBRCurrency *currency);
+
+    // The drawn payments, in drawing order; IDs whose payment is gone are skipped.
+    QList<std::shared_ptr<ZVBRPayment>> payments() const;
+    QList<qint64> paymentIDs() const;
+    // Adds the payment (recording this retainer on it) / takes it off; saves the retainer.
+    void addToPayments(ZVBRPayment *payment);
+    void removeFromPayments(ZVBRPayment *payment);
+
+    // The sum of the drawn payments' (rounded) amounts; 0 when none.
+    Decimal allocatedAmount() const;
+    // May go below zero when more is drawn than was paid.
+    Decimal unallocatedAmount() const;
+
+    QVariant valueForKey(const QString &key) const override;
+
+private:
+    ZVBRRetainerPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
+};
