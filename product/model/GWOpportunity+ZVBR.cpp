@@ -10,14 +10,17 @@
 #include "Logging.h"
 #include "MCUserDefaults.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
+#include "ZVBRObjectiveRecords.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRWarehouse.h"
 #include "ZVDayliteBidrell.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -118,6 +121,22 @@ QList<std::shared_ptr<GWGeoAddress>> addressesWithContentOf(const std::shared_pt
     if (auto organization = std::dynamic_pointer_cast<GWOrganization>(party))
         return organization->geoAddressesWithContent();
     return {};
+}
+
+std::shared_ptr<GWOpportunity> sharedOpportunity(const GWOpportunity &opportunity)
+{
+    return std::dynamic_pointer_cast<GWOpportunity>(std::const_pointer_cast<DLPObject>(opportunity.shared_from_this()));
+}
+
+QList<std::shared_ptr<ZVBRDocument>> documentsWhere(const GWOpportunity &opportunity,
+                                                    const std::function<bool(ZVBRDocument &)> &keep)
+{
+    QList<std::shared_ptr<ZVBRDocument>> kept;
+    for (const auto &document : zvbrDocuments(opportunity)) {
+        if (keep(*document))
+            kept.append(document);
+    }
+    return kept;
 }
 
 bool sameID(const QVariant &a, const QVariant &b)
@@ -376,4 +395,31 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOpportu
 {
     auto self = std::const_pointer_cast<DLPObject>(opportunity.shared_from_this());
     return ZVBRRetainerPayment::retainerPaymentsForObject(self);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWOpportunity &opportunity)
+{
+    return ZVBRDocument::documentsForOpportunity(sharedOpportunity(opportunity));
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWOpportunity &opportunity)
+{
+    return documentsWhere(opportunity, [](ZVBRDocument &document) {
+        return document.isQuote() && document.statusString() == QLatin1String("won");
+    });
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOpportunity &opportunity)
+{
+    return documentsWhere(opportunity, [](ZVBRDocument &document) { return document.isInvoice(); });
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opportunity)
+{
+    return documentsWhere(opportunity, [](ZVBRDocument &document) { return document.isSupplierOrder(); });
+}
+
+std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity)
+{
+    return ZVBRObjectiveRecords::createProjectForOpportunity(sharedOpportunity(opportunity));
 }

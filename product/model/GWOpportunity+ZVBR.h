@@ -11,6 +11,7 @@ class GWGeoAddress;
 class GWOpportunity;
 class GWProject;
 class ZVBRLocation;
+class ZVBRDocument;
 class ZVBRRetainerPayment;
 
 // The job settings of an opportunity (parties, chosen addresses, location, sales currency,
@@ -75,3 +76,13 @@ qint64 zvbrDocumentCount(const GWOpportunity &opportunity);
 // Its people and organisations, sorted by name.
 QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWOpportunity &opportunity);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOpportunity &opportunity);
+
+// The opportunity's documents (its own estimates and the supplier orders made for it) by
+// creation date, and those of one kind.
+QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWOpportunity &opportunity);
+// Quotes whose status is exactly "won".
+QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWOpportunity &opportunity);
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOpportunity &opportunity);
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opportunity);
+// A new saved project for the opportunity, which is marked won; nullptr when it cannot be saved.
+std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity);

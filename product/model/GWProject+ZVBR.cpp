@@ -5,6 +5,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "ZVBRDocument.h"
 #include "ZVBRRetainerPayment.h"
 
 QString zvbrStatusString(const GWProject &project)
@@ -68,4 +69,28 @@ void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject>
 {
     if (const auto opportunity = project.opportunity())
         setZvbrShippingContact(*opportunity, contact);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrDocuments(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrWonQuotes(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrInvoices(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrSupplierOrders(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
 }

@@ -6,6 +6,7 @@
 
 class DLPObject;
 class GWProject;
+class ZVBRDocument;
 class ZVBRRetainerPayment;
 
 // A project answers for its job through its opportunity: the parties are those of the
@@ -26,3 +27,9 @@ std::shared_ptr<DLPObject> zvbrShippingContact(const GWProject &project);
 void setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
 void setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
 void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+
+// The opportunity's documents; none without an opportunity.
+QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWProject &project);
+QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWProject &project);
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWProject &project);
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project);

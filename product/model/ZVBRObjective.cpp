@@ -11,6 +11,7 @@
 #include "GWTask.h"
 #include "GWTimeblock.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocation.h"
 #include "ZVBRObjectiveRecords.h"
@@ -303,6 +304,63 @@ bool ZVBRObjective::setObjectData(const QVariantMap &data)
 {
     const auto owner = opportunity();
     return owner && setZvbrObjectData(*owner, data);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::documents()
+{
+    const auto owner = opportunity();
+    return owner ? ZVBRDocument::documentsForOpportunity(owner) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+qint64 ZVBRObjective::documentCount()
+{
+    return documents().size();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::documentsForDocumentType(unsigned typeCode,
+                                                                             const QDateTime &startDate,
+                                                                             const QDateTime &endDate,
+                                                                             bool includeDraft)
+{
+    Q_UNUSED(includeDraft);
+    const bool byDate = startDate.isValid() && endDate.isValid();
+    QList<std::shared_ptr<ZVBRDocument>> found;
+    for (const auto &document : documents()) {
+        if (document->documentTypeCode() != typeCode)
+            continue;
+        if (byDate) {
+            const QDateTime created = document->createDate();
+            if (!created.isValid() || created < startDate || created > endDate)
+                continue;
+        }
+        found.append(document);
+    }
+    return found;
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::quotes()
+{
+    return documentsForDocumentType(ZVBRDocument::Quote, {}, {}, true);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::invoices()
+{
+    return documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, true);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::supplierOrders()
+{
+    return documentsForDocumentType(ZVBRDocument::SupplierOrder, {}, {}, true);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::wonQuotes()
+{
+    QList<std::shared_ptr<ZVBRDocument>> won;
+    for (const auto &quote : quotes()) {
+        if (quote->statusString() == QLatin1String("won"))
+            won.append(quote);
+    }
+    return won;
 }
 
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRObjective::retainerPayments() const

@@ -2,6 +2,7 @@
 
 #include "ZVBRDayliteBridgingObject.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -81,6 +82,19 @@ public:
     // The whole job-settings entry.
     QVariantMap objectData();
     bool setObjectData(const QVariantMap &data);
+
+    // Documents: the opportunity's own and the supplier orders made for it, by creation date.
+    QList<std::shared_ptr<ZVBRDocument>> documents();
+    qint64 documentCount();
+    // The documents of the type; only when both dates are given, those created between them
+    // (both bounds included). Drafts are listed whatever `includeDraft` says.
+    QList<std::shared_ptr<ZVBRDocument>> documentsForDocumentType(unsigned typeCode, const QDateTime &startDate,
+                                                                  const QDateTime &endDate, bool includeDraft);
+    QList<std::shared_ptr<ZVBRDocument>> quotes();
+    QList<std::shared_ptr<ZVBRDocument>> invoices() override;
+    QList<std::shared_ptr<ZVBRDocument>> supplierOrders() override;
+    // The quotes whose status is exactly "won".
+    QList<std::shared_ptr<ZVBRDocument>> wonQuotes();
 
     // The project's retainers; empty without a project.
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;

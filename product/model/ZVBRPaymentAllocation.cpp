@@ -5,6 +5,7 @@
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPayment.h"
 #include "ZVBRRoundingHandler.h"
@@ -56,6 +57,12 @@ QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRPaymentAllocation::allPaymentA
             allocations.append(allocation);
     }
     return allocations;
+}
+
+QList<std::shared_ptr<ZVBRPaymentAllocation>>
+ZVBRPaymentAllocation::paymentAllocationsForDocument(const ZVBRDocument &document)
+{
+    return paymentAllocationsForEstimate(document.nativeEstimate());
 }
 
 QList<std::shared_ptr<ZVBRPaymentAllocation>>
@@ -142,6 +149,17 @@ void ZVBRPaymentAllocation::setEstimate(const std::shared_ptr<GWEstimate> &estim
         cMap()->setEstimate(estimate);
         saveChanges();
     }
+}
+
+std::shared_ptr<ZVBRDocument> ZVBRPaymentAllocation::document() const
+{
+    const auto host = estimate();
+    return host ? ZVBRDocument::initWithEstimate(host) : nullptr;
+}
+
+void ZVBRPaymentAllocation::setDocument(const ZVBRDocument *document)
+{
+    setEstimate(document ? document->nativeEstimate() : nullptr);
 }
 
 Decimal ZVBRPaymentAllocation::allocatedAmount() const

@@ -7,6 +7,7 @@
 
 class Decimal;
 class GWEstimate;
+class ZVBRDocument;
 class ZVBRPayment;
 
 // The part of one payment that settles one sales document, in the payment's currency. The
@@ -24,6 +25,7 @@ public:
 
     static QList<std::shared_ptr<ZVBRPaymentAllocation>> allPaymentAllocations();
     // The allocations whose row is linked to the estimate; empty when there are none.
+    static QList<std::shared_ptr<ZVBRPaymentAllocation>> paymentAllocationsForDocument(const ZVBRDocument &document);
     static QList<std::shared_ptr<ZVBRPaymentAllocation>>
     paymentAllocationsForEstimate(const std::shared_ptr<GWEstimate> &estimate);
     static std::shared_ptr<ZVBRPaymentAllocation> paymentAllocationWithID(const QVariant &allocationID);
@@ -47,6 +49,11 @@ public:
     // Stores the estimate's ID (saving its context first when it has none), saves, and links
     // the row to the estimate. nullptr unlinks the row and keeps the stored ID.
     void setEstimate(const std::shared_ptr<GWEstimate> &estimate);
+
+    // A document over the stored estimate; nullptr when unset or gone.
+    std::shared_ptr<ZVBRDocument> document() const;
+    // As setEstimate with the document's estimate.
+    void setDocument(const ZVBRDocument *document);
 
     // Rounded to 2 places; 0 when unset.
     Decimal allocatedAmount() const;

@@ -10,6 +10,7 @@
 #include "GWProject.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRetainerPayment.h"
@@ -173,6 +174,9 @@ TEST_F(PaymentRecordsTest, AllocationsOfAnEstimateAreTheRowsLinkedToIt)
     EXPECT_EQ(found.first()->payment()->paymentID(), p->paymentID());
     EXPECT_EQ(found.first()->paymentDate(), p->paymentDate());
     EXPECT_TRUE(ZVBRPaymentAllocation::paymentAllocationsForEstimate(db->estimate).isEmpty());
+    const auto document = ZVBRDocument::initWithEstimate(invoice);
+    ASSERT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*document).size(), 1);
+    EXPECT_EQ(found.first()->document()->estimate(), invoice);
     EXPECT_EQ(p->paymentAllocationIDs().size(), 2);
 
     // The same allocation is listed once however often it is added.
