@@ -117,6 +117,19 @@ const QHash<QString, Getter> &getters()
         {"salePrice", [](Product &p) { return decimal(p.salePrice()); }},
         {"buyPriceString", [](Product &p) { return QVariant(p.buyPriceString()); }},
         {"plussageString", [](Product &p) { return QVariant(p.plussageString()); }},
+        // Stock
+        {"canBeInventoried", [](Product &p) { return QVariant(p.canBeInventoried()); }},
+        {"isInventoried", [](Product &p) { return QVariant(p.isInventoried()); }},
+        {"stockData", [](Product &p) { return QVariant(p.stockData()); }},
+        {"warehouseLocationData", [](Product &p) { return QVariant(p.warehouseLocationData()); }},
+        {"warehouseThresholdData", [](Product &p) { return QVariant(p.warehouseThresholdData()); }},
+        {"totalStockQuantity", [](Product &p) { return decimal(p.totalStockQuantity()); }},
+        {"thresholdQuantity", [](Product &p) { return decimal(p.thresholdQuantity()); }},
+        {"hasStockAlert", [](Product &p) { return QVariant(p.hasStockAlert()); }},
+        {"totalReservedQuantity", [](Product &p) { return decimal(p.totalReservedQuantity()); }},
+        {"pendingSalesQuantity", [](Product &p) { return decimal(p.pendingSalesQuantity()); }},
+        {"pendingSupplierOrderQuantity", [](Product &p) { return decimal(p.pendingSupplierOrderQuantity()); }},
+        {"calculatedTotalStockQuantity", [](Product &p) { return decimal(p.calculatedTotalStockQuantity()); }},
     };
     return table;
 }
@@ -162,6 +175,10 @@ const QHash<QString, Setter> &setters()
         {"plussage", [](Product &p, const QVariant &v) { return p.setPlussage(decimalArg(v)), true; }},
         {"salesMarkupPercentage", [](Product &p, const QVariant &v) { return p.setSalesMarkupPercentage(decimalArg(v)), true; }},
         {"salePrice", [](Product &p, const QVariant &v) { return p.setSalePrice(decimalArg(v)), true; }},
+        {"isInventoried", [](Product &p, const QVariant &v) { return p.setIsInventoried(v.toBool()), true; }},
+        {"stockData", [](Product &p, const QVariant &v) { return p.setStockData(v.toMap()), true; }},
+        {"warehouseLocationData", [](Product &p, const QVariant &v) { return p.setWarehouseLocationData(v.toMap()), true; }},
+        {"warehouseThresholdData", [](Product &p, const QVariant &v) { return p.setWarehouseThresholdData(v.toMap()), true; }},
     };
     return table;
 }

@@ -20,6 +20,7 @@ class GWLargeData;
 class GWOrganization;
 class GWProductService;
 class GWResourceLargeData;
+class ZVBRLineItem;
 class ZVBRLineItemGrouping;
 class ZVBRNumberFormatter;
 class ZVBRProductGrouping;
@@ -258,6 +259,55 @@ public:
     QString buyPriceString();
     QString plussageString();
 
+    // ---- Stock per warehouse (ZVBRProductService+Stock.cpp) ----
+    // Quantities are in selling units. Warehouse IDs may be numbers or their decimal text.
+    // Stored stock has no lower bound. While the product is not inventoried its stock reads
+    // empty (and totals 0) without being deleted.
+    // Stock control on and the host record not a service.
+    bool canBeInventoried() const;
+    bool isInventoried() const;
+    void setIsInventoried(bool inventoried);
+    QVariantMap stockData() const;
+    void setStockData(const QVariantMap &data);
+    Decimal stockQuantityAtWarehouseID(const QVariant &warehouseID) const;
+    // Sets one warehouse's stock; the other warehouses' stored entries are kept even while
+    // the product is not inventoried.
+    void setStockForWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
+    void addStockToWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
+    void removeStockFromWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
+    Decimal totalStockQuantity() const;
+    QVariantMap warehouseLocationData() const;
+    void setWarehouseLocationData(const QVariantMap &data);
+    QString warehouseLocationForWarehouseID(const QVariant &warehouseID) const;
+    void setWarehouseLocation(const QString &location, const QVariant &warehouseID);
+    QVariantMap warehouseThresholdData() const;
+    void setWarehouseThresholdData(const QVariantMap &data);
+    std::optional<Decimal> thresholdQuantityForWarehouseID(const QVariant &warehouseID) const;
+    // None removes the threshold.
+    void setThresholdQuantity(const std::optional<Decimal> &quantity, const QVariant &warehouseID);
+    // The sum of the stored thresholds.
+    Decimal thresholdQuantity() const;
+    // Inventoried and below the total threshold, or below its threshold (0 when none) at an
+    // active warehouse.
+    bool hasStockAlert() const;
+
+    // Computed afresh from the product's host lines (fetched in the product's context) and
+    // its stock adjustments; nothing is cached.
+    QList<std::shared_ptr<ZVBRLineItem>> lineItems() const;
+    Decimal totalReservedQuantity() const;
+    Decimal reservedStockQuantityForWarehouseID(const QVariant &warehouseID) const;
+    Decimal availableStockQuantityForWarehouseID(const QVariant &warehouseID) const;
+    QList<std::shared_ptr<ZVBRLineItem>> pendingSalesLineItems() const;
+    QList<std::shared_ptr<ZVBRLineItem>> pendingSalesLineItemsForWarehouseID(const QVariant &warehouseID) const;
+    Decimal pendingSalesQuantity() const;
+    Decimal pendingSalesQuantityForWarehouseID(const QVariant &warehouseID) const;
+    // In selling units (supplier-order lines count buying units).
+    Decimal pendingSupplierOrderQuantity() const;
+    Decimal pendingSupplierOrderQuantityForWarehouseID(const QVariant &warehouseID) const;
+    // Fulfilled supplier-order lines in, fulfilled invoice lines out, adjustments in and out.
+    Decimal calculatedTotalStockQuantity() const;
+    Decimal calculatedStockQuantityAtWarehouseID(const QVariant &warehouseID) const;
+
     // Key-value access by the property names above (and those of pricing and stock).
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
@@ -281,6 +331,10 @@ private:
     void dropMarkupOrFixedPrice(); // after a cost change
     static std::optional<Decimal> breakpointValue(const QVariantList &rows, const char *valueKey,
                                                   const Decimal &quantity, std::optional<Decimal> base);
+    QVariantMap storedDictionary(const char *key) const;
+    struct LineFilter;
+    QList<std::shared_ptr<ZVBRLineItem>> linesMatching(const LineFilter &filter) const;
+    Decimal calculatedStock(std::optional<qint64> warehouseID) const;
     bool componentsReach(qint64 targetID, const QVariantList &rows, QList<qint64> &visiting) const;
 
     std::shared_ptr<GWProductService> m_productService;
