@@ -75,7 +75,7 @@ qint64 ZVBRConfigurationRecordStore::nextIDIn(const QVariantMap &dictionary, Nex
     case NextIDRule::KeyCountPlusOne:
         return std::max(count + 1, highest + 1);
     case NextIDRule::HighestPlusOne:
-        return std::max<qint64>(highest + 1, 1);
+        return std::max<qint64>(highest + 1, 0); // the first record of an empty store is 0
     case NextIDRule::None:
         break;
     }

@@ -30,7 +30,8 @@ TEST(ZVBRConfigurationRecordStore, NextIDRules)
         {"count plus one: empty", {}, Rule::KeyCountPlusOne, 1},
         {"count plus one: contiguous", keys({"1", "2"}), Rule::KeyCountPlusOne, 3},
         {"count plus one: a gap", keys({"1", "3"}), Rule::KeyCountPlusOne, 4},
-        {"highest plus one: empty", {}, Rule::HighestPlusOne, 1},
+        {"highest plus one: empty", {}, Rule::HighestPlusOne, 0},
+        {"highest plus one: only key 0", keys({"0"}), Rule::HighestPlusOne, 1},
         {"highest plus one: after deletions", keys({"1", "7"}), Rule::HighestPlusOne, 8},
     };
     for (const auto &c : cases) {
