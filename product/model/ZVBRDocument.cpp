@@ -685,7 +685,7 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
     };
     const auto found = getters.constFind(key);
     if (found == getters.cend())
-        return {};
+        return self->partyValueForKey(key);
     return (*found)(*self);
 }
 
@@ -708,6 +708,6 @@ bool ZVBRDocument::setValueForKey(const QVariant &value, const QString &key)
     else if (key == QLatin1String("warehouseID"))
         setWarehouseID(value);
     else
-        return false;
+        return setPartyValueForKey(value, key);
     return true;
 }

@@ -13,8 +13,10 @@
 
 class DLPObject;
 class GWConnectorMap;
+class GWContact;
 class GWEstimate;
 class GWFileStorage;
+class GWGeoAddress;
 class GWOpportunity;
 class ZVBRLineItem;
 class ZVBRLocation;
@@ -167,6 +169,61 @@ public:
     // once documents have totals; until then a document of those types needs approval.
     bool requiresApproval();
 
+    // ---- Parties and addresses (ZVBRDocument+Parties.cpp)
+    // Up to three parties (people or organisations), each with an attention-to person and
+    // an address: a stored host address or one typed in. The estimate's send-to follows the
+    // party the type is addressed to: the primary party for quotes, sales orders, supplier
+    // orders and order acknowledgements, the billing party for invoices and proformas, the
+    // shipping party for packing slips.
+    enum class AddressRole { Recipient, Billing, Shipping };
+    enum class AddressField { Street, City, State, Postcode, Country };
+
+    // Unset: the estimate's send-to, else the job's primary party, which is then stored
+    // (with its default address when the document has no recipient address of its own).
+    std::shared_ptr<DLPObject> primaryContact();
+    // Also sets the recipient address to the party's default address.
+    void setPrimaryContact(const std::shared_ptr<DLPObject> &contact);
+    // Unset: the job's billing (shipping) party, stored through the setter when there is one.
+    std::shared_ptr<DLPObject> billingContact();
+    void setBillingContact(const std::shared_ptr<DLPObject> &contact);
+    std::shared_ptr<DLPObject> shippingContact();
+    void setShippingContact(const std::shared_ptr<DLPObject> &contact);
+    std::shared_ptr<GWContact> primaryAttentionToPerson() const;
+    void setPrimaryAttentionToPerson(const std::shared_ptr<GWContact> &person);
+    std::shared_ptr<GWContact> billingAttentionToPerson() const;
+    void setBillingAttentionToPerson(const std::shared_ptr<GWContact> &person);
+    std::shared_ptr<GWContact> shippingAttentionToPerson() const;
+    void setShippingAttentionToPerson(const std::shared_ptr<GWContact> &person);
+    // The party an accounting system books the document against: the supplier of a supplier
+    // order, the billing party of anything else.
+    std::shared_ptr<DLPObject> accountingContact();
+    std::shared_ptr<GWContact> accountingAttentionToPerson();
+
+    // The stored host address of the role; nullptr when unset or gone.
+    std::shared_ptr<GWGeoAddress> address(AddressRole role) const;
+    // Stores the address (nullptr removes it) and removes the role's typed-in values.
+    void setAddress(AddressRole role, const std::shared_ptr<GWGeoAddress> &address);
+    std::shared_ptr<GWGeoAddress> recipientAddress() const { return address(AddressRole::Recipient); }
+    std::shared_ptr<GWGeoAddress> billingAddress() const { return address(AddressRole::Billing); }
+    std::shared_ptr<GWGeoAddress> shippingAddress() const { return address(AddressRole::Shipping); }
+    void setRecipientAddress(const std::shared_ptr<GWGeoAddress> &a) { setAddress(AddressRole::Recipient, a); }
+    void setBillingAddress(const std::shared_ptr<GWGeoAddress> &a) { setAddress(AddressRole::Billing, a); }
+    void setShippingAddress(const std::shared_ptr<GWGeoAddress> &a) { setAddress(AddressRole::Shipping, a); }
+    // Typed-in address values ("recipientCustomAddressStreet" ... "shippingCustomAddressCountry").
+    QString customAddress(AddressRole role, AddressField field) const;
+    void setCustomAddress(AddressRole role, AddressField field, const QString &value);
+    static QString customAddressKey(AddressRole role, AddressField field);
+    // The line to print: the stored address's field while one is set, else the typed-in value
+    // ("recipientStreet" ... "shippingCountry" by key).
+    QString addressLine(AddressRole role, AddressField field) const;
+
+    // The default e-mail address of the supplier (supplier orders) or the billing party;
+    // empty when there is none.
+    QString emailRecipientString();
+    // Points every estimate's send-to at the party its type is addressed to (types outside
+    // 1-7 are skipped); the caller saves.
+    static void updateEstimateSendToValues();
+
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
@@ -175,6 +232,13 @@ private:
     ZVBRDocument() = default;
 
     QString stringForKey(const QString &key) const;
+    std::shared_ptr<DLPObject> objectForReferenceKey(const QString &key) const;
+    void setReferenceForKey(const std::shared_ptr<DLPObject> &object, const QString &key);
+    // The party the estimate's send-to follows for this type; false for a type without one.
+    bool sendToPartyByType(std::shared_ptr<DLPObject> *party);
+    // Key-value reads and writes of the party and address keys; invalid / false for others.
+    QVariant partyValueForKey(const QString &key);
+    bool setPartyValueForKey(const QVariant &value, const QString &key);
     // Stores (an invalid or empty value removes the key) and writes the row.
     void setValueInData(const QVariant &value, const QString &key);
     bool ensureConnectorMapKey();

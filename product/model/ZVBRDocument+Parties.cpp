@@ -1,0 +1,421 @@
+// The parties of a document, their attention-to persons and addresses, and the estimate's
+// send-to that follows them.
+
+#include "ZVBRDocument.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWGeoAddress.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "ZVBRHelper.h"
+
+#include <array>
+
+namespace {
+
+using Role = ZVBRDocument::AddressRole;
+using Field = ZVBRDocument::AddressField;
+
+const QString PrimaryContactKey = QStringLiteral("primaryContactStringID");
+const QString BillingContactKey = QStringLiteral("billingContactStringID");
+const QString ShippingContactKey = QStringLiteral("shippingContactStringID");
+const QString PrimaryAttentionKey = QStringLiteral("primaryAttentionToPersonStringID");
+const QString BillingAttentionKey = QStringLiteral("billingAttentionToPersonStringID");
+const QString ShippingAttentionKey = QStringLiteral("shippingAttentionToPersonStringID");
+
+constexpr std::array<Role, 3> Roles{Role::Recipient, Role::Billing, Role::Shipping};
+constexpr std::array<Field, 5> Fields{Field::Street, Field::City, Field::State, Field::Postcode, Field::Country};
+
+QString rolePrefix(Role role)
+{
+    switch (role) {
+    case Role::Recipient:
+        return QStringLiteral("recipient");
+    case Role::Billing:
+        return QStringLiteral("billing");
+    case Role::Shipping:
+        return QStringLiteral("shipping");
+    }
+    return {};
+}
+
+QString fieldName(Field field)
+{
+    switch (field) {
+    case Field::Street:
+        return QStringLiteral("Street");
+    case Field::City:
+        return QStringLiteral("City");
+    case Field::State:
+        return QStringLiteral("State");
+    case Field::Postcode:
+        return QStringLiteral("Postcode");
+    case Field::Country:
+        return QStringLiteral("Country");
+    }
+    return {};
+}
+
+QString addressIDKey(Role role)
+{
+    return rolePrefix(role) + QStringLiteral("AddressID");
+}
+
+QString hostFieldValue(const GWGeoAddress &address, Field field)
+{
+    switch (field) {
+    case Field::Street:
+        return address.street();
+    case Field::City:
+        return address.city();
+    case Field::State:
+        return address.state();
+    case Field::Postcode:
+        return address.postcode();
+    case Field::Country:
+        return address.country();
+    }
+    return {};
+}
+
+std::shared_ptr<GWGeoAddress> defaultAddressOf(const std::shared_ptr<DLPObject> &party)
+{
+    if (!party)
+        return nullptr;
+    return KVC::unwrap<GWGeoAddress>(party->valueForKey(QStringLiteral("defaultGeoAddress")));
+}
+
+// "recipientCustomAddressStreet" → role and field; false for any other key.
+bool parseCustomKey(const QString &key, Role *role, Field *field)
+{
+    for (Role r : Roles) {
+        for (Field f : Fields) {
+            if (key == ZVBRDocument::customAddressKey(r, f)) {
+                *role = r;
+                *field = f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// "recipientStreet" → role and field.
+bool parseLineKey(const QString &key, Role *role, Field *field)
+{
+    for (Role r : Roles) {
+        for (Field f : Fields) {
+            if (key == rolePrefix(r) + fieldName(f)) {
+                *role = r;
+                *field = f;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString ZVBRDocument::customAddressKey(AddressRole role, AddressField field)
+{
+    return rolePrefix(role) + QStringLiteral("CustomAddress") + fieldName(field);
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::objectForReferenceKey(const QString &key) const
+{
+    const QString reference = stringForKey(key);
+    DLPObjectContext *context = m_estimate && m_estimate->objectContext() ? m_estimate->objectContext()
+                                                                           : ZVBRHelper::objectContext();
+    if (reference.isEmpty() || !context)
+        return nullptr;
+    return context->objectForStringReferenceIdentifier(reference);
+}
+
+void ZVBRDocument::setReferenceForKey(const std::shared_ptr<DLPObject> &object, const QString &key)
+{
+    // A record gets its reference with its key.
+    if (object && !object->hasPrimaryKey() && object->objectContext())
+        object->objectContext()->saveChanges();
+    const QString reference = object ? object->stringReferenceIdentifier() : QString();
+    if (reference.isEmpty())
+        m_objectData.remove(key);
+    else
+        m_objectData.insert(key, reference);
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::primaryContact()
+{
+    if (m_objectData.contains(PrimaryContactKey))
+        return objectForReferenceKey(PrimaryContactKey);
+    std::shared_ptr<DLPObject> party = m_estimate->sendTo();
+    if (!party) {
+        if (const auto job = opportunity())
+            party = zvbrPrimaryContact(*job);
+    }
+    setReferenceForKey(party, PrimaryContactKey);
+    // The party's default address fills an empty recipient address only: an address typed
+    // in on the document is not thrown away by reading its party.
+    bool typedIn = false;
+    for (Field field : Fields)
+        typedIn = typedIn || !customAddress(Role::Recipient, field).isEmpty();
+    const auto fallback = defaultAddressOf(party);
+    if (!recipientAddress() && !typedIn && fallback)
+        setRecipientAddress(fallback);
+    else
+        saveToConnectorMap();
+    return party;
+}
+
+void ZVBRDocument::setPrimaryContact(const std::shared_ptr<DLPObject> &contact)
+{
+    setReferenceForKey(contact, PrimaryContactKey);
+    setRecipientAddress(defaultAddressOf(contact));
+    switch (documentTypeCode()) {
+    case Quote:
+    case SalesOrder:
+    case SupplierOrder:
+    case OrderAcknowledgement:
+        m_estimate->setSendTo(contact);
+        break;
+    default:
+        break;
+    }
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::billingContact()
+{
+    if (m_objectData.contains(BillingContactKey))
+        return objectForReferenceKey(BillingContactKey);
+    const auto job = opportunity();
+    const auto party = job ? zvbrBillingContact(*job) : nullptr;
+    if (party)
+        setBillingContact(party);
+    return party;
+}
+
+void ZVBRDocument::setBillingContact(const std::shared_ptr<DLPObject> &contact)
+{
+    setReferenceForKey(contact, BillingContactKey);
+    setBillingAddress(defaultAddressOf(contact));
+    if (isInvoice() || isProforma())
+        m_estimate->setSendTo(contact);
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::shippingContact()
+{
+    if (m_objectData.contains(ShippingContactKey))
+        return objectForReferenceKey(ShippingContactKey);
+    const auto job = opportunity();
+    const auto party = job ? zvbrShippingContact(*job) : nullptr;
+    if (party)
+        setShippingContact(party);
+    return party;
+}
+
+void ZVBRDocument::setShippingContact(const std::shared_ptr<DLPObject> &contact)
+{
+    setReferenceForKey(contact, ShippingContactKey);
+    setShippingAddress(defaultAddressOf(contact));
+    if (isPackingSlip())
+        m_estimate->setSendTo(contact);
+}
+
+std::shared_ptr<GWContact> ZVBRDocument::primaryAttentionToPerson() const
+{
+    return std::dynamic_pointer_cast<GWContact>(objectForReferenceKey(PrimaryAttentionKey));
+}
+
+void ZVBRDocument::setPrimaryAttentionToPerson(const std::shared_ptr<GWContact> &person)
+{
+    setReferenceForKey(person, PrimaryAttentionKey);
+    saveToConnectorMap();
+}
+
+std::shared_ptr<GWContact> ZVBRDocument::billingAttentionToPerson() const
+{
+    return std::dynamic_pointer_cast<GWContact>(objectForReferenceKey(BillingAttentionKey));
+}
+
+void ZVBRDocument::setBillingAttentionToPerson(const std::shared_ptr<GWContact> &person)
+{
+    setReferenceForKey(person, BillingAttentionKey);
+    saveToConnectorMap();
+}
+
+std::shared_ptr<GWContact> ZVBRDocument::shippingAttentionToPerson() const
+{
+    return std::dynamic_pointer_cast<GWContact>(objectForReferenceKey(ShippingAttentionKey));
+}
+
+void ZVBRDocument::setShippingAttentionToPerson(const std::shared_ptr<GWContact> &person)
+{
+    setReferenceForKey(person, ShippingAttentionKey);
+    saveToConnectorMap();
+}
+
+std::shared_ptr<DLPObject> ZVBRDocument::accountingContact()
+{
+    return isSupplierOrder() ? primaryContact() : billingContact();
+}
+
+std::shared_ptr<GWContact> ZVBRDocument::accountingAttentionToPerson()
+{
+    return isSupplierOrder() ? primaryAttentionToPerson() : billingAttentionToPerson();
+}
+
+std::shared_ptr<GWGeoAddress> ZVBRDocument::address(AddressRole role) const
+{
+    const std::optional<Decimal> id = decimalFromVariant(m_objectData.value(addressIDKey(role)));
+    const std::optional<qint64> key = id ? id->toInt64() : std::nullopt;
+    DLPObjectContext *context = m_estimate && m_estimate->objectContext() ? m_estimate->objectContext()
+                                                                           : ZVBRHelper::objectContext();
+    if (!key || !context)
+        return nullptr;
+    return std::dynamic_pointer_cast<GWGeoAddress>(context->objectForEntityNamed(QStringLiteral("GeoAddress"), *key));
+}
+
+void ZVBRDocument::setAddress(AddressRole role, const std::shared_ptr<GWGeoAddress> &address)
+{
+    if (address && !address->hasPrimaryKey() && address->objectContext())
+        address->objectContext()->saveChanges();
+    if (address && address->hasPrimaryKey())
+        m_objectData.insert(addressIDKey(role), address->primaryKey());
+    else
+        m_objectData.remove(addressIDKey(role));
+    for (Field field : Fields)
+        m_objectData.remove(customAddressKey(role, field));
+    saveToConnectorMap();
+}
+
+QString ZVBRDocument::customAddress(AddressRole role, AddressField field) const
+{
+    return stringForKey(customAddressKey(role, field));
+}
+
+void ZVBRDocument::setCustomAddress(AddressRole role, AddressField field, const QString &value)
+{
+    setValueInData(value.isNull() ? QVariant() : QVariant(value), customAddressKey(role, field));
+}
+
+QString ZVBRDocument::addressLine(AddressRole role, AddressField field) const
+{
+    if (const auto stored = address(role))
+        return hostFieldValue(*stored, field);
+    return customAddress(role, field);
+}
+
+QString ZVBRDocument::emailRecipientString()
+{
+    const auto party = isSupplierOrder() ? primaryContact() : billingContact();
+    if (!party)
+        return {};
+    const QVariant email = party->valueForKey(QStringLiteral("defaultEmailAddress"));
+    return KVC::valueForKey(email, QStringLiteral("url")).toString();
+}
+
+bool ZVBRDocument::sendToPartyByType(std::shared_ptr<DLPObject> *party)
+{
+    switch (documentTypeCode()) {
+    case Quote:
+    case SalesOrder:
+    case SupplierOrder:
+    case OrderAcknowledgement:
+        *party = primaryContact();
+        return true;
+    case Invoice:
+    case Proforma:
+        *party = billingContact();
+        return true;
+    case PackingSlip:
+        *party = shippingContact();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZVBRDocument::updateEstimateSendToValues()
+{
+    for (const auto &document : allDocuments()) {
+        std::shared_ptr<DLPObject> party;
+        if (document->sendToPartyByType(&party))
+            document->m_estimate->setSendTo(party);
+    }
+}
+
+QVariant ZVBRDocument::partyValueForKey(const QString &key)
+{
+    Role role;
+    Field field;
+    if (parseCustomKey(key, &role, &field))
+        return customAddress(role, field);
+    if (parseLineKey(key, &role, &field))
+        return addressLine(role, field);
+    if (key == QLatin1String("primaryContact"))
+        return KVC::wrap(primaryContact());
+    if (key == QLatin1String("billingContact"))
+        return KVC::wrap(billingContact());
+    if (key == QLatin1String("shippingContact"))
+        return KVC::wrap(shippingContact());
+    if (key == QLatin1String("primaryAttentionToPerson"))
+        return KVC::wrap(primaryAttentionToPerson());
+    if (key == QLatin1String("billingAttentionToPerson"))
+        return KVC::wrap(billingAttentionToPerson());
+    if (key == QLatin1String("shippingAttentionToPerson"))
+        return KVC::wrap(shippingAttentionToPerson());
+    if (key == QLatin1String("accountingContact"))
+        return KVC::wrap(accountingContact());
+    if (key == QLatin1String("accountingAttentionToPerson"))
+        return KVC::wrap(accountingAttentionToPerson());
+    if (key == QLatin1String("recipientAddress"))
+        return KVC::wrap(recipientAddress());
+    if (key == QLatin1String("billingAddress"))
+        return KVC::wrap(billingAddress());
+    if (key == QLatin1String("shippingAddress"))
+        return KVC::wrap(shippingAddress());
+    if (key == QLatin1String("emailRecipientString"))
+        return emailRecipientString();
+    return {};
+}
+
+bool ZVBRDocument::setPartyValueForKey(const QVariant &value, const QString &key)
+{
+    Role role;
+    Field field;
+    if (parseCustomKey(key, &role, &field)) {
+        setCustomAddress(role, field, value.isValid() ? value.toString() : QString());
+        return true;
+    }
+    const auto record = KVC::unwrap<DLPObject>(value);
+    if (value.isValid() && !record)
+        return false;
+    const auto person = std::dynamic_pointer_cast<GWContact>(record);
+    const auto address = std::dynamic_pointer_cast<GWGeoAddress>(record);
+    const bool party = !record || person || std::dynamic_pointer_cast<GWOrganization>(record);
+    if (key == QLatin1String("primaryContact") && party)
+        setPrimaryContact(record);
+    else if (key == QLatin1String("billingContact") && party)
+        setBillingContact(record);
+    else if (key == QLatin1String("shippingContact") && party)
+        setShippingContact(record);
+    else if (key == QLatin1String("primaryAttentionToPerson") && (!record || person))
+        setPrimaryAttentionToPerson(person);
+    else if (key == QLatin1String("billingAttentionToPerson") && (!record || person))
+        setBillingAttentionToPerson(person);
+    else if (key == QLatin1String("shippingAttentionToPerson") && (!record || person))
+        setShippingAttentionToPerson(person);
+    else if (key == QLatin1String("recipientAddress") && (!record || address))
+        setRecipientAddress(address);
+    else if (key == QLatin1String("billingAddress") && (!record || address))
+        setBillingAddress(address);
+    else if (key == QLatin1String("shippingAddress") && (!record || address))
+        setShippingAddress(address);
+    else
+        return false;
+    return true;
+}
