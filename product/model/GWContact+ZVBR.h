@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <memory>
+
+class Decimal;
+class GWContact;
+class ZVBRDocument;
+class ZVBRPayment;
+class ZVBRRetainerPayment;
+
+// The financial face of ZVBRContact on the host record itself, for code and report templates
+// that hold the record: each gives what the ZVBRContact operation of the same role gives.
+// Amounts are in the primary currency.
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWContact &record);
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWContact &record);
+QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWContact &record);
+QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWContact &record);
+QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record);
+Decimal zvbrOutstandingIncomingPaymentBalance(const GWContact &record);
+Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record);
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact &record);

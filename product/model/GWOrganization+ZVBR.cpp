@@ -1,0 +1,57 @@
+#include "GWOrganization+ZVBR.h"
+
+#include "Decimal.h"
+#include "GWOrganization.h"
+#include "ZVBRContact.h"
+#include "ZVBRDocument.h"
+#include "ZVBRPayment.h"
+#include "ZVBRRetainerPayment.h"
+
+namespace {
+
+std::shared_ptr<ZVBRContact> party(const GWOrganization &record)
+{
+    return ZVBRContact::initForModel(std::const_pointer_cast<DLPObject>(record.shared_from_this()));
+}
+
+} // namespace
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOrganization &record)
+{
+    return party(record)->invoices();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOrganization &record)
+{
+    return party(record)->supplierOrders();
+}
+
+QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWOrganization &record)
+{
+    return party(record)->payments();
+}
+
+QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWOrganization &record)
+{
+    return party(record)->incomingPayments();
+}
+
+QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &record)
+{
+    return party(record)->outgoingPayments();
+}
+
+Decimal zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record)
+{
+    return party(record)->outstandingIncomingPaymentBalance();
+}
+
+Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record)
+{
+    return party(record)->outstandingOutgoingPaymentBalance();
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganization &record)
+{
+    return party(record)->retainerPayments();
+}

@@ -1,0 +1,139 @@
+#include "ZVBRContact.h"
+
+#include "DLPObject.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWOrganization.h"
+#include "Logging.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPayment.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRoundingHandler.h"
+
+namespace {
+
+QList<std::shared_ptr<ZVBRPayment>> ofType(const QList<std::shared_ptr<ZVBRPayment>> &payments, unsigned type)
+{
+    QList<std::shared_ptr<ZVBRPayment>> kept;
+    for (const auto &payment : payments) {
+        if (payment->typeCode() == type)
+            kept.append(payment);
+    }
+    return kept;
+}
+
+QVariant wrapList(const auto &records)
+{
+    QVariantList list;
+    for (const auto &record : records)
+        list.append(KVC::wrap(record));
+    return list;
+}
+
+} // namespace
+
+std::shared_ptr<ZVBRContact> ZVBRContact::contactForObject(const std::shared_ptr<DLPObject> &object)
+{
+    if (std::dynamic_pointer_cast<GWContact>(object) || std::dynamic_pointer_cast<GWOrganization>(object))
+        return initForModel(object);
+    return nullptr;
+}
+
+std::shared_ptr<ZVBRContact> ZVBRContact::initForModel(const std::shared_ptr<DLPObject> &model)
+{
+    if (!model)
+        return nullptr;
+    std::shared_ptr<ZVBRContact> contact(new ZVBRContact());
+    contact->setModel(model);
+    return contact;
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::invoices()
+{
+    return ZVBRDocument::documentsForContact(model(), ZVBRDocument::Invoice);
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::supplierOrders()
+{
+    QList<std::shared_ptr<ZVBRDocument>> orders;
+    const QString reference = model() ? model()->stringReferenceIdentifier() : QString();
+    if (reference.isEmpty())
+        return orders;
+    for (const auto &order : ZVBRDocument::documentsForDocumentType(ZVBRDocument::SupplierOrder)) {
+        const auto supplier = order->primaryContact();
+        if (supplier && supplier->stringReferenceIdentifier() == reference)
+            orders.append(order);
+    }
+    return orders;
+}
+
+QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::payments() const
+{
+    return ZVBRPayment::paymentsForContact(model());
+}
+
+QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::incomingPayments() const
+{
+    return ofType(payments(), ZVBRPayment::Incoming);
+}
+
+QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::outgoingPayments() const
+{
+    return ofType(payments(), ZVBRPayment::Outgoing);
+}
+
+Decimal ZVBRContact::unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments)
+{
+    Decimal sum;
+    for (const auto &payment : payments) {
+        const auto currency = payment->currency();
+        const std::optional<Decimal> rate = currency ? currency->rate() : std::nullopt;
+        if (!rate) {
+            HLOG(QStringLiteral("error: the payment %1 in %2 is left out of the balance: its currency has no rate")
+                     .arg(payment->valueForKey(QStringLiteral("paymentID")).toString(),
+                          currency ? currency->currencyCode() : QStringLiteral("an unknown currency")));
+            continue;
+        }
+        sum += payment->unallocatedAmount() / *rate;
+    }
+    return ZVBRLocalHelper::defaultRoundingHandler().round(sum);
+}
+
+Decimal ZVBRContact::outstandingIncomingPaymentBalance() const
+{
+    return unallocatedBalance(incomingPayments());
+}
+
+Decimal ZVBRContact::outstandingOutgoingPaymentBalance() const
+{
+    return unallocatedBalance(outgoingPayments());
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRContact::retainerPayments() const
+{
+    return ZVBRRetainerPayment::retainerPaymentsForObject(model());
+}
+
+QVariant ZVBRContact::valueForKey(const QString &key) const
+{
+    auto *self = const_cast<ZVBRContact *>(this);
+    if (key == QLatin1String("invoices"))
+        return wrapList(self->invoices());
+    if (key == QLatin1String("supplierOrders"))
+        return wrapList(self->supplierOrders());
+    if (key == QLatin1String("payments"))
+        return wrapList(payments());
+    if (key == QLatin1String("incomingPayments"))
+        return wrapList(incomingPayments());
+    if (key == QLatin1String("outgoingPayments"))
+        return wrapList(outgoingPayments());
+    if (key == QLatin1String("outstandingIncomingPaymentBalance"))
+        return toVariant(outstandingIncomingPaymentBalance());
+    if (key == QLatin1String("outstandingOutgoingPaymentBalance"))
+        return toVariant(outstandingOutgoingPaymentBalance());
+    if (key == QLatin1String("retainerPayments"))
+        return wrapList(retainerPayments());
+    return ZVBRDayliteBridgingObject::valueForKey(key);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ZVBRDayliteBridgingObject.h"
+
+#include <QString>
+
+class ZVBRPayment;
+class ZVBRRetainerPayment;
+
+// A host person or organisation seen as a financial party: the invoices sent to it, the
+// supplier orders placed with it, its payments and retainers, and its balances in the
+// primary currency. Holds only the record; every list and figure is fetched afresh.
+class ZVBRContact : public ZVBRDayliteBridgingObject
+{
+public:
+    // A person or an organisation; nullptr for anything else.
+    static std::shared_ptr<ZVBRContact> contactForObject(const std::shared_ptr<DLPObject> &object);
+    // nullptr for no record.
+    static std::shared_ptr<ZVBRContact> initForModel(const std::shared_ptr<DLPObject> &model);
+
+    // Invoices addressed to the party.
+    QList<std::shared_ptr<ZVBRDocument>> invoices() override;
+    // Every supplier order of the database whose primary party is this very record.
+    QList<std::shared_ptr<ZVBRDocument>> supplierOrders() override;
+
+    QList<std::shared_ptr<ZVBRPayment>> payments() const;
+    QList<std::shared_ptr<ZVBRPayment>> incomingPayments() const;
+    QList<std::shared_ptr<ZVBRPayment>> outgoingPayments() const;
+    // What is not allocated of the incoming (outgoing) payments, in the primary currency,
+    // rounded once. A payment in a currency without a rate cannot be converted and is left
+    // out (logged).
+    Decimal outstandingIncomingPaymentBalance() const;
+    Decimal outstandingOutgoingPaymentBalance() const;
+
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;
+
+    QVariant valueForKey(const QString &key) const override;
+
+    // The unallocated amounts of the payments in the primary currency, rounded once.
+    static Decimal unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments);
+
+private:
+    ZVBRContact() = default;
+};

@@ -1,0 +1,162 @@
+#include "PartiesFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWContact+ZVBR.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWOrganization+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "ZVBRContact.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRRetainerPayment.h"
+
+namespace {
+
+class ContactTest : public PartiesFixture
+{
+protected:
+    std::shared_ptr<ZVBRDocument> document(unsigned type, const std::shared_ptr<DLPObject> &sendTo)
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Document %1").arg(type));
+        estimate->setSendTo(sendTo);
+        save();
+        auto made = ZVBRDocument::initWithEstimate(estimate);
+        made->setDocumentTypeCode(type);
+        save();
+        return made;
+    }
+
+    std::shared_ptr<ZVBRPayment> payment(const std::shared_ptr<DLPObject> &party, unsigned type, const char *amount,
+                                         const char *currency = "AUD")
+    {
+        auto made = ZVBRPayment::createPaymentForContact(party, type);
+        made->setPaymentAmount(dec(amount));
+        made->setCurrencyCode(QString::fromLatin1(currency));
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(ContactTest, ContactForObjectTakesPeopleAndOrganisationsOnly)
+{
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> record;
+        bool made;
+    } cases[] = {{"person", db->person, true},         {"organisation", db->organization, true},
+                 {"opportunity", db->opportunity, false}, {"project", db->project, false},
+                 {"none", nullptr, false}};
+    for (const auto &c : cases) {
+        const auto contact = ZVBRContact::contactForObject(c.record);
+        EXPECT_EQ(bool(contact), c.made) << c.name;
+        if (contact) {
+            EXPECT_EQ(contact->model(), c.record) << c.name;
+        }
+    }
+    EXPECT_FALSE(ZVBRContact::initForModel(nullptr));
+}
+
+TEST_F(ContactTest, InvoicesAreTheInvoicesSentToTheParty)
+{
+    document(ZVBRDocument::Invoice, db->person);
+    document(ZVBRDocument::Quote, db->person);
+    document(ZVBRDocument::Invoice, db->organization);
+    const auto person = ZVBRContact::contactForObject(db->person);
+    EXPECT_EQ(person->invoices().size(), 1);
+    EXPECT_EQ(ZVBRContact::contactForObject(db->organization)->invoices().size(), 1);
+    EXPECT_EQ(zvbrInvoices(*db->person).size(), 1);
+}
+
+TEST_F(ContactTest, SupplierOrdersNeedTheSameRecordAsPrimaryParty)
+{
+    // An organisation whose reference starts with the sample organisation's.
+    std::shared_ptr<GWOrganization> lookalike;
+    const QString reference = db->organization->stringReferenceIdentifier();
+    for (int i = 0; i < 30 && !lookalike; ++i) {
+        auto made = context().create<GWOrganization>(QStringLiteral("Organization"));
+        made->setName(QStringLiteral("Other %1").arg(i));
+        save();
+        if (made->stringReferenceIdentifier().startsWith(reference))
+            lookalike = made;
+    }
+    ASSERT_TRUE(lookalike);
+
+    document(ZVBRDocument::SupplierOrder, nullptr)->setPrimaryContact(db->organization);
+    document(ZVBRDocument::SupplierOrder, nullptr)->setPrimaryContact(lookalike);
+    document(ZVBRDocument::SupplierOrder, nullptr)->setPrimaryContact(db->person);
+    document(ZVBRDocument::Invoice, nullptr)->setPrimaryContact(db->organization);
+    save();
+
+    EXPECT_EQ(ZVBRContact::contactForObject(db->organization)->supplierOrders().size(), 1)
+        << "not the look-alike's, not its people's";
+    EXPECT_EQ(zvbrSupplierOrders(*db->organization).size(), 1);
+    EXPECT_EQ(zvbrSupplierOrders(*lookalike).size(), 1);
+    EXPECT_EQ(zvbrSupplierOrders(*db->person).size(), 1);
+}
+
+TEST_F(ContactTest, PaymentBalancesConvertEachAmountAndRoundOnce)
+{
+    addCurrency("USD", "2");
+    addCurrency("NZD", "3");
+    payment(db->person, ZVBRPayment::Incoming, "100", "USD");
+    payment(db->person, ZVBRPayment::Incoming, "10", "NZD");
+    payment(db->person, ZVBRPayment::Incoming, "10", "NZD");
+    payment(db->person, ZVBRPayment::Outgoing, "40");
+    payment(db->organization, ZVBRPayment::Incoming, "1000");
+
+    const auto person = ZVBRContact::contactForObject(db->person);
+    EXPECT_EQ(person->payments().size(), 4);
+    EXPECT_EQ(person->incomingPayments().size(), 3);
+    EXPECT_EQ(person->outgoingPayments().size(), 1);
+    // 100 / 2 + 10 / 3 + 10 / 3 = 56.666…, rounded once.
+    EXPECT_EQ(person->outstandingIncomingPaymentBalance(), dec("56.67"));
+    EXPECT_EQ(person->outstandingOutgoingPaymentBalance(), dec("40"));
+    EXPECT_EQ(zvbrOutstandingIncomingPaymentBalance(*db->person), dec("56.67"));
+    EXPECT_EQ(zvbrOutstandingOutgoingPaymentBalance(*db->person), dec("40"));
+    EXPECT_EQ(zvbrOutstandingIncomingPaymentBalance(*db->organization), dec("1000"));
+}
+
+TEST_F(ContactTest, AllocatedAndUnconvertiblePaymentsAddNothing)
+{
+    auto allocatedInFull = payment(db->person, ZVBRPayment::Incoming, "30");
+    auto allocation = std::make_shared<ZVBRPaymentAllocation>();
+    allocation->setPayment(allocatedInFull.get());
+    allocation->setEstimate(db->estimate);
+    allocation->setAllocatedAmount(dec("30"));
+    allocatedInFull->addToPaymentAllocations(*allocation);
+
+    auto euro = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    euro->setActive(false);
+    euro->saveChanges();
+    payment(db->person, ZVBRPayment::Incoming, "50", "EUR");
+    payment(db->person, ZVBRPayment::Incoming, "5");
+
+    EXPECT_EQ(ZVBRContact::contactForObject(db->person)->outstandingIncomingPaymentBalance(), dec("5"));
+}
+
+TEST_F(ContactTest, RetainersOfTheParty)
+{
+    ZVBRRetainerPayment::createRetainerPaymentForContact(db->organization, nullptr);
+    ZVBRRetainerPayment::createRetainerPaymentForContact(db->organization, db->project);
+    EXPECT_EQ(ZVBRContact::contactForObject(db->organization)->retainerPayments().size(), 2);
+    EXPECT_EQ(zvbrRetainerPayments(*db->organization).size(), 2);
+    EXPECT_TRUE(zvbrRetainerPayments(*db->person).isEmpty());
+}
+
+TEST_F(ContactTest, EmptyPartyAnswersEmptyListsAndZero)
+{
+    const auto person = ZVBRContact::contactForObject(db->userContact);
+    EXPECT_TRUE(person->invoices().isEmpty());
+    EXPECT_TRUE(person->supplierOrders().isEmpty());
+    EXPECT_TRUE(person->payments().isEmpty());
+    EXPECT_EQ(person->outstandingIncomingPaymentBalance(), Decimal(0));
+    EXPECT_EQ(person->valueForKey("outstandingOutgoingPaymentBalance"), QVariant::fromValue(Decimal(0)));
+}
