@@ -435,6 +435,15 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRObjective::unbilledActivities() co
 
 QVariant ZVBRObjective::valueForKey(const QString &key) const
 {
+    // Reads that fill in a default (or the missing opportunity) do so here too.
+    auto *self = const_cast<ZVBRObjective *>(this);
+    const auto wrapList = [](const auto &records) {
+        QVariantList list;
+        for (const auto &record : records)
+            list.append(KVC::wrap(record));
+        return QVariant(list);
+    };
+    const auto optionalID = [](std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); };
     if (key == QLatin1String("name"))
         return name();
     if (key == QLatin1String("statusString"))
@@ -443,5 +452,47 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
         return KVC::wrap(m_opportunity);
     if (key == QLatin1String("project"))
         return KVC::wrap(m_project);
+    if (key == QLatin1String("linkedContacts"))
+        return wrapList(linkedContacts());
+    if (key == QLatin1String("clientOrderNumber"))
+        return self->clientOrderNumber();
+    if (key == QLatin1String("primaryContact"))
+        return KVC::wrap(self->primaryContact());
+    if (key == QLatin1String("billingContact"))
+        return KVC::wrap(self->billingContact());
+    if (key == QLatin1String("shippingContact"))
+        return KVC::wrap(self->shippingContact());
+    if (key == QLatin1String("locationID"))
+        return optionalID(self->locationID());
+    if (key == QLatin1String("currencyCode"))
+        return self->currencyCode();
+    if (key == QLatin1String("warehouseID"))
+        return optionalID(self->warehouseID());
+    if (key == QLatin1String("objectData"))
+        return self->objectData();
+    if (key == QLatin1String("documents"))
+        return wrapList(self->documents());
+    if (key == QLatin1String("documentCount"))
+        return self->documentCount();
+    if (key == QLatin1String("quotes"))
+        return wrapList(self->quotes());
+    if (key == QLatin1String("invoices"))
+        return wrapList(self->invoices());
+    if (key == QLatin1String("supplierOrders"))
+        return wrapList(self->supplierOrders());
+    if (key == QLatin1String("wonQuotes"))
+        return wrapList(self->wonQuotes());
+    if (key == QLatin1String("retainerPayments"))
+        return wrapList(retainerPayments());
+    if (key == QLatin1String("tasks"))
+        return wrapList(tasks());
+    if (key == QLatin1String("timeblocks"))
+        return wrapList(timeblocks());
+    if (key == QLatin1String("expenseNotes"))
+        return wrapList(expenseNotes());
+    if (key == QLatin1String("timedActivities"))
+        return wrapList(timedActivities());
+    if (key == QLatin1String("unbilledActivities"))
+        return wrapList(unbilledActivities());
     return ZVBRDayliteBridgingObject::valueForKey(key);
 }

@@ -119,3 +119,16 @@ TEST_F(ObjectiveDocumentsTest, ProjectWithoutOpportunityHasNoDocumentsAndMakesNo
     EXPECT_TRUE(zvbrInvoices(*project).isEmpty());
     EXPECT_FALSE(project->opportunity());
 }
+
+TEST_F(ObjectiveDocumentsTest, ObjectiveAnswersByKey)
+{
+    auto objective = ZVBRObjective::initForProject(db->project);
+    EXPECT_EQ(objective->valueForKey("name"), "Kitchen refit works");
+    EXPECT_EQ(objective->valueForKey("documentCount"), QVariant(qint64(3)));
+    EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(objective), "invoices.@count"), QVariant(qint64(1)));
+    EXPECT_EQ(objective->valueForKey("currencyCode"), "AUD");
+    EXPECT_EQ(objective->valueForKey("clientOrderNumber"), "");
+    EXPECT_FALSE(objective->valueForKey("warehouseID").isValid()) << "stock control off";
+    EXPECT_EQ(KVC::unwrap<DLPObject>(objective->valueForKey("model")), db->project);
+    EXPECT_FALSE(objective->valueForKey("noSuchKey").isValid());
+}
