@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+class QThreadPool;
+
+// Hands work to another thread without waiting. A callback "queue" is a QObject: the work
+// runs on its thread's event loop (the main thread when none is given). Processing queues
+// are thread pools, which run their work concurrently.
+namespace Dispatch {
+
+void async(QObject *queue, std::function<void()> work);
+void async(QThreadPool *pool, std::function<void()> work);
+// The object standing for the main thread.
+QObject *mainQueue();
+
+} // namespace Dispatch
