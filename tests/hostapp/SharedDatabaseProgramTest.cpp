@@ -1,0 +1,60 @@
+#include "DLMWMainView.h"
+#include "DLMainWindowController.h"
+#include "DLObjectTabView.h"
+#include "DLPObjectContext.h"
+#include "DLSidebarRegistry.h"
+#include "HostAppTestSupport.h"
+#include "HostApplication.h"
+#include "MCDetailEditView.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The program with its plug-in on a database named by URL, as `vendamo --database URL`
+// opens it: the tests' PostgreSQL database when there is one (a shared database, not the
+// demo file), else an SQLite file. A user is made for the empty database, signs in, every
+// side-bar item is shown, and another user of the database sees what the program stored.
+TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
+{
+    const QString buildDir = qEnvironmentVariable("VENDAMO_BUILD_DIR");
+    const QString plugins = QDir(buildDir).filePath(QStringLiteral("bin/PlugIns"));
+    if (buildDir.isEmpty() || !QDir(plugins).exists(QStringLiteral("Vendamo.daylite-plugin")))
+        GTEST_SKIP() << "no built bundle";
+
+    QTemporaryDir folder;
+    const QString url = TestDatabase::freshStoreUrl(TestDatabase::Storage::File, folder.path());
+    HostApplication::Options options;
+    options.pluginFolders = {plugins};
+    options.databaseLocation = url;
+    options.defaultDatabasePath = folder.filePath(QStringLiteral("unused.sqlite"));
+    {
+        HostApplication host(options);
+        host.start();
+        processEvents();
+        ASSERT_EQ(host.plugins().size(), 1u);
+        ASSERT_TRUE(host.loginController()->signIn()) << host.loginController()->errorText().toStdString();
+        processEvents();
+        DLMainWindowController *main = host.mainWindowController();
+        ASSERT_NE(main, nullptr);
+        DLMWMainView *view = main->selectedMainView();
+        for (const QString &identifier : view->sidebarItemIdentifiers()) {
+            SCOPED_TRACE(identifier.toStdString());
+            EXPECT_TRUE(view->selectSidebarItemWithIdentifier(identifier));
+            processEvents();
+        }
+        host.closeDocument();
+        processEvents();
+    }
+    processEvents();
+    DLSidebarRegistry::sharedRegistry().removeAllItems();
+    DLObjectTabView::unregisterAllTabs();
+    MCDetailEditView::resetDetailEditConfiguration();
+
+    EXPECT_FALSE(QFile::exists(options.defaultDatabasePath)) << "no demo database is made for a given one";
+    QString error;
+    auto other = DLPObjectContext::open(url, &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("User")), 1);
+}
