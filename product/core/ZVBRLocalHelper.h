@@ -2,10 +2,16 @@
 
 #include "ZVBRHelper.h"
 
+#include <QList>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
+class DLPObject;
 class Decimal;
+class GWOpportunity;
+class GWOrganization;
+class GWProject;
 class ZVBRNumberFormatter;
 class ZVBRRoundingHandler;
 
@@ -38,6 +44,48 @@ public:
     // The product-ID map, cached on the plug-in object for five minutes.
     static QVariantMap productMappingData();
     static bool setProductMappingData(const std::optional<QVariantMap> &data);
+
+    // ---- Record helpers and status texts (ZVBRLocalHelper+Records.cpp) ----
+    static constexpr const char *CreatedByKeywordName = "Created by Vendamo";
+    static constexpr const char *SupplierBreakpointFormName = "Supplier Breakpoint Pricing";
+    // Texts of the stock fulfilment and payment status codes 0 to 3, as written (not
+    // localised); a null text for any other code.
+    static QString displayStringForStockFulfillmentStatus(qint64 status);
+    static QString displayStringForDocumentPaymentStatus(qint64 status);
+    // The key a document type is numbered under ("quote" for 1 and unknown types).
+    static QString numberingPluginKeyForDocumentType(qint64 documentType);
+    // A new saved opportunity marked with the plug-in's keyword; for a client (person or
+    // organisation) linked to it with the client as its three parties; for a project won
+    // at once, named after it. nullptr when it cannot be saved.
+    static std::shared_ptr<GWOpportunity> createOpportunityForClient(const std::shared_ptr<DLPObject> &client,
+                                                                     const std::shared_ptr<GWProject> &project);
+    // A new saved project marked with the plug-in's keyword, for the opportunity (a new one
+    // for the client when none is given), named and described as it and linked to what it
+    // is linked to; the opportunity is marked won. nullptr when it cannot be saved.
+    static std::shared_ptr<GWProject> createProjectForClient(const std::shared_ptr<DLPObject> &client,
+                                                             const std::shared_ptr<GWOpportunity> &opportunity);
+    // The client's opportunities, then its projects (only open ones with activeOnly), each
+    // once, by name.
+    static QList<std::shared_ptr<DLPObject>> objectivesForClient(const std::shared_ptr<DLPObject> &client,
+                                                                 bool activeOnly);
+    // The organisations of the supplier category set in the preferences, by name; none
+    // (after an alert saying so) when no such category is set or found.
+    static std::optional<QList<std::shared_ptr<GWOrganization>>> supplierOrgs();
+    // Adds the keyword "Created by Vendamo" (made when missing, and made active and usable for
+    // opportunities and projects) to the opportunity or project. Saves nothing.
+    static void addCreatedByKeywordToObject(const std::shared_ptr<DLPObject> &object);
+    // Buy-price breakpoints from the host custom forms "Supplier Breakpoint Pricing": each
+    // product takes those of its latest form (by "Product Code"). Saves nothing.
+    static void importBreakpointBuyPricingFromCustomRecordSets();
+    // The plug-in object's switches and the signed-in user's rights (false without it).
+    static bool supplierOrdersEnabled();
+    static bool setSupplierOrdersEnabled(bool enabled);
+    static bool stockControlEnabled();
+    static bool setStockControlEnabled(bool enabled);
+    static bool activitiesEnabled();
+    static bool currentUserCanViewReports();
+    static bool currentUserCanViewCosts();
+    static bool currentUserCanEditProducts();
 
     // ---- Rounding and number formatters (ZVBRLocalHelper+Rounding.cpp) ----
     // Rounding rules, all to nearest with ties away from zero, raising DecimalError on

@@ -1,0 +1,343 @@
+#include "ZVBRLocalHelper.h"
+
+#include "Alert+ZVBR.h"
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWCustomRecordSet.h"
+#include "GWKeyword.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "Logging.h"
+#include "ZVBRProductService.h"
+#include "ZVDayliteBidrell.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QString NameKey = QStringLiteral("name");
+
+// Saves, once more when the first save left the record without its key (the host may have
+// been busy); false when it still has none.
+bool saveUntilKeyed(DLPObjectContext &context, const DLPObject &record)
+{
+    if (context.saveChanges() && record.hasPrimaryKey())
+        return true;
+    context.saveChanges();
+    return record.hasPrimaryKey();
+}
+
+QString nameOf(const DLPObjectPtr &record)
+{
+    return record->valueForKey(NameKey).toString();
+}
+
+bool isActiveObjective(const DLPObjectPtr &record)
+{
+    if (auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(record))
+        return opportunity->isActive();
+    if (auto project = std::dynamic_pointer_cast<GWProject>(record))
+        return project->isActive();
+    return false;
+}
+
+// The leading whole number of a field name ("10", "25 units"); 0 when it has none.
+qint64 leadingInteger(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\d+)"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+} // namespace
+
+QString ZVBRLocalHelper::displayStringForStockFulfillmentStatus(qint64 status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("Unfulfilled");
+    case 1:
+        return QStringLiteral("Part fulfilled");
+    case 2:
+        return QStringLiteral("Fulfilled");
+    case 3:
+        return QStringLiteral("Not required");
+    default:
+        return QString();
+    }
+}
+
+QString ZVBRLocalHelper::displayStringForDocumentPaymentStatus(qint64 status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("Unpaid");
+    case 1:
+        return QStringLiteral("Part paid");
+    case 2:
+        return QStringLiteral("Paid");
+    case 3:
+        return QStringLiteral("Not required");
+    default:
+        return QString();
+    }
+}
+
+QString ZVBRLocalHelper::numberingPluginKeyForDocumentType(qint64 documentType)
+{
+    switch (documentType) {
+    case 2:
+        return QStringLiteral("invoice");
+    case 3:
+        return QStringLiteral("proforma");
+    case 4:
+        return QStringLiteral("salesOrder");
+    case 5:
+        return QStringLiteral("supplierOrder");
+    case 6:
+        return QStringLiteral("packingSlip");
+    case 7:
+        return QStringLiteral("orderAcknowledgement");
+    default:
+        return QStringLiteral("quote");
+    }
+}
+
+std::shared_ptr<GWOpportunity> ZVBRLocalHelper::createOpportunityForClient(const std::shared_ptr<DLPObject> &client,
+                                                                           const std::shared_ptr<GWProject> &project)
+{
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return nullptr;
+    auto opportunity = context->create<GWOpportunity>(QStringLiteral("Opportunity"));
+    if (!opportunity)
+        return nullptr;
+    addCreatedByKeywordToObject(opportunity);
+    if (client) {
+        context->linkObject(opportunity, client);
+        // The parties live in the opportunity's data, kept under its ID: the first of these
+        // saves it so that it has one.
+        setZvbrPrimaryContact(*opportunity, client);
+        setZvbrBillingContact(*opportunity, client);
+        setZvbrShippingContact(*opportunity, client);
+    }
+    if (project) {
+        opportunity->addToProjects(project);
+        opportunity->setAssignedTo(project->assignedTo());
+        opportunity->setVisibilityPreset(project->visibilityPreset());
+        opportunity->setName(QStringLiteral("Opportunity for %1").arg(project->name()));
+        if (client)
+            context->linkObject(project, client);
+        const QDateTime now = Clock::current().now();
+        opportunity->setStartDate(now);
+        opportunity->setDueDate(now);
+        opportunity->setCompleteDate(now);
+        opportunity->setOpportunityStateType(GWOpportunity::Won);
+        opportunity->setProbability(Decimal(100));
+    }
+    if (!saveUntilKeyed(*context, *opportunity))
+        return nullptr;
+    return opportunity;
+}
+
+std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::shared_ptr<DLPObject> &client,
+                                                                   const std::shared_ptr<GWOpportunity> &givenOpportunity)
+{
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return nullptr;
+    auto project = context->create<GWProject>(QStringLiteral("Project"));
+    if (!project)
+        return nullptr;
+    addCreatedByKeywordToObject(project);
+    if (client)
+        context->linkObject(project, client);
+
+    std::shared_ptr<GWOpportunity> opportunity = givenOpportunity;
+    if (!opportunity) {
+        opportunity = createOpportunityForClient(client, project);
+        if (!opportunity)
+            return nullptr;
+    }
+    opportunity->setOpportunityStateType(GWOpportunity::Won);
+    project->setOpportunity(opportunity);
+    project->setAssignedTo(opportunity->assignedTo());
+    project->setVisibilityPreset(opportunity->visibilityPreset());
+    project->setDetails(opportunity->details());
+    project->setName(opportunity->name());
+    if (client)
+        context->linkObject(opportunity, client);
+    // Its people, organisations, tasks, appointments, e-mails, notes and files.
+    for (const DLPObjectPtr &linked : opportunity->linkedObjects())
+        context->linkObject(project, linked);
+
+    if (!saveUntilKeyed(*context, *project))
+        return nullptr;
+    return project;
+}
+
+QList<std::shared_ptr<DLPObject>> ZVBRLocalHelper::objectivesForClient(const std::shared_ptr<DLPObject> &client,
+                                                                       bool activeOnly)
+{
+    QList<DLPObjectPtr> result;
+    if (!client)
+        return result;
+    const QList<DLPObjectPtr> all = client->toManyObjects(QStringLiteral("opportunities"))
+                                    + client->toManyObjects(QStringLiteral("projects"));
+    for (const DLPObjectPtr &objective : all) {
+        if (!objective || result.contains(objective))
+            continue;
+        if (activeOnly && !isActiveObjective(objective))
+            continue;
+        result.append(objective);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const DLPObjectPtr &a, const DLPObjectPtr &b) { return nameOf(a) < nameOf(b); });
+    return result;
+}
+
+std::optional<QList<std::shared_ptr<GWOrganization>>> ZVBRLocalHelper::supplierOrgs()
+{
+    DLPObjectContext *context = objectContext();
+    const QVariant categoryID = supplierCategoryID();
+    DLPObjectPtr category;
+    if (context && categoryID.isValid() && !categoryID.toString().isEmpty())
+        category = context->objectForStringReferenceIdentifier(QStringLiteral("Category-%1").arg(categoryID.toString()));
+    if (!category) {
+        zvbrRunAlert(zvbrAlertWithTitle(
+            QStringLiteral("Error"),
+            QStringLiteral("No supplier category can be found.\nPlease ensure that a supplier category is selected "
+                           "in the plugin preferences."),
+            {QStringLiteral("OK")}));
+        return std::nullopt;
+    }
+    auto organizations = context->objects<GWOrganization>(QStringLiteral("Organization"),
+                                                          QStringLiteral("categoryID == $catID"),
+                                                          {{QStringLiteral("catID"), category->primaryKeyValue()}});
+    std::stable_sort(organizations.begin(), organizations.end(), [](const auto &a, const auto &b) {
+        return QString::compare(a->name(), b->name(), Qt::CaseInsensitive) < 0;
+    });
+    return organizations;
+}
+
+void ZVBRLocalHelper::addCreatedByKeywordToObject(const std::shared_ptr<DLPObject> &object)
+{
+    if (!object || !object->objectContext())
+        return;
+    DLPObjectContext &context = *object->objectContext();
+    const QString name = QString::fromLatin1(CreatedByKeywordName);
+    const auto found = context.objects<GWKeyword>(QStringLiteral("Keyword"), QStringLiteral("name == $name"),
+                                                  {{QStringLiteral("name"), name}});
+    std::shared_ptr<GWKeyword> keyword = found.isEmpty() ? nullptr : found.first();
+    if (!keyword) {
+        keyword = context.create<GWKeyword>(QStringLiteral("Keyword"));
+        if (!keyword)
+            return;
+        keyword->setName(name);
+    }
+    // Also on an existing keyword: a user may have switched it off.
+    keyword->setActive(true);
+    keyword->setForProject(true);
+    keyword->setForOpportunity(true);
+    object->addObjectToRelationship(QStringLiteral("keywords"), keyword);
+}
+
+void ZVBRLocalHelper::importBreakpointBuyPricingFromCustomRecordSets()
+{
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return;
+    const auto sets = context->objects<GWCustomRecordSet>(
+        QStringLiteral("CustomRecordSet"), QStringLiteral("customRecordSetDefinition.name == $formName"),
+        {{QStringLiteral("formName"), QString::fromLatin1(SupplierBreakpointFormName)}});
+    // The latest form per product code (the first of equal dates).
+    QHash<QString, std::shared_ptr<GWCustomRecordSet>> latest;
+    for (const auto &set : sets) {
+        const QString code = set->valueForFieldNamed(QStringLiteral("Product Code")).toString();
+        if (code.isEmpty())
+            continue;
+        auto current = latest.constFind(code);
+        if (current == latest.constEnd() || (*current)->createDate() < set->createDate())
+            latest.insert(code, set);
+    }
+    for (const auto &product : ZVBRProductService::allProductServices(context)) {
+        const QString code = product->idCode();
+        if (code.isEmpty() || !latest.contains(code))
+            continue;
+        const auto &set = latest.value(code);
+        QVariantList rows;
+        for (const DLPObjectPtr &record : set->customRecords()) {
+            const DLPObjectPtr definition = record->toOneObject(QStringLiteral("customRecordDefinition"));
+            const qint64 quantity = definition ? leadingInteger(nameOf(definition)) : 0;
+            const QString value = record->valueForKey(QStringLiteral("value")).toString().trimmed();
+            if (quantity <= 0 || value.isEmpty())
+                continue;
+            // A value that is no number would price the product at nonsense: left out.
+            const auto price = Decimal::fromString(value);
+            if (!price) {
+                HLOG(QStringLiteral("error: \"%1\" is not a buy price (product %2, quantity %3)")
+                         .arg(value, code)
+                         .arg(quantity));
+                continue;
+            }
+            rows.append(QVariantMap{{QStringLiteral("quantity"), quantity},
+                                    {QStringLiteral("buyPrice"), QVariant::fromValue(*price)}});
+        }
+        product->setIsBought(true);
+        product->setUseBreakpointBuyPricing(true);
+        product->setBuyPricingData(rows);
+    }
+}
+
+bool ZVBRLocalHelper::supplierOrdersEnabled()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->supplierOrdersEnabled();
+}
+
+bool ZVBRLocalHelper::setSupplierOrdersEnabled(bool enabled)
+{
+    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->setSupplierOrdersEnabled(enabled);
+}
+
+bool ZVBRLocalHelper::stockControlEnabled()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->stockControlEnabled();
+}
+
+bool ZVBRLocalHelper::setStockControlEnabled(bool enabled)
+{
+    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->setStockControlEnabled(enabled);
+}
+
+bool ZVBRLocalHelper::activitiesEnabled()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->activitiesEnabled();
+}
+
+bool ZVBRLocalHelper::currentUserCanViewReports()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->currentUserCanViewReports();
+}
+
+bool ZVBRLocalHelper::currentUserCanViewCosts()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->currentUserCanViewCosts();
+}
+
+bool ZVBRLocalHelper::currentUserCanEditProducts()
+{
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->currentUserCanEditProducts();
+}
