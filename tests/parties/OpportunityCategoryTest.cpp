@@ -157,3 +157,25 @@ TEST_F(OpportunityCategoryTest, StatusLinkedContactsAndCreatedProject)
     EXPECT_EQ(project->name(), "Pergola");
     EXPECT_EQ(bare->opportunityStateType(), GWOpportunity::Won);
 }
+
+TEST_F(OpportunityCategoryTest, OpportunityThatCannotBeSavedGetsNoEntryAndLosesNothing)
+{
+    // Another user deletes the person this context still holds a change for, so every save
+    // here fails until that change is dropped.
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    auto theirs = other->objectForEntityNamed(QStringLiteral("Contact"), db->person->primaryKeyValue());
+    ASSERT_TRUE(theirs);
+    other->deleteObject(theirs, true);
+    ASSERT_TRUE(other->saveChanges());
+    db->person->setTitle(QStringLiteral("Dr"));
+
+    auto fresh = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    fresh->setName(QStringLiteral("Unsaved"));
+    EXPECT_FALSE(setZvbrObjectData(*fresh, {{"clientOrderNumber", "X-1"}}));
+    EXPECT_FALSE(fresh->hasPrimaryKey());
+    EXPECT_TRUE(fresh->isInserted()) << "still pending, not dropped";
+    EXPECT_TRUE(defaults().dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey)).isEmpty());
+
+    context().revertChanges();
+}
