@@ -14,10 +14,8 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
-#include "ZVBRObjectiveRecords.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRWarehouse.h"
-#include "ZVDayliteBidrell.h"
 
 #include <algorithm>
 #include <functional>
@@ -49,12 +47,6 @@ MCUserDefaults *userDefaultsOf(const DLPObject &record)
 QString entryKey(const GWOpportunity &opportunity)
 {
     return opportunity.hasPrimaryKey() ? QString::number(opportunity.primaryKey()) : QString();
-}
-
-bool stockControlOn()
-{
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
-    return plugin && plugin->stockControlEnabled();
 }
 
 std::optional<qint64> idValue(const QVariant &value)
@@ -271,7 +263,7 @@ void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientO
 
 std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
 {
-    if (!stockControlOn())
+    if (!ZVBRLocalHelper::stockControlEnabled())
         return std::nullopt;
     if (const auto stored = idValue(zvbrObjectData(opportunity).value(WarehouseIDKey)))
         return stored;
@@ -285,7 +277,7 @@ std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
 
 void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)
 {
-    if (!stockControlOn())
+    if (!ZVBRLocalHelper::stockControlEnabled())
         return;
     setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(warehouseID));
 }
@@ -421,5 +413,5 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opp
 
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity)
 {
-    return ZVBRObjectiveRecords::createProjectForOpportunity(sharedOpportunity(opportunity));
+    return ZVBRLocalHelper::createProjectForClient(nullptr, sharedOpportunity(opportunity));
 }

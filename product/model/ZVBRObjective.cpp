@@ -13,8 +13,8 @@
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
-#include "ZVBRObjectiveRecords.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRWarehouse.h"
@@ -149,7 +149,7 @@ void ZVBRObjective::showAsSlideOver() const
 std::shared_ptr<GWOpportunity> ZVBRObjective::opportunity()
 {
     if (!m_opportunity && m_project)
-        m_opportunity = ZVBRObjectiveRecords::createOpportunityForProject(m_project);
+        m_opportunity = ZVBRLocalHelper::createOpportunityForClient(nullptr, m_project);
     return m_opportunity;
 }
 
@@ -172,7 +172,7 @@ std::shared_ptr<GWProject> ZVBRObjective::createProjectIfNeeded()
 {
     if (!m_project) {
         if (const auto owner = opportunity())
-            m_project = ZVBRObjectiveRecords::createProjectForOpportunity(owner);
+            m_project = ZVBRLocalHelper::createProjectForClient(nullptr, owner);
     }
     return m_project;
 }
