@@ -21,6 +21,17 @@
 #include "ZVBRLocation.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRWarehouse.h"
+#include "GWOpportunity+ZVBR.h"
+#include "Alert+ZVBR.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRObjective.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRRoundingHandler.h"
+#include "ZVBRTax.h"
+#include "GWLineItem.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QHash>
@@ -415,7 +426,10 @@ QVariant ZVBRDocument::warehouseID()
     if (stored.isValid())
         return stored;
     QVariant fallback;
-    if (auto warehouse = ZVBRWarehouse::defaultWarehouse())
+    if (auto job = m_estimate->opportunity()) {
+        if (const auto jobWarehouse = zvbrWarehouseID(*job))
+            fallback = QVariant::fromValue(*jobWarehouse);
+    } else if (auto warehouse = ZVBRWarehouse::defaultWarehouse())
         fallback = warehouse->warehouseID().has_value() ? QVariant::fromValue(*warehouse->warehouseID()) : QVariant();
     if (fallback.isValid())
         setWarehouseID(fallback);
@@ -475,8 +489,21 @@ QString ZVBRDocument::primaryObjectiveName()
     return objective ? objective->valueForKey(QStringLiteral("name")).toString() : QString();
 }
 
+std::shared_ptr<ZVBRObjective> ZVBRDocument::objective()
+{
+    return ZVBRObjective::objectiveForObject(opportunity());
+}
+
+QString ZVBRDocument::clientOrderNumber()
+{
+    auto job = opportunity();
+    return job ? zvbrClientOrderNumber(*job) : QString();
+}
+
 std::shared_ptr<ZVBRLocation> ZVBRDocument::location()
 {
+    if (auto job = opportunity())
+        return zvbrLocation(*job);
     const auto locations = ZVBRLocation::activeLocations();
     return locations.isEmpty() ? nullptr : locations.first();
 }
@@ -628,7 +655,233 @@ bool ZVBRDocument::requiresApproval()
     if (!ZVBRLocalHelper::salesApprovalEnabled())
         return false;
     const unsigned type = documentTypeCode();
-    return type == Quote || type == Invoice || type == Proforma || type == SalesOrder;
+    if (type != Quote && type != Invoice && type != Proforma && type != SalesOrder)
+        return false;
+    const auto margin = effectiveMargin();
+    if (!margin)
+        return true;
+    if (const auto threshold = ZVBRLocalHelper::approvalMarginThreshold(); threshold && *margin <= *threshold)
+        return true;
+    const auto valueThreshold = ZVBRLocalHelper::approvalValueThreshold();
+    return valueThreshold && totalInPrimaryCurrency() >= *valueThreshold;
+}
+
+// ---- Currency and totals
+
+namespace {
+
+const QString SalesCurrencyCodeKey = QStringLiteral("salesCurrencyCode");
+
+using LineValue = Decimal (ZVBRLineItem::*)();
+
+Decimal sum(const QList<std::shared_ptr<ZVBRLineItem>> &lines, std::initializer_list<LineValue> values)
+{
+    Decimal result;
+    for (const auto &line : lines) {
+        for (LineValue value : values)
+            result += ((*line).*value)();
+    }
+    return result;
+}
+
+Decimal rounded(const Decimal &value)
+{
+    return ZVBRLocalHelper::defaultRoundingHandler().round(value);
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> inGrouping(const QList<std::shared_ptr<ZVBRLineItem>> &lines,
+                                                const ZVBRProductGrouping &grouping)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    const auto id = grouping.groupingID();
+    if (!id)
+        return result;
+    for (const auto &line : lines) {
+        auto product = line->productService();
+        if (product && product->productGroupingID() == id)
+            result.append(line);
+    }
+    return result;
+}
+
+} // namespace
+
+QString ZVBRDocument::currencyCode()
+{
+    const QString stored = stringForKey(SalesCurrencyCodeKey);
+    if (!stored.isEmpty())
+        return stored;
+    QString code;
+    if (auto job = m_estimate->opportunity())
+        code = zvbrSalesCurrencyCode(*job);
+    if (code.isEmpty())
+        code = ZVBRCurrency::primaryCurrencyCode();
+    setValueInData(code, SalesCurrencyCodeKey);
+    for (const auto &line : lineItems())
+        line->setSalesCurrencyCode(code);
+    return code;
+}
+
+bool ZVBRDocument::setCurrencyCode(const QString &code)
+{
+    if (!ZVBRPaymentAllocation::paymentAllocationsForDocument(*this).isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        QStringLiteral("Unable to change currency code while payments have been allocated."),
+                                        {QStringLiteral("OK")}));
+        return false;
+    }
+    setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
+    const QString lineCode = code.isEmpty() ? currencyCode() : code;
+    for (const auto &line : lineItems())
+        line->setSalesCurrencyCode(lineCode);
+    return true;
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRDocument::currency()
+{
+    return ZVBRCurrency::currencyWithCode(currencyCode());
+}
+
+Decimal ZVBRDocument::subtotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::total})); }
+Decimal ZVBRDocument::subtotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency})); }
+Decimal ZVBRDocument::costOfGoodsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInSalesCurrency})); }
+Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::additionalCostsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::freightInSalesCurrency})); }
+Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::freightInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::discountTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollars})); }
+Decimal ZVBRDocument::discountTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::taxTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotal})); }
+Decimal ZVBRDocument::taxTotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotalInPrimaryCurrency})); }
+Decimal ZVBRDocument::total() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalIncludingTaxes})); }
+Decimal ZVBRDocument::totalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+
+Decimal ZVBRDocument::taxTotalForTaxID(const QVariant &taxID)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> matching;
+    const auto wanted = decimalFromVariant(taxID);
+    for (const auto &line : lineItems()) {
+        const auto id = decimalFromVariant(line->taxID());
+        if (wanted && id && *id == *wanted)
+            matching.append(line);
+    }
+    return rounded(sum(matching, {&ZVBRLineItem::taxTotal}));
+}
+
+Decimal ZVBRDocument::subtotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::totalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::freightInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::discountTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::taxTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::totalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping),
+                       {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::subtotalForTimeBasedLineItems() { return rounded(sum(timeBasedLineItems(), {&ZVBRLineItem::total})); }
+Decimal ZVBRDocument::subtotalForNonTimeBasedLineItems()
+{
+    return rounded(sum(nonTimeBasedLineItems(), {&ZVBRLineItem::total}));
+}
+Decimal ZVBRDocument::profitTotal() { return sum(lineItems(), {&ZVBRLineItem::profit}); }
+
+Decimal ZVBRDocument::unitsTotalForTimeBasedLineItems()
+{
+    Decimal result;
+    for (const auto &line : timeBasedLineItems())
+        result += line->units();
+    return result;
+}
+
+std::optional<Decimal> ZVBRDocument::effectiveMargin()
+{
+    const auto lines = lineItems();
+    Decimal hostTotal;
+    for (const auto &line : lines)
+        hostTotal += line->lineItem()->total();
+    if (hostTotal.sign() <= 0)
+        return std::nullopt;
+    return sum(lines, {&ZVBRLineItem::profit}) / hostTotal;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::timeBasedLineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    for (const auto &line : lineItems()) {
+        if (line->isTimeBased())
+            result.append(line);
+    }
+    return result;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::nonTimeBasedLineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    for (const auto &line : lineItems()) {
+        if (!line->isTimeBased())
+            result.append(line);
+    }
+    return result;
+}
+
+QList<std::shared_ptr<ZVBRTax>> ZVBRDocument::appliedTaxes() const
+{
+    QList<std::shared_ptr<ZVBRTax>> taxes;
+    QStringList seen;
+    for (const auto &line : lineItems()) {
+        const QVariant id = line->taxID();
+        const QString key = id.toString();
+        if (!id.isValid() || key.isEmpty() || seen.contains(key))
+            continue;
+        seen.append(key);
+        auto found = ZVBRTax::taxWithTaxID(id);
+        if (found && found->taxID() && found->rate().sign() > 0)
+            taxes.append(found);
+    }
+    return taxes;
+}
+
+QString ZVBRDocument::subtotalString()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(subtotal());
+}
+QString ZVBRDocument::taxTotalString()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(taxTotal());
+}
+QString ZVBRDocument::totalString()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(total());
+}
+QString ZVBRDocument::taxTotalStringForTaxID(const QVariant &taxID)
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(taxTotalForTaxID(taxID));
 }
 
 // ---- Key-value access

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DLPObject;
 class GWConnectorMap;
@@ -18,8 +19,13 @@ class GWEstimate;
 class GWFileStorage;
 class GWGeoAddress;
 class GWOpportunity;
+class Decimal;
+class ZVBRCurrency;
 class ZVBRLineItem;
 class ZVBRLocation;
+class ZVBRObjective;
+class ZVBRProductGrouping;
+class ZVBRTax;
 
 // A sales document: one host estimate plus a data dictionary for everything the estimate
 // has no field for, kept as JSON in the estimate's "Estimate" connector-map row. Every kind
@@ -127,7 +133,9 @@ public:
     // The opportunity's first project, else the opportunity, else nullptr.
     std::shared_ptr<DLPObject> primaryObjective();
     QString primaryObjectiveName();
-    // The business location: the first active location (the job's own once jobs carry one).
+    std::shared_ptr<ZVBRObjective> objective();
+    QString clientOrderNumber();
+    // The job's location; without an opportunity, the first active location.
     std::shared_ptr<ZVBRLocation> location();
 
     // The lines, by their order.
@@ -164,9 +172,10 @@ public:
     // Approval: the approving user's ID ("approvalUserID"), invalid when none.
     QVariant approvedByID() const;
     void setApprovedByID(const QVariant &userID);
-    // Whether a sent document waits for a manager: only while sales approval is on, and only
-    // quotes, invoices, proformas and sales orders. The margin and value thresholds join in
-    // once documents have totals; until then a document of those types needs approval.
+    // Whether a sent document waits for a manager: only while sales approval is on, only
+    // quotes, invoices, proformas and sales orders, and only when the margin is unknown or
+    // at most the margin threshold, or the primary-currency total reaches the value
+    // threshold.
     bool requiresApproval();
 
     // ---- Parties and addresses (ZVBRDocument+Parties.cpp)
@@ -223,6 +232,51 @@ public:
     // Points every estimate's send-to at the party its type is addressed to (types outside
     // 1-7 are skipped); the caller saves.
     static void updateEstimateSendToValues();
+
+    // ---- Currency and totals (summed from the lines at every call, rounded to 2 places)
+
+    // The stored code; when missing, the job's sales currency or the primary currency,
+    // stored and given to every line.
+    QString currencyCode();
+    // Refused (alert, false) while payments are allocated to the document.
+    bool setCurrencyCode(const QString &code);
+    std::shared_ptr<ZVBRCurrency> currency();
+
+    Decimal subtotal();
+    Decimal subtotalInPrimaryCurrency();
+    Decimal costOfGoodsTotal();
+    Decimal costOfGoodsTotalInPrimaryCurrency();
+    Decimal additionalCostsTotal();
+    Decimal additionalCostsTotalInPrimaryCurrency();
+    Decimal discountTotal();
+    Decimal discountTotalInPrimaryCurrency();
+    Decimal taxTotal();
+    Decimal taxTotalInPrimaryCurrency();
+    Decimal taxTotalForTaxID(const QVariant &taxID);
+    Decimal total();
+    Decimal totalInPrimaryCurrency();
+    // Lines whose product is in the grouping.
+    Decimal subtotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal costOfGoodsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal additionalCostsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal discountTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal taxTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal totalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping);
+    Decimal subtotalForTimeBasedLineItems();
+    Decimal subtotalForNonTimeBasedLineItems();
+    // Not rounded.
+    Decimal profitTotal();
+    Decimal unitsTotalForTimeBasedLineItems();
+    // Profit over the host lines' total; nullopt when that total is not above 0.
+    std::optional<Decimal> effectiveMargin();
+    QList<std::shared_ptr<ZVBRLineItem>> timeBasedLineItems() const;
+    QList<std::shared_ptr<ZVBRLineItem>> nonTimeBasedLineItems() const;
+    // The taxes the lines use, in order of first use, those with a rate above 0.
+    QList<std::shared_ptr<ZVBRTax>> appliedTaxes() const;
+    QString subtotalString();
+    QString taxTotalString();
+    QString totalString();
+    QString taxTotalStringForTaxID(const QVariant &taxID);
 
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;

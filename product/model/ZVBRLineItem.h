@@ -10,13 +10,17 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Decimal;
 class DLPObject;
 class GWConnectorMap;
 class GWLineItem;
 class GWUser;
+class ZVBRCurrency;
 class ZVBRDocument;
+class ZVBRProductService;
+class ZVBRTax;
 
 // One line of a sales document: a host line item plus the line data dictionary, kept as
 // JSON in the foreign-database field of the line's "LineItem" connector-map row (whose
@@ -119,6 +123,84 @@ public:
     // removes the line and its row and saves. Returns whether the line was deleted.
     bool deleteLineItem();
 
+    // ---- Creation and pricing
+
+    // A new line on the document (nullptr without a document, or when the line cannot be
+    // saved), priced from the product when one is given.
+    static std::shared_ptr<ZVBRLineItem> createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                   const std::shared_ptr<ZVBRProductService> &product);
+    static std::shared_ptr<ZVBRLineItem> createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                   const QVariant &productServiceID);
+    static std::shared_ptr<ZVBRLineItem> createCustomLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                         qint64 typeCode = 2);
+    // Entries {"productService": ZVBRProductService (wrapped), "units": number}.
+    static QList<std::shared_ptr<ZVBRLineItem>>
+    createLineItemsFromSupplierOrderLineItemData(const QVariantList &entries, const std::shared_ptr<ZVBRDocument> &document);
+
+    std::shared_ptr<ZVBRProductService> productService() const;
+
+    // Currencies: the codes (stored on first read), their cached rates (fetched and stored
+    // when absent, read rounded by the currency-rate rule) and their records (an inactive
+    // currency or one without a rate falls back to the primary currency).
+    QString costOfGoodsCurrencyCode();
+    void setCostOfGoodsCurrencyCode(const QString &code);
+    QString salesCurrencyCode();
+    void setSalesCurrencyCode(const QString &code);
+    QString freightCurrencyCode();
+    void setFreightCurrencyCode(const QString &code);
+    Decimal cachedCostOfGoodsCurrencyRate();
+    void setCachedCostOfGoodsCurrencyRate(const Decimal &rate);
+    Decimal cachedSalesCurrencyRate();
+    void setCachedSalesCurrencyRate(const Decimal &rate);
+    Decimal cachedFreightCurrencyRate();
+    void setCachedFreightCurrencyRate(const Decimal &rate);
+    std::shared_ptr<ZVBRCurrency> costOfGoodsCurrency();
+    std::shared_ptr<ZVBRCurrency> salesCurrency();
+    std::shared_ptr<ZVBRCurrency> freightCurrency();
+
+    // Prices. A cost change keeps the markup, a sale-price change keeps the cost.
+    Decimal costOfGoods();
+    void setCostOfGoods(const Decimal &cost);
+    // A fraction (0.25 for 25 %); nullopt when the host cost is not above 0.
+    std::optional<Decimal> markup();
+    void setMarkup(const std::optional<Decimal> &markup);
+    Decimal salePrice();
+    void setSalePrice(const std::optional<Decimal> &price);
+    Decimal freight() const;
+    void setFreight(const Decimal &freight);
+    // The stored tax, else the default tax's ID (not stored).
+    QVariant taxID() const;
+    void setTaxID(const QVariant &taxID);
+    std::shared_ptr<ZVBRTax> tax() const;
+    QString taxName() const;
+
+    // Derived values (sales currency unless named otherwise), each rounded as documented.
+    Decimal directComparisionCurrencyRate();
+    Decimal reverseComparisionCurrencyRate();
+    Decimal costOfGoodsInSalesCurrency();
+    Decimal costOfGoodsTotal();
+    Decimal costOfGoodsTotalInSalesCurrency();
+    Decimal costOfGoodsTotalInPrimaryCurrency();
+    Decimal subtotal();
+    Decimal subtotalInPrimaryCurrency();
+    Decimal discountInDollars();
+    Decimal discountInDollarsInPrimaryCurrency();
+    Decimal freightInSalesCurrency();
+    Decimal freightInPrimaryCurrency();
+    Decimal total();
+    Decimal totalInPrimaryCurrency();
+    // A line without a tax record has no tax: 0.
+    Decimal taxTotal();
+    Decimal taxTotalInPrimaryCurrency();
+    Decimal totalIncludingTaxes();
+    Decimal profit();
+    std::optional<Decimal> effectiveMargin();
+    Decimal salePriceIncludingDiscount();
+    Decimal salePriceIncludingFreight();
+    Decimal salePriceIncludingDiscountAndFreight();
+    // Null when the cost and sales currencies are the same.
+    QString currencyCalculationString();
+
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
 
@@ -127,6 +209,11 @@ private:
 
     void setValueInData(const QVariant &value, const QString &key, bool store = true);
     Decimal decimalForKey(const QString &key) const;
+    Decimal cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch);
+    std::shared_ptr<ZVBRCurrency> currencyRecord(const QString &codeKey, const QString &code);
+    QString storedCode(const QString &key, const std::function<QString()> &fallback);
+    void revertSalesCurrencyToPrimary();
+    bool isSupplierOrderLine() const;
 
     std::shared_ptr<GWLineItem> m_lineItem;
     std::shared_ptr<GWConnectorMap> m_connectorMap;

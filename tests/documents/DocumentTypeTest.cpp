@@ -103,7 +103,7 @@ TEST_F(DocumentTypeTest, StatusTexts)
 
 TEST_F(DocumentTypeTest, SentDocumentPendingApprovalUntilApproved)
 {
-    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceData({{"salesApprovalEnabled", true}}));
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceData({{"salesApprovalEnabled", true}, {"approvalMarginThreshold", 99}}));
     auto document = ZVBRDocument::initWithEstimate(db->estimate);
     document->setStatusString(QStringLiteral("sent"));
     EXPECT_EQ(document->statusDisplayString(), "Pending Approval");

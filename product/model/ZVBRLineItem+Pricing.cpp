@@ -1,0 +1,568 @@
+// Line creation and the line's money arithmetic in its three currencies.
+#include "ZVBRLineItem.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "Logging.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRLocation.h"
+#include "ZVBRProductService.h"
+#include "ZVBRRoundingHandler.h"
+#include "ZVBRTax.h"
+
+namespace {
+
+const QString CostCodeKey = QStringLiteral("costOfGoodsCurrencyCode");
+const QString CostRateKey = QStringLiteral("cachedCostOfGoodsCurrencyRate");
+const QString SalesCodeKey = QStringLiteral("salesCurrencyCode");
+const QString SalesRateKey = QStringLiteral("cachedSalesCurrencyRate");
+const QString FreightCodeKey = QStringLiteral("freightCurrencyCode");
+const QString FreightRateKey = QStringLiteral("cachedFreightCurrencyRate");
+const QString CostKey = QStringLiteral("costOfGoods");
+const QString SalePriceKey = QStringLiteral("salePrice");
+const QString FreightKey = QStringLiteral("freight");
+const QString TaxIDKey = QStringLiteral("taxID");
+
+Decimal RD(const Decimal &value)
+{
+    return ZVBRLocalHelper::defaultRoundingHandler().round(value);
+}
+Decimal RU(const Decimal &value)
+{
+    return ZVBRLocalHelper::unitPriceRoundingHandler().round(value);
+}
+Decimal RR(const Decimal &value)
+{
+    return ZVBRLocalHelper::currencyRateRoundingHandler().round(value);
+}
+
+void logNoRate(const QString &code)
+{
+    HLOG(QStringLiteral("No active currency rate for %1...").arg(code));
+}
+
+bool hasActiveRate(const QString &code)
+{
+    auto currency = ZVBRCurrency::currencyWithCode(code);
+    return currency && currency->active() && currency->rate().has_value();
+}
+
+std::optional<Decimal> positive(const QVariant &value)
+{
+    const auto number = decimalFromVariant(value);
+    if (!number || number->sign() <= 0)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+// ---- Creation
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                      const std::shared_ptr<ZVBRProductService> &product)
+{
+    if (!document || !document->estimate())
+        return nullptr;
+    DLPObjectContext *context = document->estimate()->objectContext();
+    if (!context)
+        return nullptr;
+    auto host = context->create<GWLineItem>(QStringLiteral("LineItem"));
+    if (!host)
+        return nullptr;
+    document->estimate()->addToLineItems(host);
+    auto line = initWithLineItem(host); // saves until the line has its key
+    if (!line)
+        return nullptr;
+
+    const unsigned type = document->documentTypeCode();
+    line->setDocumentTypeCode(int(type));
+    line->setSalesCurrencyCode(document->currencyCode());
+    QVariant locationTax;
+    if (auto opportunity = document->estimate()->opportunity()) {
+        if (auto location = zvbrLocation(*opportunity)) {
+            if (auto tax = location->defaultTax(); tax && tax->taxID())
+                locationTax = QVariant::fromValue(*tax->taxID());
+        }
+    }
+    line->setTaxID(locationTax);
+
+    if (product) {
+        host->setProductServiceID(product->productServiceID());
+        host->setName(product->name());
+        host->setDetails(product->details());
+        host->setTypeCode(product->typeCode());
+        host->setIdCode(product->idCode());
+        host->setModelCode(product->modelCode());
+        host->setSku(product->sku());
+        host->setUpc(product->upc());
+        line->setNotes(product->comment());
+        host->setAccountNumber(product->salesAccountCode());
+        line->setCostOfGoodsCurrencyCode(product->currencyCode());
+        if (type == ZVBRDocument::SupplierOrder) {
+            host->setUnits(product->reorderQty());
+            line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(product->reorderQty()));
+            line->setMarkup(Decimal(0));
+            host->setIdCode(product->supplierProductCode());
+            host->setAccountNumber(product->cogsAccountCode());
+        } else {
+            const Decimal units = product->units();
+            host->setUnits(units);
+            const Decimal cost = product->costOfGoodsForSellingUnitQuantity(units);
+            line->setCostOfGoods(cost);
+            if (cost.sign() > 0) {
+                if (auto percentage = product->salesMarkupPercentageForQuantity(units))
+                    line->setMarkup(*percentage * Decimal::fromParts(1, -2));
+            } else {
+                line->setSalePrice(RU(product->salePrice() / line->cachedCostOfGoodsCurrencyRate()
+                                      * line->cachedSalesCurrencyRate()));
+            }
+        }
+        if (product->isTaxExempt()) {
+            if (auto exempt = ZVBRTax::exemptTax(); exempt && exempt->taxID())
+                line->setTaxID(QVariant::fromValue(*exempt->taxID()));
+        }
+    } else {
+        host->setUnits(Decimal(1));
+        line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    }
+    line->saveToConnectorMap();
+    return line;
+}
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                      const QVariant &productServiceID)
+{
+    return createLineItemForDocument(document, ZVBRProductService::initWithProductServiceID(productServiceID));
+}
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createCustomLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                            qint64 typeCode)
+{
+    auto line = createLineItemForDocument(document, std::shared_ptr<ZVBRProductService>());
+    if (line)
+        line->setTypeCode(typeCode);
+    return line;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>>
+ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(const QVariantList &entries,
+                                                           const std::shared_ptr<ZVBRDocument> &document)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    for (const QVariant &entry : entries) {
+        const QVariantMap data = entry.toMap();
+        auto product = KVC::unwrap<ZVBRProductService>(data.value(QStringLiteral("productService")));
+        auto line = createLineItemForDocument(document, product);
+        if (!line)
+            continue;
+        const Decimal units = decimalFromVariant(data.value(QStringLiteral("units"))).value_or(Decimal());
+        line->setUnits(units);
+        if (product) {
+            line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units));
+            line->setCostOfGoodsCurrencyCode(product->currencyCode());
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+std::shared_ptr<ZVBRProductService> ZVBRLineItem::productService() const
+{
+    if (!m_lineItem->productServiceID().isValid())
+        return nullptr;
+    return ZVBRProductService::initWithProductService(m_lineItem->productService());
+}
+
+bool ZVBRLineItem::isSupplierOrderLine() const
+{
+    return documentTypeCode() == int(ZVBRDocument::SupplierOrder);
+}
+
+// ---- Currencies
+
+QString ZVBRLineItem::storedCode(const QString &key, const std::function<QString()> &fallback)
+{
+    const QString stored = m_objectData.value(key).toString();
+    if (!stored.isEmpty())
+        return stored;
+    const QString code = fallback();
+    setValueInData(code, key);
+    return code;
+}
+
+QString ZVBRLineItem::costOfGoodsCurrencyCode()
+{
+    return storedCode(CostCodeKey, [] { return ZVBRCurrency::primaryCurrencyCode(); });
+}
+QString ZVBRLineItem::freightCurrencyCode()
+{
+    return storedCode(FreightCodeKey, [] { return ZVBRCurrency::primaryCurrencyCode(); });
+}
+QString ZVBRLineItem::salesCurrencyCode()
+{
+    return storedCode(SalesCodeKey, [this] {
+        auto owner = document();
+        return owner ? owner->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
+    });
+}
+
+static QString supportedOrPrimary(const QString &code)
+{
+    return ZVBRCurrency::isSupportedCurrencyCode(code) ? code : ZVBRCurrency::primaryCurrencyCode();
+}
+
+void ZVBRLineItem::setCostOfGoodsCurrencyCode(const QString &code)
+{
+    setValueInData(supportedOrPrimary(code), CostCodeKey);
+    setCachedCostOfGoodsCurrencyRate(costOfGoodsCurrency()->rate().value_or(Decimal(1)));
+}
+
+void ZVBRLineItem::setFreightCurrencyCode(const QString &code)
+{
+    setValueInData(supportedOrPrimary(code), FreightCodeKey);
+    setCachedFreightCurrencyRate(freightCurrency()->rate().value_or(Decimal(1)));
+}
+
+void ZVBRLineItem::setSalesCurrencyCode(const QString &code)
+{
+    QString chosen = supportedOrPrimary(code);
+    auto rate = ZVBRCurrency::rateForCurrencyCode(chosen);
+    if (!rate) {
+        // Keep the line on a currency that has a rate.
+        logNoRate(chosen);
+        chosen = ZVBRCurrency::primaryCurrencyCode();
+        rate = Decimal(1);
+    }
+    setValueInData(chosen, SalesCodeKey);
+    setCachedSalesCurrencyRate(*rate);
+}
+
+Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch)
+{
+    // A stored rate of zero or below is as good as none: it could not be divided by.
+    if (auto stored = positive(m_objectData.value(key)))
+        return RR(*stored);
+    const Decimal rate = fetch().value_or(Decimal(1));
+    setValueInData(toVariant(rate), key);
+    const Decimal rounded = RR(rate);
+    return rounded.sign() > 0 ? rounded : Decimal(1);
+}
+
+Decimal ZVBRLineItem::cachedCostOfGoodsCurrencyRate()
+{
+    return cachedRate(CostRateKey, [this] { return costOfGoodsCurrency()->rate(); });
+}
+Decimal ZVBRLineItem::cachedSalesCurrencyRate()
+{
+    return cachedRate(SalesRateKey, [this] { return ZVBRCurrency::rateForCurrencyCode(salesCurrencyCode()); });
+}
+Decimal ZVBRLineItem::cachedFreightCurrencyRate()
+{
+    return cachedRate(FreightRateKey, [this] { return freightCurrency()->rate(); });
+}
+
+void ZVBRLineItem::setCachedCostOfGoodsCurrencyRate(const Decimal &rate)
+{
+    setValueInData(toVariant(rate), CostRateKey);
+    setCostOfGoods(costOfGoods());
+    saveToConnectorMap();
+}
+
+void ZVBRLineItem::setCachedSalesCurrencyRate(const Decimal &rate)
+{
+    setValueInData(toVariant(rate), SalesRateKey);
+    if (rate.sign() > 0)
+        setSalePrice(m_lineItem->salePrice() * rate);
+}
+
+void ZVBRLineItem::setCachedFreightCurrencyRate(const Decimal &rate)
+{
+    const Decimal oldRate = cachedFreightCurrencyRate();
+    const Decimal amount = freight();
+    setValueInData(toVariant(rate), FreightRateKey);
+    if (!amount.isZero())
+        setFreight(amount / oldRate * cachedFreightCurrencyRate());
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRLineItem::currencyRecord(const QString &codeKey, const QString &code)
+{
+    auto currency = ZVBRCurrency::currencyWithCode(code);
+    if (currency && currency->active() && currency->rate())
+        return currency;
+    logNoRate(code);
+    HLOG(QStringLiteral("Reverting to primary currency..."));
+    setValueInData(QVariant(), codeKey);
+    return ZVBRCurrency::primaryCurrency();
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRLineItem::costOfGoodsCurrency()
+{
+    return currencyRecord(CostCodeKey, costOfGoodsCurrencyCode());
+}
+std::shared_ptr<ZVBRCurrency> ZVBRLineItem::salesCurrency()
+{
+    return currencyRecord(SalesCodeKey, salesCurrencyCode());
+}
+std::shared_ptr<ZVBRCurrency> ZVBRLineItem::freightCurrency()
+{
+    return currencyRecord(FreightCodeKey, freightCurrencyCode());
+}
+
+void ZVBRLineItem::revertSalesCurrencyToPrimary()
+{
+    logNoRate(salesCurrencyCode());
+    setValueInData(ZVBRCurrency::primaryCurrencyCode(), SalesCodeKey);
+    setValueInData(toVariant(Decimal(1)), SalesRateKey);
+}
+
+// ---- Prices
+
+Decimal ZVBRLineItem::costOfGoods()
+{
+    if (auto stored = decimalFromVariant(m_objectData.value(CostKey)))
+        return RU(*stored);
+    const Decimal cost = m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate();
+    setCostOfGoods(cost);
+    return RU(cost);
+}
+
+void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
+{
+    const std::optional<Decimal> keptMarkup = markup();
+    setValueInData(toVariant(cost), CostKey);
+    const QString code = m_objectData.value(CostCodeKey).toString();
+    const auto rate = positive(m_objectData.value(CostRateKey));
+    if (rate && (code.isEmpty() || hasActiveRate(code))) {
+        m_lineItem->setCostOfGoods(cost / RR(*rate));
+    } else {
+        logNoRate(code);
+        setValueInData(ZVBRCurrency::primaryCurrencyCode(), CostCodeKey);
+        setValueInData(toVariant(Decimal(1)), CostRateKey);
+        m_lineItem->setCostOfGoods(cost);
+    }
+    const Decimal hostCost = m_lineItem->costOfGoods();
+    m_lineItem->setProfit(keptMarkup ? hostCost * *keptMarkup : Decimal(0));
+    if (hostCost.sign() > 0) {
+        const auto salesRate = positive(m_objectData.value(SalesRateKey));
+        if (salesRate && hasActiveRate(salesCurrencyCode())) {
+            setSalePrice(m_lineItem->salePrice() * RR(*salesRate));
+        } else {
+            revertSalesCurrencyToPrimary();
+            setSalePrice(m_lineItem->salePrice());
+        }
+    }
+}
+
+std::optional<Decimal> ZVBRLineItem::markup()
+{
+    // A supplier order sells at cost.
+    if (isSupplierOrderLine())
+        m_lineItem->setProfit(Decimal(0));
+    const Decimal hostCost = m_lineItem->costOfGoods();
+    if (hostCost.sign() <= 0)
+        return std::nullopt;
+    return m_lineItem->profit() / hostCost;
+}
+
+void ZVBRLineItem::setMarkup(const std::optional<Decimal> &markup)
+{
+    if (!markup || costOfGoods().sign() <= 0)
+        return;
+    m_lineItem->setProfit(m_lineItem->costOfGoods() * *markup);
+    auto currency = ZVBRCurrency::currencyWithCode(salesCurrencyCode());
+    if (currency && currency->active() && currency->rate()) {
+        setSalePrice(m_lineItem->salePrice() * *currency->rate());
+    } else {
+        revertSalesCurrencyToPrimary();
+        setSalePrice(m_lineItem->salePrice());
+    }
+}
+
+Decimal ZVBRLineItem::salePrice()
+{
+    if (isSupplierOrderLine())
+        return m_lineItem->costOfGoods() * cachedSalesCurrencyRate();
+    if (auto stored = decimalFromVariant(m_objectData.value(SalePriceKey)))
+        return RU(*stored);
+    if (positive(m_objectData.value(SalesRateKey)) && hasActiveRate(salesCurrencyCode()))
+        return RU(m_lineItem->salePrice() * cachedSalesCurrencyRate());
+    revertSalesCurrencyToPrimary();
+    return RU(m_lineItem->salePrice());
+}
+
+void ZVBRLineItem::setSalePrice(const std::optional<Decimal> &price)
+{
+    setValueInData(price ? toVariant(*price) : QVariant(), SalePriceKey);
+    if (!positive(m_objectData.value(SalesRateKey)) && !hasActiveRate(salesCurrencyCode()))
+        revertSalesCurrencyToPrimary();
+    if (price)
+        m_lineItem->setProfit(*price / cachedSalesCurrencyRate() - m_lineItem->costOfGoods());
+}
+
+Decimal ZVBRLineItem::freight() const
+{
+    return decimalForKey(FreightKey);
+}
+
+void ZVBRLineItem::setFreight(const Decimal &freight)
+{
+    setValueInData(toVariant(freight), FreightKey);
+}
+
+QVariant ZVBRLineItem::taxID() const
+{
+    const QVariant stored = m_objectData.value(TaxIDKey);
+    if (stored.isValid() && !stored.isNull())
+        return stored;
+    auto fallback = ZVBRTax::defaultTax();
+    return fallback && fallback->taxID() ? QVariant::fromValue(*fallback->taxID()) : QVariant();
+}
+
+void ZVBRLineItem::setTaxID(const QVariant &taxID)
+{
+    setValueInData(taxID, TaxIDKey);
+    auto chosen = taxID.isValid() && !taxID.isNull() ? ZVBRTax::taxWithTaxID(taxID) : nullptr;
+    if (chosen && !chosen->taxID())
+        chosen.reset();
+    m_lineItem->setUseTax1Bool(bool(chosen));
+    m_lineItem->setTax1(chosen ? chosen->rateAsWholeNumber() : Decimal(0));
+    m_lineItem->setUseTax2Bool(false);
+    m_lineItem->setTax2(Decimal(0));
+}
+
+std::shared_ptr<ZVBRTax> ZVBRLineItem::tax() const
+{
+    const QVariant id = taxID();
+    if (!id.isValid())
+        return nullptr;
+    auto found = ZVBRTax::taxWithTaxID(id);
+    return found && found->taxID() ? found : nullptr;
+}
+
+QString ZVBRLineItem::taxName() const
+{
+    auto found = tax();
+    return found ? found->name() : QString();
+}
+
+// ---- Derived values
+
+Decimal ZVBRLineItem::directComparisionCurrencyRate()
+{
+    return RR(Decimal(1) / cachedCostOfGoodsCurrencyRate() * cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::reverseComparisionCurrencyRate()
+{
+    return RR(cachedCostOfGoodsCurrencyRate() / cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::costOfGoodsInSalesCurrency()
+{
+    return RU(costOfGoods() * directComparisionCurrencyRate());
+}
+Decimal ZVBRLineItem::costOfGoodsTotal()
+{
+    return RD(costOfGoods() * units());
+}
+Decimal ZVBRLineItem::costOfGoodsTotalInSalesCurrency()
+{
+    return RD(costOfGoods() * units() * directComparisionCurrencyRate());
+}
+Decimal ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency()
+{
+    return RD(costOfGoods() * units() / cachedCostOfGoodsCurrencyRate());
+}
+Decimal ZVBRLineItem::subtotal()
+{
+    return RD(salePrice() * units());
+}
+Decimal ZVBRLineItem::subtotalInPrimaryCurrency()
+{
+    return RD(salePrice() * units() / cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::discountInDollars()
+{
+    return RD(m_lineItem->discountInDollars() * cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::discountInDollarsInPrimaryCurrency()
+{
+    return RD(m_lineItem->discountInDollars());
+}
+Decimal ZVBRLineItem::freightInSalesCurrency()
+{
+    const Decimal amount = freight();
+    if (amount.isZero())
+        return Decimal(0);
+    return RD(amount / cachedFreightCurrencyRate() * cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::freightInPrimaryCurrency()
+{
+    const Decimal amount = freight();
+    if (amount.isZero())
+        return Decimal(0);
+    return RD(amount / cachedFreightCurrencyRate());
+}
+Decimal ZVBRLineItem::total()
+{
+    return RD(subtotal() - discountInDollars() + freightInSalesCurrency());
+}
+Decimal ZVBRLineItem::totalInPrimaryCurrency()
+{
+    return RD(subtotalInPrimaryCurrency() - discountInDollarsInPrimaryCurrency() + freightInPrimaryCurrency());
+}
+Decimal ZVBRLineItem::taxTotal()
+{
+    auto lineTax = tax();
+    return lineTax ? RD(total() * lineTax->rate()) : Decimal(0);
+}
+Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
+{
+    return RD(taxTotal() / cachedSalesCurrencyRate());
+}
+Decimal ZVBRLineItem::totalIncludingTaxes()
+{
+    return RD(total() + taxTotal());
+}
+Decimal ZVBRLineItem::profit()
+{
+    return RD((salePrice() - costOfGoodsInSalesCurrency()) * units() - discountInDollars());
+}
+std::optional<Decimal> ZVBRLineItem::effectiveMargin()
+{
+    const Decimal lineTotal = total();
+    if (lineTotal.sign() <= 0)
+        return std::nullopt;
+    return profit() / lineTotal;
+}
+Decimal ZVBRLineItem::salePriceIncludingDiscount()
+{
+    const Decimal quantity = units();
+    return quantity.isZero() ? Decimal(0) : RU((subtotal() - discountInDollars()) / quantity);
+}
+Decimal ZVBRLineItem::salePriceIncludingFreight()
+{
+    const Decimal quantity = units();
+    return quantity.isZero() ? Decimal(0) : RU((subtotal() + freightInSalesCurrency()) / quantity);
+}
+Decimal ZVBRLineItem::salePriceIncludingDiscountAndFreight()
+{
+    const Decimal quantity = units();
+    return quantity.isZero() ? Decimal(0) : RU(total() / quantity);
+}
+
+QString ZVBRLineItem::currencyCalculationString()
+{
+    const QString cost = costOfGoodsCurrencyCode();
+    const QString sales = salesCurrencyCode();
+    if (cost == sales)
+        return QString();
+    return QStringLiteral("Calculated at: 1 %1 = %2 %3").arg(sales, reverseComparisionCurrencyRate().toString(), cost);
+}

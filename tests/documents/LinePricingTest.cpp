@@ -1,0 +1,246 @@
+#include "DocumentsFixture.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWProductService.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRProductService.h"
+#include "ZVBRTax.h"
+
+namespace {
+
+Decimal D(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+class LinePricingTest : public DocumentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentsFixture::SetUp();
+        ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+        useRate("USD", "2");
+        useRate("EUR", "0.75");
+        useRate("NZD", "1.5");
+        document = ZVBRDocument::initWithEstimate(newEstimate());
+        document->setDocumentTypeCode(ZVBRDocument::Quote);
+    }
+    void useRate(const char *code, const char *rate)
+    {
+        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
+        ASSERT_TRUE(currency);
+        currency->setActive(true);
+        ASSERT_TRUE(currency->setRate(D(rate)));
+        ASSERT_TRUE(currency->saveChanges());
+    }
+    std::shared_ptr<ZVBRLineItem> customLine()
+    {
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        EXPECT_TRUE(line);
+        return line;
+    }
+
+    std::shared_ptr<ZVBRDocument> document;
+};
+
+} // namespace
+
+TEST_F(LinePricingTest, CostMarkupAndSalePriceFollowEachOther)
+{
+    auto line = customLine();
+    line->setCostOfGoodsCurrencyCode("USD");
+    line->setCostOfGoods(D("10"));
+    EXPECT_EQ(line->lineItem()->costOfGoods(), D("5")) << "host cost in the primary currency";
+    line->setMarkup(D("0.2"));
+    EXPECT_EQ(line->lineItem()->profit(), D("1"));
+    EXPECT_EQ(line->salePrice(), D("6"));
+
+    line->setCostOfGoods(D("20"));
+    EXPECT_EQ(line->lineItem()->costOfGoods(), D("10"));
+    EXPECT_EQ(line->lineItem()->profit(), D("2"));
+    EXPECT_EQ(line->salePrice(), D("12"));
+    EXPECT_EQ(*line->markup(), D("0.2"));
+
+    line->setSalePrice(D("15"));
+    EXPECT_EQ(line->lineItem()->costOfGoods(), D("10"));
+    EXPECT_EQ(line->lineItem()->profit(), D("5"));
+    EXPECT_EQ(*line->markup(), D("0.5"));
+}
+
+TEST_F(LinePricingTest, SalesRateReExpressesThePrimaryPrice)
+{
+    auto line = customLine();
+    line->setCostOfGoods(D("10"));
+    line->setSalePrice(D("12"));
+    const Decimal profit = line->lineItem()->profit();
+    line->setCachedSalesCurrencyRate(D("2"));
+    EXPECT_EQ(line->salePrice(), D("24"));
+    EXPECT_EQ(line->lineItem()->profit(), profit);
+}
+
+TEST_F(LinePricingTest, FreightCountsInTheTotalNotTheProfit)
+{
+    auto line = customLine();
+    line->setCostOfGoods(D("4"));
+    line->setSalePrice(D("10"));
+    line->setFreightCurrencyCode("USD");
+    line->setFreight(D("10"));
+    EXPECT_EQ(line->freightInSalesCurrency(), D("5"));
+    EXPECT_EQ(line->freightInPrimaryCurrency(), D("5"));
+    EXPECT_EQ(line->subtotal(), D("10"));
+    EXPECT_EQ(line->total(), D("15"));
+    EXPECT_EQ(line->profit(), D("6"));
+}
+
+TEST_F(LinePricingTest, ZeroUnitsGiveZeroRatios)
+{
+    auto line = customLine();
+    line->setSalePrice(D("10"));
+    line->setUnits(Decimal(0));
+    EXPECT_EQ(line->subtotal(), Decimal(0));
+    EXPECT_EQ(line->salePriceIncludingDiscount(), Decimal(0));
+    EXPECT_EQ(line->salePriceIncludingFreight(), Decimal(0));
+    EXPECT_EQ(line->salePriceIncludingDiscountAndFreight(), Decimal(0));
+    EXPECT_FALSE(line->effectiveMargin());
+}
+
+TEST_F(LinePricingTest, DiscountTaxAndRoundedValues)
+{
+    auto gst = std::make_shared<ZVBRTax>();
+    gst->setName(QStringLiteral("GST"));
+    gst->setRate(D("0.1"));
+    gst->setActive(true);
+    ASSERT_TRUE(gst->saveChanges());
+
+    auto line = customLine();
+    line->setUnits(D("3"));
+    line->setCostOfGoods(D("3.333"));
+    line->setSalePrice(D("10.005"));
+    line->setDiscount(D("10"));
+    line->setTaxID(QVariant::fromValue(*gst->taxID()));
+
+    EXPECT_EQ(line->costOfGoods(), D("3.33")) << "unit-price rounding";
+    EXPECT_EQ(line->salePrice(), D("10.01"));
+    EXPECT_EQ(line->subtotal(), D("30.03"));
+    EXPECT_EQ(line->discountInDollars(), D("3.00")) << "host discount of the host sale price 10.005 × 3";
+    EXPECT_EQ(line->total(), D("27.03"));
+    EXPECT_EQ(line->taxTotal(), D("2.70"));
+    EXPECT_EQ(line->totalIncludingTaxes(), D("29.73"));
+    EXPECT_EQ(line->taxName(), "GST");
+    EXPECT_TRUE(line->lineItem()->useTax1Bool());
+    EXPECT_EQ(line->lineItem()->tax1(), D("10"));
+
+    line->setTaxID(999);
+    EXPECT_FALSE(line->tax());
+    EXPECT_EQ(line->taxTotal(), Decimal(0)) << "no tax record, no tax";
+    EXPECT_FALSE(line->lineItem()->useTax1Bool());
+}
+
+TEST_F(LinePricingTest, CurrencyCalculationText)
+{
+    auto line = customLine();
+    EXPECT_TRUE(line->currencyCalculationString().isNull());
+    line->setCostOfGoodsCurrencyCode("NZD");
+    line->setSalesCurrencyCode("EUR");
+    EXPECT_EQ(line->currencyCalculationString(), "Calculated at: 1 EUR = 2 NZD");
+}
+
+TEST_F(LinePricingTest, UnknownOrInactiveCurrenciesFallBackToThePrimary)
+{
+    auto line = customLine();
+    line->setCostOfGoodsCurrencyCode("XYZ");
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "AUD");
+
+    auto inactive = ZVBRCurrency::currencyWithCode("JPY");
+    inactive->setActive(false);
+    ASSERT_TRUE(inactive->saveChanges());
+    line->setSalesCurrencyCode("JPY");
+    EXPECT_EQ(line->salesCurrencyCode(), "AUD") << "a currency without a rate is not taken";
+    EXPECT_EQ(line->cachedSalesCurrencyRate(), Decimal(1));
+}
+
+TEST_F(LinePricingTest, LineFromAProduct)
+{
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product);
+    product->setUnits(D("2"));
+    product->setBuyPrice(D("10"));
+    product->setSalesMarkupPercentage(D("50"));
+    product->setIsTaxExempt(true);
+
+    auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->name(), "Widget");
+    EXPECT_EQ(line->units(), D("2"));
+    EXPECT_EQ(line->productServiceID(), db->product->primaryKeyValue());
+    ASSERT_TRUE(line->markup());
+    EXPECT_EQ(*line->markup(), D("0.5"));
+    EXPECT_EQ(line->taxName(), "Exempt");
+    EXPECT_TRUE(document->estimate()->lineItems().contains(line->lineItem()));
+    EXPECT_EQ(line->objectData().value("documentTypeCode").toLongLong(), 1);
+
+    EXPECT_FALSE(ZVBRLineItem::createLineItemForDocument(nullptr, product));
+}
+
+TEST_F(LinePricingTest, SupplierOrderLineSellsAtCost)
+{
+    document->setDocumentTypeCode(ZVBRDocument::SupplierOrder);
+    auto line = customLine();
+    line->setCostOfGoods(D("8"));
+    line->lineItem()->setProfit(D("3"));
+    EXPECT_EQ(*line->markup(), Decimal(0));
+    EXPECT_EQ(line->lineItem()->profit(), Decimal(0));
+    EXPECT_EQ(line->salePrice(), D("8"));
+}
+
+TEST_F(LinePricingTest, DocumentTotals)
+{
+    EXPECT_EQ(document->subtotal(), Decimal(0));
+    EXPECT_EQ(document->total(), Decimal(0));
+    EXPECT_FALSE(document->effectiveMargin());
+    EXPECT_TRUE(document->appliedTaxes().isEmpty());
+
+    auto gst = std::make_shared<ZVBRTax>();
+    gst->setName(QStringLiteral("GST"));
+    gst->setRate(D("0.1"));
+    ASSERT_TRUE(gst->saveChanges());
+    const QVariant gstID = QVariant::fromValue(*gst->taxID());
+
+    auto first = customLine();
+    first->setCostOfGoods(D("75"));
+    first->setSalePrice(D("100"));
+    first->setTaxID(gstID);
+    auto second = customLine();
+    second->setSalePrice(D("50"));
+    second->setTaxID(gstID);
+    ASSERT_TRUE(save());
+
+    EXPECT_EQ(document->subtotal(), D("150"));
+    EXPECT_EQ(document->taxTotal(), D("15"));
+    EXPECT_EQ(document->total(), D("165"));
+    EXPECT_EQ(document->taxTotalForTaxID(gstID), D("15"));
+    EXPECT_EQ(document->profitTotal(), D("75"));
+    EXPECT_EQ(*document->effectiveMargin(), D("0.5"));
+    ASSERT_EQ(document->appliedTaxes().size(), 1) << "one tax used twice is listed once";
+
+    ASSERT_TRUE(document->setCurrencyCode("USD"));
+    EXPECT_EQ(document->currencyCode(), "USD");
+    for (const auto &line : document->lineItems())
+        EXPECT_EQ(line->salesCurrencyCode(), "USD");
+    EXPECT_EQ(document->subtotal(), D("300")) << "primary prices re-expressed in the new currency";
+    EXPECT_EQ(document->totalInPrimaryCurrency(), D("165"));
+}
+
+TEST_F(LinePricingTest, DocumentCurrencyDefaultsToTheJobsOrThePrimary)
+{
+    auto line = customLine();
+    EXPECT_EQ(document->currencyCode(), "AUD");
+    EXPECT_EQ(document->objectData().value("salesCurrencyCode"), "AUD") << "stored";
+    EXPECT_EQ(line->salesCurrencyCode(), "AUD");
+}
