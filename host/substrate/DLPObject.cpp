@@ -7,6 +7,8 @@
 #include "EntitySchema.h"
 #include "GWConnectorMap.h"
 
+#include <QReadWriteLock>
+
 DLPObject::DLPObject(const EntityDescription &entity)
     : m_entity(&entity)
     , m_values(entity.attributes().size())
@@ -269,6 +271,81 @@ void DLPObject::removeFromConnectorMaps(const std::shared_ptr<GWConnectorMap> &m
     m_context->deleteObject(map, true);
 }
 
+namespace {
+
+struct CategoryKeys
+{
+    QString owner;
+    DLPObject::CategoryGetter getter;
+    DLPObject::CategorySetter setter;
+};
+
+struct CategoryRegistry
+{
+    QReadWriteLock lock;
+    QHash<QString, QList<CategoryKeys>> byEntity;
+};
+
+CategoryRegistry &categoryRegistry()
+{
+    static CategoryRegistry registry;
+    return registry;
+}
+
+QList<CategoryKeys> categoryKeysFor(const QString &entityName)
+{
+    CategoryRegistry &registry = categoryRegistry();
+    QReadLocker locker(&registry.lock);
+    return registry.byEntity.value(entityName);
+}
+
+QVariant categoryValueForKey(const DLPObject &record, const QString &key, bool *handled)
+{
+    for (const CategoryKeys &keys : categoryKeysFor(record.entityName())) {
+        *handled = false;
+        if (!keys.getter)
+            continue;
+        const QVariant value = keys.getter(record, key, handled);
+        if (*handled)
+            return value;
+    }
+    *handled = false;
+    return {};
+}
+
+bool setCategoryValueForKey(DLPObject &record, const QVariant &value, const QString &key, bool *handled)
+{
+    for (const CategoryKeys &keys : categoryKeysFor(record.entityName())) {
+        *handled = false;
+        if (!keys.setter)
+            continue;
+        const bool ok = keys.setter(record, value, key, handled);
+        if (*handled)
+            return ok;
+    }
+    *handled = false;
+    return false;
+}
+
+} // namespace
+
+void DLPObject::registerCategoryKeys(const QString &entityName, const QString &owner, CategoryGetter getter,
+                                     CategorySetter setter)
+{
+    CategoryRegistry &registry = categoryRegistry();
+    QWriteLocker locker(&registry.lock);
+    QList<CategoryKeys> &list = registry.byEntity[entityName];
+    list.removeIf([&](const CategoryKeys &keys) { return keys.owner == owner; });
+    list.append({owner, std::move(getter), std::move(setter)});
+}
+
+void DLPObject::unregisterCategoryKeys(const QString &entityName, const QString &owner)
+{
+    CategoryRegistry &registry = categoryRegistry();
+    QWriteLocker locker(&registry.lock);
+    registry.byEntity[entityName].removeIf([&](const CategoryKeys &keys) { return keys.owner == owner; });
+}
+
 QVariant DLPObject::valueForKey(const QString &key) const
 {
     if (key == m_entity->primaryKey() || key == QLatin1String("primaryKeyValue"))
@@ -291,6 +368,9 @@ QVariant DLPObject::valueForKey(const QString &key) const
         return entityName();
     if (key == QLatin1String("stringReferenceIdentifier"))
         return stringReferenceIdentifier();
+    const QVariant added = categoryValueForKey(*this, key, &handled);
+    if (handled)
+        return added;
     return m_customValues.value(key);
 }
 
@@ -308,7 +388,10 @@ bool DLPObject::setValueForKey(const QVariant &value, const QString &key)
     }
     bool handled = false;
     const bool ok = setDerivedValueForKey(value, key, &handled);
-    return handled && ok;
+    if (handled)
+        return ok;
+    const bool added = setCategoryValueForKey(*this, value, key, &handled);
+    return handled && added;
 }
 
 QVariant DLPObject::derivedValueForKey(const QString &, bool *handled) const

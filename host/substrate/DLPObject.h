@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class Decimal;
@@ -114,6 +115,17 @@ public:
     // keys are refused (custom values go through setCustomValueForKey).
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
+
+    // Keys that code outside the host adds to the records of an entity, as a category adds
+    // methods to a class: asked after the record's own and derived keys, before its custom
+    // values. Each handler sets *handled for the keys it answers. One getter and one setter
+    // per owner and entity; registering again replaces them. Safe to read from any thread.
+    using CategoryGetter = std::function<QVariant(const DLPObject &record, const QString &key, bool *handled)>;
+    using CategorySetter
+        = std::function<bool(DLPObject &record, const QVariant &value, const QString &key, bool *handled)>;
+    static void registerCategoryKeys(const QString &entityName, const QString &owner, CategoryGetter getter,
+                                     CategorySetter setter = {});
+    static void unregisterCategoryKeys(const QString &entityName, const QString &owner);
 
 protected:
     // Keys computed by the record class; *handled stays false for keys it does not know.

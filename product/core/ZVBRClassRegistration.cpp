@@ -1,6 +1,7 @@
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
+#include "GWProductService+ZVBR.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVDayliteBidrell.h"
@@ -21,6 +22,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     ClassRegistry &registry = ClassRegistry::shared();
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
+    zvbrRegisterProductServiceKeys();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;

@@ -176,6 +176,13 @@ const QHash<QString, Setter> &setters()
         {"salesMarkupPercentage", [](Product &p, const QVariant &v) { return p.setSalesMarkupPercentage(decimalArg(v)), true; }},
         {"salePrice", [](Product &p, const QVariant &v) { return p.setSalePrice(decimalArg(v)), true; }},
         {"isInventoried", [](Product &p, const QVariant &v) { return p.setIsInventoried(v.toBool()), true; }},
+        {"supplierOrg", [](Product &p, const QVariant &v) { return p.setSupplierOrg(KVC::unwrap<GWOrganization>(v)), true; }},
+        {"productGrouping",
+         [](Product &p, const QVariant &v) {
+             // A grouping travels by key as its ID or its dictionary.
+             const QVariant id = v.typeId() == QMetaType::QVariantMap ? v.toMap().value(QStringLiteral("groupingID")) : v;
+             return p.setProductGroupingID(integerArg(id)), true;
+         }},
         {"stockData", [](Product &p, const QVariant &v) { return p.setStockData(v.toMap()), true; }},
         {"warehouseLocationData", [](Product &p, const QVariant &v) { return p.setWarehouseLocationData(v.toMap()), true; }},
         {"warehouseThresholdData", [](Product &p, const QVariant &v) { return p.setWarehouseThresholdData(v.toMap()), true; }},
