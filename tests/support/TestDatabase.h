@@ -30,7 +30,8 @@ class GWUser;
 //
 // The store is the one named by the environment variable VENDAMO_TEST_DATABASE_URL (a
 // PostgreSQL server: each test process works in a database of its own, made on the server
-// on first use, emptied for each TestDatabase and dropped after the last test), or a fresh
+// on first use, emptied for each TestDatabase and dropped after the last test: so only one
+// TestDatabase at a time there; a second user of it opens another context), or a fresh
 // SQLite database: in memory,
 // or a file in a private temporary folder with Storage::File (for tests that open a second
 // connection or reopen the database).
