@@ -879,6 +879,112 @@ QString ZVBRDocument::totalString()
 {
     return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(total());
 }
+QString ZVBRDocument::currencyAccountString()
+{
+    return ZVBRCurrency::accountStringForCurrencyCode(currencyCode());
+}
+
+Decimal ZVBRDocument::subtotalForBURApplicableLineItems()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::valueForBURCalculation}));
+}
+
+QVariantList ZVBRDocument::lineItemsByProductGrouping()
+{
+    const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode());
+    QList<QVariantMap> groups;
+    QHash<qint64, int> indexByID;
+    QVariantList ungrouped;
+    Decimal ungroupedTotal;
+    QHash<qint64, qint64> displayOrder;
+    for (const auto &line : lineItems()) {
+        auto product = line->productService();
+        auto grouping = product ? product->productGrouping() : nullptr;
+        const Decimal lineTotal = line->total();
+        if (!grouping || !grouping->groupingID()) {
+            ungrouped.append(KVC::wrap(line));
+            ungroupedTotal += lineTotal;
+            continue;
+        }
+        const qint64 id = *grouping->groupingID();
+        if (!indexByID.contains(id)) {
+            indexByID.insert(id, int(groups.size()));
+            displayOrder.insert(id, grouping->displayOrder());
+            groups.append({{QStringLiteral("groupingID"), id},
+                           {QStringLiteral("name"), grouping->name().isNull() ? QString("") : grouping->name()},
+                           {QStringLiteral("lineItems"), QVariantList()},
+                           {QStringLiteral("total"), toVariant(Decimal())}});
+        }
+        QVariantMap &group = groups[indexByID.value(id)];
+        QVariantList members = group.value(QStringLiteral("lineItems")).toList();
+        members.append(KVC::wrap(line));
+        group.insert(QStringLiteral("lineItems"), members);
+        group.insert(QStringLiteral("total"),
+                     toVariant(decimalFromVariant(group.value(QStringLiteral("total"))).value_or(Decimal()) + lineTotal));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const QVariantMap &a, const QVariantMap &b) {
+        return displayOrder.value(a.value(QStringLiteral("groupingID")).toLongLong())
+             < displayOrder.value(b.value(QStringLiteral("groupingID")).toLongLong());
+    });
+    QVariantList result;
+    for (QVariantMap group : groups) {
+        const auto grouping = ZVBRProductGrouping::productGroupingWithID(group.value(QStringLiteral("groupingID")));
+        group.insert(QStringLiteral("grouping"), QVariant(grouping ? grouping->objectData() : QVariantMap()));
+        group.insert(QStringLiteral("totalString"),
+                     formatter.stringFromNumber(*decimalFromVariant(group.value(QStringLiteral("total")))));
+        result.append(group);
+    }
+    if (!ungrouped.isEmpty()) {
+        result.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("Miscellaneous")},
+                                  {QStringLiteral("lineItems"), ungrouped},
+                                  {QStringLiteral("total"), toVariant(ungroupedTotal)},
+                                  {QStringLiteral("totalString"), formatter.stringFromNumber(ungroupedTotal)}});
+    }
+    return result;
+}
+
+namespace {
+ZVBRDocument::BaseUsageRateProvider &baseUsageRateProvider()
+{
+    static ZVBRDocument::BaseUsageRateProvider provider;
+    return provider;
+}
+} // namespace
+
+void ZVBRDocument::setBaseUsageRateProvider(BaseUsageRateProvider provider)
+{
+    baseUsageRateProvider() = std::move(provider);
+}
+
+void ZVBRDocument::refreshAdditionalBURLineItems()
+{
+    if (!isInvoice())
+        return;
+    std::optional<Decimal> percentage;
+    if (baseUsageRateProvider())
+        percentage = baseUsageRateProvider()(m_estimate);
+    std::shared_ptr<ZVBRLineItem> feeLine;
+    for (const auto &line : lineItems()) {
+        if (line->isAdditionalBUR()) {
+            feeLine = line;
+            break;
+        }
+    }
+    const Decimal applicable = subtotalForBURApplicableLineItems();
+    if (percentage && percentage->sign() > 0 && applicable.sign() > 0) {
+        if (!feeLine) {
+            feeLine = ZVBRLineItem::createCustomLineItemForDocument(shared_from_this(), 3);
+            if (!feeLine)
+                return;
+            feeLine->setIsAdditionalBUR(true);
+            feeLine->setName(QStringLiteral("Additional Usage Fees"));
+        }
+        feeLine->setSalePrice(rounded(applicable * (*percentage / Decimal(100))));
+    } else if (feeLine) {
+        feeLine->deleteLineItem();
+    }
+}
+
 QString ZVBRDocument::taxTotalStringForTaxID(const QVariant &taxID)
 {
     return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(taxTotalForTaxID(taxID));
@@ -937,9 +1043,54 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
          }},
     };
     const auto found = getters.constFind(key);
-    if (found == getters.cend())
-        return self->partyValueForKey(key);
-    return (*found)(*self);
+    if (found != getters.cend())
+        return (*found)(*self);
+    using Figure = Decimal (ZVBRDocument::*)();
+    static const QHash<QString, Figure> figures{
+        {QStringLiteral("subtotal"), &ZVBRDocument::subtotal},
+        {QStringLiteral("subtotalInPrimaryCurrency"), &ZVBRDocument::subtotalInPrimaryCurrency},
+        {QStringLiteral("costOfGoodsTotal"), &ZVBRDocument::costOfGoodsTotal},
+        {QStringLiteral("costOfGoodsTotalInPrimaryCurrency"), &ZVBRDocument::costOfGoodsTotalInPrimaryCurrency},
+        {QStringLiteral("additionalCostsTotal"), &ZVBRDocument::additionalCostsTotal},
+        {QStringLiteral("additionalCostsTotalInPrimaryCurrency"), &ZVBRDocument::additionalCostsTotalInPrimaryCurrency},
+        {QStringLiteral("discountTotal"), &ZVBRDocument::discountTotal},
+        {QStringLiteral("discountTotalInPrimaryCurrency"), &ZVBRDocument::discountTotalInPrimaryCurrency},
+        {QStringLiteral("taxTotal"), &ZVBRDocument::taxTotal},
+        {QStringLiteral("taxTotalInPrimaryCurrency"), &ZVBRDocument::taxTotalInPrimaryCurrency},
+        {QStringLiteral("total"), &ZVBRDocument::total},
+        {QStringLiteral("totalInPrimaryCurrency"), &ZVBRDocument::totalInPrimaryCurrency},
+        {QStringLiteral("subtotalForTimeBasedLineItems"), &ZVBRDocument::subtotalForTimeBasedLineItems},
+        {QStringLiteral("subtotalForNonTimeBasedLineItems"), &ZVBRDocument::subtotalForNonTimeBasedLineItems},
+        {QStringLiteral("profitTotal"), &ZVBRDocument::profitTotal},
+        {QStringLiteral("unitsTotalForTimeBasedLineItems"), &ZVBRDocument::unitsTotalForTimeBasedLineItems},
+        {QStringLiteral("subtotalForBURApplicableLineItems"), &ZVBRDocument::subtotalForBURApplicableLineItems},
+    };
+    if (const auto figure = figures.constFind(key); figure != figures.cend())
+        return toVariant((self->*(*figure))());
+    using Text = QString (ZVBRDocument::*)();
+    static const QHash<QString, Text> texts{
+        {QStringLiteral("currencyCode"), &ZVBRDocument::currencyCode},
+        {QStringLiteral("subtotalString"), &ZVBRDocument::subtotalString},
+        {QStringLiteral("taxTotalString"), &ZVBRDocument::taxTotalString},
+        {QStringLiteral("totalString"), &ZVBRDocument::totalString},
+        {QStringLiteral("currencyAccountString"), &ZVBRDocument::currencyAccountString},
+        {QStringLiteral("clientOrderNumber"), &ZVBRDocument::clientOrderNumber},
+    };
+    if (const auto text = texts.constFind(key); text != texts.cend())
+        return QVariant((self->*(*text))());
+    if (key == QLatin1String("effectiveMargin")) {
+        const auto margin = self->effectiveMargin();
+        return margin ? toVariant(*margin) : QVariant();
+    }
+    if (key == QLatin1String("lineItemsByProductGrouping"))
+        return self->lineItemsByProductGrouping();
+    if (key == QLatin1String("appliedTaxes")) {
+        QVariantList taxes;
+        for (const auto &tax : self->appliedTaxes())
+            taxes.append(QVariant(tax->objectData()));
+        return taxes;
+    }
+    return self->partyValueForKey(key);
 }
 
 bool ZVBRDocument::setValueForKey(const QVariant &value, const QString &key)

@@ -277,6 +277,19 @@ public:
     QString taxTotalString();
     QString totalString();
     QString taxTotalStringForTaxID(const QVariant &taxID);
+    QString currencyAccountString();
+    // Sum of the lines' values subject to rights-usage fees, rounded.
+    Decimal subtotalForBURApplicableLineItems();
+    // Groups for report templates: {"grouping", "name", "lineItems", "total", "totalString"}
+    // by the grouping's display order, lines without a grouping last under "Miscellaneous".
+    QVariantList lineItemsByProductGrouping();
+    // Keeps one "Additional Usage Fees" line on an invoice in step with the rights-usage
+    // percentage (none without the sibling plug-in): created or repriced while the
+    // percentage and the applicable subtotal are above 0, deleted otherwise.
+    void refreshAdditionalBURLineItems();
+    // Where the percentage comes from (the rights-usage plug-in bridge sets it).
+    using BaseUsageRateProvider = std::function<std::optional<Decimal>(const std::shared_ptr<GWEstimate> &)>;
+    static void setBaseUsageRateProvider(BaseUsageRateProvider provider);
 
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;

@@ -14,6 +14,9 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
+#include "MCUserDefaults.h"
+#include "ZVBRLineItemGrouping.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRTax.h"
@@ -566,3 +569,93 @@ QString ZVBRLineItem::currencyCalculationString()
         return QString();
     return QStringLiteral("Calculated at: 1 %1 = %2 %3").arg(sales, reverseComparisionCurrencyRate().toString(), cost);
 }
+
+// ---- Product, grouping and rights usage
+
+void ZVBRLineItem::setProductService(const std::shared_ptr<ZVBRProductService> &product)
+{
+    m_lineItem->setProductServiceID(product ? product->productServiceID() : QVariant());
+}
+
+std::shared_ptr<ZVBRLineItemGrouping> ZVBRLineItem::lineItemGrouping() const
+{
+    const QVariant id = lineItemGroupingID();
+    if (!id.isValid())
+        return nullptr;
+    auto grouping = ZVBRLineItemGrouping::lineItemGroupingWithID(id);
+    return grouping && grouping->groupingID() ? grouping : nullptr;
+}
+
+void ZVBRLineItem::setLineItemGrouping(const std::shared_ptr<ZVBRLineItemGrouping> &grouping)
+{
+    if (grouping && !grouping->groupingID())
+        grouping->saveChanges();
+    setLineItemGroupingID(grouping && grouping->groupingID() ? QVariant::fromValue(*grouping->groupingID()) : QVariant());
+}
+
+bool ZVBRLineItem::isBURApplicable() const
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return false;
+    const QVariantList chosen = defaults->arrayForKey(QStringLiteral("ZVBRRightsUsageProductGroupingData"));
+    if (chosen.isEmpty())
+        return false;
+    auto product = productService();
+    if (!product)
+        return false;
+    for (const qint64 id : product->productGroupingIDs()) {
+        for (const QVariant &wanted : chosen) {
+            const auto number = decimalFromVariant(wanted);
+            if (number && number->toInt64() == id)
+                return true;
+        }
+    }
+    return false;
+}
+
+Decimal ZVBRLineItem::valueForBURCalculation()
+{
+    return isBURApplicable() ? subtotal() : Decimal(0);
+}
+
+// ---- Display texts
+
+QString ZVBRLineItem::unitsString()
+{
+    const Decimal quantity = units();
+    if (isTimeBased())
+        return ZVBRLocalHelper::hoursStringForDecimalNumber(quantity) + QStringLiteral(" hr");
+    if (auto product = productService()) {
+        const QString unit = isSupplierOrderLine() ? product->buyingUnit() : product->sellingUnit();
+        return QStringLiteral("%1 %2").arg(quantity.toString(), unit);
+    }
+    return quantity.toString();
+}
+
+namespace {
+
+QString unitPriceText(const Decimal &value, const QString &code)
+{
+    return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(value);
+}
+QString amountText(const Decimal &value, const QString &code)
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code).stringFromNumber(value);
+}
+
+} // namespace
+
+QString ZVBRLineItem::costOfGoodsString() { return unitPriceText(costOfGoods(), costOfGoodsCurrencyCode()); }
+QString ZVBRLineItem::costOfGoodsTotalString() { return amountText(costOfGoodsTotal(), costOfGoodsCurrencyCode()); }
+QString ZVBRLineItem::salePriceString() { return unitPriceText(salePrice(), salesCurrencyCode()); }
+QString ZVBRLineItem::salePriceIncludingDiscountAndFreightString()
+{
+    return unitPriceText(salePriceIncludingDiscountAndFreight(), salesCurrencyCode());
+}
+QString ZVBRLineItem::subtotalString() { return amountText(subtotal(), salesCurrencyCode()); }
+QString ZVBRLineItem::discountInDollarsString() { return amountText(discountInDollars(), salesCurrencyCode()); }
+QString ZVBRLineItem::freightInSalesCurrencyString() { return amountText(freightInSalesCurrency(), salesCurrencyCode()); }
+QString ZVBRLineItem::totalString() { return amountText(total(), salesCurrencyCode()); }
+QString ZVBRLineItem::taxTotalString() { return amountText(taxTotal(), salesCurrencyCode()); }
+QString ZVBRLineItem::totalIncludingTaxesString() { return amountText(totalIncludingTaxes(), salesCurrencyCode()); }

@@ -15,6 +15,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLineItemEditorViewController.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRProductService.h"
 
 #include <QHash>
 
@@ -311,6 +312,8 @@ void ZVBRLineItem::setDerivedActivityDate(const QDateTime &date)
 
 bool ZVBRLineItem::isTimeBased() const
 {
+    if (auto product = productService())
+        return product->isTimeBased();
     return boolFromValue(m_objectData.value(IsTimeBasedKey));
 }
 void ZVBRLineItem::setIsTimeBased(bool timeBased)
@@ -418,9 +421,77 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
         {QStringLiteral("derivedActivityDate"), [](const ZVBRLineItem &l) { return QVariant(l.derivedActivityDate()); }},
         {QStringLiteral("objectData"), [](const ZVBRLineItem &l) { return QVariant(l.objectData()); }},
         {QStringLiteral("lineItem"), [](const ZVBRLineItem &l) { return KVC::wrap(l.lineItem()); }},
+        {QStringLiteral("taxID"), [](const ZVBRLineItem &l) { return l.taxID(); }},
+        {QStringLiteral("taxName"), [](const ZVBRLineItem &l) { return QVariant(l.taxName()); }},
+        {QStringLiteral("freight"), [](const ZVBRLineItem &l) { return toVariant(l.freight()); }},
+        {QStringLiteral("isBURApplicable"), [](const ZVBRLineItem &l) { return QVariant(l.isBURApplicable()); }},
+        {QStringLiteral("isAdditionalBUR"), [](const ZVBRLineItem &l) { return QVariant(l.isAdditionalBUR()); }},
     };
     const auto found = getters.constFind(key);
-    return found == getters.cend() ? QVariant() : (*found)(*this);
+    if (found != getters.cend())
+        return (*found)(*this);
+    // Figures that fill in defaults on first read write them back, as the accessors do.
+    auto &line = const_cast<ZVBRLineItem &>(*this);
+    using Figure = Decimal (ZVBRLineItem::*)();
+    static const QHash<QString, Figure> figures{
+        {QStringLiteral("costOfGoods"), &ZVBRLineItem::costOfGoods},
+        {QStringLiteral("salePrice"), &ZVBRLineItem::salePrice},
+        {QStringLiteral("costOfGoodsInSalesCurrency"), &ZVBRLineItem::costOfGoodsInSalesCurrency},
+        {QStringLiteral("costOfGoodsTotal"), &ZVBRLineItem::costOfGoodsTotal},
+        {QStringLiteral("costOfGoodsTotalInSalesCurrency"), &ZVBRLineItem::costOfGoodsTotalInSalesCurrency},
+        {QStringLiteral("costOfGoodsTotalInPrimaryCurrency"), &ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency},
+        {QStringLiteral("subtotal"), &ZVBRLineItem::subtotal},
+        {QStringLiteral("subtotalInPrimaryCurrency"), &ZVBRLineItem::subtotalInPrimaryCurrency},
+        {QStringLiteral("discountInDollars"), &ZVBRLineItem::discountInDollars},
+        {QStringLiteral("discountInDollarsInPrimaryCurrency"), &ZVBRLineItem::discountInDollarsInPrimaryCurrency},
+        {QStringLiteral("freightInSalesCurrency"), &ZVBRLineItem::freightInSalesCurrency},
+        {QStringLiteral("freightInPrimaryCurrency"), &ZVBRLineItem::freightInPrimaryCurrency},
+        {QStringLiteral("total"), &ZVBRLineItem::total},
+        {QStringLiteral("totalInPrimaryCurrency"), &ZVBRLineItem::totalInPrimaryCurrency},
+        {QStringLiteral("taxTotal"), &ZVBRLineItem::taxTotal},
+        {QStringLiteral("taxTotalInPrimaryCurrency"), &ZVBRLineItem::taxTotalInPrimaryCurrency},
+        {QStringLiteral("totalIncludingTaxes"), &ZVBRLineItem::totalIncludingTaxes},
+        {QStringLiteral("profit"), &ZVBRLineItem::profit},
+        {QStringLiteral("valueForBURCalculation"), &ZVBRLineItem::valueForBURCalculation},
+        {QStringLiteral("salePriceIncludingDiscount"), &ZVBRLineItem::salePriceIncludingDiscount},
+        {QStringLiteral("salePriceIncludingFreight"), &ZVBRLineItem::salePriceIncludingFreight},
+        {QStringLiteral("salePriceIncludingDiscountAndFreight"), &ZVBRLineItem::salePriceIncludingDiscountAndFreight},
+        {QStringLiteral("directComparisionCurrencyRate"), &ZVBRLineItem::directComparisionCurrencyRate},
+        {QStringLiteral("reverseComparisionCurrencyRate"), &ZVBRLineItem::reverseComparisionCurrencyRate},
+    };
+    if (const auto figure = figures.constFind(key); figure != figures.cend())
+        return toVariant((line.*(*figure))());
+    using Text = QString (ZVBRLineItem::*)();
+    static const QHash<QString, Text> texts{
+        {QStringLiteral("unitsString"), &ZVBRLineItem::unitsString},
+        {QStringLiteral("costOfGoodsString"), &ZVBRLineItem::costOfGoodsString},
+        {QStringLiteral("costOfGoodsTotalString"), &ZVBRLineItem::costOfGoodsTotalString},
+        {QStringLiteral("salePriceString"), &ZVBRLineItem::salePriceString},
+        {QStringLiteral("salePriceIncludingDiscountAndFreightString"),
+         &ZVBRLineItem::salePriceIncludingDiscountAndFreightString},
+        {QStringLiteral("subtotalString"), &ZVBRLineItem::subtotalString},
+        {QStringLiteral("discountInDollarsString"), &ZVBRLineItem::discountInDollarsString},
+        {QStringLiteral("freightInSalesCurrencyString"), &ZVBRLineItem::freightInSalesCurrencyString},
+        {QStringLiteral("totalString"), &ZVBRLineItem::totalString},
+        {QStringLiteral("taxTotalString"), &ZVBRLineItem::taxTotalString},
+        {QStringLiteral("totalIncludingTaxesString"), &ZVBRLineItem::totalIncludingTaxesString},
+        {QStringLiteral("totalIncludingDiscountAndFreightString"), &ZVBRLineItem::totalIncludingDiscountAndFreightString},
+        {QStringLiteral("currencyCalculationString"), &ZVBRLineItem::currencyCalculationString},
+        {QStringLiteral("costOfGoodsCurrencyCode"), &ZVBRLineItem::costOfGoodsCurrencyCode},
+        {QStringLiteral("salesCurrencyCode"), &ZVBRLineItem::salesCurrencyCode},
+        {QStringLiteral("freightCurrencyCode"), &ZVBRLineItem::freightCurrencyCode},
+    };
+    if (const auto text = texts.constFind(key); text != texts.cend())
+        return QVariant((line.*(*text))());
+    if (key == QLatin1String("markup")) {
+        const auto value = line.markup();
+        return value ? toVariant(*value) : QVariant();
+    }
+    if (key == QLatin1String("effectiveMargin")) {
+        const auto value = line.effectiveMargin();
+        return value ? toVariant(*value) : QVariant();
+    }
+    return QVariant();
 }
 
 bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)

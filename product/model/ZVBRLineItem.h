@@ -19,6 +19,7 @@ class GWLineItem;
 class GWUser;
 class ZVBRCurrency;
 class ZVBRDocument;
+class ZVBRLineItemGrouping;
 class ZVBRProductService;
 class ZVBRTax;
 
@@ -103,8 +104,7 @@ public:
     QDateTime derivedActivityDate() const;
     void setDerivedActivityDate(const QDateTime &date);
 
-    // The stored flag (lines with a product answer with the product's flag once products
-    // carry one).
+    // The product's flag for lines with a product, else the stored flag.
     bool isTimeBased() const;
     void setIsTimeBased(bool timeBased); // dictionary only, lines without a product
     void setDocumentTypeCode(int typeCode);
@@ -138,6 +138,29 @@ public:
     createLineItemsFromSupplierOrderLineItemData(const QVariantList &entries, const std::shared_ptr<ZVBRDocument> &document);
 
     std::shared_ptr<ZVBRProductService> productService() const;
+    // Only sets the host product ID.
+    void setProductService(const std::shared_ptr<ZVBRProductService> &product);
+    // The line's grouping (nullptr without one); setting saves a new grouping first and
+    // changes the dictionary only.
+    std::shared_ptr<ZVBRLineItemGrouping> lineItemGrouping() const;
+    void setLineItemGrouping(const std::shared_ptr<ZVBRLineItemGrouping> &grouping);
+    // Rights usage: the line counts when its product is in one of the chosen groupings.
+    bool isBURApplicable() const;
+    Decimal valueForBURCalculation();
+
+    // Display texts in the line's currencies.
+    QString unitsString();
+    QString costOfGoodsString();
+    QString costOfGoodsTotalString();
+    QString salePriceString();
+    QString salePriceIncludingDiscountAndFreightString();
+    QString subtotalString();
+    QString discountInDollarsString();
+    QString freightInSalesCurrencyString();
+    QString totalString();
+    QString taxTotalString();
+    QString totalIncludingTaxesString();
+    QString totalIncludingDiscountAndFreightString() { return totalString(); }
 
     // Currencies: the codes (stored on first read), their cached rates (fetched and stored
     // when absent, read rounded by the currency-rate rule) and their records (an inactive
