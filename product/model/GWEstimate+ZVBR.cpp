@@ -125,3 +125,9 @@ QList<std::shared_ptr<ZVBRLineItem>> zvbrExtendedLineItems(const std::shared_ptr
     auto document = ZVBRDocument::initWithEstimate(estimate);
     return document ? document->lineItems() : QList<std::shared_ptr<ZVBRLineItem>>();
 }
+
+QVariantList zvbrLineItemsByProductGrouping(const std::shared_ptr<GWEstimate> &estimate)
+{
+    auto document = ZVBRDocument::initWithEstimate(estimate);
+    return document ? document->lineItemsByProductGrouping() : QVariantList();
+}

@@ -34,3 +34,5 @@ bool setZvbrLineItemData(GWEstimate &estimate, const QVariantMap &lineItemData);
 QList<std::shared_ptr<GWLineItem>> zvbrLineItems(const GWEstimate &estimate);
 // The document's line wrappers in document order.
 QList<std::shared_ptr<ZVBRLineItem>> zvbrExtendedLineItems(const std::shared_ptr<GWEstimate> &estimate);
+// The document's lines grouped by product grouping, for report templates.
+QVariantList zvbrLineItemsByProductGrouping(const std::shared_ptr<GWEstimate> &estimate);

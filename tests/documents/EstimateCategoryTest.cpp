@@ -91,6 +91,7 @@ TEST_F(EstimateCategoryTest, DocumentsAndLines)
     EXPECT_EQ(first->estimate(), second->estimate());
 
     EXPECT_TRUE(zvbrLineItems(*newEstimate()).isEmpty());
+    EXPECT_EQ(zvbrLineItemsByProductGrouping(db->estimate).size(), 1) << "both sample lines are ungrouped";
     auto lines = zvbrExtendedLineItems(db->estimate);
     ASSERT_EQ(lines.size(), 2);
     lines[0]->setLineItemOrder(5);
