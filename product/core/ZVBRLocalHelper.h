@@ -14,6 +14,10 @@ class GWOrganization;
 class GWProject;
 class ZVBRNumberFormatter;
 class ZVBRRoundingHandler;
+class ZVBRPreferenceItem;
+class QComboBox;
+class QMenu;
+class QAction;
 
 // The product's static helper: settings readers over the host's database-stored user
 // defaults, read afresh at every call.
@@ -106,4 +110,27 @@ public:
     static ZVBRNumberFormatter currencyRateNumberFormatter();
     // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
     static QString hoursStringForDecimalNumber(const Decimal &hours);
+
+    // ---- Menu fillers (ZVBRLocalHelper+Menus.cpp) ----
+    // Each appends one item per active record, in the record kind's own order: title the
+    // name ("" when none; currencies their code), represented object the record (a
+    // std::shared_ptr of its class), tag its ID (currencies none). They only append: the
+    // caller clears first and adds its own items. A null pop-up or menu is ignored.
+    static void addCurrencyMenuItemsToPopUpButton(QComboBox *popUp);
+    static void addSupplierMenuItemsToMenu(QComboBox *popUp);
+    static void addSupplierMenuItemsToMenu(QMenu *menu);
+    static void addWarehouseMenuItemsToPopUpButton(QComboBox *popUp);
+    static void addTaxMenuItemsToMenu(QComboBox *popUp);
+    static void addTaxMenuItemsToMenu(QMenu *menu);
+    static void addLineItemGroupingItemsToMenu(QComboBox *popUp);
+    static void addLineItemGroupingItemsToMenu(QMenu *menu);
+    static void addActiveUserItemsToMenu(QComboBox *popUp);
+    static void addActiveUserItemsToMenu(QMenu *menu);
+    static void addLocationItemsToMenu(QComboBox *popUp);
+    static void addLocationItemsToMenu(QMenu *menu);
+    static void addProductGroupingItemsToMenu(QComboBox *popUp);
+    static void addProductGroupingItemsToMenu(QMenu *menu);
+    // Of a QMenu item made by the fillers: its tag (0 when none).
+    static qint64 tagOfMenuAction(const QAction *action);
 };
+
