@@ -1,5 +1,31 @@
 #include "ZVBRPreferenceItem.h"
 
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+struct PanelInfo
+{
+    QString title;
+    QString identifier;
+    QIcon icon;
+};
+
+QMutex &panelMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, PanelInfo> &panelInfos()
+{
+    static QHash<QString, PanelInfo> infos;
+    return infos;
+}
+
+} // namespace
+
 ZVBRPreferenceItem::ZVBRPreferenceItem(const QString &identifier, const QString &title,
                                        const QString &viewControllerClassName, const QIcon &image)
     : m_identifier(identifier)
@@ -12,4 +38,22 @@ ZVBRPreferenceItemPtr ZVBRPreferenceItem::create(const QString &identifier, cons
                                                  const QString &viewControllerClassName, const QIcon &image)
 {
     return std::make_shared<ZVBRPreferenceItem>(identifier, title, viewControllerClassName, image);
+}
+
+void ZVBRPreferenceItem::registerPreferencePanelClass(const QString &panelClassName, const QString &title,
+                                                      const QString &identifier, const QIcon &icon)
+{
+    QMutexLocker locker(&panelMutex());
+    panelInfos().insert(panelClassName, PanelInfo{title, identifier, icon});
+}
+
+ZVBRPreferenceItemPtr ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass(const QString &panelClassName)
+{
+    PanelInfo info{panelClassName, QString(), QIcon()};
+    {
+        QMutexLocker locker(&panelMutex());
+        info = panelInfos().value(panelClassName, info);
+    }
+    const QString identifier = info.identifier.isEmpty() ? panelClassName : info.identifier;
+    return create(identifier, info.title, panelClassName, info.icon);
 }

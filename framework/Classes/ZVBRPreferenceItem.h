@@ -20,6 +20,15 @@ public:
                                         const QString &viewControllerClassName = QString(),
                                         const QIcon &image = QIcon());
 
+    // A panel node from what the panel class says of itself (registered below): its
+    // identifier (the class name unless registered otherwise), title and icon.
+    static ZVBRPreferenceItemPtr preferenceItemWithPreferencePanelClass(const QString &panelClassName);
+    // What a panel class answers for preferencePanelIdentifier, preferencePanelTitle and
+    // iconImage; an empty identifier stands for the class name. Unregistered classes have
+    // the class name as identifier and title and no icon.
+    static void registerPreferencePanelClass(const QString &panelClassName, const QString &title,
+                                             const QString &identifier = QString(), const QIcon &icon = QIcon());
+
     QString identifier() const { return m_identifier; }
     QString title() const { return m_title; }
     QString viewControllerClassName() const { return m_viewControllerClassName; }

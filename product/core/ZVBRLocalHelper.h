@@ -15,6 +15,7 @@ class GWProject;
 class ZVBRNumberFormatter;
 class ZVBRRoundingHandler;
 class ZVBRPreferenceItem;
+using ZVBRPreferenceItemPtr = std::shared_ptr<ZVBRPreferenceItem>;
 class QComboBox;
 class QMenu;
 class QAction;
@@ -110,6 +111,15 @@ public:
     static ZVBRNumberFormatter currencyRateNumberFormatter();
     // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
     static QString hoursStringForDecimalNumber(const Decimal &hours);
+
+    // ---- Schema repair and preference tree (ZVBRLocalHelper+Preferences.cpp) ----
+    static constexpr const char *RepairSchemaLinkingKey = "repairSchemaLinking";
+    // Once per database (flag "repairSchemaLinking" in the settings): fills in the estimates'
+    // send-to contacts and the payment and allocation rows' links. Saves nothing itself.
+    static void repairSchemaLinkingCheck();
+    // The preference tree for the signed-in user and the sibling plug-ins present, new at
+    // each call.
+    static QList<ZVBRPreferenceItemPtr> preferenceItems();
 
     // ---- Menu fillers (ZVBRLocalHelper+Menus.cpp) ----
     // Each appends one item per active record, in the record kind's own order: title the

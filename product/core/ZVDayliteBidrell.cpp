@@ -1,5 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
+#include "ZVBRLocalHelper.h"
+
 #include "Bundle.h"
 #include "ClassRegistry.h"
 #include "DLImageLibrary.h"
@@ -180,7 +182,9 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)
 {
     ZVBRPlugin::userDidSignIn(notification);
-    // The once-per-database data repair and the preference tree join here as they are built.
+    // The data repair runs before anything reads the links it fills in.
+    ZVBRLocalHelper::repairSchemaLinkingCheck();
+    setPreferenceItems(ZVBRLocalHelper::preferenceItems());
     updateUserRights();
 }
 

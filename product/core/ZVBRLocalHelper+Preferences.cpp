@@ -1,0 +1,115 @@
+#include "ZVBRLocalHelper.h"
+
+#include "GWUser.h"
+#include "MCUserDefaults.h"
+#include "ZVBRDocument.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRFeature.h"
+#include "ZVBRLumafenHelper.h"
+#include "ZVBRPreferenceItem.h"
+#include "ZVBRTimeAndBudgetAdapter.h"
+#include "ZVDayliteBidrell.h"
+
+namespace {
+
+struct Panel
+{
+    const char *className;
+    const char *title;
+};
+
+// The product's panel classes with the titles they give themselves.
+const Panel GeneralPanels[] = {
+    {"ZVBRDocumentSettingsPreferenceViewController", "Document Settings"},
+    {"ZVBRNumberingPreferencePanel", "Document Numbering"},
+    {"ZVBRCurrenciesPreferencePanel", "Currencies"},
+    {"ZVBRTaxesPreferencePanel", "Tax Rates"},
+    {"ZVBRBankAccountsPreferencePanel", "Bank Accounts"},
+    {"ZVBRTermsAndConditionsPreferencePanel", "Terms and Conditions"},
+    {"ZVBRLocationsPreferencePanel", "Locations"},
+    {"ZVBRSupplierPreferencePanel", "Suppliers"},
+    {"ZVBRWarehousePreferenceViewController", "Warehouses"},
+    {"ZVBRProductGroupingPreferenceView", "Product Groupings"},
+    {"ZVBRLineItemGroupingPreferencePanel", "Line Item Groupings"},
+    {"ZVBRPaymentMethodsPreferencePanel", "Payment Methods"},
+};
+const Panel AdministratorPanels[] = {
+    {"ZVBRUserRestrictionsPreferencePanel", "User Restrictions"},
+    {"ZVBRSalesApprovalPreferencePanel", "Sales Approval"},
+};
+const Panel TimedActivityPanels[] = {
+    {"ZVBRTimedActivitySettingsPreferencePanel", "Activity Settings"},
+    {"ZVBRTimedActivityCategoriesPreferencePanel", "Category Settings"},
+    {"ZVBRTimedActivityRatesPreferencePanel", "User Rates"},
+};
+const Panel RightsUsagePanel = {"ZVBRRightsUsageProductGroupingPreferenceViewController",
+                                "BUR Applicable Product Groupings"};
+
+ZVBRPreferenceItemPtr panelItem(const Panel &panel)
+{
+    const QString className = QString::fromLatin1(panel.className);
+    ZVBRPreferenceItem::registerPreferencePanelClass(className, QString::fromUtf8(panel.title));
+    return ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass(className);
+}
+
+template<std::size_t N> void appendPanels(QList<ZVBRPreferenceItemPtr> &items, const Panel (&panels)[N])
+{
+    for (const Panel &panel : panels)
+        items.append(panelItem(panel));
+}
+
+ZVBRPreferenceItemPtr group(const char *identifier, const char *title, const QList<ZVBRPreferenceItemPtr> &children)
+{
+    auto item = ZVBRPreferenceItem::create(QString::fromLatin1(identifier), QString::fromUtf8(title));
+    item->setChildItems(children);
+    return item;
+}
+
+} // namespace
+
+QList<ZVBRPreferenceItemPtr> ZVBRLocalHelper::preferenceItems()
+{
+    QList<ZVBRPreferenceItemPtr> items;
+
+    QList<ZVBRPreferenceItemPtr> general;
+    appendPanels(general, GeneralPanels);
+    const auto user = activeUser();
+    if (user && user->isAdminOrSuperUser())
+        appendPanels(general, AdministratorPanels);
+    items.append(group("ZVBR_GeneralGroup", "General Settings", general));
+
+    if (ZVBRFeature::currentUserHasFeatureWithID(QStringLiteral("ZVBR_Lumafen")))
+        items.append(ZVBRLumafenHelper::preferenceItems());
+
+    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    if (plugin && plugin->timeAndBudgetPluginPresent()) {
+        items.append(ZVBRTimeAndBudgetAdapter::preferenceItems());
+    } else {
+        QList<ZVBRPreferenceItemPtr> timed;
+        appendPanels(timed, TimedActivityPanels);
+        items.append(group("ZVBR_TimedActivityGroup", "Timed Activity Settings", timed));
+    }
+
+    if (plugin && plugin->rightsUsagePluginPresent())
+        items.append(group("ZVBR_RightsUsageGroup", "Rights Usage Integration Settings", {panelItem(RightsUsagePanel)}));
+    return items;
+}
+
+void ZVBRLocalHelper::repairSchemaLinkingCheck()
+{
+    MCUserDefaults *defaults = mcUserDefaults();
+    if (!defaults)
+        return;
+    const QString dataKey = QString::fromLatin1(PreferenceDataKey);
+    const QString flagKey = QString::fromLatin1(RepairSchemaLinkingKey);
+    if (defaults->dictionaryForKey(dataKey).value(flagKey).toBool())
+        return;
+    ZVBRDocument::updateEstimateSendToValues();
+    ZVBRPayment::updateCMapLinks();
+    ZVBRPaymentAllocation::updateCMapLinks();
+    // Re-read so that settings written meanwhile are kept.
+    QVariantMap data = defaults->dictionaryForKey(dataKey);
+    data.insert(flagKey, true);
+    defaults->setDictionary(data, dataKey);
+}
