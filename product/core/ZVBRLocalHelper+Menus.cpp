@@ -4,11 +4,13 @@
 #include "GWOrganization.h"
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
+#include "ZVBRBankAccount.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLineItemGrouping.h"
 #include "ZVBRLocation.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRTax.h"
+#include "ZVBRTermsAndConditions.h"
 #include "ZVBRWarehouse.h"
 
 #include <QAction>
@@ -77,6 +79,20 @@ void appendTaxes(const MenuTarget &target)
         appendRecords(target, ZVBRTax::activeTaxes(), [](const ZVBRTax &r) { return r.taxID(); });
 }
 
+void appendBankAccounts(const MenuTarget &target)
+{
+    if (!target.isNull())
+        appendRecords(target, ZVBRBankAccount::activeBankAccounts(),
+                      [](const ZVBRBankAccount &r) { return r.bankAccountID(); });
+}
+
+void appendTermsAndConditions(const MenuTarget &target)
+{
+    if (!target.isNull())
+        appendRecords(target, ZVBRTermsAndConditions::activeTermsAndConditions(),
+                      [](const ZVBRTermsAndConditions &r) { return r.termsAndConditionsID(); });
+}
+
 void appendLineItemGroupings(const MenuTarget &target)
 {
     if (!target.isNull())
@@ -130,6 +146,10 @@ void ZVBRLocalHelper::addSupplierMenuItemsToMenu(QComboBox *popUp) { appendSuppl
 void ZVBRLocalHelper::addSupplierMenuItemsToMenu(QMenu *menu) { appendSuppliers({nullptr, menu}); }
 void ZVBRLocalHelper::addTaxMenuItemsToMenu(QComboBox *popUp) { appendTaxes({popUp, nullptr}); }
 void ZVBRLocalHelper::addTaxMenuItemsToMenu(QMenu *menu) { appendTaxes({nullptr, menu}); }
+void ZVBRLocalHelper::addBankAccountItemsToMenu(QComboBox *popUp) { appendBankAccounts({popUp, nullptr}); }
+void ZVBRLocalHelper::addBankAccountItemsToMenu(QMenu *menu) { appendBankAccounts({nullptr, menu}); }
+void ZVBRLocalHelper::addTermsAndConditionsItemsToMenu(QComboBox *popUp) { appendTermsAndConditions({popUp, nullptr}); }
+void ZVBRLocalHelper::addTermsAndConditionsItemsToMenu(QMenu *menu) { appendTermsAndConditions({nullptr, menu}); }
 void ZVBRLocalHelper::addLineItemGroupingItemsToMenu(QComboBox *popUp) { appendLineItemGroupings({popUp, nullptr}); }
 void ZVBRLocalHelper::addLineItemGroupingItemsToMenu(QMenu *menu) { appendLineItemGroupings({nullptr, menu}); }
 void ZVBRLocalHelper::addActiveUserItemsToMenu(QComboBox *popUp) { appendActiveUsers({popUp, nullptr}); }

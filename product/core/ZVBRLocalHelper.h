@@ -132,6 +132,10 @@ public:
     static void addWarehouseMenuItemsToPopUpButton(QComboBox *popUp);
     static void addTaxMenuItemsToMenu(QComboBox *popUp);
     static void addTaxMenuItemsToMenu(QMenu *menu);
+    static void addBankAccountItemsToMenu(QComboBox *popUp);
+    static void addBankAccountItemsToMenu(QMenu *menu);
+    static void addTermsAndConditionsItemsToMenu(QComboBox *popUp);
+    static void addTermsAndConditionsItemsToMenu(QMenu *menu);
     static void addLineItemGroupingItemsToMenu(QComboBox *popUp);
     static void addLineItemGroupingItemsToMenu(QMenu *menu);
     static void addActiveUserItemsToMenu(QComboBox *popUp);

@@ -5,10 +5,12 @@
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
 #include "TestDatabase.h"
+#include "ZVBRBankAccount.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
 #include "ZVBRTax.h"
+#include "ZVBRTermsAndConditions.h"
 #include "ZVBRWarehouse.h"
 
 #include <QAction>
@@ -143,4 +145,32 @@ TEST_F(MenuFillersTest, ActiveUsersByName)
     ASSERT_TRUE(user);
     EXPECT_EQ(popUp.itemData(adam, ZVBRTagRole).toLongLong(), user->userID().toLongLong());
     EXPECT_GT(user->userID().toLongLong(), 0);
+}
+
+TEST_F(MenuFillersTest, BankAccountsAndTermsListOnlyActiveOnes)
+{
+    for (const auto &[name, active] : {std::pair{QStringLiteral("Main"), true}, std::pair{QStringLiteral("Closed"), false}}) {
+        ZVBRBankAccount account;
+        account.setName(name);
+        account.setActive(active);
+        ASSERT_TRUE(account.saveChanges());
+        ZVBRTermsAndConditions terms;
+        terms.setName(name);
+        terms.setActive(active);
+        ASSERT_TRUE(terms.saveChanges());
+    }
+    QComboBox accounts;
+    ZVBRLocalHelper::addBankAccountItemsToMenu(&accounts);
+    ASSERT_EQ(titles(accounts), QStringList{QStringLiteral("Main")});
+    const auto account = accounts.itemData(0).value<std::shared_ptr<ZVBRBankAccount>>();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(accounts.itemData(0, ZVBRTagRole).toLongLong(), account->bankAccountID().value_or(-1));
+
+    QMenu terms;
+    ZVBRLocalHelper::addTermsAndConditionsItemsToMenu(&terms);
+    ASSERT_EQ(terms.actions().size(), 1);
+    EXPECT_EQ(terms.actions().first()->text(), QStringLiteral("Main"));
+    const auto record = terms.actions().first()->data().value<std::shared_ptr<ZVBRTermsAndConditions>>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(ZVBRLocalHelper::tagOfMenuAction(terms.actions().first()), record->termsAndConditionsID().value_or(-1));
 }
