@@ -26,8 +26,6 @@ const QString LineItemGroupingIDKey = QStringLiteral("lineItemGroupingID");
 const QString NotesKey = QStringLiteral("notes");
 const QString ParentSalesOrderLineItemIDKey = QStringLiteral("parentSalesOrderLineItemID");
 const QString InvoiceLineItemIDsKey = QStringLiteral("invoiceLineItemIDs");
-const QString FulfilledQuantityKey = QStringLiteral("fulfilledQuantity");
-const QString ReservedQuantityKey = QStringLiteral("reservedQuantity");
 const QString DerivedActivityIDKey = QStringLiteral("derivedActivityID");
 const QString DerivedActivityUserIDKey = QStringLiteral("derivedActivityUserID");
 const QString DerivedActivityDateKey = QStringLiteral("derivedActivityDate");
@@ -255,15 +253,6 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRLineItem::invoiceLineItems() const
     return lines;
 }
 
-Decimal ZVBRLineItem::fulfilledQuantity() const
-{
-    return decimalForKey(FulfilledQuantityKey);
-}
-Decimal ZVBRLineItem::reservedQuantity() const
-{
-    return decimalForKey(ReservedQuantityKey);
-}
-
 QString ZVBRLineItem::derivedActivityID() const
 {
     return m_objectData.value(DerivedActivityIDKey).toString();
@@ -413,8 +402,6 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
         {QStringLiteral("lineItemOrder"), [](const ZVBRLineItem &l) { return QVariant::fromValue(l.lineItemOrder()); }},
         {QStringLiteral("lineItemGroupingID"), [](const ZVBRLineItem &l) { return l.lineItemGroupingID(); }},
         {QStringLiteral("notes"), [](const ZVBRLineItem &l) { return QVariant(l.notes()); }},
-        {QStringLiteral("fulfilledQuantity"), [](const ZVBRLineItem &l) { return toVariant(l.fulfilledQuantity()); }},
-        {QStringLiteral("reservedQuantity"), [](const ZVBRLineItem &l) { return toVariant(l.reservedQuantity()); }},
         {QStringLiteral("isTimeBased"), [](const ZVBRLineItem &l) { return QVariant(l.isTimeBased()); }},
         {QStringLiteral("serialNumberDisplayString"),
          [](const ZVBRLineItem &l) { return QVariant(l.serialNumberDisplayString()); }},
@@ -430,6 +417,8 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
     const auto found = getters.constFind(key);
     if (found != getters.cend())
         return (*found)(*this);
+    if (auto stock = stockValueForKey(key))
+        return *stock;
     // Figures that fill in defaults on first read write them back, as the accessors do.
     auto &line = const_cast<ZVBRLineItem &>(*this);
     using Figure = Decimal (ZVBRLineItem::*)();
@@ -505,6 +494,6 @@ bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
     else if (key == QLatin1String("lineItemOrder"))
         setLineItemOrder(integerFromValue(value).value_or(0));
     else
-        return false;
+        return setStockValueForKey(value, key);
     return true;
 }

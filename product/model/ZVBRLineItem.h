@@ -91,8 +91,6 @@ public:
     void removeFromInvoiceLineItemIDs(const QVariant &lineItemID);
     // Wrappers of the invoice lines that still exist, in stored order.
     QList<std::shared_ptr<ZVBRLineItem>> invoiceLineItems() const;
-    Decimal fulfilledQuantity() const;
-    Decimal reservedQuantity() const;
 
     QString derivedActivityID() const;
     void setDerivedActivityID(const QString &stringReferenceIdentifier);
@@ -224,6 +222,43 @@ public:
     // Null when the cost and sales currencies are the same.
     QString currencyCalculationString();
 
+    // ---- Stock movements (ZVBRLineItem+Stock.cpp)
+    // Invoice lines deliver stock, supplier-order lines receive it (buying units, turned into
+    // selling units by the product's conversion value), sales-order lines reserve it. Every
+    // figure is 0 (and the warehouse nothing) while the line is not stock-controlled.
+
+    enum StockFulfillmentStatus { Unfulfilled = 0, PartFulfilled = 1, Fulfilled = 2, FulfillmentNotRequired = 3 };
+    enum StockAvailabilityStatus {
+        AvailabilityNotApplicable = 0,
+        NoStock = 1,
+        SomeStock = 2,
+        EnoughStock = 3
+    };
+
+    // Stock control on, an inventoried product, and an invoice, sales order or supplier order.
+    bool requiresStockControl() const;
+    // Sales orders: the units of their invoice lines; invoices and supplier orders: stored.
+    Decimal fulfilledQuantity() const;
+    // The stored quantity, whatever the settings now: what this line has moved stock by.
+    Decimal storedFulfilledQuantity() const;
+    // Moves the difference to the current quantity in the line's warehouse, then stores and
+    // saves. false when refused: not stock-controlled, no warehouse to move in on an invoice
+    // or supplier order, or the line cannot be stored (then no stock moves). Equal: true.
+    bool setFulfilledQuantity(const Decimal &quantity);
+    // units − fulfilled; below 0 when more was delivered than ordered.
+    Decimal pendingQuantity() const;
+    // Sales-order lines only: the stored reservation held between 0 and the pending quantity.
+    Decimal reservedQuantity() const;
+    // Stores the reservation held between 0 and the pending quantity and saves.
+    void setReservedQuantity(const Decimal &quantity);
+    // The stored warehouse, else the document's, stored on first read. Not const in effect.
+    QVariant warehouseID() const;
+    // Moves fulfilled stock to the new warehouse after the user agrees (invoice, supplier
+    // order); false when nothing changed (same or no warehouse, not stock-controlled, Cancel).
+    bool setWarehouseID(const QVariant &warehouseID);
+    int stockFulfillmentStatus() const;
+    int stockAvailabilityStatus() const;
+
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
 
@@ -237,6 +272,10 @@ private:
     QString storedCode(const QString &key, const std::function<QString()> &fallback);
     void revertSalesCurrencyToPrimary();
     bool isSupplierOrderLine() const;
+    // Stock keys for valueForKey / setValueForKey (ZVBRLineItem+Stock.cpp).
+    std::optional<QVariant> stockValueForKey(const QString &key) const;
+    bool setStockValueForKey(const QVariant &value, const QString &key);
+    bool storeAndSave();
 
     std::shared_ptr<GWLineItem> m_lineItem;
     std::shared_ptr<GWConnectorMap> m_connectorMap;

@@ -241,7 +241,8 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRProductService::linesMatching(const Lin
             quantity = pendingQuantityOf(*line, stockControl);
             break;
         case LineFilter::Quantity::Fulfilled:
-            quantity = lineDecimal(*line, "fulfilledQuantity");
+            // What the line has moved stock by, even while stock control is off now.
+            quantity = line->storedFulfilledQuantity();
             break;
         }
         if (quantity.sign() <= 0)
@@ -342,8 +343,9 @@ Decimal ZVBRProductService::calculatedStock(std::optional<qint64> warehouseID) c
     Decimal total;
     for (const auto &line :
          linesMatching({{Invoice, SupplierOrder}, false, LineFilter::Quantity::Fulfilled, warehouseID})) {
-        const Decimal fulfilled = lineDecimal(*line, "fulfilledQuantity");
-        total += line->documentTypeCode() == Invoice ? -fulfilled : fulfilled;
+        const Decimal fulfilled = line->storedFulfilledQuantity();
+        // Received buying units moved stock as selling units (the product's conversion value).
+        total += line->documentTypeCode() == Invoice ? -fulfilled : fulfilled * unitConversionValue();
     }
     auto self = std::const_pointer_cast<ZVBRProductService>(shared_from_this());
     for (const auto &adjustment : ZVBRStockAdjustment::stockAdjustmentsForProduct(self)) {

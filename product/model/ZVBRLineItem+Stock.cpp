@@ -1,0 +1,263 @@
+// Stock movements of ZVBRLineItem: delivered, received and reserved quantities and the
+// warehouse the line's stock moves in.
+#include "ZVBRLineItem.h"
+
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWLineItem.h"
+#include "Logging.h"
+#include "ZVBRDocument.h"
+#include "ZVBRProductService.h"
+#include "ZVDayliteBidrell.h"
+
+namespace {
+
+const QString FulfilledQuantityKey = QStringLiteral("fulfilledQuantity");
+const QString ReservedQuantityKey = QStringLiteral("reservedQuantity");
+const QString WarehouseIDKey = QStringLiteral("warehouseID");
+
+bool stockControlEnabled()
+{
+    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    return plugin && plugin->stockControlEnabled();
+}
+
+QVariant warehouseKey(const QVariant &value)
+{
+    const auto number = decimalFromVariant(value);
+    const auto integer = number ? number->toInt64() : std::nullopt;
+    return integer ? QVariant::fromValue(*integer) : QVariant();
+}
+
+Decimal clamped(const Decimal &value, const Decimal &upper)
+{
+    const Decimal zero(0);
+    const Decimal capped = value < upper ? value : upper;
+    return capped < zero ? zero : capped;
+}
+
+// Asks before moving fulfilled stock between warehouses; true for OK.
+bool confirmStockMove(const QString &message)
+{
+    const auto answer = zvbrRunAlert(zvbrLocalizedAlertWithTitle(
+        QStringLiteral("Vendamo"), message, {QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    return answer.button == Interaction::FirstButton;
+}
+
+} // namespace
+
+bool ZVBRLineItem::requiresStockControl() const
+{
+    if (!m_lineItem->productServiceID().isValid() || !stockControlEnabled())
+        return false;
+    const int type = documentTypeCode();
+    if (type != ZVBRDocument::Invoice && type != ZVBRDocument::SalesOrder && type != ZVBRDocument::SupplierOrder)
+        return false;
+    const auto product = productService();
+    return product && product->isInventoried();
+}
+
+Decimal ZVBRLineItem::storedFulfilledQuantity() const
+{
+    return decimalFromVariant(m_objectData.value(FulfilledQuantityKey)).value_or(Decimal(0));
+}
+
+Decimal ZVBRLineItem::fulfilledQuantity() const
+{
+    if (!requiresStockControl())
+        return Decimal(0);
+    if (documentTypeCode() != ZVBRDocument::SalesOrder)
+        return storedFulfilledQuantity();
+    Decimal delivered;
+    for (const auto &invoiceLine : invoiceLineItems())
+        delivered += invoiceLine->units();
+    return delivered;
+}
+
+bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
+{
+    if (!requiresStockControl())
+        return false;
+    // Another wrapper over this line may have moved stock since this one read the row: the
+    // difference is taken from the row, so the same delivery never moves stock twice.
+    if (m_connectorMap) {
+        const QVariant current = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(FulfilledQuantityKey);
+        if (current.isValid())
+            m_objectData.insert(FulfilledQuantityKey, current);
+        else
+            m_objectData.remove(FulfilledQuantityKey);
+    }
+    const Decimal difference = quantity - fulfilledQuantity();
+    if (difference.isZero())
+        return true;
+    const int type = documentTypeCode();
+    const bool moves = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+    const QVariant warehouse = moves ? warehouseID() : QVariant();
+    if (moves && !warehouse.isValid()) {
+        // Without a warehouse the stock move would be dropped while the quantity is kept.
+        HLOG(QStringLiteral("error: line %1 has no warehouse to move stock in").arg(lineItemID().toString()));
+        return false;
+    }
+    const QVariant previous = m_objectData.value(FulfilledQuantityKey);
+    m_objectData.insert(FulfilledQuantityKey, toVariant(quantity));
+    if (!saveToConnectorMap()) {
+        // Nothing moved: keep the wrapper as the row is.
+        if (previous.isValid())
+            m_objectData.insert(FulfilledQuantityKey, previous);
+        else
+            m_objectData.remove(FulfilledQuantityKey);
+        return false;
+    }
+    if (moves) {
+        const auto product = productService();
+        if (type == ZVBRDocument::SupplierOrder)
+            product->addStockToWarehouseID(warehouse, difference * product->unitConversionValue());
+        else
+            product->removeStockFromWarehouseID(warehouse, difference);
+    }
+    return storeAndSave();
+}
+
+Decimal ZVBRLineItem::pendingQuantity() const
+{
+    return requiresStockControl() ? units() - fulfilledQuantity() : Decimal(0);
+}
+
+Decimal ZVBRLineItem::reservedQuantity() const
+{
+    if (documentTypeCode() != ZVBRDocument::SalesOrder || !requiresStockControl())
+        return Decimal(0);
+    return clamped(decimalFromVariant(m_objectData.value(ReservedQuantityKey)).value_or(Decimal(0)), pendingQuantity());
+}
+
+void ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
+{
+    if (!requiresStockControl())
+        return;
+    // A negative reservation, or one beyond what is still to deliver, reserves nothing real.
+    m_objectData.insert(ReservedQuantityKey, toVariant(clamped(quantity, pendingQuantity())));
+    storeAndSave();
+}
+
+QVariant ZVBRLineItem::warehouseID() const
+{
+    if (!requiresStockControl())
+        return {};
+    const QVariant stored = warehouseKey(m_objectData.value(WarehouseIDKey));
+    if (stored.isValid())
+        return stored;
+    const auto owner = document();
+    const QVariant fallback = owner ? warehouseKey(owner->warehouseID()) : QVariant();
+    if (fallback.isValid()) {
+        // Wrappers are always made on the heap as non-const objects.
+        auto &self = const_cast<ZVBRLineItem &>(*this);
+        self.m_objectData.insert(WarehouseIDKey, fallback);
+        self.storeAndSave();
+    }
+    return fallback;
+}
+
+bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
+{
+    const QVariant target = warehouseKey(warehouseID);
+    if (!target.isValid() || !requiresStockControl())
+        return false;
+    const QVariant current = this->warehouseID();
+    if (target == current)
+        return false;
+    const Decimal fulfilled = fulfilledQuantity();
+    const int type = documentTypeCode();
+    if (!fulfilled.isZero() && current.isValid()) {
+        if (type == ZVBRDocument::Invoice) {
+            if (!confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
+                                                 "and fulfilled from the new warehouse.")))
+                return false;
+            const auto product = productService();
+            product->addStockToWarehouseID(current, fulfilled);
+            product->removeStockFromWarehouseID(target, fulfilled);
+        } else if (type == ZVBRDocument::SupplierOrder) {
+            if (!confirmStockMove(QStringLiteral("Existing received stock will be removed from the current warehouse "
+                                                 "and added to the new warehouse.")))
+                return false;
+            const auto product = productService();
+            const Decimal received = fulfilled * product->unitConversionValue();
+            product->removeStockFromWarehouseID(current, received);
+            product->addStockToWarehouseID(target, received);
+        }
+    }
+    m_objectData.insert(WarehouseIDKey, target);
+    storeAndSave();
+    return true;
+}
+
+int ZVBRLineItem::stockFulfillmentStatus() const
+{
+    if (!requiresStockControl() || units().sign() <= 0)
+        return FulfillmentNotRequired;
+    const Decimal fulfilled = fulfilledQuantity();
+    if (fulfilled.sign() <= 0)
+        return Unfulfilled;
+    return fulfilled >= units() ? Fulfilled : PartFulfilled;
+}
+
+int ZVBRLineItem::stockAvailabilityStatus() const
+{
+    if (!requiresStockControl() || documentTypeCode() == ZVBRDocument::SupplierOrder || units().sign() <= 0)
+        return AvailabilityNotApplicable;
+    const Decimal stock = productService()->stockQuantityAtWarehouseID(warehouseID());
+    if (stock.sign() <= 0)
+        return NoStock;
+    return stock < pendingQuantity() ? SomeStock : EnoughStock;
+}
+
+bool ZVBRLineItem::storeAndSave()
+{
+    if (!saveToConnectorMap())
+        return false;
+    DLPObjectContext *context = m_lineItem->objectContext();
+    QString error;
+    if (context && !context->saveChanges(&error)) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariant> ZVBRLineItem::stockValueForKey(const QString &key) const
+{
+    if (key == QLatin1String("requiresStockControl"))
+        return QVariant(requiresStockControl());
+    if (key == QLatin1String("fulfilledQuantity"))
+        return toVariant(fulfilledQuantity());
+    if (key == QLatin1String("pendingQuantity"))
+        return toVariant(pendingQuantity());
+    if (key == QLatin1String("reservedQuantity"))
+        return toVariant(reservedQuantity());
+    if (key == QLatin1String("warehouseID"))
+        return warehouseID();
+    if (key == QLatin1String("stockFulfillmentStatus"))
+        return QVariant(stockFulfillmentStatus());
+    if (key == QLatin1String("stockAvailabilityStatus"))
+        return QVariant(stockAvailabilityStatus());
+    return std::nullopt;
+}
+
+bool ZVBRLineItem::setStockValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("warehouseID")) {
+        setWarehouseID(value);
+        return true;
+    }
+    const auto quantity = decimalFromVariant(value);
+    if (key == QLatin1String("fulfilledQuantity") && quantity) {
+        setFulfilledQuantity(*quantity);
+        return true;
+    }
+    if (key == QLatin1String("reservedQuantity") && quantity) {
+        setReservedQuantity(*quantity);
+        return true;
+    }
+    return false;
+}
