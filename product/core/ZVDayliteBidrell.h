@@ -7,6 +7,9 @@
 
 // The bundle's principal class, created by the host by name. It registers what the host
 // shows for the plug-in and holds the signed-in user's rights.
+class QAction;
+class QMenu;
+
 class ZVDayliteBidrell : public ZVBRPlugin
 {
     Q_OBJECT
@@ -68,6 +71,17 @@ public:
     };
     static QList<SidebarItem> sidebarItems();
     static QString sidebarIdentifier(const QString &suffix);
+
+    // ---- Plugins menu (ZVDayliteBidrell+Menu.cpp) ----
+    // Appends "Vendamo" with its submenu; every item is enabled.
+    void addSubmenusForPluginsMenu(QMenu *menu) override;
+    bool validateMenuItem(QAction *item) override;
+    void displayUserGuide();
+    // The permission alert for users who may not edit products; true when they may.
+    bool checkProductEditPermission() const;
+    // The stock-control alert when it is off; true when it is on.
+    bool checkStockControlEnabled() const;
+    void showComingSoonAlert();
 
 private:
     void registerWithHost();
