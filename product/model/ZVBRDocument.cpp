@@ -1090,6 +1090,8 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
             taxes.append(QVariant(tax->objectData()));
         return taxes;
     }
+    if (QVariant status = self->statusValueForKey(key); status.isValid())
+        return status;
     return self->partyValueForKey(key);
 }
 

@@ -24,6 +24,8 @@ class ZVBRCurrency;
 class ZVBRLineItem;
 class ZVBRLocation;
 class ZVBRObjective;
+class ZVBRAccountingConnector;
+class ZVBRPaymentAllocation;
 class ZVBRProductGrouping;
 class ZVBRTax;
 
@@ -291,6 +293,59 @@ public:
     using BaseUsageRateProvider = std::function<std::optional<Decimal>(const std::shared_ptr<GWEstimate> &)>;
     static void setBaseUsageRateProvider(BaseUsageRateProvider provider);
 
+    // ---- Payment, stock and accounting status (ZVBRDocument+Status.cpp)
+
+    // Payment status codes; payment texts add "Overdue" for late unpaid invoices.
+    enum PaymentStatus : unsigned { Unpaid = 0, PartPaid = 1, Paid = 2, PaymentNotRequired = 3 };
+    // Stock fulfilment codes.
+    enum FulfillmentStatus : unsigned { Unfulfilled = 0, PartFulfilled = 1, Fulfilled = 2, FulfillmentNotRequired = 3 };
+
+    // The allocations of payments to this document (found by their link to the estimate).
+    QList<std::shared_ptr<ZVBRPaymentAllocation>> paymentAllocations() const;
+    // The allocation IDs recorded in the document ("paymentAllocationIDs"), in the order added.
+    QVariantList paymentAllocationIDs() const;
+    // Append an ID not yet listed / remove a listed one, then save; otherwise nothing.
+    void addToPaymentAllocations(ZVBRPaymentAllocation &allocation);
+    void removeFromPaymentAllocations(ZVBRPaymentAllocation *allocation);
+    // Sum of the allocated amounts, not rounded.
+    Decimal paymentTotal() const;
+    // total minus paymentTotal, rounded to 2 places.
+    Decimal outstandingBalance();
+    // The balance over the currency's rate, rounded; unconverted when the rate is unknown or
+    // not above 0.
+    Decimal outstandingBalanceInPrimaryCurrency();
+    // The latest payment date among the allocations; null without allocations.
+    QDateTime lastPaymentDate() const;
+    // Invoices and supplier orders only; every other type is not required.
+    unsigned paymentStatus();
+    // Empty for types other than invoices and supplier orders; "Overdue" for an unpaid or
+    // part-paid invoice past its due date.
+    QString paymentStatusString();
+
+    // Whether some line has been fulfilled.
+    bool hasFulfilledLineItems() const;
+
+    // Marked as sent to accounting by hand ("accountingStatusOverride"); the setter saves.
+    bool accountingStatusOverride() const;
+    void setAccountingStatusOverride(bool sent);
+    // True when marked by hand, else the accounting connector's answer; false without one.
+    bool accountingStatus();
+    // A locked document (one with a PDF) goes to the connector, as a document when it takes
+    // documents, else as its estimate; nothing without a connector. An unlocked one opens
+    // the PDF preview so that the user creates the PDF first.
+    void sendToAccountingPlugin();
+    // The connector the accounting sibling bridge installs (nullptr: none installed).
+    static void setAccountingConnector(std::shared_ptr<ZVBRAccountingConnector> connector);
+    static std::shared_ptr<ZVBRAccountingConnector> accountingConnector();
+    // How the PDF preview is opened (tests replace it); the default opens the preview dialog.
+    using PreviewPresenter = std::function<void(const std::shared_ptr<ZVBRDocument> &)>;
+    static void setPreviewPresenter(PreviewPresenter presenter);
+
+    // Key-value reads of the status values; invalid for other keys.
+    QVariant statusValueForKey(const QString &key);
+
+    // ---- end of payment, stock and accounting status
+
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
@@ -309,6 +364,8 @@ private:
     // Stores (an invalid or empty value removes the key) and writes the row.
     void setValueInData(const QVariant &value, const QString &key);
     bool ensureConnectorMapKey();
+    // Saves the estimate's object context; false (logged) when it cannot.
+    bool saveContext();
 
     std::shared_ptr<GWEstimate> m_estimate;
     QVariantMap m_objectData;

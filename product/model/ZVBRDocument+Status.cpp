@@ -1,0 +1,268 @@
+// Payment, stock and accounting status of a document.
+#include "ZVBRDocument.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "Logging.h"
+#include "ZVBRAccountingConnector.h"
+#include "ZVBRBidrellDialogController.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocumentEditPreviewViewController.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRRoundingHandler.h"
+
+namespace {
+
+const QString PaymentAllocationIDsKey = QStringLiteral("paymentAllocationIDs");
+const QString AccountingStatusOverrideKey = QStringLiteral("accountingStatusOverride");
+
+std::shared_ptr<ZVBRAccountingConnector> &installedConnector()
+{
+    static std::shared_ptr<ZVBRAccountingConnector> connector;
+    return connector;
+}
+
+void openPreview(const std::shared_ptr<ZVBRDocument> &document)
+{
+    auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
+    dialog->runModalBlocking(false, {});
+}
+
+ZVBRDocument::PreviewPresenter &previewPresenter()
+{
+    static ZVBRDocument::PreviewPresenter presenter = openPreview;
+    return presenter;
+}
+
+// IDs compare by value whether stored as numbers or as text.
+bool sameID(const QVariant &a, const QVariant &b)
+{
+    const auto x = decimalFromVariant(a);
+    const auto y = decimalFromVariant(b);
+    if (x && y)
+        return *x == *y;
+    return a.toString() == b.toString();
+}
+
+qsizetype indexOfID(const QVariantList &ids, const QVariant &id)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (sameID(ids.at(i), id))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// ---- Payments
+
+QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRDocument::paymentAllocations() const
+{
+    return ZVBRPaymentAllocation::paymentAllocationsForDocument(*this);
+}
+
+QVariantList ZVBRDocument::paymentAllocationIDs() const
+{
+    const QVariant stored = m_objectData.value(PaymentAllocationIDsKey);
+    return stored.metaType().id() == QMetaType::QVariantList ? stored.toList() : QVariantList();
+}
+
+void ZVBRDocument::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
+{
+    const QVariant id = allocation.allocationID();
+    if (!id.isValid() || id.isNull())
+        return;
+    QVariantList ids = paymentAllocationIDs();
+    if (indexOfID(ids, id) >= 0)
+        return;
+    ids.append(id);
+    setValueInData(ids, PaymentAllocationIDsKey);
+    saveContext();
+}
+
+void ZVBRDocument::removeFromPaymentAllocations(ZVBRPaymentAllocation *allocation)
+{
+    if (!allocation)
+        return;
+    QVariantList ids = paymentAllocationIDs();
+    const qsizetype index = indexOfID(ids, allocation->allocationID());
+    if (index < 0)
+        return;
+    ids.removeAt(index);
+    // An emptied list stays stored as an empty list, as the adder would start it.
+    m_objectData.insert(PaymentAllocationIDsKey, ids);
+    saveToConnectorMap();
+    saveContext();
+}
+
+Decimal ZVBRDocument::paymentTotal() const
+{
+    Decimal sum;
+    for (const auto &allocation : paymentAllocations())
+        sum += allocation->allocatedAmount();
+    return sum;
+}
+
+Decimal ZVBRDocument::outstandingBalance()
+{
+    return ZVBRLocalHelper::defaultRoundingHandler().round(total() - paymentTotal());
+}
+
+Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency()
+{
+    const Decimal balance = outstandingBalance();
+    const auto owner = currency();
+    const auto rate = owner ? owner->rate() : std::nullopt;
+    // A missing or zero rate must not divide: the balance is then left as it stands.
+    if (!rate || !(*rate > Decimal(0)))
+        return balance;
+    return ZVBRLocalHelper::defaultRoundingHandler().round(balance / *rate);
+}
+
+QDateTime ZVBRDocument::lastPaymentDate() const
+{
+    QDateTime last;
+    bool any = false;
+    for (const auto &allocation : paymentAllocations()) {
+        const QDateTime date = allocation->paymentDate();
+        if (!any || (date.isValid() && (!last.isValid() || date >= last)))
+            last = date;
+        any = true;
+    }
+    return last;
+}
+
+unsigned ZVBRDocument::paymentStatus()
+{
+    const unsigned type = documentTypeCode();
+    if (type != Invoice && type != SupplierOrder)
+        return PaymentNotRequired;
+    if (!(total() > Decimal(0)))
+        return PaymentNotRequired;
+    if (!(paymentTotal() > Decimal(0)))
+        return Unpaid;
+    return outstandingBalance() > Decimal(0) ? PartPaid : Paid;
+}
+
+QString ZVBRDocument::paymentStatusString()
+{
+    const unsigned type = documentTypeCode();
+    if (type != Invoice && type != SupplierOrder)
+        return QString();
+    const unsigned status = paymentStatus();
+    if (type == Invoice && (status == Unpaid || status == PartPaid)) {
+        const QDateTime due = dueDate();
+        if (due.isValid() && Clock::current().now() > due)
+            return QStringLiteral("Overdue");
+    }
+    return ZVBRLocalHelper::displayStringForDocumentPaymentStatus(status);
+}
+
+// ---- Stock
+
+bool ZVBRDocument::hasFulfilledLineItems() const
+{
+    for (const auto &line : lineItems()) {
+        if (line->fulfilledQuantity() > Decimal(0))
+            return true;
+    }
+    return false;
+}
+
+// ---- Accounting
+
+bool ZVBRDocument::accountingStatusOverride() const
+{
+    return m_objectData.value(AccountingStatusOverrideKey).toBool();
+}
+
+void ZVBRDocument::setAccountingStatusOverride(bool sent)
+{
+    m_objectData.insert(AccountingStatusOverrideKey, sent);
+    saveToConnectorMap();
+    saveContext();
+}
+
+bool ZVBRDocument::accountingStatus()
+{
+    if (accountingStatusOverride())
+        return true;
+    const auto connector = accountingConnector();
+    return connector && m_estimate && connector->sentStatusForEstimate(m_estimate);
+}
+
+void ZVBRDocument::sendToAccountingPlugin()
+{
+    if (!estimatePDF()) {
+        if (const auto &present = previewPresenter())
+            present(shared_from_this());
+        return;
+    }
+    const auto connector = accountingConnector();
+    if (!connector)
+        return;
+    if (connector->respondsToSendDocument())
+        connector->sendDocument(shared_from_this());
+    else
+        connector->sendEstimate(m_estimate);
+}
+
+void ZVBRDocument::setAccountingConnector(std::shared_ptr<ZVBRAccountingConnector> connector)
+{
+    installedConnector() = std::move(connector);
+}
+
+std::shared_ptr<ZVBRAccountingConnector> ZVBRDocument::accountingConnector()
+{
+    return installedConnector();
+}
+
+void ZVBRDocument::setPreviewPresenter(PreviewPresenter presenter)
+{
+    previewPresenter() = presenter ? std::move(presenter) : PreviewPresenter(openPreview);
+}
+
+// ---- Key-value access
+
+QVariant ZVBRDocument::statusValueForKey(const QString &key)
+{
+    if (key == QLatin1String("paymentAllocationIDs"))
+        return paymentAllocationIDs();
+    if (key == QLatin1String("paymentTotal"))
+        return toVariant(paymentTotal());
+    if (key == QLatin1String("outstandingBalance"))
+        return toVariant(outstandingBalance());
+    if (key == QLatin1String("outstandingBalanceInPrimaryCurrency"))
+        return toVariant(outstandingBalanceInPrimaryCurrency());
+    if (key == QLatin1String("lastPaymentDate"))
+        return lastPaymentDate();
+    if (key == QLatin1String("paymentStatus"))
+        return QVariant::fromValue(qint64(paymentStatus()));
+    if (key == QLatin1String("paymentStatusString"))
+        return paymentStatusString();
+    if (key == QLatin1String("hasFulfilledLineItems"))
+        return hasFulfilledLineItems();
+    if (key == QLatin1String("accountingStatusOverride"))
+        return accountingStatusOverride();
+    if (key == QLatin1String("accountingStatus"))
+        return accountingStatus();
+    return QVariant();
+}
+
+bool ZVBRDocument::saveContext()
+{
+    DLPObjectContext *context = m_estimate ? m_estimate->objectContext() : nullptr;
+    QString error;
+    if (!context || !context->saveChanges(&error)) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    return true;
+}
