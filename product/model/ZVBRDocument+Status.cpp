@@ -15,6 +15,8 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRoundingHandler.h"
+#include "ZVDayliteBidrell.h"
+#include "ZVBRPlugin.h"
 
 namespace {
 
@@ -176,6 +178,62 @@ bool ZVBRDocument::hasFulfilledLineItems() const
     return false;
 }
 
+bool ZVBRDocument::hasPendingLineItems() const
+{
+    for (const auto &line : lineItems()) {
+        if (line->pendingQuantity() > Decimal(0))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+bool stockControlOn()
+{
+    const auto *plugin = dynamic_cast<const ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    return plugin && plugin->stockControlEnabled();
+}
+} // namespace
+
+unsigned ZVBRDocument::stockFulfillmentStatus()
+{
+    const unsigned type = documentTypeCode();
+    if (!stockControlOn() || (type != Invoice && type != SupplierOrder))
+        return FulfillmentNotRequired;
+    const bool fulfilled = hasFulfilledLineItems();
+    const bool pending = hasPendingLineItems();
+    if (!fulfilled && !pending)
+        return FulfillmentNotRequired;
+    if (fulfilled)
+        return pending ? PartFulfilled : Fulfilled;
+    return Unfulfilled;
+}
+
+QString ZVBRDocument::stockFulfillmentStatusString()
+{
+    const unsigned type = documentTypeCode();
+    if (!stockControlOn() || (type != Invoice && type != SupplierOrder))
+        return QString();
+    return ZVBRLocalHelper::displayStringForStockFulfillmentStatus(stockFulfillmentStatus());
+}
+
+unsigned ZVBRDocument::stockAvailabilityStatus()
+{
+    const unsigned type = documentTypeCode();
+    if (!stockControlOn() || (type != Invoice && type != SalesOrder))
+        return 0;
+    const auto lines = lineItems();
+    qsizetype shortLines = 0;
+    for (const auto &line : lines) {
+        const int status = line->stockAvailabilityStatus();
+        if (status == 1 || status == 2)
+            ++shortLines;
+    }
+    if (shortLines == 0)
+        return 3;
+    return shortLines == lines.size() ? 1 : 2;
+}
+
 // ---- Accounting
 
 bool ZVBRDocument::accountingStatusOverride() const
@@ -249,6 +307,14 @@ QVariant ZVBRDocument::statusValueForKey(const QString &key)
         return paymentStatusString();
     if (key == QLatin1String("hasFulfilledLineItems"))
         return hasFulfilledLineItems();
+    if (key == QLatin1String("hasPendingLineItems"))
+        return hasPendingLineItems();
+    if (key == QLatin1String("stockFulfillmentStatus"))
+        return QVariant::fromValue(qint64(stockFulfillmentStatus()));
+    if (key == QLatin1String("stockFulfillmentStatusString"))
+        return stockFulfillmentStatusString();
+    if (key == QLatin1String("stockAvailabilityStatus"))
+        return QVariant::fromValue(qint64(stockAvailabilityStatus()));
     if (key == QLatin1String("accountingStatusOverride"))
         return accountingStatusOverride();
     if (key == QLatin1String("accountingStatus"))

@@ -324,6 +324,13 @@ public:
 
     // Whether some line has been fulfilled.
     bool hasFulfilledLineItems() const;
+    bool hasPendingLineItems() const;
+    // Invoices and supplier orders under stock control; otherwise not required, with no text.
+    unsigned stockFulfillmentStatus();
+    QString stockFulfillmentStatusString();
+    // Invoices and sales orders under stock control: 3 no line short, 2 some, 1 every line;
+    // 0 otherwise.
+    unsigned stockAvailabilityStatus();
 
     // Marked as sent to accounting by hand ("accountingStatusOverride"); the setter saves.
     bool accountingStatusOverride() const;

@@ -199,3 +199,14 @@ TEST_F(DocumentStatusTest, AccountingStatusAndSending)
     document->sendToAccountingPlugin(); // locked, no plug-in: nothing happens
     EXPECT_EQ(previews, 2);
 }
+
+TEST_F(DocumentStatusTest, StockStatusesWithStockControlOff)
+{
+    ASSERT_TRUE(plugin->setStockControlEnabled(false));
+    for (unsigned type : {ZVBRDocument::Invoice, ZVBRDocument::SupplierOrder, ZVBRDocument::SalesOrder}) {
+        auto document = documentOf(type, "10");
+        EXPECT_EQ(document->stockFulfillmentStatus(), 3u) << type;
+        EXPECT_TRUE(document->stockFulfillmentStatusString().isNull()) << type;
+        EXPECT_EQ(document->stockAvailabilityStatus(), 0u) << type;
+    }
+}
