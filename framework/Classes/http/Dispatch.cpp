@@ -19,7 +19,7 @@ void Dispatch::async(QObject *queue, std::function<void()> work)
     QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
 }
 
-void Dispatch::async(QThreadPool *pool, std::function<void()> work)
+void Dispatch::asyncOnPool(QThreadPool *pool, std::function<void()> work)
 {
     (pool ? pool : QThreadPool::globalInstance())->start(std::move(work));
 }

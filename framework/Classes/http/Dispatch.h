@@ -11,7 +11,7 @@ class QThreadPool;
 namespace Dispatch {
 
 void async(QObject *queue, std::function<void()> work);
-void async(QThreadPool *pool, std::function<void()> work);
+void asyncOnPool(QThreadPool *pool, std::function<void()> work);
 // The object standing for the main thread.
 QObject *mainQueue();
 

@@ -28,9 +28,11 @@ enum URLErrorCode : int {
     URLErrorNotConnectedToInternet = -1009,
     URLErrorBadServerResponse = -1011,
     URLErrorUserCancelledAuthentication = -1012,
+    URLErrorHTTPTooManyRedirects = -1007,
     URLErrorUserAuthenticationRequired = -1013,
     URLErrorCannotDecodeContentData = -1016,
     URLErrorSecureConnectionFailed = -1200,
+    URLErrorCannotWriteToFile = -3003,
     URLErrorServerCertificateUntrusted = -1202,
 };
 

@@ -67,11 +67,14 @@ void Operation::addDependency(const std::shared_ptr<Operation> &operation)
         QMutexLocker locker(&m_mutex);
         m_dependencies.append(operation);
     }
-    // A dependency finishing may make this one ready.
+    // A dependency finishing may make this one ready. Told later on a worker thread, so that
+    // no lock of the dependency is held while this one's are taken.
     std::weak_ptr<Operation> weakSelf = weak_from_this();
     operation->addStateObserver([weakSelf]() {
-        if (auto self = weakSelf.lock())
-            self->stateDidChange();
+        QThreadPool::globalInstance()->start([weakSelf]() {
+            if (auto self = weakSelf.lock())
+                self->stateDidChange();
+        });
     });
 }
 

@@ -38,8 +38,9 @@ public:
     virtual void setCompletionBlock(std::function<void()> block);
     std::function<void()> completionBlock() const;
 
-    // Called (on whatever thread made the change, with no lock held) after every change of
-    // readiness, execution, cancelling or finishing. Returns a token for removing it.
+    // Called on whatever thread made the change, after every change of readiness, execution,
+    // cancelling or finishing, possibly while the operation's locks are held: an observer
+    // must only hand work on, never wait or take other locks. Returns a token for removing it.
     using StateObserver = std::function<void()>;
     quint64 addStateObserver(StateObserver observer);
     void removeStateObserver(quint64 token);

@@ -33,8 +33,10 @@ struct OperationQueue::Core : std::enable_shared_from_this<OperationQueue::Core>
         Entry entry;
         entry.operation = operation;
         entry.observerToken = operation->addStateObserver([weakCore]() {
-            if (auto core = weakCore.lock())
-                core->schedule();
+            QThreadPool::globalInstance()->start([weakCore]() {
+                if (auto core = weakCore.lock())
+                    core->schedule();
+            });
         });
         {
             QMutexLocker locker(&mutex);

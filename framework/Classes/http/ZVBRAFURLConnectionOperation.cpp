@@ -1,0 +1,990 @@
+#include "ZVBRAFURLConnectionOperation.h"
+
+#include "Bundle.h"
+#include "Dispatch.h"
+#include "HTTPStringEncoding.h"
+#include "Logging.h"
+#include "NotificationCenter.h"
+#include "SSLPinning.h"
+#include "ZVBRAFMultipartBodyStream.h"
+#include "ZVBRAFNetworking.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QThread>
+
+namespace {
+
+// The one thread all connections run on, with the transport that lives there.
+struct NetworkThread
+{
+    QThread *thread = nullptr;
+    QObject *context = nullptr;
+    // Made, used and deleted on the network thread only.
+    QNetworkAccessManager *manager = nullptr;
+    QHash<QNetworkReply *, std::weak_ptr<ZVBRAFURLConnectionOperation>> replies;
+};
+
+NetworkThread *networkThreadState();
+
+void stopNetworkThread()
+{
+    NetworkThread *state = networkThreadState();
+    if (!state->thread->isRunning())
+        return;
+    QMetaObject::invokeMethod(
+        state->context,
+        [state]() {
+            delete state->manager;
+            state->manager = nullptr;
+            state->replies.clear();
+        },
+        Qt::BlockingQueuedConnection);
+    state->thread->quit();
+    state->thread->wait();
+}
+
+NetworkThread *networkThreadState()
+{
+    static NetworkThread *state = []() {
+        auto *created = new NetworkThread;
+        created->thread = new QThread;
+        created->thread->setObjectName(QStringLiteral("com.vendamo.networking.network-request"));
+        created->context = new QObject;
+        created->context->moveToThread(created->thread);
+        created->thread->start();
+        // The transport must be gone before the application object is.
+        qAddPostRoutine(stopNetworkThread);
+        return created;
+    }();
+    return state;
+}
+
+void onNetworkThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(networkThreadState()->context, std::move(work), Qt::QueuedConnection);
+}
+
+QNetworkAccessManager *networkManager()
+{
+    NetworkThread *state = networkThreadState();
+    if (!state->manager)
+        state->manager = new QNetworkAccessManager(state->context);
+    return state->manager;
+}
+
+QMutex pinsMutex;
+std::optional<QList<QByteArray>> pinnedCertificateData;
+
+QList<QByteArray> loadBundledCertificates()
+{
+    QList<QByteArray> certificates;
+    Bundle *bundle = Bundle::mainBundle();
+    if (!bundle)
+        return certificates;
+    QDir resources(bundle->resourcePath());
+    for (const QString &name : resources.entryList({QStringLiteral("*.cer")}, QDir::Files, QDir::Name)) {
+        QFile file(resources.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            certificates.append(file.readAll());
+    }
+    return certificates;
+}
+
+int urlErrorCodeFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return URLErrorCannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return URLErrorNetworkConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+        return URLErrorCannotFindHost;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return URLErrorTimedOut;
+    case QNetworkReply::OperationCanceledError:
+        return URLErrorCancelled;
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLErrorSecureConnectionFailed;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return URLErrorNotConnectedToInternet;
+    case QNetworkReply::ProtocolUnknownError:
+        return URLErrorUnsupportedURL;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return URLErrorHTTPTooManyRedirects;
+    case QNetworkReply::AuthenticationRequiredError:
+        return URLErrorUserAuthenticationRequired;
+    default:
+        return URLErrorUnknown;
+    }
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+// What one transfer needs on the network thread.
+struct ZVBRAFURLConnectionOperation::Connection
+{
+    QPointer<QNetworkReply> reply;
+    URLRequest currentRequest;
+    std::shared_ptr<QIODevice> body;
+    qint64 lastBytesSent = 0;
+    int authenticationAttempts = 0;
+    bool trustEvaluated = false;
+    bool trustRejected = false;
+    bool authenticationCancelled = false;
+    // The body of a redirect that the redirect block may follow: kept aside, not delivered.
+    bool holdingRedirectBody = false;
+    QByteArray redirectBody;
+    int redirectCount = 0;
+};
+
+ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &request)
+    : m_request(request)
+{
+    if (request.url().isEmpty())
+        throw std::invalid_argument("Invalid parameter not satisfying: urlRequest");
+}
+
+ZVBRAFURLConnectionOperation::~ZVBRAFURLConnectionOperation()
+{
+    if (m_outputStream && m_outputStream->isOpen())
+        m_outputStream->close();
+}
+
+// Accessors ------------------------------------------------------------------------------
+
+URLRequest ZVBRAFURLConnectionOperation::request() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_request;
+}
+
+void ZVBRAFURLConnectionOperation::setRequest(const URLRequest &request)
+{
+    QMutexLocker locker(&m_lock);
+    m_request = request;
+}
+
+std::optional<URLResponse> ZVBRAFURLConnectionOperation::response() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_response;
+}
+
+NetworkError ZVBRAFURLConnectionOperation::error() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_error;
+}
+
+QByteArray ZVBRAFURLConnectionOperation::responseData() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_responseData;
+}
+
+QString ZVBRAFURLConnectionOperation::responseString() const
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_responseString && m_response && !m_responseData.isEmpty()) {
+        m_responseString = HTTPStringEncoding::decode(m_responseData, responseStringEncoding())
+                               .value_or(QString());
+    }
+    return m_responseString.value_or(QString());
+}
+
+QByteArray ZVBRAFURLConnectionOperation::responseStringEncoding() const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_responseStringEncoding)
+        return *m_responseStringEncoding;
+    QByteArray encoding = HTTPStringEncoding::UTF8;
+    if (m_response) {
+        const QByteArray name = m_response->textEncodingName().toLatin1();
+        if (!name.isEmpty() && HTTPStringEncoding::isKnown(name) && HTTPStringEncoding::IANACharSetName(name) != QLatin1String("utf-8"))
+            encoding = name;
+        m_responseStringEncoding = encoding;
+    }
+    return encoding;
+}
+
+qint64 ZVBRAFURLConnectionOperation::totalBytesRead() const
+{
+    return m_totalBytesRead.load();
+}
+
+ZVBRAFURLConnectionOperation::State ZVBRAFURLConnectionOperation::state() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state;
+}
+
+std::shared_ptr<QIODevice> ZVBRAFURLConnectionOperation::inputStream() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_request.HTTPBodyStream();
+}
+
+void ZVBRAFURLConnectionOperation::setInputStream(const std::shared_ptr<QIODevice> &stream)
+{
+    QMutexLocker locker(&m_lock);
+    URLRequest request = m_request;
+    request.setHTTPBodyStream(stream);
+    m_request = request;
+}
+
+std::shared_ptr<QIODevice> ZVBRAFURLConnectionOperation::outputStream() const
+{
+    QMutexLocker locker(&m_lock);
+    auto *self = const_cast<ZVBRAFURLConnectionOperation *>(this);
+    if (!self->m_outputStream)
+        self->m_outputStream = std::make_shared<QBuffer>();
+    return m_outputStream;
+}
+
+void ZVBRAFURLConnectionOperation::setOutputStream(const std::shared_ptr<QIODevice> &stream)
+{
+    QMutexLocker locker(&m_lock);
+    if (stream == m_outputStream)
+        return;
+    if (m_outputStream && m_outputStream->isOpen())
+        m_outputStream->close();
+    m_outputStream = stream;
+}
+
+qint64 ZVBRAFURLConnectionOperation::outputStreamOffset() const
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_outputStream)
+        return 0;
+    if (auto *buffer = dynamic_cast<QBuffer *>(m_outputStream.get()))
+        return buffer->data().size();
+    return m_outputStream->isOpen() ? m_outputStream->pos() : 0;
+}
+
+URLCredential ZVBRAFURLConnectionOperation::credential() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_credential;
+}
+
+void ZVBRAFURLConnectionOperation::setCredential(const URLCredential &credential)
+{
+    QMutexLocker locker(&m_lock);
+    m_credential = credential;
+}
+
+bool ZVBRAFURLConnectionOperation::allowsInvalidSSLCertificate() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_allowsInvalidSSLCertificate;
+}
+
+void ZVBRAFURLConnectionOperation::setAllowsInvalidSSLCertificate(bool allows)
+{
+    QMutexLocker locker(&m_lock);
+    m_allowsInvalidSSLCertificate = allows;
+}
+
+AFSSLPinningMode ZVBRAFURLConnectionOperation::SSLPinningMode() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_pinningMode;
+}
+
+void ZVBRAFURLConnectionOperation::setSSLPinningMode(AFSSLPinningMode mode)
+{
+    QMutexLocker locker(&m_lock);
+    m_pinningMode = mode;
+}
+
+QVariantMap ZVBRAFURLConnectionOperation::userInfo() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_userInfo;
+}
+
+void ZVBRAFURLConnectionOperation::setUserInfo(const QVariantMap &userInfo)
+{
+    QMutexLocker locker(&m_lock);
+    m_userInfo = userInfo;
+}
+
+void ZVBRAFURLConnectionOperation::setUploadProgressBlock(UploadProgressBlock block)
+{
+    QMutexLocker locker(&m_lock);
+    m_uploadProgress = std::move(block);
+}
+
+void ZVBRAFURLConnectionOperation::setDownloadProgressBlock(DownloadProgressBlock block)
+{
+    QMutexLocker locker(&m_lock);
+    m_downloadProgress = std::move(block);
+}
+
+void ZVBRAFURLConnectionOperation::setWillSendRequestForAuthenticationChallengeBlock(
+    AuthenticationChallengeBlock block)
+{
+    QMutexLocker locker(&m_lock);
+    m_challengeBlock = std::move(block);
+}
+
+void ZVBRAFURLConnectionOperation::setRedirectResponseBlock(RedirectResponseBlock block)
+{
+    QMutexLocker locker(&m_lock);
+    m_redirectBlock = std::move(block);
+}
+
+// State ----------------------------------------------------------------------------------
+
+QString ZVBRAFURLConnectionOperation::keyPathForState(State state)
+{
+    switch (state) {
+    case PausedState:
+        return QStringLiteral("isPaused");
+    case ReadyState:
+        return QStringLiteral("isReady");
+    case ExecutingState:
+        return QStringLiteral("isExecuting");
+    case FinishedState:
+        return QStringLiteral("isFinished");
+    }
+    return QStringLiteral("state");
+}
+
+void ZVBRAFURLConnectionOperation::setState(State state)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        bool allowed = true;
+        switch (m_state) {
+        case PausedState:
+            allowed = state == ReadyState;
+            break;
+        case ReadyState:
+            allowed = state == PausedState || state == ExecutingState
+                || (state == FinishedState && isCancelled());
+            break;
+        case ExecutingState:
+            allowed = state == PausedState || state == FinishedState;
+            break;
+        case FinishedState:
+            allowed = false;
+            break;
+        }
+        if (!allowed)
+            return;
+        m_state = state;
+    }
+    stateDidChange();
+}
+
+bool ZVBRAFURLConnectionOperation::isReady() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == ReadyState && Operation::isReady();
+}
+
+bool ZVBRAFURLConnectionOperation::isExecuting() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == ExecutingState;
+}
+
+bool ZVBRAFURLConnectionOperation::isFinished() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == FinishedState;
+}
+
+bool ZVBRAFURLConnectionOperation::isPaused() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_state == PausedState;
+}
+
+void ZVBRAFURLConnectionOperation::postNotification(const char *name)
+{
+    NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(name), this);
+}
+
+void ZVBRAFURLConnectionOperation::start()
+{
+    QMutexLocker locker(&m_lock);
+    if (!isReady())
+        return;
+    setState(ExecutingState);
+    auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
+    onNetworkThread([self]() { self->operationDidStart(); });
+}
+
+void ZVBRAFURLConnectionOperation::operationDidStart()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (!isCancelled())
+            startConnection(m_request);
+    }
+    postNotification(ZVBRAFNetworkingOperationDidStartNotification);
+    QMutexLocker locker(&m_lock);
+    if (isCancelled() && m_state != FinishedState && !m_connection) {
+        m_error = cancelledError();
+        finish();
+    }
+}
+
+void ZVBRAFURLConnectionOperation::finish()
+{
+    setState(FinishedState);
+    postNotification(ZVBRAFNetworkingOperationDidFinishNotification);
+}
+
+NetworkError ZVBRAFURLConnectionOperation::cancelledError() const
+{
+    QMutexLocker locker(&m_lock);
+    QVariantMap userInfo;
+    if (!m_request.url().isEmpty())
+        userInfo.insert(QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url());
+    return NetworkError(QString::fromLatin1(NSURLErrorDomain), URLErrorCancelled, userInfo);
+}
+
+void ZVBRAFURLConnectionOperation::cancel()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_state == FinishedState || isCancelled())
+        return;
+    markCancelled();
+    stateDidChange();
+    auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
+    onNetworkThread([self]() { self->cancelConnection(); });
+}
+
+void ZVBRAFURLConnectionOperation::cancelConnection()
+{
+    QMutexLocker locker(&m_lock);
+    const NetworkError error = cancelledError();
+    if (m_state != FinishedState && m_connection) {
+        dropConnection();
+        connectionDidFail(error);
+    }
+}
+
+void ZVBRAFURLConnectionOperation::pause()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_state == PausedState || m_state == FinishedState || isCancelled())
+        return;
+    if (m_state == ExecutingState) {
+        auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
+        onNetworkThread([self]() {
+            QMutexLocker locker(&self->m_lock);
+            self->dropConnection();
+        });
+        postNotification(ZVBRAFNetworkingOperationDidFinishNotification);
+    }
+    setState(PausedState);
+}
+
+void ZVBRAFURLConnectionOperation::resume()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_state != PausedState)
+        return;
+    setState(ReadyState);
+    start();
+}
+
+// Transfer, on the network thread ----------------------------------------------------------
+
+void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
+{
+    dropConnection();
+    QNetworkAccessManager *manager = networkManager();
+    NetworkThread *state = networkThreadState();
+    if (!manager->property("answersAuthentication").toBool()) {
+        manager->setProperty("answersAuthentication", true);
+        QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, state->context,
+                         [state](QNetworkReply *reply, QAuthenticator *authenticator) {
+                             if (auto operation = state->replies.value(reply).lock())
+                                 operation->answerAuthentication(reply, authenticator);
+                         });
+    }
+    m_connection = std::make_unique<Connection>();
+    Connection &connection = *m_connection;
+    connection.currentRequest = request;
+
+    QNetworkRequest networkRequest = request.networkRequest();
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                m_redirectBlock ? QNetworkRequest::ManualRedirectPolicy
+                                                : QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    // A multipart body is sent from a fresh copy each time, so that a resumed or repeated
+    // transfer reads it from the start.
+    std::shared_ptr<QIODevice> body = request.HTTPBodyStream();
+    if (auto multipart = std::dynamic_pointer_cast<ZVBRAFMultipartBodyStream>(body)) {
+        body = multipart->copy();
+        body->open(QIODevice::ReadOnly);
+    } else if (body) {
+        if (!body->isOpen())
+            body->open(QIODevice::ReadOnly);
+        else if (!body->isSequential())
+            body->seek(0);
+    }
+    connection.body = body;
+
+    const QByteArray method = request.HTTPMethod().toLatin1();
+    QNetworkReply *reply = nullptr;
+    if (method == "HEAD")
+        reply = manager->head(networkRequest);
+    else if (body)
+        reply = manager->sendCustomRequest(networkRequest, method, body.get());
+    else if (!request.HTTPBody().isEmpty())
+        reply = manager->sendCustomRequest(networkRequest, method, request.HTTPBody());
+    else
+        reply = manager->sendCustomRequest(networkRequest, method);
+    connection.reply = reply;
+
+    auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
+    networkThreadState()->replies.insert(reply, self);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [self, reply]() { self->connectionDidReceiveResponse(reply); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [self, reply]() { self->connectionDidReceiveData(reply); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [self](qint64 sent, qint64 total) { self->connectionDidSendBodyData(sent, total); });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [self, reply](const QList<QSslError> &errors) {
+                         if (self->evaluateServerTrust(reply, errors))
+                             reply->ignoreSslErrors();
+                     });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [self, reply]() {
+        QMutexLocker locker(&self->m_lock);
+        if (!self->m_connection || self->m_connection->reply != reply)
+            return;
+        // The transport may go on after errors this operation refused, when an earlier
+        // operation accepted them for the same server: the refusal stands all the same.
+        if (self->m_connection->trustRejected)
+            reply->abort();
+        else if (!self->m_connection->trustEvaluated) {
+            // No errors were reported; judge the chain afresh rather than trust that silence.
+            const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+            if (!self->evaluateServerTrust(reply, QSslCertificate::verify(chain, reply->url().host())))
+                reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [self, reply]() { self->connectionDidFinish(reply); });
+}
+
+void ZVBRAFURLConnectionOperation::dropConnection()
+{
+    if (!m_connection)
+        return;
+    std::unique_ptr<Connection> connection = std::move(m_connection);
+    if (QNetworkReply *reply = connection->reply) {
+        networkThreadState()->replies.remove(reply);
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)
+{
+    QMutexLocker locker(&m_lock);
+    m_error = error;
+    if (m_outputStream && m_outputStream->isOpen())
+        m_outputStream->close();
+    dropConnection();
+    finish();
+}
+
+void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *reply)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || m_connection->reply != reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_response = URLResponse::fromReply(reply);
+    m_responseString.reset();
+    m_responseStringEncoding.reset();
+    m_connection->holdingRedirectBody = m_redirectBlock && isRedirectStatus(status.toInt())
+        && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (!stream->isOpen())
+        stream->open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || m_connection->reply != reply)
+        return;
+    if (!reply->isOpen())
+        return;
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (m_connection->holdingRedirectBody) {
+        m_connection->redirectBody.append(chunk);
+        return;
+    }
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (!stream->isOpen())
+        stream->open(QIODevice::WriteOnly | QIODevice::Append);
+    qint64 written = 0;
+    while (written < chunk.size()) {
+        const qint64 count = stream->write(chunk.constData() + written, chunk.size() - written);
+        if (count < 0) {
+            NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotWriteToFile,
+                               {{QString::fromLatin1(NSLocalizedDescriptionKey), stream->errorString()},
+                                {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+            connectionDidFail(error);
+            return;
+        }
+        written += count;
+    }
+    const qint64 total = m_totalBytesRead += chunk.size();
+    const qint64 expected = m_response ? m_response->expectedContentLength() : -1;
+    if (DownloadProgressBlock progress = m_downloadProgress) {
+        const quint64 length = quint64(chunk.size());
+        Dispatch::async(nullptr, [progress, length, total, expected]() { progress(length, total, expected); });
+    }
+}
+
+void ZVBRAFURLConnectionOperation::connectionDidSendBodyData(qint64 sent, qint64 total)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || sent <= m_connection->lastBytesSent)
+        return;
+    const qint64 now = sent - m_connection->lastBytesSent;
+    m_connection->lastBytesSent = sent;
+    if (UploadProgressBlock progress = m_uploadProgress)
+        Dispatch::async(nullptr, [progress, now, sent, total]() { progress(now, sent, total); });
+}
+
+void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || m_connection->reply != reply)
+        return;
+    connectionDidReceiveData(reply);
+    if (!m_connection)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+
+    if (m_connection->trustRejected) {
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorServerCertificateUntrusted,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                             QStringLiteral("The certificate for this server is invalid.")},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        connectionDidFail(error);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
+        int code = urlErrorCodeFor(reply->error());
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError && m_connection->trustEvaluated)
+            code = URLErrorServerCertificateUntrusted;
+        // Aborts of this operation's own making never get here (their replies are dropped
+        // first), so a cancelled reply is the transport's stall timeout or a refused challenge.
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            code = m_connection->authenticationCancelled ? URLErrorUserCancelledAuthentication : URLErrorTimedOut;
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), code,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey), reply->errorString()},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        connectionDidFail(error);
+        return;
+    }
+
+    if (m_connection->holdingRedirectBody && m_response) {
+        const QUrl target = reply->url().resolved(
+            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        URLRequest proposed = m_connection->currentRequest;
+        proposed.setURL(target);
+        const int code = status.toInt();
+        const QString method = proposed.HTTPMethod();
+        if (code == 303 || ((code == 301 || code == 302) && method == QLatin1String("POST"))) {
+            if (method != QLatin1String("HEAD"))
+                proposed.setHTTPMethod(QStringLiteral("GET"));
+            proposed.setHTTPBody(QByteArray());
+            proposed.setValue(QString(), QStringLiteral("Content-Type"));
+            proposed.setValue(QString(), QStringLiteral("Content-Length"));
+        }
+        RedirectResponseBlock redirect = m_redirectBlock;
+        std::optional<URLRequest> next = redirect(*this, proposed, *m_response);
+        if (next && m_connection && m_connection->redirectCount < 20) {
+            const int redirects = m_connection->redirectCount + 1;
+            startConnection(*next);
+            m_connection->redirectCount = redirects;
+            return;
+        }
+        if (!m_connection)
+            return;
+        // Not followed: the redirect is the answer, body and all.
+        m_connection->holdingRedirectBody = false;
+        const QByteArray held = m_connection->redirectBody;
+        std::shared_ptr<QIODevice> stream = outputStream();
+        if (!stream->isOpen())
+            stream->open(QIODevice::WriteOnly | QIODevice::Append);
+        stream->write(held);
+        m_totalBytesRead += held.size();
+    }
+
+    if (!m_response && status.isValid())
+        m_response = URLResponse::fromReply(reply);
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (auto *buffer = dynamic_cast<QBuffer *>(stream.get()))
+        m_responseData = buffer->data();
+    m_responseString.reset();
+    if (stream->isOpen())
+        stream->close();
+    dropConnection();
+    finish();
+}
+
+// Challenges -----------------------------------------------------------------------------
+
+bool ZVBRAFURLConnectionOperation::evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || m_connection->reply != reply)
+        return false;
+    m_connection->trustEvaluated = true;
+    const QList<QSslCertificate> chain = reply->sslConfiguration().peerCertificateChain();
+
+    bool accepted = false;
+    bool decided = false;
+    if (AuthenticationChallengeBlock block = m_challengeBlock) {
+        AuthenticationChallenge challenge;
+        challenge.kind = AuthenticationChallenge::Kind::ServerTrust;
+        challenge.host = reply->url().host();
+        challenge.port = reply->url().port(443);
+        challenge.serverCertificateChain = chain;
+        challenge.sslErrors = errors;
+        const AuthenticationChallengeAnswer answer = block(*this, challenge);
+        switch (answer.disposition) {
+        case AuthenticationChallengeAnswer::Disposition::UseCredential:
+        case AuthenticationChallengeAnswer::Disposition::ContinueWithoutCredential:
+            accepted = true;
+            decided = true;
+            break;
+        case AuthenticationChallengeAnswer::Disposition::CancelChallenge:
+            decided = true;
+            break;
+        case AuthenticationChallengeAnswer::Disposition::PerformDefaultHandling:
+            break;
+        }
+    }
+    if (!decided) {
+        switch (m_pinningMode) {
+        case AFSSLPinningModeNone:
+            accepted = m_allowsInvalidSSLCertificate || errors.isEmpty();
+            break;
+        case AFSSLPinningModePublicKey: {
+            const QList<QByteArray> keys = pinnedPublicKeys();
+            if (keys.isEmpty()) {
+                HLOG(QStringLiteral("AFSSLPinningModePublicKey needs at least one key file in the application bundle"));
+                break;
+            }
+            const int match = SSLPinning::matchPinnedPublicKey(chain, keys);
+            accepted = SSLPinning::pinCoversErrors(match, errors);
+            if (!accepted)
+                HLOG(QStringLiteral("Error: Unknown Public Key during Pinning operation"));
+            break;
+        }
+        case AFSSLPinningModeCertificate: {
+            const QList<QByteArray> certificates = pinnedCertificates();
+            if (certificates.isEmpty()) {
+                HLOG(QStringLiteral("AFSSLPinningModeCertificate needs at least one certificate file in the application bundle"));
+                break;
+            }
+            const int match = SSLPinning::matchPinnedCertificate(chain, certificates);
+            accepted = SSLPinning::pinCoversErrors(match, errors);
+            if (!accepted)
+                HLOG(QStringLiteral("Error: Unknown Certificate during Pinning operation"));
+            break;
+        }
+        }
+    }
+    if (!accepted)
+        m_connection->trustRejected = true;
+    return accepted;
+}
+
+void ZVBRAFURLConnectionOperation::answerAuthentication(QNetworkReply *reply, QAuthenticator *authenticator)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_connection || m_connection->reply != reply)
+        return;
+    const int previousFailures = m_connection->authenticationAttempts++;
+    URLCredential credential;
+    if (AuthenticationChallengeBlock block = m_challengeBlock) {
+        AuthenticationChallenge challenge;
+        challenge.kind = AuthenticationChallenge::Kind::HTTPAuthentication;
+        challenge.host = reply->url().host();
+        challenge.port = reply->url().port();
+        challenge.realm = authenticator->realm();
+        challenge.previousFailureCount = previousFailures;
+        const AuthenticationChallengeAnswer answer = block(*this, challenge);
+        switch (answer.disposition) {
+        case AuthenticationChallengeAnswer::Disposition::UseCredential:
+            credential = answer.credential;
+            break;
+        case AuthenticationChallengeAnswer::Disposition::CancelChallenge:
+            m_connection->authenticationCancelled = true;
+            reply->abort();
+            return;
+        case AuthenticationChallengeAnswer::Disposition::ContinueWithoutCredential:
+            return;
+        case AuthenticationChallengeAnswer::Disposition::PerformDefaultHandling:
+            if (previousFailures == 0)
+                credential = m_credential;
+            break;
+        }
+    } else if (previousFailures == 0) {
+        credential = m_credential;
+    }
+    // Without a credential the server's refusal becomes the response.
+    if (!credential.isNull()) {
+        authenticator->setUser(credential.user());
+        authenticator->setPassword(credential.password());
+    }
+}
+
+// Archiving and copying ---------------------------------------------------------------------
+
+QString ZVBRAFURLConnectionOperation::description() const
+{
+    QMutexLocker locker(&m_lock);
+    return QStringLiteral("<%1: %2, state: %3, cancelled: %4 request: %5, response: %6>")
+        .arg(className(),
+             QStringLiteral("0x%1").arg(quintptr(this), 0, 16),
+             keyPathForState(m_state),
+             isCancelled() ? QStringLiteral("YES") : QStringLiteral("NO"),
+             m_request.description(),
+             m_response ? m_response->description() : QStringLiteral("(null)"));
+}
+
+QVariantMap ZVBRAFURLConnectionOperation::archive()
+{
+    pause();
+    QMutexLocker locker(&m_lock);
+    const State stored = (m_state == ExecutingState || m_state == PausedState) ? ReadyState : m_state;
+    QVariantMap map{
+        {QStringLiteral("request"), m_request.archive()},
+        {QStringLiteral("state"), int(stored)},
+        {QStringLiteral("isCancelled"), isCancelled()},
+        {QStringLiteral("responseData"), m_responseData},
+        {QStringLiteral("totalBytesRead"), m_totalBytesRead.load()},
+        {QStringLiteral("allowsInvalidSSLCertificate"), m_allowsInvalidSSLCertificate},
+    };
+    if (m_response)
+        map.insert(QStringLiteral("response"), m_response->archive());
+    if (!m_error.isNull())
+        map.insert(QStringLiteral("error"), m_error.archive());
+    return map;
+}
+
+void ZVBRAFURLConnectionOperation::restoreFromArchive(const QVariantMap &archive)
+{
+    QMutexLocker locker(&m_lock);
+    // The flag first: a cancelled operation that had finished comes back finished.
+    if (archive.value(QStringLiteral("isCancelled")).toBool())
+        markCancelled();
+    const auto stored = State(archive.value(QStringLiteral("state")).toInt());
+    if (stored == FinishedState || stored == PausedState || stored == ReadyState)
+        m_state = stored;
+    if (archive.contains(QStringLiteral("response")))
+        m_response = URLResponse::fromArchive(archive.value(QStringLiteral("response")).toMap());
+    if (archive.contains(QStringLiteral("error")))
+        m_error = NetworkError::fromArchive(archive.value(QStringLiteral("error")).toMap());
+    m_responseData = archive.value(QStringLiteral("responseData")).toByteArray();
+    m_totalBytesRead = archive.value(QStringLiteral("totalBytesRead")).toLongLong();
+    m_allowsInvalidSSLCertificate = archive.value(QStringLiteral("allowsInvalidSSLCertificate")).toBool();
+}
+
+std::shared_ptr<ZVBRAFURLConnectionOperation>
+ZVBRAFURLConnectionOperation::operationFromArchive(const QVariantMap &archive)
+{
+    auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(
+        URLRequest::fromArchive(archive.value(QStringLiteral("request")).toMap()));
+    operation->restoreFromArchive(archive);
+    return operation;
+}
+
+void ZVBRAFURLConnectionOperation::copyPropertiesTo(ZVBRAFURLConnectionOperation &other) const
+{
+    QMutexLocker locker(&m_lock);
+    QMutexLocker otherLocker(&other.m_lock);
+    other.m_uploadProgress = m_uploadProgress;
+    other.m_downloadProgress = m_downloadProgress;
+    other.m_challengeBlock = m_challengeBlock;
+    other.m_redirectBlock = m_redirectBlock;
+    other.m_allowsInvalidSSLCertificate = m_allowsInvalidSSLCertificate;
+}
+
+std::shared_ptr<ZVBRAFURLConnectionOperation> ZVBRAFURLConnectionOperation::copy() const
+{
+    auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(request());
+    copyPropertiesTo(*operation);
+    return operation;
+}
+
+// Process-wide -----------------------------------------------------------------------------
+
+QThread *ZVBRAFURLConnectionOperation::networkRequestThread()
+{
+    return networkThreadState()->thread;
+}
+
+QList<QByteArray> ZVBRAFURLConnectionOperation::pinnedCertificates()
+{
+    QMutexLocker locker(&pinsMutex);
+    if (!pinnedCertificateData)
+        pinnedCertificateData = loadBundledCertificates();
+    return *pinnedCertificateData;
+}
+
+QList<QByteArray> ZVBRAFURLConnectionOperation::pinnedPublicKeys()
+{
+    QList<QByteArray> keys;
+    for (const QByteArray &der : pinnedCertificates()) {
+        const QList<QSslCertificate> certificates = QSslCertificate::fromData(der, QSsl::Der);
+        if (certificates.isEmpty())
+            continue;
+        const QByteArray key = SSLPinning::publicKeyData(certificates.first());
+        if (!key.isEmpty())
+            keys.append(key);
+    }
+    return keys;
+}
+
+void ZVBRAFURLConnectionOperation::setPinnedCertificates(const QList<QByteArray> &certificates)
+{
+    QMutexLocker locker(&pinsMutex);
+    pinnedCertificateData = certificates;
+}

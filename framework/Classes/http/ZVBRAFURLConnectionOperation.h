@@ -1,0 +1,165 @@
+#pragma once
+
+#include "AuthenticationChallenge.h"
+#include "NetworkError.h"
+#include "Operation.h"
+#include "URLCredential.h"
+#include "URLRequest.h"
+#include "URLResponse.h"
+
+#include <QRecursiveMutex>
+#include <QVariantMap>
+#include <optional>
+
+class QIODevice;
+class QNetworkReply;
+class QThread;
+
+enum AFSSLPinningMode : qint32 {
+    AFSSLPinningModeNone = 0,
+    AFSSLPinningModePublicKey = 1,
+    AFSSLPinningModeCertificate = 2,
+};
+
+// Runs one URL request as a concurrent operation. All transport work happens on one shared
+// network thread; the body received is written to the output stream (memory unless set);
+// progress is reported on the main thread. It can be paused (the transfer stops and starts
+// afresh on resume), resumed, cancelled, archived and copied. Server certificates are judged
+// by the platform's trust unless a pinning mode asks for the pinned certificates or keys.
+class ZVBRAFURLConnectionOperation : public Operation
+{
+public:
+    enum State : qint16 { PausedState = -1, ReadyState = 1, ExecutingState = 2, FinishedState = 3 };
+
+    // Bytes sent now, sent so far, and to be sent in all.
+    using UploadProgressBlock = std::function<void(qint64, qint64, qint64)>;
+    // Bytes received now, received so far, and expected in all (-1 when unknown).
+    using DownloadProgressBlock = std::function<void(quint64, qint64, qint64)>;
+    // Answers every challenge in place of the default handling; runs on the network thread.
+    using AuthenticationChallengeBlock = std::function<AuthenticationChallengeAnswer(
+        ZVBRAFURLConnectionOperation &, const AuthenticationChallenge &)>;
+    // The request to follow a redirect with (none: the redirect response is the answer);
+    // runs on the network thread.
+    using RedirectResponseBlock = std::function<std::optional<URLRequest>(
+        ZVBRAFURLConnectionOperation &, const URLRequest &, const URLResponse &)>;
+
+    explicit ZVBRAFURLConnectionOperation(const URLRequest &request);
+    ~ZVBRAFURLConnectionOperation() override;
+
+    URLRequest request() const;
+    std::optional<URLResponse> response() const;
+    // The error the operation ended with; null while there is none.
+    virtual NetworkError error() const;
+    // The body received, once loading has finished (into the memory stream only).
+    QByteArray responseData() const;
+    // The body as text in responseStringEncoding(); a null string while there is no
+    // response or body, or when the bytes do not decode.
+    QString responseString() const;
+    // The response's charset when known, else UTF-8.
+    virtual QByteArray responseStringEncoding() const;
+    qint64 totalBytesRead() const;
+    State state() const;
+
+    // The request's body stream; setting it replaces the body of the request.
+    std::shared_ptr<QIODevice> inputStream() const;
+    void setInputStream(const std::shared_ptr<QIODevice> &stream);
+    // Where received bytes go; a memory buffer is made on first use.
+    std::shared_ptr<QIODevice> outputStream() const;
+    void setOutputStream(const std::shared_ptr<QIODevice> &stream);
+
+    // Used for HTTP authentication on the first attempt.
+    URLCredential credential() const;
+    void setCredential(const URLCredential &credential);
+    // Accepts any server certificate when not pinning. For development servers only.
+    bool allowsInvalidSSLCertificate() const;
+    void setAllowsInvalidSSLCertificate(bool allows);
+    AFSSLPinningMode SSLPinningMode() const;
+    void setSSLPinningMode(AFSSLPinningMode mode);
+    QVariantMap userInfo() const;
+    void setUserInfo(const QVariantMap &userInfo);
+
+    void setUploadProgressBlock(UploadProgressBlock block);
+    void setDownloadProgressBlock(DownloadProgressBlock block);
+    void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
+    void setRedirectResponseBlock(RedirectResponseBlock block);
+
+    void start() override;
+    bool isReady() const override;
+    bool isExecuting() const override;
+    bool isFinished() const override;
+    bool isConcurrent() const override { return true; }
+    void cancel() override;
+    virtual void pause();
+    bool isPaused() const;
+    virtual void resume();
+
+    // "<class: address, state: key, cancelled: YES|NO request: ..., response: ...>"
+    QString description() const;
+    virtual QString className() const { return QStringLiteral("ZVBRAFURLConnectionOperation"); }
+
+    // The operation as stored values; pauses it first, and an executing or paused operation
+    // is stored as ready.
+    QVariantMap archive();
+    static std::shared_ptr<ZVBRAFURLConnectionOperation> operationFromArchive(const QVariantMap &archive);
+    // A new operation with the same request, progress, challenge and redirect blocks and
+    // certificate policy (not the completion block, credential or pinning mode).
+    virtual std::shared_ptr<ZVBRAFURLConnectionOperation> copy() const;
+
+    // The thread every connection runs on, started on first use.
+    static QThread *networkRequestThread();
+    // The DER of every "*.cer" file in the program's Resources, read once, unless set.
+    static QList<QByteArray> pinnedCertificates();
+    static QList<QByteArray> pinnedPublicKeys();
+    static void setPinnedCertificates(const QList<QByteArray> &certificates);
+
+    static QString keyPathForState(State state);
+
+protected:
+    void setState(State state);
+    void setRequest(const URLRequest &request);
+    QRecursiveMutex &lock() const { return m_lock; }
+    void restoreFromArchive(const QVariantMap &archive);
+    void copyPropertiesTo(ZVBRAFURLConnectionOperation &other) const;
+    // Bytes written to the output stream so far.
+    qint64 outputStreamOffset() const;
+
+private:
+    struct Connection;
+    friend struct Connection;
+
+    void operationDidStart();
+    void cancelConnection();
+    void finish();
+    void startConnection(const URLRequest &request);
+    void dropConnection();
+    void connectionDidFail(const NetworkError &error);
+    void connectionDidReceiveResponse(QNetworkReply *reply);
+    void connectionDidReceiveData(QNetworkReply *reply);
+    void connectionDidFinish(QNetworkReply *reply);
+    void connectionDidSendBodyData(qint64 sent, qint64 total);
+    bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
+    void answerAuthentication(QNetworkReply *reply, class QAuthenticator *authenticator);
+    NetworkError cancelledError() const;
+    void postNotification(const char *name);
+
+    mutable QRecursiveMutex m_lock;
+    State m_state = ReadyState;
+    URLRequest m_request;
+    std::optional<URLResponse> m_response;
+    NetworkError m_error;
+    QByteArray m_responseData;
+    mutable std::optional<QString> m_responseString;
+    mutable std::optional<QByteArray> m_responseStringEncoding;
+    std::atomic<qint64> m_totalBytesRead{0};
+    std::shared_ptr<QIODevice> m_outputStream;
+    URLCredential m_credential;
+    bool m_allowsInvalidSSLCertificate = false;
+    AFSSLPinningMode m_pinningMode = AFSSLPinningModeNone;
+    QVariantMap m_userInfo;
+    UploadProgressBlock m_uploadProgress;
+    DownloadProgressBlock m_downloadProgress;
+    AuthenticationChallengeBlock m_challengeBlock;
+    RedirectResponseBlock m_redirectBlock;
+    // Lives on the network thread; set while a transfer runs.
+    std::unique_ptr<Connection> m_connection;
+};

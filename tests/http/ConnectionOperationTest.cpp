@@ -1,0 +1,353 @@
+#include "ZVBRAFNetworking.h"
+#include "ZVBRAFURLConnectionOperation.h"
+
+#include "HttpTestSupport.h"
+#include "LocalHttpServer.h"
+#include "NotificationCenter.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QtTest/QTest>
+#include <QSemaphore>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<ZVBRAFURLConnectionOperation> operationFor(const QUrl &url)
+{
+    return std::make_shared<ZVBRAFURLConnectionOperation>(URLRequest(url));
+}
+
+bool runToEnd(const std::shared_ptr<ZVBRAFURLConnectionOperation> &operation)
+{
+    operation->start();
+    return waitUntil([&]() { return operation->isFinished(); });
+}
+
+// Keeps the network thread busy until released, so that work queued for it waits.
+class NetworkThreadBlocker
+{
+public:
+    NetworkThreadBlocker()
+        : m_context(new QObject)
+    {
+        m_context->moveToThread(ZVBRAFURLConnectionOperation::networkRequestThread());
+        // The semaphores outlive this object: the thread may still be leaving acquire().
+        QMetaObject::invokeMethod(
+            m_context,
+            [started = m_started, release = m_release]() {
+                started->release();
+                release->acquire();
+            },
+            Qt::QueuedConnection);
+        m_started->acquire();
+    }
+    ~NetworkThreadBlocker()
+    {
+        m_release->release();
+        m_context->deleteLater();
+    }
+
+private:
+    QObject *m_context;
+    std::shared_ptr<QSemaphore> m_started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
+};
+
+} // namespace
+
+TEST(URLConnectionOperation, LoadsABodyAndAnnouncesStartAndFinish)
+{
+    LocalHttpServer server;
+    server.route("/hello", CannedResponse::text("Grüße", "text/plain; charset=utf-8"));
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("hello")));
+    QStringList announced;
+    NotificationCenter::defaultCenter().addObserver(&announced, QString(), [&](const NotificationCenter::Notification &n) {
+        if (n.sender == operation.get())
+            announced.append(n.name);
+    });
+    ASSERT_TRUE(runToEnd(operation));
+    EXPECT_TRUE(operation->error().isNull());
+    ASSERT_TRUE(operation->response().has_value());
+    EXPECT_EQ(operation->response()->statusCode(), 200);
+    EXPECT_EQ(operation->responseData(), QStringLiteral("Grüße").toUtf8());
+    EXPECT_EQ(operation->responseString(), QStringLiteral("Grüße"));
+    EXPECT_EQ(operation->totalBytesRead(), operation->responseData().size());
+    EXPECT_EQ(operation->state(), ZVBRAFURLConnectionOperation::FinishedState);
+    waitUntil([&]() { return announced.size() == 2; });
+    EXPECT_EQ(announced, QStringList({ZVBRAFNetworkingOperationDidStartNotification,
+                                      ZVBRAFNetworkingOperationDidFinishNotification}));
+    NotificationCenter::defaultCenter().removeObserver(&announced);
+}
+
+TEST(URLConnectionOperation, ResponseTextFollowsTheCharset)
+{
+    LocalHttpServer server;
+    server.route("/none", CannedResponse::text(QStringLiteral("é").toUtf8(), "text/plain"));
+    server.route("/latin", CannedResponse::text(QByteArray("\xE9"), "text/plain; charset=ISO-8859-1"));
+    server.route("/unknown", CannedResponse::text(QStringLiteral("é").toUtf8(), "text/plain; charset=x-nonsense"));
+    server.route("/broken", CannedResponse::text(QByteArray("\xE9\xFF"), "text/plain; charset=utf-8"));
+    const struct
+    {
+        const char *path;
+        QString text;
+        QByteArray encoding;
+    } cases[] = {
+        {"none", QStringLiteral("é"), "UTF-8"},
+        {"latin", QStringLiteral("é"), "ISO-8859-1"},
+        {"unknown", QStringLiteral("é"), "UTF-8"},
+        {"broken", QString(), "UTF-8"},
+    };
+    for (const auto &c : cases) {
+        auto operation = operationFor(server.baseUrl().resolved(QUrl(c.path)));
+        ASSERT_TRUE(runToEnd(operation)) << c.path;
+        EXPECT_EQ(operation->responseString(), c.text) << c.path;
+        EXPECT_EQ(operation->responseString().isNull(), c.text.isNull()) << c.path;
+        EXPECT_EQ(operation->responseStringEncoding(), c.encoding) << c.path;
+    }
+}
+
+TEST(URLConnectionOperation, CancelledBeforeTheNetworkThreadStartsItMakesNoConnection)
+{
+    LocalHttpServer server;
+    server.route("/x", CannedResponse::text("x"));
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("x")));
+    {
+        NetworkThreadBlocker blocker;
+        operation->start();
+        operation->cancel();
+    }
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    EXPECT_TRUE(operation->isCancelled());
+    EXPECT_EQ(operation->error().domain(), NSURLErrorDomain);
+    EXPECT_EQ(operation->error().code(), URLErrorCancelled);
+    EXPECT_EQ(operation->error().failingURL(), operation->request().url());
+    QTest::qWait(50); // a connection attempt, if wrongly made, would arrive by now
+    EXPECT_EQ(server.connectionCount, 0);
+}
+
+TEST(URLConnectionOperation, CancellingAWaitingTransferFinishesWithTheCancelledError)
+{
+    LocalHttpServer server;
+    CannedResponse held = CannedResponse::text("late");
+    held.hold = true;
+    server.route("/slow", held);
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("slow")));
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return server.requests.size() == 1; }));
+    operation->cancel();
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    EXPECT_EQ(operation->error().code(), URLErrorCancelled);
+    EXPECT_FALSE(operation->response().has_value());
+}
+
+TEST(URLConnectionOperation, TransportFailuresMapToURLErrors)
+{
+    quint16 closedPort = 0;
+    {
+        LocalHttpServer probe;
+        closedPort = probe.port();
+    }
+    LocalHttpServer server;
+    CannedResponse held = CannedResponse::text("late");
+    held.hold = true;
+    server.route("/slow", held);
+
+    URLRequest timing(server.baseUrl().resolved(QUrl("slow")));
+    timing.setTimeoutInterval(0.2);
+    const struct
+    {
+        const char *name;
+        URLRequest request;
+        int code;
+    } cases[] = {
+        {"refused", URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort))),
+         URLErrorCannotConnectToHost},
+        {"unsupported scheme", URLRequest(QUrl("gopher://127.0.0.1/")), URLErrorUnsupportedURL},
+        {"stalled", timing, URLErrorTimedOut},
+    };
+    for (const auto &c : cases) {
+        auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(c.request);
+        ASSERT_TRUE(runToEnd(operation)) << c.name;
+        EXPECT_EQ(operation->error().domain(), NSURLErrorDomain) << c.name;
+        EXPECT_EQ(operation->error().code(), c.code)
+            << c.name << ": " << operation->error().localizedDescription().toStdString();
+        EXPECT_FALSE(operation->error().localizedDescription().isEmpty()) << c.name;
+    }
+}
+
+TEST(URLConnectionOperation, HTTPErrorStatusesAreResponsesNotFailures)
+{
+    LocalHttpServer server;
+    server.route("/missing", CannedResponse::text("no such thing", "text/plain", 404));
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("missing")));
+    ASSERT_TRUE(runToEnd(operation));
+    EXPECT_TRUE(operation->error().isNull());
+    EXPECT_EQ(operation->response()->statusCode(), 404);
+    EXPECT_EQ(operation->responseData(), "no such thing");
+}
+
+TEST(URLConnectionOperation, StateChangesFollowTheRules)
+{
+    LocalHttpServer server;
+    server.route("/x", CannedResponse::text("x"));
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("x")));
+    operation->resume(); // not paused: nothing
+    EXPECT_EQ(operation->state(), ZVBRAFURLConnectionOperation::ReadyState);
+    operation->pause();
+    EXPECT_TRUE(operation->isPaused());
+    operation->start(); // paused: nothing
+    EXPECT_TRUE(operation->isPaused());
+    operation->resume();
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    EXPECT_EQ(operation->responseData(), "x");
+    operation->start();
+    operation->pause();
+    operation->resume();
+    operation->cancel();
+    EXPECT_EQ(operation->state(), ZVBRAFURLConnectionOperation::FinishedState);
+    EXPECT_FALSE(operation->isCancelled()) << "a finished operation cannot be cancelled";
+    EXPECT_EQ(server.requests.size(), 1);
+}
+
+TEST(URLConnectionOperation, ProgressIsReportedOnTheMainThread)
+{
+    LocalHttpServer server;
+    server.route("/big", CannedResponse::text(QByteArray(200000, 'b'), "application/octet-stream"));
+    URLRequest request(server.baseUrl().resolved(QUrl("big")));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(QByteArray(100000, 'u'));
+    auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(request);
+    qint64 downloaded = 0, lastTotal = 0, expected = 0, uploaded = 0;
+    bool allOnMain = true;
+    operation->setDownloadProgressBlock([&](quint64 now, qint64 total, qint64 expectedTotal) {
+        allOnMain = allOnMain && QThread::currentThread() == qApp->thread();
+        downloaded += qint64(now);
+        lastTotal = total;
+        expected = expectedTotal;
+    });
+    operation->setUploadProgressBlock([&](qint64 now, qint64, qint64) {
+        allOnMain = allOnMain && QThread::currentThread() == qApp->thread();
+        uploaded += now;
+    });
+    ASSERT_TRUE(runToEnd(operation));
+    ASSERT_TRUE(waitUntil([&]() { return downloaded == 200000 && uploaded == 100000; }));
+    EXPECT_EQ(lastTotal, 200000);
+    EXPECT_EQ(expected, 200000);
+    EXPECT_TRUE(allOnMain);
+    EXPECT_EQ(server.requests.first().body.size(), 100000);
+}
+
+TEST(URLConnectionOperation, CredentialAnswersTheFirstChallengeOnly)
+{
+    const QByteArray good = "Basic " + QByteArray("ann:secret").toBase64();
+    const struct
+    {
+        const char *name;
+        URLCredential credential;
+        int status;
+    } cases[] = {
+        {"right credential", URLCredential("ann", "secret"), 200},
+        {"wrong credential", URLCredential("ann", "guess"), 401},
+        {"no credential", URLCredential(), 401},
+    };
+    for (const auto &c : cases) {
+        // A server of its own each time: the transport remembers a password that worked.
+        LocalHttpServer server;
+        server.setHandler([&](const RecordedRequest &request) {
+            if (request.header("Authorization") == good)
+                return CannedResponse::text("welcome");
+            CannedResponse refusal = CannedResponse::text("who?", "text/plain", 401);
+            refusal.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"shop\"")});
+            return refusal;
+        });
+        auto operation = operationFor(server.baseUrl().resolved(QUrl("private")));
+        operation->setCredential(c.credential);
+        ASSERT_TRUE(runToEnd(operation)) << c.name;
+        EXPECT_TRUE(operation->error().isNull()) << c.name;
+        ASSERT_TRUE(operation->response().has_value()) << c.name;
+        EXPECT_EQ(operation->response()->statusCode(), c.status) << c.name;
+    }
+}
+
+TEST(URLConnectionOperation, RedirectsAreFollowedUnlessTheRedirectBlockDeclines)
+{
+    LocalHttpServer server;
+    CannedResponse moved = CannedResponse::text("moved");
+    moved.status = 302;
+    moved.headers.append({QByteArray("Location"), QByteArray("/target")});
+    server.route("/old", moved);
+    server.route("/target", CannedResponse::text("arrived"));
+
+    auto followed = operationFor(server.baseUrl().resolved(QUrl("old")));
+    ASSERT_TRUE(runToEnd(followed));
+    EXPECT_EQ(followed->responseData(), "arrived");
+
+    auto declined = operationFor(server.baseUrl().resolved(QUrl("old")));
+    QUrl proposedUrl;
+    declined->setRedirectResponseBlock([&](ZVBRAFURLConnectionOperation &, const URLRequest &proposed,
+                                           const URLResponse &redirect) -> std::optional<URLRequest> {
+        proposedUrl = proposed.url();
+        EXPECT_EQ(redirect.statusCode(), 302);
+        return std::nullopt;
+    });
+    ASSERT_TRUE(runToEnd(declined));
+    EXPECT_EQ(declined->response()->statusCode(), 302);
+    EXPECT_EQ(declined->responseData(), "moved");
+    EXPECT_EQ(proposedUrl, server.baseUrl().resolved(QUrl("target")));
+
+    auto rerouted = operationFor(server.baseUrl().resolved(QUrl("old")));
+    rerouted->setRedirectResponseBlock([&](ZVBRAFURLConnectionOperation &, const URLRequest &proposed,
+                                           const URLResponse &) -> std::optional<URLRequest> {
+        return proposed;
+    });
+    ASSERT_TRUE(runToEnd(rerouted));
+    EXPECT_EQ(rerouted->responseData(), "arrived");
+}
+
+TEST(URLConnectionOperation, ArchivesAsReadyUnlessFinished)
+{
+    LocalHttpServer server;
+    CannedResponse held = CannedResponse::text("late");
+    held.hold = true;
+    server.route("/slow", held);
+    server.route("/x", CannedResponse::text("x"));
+
+    auto executing = operationFor(server.baseUrl().resolved(QUrl("slow")));
+    executing->start();
+    ASSERT_TRUE(waitUntil([&]() { return server.requests.size() == 1; }));
+    const QVariantMap archive = executing->archive();
+    auto restored = ZVBRAFURLConnectionOperation::operationFromArchive(archive);
+    EXPECT_EQ(restored->state(), ZVBRAFURLConnectionOperation::ReadyState);
+    EXPECT_EQ(restored->request().url(), executing->request().url());
+
+    auto finished = operationFor(server.baseUrl().resolved(QUrl("x")));
+    finished->setAllowsInvalidSSLCertificate(true);
+    ASSERT_TRUE(runToEnd(finished));
+    auto again = ZVBRAFURLConnectionOperation::operationFromArchive(finished->archive());
+    EXPECT_TRUE(again->isFinished());
+    EXPECT_EQ(again->responseData(), "x");
+    EXPECT_EQ(again->response()->statusCode(), 200);
+    EXPECT_TRUE(again->allowsInvalidSSLCertificate());
+}
+
+TEST(URLConnectionOperation, CopiesKeepBlocksAndCertificatePolicyOnly)
+{
+    auto operation = operationFor(QUrl("http://127.0.0.1:9/x"));
+    int calls = 0;
+    operation->setDownloadProgressBlock([&](quint64, qint64, qint64) { ++calls; });
+    operation->setAllowsInvalidSSLCertificate(true);
+    operation->setCredential(URLCredential("u", "p"));
+    operation->setSSLPinningMode(AFSSLPinningModeCertificate);
+    operation->setCompletionBlock([]() {});
+    auto copy = operation->copy();
+    EXPECT_EQ(copy->request().url(), operation->request().url());
+    EXPECT_TRUE(copy->allowsInvalidSSLCertificate());
+    EXPECT_TRUE(copy->credential().isNull());
+    EXPECT_EQ(copy->SSLPinningMode(), AFSSLPinningModeNone);
+    EXPECT_FALSE(bool(copy->completionBlock()));
+    EXPECT_EQ(copy->state(), ZVBRAFURLConnectionOperation::ReadyState);
+    EXPECT_TRUE(copy->description().contains("state: isReady, cancelled: NO request:"));
+}

@@ -1,0 +1,180 @@
+#include "LocalHttpServer.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest/QTest>
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
+
+QByteArray RecordedRequest::query() const
+{
+    const int mark = target.indexOf('?');
+    return mark < 0 ? QByteArray() : target.mid(mark + 1);
+}
+
+CannedResponse CannedResponse::text(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    CannedResponse response;
+    response.status = status;
+    response.body = body;
+    if (!contentType.isEmpty())
+        response.headers.append({"Content-Type", contentType});
+    return response;
+}
+
+LocalHttpServer::LocalHttpServer()
+    : m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this]() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            accept(socket);
+    });
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+LocalHttpServer::LocalHttpServer(const QList<QByteArray> &certificateChainPem, const QByteArray &keyPem)
+    : m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> chain;
+    for (const QByteArray &pem : certificateChainPem)
+        chain.append(QSslCertificate(pem, QSsl::Pem));
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(QSslKey(keyPem, QSsl::Rsa, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    m_server = server;
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this]() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            accept(socket);
+    });
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+QUrl LocalHttpServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_tls ? "https" : "http").arg(port()));
+}
+
+quint16 LocalHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+void LocalHttpServer::route(const QByteArray &path, const CannedResponse &response)
+{
+    m_routes.insert(path, response);
+}
+
+void LocalHttpServer::accept(QTcpSocket *socket)
+{
+    ++connectionCount;
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket]() { m_buffers.remove(socket); });
+}
+
+void LocalHttpServer::readFrom(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer.append(socket->readAll());
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    qint64 length = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = lines[i].left(colon).trimmed();
+        const QByteArray value = lines[i].mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            length = value.toLongLong();
+    }
+    if (buffer.size() < end + 4 + length)
+        return;
+    request.body = buffer.mid(end + 4, length);
+    buffer.clear();
+    requests.append(request);
+    answer(socket, request);
+}
+
+void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
+{
+    CannedResponse response;
+    if (m_handler)
+        response = m_handler(request);
+    else if (m_routes.contains(request.path()))
+        response = m_routes.value(request.path());
+    else
+        response = CannedResponse::text("not found", "text/plain", 404);
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+    bool hasLength = false;
+    for (const auto &h : response.headers) {
+        head += h.first + ": " + h.second + "\r\n";
+        hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasLength)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    if (response.hold) {
+        m_owed.append({socket, head + response.body});
+        return;
+    }
+    if (response.partialBytes >= 0) {
+        socket->write(head + response.body.left(response.partialBytes));
+        socket->flush();
+        m_owed.append({socket, response.body.mid(response.partialBytes)});
+        return;
+    }
+    socket->write(head + response.body);
+    socket->disconnectFromHost();
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    const auto owed = m_owed;
+    m_owed.clear();
+    for (const auto &entry : owed) {
+        if (QTcpSocket *socket = entry.first) {
+            socket->write(entry.second);
+            socket->disconnectFromHost();
+        }
+    }
+}
+
+bool waitUntil(const std::function<bool()> &done, int milliseconds)
+{
+    return QTest::qWaitFor(done, milliseconds);
+}
+
+QByteArray httpFixture(const QString &name)
+{
+    QFile file(QStringLiteral(HTTP_FIXTURES_DIR "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

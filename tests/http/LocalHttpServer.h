@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A request as the local server received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray target; // path and query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;
+    QByteArray path() const { return target.split('?').first(); }
+    QByteArray query() const;
+};
+
+// What the local server answers.
+struct CannedResponse
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Never answers (until released), for cancelling.
+    bool hold = false;
+    // Sends the headers and this many bytes of the body, then waits until released.
+    int partialBytes = -1;
+
+    static CannedResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain",
+                               int status = 200);
+};
+
+// An HTTP/1.1 server on 127.0.0.1 inside the test, on a free port, answering from a handler.
+// With a certificate and key it speaks TLS. Every answer closes its connection.
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<CannedResponse(const RecordedRequest &)>;
+
+    LocalHttpServer();
+    // TLS with the fixture certificate chain (leaf first) and key.
+    LocalHttpServer(const QList<QByteArray> &certificateChainPem, const QByteArray &keyPem);
+    ~LocalHttpServer() override;
+
+    QUrl baseUrl() const;
+    quint16 port() const;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Answers requests for `path` (without query) with `response`; others get 404.
+    void route(const QByteArray &path, const CannedResponse &response);
+
+    QList<RecordedRequest> requests;
+    int connectionCount = 0;
+
+    // Sends what held and partial answers still owe, and closes them.
+    void releaseHeld();
+
+private:
+    void accept(QTcpSocket *socket);
+    void readFrom(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+
+    QTcpServer *m_server = nullptr;
+    bool m_tls = false;
+    Handler m_handler;
+    QHash<QByteArray, CannedResponse> m_routes;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_owed;
+};
+
+// Runs the event loop until `done` holds or `milliseconds` pass; returns `done()`.
+bool waitUntil(const std::function<bool()> &done, int milliseconds = 10000);
+// The contents of a file under tests/http/fixtures.
+QByteArray httpFixture(const QString &name);
