@@ -7,6 +7,21 @@
 
 #include <QHash>
 
+// The forwarders below all have one of two shapes: read through the product's wrapper
+// (a fallback when the record has none), or write through it.
+#define ZVBR_PRODUCT_GETTER(Type, name, call, fallback)                                          \
+    Type name(const std::shared_ptr<GWProductService> &product)                                  \
+    {                                                                                            \
+        auto wrapper = zvbrProductService(product);                                              \
+        return wrapper ? Type(wrapper->call) : Type(fallback);                                   \
+    }
+#define ZVBR_PRODUCT_SETTER(name, ParamType, call)                                               \
+    void name(const std::shared_ptr<GWProductService> &product, ParamType value)                 \
+    {                                                                                            \
+        if (auto wrapper = zvbrProductService(product))                                          \
+            wrapper->call(value);                                                                \
+    }
+
 namespace {
 
 const QString kOwner = QStringLiteral("GWProductService(ZVBR)");
@@ -145,215 +160,41 @@ void zvbrRegisterProductServiceKeys()
         });
 }
 
-QString zvbrBuyingUnit(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->buyingUnit()) : QString(QString());
-}
-
-void setZvbrBuyingUnit(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setBuyingUnit(value);
-}
-
-QString zvbrSellingUnit(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->sellingUnit()) : QString(QString());
-}
-
-void setZvbrSellingUnit(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSellingUnit(value);
-}
-
-Decimal zvbrUnitConversionValue(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->unitConversionValue()) : Decimal(Decimal(1));
-}
-
-void setZvbrUnitConversionValue(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setUnitConversionValue(value);
-}
-
-bool zvbrIsTimeBased(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isTimeBased()) : bool(false);
-}
-
-bool zvbrCanBeBought(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->canBeBought()) : bool(false);
-}
-
-bool zvbrIsBought(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isBought()) : bool(false);
-}
-
-void setZvbrIsBought(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIsBought(value);
-}
-
-QString zvbrCogsBaseCurrencyCode(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->currencyCode()) : QString(QString());
-}
-
-void setZvbrCogsBaseCurrencyCode(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setCurrencyCode(value);
-}
-
-Decimal zvbrCogsBaseCurrencyValue(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->buyPrice()) : Decimal(Decimal(0));
-}
-
-void setZvbrCogsBaseCurrencyValue(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setBuyPrice(value);
-}
-
-Decimal zvbrPlussageValue(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->plussage()) : Decimal(Decimal(0));
-}
-
-void setZvbrPlussageValue(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setPlussage(value);
-}
-
-Decimal zvbrCostOfGoods(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->costOfGoodsPerSellingUnit()) : Decimal(Decimal(0));
-}
-
-bool zvbrIsSold(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isSold()) : bool(false);
-}
-
-void setZvbrIsSold(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIsSold(value);
-}
-
-std::optional<Decimal> zvbrSalesMarkupPercentage(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? std::optional<Decimal>(wrapper->salesMarkupPercentage()) : std::optional<Decimal>(std::nullopt);
-}
-
-void setZvbrSalesMarkupPercentage(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSalesMarkupPercentage(value);
-}
-
-Decimal zvbrSalePrice(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->salePrice()) : Decimal(Decimal(0));
-}
-
-void setZvbrSalePrice(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSalePrice(value);
-}
-
-bool zvbrIsTaxExempt(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isTaxExempt()) : bool(false);
-}
-
-void setZvbrIsTaxExempt(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIsTaxExempt(value);
-}
-
-bool zvbrUseBreakpointBuyPricing(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->useBreakpointBuyPricing()) : bool(false);
-}
-
-void setZvbrUseBreakpointBuyPricing(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setUseBreakpointBuyPricing(value);
-}
-
-bool zvbrUseBreakpointPricing(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->useBreakpointSalePricing()) : bool(false);
-}
-
-void setZvbrUseBreakpointPricing(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setUseBreakpointSalePricing(value);
-}
-
-bool zvbrIncludeBreakpointBuyPricingInSalePriceCalculation(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->includeBreakpointBuyPricingInSalePriceCalculation()) : bool(false);
-}
-
-void setZvbrIncludeBreakpointBuyPricingInSalePriceCalculation(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIncludeBreakpointBuyPricingInSalePriceCalculation(value);
-}
-
-QVariantList zvbrBuyPricingData(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QVariantList(wrapper->buyPricingData()) : QVariantList(QVariantList());
-}
-
-void setZvbrBuyPricingData(const std::shared_ptr<GWProductService> &product, const std::optional<QVariantList> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setBuyPricingData(value);
-}
-
-QVariantList zvbrPricingData(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QVariantList(wrapper->salePricingData()) : QVariantList(QVariantList());
-}
-
-void setZvbrPricingData(const std::shared_ptr<GWProductService> &product, const std::optional<QVariantList> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSalePricingData(value);
-}
+ZVBR_PRODUCT_GETTER(QString, zvbrBuyingUnit, buyingUnit(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrBuyingUnit, const QString &, setBuyingUnit)
+ZVBR_PRODUCT_GETTER(QString, zvbrSellingUnit, sellingUnit(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrSellingUnit, const QString &, setSellingUnit)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrUnitConversionValue, unitConversionValue(), Decimal(1))
+ZVBR_PRODUCT_SETTER(setZvbrUnitConversionValue, const std::optional<Decimal> &, setUnitConversionValue)
+ZVBR_PRODUCT_GETTER(bool, zvbrIsTimeBased, isTimeBased(), false)
+ZVBR_PRODUCT_GETTER(bool, zvbrCanBeBought, canBeBought(), false)
+ZVBR_PRODUCT_GETTER(bool, zvbrIsBought, isBought(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIsBought, bool, setIsBought)
+ZVBR_PRODUCT_GETTER(QString, zvbrCogsBaseCurrencyCode, currencyCode(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrCogsBaseCurrencyCode, const QString &, setCurrencyCode)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrCogsBaseCurrencyValue, buyPrice(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrCogsBaseCurrencyValue, const std::optional<Decimal> &, setBuyPrice)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrPlussageValue, plussage(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrPlussageValue, const std::optional<Decimal> &, setPlussage)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrCostOfGoods, costOfGoodsPerSellingUnit(), Decimal(0))
+ZVBR_PRODUCT_GETTER(bool, zvbrIsSold, isSold(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIsSold, bool, setIsSold)
+ZVBR_PRODUCT_GETTER(std::optional<Decimal>, zvbrSalesMarkupPercentage, salesMarkupPercentage(), std::nullopt)
+ZVBR_PRODUCT_SETTER(setZvbrSalesMarkupPercentage, const std::optional<Decimal> &, setSalesMarkupPercentage)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrSalePrice, salePrice(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrSalePrice, const std::optional<Decimal> &, setSalePrice)
+ZVBR_PRODUCT_GETTER(bool, zvbrIsTaxExempt, isTaxExempt(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIsTaxExempt, bool, setIsTaxExempt)
+ZVBR_PRODUCT_GETTER(bool, zvbrUseBreakpointBuyPricing, useBreakpointBuyPricing(), false)
+ZVBR_PRODUCT_SETTER(setZvbrUseBreakpointBuyPricing, bool, setUseBreakpointBuyPricing)
+ZVBR_PRODUCT_GETTER(bool, zvbrUseBreakpointPricing, useBreakpointSalePricing(), false)
+ZVBR_PRODUCT_SETTER(setZvbrUseBreakpointPricing, bool, setUseBreakpointSalePricing)
+ZVBR_PRODUCT_GETTER(bool, zvbrIncludeBreakpointBuyPricingInSalePriceCalculation, includeBreakpointBuyPricingInSalePriceCalculation(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIncludeBreakpointBuyPricingInSalePriceCalculation, bool, setIncludeBreakpointBuyPricingInSalePriceCalculation)
+ZVBR_PRODUCT_GETTER(QVariantList, zvbrBuyPricingData, buyPricingData(), QVariantList())
+ZVBR_PRODUCT_SETTER(setZvbrBuyPricingData, const std::optional<QVariantList> &, setBuyPricingData)
+ZVBR_PRODUCT_GETTER(QVariantList, zvbrPricingData, salePricingData(), QVariantList())
+ZVBR_PRODUCT_SETTER(setZvbrPricingData, const std::optional<QVariantList> &, setSalePricingData)
 
 Decimal zvbrBuyPriceForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity)
 {
@@ -385,203 +226,39 @@ Decimal zvbrSalePriceForQuantity(const std::shared_ptr<GWProductService> &produc
     return wrapper ? Decimal(wrapper->salePriceForQuantity(quantity)) : Decimal(Decimal(0));
 }
 
-bool zvbrIsBuiltProduct(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isBuiltProduct()) : bool(false);
-}
-
-void setZvbrIsBuiltProduct(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIsBuiltProduct(value);
-}
-
-QVariantList zvbrBuiltProductData(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QVariantList(wrapper->builtProductData()) : QVariantList(QVariantList());
-}
-
-void setZvbrBuiltProductData(const std::shared_ptr<GWProductService> &product, const std::optional<QVariantList> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setBuiltProductData(value);
-}
-
-std::shared_ptr<GWOrganization> zvbrSupplierOrg(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? std::shared_ptr<GWOrganization>(wrapper->supplierOrg()) : std::shared_ptr<GWOrganization>(nullptr);
-}
-
-void setZvbrSupplierOrg(const std::shared_ptr<GWProductService> &product, const std::shared_ptr<GWOrganization> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSupplierOrg(value);
-}
-
-std::optional<qint64> zvbrSupplierOrgID(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? std::optional<qint64>(wrapper->supplierOrgID()) : std::optional<qint64>(std::nullopt);
-}
-
-void setZvbrSupplierOrgID(const std::shared_ptr<GWProductService> &product, const std::optional<qint64> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSupplierOrgID(value);
-}
-
-QString zvbrSupplierProductCode(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->supplierProductCode()) : QString(QString());
-}
-
-void setZvbrSupplierProductCode(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSupplierProductCode(value);
-}
-
-Decimal zvbrReorderQty(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->reorderQty()) : Decimal(Decimal(0));
-}
-
-void setZvbrReorderQty(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setReorderQty(value);
-}
-
-Decimal zvbrLeadTimeDays(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->leadTimeDays()) : Decimal(Decimal(0));
-}
-
-void setZvbrLeadTimeDays(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setLeadTimeDays(value);
-}
-
-Decimal zvbrItemWeight(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->itemWeight()) : Decimal(Decimal(0));
-}
-
-void setZvbrItemWeight(const std::shared_ptr<GWProductService> &product, const std::optional<Decimal> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setItemWeight(value);
-}
-
-QString zvbrCogsAccountCode(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->cogsAccountCode()) : QString(QString());
-}
-
-void setZvbrCogsAccountCode(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setCogsAccountCode(value);
-}
-
-QString zvbrSalesAccountCode(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->salesAccountCode()) : QString(QString());
-}
-
-void setZvbrSalesAccountCode(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setSalesAccountCode(value);
-}
-
-QString zvbrStockAccountCode(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->stockAccountCode()) : QString(QString());
-}
-
-void setZvbrStockAccountCode(const std::shared_ptr<GWProductService> &product, const QString &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setStockAccountCode(value);
-}
-
-std::optional<qint64> zvbrProductGroupingID(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? std::optional<qint64>(wrapper->productGroupingID()) : std::optional<qint64>(std::nullopt);
-}
-
-void setZvbrProductGroupingID(const std::shared_ptr<GWProductService> &product, const std::optional<qint64> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setProductGroupingID(value);
-}
-
-std::shared_ptr<ZVBRProductGrouping> zvbrProductGrouping(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? std::shared_ptr<ZVBRProductGrouping>(wrapper->productGrouping()) : std::shared_ptr<ZVBRProductGrouping>(nullptr);
-}
-
-void setZvbrProductGrouping(const std::shared_ptr<GWProductService> &product, const std::shared_ptr<ZVBRProductGrouping> &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setProductGrouping(value);
-}
-
-QString zvbrBuyPriceString(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->buyPriceString()) : QString(QString());
-}
-
-QString zvbrPlussageString(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QString(wrapper->plussageString()) : QString(QString());
-}
-
-QDateTime zvbrLastImportDate(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? QDateTime(wrapper->lastImportDate()) : QDateTime(QDateTime());
-}
-
-void setZvbrLastImportDate(const std::shared_ptr<GWProductService> &product, const QDateTime &value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setLastImportDate(value);
-}
-
-bool zvbrCanBeInventoried(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->canBeInventoried()) : bool(false);
-}
-
-bool zvbrIsInventoried(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? bool(wrapper->isInventoried()) : bool(false);
-}
-
-void setZvbrIsInventoried(const std::shared_ptr<GWProductService> &product, bool value)
-{
-    if (auto wrapper = zvbrProductService(product))
-        wrapper->setIsInventoried(value);
-}
+ZVBR_PRODUCT_GETTER(bool, zvbrIsBuiltProduct, isBuiltProduct(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIsBuiltProduct, bool, setIsBuiltProduct)
+ZVBR_PRODUCT_GETTER(QVariantList, zvbrBuiltProductData, builtProductData(), QVariantList())
+ZVBR_PRODUCT_SETTER(setZvbrBuiltProductData, const std::optional<QVariantList> &, setBuiltProductData)
+ZVBR_PRODUCT_GETTER(std::shared_ptr<GWOrganization>, zvbrSupplierOrg, supplierOrg(), nullptr)
+ZVBR_PRODUCT_SETTER(setZvbrSupplierOrg, const std::shared_ptr<GWOrganization> &, setSupplierOrg)
+ZVBR_PRODUCT_GETTER(std::optional<qint64>, zvbrSupplierOrgID, supplierOrgID(), std::nullopt)
+ZVBR_PRODUCT_SETTER(setZvbrSupplierOrgID, const std::optional<qint64> &, setSupplierOrgID)
+ZVBR_PRODUCT_GETTER(QString, zvbrSupplierProductCode, supplierProductCode(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrSupplierProductCode, const QString &, setSupplierProductCode)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrReorderQty, reorderQty(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrReorderQty, const std::optional<Decimal> &, setReorderQty)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrLeadTimeDays, leadTimeDays(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrLeadTimeDays, const std::optional<Decimal> &, setLeadTimeDays)
+ZVBR_PRODUCT_GETTER(Decimal, zvbrItemWeight, itemWeight(), Decimal(0))
+ZVBR_PRODUCT_SETTER(setZvbrItemWeight, const std::optional<Decimal> &, setItemWeight)
+ZVBR_PRODUCT_GETTER(QString, zvbrCogsAccountCode, cogsAccountCode(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrCogsAccountCode, const QString &, setCogsAccountCode)
+ZVBR_PRODUCT_GETTER(QString, zvbrSalesAccountCode, salesAccountCode(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrSalesAccountCode, const QString &, setSalesAccountCode)
+ZVBR_PRODUCT_GETTER(QString, zvbrStockAccountCode, stockAccountCode(), QString())
+ZVBR_PRODUCT_SETTER(setZvbrStockAccountCode, const QString &, setStockAccountCode)
+ZVBR_PRODUCT_GETTER(std::optional<qint64>, zvbrProductGroupingID, productGroupingID(), std::nullopt)
+ZVBR_PRODUCT_SETTER(setZvbrProductGroupingID, const std::optional<qint64> &, setProductGroupingID)
+ZVBR_PRODUCT_GETTER(std::shared_ptr<ZVBRProductGrouping>, zvbrProductGrouping, productGrouping(), nullptr)
+ZVBR_PRODUCT_SETTER(setZvbrProductGrouping, const std::shared_ptr<ZVBRProductGrouping> &, setProductGrouping)
+ZVBR_PRODUCT_GETTER(QString, zvbrBuyPriceString, buyPriceString(), QString())
+ZVBR_PRODUCT_GETTER(QString, zvbrPlussageString, plussageString(), QString())
+ZVBR_PRODUCT_GETTER(QDateTime, zvbrLastImportDate, lastImportDate(), QDateTime())
+ZVBR_PRODUCT_SETTER(setZvbrLastImportDate, const QDateTime &, setLastImportDate)
+ZVBR_PRODUCT_GETTER(bool, zvbrCanBeInventoried, canBeInventoried(), false)
+ZVBR_PRODUCT_GETTER(bool, zvbrIsInventoried, isInventoried(), false)
+ZVBR_PRODUCT_SETTER(setZvbrIsInventoried, bool, setIsInventoried)
 
 Decimal zvbrStockAtWarehouseID(const std::shared_ptr<GWProductService> &product, const QVariant &warehouseID)
 {
@@ -601,17 +278,8 @@ Decimal zvbrAvailableStockForWarehouseID(const std::shared_ptr<GWProductService>
     return wrapper ? Decimal(wrapper->availableStockQuantityForWarehouseID(warehouseID)) : Decimal(Decimal(0));
 }
 
-Decimal zvbrTotalStock(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->totalStockQuantity()) : Decimal(Decimal(0));
-}
-
-Decimal zvbrCalculatedTotalStock(const std::shared_ptr<GWProductService> &product)
-{
-    auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->calculatedTotalStockQuantity()) : Decimal(Decimal(0));
-}
+ZVBR_PRODUCT_GETTER(Decimal, zvbrTotalStock, totalStockQuantity(), Decimal(0))
+ZVBR_PRODUCT_GETTER(Decimal, zvbrCalculatedTotalStock, calculatedTotalStockQuantity(), Decimal(0))
 
 Decimal zvbrCalculatedStockAtWarehouseID(const std::shared_ptr<GWProductService> &product, const QVariant &warehouseID)
 {
