@@ -23,3 +23,10 @@ void Dispatch::asyncOnPool(QThreadPool *pool, std::function<void()> work)
 {
     (pool ? pool : QThreadPool::globalInstance())->start(std::move(work));
 }
+
+QThreadPool *Dispatch::makeProcessingQueue(const QString &label)
+{
+    auto *pool = new QThreadPool;
+    pool->setObjectName(label);
+    return pool;
+}

@@ -1,0 +1,277 @@
+#include "ZVBRAFHTTPRequestOperation.h"
+#include "ZVBRAFNetworking.h"
+
+#include "HttpTestSupport.h"
+#include "LocalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A class of the family, made for widening its accepted codes without touching others'.
+class WideningOperation : public ZVBRAFHTTPRequestOperation
+{
+public:
+    using ZVBRAFHTTPRequestOperation::ZVBRAFHTTPRequestOperation;
+    static const HTTPOperationClass &staticClass()
+    {
+        static const HTTPOperationClass cls({QStringLiteral("WideningTestOperation"),
+                                             &ZVBRAFHTTPRequestOperation::staticClass(),
+                                             [](const URLRequest &r) { return std::make_shared<WideningOperation>(r); },
+                                             std::nullopt,
+                                             std::nullopt,
+                                             {}});
+        return cls;
+    }
+    const HTTPOperationClass &operationClass() const override { return staticClass(); }
+};
+
+class WideningChild : public WideningOperation
+{
+public:
+    using WideningOperation::WideningOperation;
+    static const HTTPOperationClass &staticClass()
+    {
+        static const HTTPOperationClass cls({QStringLiteral("WideningTestChild"),
+                                             &WideningOperation::staticClass(),
+                                             [](const URLRequest &r) { return std::make_shared<WideningChild>(r); },
+                                             std::nullopt,
+                                             std::nullopt,
+                                             {}});
+        return cls;
+    }
+    const HTTPOperationClass &operationClass() const override { return staticClass(); }
+};
+
+// Accepts only binary bodies.
+class BinaryOperation : public ZVBRAFHTTPRequestOperation
+{
+public:
+    using ZVBRAFHTTPRequestOperation::ZVBRAFHTTPRequestOperation;
+    static const HTTPOperationClass &staticClass()
+    {
+        static const HTTPOperationClass cls({QStringLiteral("BinaryTestOperation"),
+                                             &ZVBRAFHTTPRequestOperation::staticClass(),
+                                             [](const URLRequest &r) { return std::make_shared<BinaryOperation>(r); },
+                                             std::nullopt,
+                                             HTTPOperationClass::ContentTypes({QStringLiteral("application/octet-stream")}),
+                                             {}});
+        return cls;
+    }
+    const HTTPOperationClass &operationClass() const override { return staticClass(); }
+};
+
+struct Outcome
+{
+    bool succeeded = false;
+    bool failed = false;
+    QVariant object;
+    NetworkError error;
+    QThread *thread = nullptr;
+};
+
+template<class Op>
+Outcome run(const std::shared_ptr<Op> &operation)
+{
+    auto outcome = std::make_shared<Outcome>();
+    operation->setCompletionBlockWithSuccess(
+        [outcome](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
+            outcome->succeeded = true;
+            outcome->object = object;
+            outcome->thread = QThread::currentThread();
+        },
+        [outcome](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+            outcome->failed = true;
+            outcome->error = error;
+            outcome->thread = QThread::currentThread();
+        });
+    operation->start();
+    waitUntil([&]() { return outcome->succeeded || outcome->failed; });
+    return *outcome;
+}
+
+template<class Op = ZVBRAFHTTPRequestOperation>
+std::shared_ptr<Op> operationFor(const LocalHttpServer &server, const char *path)
+{
+    return std::make_shared<Op>(URLRequest(server.baseUrl().resolved(QUrl(path))));
+}
+
+} // namespace
+
+TEST(HTTPRequestOperation, StatusCodesOutsideTheAcceptedRangeFail)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &request) {
+        return CannedResponse::text("body of " + request.path(), "text/plain",
+                                    request.path().mid(1).toInt());
+    });
+    const struct
+    {
+        const char *path;
+        bool succeeds;
+    } cases[] = {{"200", true}, {"201", true}, {"299", true}, {"304", false}, {"404", false}, {"500", false}};
+    for (const auto &c : cases) {
+        const Outcome outcome = run(operationFor(server, c.path));
+        EXPECT_EQ(outcome.succeeded, c.succeeds) << c.path;
+        EXPECT_EQ(outcome.thread, qApp->thread()) << c.path << ": callbacks on the main thread";
+        if (c.succeeds) {
+            EXPECT_EQ(outcome.object.toByteArray(), QByteArray("body of /") + c.path) << c.path;
+            continue;
+        }
+        EXPECT_EQ(outcome.error.domain(), ZVBRAFNetworkingErrorDomain) << c.path;
+        EXPECT_EQ(outcome.error.code(), URLErrorBadServerResponse) << c.path;
+        EXPECT_EQ(outcome.error.localizedDescription(),
+                  QStringLiteral("Expected status code in (200-299), got %1").arg(c.path))
+            << c.path;
+        // A 304 carries no body.
+        EXPECT_EQ(outcome.error.localizedRecoverySuggestion(),
+                  QByteArray(c.path) == "304" ? QString() : QStringLiteral("body of /%1").arg(c.path))
+            << c.path;
+        ASSERT_NE(outcome.error.failingURLResponse(), nullptr) << c.path;
+        EXPECT_EQ(outcome.error.failingURLResponse()->statusCode(), QByteArray(c.path).toInt()) << c.path;
+        EXPECT_EQ(outcome.error.failingURL(), server.baseUrl().resolved(QUrl(c.path))) << c.path;
+    }
+}
+
+TEST(HTTPRequestOperation, WidenedStatusCodesApplyToTheClassAndItsChildrenOnly)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &request) {
+        return CannedResponse::text("x", "text/plain", request.path().mid(1).toInt());
+    });
+    WideningOperation::staticClass().addAcceptableStatusCodes({304});
+    EXPECT_TRUE(run(operationFor<WideningOperation>(server, "304")).succeeded);
+    EXPECT_TRUE(run(operationFor<WideningChild>(server, "304")).succeeded);
+    EXPECT_FALSE(run(operationFor<ZVBRAFHTTPRequestOperation>(server, "304")).succeeded);
+    const Outcome missing = run(operationFor<WideningOperation>(server, "404"));
+    EXPECT_EQ(missing.error.localizedDescription(), "Expected status code in (200-299,304), got 404");
+    WideningChild::staticClass().addAcceptableStatusCodes({305, 100});
+    EXPECT_EQ(ZVBRAFHTTPRequestOperation::stringFromStatusCodes(*WideningChild::staticClass().acceptableStatusCodes()),
+              "100,200-299,304-305");
+    EXPECT_EQ(ZVBRAFHTTPRequestOperation::stringFromStatusCodes(*WideningOperation::staticClass().acceptableStatusCodes()),
+              "200-299,304");
+}
+
+TEST(HTTPRequestOperation, ContentTypesAreCheckedOnlyWithABody)
+{
+    LocalHttpServer server;
+    server.route("/untyped", CannedResponse::text("bytes", QByteArray()));
+    server.route("/html", CannedResponse::text("<p>", "text/html"));
+    server.route("/empty-html", CannedResponse::text("", "text/html"));
+    const struct
+    {
+        const char *path;
+        bool succeeds;
+    } cases[] = {{"untyped", true}, {"html", false}, {"empty-html", true}};
+    for (const auto &c : cases) {
+        const Outcome outcome = run(operationFor<BinaryOperation>(server, c.path));
+        EXPECT_EQ(outcome.succeeded, c.succeeds) << c.path;
+        if (!c.succeeds) {
+            EXPECT_EQ(outcome.error.code(), URLErrorCannotDecodeContentData) << c.path;
+            EXPECT_EQ(outcome.error.localizedDescription(),
+                      "Expected content type {(application/octet-stream)}, got text/html")
+                << c.path;
+        }
+    }
+}
+
+TEST(HTTPRequestOperation, AcceptHeadersListMediaTypes)
+{
+    EXPECT_FALSE(ZVBRAFContentTypesFromHTTPHeader(QString()).has_value());
+    EXPECT_EQ(*ZVBRAFContentTypesFromHTTPHeader("application/json;q=0.9, text/plain"),
+              QSet<QString>({"application/json", "text/plain"}));
+    EXPECT_EQ(*ZVBRAFContentTypesFromHTTPHeader(" , ;x\n"), QSet<QString>());
+
+    URLRequest plain(QUrl("http://h/x"));
+    EXPECT_TRUE(ZVBRAFHTTPRequestOperation::staticClass().canProcessRequest(plain));
+    EXPECT_FALSE(BinaryOperation::staticClass().canProcessRequest(plain));
+    plain.setValue("text/html, application/octet-stream;q=0.1", "Accept");
+    EXPECT_TRUE(BinaryOperation::staticClass().canProcessRequest(plain));
+}
+
+TEST(HTTPRequestOperation, TextWithoutACharsetReadsAsLatin1)
+{
+    LocalHttpServer server;
+    server.route("/text", CannedResponse::text("caf\xE9", "text/html"));
+    server.route("/Text", CannedResponse::text("caf\xC3\xA9", "Text/html"));
+    server.route("/app", CannedResponse::text("caf\xC3\xA9", "application/xhtml+xml"));
+    const struct
+    {
+        const char *path;
+        QByteArray encoding;
+    } cases[] = {{"text", "ISO-8859-1"}, {"Text", "UTF-8"}, {"app", "UTF-8"}};
+    for (const auto &c : cases) {
+        auto operation = operationFor(server, c.path);
+        run(operation);
+        EXPECT_EQ(operation->responseStringEncoding(), c.encoding) << c.path;
+        EXPECT_EQ(operation->responseString(), QStringLiteral("café")) << c.path;
+    }
+}
+
+TEST(HTTPRequestOperation, PausingAsksOnlyForTheMissingBytesOnResume)
+{
+    LocalHttpServer server;
+    const QByteArray body(4000, 'z');
+    server.setHandler([&](const RecordedRequest &request) {
+        if (!request.header("Range").isEmpty()) {
+            CannedResponse rest = CannedResponse::text(body.mid(1000), "application/octet-stream", 206);
+            return rest;
+        }
+        CannedResponse first = CannedResponse::text(body, "application/octet-stream");
+        first.headers.append({QByteArray("ETag"), QByteArray("\"v1\"")});
+        first.partialBytes = 1000;
+        return first;
+    });
+    auto operation = operationFor(server, "file");
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return operation->totalBytesRead() >= 1000; }));
+    operation->pause();
+    EXPECT_TRUE(operation->isPaused());
+    operation->resume();
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_EQ(server.requests[1].header("Range"), "bytes=1000-");
+    EXPECT_EQ(server.requests[1].header("If-Range"), "\"v1\"");
+    EXPECT_EQ(operation->responseData(), body);
+    server.releaseHeld();
+}
+
+TEST(HTTPRequestOperation, CallbacksRunOnTheChosenQueues)
+{
+    LocalHttpServer server;
+    server.route("/ok", CannedResponse::text("ok"));
+    server.route("/bad", CannedResponse::text("bad", "text/plain", 500));
+    QThread worker;
+    worker.start();
+    auto *queue = new QObject;
+    queue->moveToThread(&worker);
+    for (const char *path : {"ok", "bad"}) {
+        auto operation = operationFor(server, path);
+        operation->setSuccessCallbackQueue(queue);
+        operation->setFailureCallbackQueue(queue);
+        const Outcome outcome = run(operation);
+        EXPECT_TRUE(outcome.succeeded || outcome.failed) << path;
+        EXPECT_EQ(outcome.thread, &worker) << path;
+    }
+    queue->deleteLater();
+    worker.quit();
+    worker.wait();
+}
+
+TEST(HTTPRequestOperation, MissingBlocksAreSkipped)
+{
+    LocalHttpServer server;
+    server.route("/ok", CannedResponse::text("ok"));
+    auto operation = operationFor(server, "ok");
+    bool failed = false;
+    operation->setCompletionBlockWithSuccess(nullptr, [&](ZVBRAFHTTPRequestOperation &, const NetworkError &) {
+        failed = true;
+    });
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(failed);
+}

@@ -1,0 +1,285 @@
+#include "ZVBRAFImageRequestOperation.h"
+#include "ZVBRAFJSONRequestOperation.h"
+#include "ZVBRAFNetworking.h"
+#include "ZVBRAFPropertyListRequestOperation.h"
+#include "ZVBRAFXMLRequestOperation.h"
+
+#include "HttpTestSupport.h"
+#include "Decimal.h"
+#include "Json.h"
+#include "LocalHttpServer.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+#include <QImage>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    bool succeeded = false;
+    bool failed = false;
+    QVariant object;
+    NetworkError error;
+};
+
+template<class Op>
+Outcome run(const std::shared_ptr<Op> &operation)
+{
+    auto outcome = std::make_shared<Outcome>();
+    operation->setCompletionBlockWithSuccess(
+        [outcome](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
+            outcome->succeeded = true;
+            outcome->object = object;
+        },
+        [outcome](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+            outcome->failed = true;
+            outcome->error = error;
+        });
+    operation->start();
+    waitUntil([&]() { return outcome->succeeded || outcome->failed; });
+    return *outcome;
+}
+
+template<class Op>
+std::shared_ptr<Op> operationFor(const LocalHttpServer &server, const char *path)
+{
+    return std::make_shared<Op>(URLRequest(server.baseUrl().resolved(QUrl(path))));
+}
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+URLRequest requestFor(const char *url, const char *accept = nullptr)
+{
+    URLRequest request{QUrl(url)};
+    if (accept)
+        request.setValue(accept, "Accept");
+    return request;
+}
+
+} // namespace
+
+TEST(TypedOperations, JSONAnswers)
+{
+    LocalHttpServer server;
+    server.route("/object", CannedResponse::text("{\"total\": 12.50, \"n\": 3}", "application/json"));
+    server.route("/space", CannedResponse::text(" ", "application/json"));
+    server.route("/empty", CannedResponse::text("", "application/json"));
+    server.route("/malformed", CannedResponse::text("{\"a\":", "text/json"));
+    server.route("/undecodable", CannedResponse::text("\"\xFF\xFE\"", "application/json; charset=utf-8"));
+    server.route("/html", CannedResponse::text("<p>", "text/html"));
+
+    const Outcome object = run(operationFor<ZVBRAFJSONRequestOperation>(server, "object"));
+    ASSERT_TRUE(object.succeeded);
+    EXPECT_EQ(object.object.toMap().value("n").toLongLong(), 3);
+    EXPECT_EQ(object.object.toMap().value("total").value<Decimal>().toString(), "12.5");
+
+    for (const char *path : {"space", "empty"}) {
+        auto operation = operationFor<ZVBRAFJSONRequestOperation>(server, path);
+        const Outcome outcome = run(operation);
+        EXPECT_TRUE(outcome.succeeded) << path;
+        EXPECT_FALSE(outcome.object.isValid()) << path;
+        EXPECT_TRUE(operation->JSONError().isNull()) << path;
+    }
+
+    auto malformed = operationFor<ZVBRAFJSONRequestOperation>(server, "malformed");
+    const Outcome bad = run(malformed);
+    EXPECT_TRUE(bad.failed);
+    EXPECT_EQ(bad.error.domain(), "NSCocoaErrorDomain");
+    EXPECT_EQ(bad.error.code(), 3840);
+    EXPECT_FALSE(malformed->responseJSON().isValid());
+
+    const Outcome undecodable = run(operationFor<ZVBRAFJSONRequestOperation>(server, "undecodable"));
+    EXPECT_TRUE(undecodable.failed);
+    EXPECT_EQ(undecodable.error.domain(), ZVBRAFNetworkingErrorDomain);
+    EXPECT_EQ(undecodable.error.code(), URLErrorCannotDecodeContentData);
+    EXPECT_EQ(undecodable.error.localizedDescription(), "Operation responseData failed decoding as a UTF-8 string");
+    EXPECT_TRUE(undecodable.error.localizedFailureReason().startsWith("Could not decode string: "));
+
+    const Outcome html = run(operationFor<ZVBRAFJSONRequestOperation>(server, "html"));
+    EXPECT_TRUE(html.failed);
+    EXPECT_EQ(html.error.localizedDescription(),
+              "Expected content type {(application/json, text/javascript, text/json)}, got text/html");
+}
+
+TEST(TypedOperations, JSONFactoryHandsOverRequestResponseAndObject)
+{
+    LocalHttpServer server;
+    server.route("/list", CannedResponse::text("[1,2]", "application/json"));
+    server.route("/broken", CannedResponse::text("[1,", "application/json", 500));
+    bool succeeded = false;
+    auto operation = ZVBRAFJSONRequestOperation::JSONRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("list"))),
+        [&](const URLRequest &request, const URLResponse &response, const QVariant &JSON) {
+            EXPECT_EQ(request.url().path(), "/list");
+            EXPECT_EQ(response.statusCode(), 200);
+            EXPECT_EQ(JSON.toList().size(), 2);
+            succeeded = true;
+        },
+        nullptr);
+    operation->start();
+    EXPECT_TRUE(waitUntil([&]() { return succeeded; }));
+
+    bool failed = false;
+    auto broken = ZVBRAFJSONRequestOperation::JSONRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("broken"))), nullptr,
+        [&](const URLRequest &, const std::optional<URLResponse> &response, const NetworkError &error,
+            const QVariant &JSON) {
+            EXPECT_EQ(response->statusCode(), 500);
+            EXPECT_EQ(error.code(), URLErrorBadServerResponse);
+            EXPECT_FALSE(JSON.isValid());
+            failed = true;
+        });
+    broken->start();
+    EXPECT_TRUE(waitUntil([&]() { return failed; }));
+}
+
+TEST(TypedOperations, ClassesClaimRequestsByExtensionOrAcceptHeader)
+{
+    const struct
+    {
+        const char *name;
+        const HTTPOperationClass &cls;
+        URLRequest request;
+        bool claimed;
+    } cases[] = {
+        {"json extension", ZVBRAFJSONRequestOperation::staticClass(), requestFor("http://h/a.json"), true},
+        {"JSON in capitals", ZVBRAFJSONRequestOperation::staticClass(), requestFor("http://h/a.JSON"), false},
+        {"json by Accept", ZVBRAFJSONRequestOperation::staticClass(), requestFor("http://h/a", "text/javascript"), true},
+        {"json, Accept elsewhere", ZVBRAFJSONRequestOperation::staticClass(), requestFor("http://h/a", "text/xml"), false},
+        {"xml extension", ZVBRAFXMLRequestOperation::staticClass(), requestFor("http://h/feed.xml"), true},
+        {"xml by Accept", ZVBRAFXMLRequestOperation::staticClass(), requestFor("http://h/f", "application/xml;q=1"), true},
+        {"plist extension", ZVBRAFPropertyListRequestOperation::staticClass(), requestFor("http://h/i.plist"), true},
+        {"plist by Accept", ZVBRAFPropertyListRequestOperation::staticClass(), requestFor("http://h/i", "application/x-plist"), true},
+        {"cursor image", ZVBRAFImageRequestOperation::staticClass(), requestFor("http://h/pointer.cur"), true},
+        {"image by Accept", ZVBRAFImageRequestOperation::staticClass(), requestFor("http://h/p", "image/png"), true},
+        {"no hint at all", ZVBRAFImageRequestOperation::staticClass(), requestFor("http://h/p"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.cls.canProcessRequest(c.request), c.claimed) << c.name;
+}
+
+TEST(TypedOperations, XMLIsReadOnlyWhenAsked)
+{
+    LocalHttpServer server;
+    server.route("/good", CannedResponse::text("<a><b>1</b></a>", "text/xml"));
+    server.route("/bad", CannedResponse::text("<a><b></a>", "text/xml"));
+    server.route("/empty", CannedResponse::text("", "text/xml"));
+
+    const Outcome parser = run(operationFor<ZVBRAFXMLRequestOperation>(server, "bad"));
+    ASSERT_TRUE(parser.succeeded) << "the reader is made, not run";
+    auto reader = parser.object.value<std::shared_ptr<QXmlStreamReader>>();
+    ASSERT_NE(reader, nullptr);
+    while (!reader->atEnd())
+        reader->readNext();
+    EXPECT_TRUE(reader->hasError());
+
+    const Outcome empty = run(operationFor<ZVBRAFXMLRequestOperation>(server, "empty"));
+    EXPECT_TRUE(empty.succeeded);
+    EXPECT_FALSE(empty.object.isValid());
+
+    std::shared_ptr<QDomDocument> good;
+    bool goodDone = false;
+    auto goodOperation = ZVBRAFXMLRequestOperation::XMLDocumentRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("good"))),
+        [&](const URLRequest &, const URLResponse &, const std::shared_ptr<QDomDocument> &document) {
+            good = document;
+            goodDone = true;
+        },
+        nullptr);
+    goodOperation->start();
+    ASSERT_TRUE(waitUntil([&]() { return goodDone; }));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->documentElement().firstChildElement("b").text(), "1");
+
+    bool badDone = false;
+    std::shared_ptr<QDomDocument> bad = std::make_shared<QDomDocument>();
+    auto badOperation = ZVBRAFXMLRequestOperation::XMLDocumentRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("bad"))),
+        [&](const URLRequest &, const URLResponse &, const std::shared_ptr<QDomDocument> &document) {
+            bad = document;
+            badDone = true;
+        },
+        nullptr);
+    badOperation->start();
+    ASSERT_TRUE(waitUntil([&]() { return badDone; }));
+    EXPECT_EQ(bad, nullptr);
+    EXPECT_FALSE(badOperation->error().isNull());
+    EXPECT_EQ(badOperation->error().domain(), "NSXMLParserErrorDomain");
+}
+
+TEST(TypedOperations, PropertyLists)
+{
+    LocalHttpServer server;
+    server.route("/good", CannedResponse::text(
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                              "<key>name</key><string>Ann</string></dict></plist>",
+                              "application/x-plist"));
+    server.route("/bad", CannedResponse::text("<plist><dict><key>x</key>", "application/x-plist"));
+    auto good = operationFor<ZVBRAFPropertyListRequestOperation>(server, "good");
+    const Outcome read = run(good);
+    ASSERT_TRUE(read.succeeded);
+    EXPECT_EQ(read.object.toMap().value("name").toString(), "Ann");
+    EXPECT_EQ(good->propertyListFormat(), ZVBRAFPropertyListRequestOperation::PropertyListXMLFormat_v1_0);
+
+    const Outcome broken = run(operationFor<ZVBRAFPropertyListRequestOperation>(server, "bad"));
+    EXPECT_TRUE(broken.failed);
+    EXPECT_EQ(broken.error.code(), 3840);
+}
+
+TEST(TypedOperations, Images)
+{
+    LocalHttpServer server;
+    server.route("/red.png", CannedResponse::text(pngOf(3, 2), "image/png"));
+    server.route("/notimage.png", CannedResponse::text("plain words", "image/png"));
+
+    const Outcome image = run(operationFor<ZVBRAFImageRequestOperation>(server, "red.png"));
+    ASSERT_TRUE(image.succeeded);
+    EXPECT_EQ(image.object.value<QImage>().size(), QSize(3, 2));
+
+    const Outcome notImage = run(operationFor<ZVBRAFImageRequestOperation>(server, "notimage.png"));
+    EXPECT_TRUE(notImage.succeeded);
+    EXPECT_TRUE(notImage.object.value<QImage>().isNull());
+
+    QImage processed;
+    bool done = false;
+    auto operation = ZVBRAFImageRequestOperation::imageRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("red.png"))),
+        [](const QImage &image) { return image.scaled(6, 4); },
+        [&](const URLRequest &, const URLResponse &, const QImage &result) {
+            processed = result;
+            done = true;
+        },
+        nullptr);
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return done; }));
+    EXPECT_EQ(processed.size(), QSize(6, 4));
+
+    QImage simple;
+    auto plain = ZVBRAFImageRequestOperation::imageRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("red.png"))), [&](const QImage &result) { simple = result; });
+    plain->start();
+    EXPECT_TRUE(waitUntil([&]() { return !simple.isNull(); }));
+}
+
+TEST(TypedOperations, EmptyBodiesSucceedWithoutAnObject)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("", QByteArray()); });
+    EXPECT_TRUE(run(operationFor<ZVBRAFJSONRequestOperation>(server, "a")).succeeded);
+    EXPECT_TRUE(run(operationFor<ZVBRAFXMLRequestOperation>(server, "a")).succeeded);
+    EXPECT_TRUE(run(operationFor<ZVBRAFPropertyListRequestOperation>(server, "a")).succeeded);
+    const Outcome image = run(operationFor<ZVBRAFImageRequestOperation>(server, "a"));
+    EXPECT_TRUE(image.succeeded);
+    EXPECT_TRUE(image.object.value<QImage>().isNull());
+}
