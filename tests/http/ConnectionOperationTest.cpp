@@ -330,6 +330,7 @@ TEST(URLConnectionOperation, ArchivesAsReadyUnlessFinished)
     EXPECT_TRUE(again->isFinished());
     EXPECT_EQ(again->responseData(), "x");
     EXPECT_EQ(again->response()->statusCode(), 200);
+    EXPECT_EQ(again->response()->MIMEType(), "text/plain");
     EXPECT_TRUE(again->allowsInvalidSSLCertificate());
 }
 

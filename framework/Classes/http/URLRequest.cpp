@@ -61,7 +61,7 @@ QVariantMap URLRequest::archive() const
 {
     QVariantList headers;
     for (const auto &header : m_headers)
-        headers.append(QVariantList{header.first, header.second});
+        headers.append(QVariant(QVariantList{header.first, header.second}));
     QVariantMap map{
         {QStringLiteral("URL"), m_url.toString(QUrl::FullyEncoded)},
         {QStringLiteral("HTTPMethod"), m_method},

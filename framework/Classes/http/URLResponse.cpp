@@ -66,7 +66,7 @@ QVariantMap URLResponse::archive() const
 {
     QVariantList headers;
     for (const auto &header : m_headers)
-        headers.append(QVariantList{header.first, header.second});
+        headers.append(QVariant(QVariantList{header.first, header.second}));
     return {
         {QStringLiteral("URL"), m_url.toString(QUrl::FullyEncoded)},
         {QStringLiteral("statusCode"), m_statusCode},

@@ -1,0 +1,384 @@
+#include "ZVBRAFHTTPClient.h"
+#include "ZVBRAFJSONRequestOperation.h"
+#include "ZVBRAFMultipartBodyStream.h"
+#include "ZVBRAFMultipartFormData.h"
+#include "ZVBRAFNetworkReachability.h"
+#include "ZVBRAFNetworking.h"
+
+#include "HttpTestSupport.h"
+#include "Json.h"
+#include "LocalHttpServer.h"
+#include "NotificationCenter.h"
+#include "OperationQueue.h"
+#include "PropertyList.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+QByteArray bodyOf(const URLRequest &request)
+{
+    if (!request.HTTPBodyStream())
+        return request.HTTPBody();
+    auto stream = request.HTTPBodyStream();
+    stream->open(QIODevice::ReadOnly);
+    return stream->readAll();
+}
+
+} // namespace
+
+TEST(HTTPClient, BaseURLsWithAPathEndInASlash)
+{
+    const struct
+    {
+        const char *base;
+        const char *path;
+        const char *expectedBase;
+        const char *expected;
+    } cases[] = {
+        {"http://h/api", "users", "http://h/api/", "http://h/api/users"},
+        {"http://h/api/", "users", "http://h/api/", "http://h/api/users"},
+        {"http://h", "users", "http://h", "http://h/users"},
+        {"http://h/api", "/users", "http://h/api/", "http://h/users"},
+        {"http://h/api", "", "http://h/api/", "http://h/api/"},
+        {"http://h/api", "a/b?c=d", "http://h/api/", "http://h/api/a/b?c=d"},
+    };
+    for (const auto &c : cases) {
+        auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl(c.base));
+        EXPECT_EQ(client->baseURL().toString(), c.expectedBase) << c.base;
+        EXPECT_EQ(client->requestWithMethod("GET", c.path).url().toString(), c.expected) << c.base << " + " << c.path;
+    }
+    EXPECT_THROW(ZVBRAFHTTPClient::clientWithBaseURL(QUrl()), std::invalid_argument);
+}
+
+TEST(HTTPClient, ParametersGoIntoTheQueryOrTheBody)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/api"));
+    const QVariantMap parameters{{"b", 1}, {"a", QVariantMap{{"x", "s p"}}}};
+    const struct
+    {
+        const char *method;
+        const char *path;
+        QVariant parameters;
+        const char *url;
+        const char *body;
+    } cases[] = {
+        {"GET", "items", parameters, "http://h/api/items?a[x]=s%20p&b=1", ""},
+        {"GET", "items", QVariantMap(), "http://h/api/items?", ""},
+        {"GET", "items", QVariant(), "http://h/api/items", ""},
+        {"GET", "items?page=2", QVariantMap{{"n", 5}}, "http://h/api/items?page=2&n=5", ""},
+        {"HEAD", "items", QVariantMap{{"n", 5}}, "http://h/api/items?n=5", ""},
+        {"DELETE", "items", QVariantMap{{"n", 5}}, "http://h/api/items?n=5", ""},
+        {"PATCH", "items", QVariantMap{{"n", 5}}, "http://h/api/items", "n=5"},
+        {"POST", "items", parameters, "http://h/api/items", "a[x]=s%20p&b=1"},
+    };
+    for (const auto &c : cases) {
+        const URLRequest request = client->requestWithMethod(c.method, c.path, c.parameters);
+        EXPECT_EQ(request.url().toString(QUrl::FullyEncoded), c.url) << c.method << " " << c.path;
+        EXPECT_EQ(request.HTTPBody(), QByteArray(c.body)) << c.method << " " << c.path;
+        EXPECT_EQ(request.HTTPMethod(), c.method);
+        const bool hasBody = *c.body != 0;
+        EXPECT_EQ(request.valueForHTTPHeaderField("Content-Type").isNull(), !hasBody) << c.method;
+    }
+    EXPECT_EQ(client->requestWithMethod("POST", "x", QVariantMap{{"n", 1}}).valueForHTTPHeaderField("Content-Type"),
+              "application/x-www-form-urlencoded; charset=utf-8");
+    EXPECT_THROW(client->requestWithMethod(QString(), "x"), std::invalid_argument);
+}
+
+TEST(HTTPClient, BodiesFollowTheParameterEncoding)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
+    const QVariantMap parameters{{"name", "Ann"}, {"n", 2}};
+
+    client->setParameterEncoding(ZVBRAFHTTPClient::AFJSONParameterEncoding);
+    URLRequest json = client->requestWithMethod("PUT", "x", parameters);
+    EXPECT_EQ(json.valueForHTTPHeaderField("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(Json::parse(json.HTTPBody()).value.toMap(), QVariantMap({{"name", "Ann"}, {"n", qint64(2)}}));
+
+    client->setParameterEncoding(ZVBRAFHTTPClient::AFPropertyListParameterEncoding);
+    URLRequest plist = client->requestWithMethod("POST", "x", parameters);
+    EXPECT_EQ(plist.valueForHTTPHeaderField("Content-Type"), "application/x-plist; charset=utf-8");
+    EXPECT_EQ(PropertyList::read(plist.HTTPBody()).value.toMap().value("name").toString(), "Ann");
+
+    client->setParameterEncoding(ZVBRAFHTTPClient::AFJSONParameterEncoding);
+    TestSupport::CapturedLog log;
+    URLRequest bad = client->requestWithMethod("POST", "x", QVariantMap{{"when", QDateTime::currentDateTimeUtc()}});
+    EXPECT_TRUE(bad.HTTPBody().isEmpty());
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.first().contains("ZVBRAFHTTPClient requestWithMethod: "));
+
+    client->setParameterEncoding(ZVBRAFHTTPClient::ParameterEncoding(7));
+    URLRequest other = client->requestWithMethod("POST", "x", parameters);
+    EXPECT_TRUE(other.HTTPBody().isEmpty());
+    EXPECT_TRUE(other.valueForHTTPHeaderField("Content-Type").isNull());
+}
+
+TEST(HTTPClient, DefaultHeadersReachEveryRequest)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
+    EXPECT_FALSE(client->defaultValueForHeader("Accept-Language").isEmpty());
+    EXPECT_FALSE(client->defaultValueForHeader("User-Agent").isEmpty());
+    client->setDefaultHeader("X-Shop", "7");
+    EXPECT_EQ(client->requestWithMethod("GET", "a").valueForHTTPHeaderField("X-Shop"), "7");
+    client->setDefaultHeader("X-Shop", QString());
+    EXPECT_TRUE(client->requestWithMethod("GET", "a").valueForHTTPHeaderField("X-Shop").isNull());
+
+    client->setAuthorizationHeaderWithUsername("Aladdin", "open sesame");
+    EXPECT_EQ(client->defaultValueForHeader("Authorization"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    client->setAuthorizationHeaderWithToken("abc");
+    EXPECT_EQ(client->defaultValueForHeader("Authorization"), "Token token=\"abc\"");
+    client->clearAuthorizationHeader();
+    EXPECT_TRUE(client->defaultValueForHeader("Authorization").isNull());
+}
+
+TEST(HTTPClient, AcceptLanguageListsAtMostSixLanguages)
+{
+    EXPECT_EQ(ZVBRAFHTTPClient::acceptLanguageHeader({"en"}), "en;q=1");
+    EXPECT_EQ(ZVBRAFHTTPClient::acceptLanguageHeader({"de-CH", "de", "en"}), "de-CH;q=1, de;q=0.9, en;q=0.8");
+    EXPECT_EQ(ZVBRAFHTTPClient::acceptLanguageHeader({"a", "b", "c", "d", "e", "f", "g", "h"}),
+              "a;q=1, b;q=0.9, c;q=0.8, d;q=0.7, e;q=0.6, f;q=0.5");
+    const QString agent = ZVBRAFHTTPClient::userAgentHeader();
+    for (const QChar c : agent)
+        EXPECT_LT(c.unicode(), 0x80) << agent.toStdString();
+}
+
+TEST(HTTPClient, OperationClassesAreTriedNewestFirst)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
+    EXPECT_TRUE(client->registerHTTPOperationClass(ZVBRAFJSONRequestOperation::staticClass()));
+    EXPECT_TRUE(client->registerHTTPOperationClass("ZVBRAFXMLRequestOperation"));
+    EXPECT_TRUE(client->registerHTTPOperationClass("ZVBRAFJSONRequestOperation"));
+    EXPECT_EQ(client->registeredHTTPOperationClassNames(),
+              QStringList({"ZVBRAFJSONRequestOperation", "ZVBRAFXMLRequestOperation"}));
+    EXPECT_FALSE(client->registerHTTPOperationClass("ZVBRAFURLConnectionOperation"));
+    EXPECT_FALSE(client->registerHTTPOperationClass("NoSuchOperation"));
+    EXPECT_EQ(client->registeredHTTPOperationClassNames().size(), 2);
+
+    const auto chosen = [&](const char *path) {
+        return client->HTTPRequestOperationWithRequest(client->requestWithMethod("GET", path), nullptr, nullptr)
+            ->className();
+    };
+    EXPECT_EQ(chosen("data.json"), "ZVBRAFJSONRequestOperation");
+    EXPECT_EQ(chosen("feed.xml"), "ZVBRAFXMLRequestOperation");
+    EXPECT_EQ(chosen("page.html"), "ZVBRAFHTTPRequestOperation");
+    client->unregisterHTTPOperationClass("ZVBRAFJSONRequestOperation");
+    EXPECT_EQ(chosen("data.json"), "ZVBRAFHTTPRequestOperation");
+
+    client->setDefaultCredential(URLCredential("u", "p"));
+    client->setDefaultSSLPinningMode(AFSSLPinningModePublicKey);
+    client->setAllowsInvalidSSLCertificate(true);
+    auto operation = client->HTTPRequestOperationWithRequest(client->requestWithMethod("GET", "x"), nullptr, nullptr);
+    EXPECT_EQ(operation->credential().user(), "u");
+    EXPECT_EQ(operation->SSLPinningMode(), AFSSLPinningModePublicKey);
+    EXPECT_TRUE(operation->allowsInvalidSSLCertificate());
+}
+
+TEST(HTTPClient, MultipartRequestsCarryTheParametersAsFields)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
+    EXPECT_THROW(client->multipartFormRequestWithMethod("GET", "up", QVariant(), nullptr), std::invalid_argument);
+    EXPECT_THROW(client->multipartFormRequestWithMethod("HEAD", "up", QVariant(), nullptr), std::invalid_argument);
+
+    const URLRequest empty = client->multipartFormRequestWithMethod("POST", "up", QVariant(), nullptr);
+    EXPECT_EQ(empty.HTTPBodyStream(), nullptr);
+
+    const URLRequest request = client->multipartFormRequestWithMethod(
+        "POST", "up", QVariantMap{{"title", "Grüße"}, {"none", Json::null()}, {"raw", QByteArray("\x01\x02")}},
+        [](ZVBRAFMultipartFormData &form) { form.appendPartWithFileData("PNG", "file", "a.png", "image/png"); });
+    const QByteArray body = bodyOf(request);
+    EXPECT_TRUE(body.contains("name=\"title\"\r\n\r\nGr\xC3\xBC\xC3\x9F" "e\r\n"));
+    EXPECT_TRUE(body.contains("name=\"none\"\r\n\r\n\r\n"));
+    EXPECT_TRUE(body.contains("name=\"raw\"\r\n\r\n\x01\x02\r\n"));
+    EXPECT_TRUE(body.contains("filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\nPNG\r\n"));
+    EXPECT_LT(body.indexOf("name=\"none\""), body.indexOf("name=\"raw\"")) << "flattening order";
+    EXPECT_EQ(request.valueForHTTPHeaderField("Content-Length").toLongLong(), body.size());
+}
+
+TEST(HTTPClient, ConvenienceMethodsTalkToTheServer)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &request) {
+        return CannedResponse::text("{\"method\":\"" + request.method + "\"}", "application/json");
+    });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl().resolved(QUrl("api")));
+    client->registerHTTPOperationClass(ZVBRAFJSONRequestOperation::staticClass());
+    client->setDefaultHeader("Accept", "application/json");
+
+    QStringList answered;
+    const auto success = [&](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
+        answered.append(object.toMap().value("method").toString());
+    };
+    client->getPath("items", QVariantMap{{"q", "a b"}}, success, nullptr);
+    client->postPath("items", QVariantMap{{"n", 1}}, success, nullptr);
+    client->putPath("items/1", QVariantMap{{"n", 2}}, success, nullptr);
+    client->patchPath("items/1", QVariantMap{{"n", 3}}, success, nullptr);
+    client->deletePath("items/1", QVariantMap{{"hard", true}}, success, nullptr);
+    ASSERT_TRUE(waitUntil([&]() { return answered.size() == 5; }));
+    answered.sort();
+    EXPECT_EQ(answered, QStringList({"DELETE", "GET", "PATCH", "POST", "PUT"}));
+
+    QHash<QByteArray, RecordedRequest> byMethod;
+    for (const RecordedRequest &request : server.requests)
+        byMethod.insert(request.method, request);
+    EXPECT_EQ(byMethod["GET"].target, "/api/items?q=a%20b");
+    EXPECT_EQ(byMethod["POST"].body, "n=1");
+    EXPECT_EQ(byMethod["PATCH"].body, "n=3");
+    EXPECT_EQ(byMethod["DELETE"].target, "/api/items/1?hard=1");
+    EXPECT_TRUE(byMethod["DELETE"].body.isEmpty());
+    EXPECT_FALSE(byMethod["GET"].header("User-Agent").isEmpty());
+}
+
+TEST(HTTPClient, BracketsReachTheServerAsBuilt)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("ok"); });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+    bool done = false;
+    client->getPath("s", QVariantMap{{"user", QVariantMap{{"name", "[x]"}}}},
+                    [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { done = true; }, nullptr);
+    ASSERT_TRUE(waitUntil([&]() { return done; }));
+    EXPECT_EQ(server.requests.first().query(), "user[name]=%5Bx%5D");
+}
+
+TEST(HTTPClient, CancellingMatchesMethodAndPath)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) {
+        CannedResponse held = CannedResponse::text("late");
+        held.hold = true;
+        return held;
+    });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl().resolved(QUrl("api")));
+    QStringList failed;
+    const auto failure = [&](ZVBRAFHTTPRequestOperation &op, const NetworkError &error) {
+        if (error.code() == URLErrorCancelled)
+            failed.append(op.request().HTTPMethod() + " " + op.request().url().path());
+    };
+    client->getPath("a", QVariant(), nullptr, failure);
+    client->postPath("a", QVariant(), nullptr, failure);
+    client->getPath("b", QVariant(), nullptr, failure);
+    ASSERT_TRUE(waitUntil([&]() { return server.requests.size() == 3; }));
+
+    client->cancelAllHTTPOperationsWithMethod("GET", "a");
+    ASSERT_TRUE(waitUntil([&]() { return failed.size() == 1; }));
+    EXPECT_EQ(failed, QStringList({"GET /api/a"}));
+    client->cancelAllHTTPOperationsWithMethod(QString(), "a");
+    ASSERT_TRUE(waitUntil([&]() { return failed.size() == 2; }));
+    EXPECT_EQ(failed.last(), "POST /api/a");
+    client->operationQueue().cancelAllOperations();
+    ASSERT_TRUE(waitUntil([&]() { return failed.size() == 3; }));
+}
+
+TEST(HTTPClient, BatchesReportProgressAndThenCompletion)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &request) { return CannedResponse::text(request.path()); });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+    QList<URLRequest> requests;
+    for (const char *path : {"one", "two", "three"})
+        requests.append(client->requestWithMethod("GET", path));
+
+    QList<int> progress;
+    int total = 0;
+    QList<std::shared_ptr<ZVBRAFHTTPRequestOperation>> completed;
+    int progressAtCompletion = -1;
+    client->enqueueBatchOfHTTPRequestOperationsWithRequests(
+        requests,
+        [&](int finished, int all) {
+            progress.append(finished);
+            total = all;
+        },
+        [&](const QList<std::shared_ptr<ZVBRAFHTTPRequestOperation>> &operations) {
+            completed = operations;
+            progressAtCompletion = int(progress.size());
+        });
+    ASSERT_TRUE(waitUntil([&]() { return !completed.isEmpty(); }));
+    EXPECT_EQ(progressAtCompletion, 3);
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(progress.last(), 3);
+    for (const auto &operation : completed)
+        EXPECT_TRUE(operation->isFinished());
+    EXPECT_EQ(completed.at(1)->responseData(), "/two");
+}
+
+TEST(HTTPClient, ABatchKeepsEachOperationsOwnCompletion)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("x"); });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+    int successes = 0;
+    bool completed = false;
+    auto operation = client->HTTPRequestOperationWithRequest(
+        client->requestWithMethod("GET", "a"), [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { ++successes; },
+        nullptr);
+    client->enqueueBatchOfHTTPRequestOperations({operation}, nullptr, [&](const auto &) { completed = true; });
+    ASSERT_TRUE(waitUntil([&]() { return completed && successes == 1; }));
+}
+
+TEST(HTTPClient, ANumericHostIsToldItsReachabilityOnceWithoutANotification)
+{
+    int notifications = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &notifications, ZVBRAFNetworkingReachabilityDidChangeNotification,
+        [&](const NotificationCenter::Notification &) { ++notifications; });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://127.0.0.1:1/"));
+    EXPECT_EQ(client->networkReachabilityStatus(), -1);
+    QList<int> statuses;
+    client->setReachabilityStatusChangeBlock([&](int status) { statuses.append(status); });
+    ASSERT_TRUE(waitUntil([&]() { return !statuses.isEmpty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(statuses, QList<int>({2}));
+    EXPECT_EQ(client->networkReachabilityStatus(), 2);
+    EXPECT_EQ(notifications, 0);
+    NotificationCenter::defaultCenter().removeObserver(&notifications);
+}
+
+TEST(HTTPClient, ReachabilityFlagsGiveTheStatus)
+{
+    using R = ZVBRAFNetworkReachability;
+    const struct
+    {
+        quint32 flags;
+        int status;
+    } cases[] = {
+        {0, 0},
+        {R::FlagReachable, 2},
+        {R::FlagReachable | R::FlagConnectionRequired, 0},
+        {R::FlagReachable | R::FlagConnectionRequired | R::FlagConnectionOnTraffic, 2},
+        {R::FlagReachable | R::FlagConnectionRequired | R::FlagConnectionOnDemand, 2},
+        {R::FlagReachable | R::FlagConnectionRequired | R::FlagConnectionOnDemand | R::FlagInterventionRequired, 0},
+        {R::FlagConnectionOnTraffic, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(R::statusForFlags(c.flags), c.status) << "flags " << c.flags;
+}
+
+TEST(HTTPClient, ArchivesAndCopiesKeepTheSettings)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/api"));
+    client->setStringEncoding("ISO-8859-1");
+    client->setParameterEncoding(ZVBRAFHTTPClient::AFJSONParameterEncoding);
+    client->registerHTTPOperationClass("ZVBRAFJSONRequestOperation");
+    client->setDefaultHeader("X-Shop", "7");
+    client->setDefaultCredential(URLCredential("u", "p"));
+    client->setAllowsInvalidSSLCertificate(true);
+
+    const auto check = [](const std::shared_ptr<ZVBRAFHTTPClient> &other, const char *name) {
+        EXPECT_EQ(other->baseURL(), QUrl("http://h/api/")) << name;
+        EXPECT_EQ(other->stringEncoding(), "ISO-8859-1") << name;
+        EXPECT_EQ(other->parameterEncoding(), ZVBRAFHTTPClient::AFJSONParameterEncoding) << name;
+        EXPECT_EQ(other->registeredHTTPOperationClassNames(), QStringList({"ZVBRAFJSONRequestOperation"})) << name;
+        EXPECT_EQ(other->defaultValueForHeader("X-Shop"), "7") << name;
+        EXPECT_TRUE(other->defaultCredential().isNull()) << name;
+        EXPECT_FALSE(other->allowsInvalidSSLCertificate()) << name;
+    };
+    check(ZVBRAFHTTPClient::clientFromArchive(client->archive()), "archive");
+    check(client->copy(), "copy");
+    EXPECT_NE(&client->copy()->operationQueue(), &client->operationQueue());
+    EXPECT_TRUE(client->description().startsWith("<ZVBRAFHTTPClient: 0x"));
+    EXPECT_TRUE(client->description().contains("baseURL: http://h/api/"));
+}
