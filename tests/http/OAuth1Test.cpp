@@ -200,6 +200,10 @@ TEST(OAuth1, TokensReadFromAnswers)
     clock.advanceSeconds(61);
     EXPECT_TRUE(timed->isExpired());
 
+    const auto durable = ZVBRAFOAuth1Token::fromQueryString("oauth_token=a&oauth_token_secret=b&oauth_token_duration=1e300");
+    EXPECT_TRUE(durable->expiration().isValid());
+    EXPECT_FALSE(durable->isExpired());
+
     for (const char *text : {"", "x=1", "oauth_token=a", "oauth_token_secret=b", "&&="})
         EXPECT_FALSE(ZVBRAFOAuth1Token::fromQueryString(text).has_value()) << text;
     EXPECT_FALSE(ZVBRAFOAuth1Token::fromQueryString(QString()).has_value());

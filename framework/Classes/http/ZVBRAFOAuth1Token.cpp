@@ -5,6 +5,8 @@
 #include "PropertyList.h"
 
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 QVariantMap AFParametersFromQueryString(const QString &queryString)
@@ -58,8 +60,10 @@ std::optional<ZVBRAFOAuth1Token> ZVBRAFOAuth1Token::fromQueryString(const QStrin
     const QString session = attributes.take(QStringLiteral("oauth_session_handle")).toString();
     QDateTime expiration;
     if (attributes.contains(QStringLiteral("oauth_token_duration"))) {
+        // A duration beyond any calendar is cut to one that still is a date.
         const double seconds = attributes.take(QStringLiteral("oauth_token_duration")).toString().toDouble();
-        expiration = Clock::current().now().addMSecs(qint64(seconds * 1000));
+        const double bounded = std::isfinite(seconds) ? std::clamp(seconds, -1e11, 1e11) : 0.0;
+        expiration = Clock::current().now().addMSecs(qint64(bounded * 1000));
     }
     bool renewable = false;
     if (attributes.contains(QStringLiteral("oauth_token_renewable")))
