@@ -167,15 +167,15 @@ QString ZVBRLogger::stringWithFormat(const QString &format, const QVariantList &
             i = j;
             continue;
         }
-        QString spec; // flags, width and precision, for the numeric conversions
+        QString flags; // flags, width and precision, for the numeric conversions
         while (j < format.size() && QStringView(u"-+ 0#").contains(format.at(j)))
-            spec += format.at(j++);
+            flags += format.at(j++);
         while (j < format.size() && format.at(j).isDigit())
-            spec += format.at(j++);
+            flags += format.at(j++);
         if (j < format.size() && format.at(j) == u'.') {
-            spec += format.at(j++);
+            flags += format.at(j++);
             while (j < format.size() && format.at(j).isDigit())
-                spec += format.at(j++);
+                flags += format.at(j++);
         }
         while (j < format.size() && isLengthModifier(format.at(j)))
             ++j;
@@ -184,7 +184,7 @@ QString ZVBRLogger::stringWithFormat(const QString &format, const QVariantList &
             break;
         }
         const char conversion = format.at(j).toLatin1();
-        const QByteArray cspec = spec.toLatin1();
+        const QByteArray cflags = flags.toLatin1();
         switch (conversion) {
         case '@':
         case 's':
@@ -192,13 +192,13 @@ QString ZVBRLogger::stringWithFormat(const QString &format, const QVariantList &
             break;
         case 'd':
         case 'i':
-            result += QString::asprintf(("%" + cspec + "lld").constData(), argument().toLongLong());
+            result += QString::asprintf(("%" + cflags + "lld").constData(), argument().toLongLong());
             break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
-            result += QString::asprintf(("%" + cspec + "ll" + conversion).constData(), argument().toULongLong());
+            result += QString::asprintf(("%" + cflags + "ll" + conversion).constData(), argument().toULongLong());
             break;
         case 'f':
         case 'F':
@@ -210,7 +210,7 @@ QString ZVBRLogger::stringWithFormat(const QString &format, const QVariantList &
             const double number = value.metaType() == QMetaType::fromType<Decimal>()
                                       ? value.value<Decimal>().toDouble()
                                       : value.toDouble();
-            result += QString::asprintf(("%" + cspec + conversion).constData(), number);
+            result += QString::asprintf(("%" + cflags + conversion).constData(), number);
             break;
         }
         case 'c': {

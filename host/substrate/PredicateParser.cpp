@@ -250,8 +250,8 @@ private:
         static const char *const specifiers[] = {"@", "K", "lld", "lli", "llu", "ld", "li", "lu",
                                                   "lf", "d", "i", "u", "f"};
         const qsizetype start = m_pos++;
-        for (const char *spec : specifiers) {
-            const QLatin1String s(spec);
+        for (const char *specifier : specifiers) {
+            const QLatin1String s(specifier);
             if (QStringView(m_text).mid(m_pos).startsWith(s)) {
                 m_pos += s.size();
                 token.type = TokenType::Format;
@@ -677,13 +677,13 @@ private:
         }
         const int index = m_nextArgument++;
         const QVariant &argument = m_arguments.at(index);
-        const QString &spec = token.text;
-        if (spec == QLatin1String("@")) {
+        const QString &conversion = token.text;
+        if (conversion == QLatin1String("@")) {
             if (const std::optional<QVariantList> list = PredicateValues::asList(argument))
                 return PredicateExpression::constant(*list);
             return PredicateExpression::constant(PredicateValues::isMissing(argument) ? QVariant() : argument);
         }
-        if (spec == QLatin1String("K")) {
+        if (conversion == QLatin1String("K")) {
             static const QRegularExpression keyPath(
                 QStringLiteral("^@?[\\p{L}_][\\p{L}\\p{N}_]*(\\.@?[\\p{L}_][\\p{L}\\p{N}_]*)*$"));
             const QString name = argument.toString();
@@ -699,9 +699,9 @@ private:
         std::optional<Decimal> number;
         if (PredicateValues::isNumeric(argument) || PredicateValues::isString(argument))
             number = decimalFromVariant(argument);
-        if (spec.endsWith(QLatin1Char('f'))) {
+        if (conversion.endsWith(QLatin1Char('f'))) {
             if (!number) {
-                fail(QStringLiteral("Format argument %1 for '%%2' is not a number").arg(index + 1).arg(spec),
+                fail(QStringLiteral("Format argument %1 for '%%2' is not a number").arg(index + 1).arg(conversion),
                      token.position);
                 return expr;
             }
@@ -709,7 +709,7 @@ private:
         }
         const std::optional<qint64> integer = number ? number->toInt64() : std::nullopt;
         if (!integer) {
-            fail(QStringLiteral("Format argument %1 for '%%2' is not an integer").arg(index + 1).arg(spec),
+            fail(QStringLiteral("Format argument %1 for '%%2' is not an integer").arg(index + 1).arg(conversion),
                  token.position);
             return expr;
         }
