@@ -80,5 +80,5 @@ private:
 
 // Runs the event loop until `done` holds or `milliseconds` pass; returns `done()`.
 bool waitUntil(const std::function<bool()> &done, int milliseconds = 10000);
-// The contents of a file under tests/http/fixtures.
+// The contents of a file under tests/framework/http/fixtures.
 QByteArray httpFixture(const QString &name);

@@ -7,7 +7,7 @@ class Bundle;
 
 namespace UikitTest {
 
-// The fixture bundle tests/uikit/fixtures/TestBundle.
+// The fixture bundle tests/framework/uikit/fixtures/TestBundle.
 const Bundle *fixtureBundle();
 // A bundle whose Resources are the product's own resources/ folder.
 const Bundle *productBundle();

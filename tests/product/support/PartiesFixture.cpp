@@ -1,6 +1,6 @@
 #include "PartiesFixture.h"
 
-#include "../product/ProductTestSupport.h"
+#include "ProductTestSupport.h"
 
 #include "ClassRegistry.h"
 #include "DLPObjectContext.h"

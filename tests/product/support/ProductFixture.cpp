@@ -1,6 +1,6 @@
 #include "ProductFixture.h"
 
-#include "../product/ProductTestSupport.h"
+#include "ProductTestSupport.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
