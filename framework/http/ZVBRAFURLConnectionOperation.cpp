@@ -14,11 +14,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QThread>
 
@@ -283,6 +285,12 @@ qint64 ZVBRAFURLConnectionOperation::outputStreamOffset() const
     return m_outputStream->isOpen() ? m_outputStream->pos() : 0;
 }
 
+void ZVBRAFURLConnectionOperation::setResumeOffset(qint64 offset)
+{
+    QMutexLocker locker(&m_lock);
+    m_resumeOffset = offset;
+}
+
 URLCredential ZVBRAFURLConnectionOperation::credential() const
 {
     QMutexLocker locker(&m_lock);
@@ -496,6 +504,9 @@ void ZVBRAFURLConnectionOperation::pause()
     if (m_state == PausedState || m_state == FinishedState || isCancelled())
         return;
     if (m_state == ExecutingState) {
+        // From here on nothing more is written (the callbacks leave a paused operation alone),
+        // so what was read is exactly what the resumed transfer must fit.
+        m_resumed = true;
         auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
         onNetworkThread([self]() {
             QMutexLocker locker(&self->m_lock);
@@ -624,7 +635,7 @@ void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)
 void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -634,15 +645,98 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_responseStringEncoding.reset();
     m_connection->holdingRedirectBody = m_redirectBlock && isRedirectStatus(status.toInt())
         && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+    if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
+        return;
     std::shared_ptr<QIODevice> stream = outputStream();
     if (!stream->isOpen())
         stream->open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
+namespace {
+
+// The first byte of a "Content-Range: bytes first-last/length" value; none for any other form.
+std::optional<qint64> contentRangeStart(const QString &value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(value.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool firstOk = false;
+    bool lastOk = false;
+    const qint64 first = match.captured(1).toLongLong(&firstOk);
+    const qint64 last = match.captured(2).toLongLong(&lastOk);
+    if (!firstOk || !lastOk || last < first)
+        return std::nullopt;
+    return first;
+}
+
+} // namespace
+
+bool ZVBRAFURLConnectionOperation::takeResumedResponse(QNetworkReply *reply)
+{
+    if (!m_resumed)
+        return true;
+    m_resumed = false;
+    const std::optional<qint64> offset = std::exchange(m_resumeOffset, std::nullopt);
+    const int status = m_response && m_response->isHTTP() ? m_response->statusCode() : 200;
+    if (offset && status == 206) {
+        // The rest of the body, if it starts where what was read ends.
+        const std::optional<qint64> first = contentRangeStart(m_response->valueForHeader(QStringLiteral("Content-Range")));
+        if (first && *first == *offset && outputStreamOffset() == *offset)
+            return true;
+    }
+    if (!offset || status == 200) {
+        // The whole body: it replaces what was read rather than follow it.
+        if (dropBytesRead())
+            return true;
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotWriteToFile,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                             ZVBRAFNetworking::localizedString(
+                                 QStringLiteral("The output stream cannot drop the bytes read before the pause."))},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        connectionDidFail(error);
+        return false;
+    }
+    NetworkError error(QString::fromLatin1(ZVBRAFNetworkingErrorDomain), URLErrorBadServerResponse,
+                       {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                         ZVBRAFNetworking::localizedString(
+                             QStringLiteral("Expected a 206 response from byte %1 or a 200 response to the resumed request, got %2"))
+                             .arg(*offset)
+                             .arg(status)},
+                        {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+    error.setFailingURLRequest(m_request);
+    if (m_response)
+        error.setFailingURLResponse(*m_response);
+    Q_UNUSED(reply);
+    connectionDidFail(error);
+    return false;
+}
+
+bool ZVBRAFURLConnectionOperation::dropBytesRead()
+{
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (auto *buffer = dynamic_cast<QBuffer *>(stream.get())) {
+        buffer->buffer().clear();
+        if (buffer->isOpen())
+            buffer->seek(0);
+    } else if (auto *file = dynamic_cast<QFileDevice *>(stream.get())) {
+        if (!file->resize(0))
+            return false;
+        if (file->isOpen())
+            file->seek(0);
+    } else if (stream->isOpen() && stream->pos() > 0) {
+        // No way to take back what a stream of another kind was given.
+        return false;
+    }
+    m_totalBytesRead = 0;
+    return true;
+}
+
 void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     if (!reply->isOpen())
         return;
@@ -690,7 +784,7 @@ void ZVBRAFURLConnectionOperation::connectionDidSendBodyData(qint64 sent, qint64
 void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     connectionDidReceiveData(reply);
     if (!m_connection)
@@ -746,6 +840,8 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
             return;
         // Not followed: the redirect is the answer, body and all.
         m_connection->holdingRedirectBody = false;
+        if (!takeResumedResponse(reply))
+            return;
         const QByteArray held = m_connection->redirectBody;
         std::shared_ptr<QIODevice> stream = outputStream();
         if (!stream->isOpen())
