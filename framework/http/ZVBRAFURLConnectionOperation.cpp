@@ -12,12 +12,14 @@
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
@@ -27,12 +29,24 @@
 namespace {
 
 // The one thread all connections run on, with the transport that lives there.
+//
+// The transport keeps connections alive and hands a later request to the same server an idle
+// connection, whose certificate chain was judged only when it was opened, by the operation
+// that opened it: a reply over a reused connection brings no trust challenge of its own. So
+// connections are kept apart by trust policy: each policy has a transport (and so a
+// connection cache) of its own, and a connection is only ever reused by operations that
+// would judge its chain exactly as the one that opened it did. The policy is the pinning mode
+// with the pinned certificates, or, without pinning, whether invalid certificates are
+// allowed. An operation with a challenge block of its own judges by code no other operation
+// shares, so it gets a transport of its own that goes when its transfer ends. Every transport
+// shares the one cookie jar, so cookies are kept as before.
 struct NetworkThread
 {
     QThread *thread = nullptr;
     QObject *context = nullptr;
     // Made, used and deleted on the network thread only.
-    QNetworkAccessManager *manager = nullptr;
+    QHash<QByteArray, QNetworkAccessManager *> managers;
+    QNetworkCookieJar *cookieJar = nullptr;
     QHash<QNetworkReply *, std::weak_ptr<ZVBRAFURLConnectionOperation>> replies;
 };
 
@@ -46,8 +60,11 @@ void stopNetworkThread()
     QMetaObject::invokeMethod(
         state->context,
         [state]() {
-            delete state->manager;
-            state->manager = nullptr;
+            // The shared transports and those of operations still running.
+            qDeleteAll(state->context->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly));
+            state->managers.clear();
+            delete state->cookieJar;
+            state->cookieJar = nullptr;
             state->replies.clear();
         },
         Qt::BlockingQueuedConnection);
@@ -76,12 +93,27 @@ void onNetworkThread(std::function<void()> work)
     QMetaObject::invokeMethod(networkThreadState()->context, std::move(work), Qt::QueuedConnection);
 }
 
-QNetworkAccessManager *networkManager()
+// A transport on the network thread, keeping cookies in the shared jar.
+QNetworkAccessManager *makeNetworkManager()
 {
     NetworkThread *state = networkThreadState();
-    if (!state->manager)
-        state->manager = new QNetworkAccessManager(state->context);
-    return state->manager;
+    auto *manager = new QNetworkAccessManager(state->context);
+    if (!state->cookieJar)
+        state->cookieJar = new QNetworkCookieJar(state->context);
+    manager->setCookieJar(state->cookieJar);
+    // The jar is shared: it must not go with this transport.
+    state->cookieJar->setParent(state->context);
+    return manager;
+}
+
+// The transport shared by the operations of one trust policy.
+QNetworkAccessManager *networkManager(const QByteArray &trustPolicy)
+{
+    NetworkThread *state = networkThreadState();
+    QNetworkAccessManager *&manager = state->managers[trustPolicy];
+    if (!manager)
+        manager = makeNetworkManager();
+    return manager;
 }
 
 QMutex pinsMutex;
@@ -159,6 +191,8 @@ struct ZVBRAFURLConnectionOperation::Connection
     bool holdingRedirectBody = false;
     QByteArray redirectBody;
     int redirectCount = 0;
+    // The transport of an operation with a challenge block, which shares it with no other.
+    QPointer<QNetworkAccessManager> ownManager;
 };
 
 ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &request)
@@ -528,10 +562,42 @@ void ZVBRAFURLConnectionOperation::resume()
 
 // Transfer, on the network thread ----------------------------------------------------------
 
+QByteArray ZVBRAFURLConnectionOperation::trustPolicy() const
+{
+    QMutexLocker locker(&m_lock);
+    switch (m_pinningMode) {
+    case AFSSLPinningModeNone:
+        return m_allowsInvalidSSLCertificate ? QByteArrayLiteral("any certificate")
+                                             : QByteArrayLiteral("platform trust");
+    case AFSSLPinningModePublicKey:
+    case AFSSLPinningModeCertificate: {
+        // Pinning ignores the allowance; the pins decide, so they are part of the policy.
+        QCryptographicHash pins(QCryptographicHash::Sha256);
+        for (const QByteArray &certificate : pinnedCertificates()) {
+            pins.addData(QByteArray::number(certificate.size()) + ':');
+            pins.addData(certificate);
+        }
+        return QByteArrayLiteral("pinned ") + QByteArray::number(int(m_pinningMode)) + ' '
+            + pins.result().toHex();
+    }
+    }
+    return QByteArray();
+}
+
 void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
 {
     dropConnection();
-    QNetworkAccessManager *manager = networkManager();
+    m_connection = std::make_unique<Connection>();
+    Connection &connection = *m_connection;
+    connection.currentRequest = request;
+    // Connections are reused only within a trust policy (see NetworkThread).
+    QNetworkAccessManager *manager = nullptr;
+    if (m_challengeBlock) {
+        connection.ownManager = makeNetworkManager();
+        manager = connection.ownManager;
+    } else {
+        manager = networkManager(trustPolicy());
+    }
     NetworkThread *state = networkThreadState();
     if (!manager->property("answersAuthentication").toBool()) {
         manager->setProperty("answersAuthentication", true);
@@ -541,9 +607,6 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
                                  operation->answerAuthentication(reply, authenticator);
                          });
     }
-    m_connection = std::make_unique<Connection>();
-    Connection &connection = *m_connection;
-    connection.currentRequest = request;
 
     QNetworkRequest networkRequest = request.networkRequest();
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -620,6 +683,9 @@ void ZVBRAFURLConnectionOperation::dropConnection()
             reply->abort();
         reply->deleteLater();
     }
+    // Its connections close with it.
+    if (QNetworkAccessManager *manager = connection->ownManager)
+        manager->deleteLater();
 }
 
 void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)

@@ -26,7 +26,9 @@ enum AFSSLPinningMode : qint32 {
 // progress is reported on the main thread. It can be paused (the transfer stops and starts
 // afresh on resume, its answer replacing what had been read), resumed, cancelled, archived
 // and copied. Server certificates are judged
-// by the platform's trust unless a pinning mode asks for the pinned certificates or keys.
+// by the platform's trust unless a pinning mode asks for the pinned certificates or keys; a
+// kept-alive connection is reused only by operations that judge certificates alike (same
+// pinning mode and pins, same allowance, no challenge block of their own).
 class ZVBRAFURLConnectionOperation : public Operation
 {
 public:
@@ -137,6 +139,9 @@ private:
     void operationDidStart();
     void cancelConnection();
     void finish();
+    // What decides how a server's certificate chain is judged when no challenge block does:
+    // operations of one policy may share kept-alive connections.
+    QByteArray trustPolicy() const;
     void startConnection(const URLRequest &request);
     void dropConnection();
     void connectionDidFail(const NetworkError &error);
