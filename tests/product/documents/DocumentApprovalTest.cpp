@@ -10,8 +10,6 @@
 #include "ScriptedInteraction.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
-#include "ZVBRPayment.h"
-#include "ZVBRPaymentAllocation.h"
 
 namespace {
 
@@ -51,18 +49,6 @@ protected:
         document.estimate()->setEstimatePDF(pdf);
         document.setStatusString(QStringLiteral("sent"));
         EXPECT_TRUE(save());
-    }
-    void allocate(Doc &document, const char *amount)
-    {
-        auto payment = ZVBRPayment::createPaymentForContact(db->organization, 1);
-        ASSERT_TRUE(payment);
-        auto allocation = std::make_shared<ZVBRPaymentAllocation>();
-        allocation->setPayment(payment.get());
-        allocation->setEstimate(document.estimate());
-        allocation->setAllocatedAmount(D(amount));
-        payment->addToPaymentAllocations(*allocation);
-        document.addToPaymentAllocations(*allocation);
-        ASSERT_TRUE(save());
     }
     // An invoice whose one product line delivered 3 of 5.
     std::shared_ptr<Doc> deliveredInvoice()

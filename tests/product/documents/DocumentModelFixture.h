@@ -5,10 +5,15 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWLineItem.h"
+#include "GWOrganization.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
 #include "ZVBRProductService.h"
+
+#include <QDateTime>
 
 // The documents fixture with the helpers the creation, conversion and set cases share:
 // currencies with rates, stock control, documents of a type and counts of stored records.
@@ -54,6 +59,21 @@ protected:
         line->setUnits(D(units));
         EXPECT_TRUE(save());
         return line;
+    }
+    // A payment from the sample organisation with `amount` of it allocated to the document.
+    std::shared_ptr<ZVBRPaymentAllocation> allocate(ZVBRDocument &document, const char *amount,
+                                                    const QDateTime &paid = at(2030, 1, 1))
+    {
+        auto payment = ZVBRPayment::createPaymentForContact(db->organization, 1);
+        EXPECT_TRUE(payment);
+        payment->setPaymentDate(paid);
+        auto allocation = std::make_shared<ZVBRPaymentAllocation>();
+        allocation->setPayment(payment.get());
+        allocation->setEstimate(document.estimate());
+        allocation->setAllocatedAmount(D(amount));
+        payment->addToPaymentAllocations(*allocation);
+        document.addToPaymentAllocations(*allocation);
+        return allocation;
     }
     // A fresh wrapper, reading what is stored.
     static std::shared_ptr<ZVBRLineItem> reread(const ZVBRLineItem &line)
