@@ -5,6 +5,7 @@
 #include "Alert+ZVBR.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWGeoAddress.h"
@@ -136,11 +137,17 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
     if (!context)
         return nullptr;
     auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"), true, true);
-    if (!estimate || !saveObjectContext(*context))
+    if (!estimate)
         return nullptr;
-    auto document = initWithEstimate(estimate);
-    if (!document)
+    auto document = saveObjectContext(*context) ? initWithEstimate(estimate) : nullptr;
+    if (!document) {
+        // No half-made estimate is left for a later save to store.
+        for (const auto &row : estimate->connectorMaps())
+            context->deleteObject(row, true);
+        context->deleteObject(estimate, true);
+        saveObjectContext(*context);
         return nullptr;
+    }
     document->setDocumentTypeCode(type);
     document->setStatusString(QStringLiteral("draft"));
 
