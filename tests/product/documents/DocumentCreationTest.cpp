@@ -107,9 +107,11 @@ TEST_F(DocumentCreationTest, ConversionTable)
 TEST_F(DocumentCreationTest, RefusedPairsLeaveNothingBehind)
 {
     const std::pair<unsigned, unsigned> refused[] = {
-        {Doc::SalesOrder, Doc::OrderAcknowledgement}, {Doc::Invoice, Doc::SalesOrder},
-        {Doc::Invoice, Doc::OrderAcknowledgement},    {Doc::SupplierOrder, Doc::Quote},
-        {Doc::SupplierOrder, Doc::Invoice},           {Doc::SupplierOrder, Doc::SupplierOrder},
+        {Doc::SalesOrder, Doc::OrderAcknowledgement},    {Doc::Invoice, Doc::SalesOrder},
+        {Doc::Invoice, Doc::OrderAcknowledgement},       {Doc::SupplierOrder, Doc::Quote},
+        {Doc::SupplierOrder, Doc::Invoice},              {Doc::SupplierOrder, Doc::Proforma},
+        {Doc::SupplierOrder, Doc::SalesOrder},           {Doc::SupplierOrder, Doc::SupplierOrder},
+        {Doc::SupplierOrder, Doc::PackingSlip},          {Doc::SupplierOrder, Doc::OrderAcknowledgement},
     };
     // A job without a project: an accepted invoice would make one and show it.
     const auto job = bareOpportunity();
