@@ -3,7 +3,9 @@
 #include "ClassRegistry.h"
 #include "GWProductService+ZVBR.h"
 #include "ZVBRPlaceholderView.h"
+#include "ZVBREditorScreens.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRProductScreens.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -23,6 +25,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrInstallEditorScreens();
+    zvbrInstallProductScreens();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;
