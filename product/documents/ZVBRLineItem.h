@@ -150,7 +150,12 @@ public:
     // and their cached rates, tax, cost, sale price, warehouse, discount and freight. Not the
     // order, grouping, codes, activity, stock quantities, links or serial numbers.
     std::shared_ptr<ZVBRLineItem> duplicateForDocument(const std::shared_ptr<ZVBRDocument> &document);
-    // One copy per source line, in source order, adjusted by the behaviour; each saved.
+    // One copy per source line, in source order, each saved. "supplierOrder": bought at the
+    // cost less the product's plussage, no markup, freight, discount or tax, priced in the
+    // cost currency (the document takes it too), linked to a sales-order source line.
+    // "salesOrderToInvoice": the units not yet on the source's invoice lines, linked both
+    // ways. "packingSlip": with the serial numbers. All but "supplierOrder" prorate the
+    // freight to the copy's units.
     static QList<std::shared_ptr<ZVBRLineItem>>
     createLineItemsFromLineItems(const QList<std::shared_ptr<ZVBRLineItem>> &lineItems,
                                  const std::shared_ptr<ZVBRDocument> &document, const QString &behaviour);
