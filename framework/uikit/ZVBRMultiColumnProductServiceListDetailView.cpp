@@ -1,0 +1,5 @@
+#include "ZVBRMultiColumnProductServiceListDetailView.h"
+
+ZVBRMultiColumnProductServiceListDetailView::ZVBRMultiColumnProductServiceListDetailView(QWidget *parent)
+    : DLMultiColumnListDetailView(parent)
+{}

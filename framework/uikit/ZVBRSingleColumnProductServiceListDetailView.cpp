@@ -1,0 +1,5 @@
+#include "ZVBRSingleColumnProductServiceListDetailView.h"
+
+ZVBRSingleColumnProductServiceListDetailView::ZVBRSingleColumnProductServiceListDetailView(QWidget *parent)
+    : DLSingleColumnListDetailView(parent)
+{}
