@@ -25,7 +25,8 @@ QString zvbrLocalizedText(const QString &text, const QString &table, const Bundl
         bundle = zvbrPluginBundle();
     if (!bundle)
         return text;
-    return bundle->localizedString(text, QString(), table.isEmpty() ? QStringLiteral("Localizable") : table);
+    return bundle->localizedString(text, QString(),
+                                   table.isEmpty() ? QStringLiteral("Localizable") : table);
 }
 
 void zvbrLocalizeWithTable(QAction *action, const QString &table, const Bundle *bundle)
@@ -119,7 +120,8 @@ void zvbrLocalizeWithTable(QWidget *view, const QString &table, const Bundle *bu
     // Spin boxes and combo boxes are made of inner widgets that hold values, not texts.
     if (qobject_cast<QAbstractSpinBox *>(view) || qobject_cast<QComboBox *>(view))
         return;
-    const QList<QWidget *> children = view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> children
+        = view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
         if (child->isWindow() || qobject_cast<QMenu *>(child))
             continue;

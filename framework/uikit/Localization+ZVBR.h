@@ -15,8 +15,12 @@ class QWidget;
 // titles, combo box items, tab bars and tab widgets, the header titles of table and tree
 // widgets (their cells too when the widget's "tag" property is 1), the widgets' actions and
 // menus; every child widget is walked but for the inner parts of spin boxes and combo boxes.
-void zvbrLocalizeWithTable(QWidget *view, const QString &table = QString(), const Bundle *bundle = nullptr);
-void zvbrLocalizeWithTable(QMenu *menu, const QString &table = QString(), const Bundle *bundle = nullptr);
-void zvbrLocalizeWithTable(QAction *action, const QString &table = QString(), const Bundle *bundle = nullptr);
+void zvbrLocalizeWithTable(QWidget *view, const QString &table = QString(),
+                           const Bundle *bundle = nullptr);
+void zvbrLocalizeWithTable(QMenu *menu, const QString &table = QString(),
+                           const Bundle *bundle = nullptr);
+void zvbrLocalizeWithTable(QAction *action, const QString &table = QString(),
+                           const Bundle *bundle = nullptr);
 // One text; "" stays "".
-QString zvbrLocalizedText(const QString &text, const QString &table = QString(), const Bundle *bundle = nullptr);
+QString zvbrLocalizedText(const QString &text, const QString &table = QString(),
+                          const Bundle *bundle = nullptr);

@@ -7,8 +7,8 @@
 #include "ZVBRPopover.h"
 #include "ZVBRQuickSearchField.h"
 
-std::shared_ptr<ZVBRContactSearchPopoverViewController> ZVBRContactSearchPopoverViewController::initForPopover(
-    ZVBRPopover *popover)
+std::shared_ptr<ZVBRContactSearchPopoverViewController>
+ZVBRContactSearchPopoverViewController::initForPopover(ZVBRPopover *popover)
 {
     return std::make_shared<ZVBRContactSearchPopoverViewController>(popover);
 }
@@ -32,8 +32,9 @@ void ZVBRContactSearchPopoverViewController::viewDidLoad()
     DLPObjectContext *context = ZVBRHelper::objectContext();
     m_quickSearchFieldController->awakeFromNib(m_searchField, context);
     m_quickSearchFieldController->setDelegate(this);
-    m_quickSearchFieldController->setQueryItems({DLQuickSearchQueryItem::contactQueryItemWithObjectContext(context),
-                                                 DLQuickSearchQueryItem::organizationQueryItemWithObjectContext(context)});
+    m_quickSearchFieldController->setQueryItems(
+        {DLQuickSearchQueryItem::contactQueryItemWithObjectContext(context),
+         DLQuickSearchQueryItem::organizationQueryItemWithObjectContext(context)});
 }
 
 void ZVBRContactSearchPopoverViewController::quickSearchFieldControllerDidSelectObject(

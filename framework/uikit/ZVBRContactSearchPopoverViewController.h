@@ -12,23 +12,30 @@ class ZVBRQuickSearchField;
 
 // Picks one person or company by quick search, shown in a popover the caller made (read
 // selectedObject when it closes) or as a dialog (read selectedObject when the result is 1).
-class ZVBRContactSearchPopoverViewController : public ViewController, public ZVBRQuickSearchFieldControllerDelegate
+class ZVBRContactSearchPopoverViewController : public ViewController,
+                                               public ZVBRQuickSearchFieldControllerDelegate
 {
     Q_OBJECT
 public:
     // The popover that will show it; nullptr when it goes into a dialog.
-    static std::shared_ptr<ZVBRContactSearchPopoverViewController> initForPopover(ZVBRPopover *popover);
+    static std::shared_ptr<ZVBRContactSearchPopoverViewController>
+    initForPopover(ZVBRPopover *popover);
     explicit ZVBRContactSearchPopoverViewController(ZVBRPopover *popover = nullptr);
     ~ZVBRContactSearchPopoverViewController() override;
 
     ZVBRPopover *popover() const { return m_popover; }
     std::shared_ptr<DLPObject> selectedObject() const { return m_selectedObject; }
-    ZVBRQuickSearchFieldController *quickSearchFieldController() const { return m_quickSearchFieldController; }
+    ZVBRQuickSearchFieldController *quickSearchFieldController() const
+    {
+        return m_quickSearchFieldController;
+    }
     ZVBRQuickSearchField *searchField() const { return m_searchField; }
 
-    void quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *controller,
-                                                   const std::shared_ptr<DLPObject> &object) override;
-    void quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *controller) override;
+    void
+    quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *controller,
+                                              const std::shared_ptr<DLPObject> &object) override;
+    void
+    quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *controller) override;
 
 protected:
     void viewDidLoad() override;

@@ -19,14 +19,17 @@ const Bundle *ZVBRCustomTabView::nibLoadingViewBundle() const
 
 ZVBRCustomTabView::~ZVBRCustomTabView() = default;
 
-void ZVBRCustomTabView::registerTabClassForEntities(const QString &className, const QStringList &entityNames,
+void ZVBRCustomTabView::registerTabClassForEntities(const QString &className,
+                                                    const QStringList &entityNames,
                                                     const QString &imageName)
 {
     for (const QString &entity : entityNames) {
         if (imageName.isEmpty())
-            DLObjectTabView::registerTabForTabViewIdentifier(entity, className, tabTitle(), className);
+            DLObjectTabView::registerTabForTabViewIdentifier(entity, className, tabTitle(),
+                                                             className);
         else
-            DLObjectTabView::registerTabForTabViewIdentifier(entity, className, tabTitle(), imageName, className);
+            DLObjectTabView::registerTabForTabViewIdentifier(entity, className, tabTitle(),
+                                                             imageName, className);
     }
 }
 

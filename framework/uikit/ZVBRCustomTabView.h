@@ -20,11 +20,14 @@ public:
     // Registers the class T as a tab of each entity: tab view identifier = the entity name,
     // tab identifier and view class = T's class name, title = tabTitle().
     template<class T>
-    static void registerTabViewForEntities(const QStringList &entityNames, const QString &imageName = QString())
+    static void registerTabViewForEntities(const QStringList &entityNames,
+                                           const QString &imageName = QString())
     {
-        registerTabClassForEntities(QString::fromLatin1(T::staticMetaObject.className()), entityNames, imageName);
+        registerTabClassForEntities(QString::fromLatin1(T::staticMetaObject.className()),
+                                    entityNames, imageName);
     }
-    static void registerTabClassForEntities(const QString &className, const QStringList &entityNames,
+    static void registerTabClassForEntities(const QString &className,
+                                            const QStringList &entityNames,
                                             const QString &imageName = QString());
     // The product name.
     static QString tabTitle();

@@ -27,7 +27,10 @@ public:
     // A date fills the field; std::nullopt empties it (showing today, invisibly).
     void setDateValue(const std::optional<QDate> &date);
 
-    ZVBRDatepickerPopoverViewController *popoverWindowController() const { return m_popoverController.get(); }
+    ZVBRDatepickerPopoverViewController *popoverWindowController() const
+    {
+        return m_popoverController.get();
+    }
     // Today by the program's clock.
     static QDate today();
 

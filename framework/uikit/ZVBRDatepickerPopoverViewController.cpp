@@ -33,7 +33,8 @@ void ZVBRDatepickerPopoverViewController::viewDidLoad()
     connect(m_graphicalDatepicker, &QCalendarWidget::activated, this,
             [this] { graphicalDatepickerChangeValue(m_graphicalDatepicker); });
     m_nowButton->setText(ZVBRHelper::ZVKFlocalizeString(QStringLiteral("Today")));
-    connect(m_nowButton, &QPushButton::clicked, this, &ZVBRDatepickerPopoverViewController::nowPressed);
+    connect(m_nowButton, &QPushButton::clicked, this,
+            &ZVBRDatepickerPopoverViewController::nowPressed);
     m_popover = new ZVBRPopover;
     m_popover->setContentView(view());
 }

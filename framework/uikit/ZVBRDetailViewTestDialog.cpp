@@ -25,7 +25,8 @@ std::shared_ptr<ZVBRDetailViewTestDialog> ZVBRDetailViewTestDialog::showDetailEd
     return dialog;
 }
 
-std::pair<QString, bool> ZVBRDetailViewTestDialog::sampleEntityForIdentifier(const QString &identifier)
+std::pair<QString, bool>
+ZVBRDetailViewTestDialog::sampleEntityForIdentifier(const QString &identifier)
 {
     static const QHash<QString, QString> entities = {
         {QStringLiteral("Contact"), QStringLiteral("Contact")},
@@ -62,14 +63,16 @@ void ZVBRDetailViewTestDialog::windowDidLoad()
     for (const QString &key : configuration.keys())
         m_popUpButton->addItem(key, configuration.value(key));
     m_popUpButton->setCurrentIndex(-1);
-    connect(m_popUpButton, &QComboBox::activated, this, &ZVBRDetailViewTestDialog::popUpButtonAction);
+    connect(m_popUpButton, &QComboBox::activated, this,
+            &ZVBRDetailViewTestDialog::popUpButtonAction);
 }
 
 void ZVBRDetailViewTestDialog::popUpButtonAction()
 {
     const QString identifier = m_popUpButton->currentText();
     DLPObjectContext *context = ZVBRHelper::objectContext();
-    DLDetailEditView *item = DLDetailEditView::detailEditItemForConfigurationIdentifier(identifier, context);
+    DLDetailEditView *item
+        = DLDetailEditView::detailEditItemForConfigurationIdentifier(identifier, context);
     if (item && context) {
         const auto [entity, last] = sampleEntityForIdentifier(identifier);
         if (!entity.isEmpty()) {

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QPointer>
 
-
 // A developer window for trying the host's detail-edit forms: the pop-up lists every
 // configuration identifier of the host's detail-edit configuration; choosing one shows that
 // form over a sample record of its entity.

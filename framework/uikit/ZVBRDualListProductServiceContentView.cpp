@@ -14,7 +14,7 @@ QString hostClassOr(const char *wanted, const char *fallback)
 
 ZVBRDualListProductServiceContentView::ZVBRDualListProductServiceContentView(QWidget *parent)
     : DLMWDualListContentView(parent)
-{}
+{ }
 
 int ZVBRDualListProductServiceContentView::setupViewModeSwitcher(QTabBar *control)
 {
@@ -23,7 +23,8 @@ int ZVBRDualListProductServiceContentView::setupViewModeSwitcher(QTabBar *contro
         control->removeTab(0);
     control->addTab(QStringLiteral("List"));
     control->addTab(QStringLiteral("Table"));
-    connect(control, &QTabBar::currentChanged, this, [this, control] { viewModeSegmentedControlDidChange(control); });
+    connect(control, &QTabBar::currentChanged, this,
+            [this, control] { viewModeSegmentedControlDidChange(control); });
     return 2;
 }
 

@@ -1,5 +1,6 @@
 #include "ZVBRMultiColumnProductServiceListDetailView.h"
 
-ZVBRMultiColumnProductServiceListDetailView::ZVBRMultiColumnProductServiceListDetailView(QWidget *parent)
+ZVBRMultiColumnProductServiceListDetailView::ZVBRMultiColumnProductServiceListDetailView(
+    QWidget *parent)
     : DLMultiColumnListDetailView(parent)
-{}
+{ }

@@ -15,7 +15,8 @@ namespace {
 // Where the tree and pop-up items keep the index of their item in m_flatItems.
 constexpr int ItemIndexRole = Qt::UserRole + 1;
 
-QList<ZVBRNavigationViewController::Item> flattened(const QList<ZVBRNavigationViewController::Item> &items)
+QList<ZVBRNavigationViewController::Item>
+flattened(const QList<ZVBRNavigationViewController::Item> &items)
 {
     QList<ZVBRNavigationViewController::Item> flat;
     for (const auto &item : items) {
@@ -42,8 +43,8 @@ QString ZVBRNavigationViewController::nibNameForStyle(int style)
     }
 }
 
-std::shared_ptr<ZVBRNavigationViewController> ZVBRNavigationViewController::initWithItems(const QList<Item> &items,
-                                                                                           int style)
+std::shared_ptr<ZVBRNavigationViewController>
+ZVBRNavigationViewController::initWithItems(const QList<Item> &items, int style)
 {
     if (nibNameForStyle(style).isEmpty())
         return nullptr;
@@ -87,7 +88,8 @@ QIcon ZVBRNavigationViewController::imageOfItem(const Item &item)
     return item ? item->property("image").value<QIcon>() : QIcon();
 }
 
-QList<ZVBRNavigationViewController::Item> ZVBRNavigationViewController::childrenOfItem(const Item &item)
+QList<ZVBRNavigationViewController::Item>
+ZVBRNavigationViewController::childrenOfItem(const Item &item)
 {
     if (auto navigationItem = std::dynamic_pointer_cast<ZVKFNavigationItemViewController>(item))
         return navigationItem->children();
@@ -157,7 +159,8 @@ void ZVBRNavigationViewController::addOutlineItem(QTreeWidgetItem *parent, const
     const QList<Item> children = childrenOfItem(item);
     auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_outlineView);
     row->setText(0, titleOfItem(item));
-    row->setData(0, ItemIndexRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item.get())));
+    row->setData(0, ItemIndexRole,
+                 QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item.get())));
     if (children.isEmpty()) {
         row->setIcon(0, imageOfItem(item));
     } else {

@@ -29,7 +29,8 @@ public:
     enum Style { TabStyle = 1, TableStyle = 2, PopUpStyle = 3, SegmentedControlStyle = 4 };
 
     // nullptr for a style outside 1 to 4.
-    static std::shared_ptr<ZVBRNavigationViewController> initWithItems(const QList<Item> &items, int style);
+    static std::shared_ptr<ZVBRNavigationViewController> initWithItems(const QList<Item> &items,
+                                                                       int style);
     // The form of the style ("ZVKFNavigationTabStyleView", ...); empty for another style.
     static QString nibNameForStyle(int style);
 

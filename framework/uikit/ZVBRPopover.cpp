@@ -93,11 +93,13 @@ void ZVBRPopover::hideEvent(QHideEvent *event)
 
 bool ZVBRPopover::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_transient && isVisible() && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+    if (m_transient && isVisible() && event->type() == QEvent::MouseButtonPress
+        && watched->isWidgetType()) {
         // Judged by where the pointer is: a press that a child ignores reaches its parents too.
         const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
         const bool inPopover = frameGeometry().contains(global);
-        const bool inAnchor = m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(global);
+        const bool inAnchor = m_anchor
+            && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size()).contains(global);
         if (!inPopover && !inAnchor)
             closePopover();
     }

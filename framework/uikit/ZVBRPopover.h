@@ -19,7 +19,10 @@ public:
     explicit ZVBRPopover(QWidget *parent = nullptr);
     ~ZVBRPopover() override;
 
-    std::shared_ptr<ViewController> contentViewController() const { return m_contentViewController; }
+    std::shared_ptr<ViewController> contentViewController() const
+    {
+        return m_contentViewController;
+    }
     // Keeps the controller and shows its view.
     void setContentViewController(std::shared_ptr<ViewController> controller);
     // Shows the view; a view that belongs to a view controller is handed back when the

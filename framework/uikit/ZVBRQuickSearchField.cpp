@@ -4,7 +4,7 @@ ZVBRQuickSearchFieldDelegate::~ZVBRQuickSearchFieldDelegate() = default;
 
 ZVBRQuickSearchField::ZVBRQuickSearchField(QWidget *parent)
     : DLQuickSearchField(parent)
-{}
+{ }
 
 void ZVBRQuickSearchField::focusInEvent(QFocusEvent *event)
 {

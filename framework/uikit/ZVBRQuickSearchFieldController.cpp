@@ -8,18 +8,20 @@ ZVBRQuickSearchFieldControllerDelegate::~ZVBRQuickSearchFieldControllerDelegate(
 
 ZVBRQuickSearchFieldController::ZVBRQuickSearchFieldController(QObject *parent)
     : QObject(parent)
-{}
+{ }
 
 ZVBRQuickSearchFieldController::~ZVBRQuickSearchFieldController()
 {
     if (m_searchField && m_searchField->quickSearchDelegate() == this)
         m_searchField->setQuickSearchDelegate(nullptr);
-    if (auto *field = qobject_cast<ZVBRQuickSearchField *>(m_searchField.data()); field && field->delegate() == this)
+    if (auto *field = qobject_cast<ZVBRQuickSearchField *>(m_searchField.data());
+        field && field->delegate() == this)
         field->setDelegate(nullptr);
     delete m_popover.data();
 }
 
-void ZVBRQuickSearchFieldController::awakeFromNib(DLQuickSearchField *searchField, DLPObjectContext *objectContext)
+void ZVBRQuickSearchFieldController::awakeFromNib(DLQuickSearchField *searchField,
+                                                  DLPObjectContext *objectContext)
 {
     if (!objectContext)
         objectContext = ZVBRHelper::objectContext();
@@ -35,7 +37,8 @@ void ZVBRQuickSearchFieldController::awakeFromNib(DLQuickSearchField *searchFiel
     m_popover = new ZVBRPopover;
     m_popover->setTransient(true);
     m_popover->setContentView(m_quickSearchView);
-    connect(m_popover, &ZVBRPopover::popoverDidClose, this, &ZVBRQuickSearchFieldController::popoverDidClose);
+    connect(m_popover, &ZVBRPopover::popoverDidClose, this,
+            &ZVBRQuickSearchFieldController::popoverDidClose);
     if (m_searchField) {
         m_searchField->setObjectContext(objectContext);
         m_searchField->setQuickSearchDelegate(this);
@@ -119,13 +122,15 @@ bool ZVBRQuickSearchFieldController::controlDoCommand(DLQuickSearchField *field,
     return false;
 }
 
-void ZVBRQuickSearchFieldController::quickSearchFieldWillBecomeFirstResponder(DLQuickSearchField *field)
+void ZVBRQuickSearchFieldController::quickSearchFieldWillBecomeFirstResponder(
+    DLQuickSearchField *field)
 {
     if (!field->text().isEmpty())
         beginSearch();
 }
 
-void ZVBRQuickSearchFieldController::quickSearchWillBecomeFirstResponder(ZVBRQuickSearchField *field)
+void ZVBRQuickSearchFieldController::quickSearchWillBecomeFirstResponder(
+    ZVBRQuickSearchField *field)
 {
     Q_UNUSED(field);
     beginSearch();

@@ -17,13 +17,15 @@ class ZVBRQuickSearchFieldControllerDelegate
 {
 public:
     virtual ~ZVBRQuickSearchFieldControllerDelegate();
-    virtual void quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *controller,
-                                                           const std::shared_ptr<DLPObject> &object)
+    virtual void
+    quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *controller,
+                                              const std::shared_ptr<DLPObject> &object)
     {
         Q_UNUSED(controller);
         Q_UNUSED(object);
     }
-    virtual void quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *controller)
+    virtual void
+    quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *controller)
     {
         Q_UNUSED(controller);
     }

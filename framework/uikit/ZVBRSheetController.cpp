@@ -35,7 +35,8 @@ ZVBRSheetController::~ZVBRSheetController()
         m_mainView->setParent(nullptr);
 }
 
-std::shared_ptr<ZVBRSheetController> ZVBRSheetController::sheetControllerWithMainView(QWidget *mainView)
+std::shared_ptr<ZVBRSheetController>
+ZVBRSheetController::sheetControllerWithMainView(QWidget *mainView)
 {
     auto controller = std::make_shared<ZVBRSheetController>();
     controller->setMainView(mainView);
@@ -113,7 +114,8 @@ QPushButton *ZVBRSheetController::addButtonWithTitle(const QString &title, qint6
     return button;
 }
 
-QPushButton *ZVBRSheetController::addButtonWithTitle(const QString &title, qint64 tag, std::function<void()> action)
+QPushButton *ZVBRSheetController::addButtonWithTitle(const QString &title, qint64 tag,
+                                                     std::function<void()> action)
 {
     if (!action)
         return addButtonWithTitle(title, tag);
@@ -191,7 +193,8 @@ void ZVBRSheetController::buildLayout()
     layout->addLayout(row);
 }
 
-void ZVBRSheetController::runSheetInWindow(QWidget *parentWindow, CompletionHandler completionHandler)
+void ZVBRSheetController::runSheetInWindow(QWidget *parentWindow,
+                                           CompletionHandler completionHandler)
 {
     if (m_running)
         return;

@@ -18,7 +18,8 @@ class ViewController;
 //
 // Keys: Return presses the button tagged 10 when there is one, else the first button;
 // exactly one button is the default. Escape presses the button tagged 11.
-class ZVBRSheetController : public MCWindowController, public std::enable_shared_from_this<ZVBRSheetController>
+class ZVBRSheetController : public MCWindowController,
+                            public std::enable_shared_from_this<ZVBRSheetController>
 {
     Q_OBJECT
 public:
@@ -31,8 +32,8 @@ public:
     ~ZVBRSheetController() override;
 
     static std::shared_ptr<ZVBRSheetController> sheetControllerWithMainView(QWidget *mainView);
-    static std::shared_ptr<ZVBRSheetController> sheetControllerWithMainViewController(
-        std::shared_ptr<ViewController> controller);
+    static std::shared_ptr<ZVBRSheetController>
+    sheetControllerWithMainViewController(std::shared_ptr<ViewController> controller);
 
     QWidget *mainView() const { return m_mainView; }
     // The previous main view leaves the window (and is deleted unless a controller owns it).
@@ -77,7 +78,7 @@ private:
     std::shared_ptr<ViewController> m_mainViewController;
     QList<QPointer<QPushButton>> m_buttons;
     CompletionHandler m_completionHandler;
-    QMargins m_insets{20, 20, 20, 12};
+    QMargins m_insets {20, 20, 20, 12};
     bool m_useFixSizeForMainView = false;
     bool m_layoutInitialised = false;
     bool m_running = false;

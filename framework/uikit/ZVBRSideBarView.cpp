@@ -5,7 +5,7 @@
 
 ZVBRSideBarView::ZVBRSideBarView(QWidget *parent)
     : ZVBRContainerView(parent)
-{}
+{ }
 
 ZVBRSideBarView::~ZVBRSideBarView() = default;
 

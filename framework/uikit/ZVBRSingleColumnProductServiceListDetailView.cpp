@@ -1,5 +1,6 @@
 #include "ZVBRSingleColumnProductServiceListDetailView.h"
 
-ZVBRSingleColumnProductServiceListDetailView::ZVBRSingleColumnProductServiceListDetailView(QWidget *parent)
+ZVBRSingleColumnProductServiceListDetailView::ZVBRSingleColumnProductServiceListDetailView(
+    QWidget *parent)
     : DLSingleColumnListDetailView(parent)
-{}
+{ }

@@ -6,7 +6,7 @@
 
 ZVBRStackView::ZVBRStackView(QWidget *parent)
     : QWidget(parent)
-{}
+{ }
 
 ZVBRStackView::~ZVBRStackView()
 {
@@ -31,7 +31,7 @@ void ZVBRStackView::appendView(QWidget *view, double padding, bool centered)
 {
     if (!view || indexOf(view) >= 0)
         return;
-    m_entries.append(Entry{view, view, padding, centered});
+    m_entries.append(Entry {view, view, padding, centered});
     m_adding = true;
     view->setParent(this);
     m_adding = false;
@@ -47,7 +47,7 @@ void ZVBRStackView::insertView(QWidget *view, QWidget *afterView)
         return;
     }
     // Joined like an appended view above; the follower keeps its own padding to the new view.
-    m_entries.insert(after + 1, Entry{view, view, m_defaultPadding, false});
+    m_entries.insert(after + 1, Entry {view, view, m_defaultPadding, false});
     m_adding = true;
     view->setParent(this);
     m_adding = false;
@@ -121,7 +121,8 @@ QSize ZVBRStackView::sizeHint() const
     }
     if (!first)
         height += m_lastMargin;
-    return QSize(int(std::lround(width + m_leadingMargin + m_trailingMargin)), int(std::lround(height)));
+    return QSize(int(std::lround(width + m_leadingMargin + m_trailingMargin)),
+                 int(std::lround(height)));
 }
 
 void ZVBRStackView::relayout()

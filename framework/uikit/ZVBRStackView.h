@@ -22,15 +22,35 @@ public:
     ~ZVBRStackView() override;
 
     double leadingMargin() const { return m_leadingMargin; }
-    void setLeadingMargin(double margin) { m_leadingMargin = margin; relayout(); }
+    void setLeadingMargin(double margin)
+    {
+        m_leadingMargin = margin;
+        relayout();
+    }
     double trailingMargin() const { return m_trailingMargin; }
-    void setTrailingMargin(double margin) { m_trailingMargin = margin; relayout(); }
+    void setTrailingMargin(double margin)
+    {
+        m_trailingMargin = margin;
+        relayout();
+    }
     double firstMargin() const { return m_firstMargin; }
-    void setFirstMargin(double margin) { m_firstMargin = margin; relayout(); }
+    void setFirstMargin(double margin)
+    {
+        m_firstMargin = margin;
+        relayout();
+    }
     double lastMargin() const { return m_lastMargin; }
-    void setLastMargin(double margin) { m_lastMargin = margin; relayout(); }
+    void setLastMargin(double margin)
+    {
+        m_lastMargin = margin;
+        relayout();
+    }
     double defaultPadding() const { return m_defaultPadding; }
-    void setDefaultPadding(double padding) { m_defaultPadding = padding; relayout(); }
+    void setDefaultPadding(double padding)
+    {
+        m_defaultPadding = padding;
+        relayout();
+    }
 
     void appendView(QWidget *view);
     void appendView(QWidget *view, double padding, bool centered = false);

@@ -20,7 +20,10 @@ public:
         Q_UNUSED(command);
         return false;
     }
-    virtual void quickSearchFieldWillBecomeFirstResponder(DLQuickSearchField *field) { Q_UNUSED(field); }
+    virtual void quickSearchFieldWillBecomeFirstResponder(DLQuickSearchField *field)
+    {
+        Q_UNUSED(field);
+    }
 };
 
 // The host's search field: typing, the arrow keys, Return and Escape go to its delegate,

@@ -11,10 +11,13 @@ class DLPObjectContext;
 class DLQuickSearchQueryItem
 {
 public:
-    DLQuickSearchQueryItem(const QString &entityName, const QString &title, DLPObjectContext *objectContext);
+    DLQuickSearchQueryItem(const QString &entityName, const QString &title,
+                           DLPObjectContext *objectContext);
 
-    static DLQuickSearchQueryItem contactQueryItemWithObjectContext(DLPObjectContext *objectContext);
-    static DLQuickSearchQueryItem organizationQueryItemWithObjectContext(DLPObjectContext *objectContext);
+    static DLQuickSearchQueryItem
+    contactQueryItemWithObjectContext(DLPObjectContext *objectContext);
+    static DLQuickSearchQueryItem
+    organizationQueryItemWithObjectContext(DLPObjectContext *objectContext);
 
     QString entityName() const { return m_entityName; }
     QString title() const { return m_title; }

@@ -99,7 +99,8 @@ void DLQuickSearchView::selectRow(int row)
         return;
     for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_table->topLevelItem(i);
-        if (item->data(0, ResultIndexRole).isValid() && item->data(0, ResultIndexRole).toInt() == row) {
+        if (item->data(0, ResultIndexRole).isValid()
+            && item->data(0, ResultIndexRole).toInt() == row) {
             item->setSelected(true);
             m_table->scrollToItem(item);
             return;

@@ -39,7 +39,8 @@ protected:
         registry.registerClass(QStringLiteral("DLMultiColumnListDetailView"),
                                [] { return new DLMultiColumnListDetailView; });
         document = std::make_unique<DLDocument>(
-            std::shared_ptr<DLPObjectContext>(&db.context(), [](DLPObjectContext *) {}), QStringLiteral("test"));
+            std::shared_ptr<DLPObjectContext>(&db.context(), [](DLPObjectContext *) {}),
+            QStringLiteral("test"));
     }
     void TearDown() override
     {
@@ -59,7 +60,8 @@ TEST_F(HostListViewsTest, DualListSwitchesBetweenTheTwoLayoutsOfOrganisations)
     content.resize(900, 500);
     content.setupWithDocument(document.get(), {});
     EXPECT_EQ(content.entityNameForIdentifier(), QStringLiteral("Organization"));
-    EXPECT_EQ(content.initialAttributeNames(), QStringList({"name", "organizationID", "categoryID"}));
+    EXPECT_EQ(content.initialAttributeNames(),
+              QStringList({"name", "organizationID", "categoryID"}));
     EXPECT_FALSE(content.supportsSummaryView());
     QTabBar *modes = content.viewModeControl();
     ASSERT_NE(modes, nullptr);
@@ -70,21 +72,25 @@ TEST_F(HostListViewsTest, DualListSwitchesBetweenTheTwoLayoutsOfOrganisations)
     EXPECT_FALSE(content.isShowingMultiColumnList());
     ASSERT_NE(content.currentListDetailView(), nullptr);
     EXPECT_EQ(content.currentListDetailView()->entityName(), QStringLiteral("Organization"));
-    EXPECT_FALSE(TestSupport::saveScreenshot(&content, QStringLiteral("ZVBRDualListProductServiceContentView")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     &content, QStringLiteral("ZVBRDualListProductServiceContentView"))
+                     .isEmpty());
 }
 
 TEST_F(HostListViewsTest, ProductListViewsReportNoSelection)
 {
     ZVBRSingleColumnProductServiceListDetailView single;
     ZVBRMultiColumnProductServiceListDetailView multi;
-    for (DLListDetailView *view : std::initializer_list<DLListDetailView *>{&single, &multi}) {
+    for (DLListDetailView *view : std::initializer_list<DLListDetailView *> {&single, &multi}) {
         view->setupWithDocument(document.get(), QStringLiteral("Organization"));
         ASSERT_TRUE(view->selectObject(db.organization));
         EXPECT_TRUE(view->listView()->selectionModel()->hasSelection());
         EXPECT_TRUE(view->selectedObjects().isEmpty()) << view->metaObject()->className();
     }
     single.resize(800, 480);
-    EXPECT_FALSE(TestSupport::saveScreenshot(&single, QStringLiteral("ZVBRSingleColumnProductServiceListDetailView")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     &single, QStringLiteral("ZVBRSingleColumnProductServiceListDetailView"))
+                     .isEmpty());
 }
 
 TEST_F(HostListViewsTest, TestDialogShowsEachConfigurationOverASampleRecord)
@@ -113,7 +119,7 @@ TEST_F(HostListViewsTest, TestDialogShowsEachConfigurationOverASampleRecord)
     } cases[] = {
         {"Organization", db.organization},
         {"Contact", db.userContact},
-        {"Form", nullptr},         // no custom record set in the database
+        {"Form", nullptr}, // no custom record set in the database
         {"Custom thing", nullptr}, // outside the table: shown without a record
     };
     for (const auto &c : cases) {
@@ -125,7 +131,9 @@ TEST_F(HostListViewsTest, TestDialogShowsEachConfigurationOverASampleRecord)
     }
     popUp->setCurrentText(QStringLiteral("Organization"));
     dialog->popUpButtonAction();
-    EXPECT_FALSE(TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRDetailViewTestDialog")).isEmpty());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRDetailViewTestDialog"))
+            .isEmpty());
     dialog->close();
     UikitTest::runPostedEvents();
 }

@@ -87,8 +87,9 @@ TEST_F(LocalizationTest, WalksTheTreeTranslatingEveryKindOfText)
     new QTreeWidgetItem(tree, {QStringLiteral("Quote")});
     auto *action = new QAction(QStringLiteral("Open"), &root);
     root.addAction(action);
-    for (QWidget *w : std::initializer_list<QWidget *>{label, missing, search, plain, button, box, popUp, segments,
-                                                        tabs, spin, table, taggedTable, tree})
+    for (QWidget *w :
+         std::initializer_list<QWidget *> {label, missing, search, plain, button, box, popUp,
+                                           segments, tabs, spin, table, taggedTable, tree})
         layout->addWidget(w);
 
     zvbrLocalizeWithTable(&root, QString(), bundle.get());

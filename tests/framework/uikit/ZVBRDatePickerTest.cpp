@@ -1,7 +1,7 @@
+#include "ZVBRDatePicker.h"
 #include "FakeClock.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
-#include "ZVBRDatePicker.h"
 #include "ZVBRDatepickerPopoverViewController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPopover.h"
@@ -22,7 +22,8 @@ class DatePickerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zvbrSetPluginBundle(std::shared_ptr<const Bundle>(UikitTest::productBundle(), [](const Bundle *) {}));
+        zvbrSetPluginBundle(
+            std::shared_ptr<const Bundle>(UikitTest::productBundle(), [](const Bundle *) {}));
         window.resize(360, 120);
         auto *layout = new QFormLayout(&window);
         other = new QLineEdit;
@@ -44,7 +45,7 @@ protected:
     }
     bool popoverShown() const { return !picker->popoverWindowController()->isClosed(); }
 
-    FakeClock clock{QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc())};
+    FakeClock clock {QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc())};
     QWidget window;
     QLineEdit *other = nullptr;
     ZVBRDatePicker *picker = nullptr;
@@ -57,7 +58,8 @@ TEST_F(DatePickerTest, EmptyFieldShowsTodayInvisiblyAndAnswersNoDate)
     EXPECT_FALSE(picker->dateValue().has_value());
     EXPECT_EQ(picker->date(), QDate(2024, 3, 14)) << "today is shown behind the blank";
     EXPECT_TRUE(textInvisible());
-    EXPECT_FALSE(TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-empty")).isEmpty());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-empty")).isEmpty());
 
     picker->setEnabled(false);
     EXPECT_FALSE(textInvisible()) << "a disabled empty field shows today in the disabled colour";
@@ -68,7 +70,8 @@ TEST_F(DatePickerTest, EmptyFieldShowsTodayInvisiblyAndAnswersNoDate)
     EXPECT_FALSE(picker->isNil());
     EXPECT_EQ(picker->dateValue(), QDate(2024, 5, 1));
     EXPECT_FALSE(textInvisible());
-    EXPECT_FALSE(TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-date")).isEmpty());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-date")).isEmpty());
 }
 
 TEST_F(DatePickerTest, ClickingOpensTheCalendarOnlyWhenEnabled)
@@ -142,23 +145,27 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
         other->setFocus();
         picker->setDateValue(c.startEmpty ? std::nullopt : std::optional<QDate>(QDate(2024, 1, 1)));
         QList<QObject *> senders;
-        const auto connection = QObject::connect(picker, &ZVBRDatePicker::action, [&](QObject *sender) { senders << sender; });
+        const auto connection = QObject::connect(picker, &ZVBRDatePicker::action,
+                                                 [&](QObject *sender) { senders << sender; });
         QObject *expectedSender = c.act(picker);
         QObject::disconnect(connection);
         ASSERT_EQ(senders.size(), 1) << c.name;
         EXPECT_EQ(senders.first(), expectedSender) << c.name;
         EXPECT_FALSE(picker->isNil()) << c.name << ": the field holds the date now";
         EXPECT_EQ(picker->dateValue(), c.expected) << c.name;
-        EXPECT_EQ(picker->popoverWindowController()->graphicalDatepicker()->selectedDate(), c.expected) << c.name;
+        EXPECT_EQ(picker->popoverWindowController()->graphicalDatepicker()->selectedDate(),
+                  c.expected)
+            << c.name;
         EXPECT_EQ(popoverShown(), c.popoverStaysOpen) << c.name;
         if (QString(c.name) == QLatin1String("picked in the calendar")) {
             picker->setDateValue(std::nullopt);
             other->setFocus();
             picker->setFocus();
             ASSERT_TRUE(popoverShown());
-            EXPECT_FALSE(TestSupport::saveScreenshot(picker->popoverWindowController()->popover(),
-                                                     QStringLiteral("ZVBRDatepickerPopoverViewController"))
-                             .isEmpty());
+            EXPECT_FALSE(
+                TestSupport::saveScreenshot(picker->popoverWindowController()->popover(),
+                                            QStringLiteral("ZVBRDatepickerPopoverViewController"))
+                    .isEmpty());
         }
         picker->popoverWindowController()->close();
     }

@@ -1,8 +1,8 @@
+#include "ZVBRNavigationViewController.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
-#include "ZVBRNavigationViewController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVKFNavigationItemViewController.h"
 
@@ -53,7 +53,8 @@ class NavigationViewControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zvbrSetPluginBundle(std::shared_ptr<const Bundle>(UikitTest::productBundle(), [](const Bundle *) {}));
+        zvbrSetPluginBundle(
+            std::shared_ptr<const Bundle>(UikitTest::productBundle(), [](const Bundle *) {}));
     }
     void TearDown() override { zvbrSetPluginBundle(nullptr); }
 
@@ -67,20 +68,25 @@ protected:
 TEST_F(NavigationViewControllerTest, OnlyTheFourStylesMakeAController)
 {
     for (int style : {0, 5, -1})
-        EXPECT_EQ(ZVBRNavigationViewController::initWithItems({page("A")}, style), nullptr) << style;
+        EXPECT_EQ(ZVBRNavigationViewController::initWithItems({page("A")}, style), nullptr)
+            << style;
     for (int style = 1; style <= 4; ++style) {
         auto navigation = ZVBRNavigationViewController::initWithItems({page("A")}, style);
         ASSERT_NE(navigation, nullptr) << style;
         navigation->view();
-        EXPECT_TRUE(navigation->loadError().isEmpty()) << style << qPrintable(navigation->loadError());
-        EXPECT_EQ(shownTitle(*navigation), QStringLiteral("A")) << "the first item shows at once, style " << style;
+        EXPECT_TRUE(navigation->loadError().isEmpty())
+            << style << qPrintable(navigation->loadError());
+        EXPECT_EQ(shownTitle(*navigation), QStringLiteral("A"))
+            << "the first item shows at once, style " << style;
     }
 }
 
 TEST_F(NavigationViewControllerTest, ChildrenFollowTheirParentAndOnlyControllersGetTabsOrSegments)
 {
-    const QList<Item> items = {page("Sales", {page("Quotes"), marker("Note")}), marker("Heading"), page("Stock")};
-    for (int style : {ZVBRNavigationViewController::TabStyle, ZVBRNavigationViewController::SegmentedControlStyle}) {
+    const QList<Item> items
+        = {page("Sales", {page("Quotes"), marker("Note")}), marker("Heading"), page("Stock")};
+    for (int style : {ZVBRNavigationViewController::TabStyle,
+                      ZVBRNavigationViewController::SegmentedControlStyle}) {
         auto navigation = ZVBRNavigationViewController::initWithItems(items, style);
         navigation->view();
         QStringList labels;
@@ -97,14 +103,16 @@ TEST_F(NavigationViewControllerTest, ChildrenFollowTheirParentAndOnlyControllers
             navigation->segmentedControl()->setCurrentIndex(2);
             EXPECT_EQ(shownTitle(*navigation), QStringLiteral("Stock"));
         } else {
-            EXPECT_EQ(navigation->navigationItems().size(), 5) << "the tab style keeps the flat list";
+            EXPECT_EQ(navigation->navigationItems().size(), 5)
+                << "the tab style keeps the flat list";
         }
     }
 }
 
 TEST_F(NavigationViewControllerTest, TabStyleWithOneItemShowsNoStripAndNoFrame)
 {
-    auto single = ZVBRNavigationViewController::initWithItems({page("Only")}, ZVBRNavigationViewController::TabStyle);
+    auto single = ZVBRNavigationViewController::initWithItems(
+        {page("Only")}, ZVBRNavigationViewController::TabStyle);
     single->view()->resize(400, 300);
     single->view()->show();
     EXPECT_FALSE(single->tabView()->tabBar()->isVisible());
@@ -116,13 +124,15 @@ TEST_F(NavigationViewControllerTest, TabStyleWithOneItemShowsNoStripAndNoFrame)
     EXPECT_TRUE(two->tabView()->tabBar()->isVisible());
     two->tabView()->setCurrentIndex(1);
     EXPECT_EQ(shownTitle(*two), QStringLiteral("Stock"));
-    EXPECT_FALSE(TestSupport::saveScreenshot(two->view(), QStringLiteral("ZVBRNavigationViewController-tabs")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(two->view(),
+                                             QStringLiteral("ZVBRNavigationViewController-tabs"))
+                     .isEmpty());
 }
 
 TEST_F(NavigationViewControllerTest, SegmentedStyleWithoutItemsLeavesControlAndContentEmpty)
 {
-    auto navigation = ZVBRNavigationViewController::initWithItems({marker("Nothing to show")},
-                                                                  ZVBRNavigationViewController::SegmentedControlStyle);
+    auto navigation = ZVBRNavigationViewController::initWithItems(
+        {marker("Nothing to show")}, ZVBRNavigationViewController::SegmentedControlStyle);
     navigation->view();
     EXPECT_EQ(navigation->segmentedControl()->count(), 0);
     EXPECT_EQ(navigation->containerView()->contentView(), nullptr);
@@ -132,9 +142,11 @@ TEST_F(NavigationViewControllerTest, SegmentedStyleWithoutItemsLeavesControlAndC
 
 TEST_F(NavigationViewControllerTest, PopUpAndSourceListEmptyTheContentForAnItemThatIsNoController)
 {
-    const QList<Item> items = {page("Products", {page("Services")}), marker("Separator"), page("Stock")};
+    const QList<Item> items
+        = {page("Products", {page("Services")}), marker("Separator"), page("Stock")};
 
-    auto popUp = ZVBRNavigationViewController::initWithItems(items, ZVBRNavigationViewController::PopUpStyle);
+    auto popUp = ZVBRNavigationViewController::initWithItems(
+        items, ZVBRNavigationViewController::PopUpStyle);
     popUp->view()->resize(520, 320);
     QComboBox *combo = popUp->viewSelectionPopUp();
     ASSERT_NE(combo, nullptr);
@@ -149,9 +161,12 @@ TEST_F(NavigationViewControllerTest, PopUpAndSourceListEmptyTheContentForAnItemT
     EXPECT_EQ(popUp->containerView()->contentView(), nullptr) << "the marker empties the content";
     combo->setCurrentIndex(3);
     EXPECT_EQ(shownTitle(*popUp), QStringLiteral("Stock"));
-    EXPECT_FALSE(TestSupport::saveScreenshot(popUp->view(), QStringLiteral("ZVBRNavigationViewController-popup")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(popUp->view(),
+                                             QStringLiteral("ZVBRNavigationViewController-popup"))
+                     .isEmpty());
 
-    auto list = ZVBRNavigationViewController::initWithItems(items, ZVBRNavigationViewController::TableStyle);
+    auto list = ZVBRNavigationViewController::initWithItems(
+        items, ZVBRNavigationViewController::TableStyle);
     list->view()->resize(640, 360);
     QTreeWidget *outline = list->outlineView();
     ASSERT_NE(outline, nullptr);
@@ -166,23 +181,30 @@ TEST_F(NavigationViewControllerTest, PopUpAndSourceListEmptyTheContentForAnItemT
     EXPECT_EQ(list->containerView()->contentView(), nullptr);
     outline->setCurrentItem(outline->topLevelItem(2));
     EXPECT_EQ(shownTitle(*list), QStringLiteral("Stock"));
-    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRNavigationViewController-sourcelist")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     list->view(), QStringLiteral("ZVBRNavigationViewController-sourcelist"))
+                     .isEmpty());
 
-    auto segmented = ZVBRNavigationViewController::initWithItems(items, ZVBRNavigationViewController::SegmentedControlStyle);
+    auto segmented = ZVBRNavigationViewController::initWithItems(
+        items, ZVBRNavigationViewController::SegmentedControlStyle);
     segmented->view()->resize(520, 320);
-    EXPECT_FALSE(TestSupport::saveScreenshot(segmented->view(), QStringLiteral("ZVBRNavigationViewController-segmented")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     segmented->view(), QStringLiteral("ZVBRNavigationViewController-segmented"))
+                     .isEmpty());
 }
 
 TEST_F(NavigationViewControllerTest, PlaceholderForAScreenNotBuiltSaysSoUnderItsTitle)
 {
-    auto placeholder = zvbrViewControllerNamed(QStringLiteral("NoSuchViewController"), QStringLiteral("Finance"));
+    auto placeholder = zvbrViewControllerNamed(QStringLiteral("NoSuchViewController"),
+                                               QStringLiteral("Finance"));
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->title(), QStringLiteral("Finance"));
     QStringList texts;
     for (QLabel *label : placeholder->view()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Finance"))) << qPrintable(texts.join('|'));
-    EXPECT_TRUE(texts.contains(QStringLiteral("This view is not built yet."))) << qPrintable(texts.join('|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("This view is not built yet.")))
+        << qPrintable(texts.join('|'));
 }
 
 } // namespace

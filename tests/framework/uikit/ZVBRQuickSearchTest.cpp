@@ -22,12 +22,16 @@ namespace {
 class Listener : public ZVBRQuickSearchFieldControllerDelegate
 {
 public:
-    void quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *,
-                                                   const std::shared_ptr<DLPObject> &object) override
+    void
+    quickSearchFieldControllerDidSelectObject(ZVBRQuickSearchFieldController *,
+                                              const std::shared_ptr<DLPObject> &object) override
     {
         chosen << object->textValue(QStringLiteral("name"));
     }
-    void quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *) override { ++cancels; }
+    void quickSearchFieldControllerDidCancelSearch(ZVBRQuickSearchFieldController *) override
+    {
+        ++cancels;
+    }
     QStringList chosen;
     int cancels = 0;
 };
@@ -50,8 +54,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         controller.awakeFromNib(field, &db.context());
         controller.setDelegate(&listener);
-        controller.setQueryItems({DLQuickSearchQueryItem::contactQueryItemWithObjectContext(&db.context()),
-                                  DLQuickSearchQueryItem::organizationQueryItemWithObjectContext(&db.context())});
+        controller.setQueryItems(
+            {DLQuickSearchQueryItem::contactQueryItemWithObjectContext(&db.context()),
+             DLQuickSearchQueryItem::organizationQueryItemWithObjectContext(&db.context())});
         field->setFocus();
     }
     void TearDown() override { zvbrSetPluginBundle(nullptr); }
@@ -78,11 +83,14 @@ TEST_F(QuickSearchTest, KeyboardDrivesTheHitList)
     ASSERT_TRUE(popoverShown()) << "typing opens the hits";
     EXPECT_EQ(controller.quickSearchView()->results().size(), 2);
     EXPECT_EQ(selectedName(), QStringLiteral("Grace Hopper")) << "people come first";
-    EXPECT_FALSE(TestSupport::saveScreenshot(controller.popover(), QStringLiteral("ZVBRQuickSearchFieldController")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(controller.popover(),
+                                             QStringLiteral("ZVBRQuickSearchFieldController"))
+                     .isEmpty());
     QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(selectedName(), QStringLiteral("Hopper Widgets Ltd"));
     QTest::keyClick(field, Qt::Key_Down);
-    EXPECT_EQ(selectedName(), QStringLiteral("Hopper Widgets Ltd")) << "the last hit stays selected";
+    EXPECT_EQ(selectedName(), QStringLiteral("Hopper Widgets Ltd"))
+        << "the last hit stays selected";
     QTest::keyClick(field, Qt::Key_Up);
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(selectedName(), QStringLiteral("Grace Hopper"));
@@ -143,13 +151,16 @@ TEST_F(QuickSearchTest, PickerAsDialogClosesWithOneOnAChoice)
 {
     auto picker = ZVBRContactSearchPopoverViewController::initForPopover(nullptr);
     QList<qint64> results;
-    auto dialog = zvbrShowAsDialogWithCompletion(picker, [&results](qint64 result) { results << result; });
+    auto dialog
+        = zvbrShowAsDialogWithCompletion(picker, [&results](qint64 result) { results << result; });
     ZVBRQuickSearchField *search = picker->searchField();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(picker->quickSearchFieldController()->queryItems().size(), 2);
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("widgets"));
-    EXPECT_FALSE(TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRContactSearchPopoverViewController")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     dialog->window(), QStringLiteral("ZVBRContactSearchPopoverViewController"))
+                     .isEmpty());
     QTest::keyClick(search, Qt::Key_Return);
     EXPECT_EQ(results, QList<qint64>({1}));
     ASSERT_NE(picker->selectedObject(), nullptr);

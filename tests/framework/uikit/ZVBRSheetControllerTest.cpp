@@ -1,6 +1,6 @@
+#include "ZVBRSheetController.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
-#include "ZVBRSheetController.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -30,8 +30,8 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
     {
         const char *name;
         QList<qint64> tags; // in the order added
-        qint64 returnTag;   // the tag Return passes
-        bool escapeEnds;    // Escape presses a tag-11 button
+        qint64 returnTag; // the tag Return passes
+        bool escapeEnds; // Escape presses a tag-11 button
     } cases[] = {
         {"first button, no tag 10", {1, 0}, 1, false},
         {"tag 10 added after another", {0, 10}, 10, false},
@@ -74,7 +74,8 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
         again->runSheetInWindow(&parent, [&received](qint64 tag) { received << tag; });
         QTest::keyClick(again->sheetWindow(), Qt::Key_Escape);
         EXPECT_EQ(received, c.escapeEnds ? QList<qint64>({11}) : QList<qint64>()) << c.name;
-        EXPECT_EQ(again->isSheetRunning(), !c.escapeEnds) << c.name << ": Escape without a tag-11 button does nothing";
+        EXPECT_EQ(again->isSheetRunning(), !c.escapeEnds)
+            << c.name << ": Escape without a tag-11 button does nothing";
         again->endSheet();
         UikitTest::runPostedEvents();
     }
@@ -89,7 +90,8 @@ TEST(ZVBRSheetController, FirstButtonStandsRightmostAndOwnActionsDoNotEndTheShee
     QPushButton *ok = sheet->addButtonWithTitle(QStringLiteral("Remove"), 10);
     QPushButton *cancel = sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
     int ownPresses = 0;
-    QPushButton *help = sheet->addButtonWithTitle(QStringLiteral("Help"), 3, [&ownPresses] { ++ownPresses; });
+    QPushButton *help
+        = sheet->addButtonWithTitle(QStringLiteral("Help"), 3, [&ownPresses] { ++ownPresses; });
     int calls = 0;
     qint64 last = -1;
     sheet->runSheetInWindow(&parent, [&](qint64 tag) {
@@ -97,13 +99,16 @@ TEST(ZVBRSheetController, FirstButtonStandsRightmostAndOwnActionsDoNotEndTheShee
         last = tag;
     });
     ASSERT_TRUE(sheet->sheetWindow()->isVisible());
-    EXPECT_GT(ok->geometry().left(), cancel->geometry().right()) << "the first button added stands rightmost";
+    EXPECT_GT(ok->geometry().left(), cancel->geometry().right())
+        << "the first button added stands rightmost";
     EXPECT_GT(cancel->geometry().left(), help->geometry().right());
     EXPECT_EQ(ok->geometry().left() - cancel->geometry().right() - 1, 10);
     const QRect content = sheet->sheetWindow()->rect();
     EXPECT_EQ(content.right() - ok->geometry().right(), 20);
     EXPECT_EQ(content.bottom() - ok->geometry().bottom(), 20);
-    EXPECT_FALSE(TestSupport::saveScreenshot(sheet->sheetWindow(), QStringLiteral("ZVBRSheetController")).isEmpty());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(sheet->sheetWindow(), QStringLiteral("ZVBRSheetController"))
+            .isEmpty());
 
     QTest::mouseClick(help, Qt::LeftButton);
     EXPECT_EQ(ownPresses, 1);

@@ -1,5 +1,5 @@
-#include "Screenshots.h"
 #include "ZVBRStackView.h"
+#include "Screenshots.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -91,7 +91,8 @@ TEST(ZVBRStackView, InsertedViewIsJoinedAboveAndBelow)
     QWidget *inserted = block(20, "inserted");
     stack.insertView(inserted, top);
     ASSERT_EQ(stack.stackedViews().indexOf(inserted), 1);
-    EXPECT_EQ(gaps(stack), QList<int>({20, 8, 15, 20})) << "default padding above, the follower keeps its own";
+    EXPECT_EQ(gaps(stack), QList<int>({20, 8, 15, 20}))
+        << "default padding above, the follower keeps its own";
     EXPECT_EQ(stack.sizeHint().height(), 20 + 30 + 8 + 20 + 15 + 40 + 20);
 
     QWidget *last = stack.stackedViews().constLast();
