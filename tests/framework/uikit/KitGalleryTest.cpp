@@ -34,8 +34,12 @@ TEST(KitGallery, EverySmallControlHasAPicture)
              return button;
          },
          {120, 32}},
-        {"ZVBRHorizontalLineSeparatorView", [] { return new ZVBRHorizontalLineSeparatorView; }, {240, 1}},
-        {"ZVBRSeparatorLabel", [] { return new ZVBRSeparatorLabel(QStringLiteral("Totals")); }, {240, 24}},
+        {"ZVBRHorizontalLineSeparatorView",
+         [] { return new ZVBRHorizontalLineSeparatorView; },
+         {240, 1}},
+        {"ZVBRSeparatorLabel",
+         [] { return new ZVBRSeparatorLabel(QStringLiteral("Totals")); },
+         {240, 24}},
         {"ZVBRCurrencyTextField",
          [] {
              auto *field = new ZVBRCurrencyTextField;
@@ -43,7 +47,9 @@ TEST(KitGallery, EverySmallControlHasAPicture)
              return field;
          },
          {160, 26}},
-        {"ZVBRColoredView", [] { return new ZVBRColoredView(QColor(QStringLiteral("#dde8f4"))); }, {160, 60}},
+        {"ZVBRColoredView",
+         [] { return new ZVBRColoredView(QColor(QStringLiteral("#dde8f4"))); },
+         {160, 60}},
         {"ZVBRColoredStackView",
          [] {
              auto *stack = new ZVBRColoredStackView;
@@ -69,7 +75,8 @@ TEST(KitGallery, EverySmallControlHasAPicture)
         QWidget *control = c.make();
         control->setMinimumSize(c.size);
         layout->addWidget(control);
-        EXPECT_FALSE(TestSupport::saveScreenshot(&frame, QString::fromLatin1(c.name)).isEmpty()) << c.name;
+        EXPECT_FALSE(TestSupport::saveScreenshot(&frame, QString::fromLatin1(c.name)).isEmpty())
+            << c.name;
     }
 }
 

@@ -17,6 +17,27 @@
 
 namespace {
 
+// Types the date section by section, as a user does, and ends with Return.
+void typeDate(ZVBRDatePicker *field, const QDate &date)
+{
+    field->setFocus();
+    const struct
+    {
+        QDateTimeEdit::Section section;
+        QString digits;
+    } sections[] = {
+        {QDateTimeEdit::YearSection, QString::number(date.year())},
+        {QDateTimeEdit::MonthSection,
+         QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))},
+        {QDateTimeEdit::DaySection, QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))},
+    };
+    for (const auto &part : sections) {
+        field->setSelectedSection(part.section);
+        QTest::keyClicks(field, part.digits);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
 class DatePickerTest : public ::testing::Test
 {
 protected:
@@ -99,27 +120,13 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
     } cases[] = {
         {"typed into an empty field", true,
          [](ZVBRDatePicker *field) -> QObject * {
-             field->setFocus();
-             field->setSelectedSection(QDateTimeEdit::YearSection);
-             QTest::keyClicks(field, QStringLiteral("2024"));
-             field->setSelectedSection(QDateTimeEdit::MonthSection);
-             QTest::keyClicks(field, QStringLiteral("04"));
-             field->setSelectedSection(QDateTimeEdit::DaySection);
-             QTest::keyClicks(field, QStringLiteral("02"));
-             QTest::keyClick(field, Qt::Key_Return);
+             typeDate(field, QDate(2024, 4, 2));
              return field;
          },
          QDate(2024, 4, 2), true},
         {"typed over a date", false,
          [](ZVBRDatePicker *field) -> QObject * {
-             field->setFocus();
-             field->setSelectedSection(QDateTimeEdit::YearSection);
-             QTest::keyClicks(field, QStringLiteral("2024"));
-             field->setSelectedSection(QDateTimeEdit::MonthSection);
-             QTest::keyClicks(field, QStringLiteral("06"));
-             field->setSelectedSection(QDateTimeEdit::DaySection);
-             QTest::keyClicks(field, QStringLiteral("30"));
-             QTest::keyClick(field, Qt::Key_Return);
+             typeDate(field, QDate(2024, 6, 30));
              return field;
          },
          QDate(2024, 6, 30), true},

@@ -46,10 +46,12 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
             EXPECT_NE(view->currentContentView(), nullptr);
             processEvents();
             // The plug-in's items show its own side-bar views, each filled with something to read.
-            const DLSidebarRegistry::Entry *entry = DLSidebarRegistry::sharedRegistry().entryWithIdentifier(identifier);
+            const DLSidebarRegistry::Entry *entry
+                = DLSidebarRegistry::sharedRegistry().entryWithIdentifier(identifier);
             if (entry && view->currentContentView()) {
-                EXPECT_EQ(QString::fromLatin1(view->currentContentView()->metaObject()->className()),
-                          entry->definition.viewClassName);
+                EXPECT_EQ(
+                    QString::fromLatin1(view->currentContentView()->metaObject()->className()),
+                    entry->definition.viewClassName);
                 bool saysSomething = false;
                 for (const QLabel *label : view->currentContentView()->findChildren<QLabel *>())
                     saysSomething = saysSomething || !label->text().isEmpty();
@@ -57,7 +59,8 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
             }
         }
         // The plug-in's tab on a person: its own view with the person's screens as segments.
-        const auto people = host.document()->objectContext()->objectsForEntityNamed(QStringLiteral("Contact"));
+        const auto people
+            = host.document()->objectContext()->objectsForEntityNamed(QStringLiteral("Contact"));
         ASSERT_FALSE(people.isEmpty());
         ASSERT_TRUE(main->showObject(people.constFirst(), false));
         processEvents();
@@ -76,11 +79,13 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
             for (int i = 0; i < bar->count(); ++i)
                 segments << bar->tabText(i);
         }
-        EXPECT_TRUE(segments.contains(QStringLiteral("Objectives"))) << segments.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(segments.contains(QStringLiteral("Objectives")))
+            << segments.join(QLatin1Char(',')).toStdString();
         main->window()->resize(1280, 800);
         processEvents();
         QDir(buildDir).mkpath(QStringLiteral("screenshots"));
-        main->window()->grab().save(QDir(buildDir).filePath(QStringLiteral("screenshots/ZVBRBidrellStackView-in-host.png")));
+        main->window()->grab().save(QDir(buildDir).filePath(
+            QStringLiteral("screenshots/ZVBRBidrellStackView-in-host.png")));
         DLPreferences::preferencesForDocument(host.document())->showWindow();
         processEvents();
         main->window()->resize(1280, 800);

@@ -57,50 +57,30 @@ protected:
 
 TEST_F(BidrellSideBarViewTest, EachItemChoosesItsContentByFeatureAndRight)
 {
-    // Columns: reports, document summary, products, valuation, quantities, pending, reorder,
-    // activity summary, unbilled.
-    using S = Shown;
+    // One letter per item, in table order (reports, document summary, products, valuation,
+    // quantities, pending, reorder, activity summary, unbilled): S the screen (or its titled
+    // placeholder), I the inactive-feature view, N the reports permission message.
     const struct
     {
         const char *name;
         bool stockControl, reportsRestricted, costsRestricted, timeAndBudget;
-        QList<Shown> expected;
+        const char *expected;
     } cases[] = {
-        {"everything on",
-         true,
-         false,
-         false,
-         false,
-         {S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen,
-          S::Screen}},
-        {"stock control off",
-         false,
-         false,
-         false,
-         false,
-         {S::Screen, S::Screen, S::Screen, S::Inactive, S::Inactive, S::Inactive, S::Inactive,
-          S::Screen, S::Screen}},
-        {"costs restricted",
-         true,
-         false,
-         true,
-         false,
-         {S::Screen, S::Screen, S::Screen, S::Inactive, S::Screen, S::Screen, S::Screen, S::Screen,
-          S::Screen}},
-        {"reports restricted",
-         true,
-         true,
-         false,
-         false,
-         {S::NoPermission, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen,
-          S::Screen, S::Screen}},
-        {"Time & Budget bills activities",
-         true,
-         false,
-         false,
-         true,
-         {S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Screen, S::Inactive,
-          S::Inactive}},
+        {"everything on", true, false, false, false, "SSSSSSSSS"},
+        {"stock control off", false, false, false, false, "SSSIIIISS"},
+        {"costs restricted", true, false, true, false, "SSSISSSSS"},
+        {"reports restricted", true, true, false, false, "NSSSSSSSS"},
+        {"Time & Budget bills activities", true, false, false, true, "SSSSSSSII"},
+    };
+    const struct
+    {
+        const char *caseName;
+        int item;
+        const char *file;
+    } pictures[] = {
+        {"stock control off", 3, "ZVBRInactiveFeatureViewController"},
+        {"reports restricted", 0, "ZVBRReportingSideBarView-no-permission"},
+        {"everything on", 2, "ZVBRProductSideBarView"},
     };
     const auto table = ZVBRBidrellSideBarView::contentTable();
     ASSERT_EQ(table.size(), 9);
@@ -113,26 +93,20 @@ TEST_F(BidrellSideBarViewTest, EachItemChoosesItsContentByFeatureAndRight)
         for (int i = 0; i < table.size(); ++i) {
             auto host = hostNamed(table.at(i).hostClassName);
             ASSERT_NE(host, nullptr) << qPrintable(table.at(i).hostClassName);
-            EXPECT_EQ(shown(*host, table.at(i).title), c.expected.at(i))
+            const char letter = c.expected[i];
+            const Shown expected = letter == 'I' ? Shown::Inactive
+                : letter == 'N'                  ? Shown::NoPermission
+                                                 : Shown::Screen;
+            EXPECT_EQ(shown(*host, table.at(i).title), expected)
                 << c.name << ": " << qPrintable(table.at(i).hostClassName);
-            if (QString::fromLatin1(c.name) == QLatin1String("stock control off") && i == 3) {
-                host->resize(640, 360);
-                EXPECT_FALSE(TestSupport::saveScreenshot(
-                                 host.get(), QStringLiteral("ZVBRInactiveFeatureViewController"))
-                                 .isEmpty());
-            }
-            if (QString::fromLatin1(c.name) == QLatin1String("reports restricted") && i == 0) {
-                host->resize(640, 360);
-                EXPECT_FALSE(
-                    TestSupport::saveScreenshot(
-                        host.get(), QStringLiteral("ZVBRReportingSideBarView-no-permission"))
-                        .isEmpty());
-            }
-            if (QString::fromLatin1(c.name) == QLatin1String("everything on") && i == 2) {
-                host->resize(640, 360);
-                EXPECT_FALSE(TestSupport::saveScreenshot(host.get(),
-                                                         QStringLiteral("ZVBRProductSideBarView"))
-                                 .isEmpty());
+            for (const auto &picture : pictures) {
+                if (QString::fromLatin1(c.name) == QLatin1String(picture.caseName)
+                    && i == picture.item) {
+                    host->resize(640, 360);
+                    EXPECT_FALSE(
+                        TestSupport::saveScreenshot(host.get(), QString::fromLatin1(picture.file))
+                            .isEmpty());
+                }
             }
         }
     }
