@@ -15,7 +15,12 @@ ZVBRDatePicker::ZVBRDatePicker(QWidget *parent)
 {
     setCalendarPopup(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The user's short date, but with the whole year: a two-digit year would be read in
+    // the wrong century.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    setDisplayFormat(format);
     setMinimumWidth(100);
     setDate(today());
     // Any edit by the user counts as typing, however it reached the editor.

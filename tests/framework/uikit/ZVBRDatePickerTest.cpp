@@ -179,3 +179,18 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZVBRDatePicker, ShowsTheWholeYearInTheUsersDateFormat)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    ZVBRDatePicker field;
+    field.setDateValue(QDate(2024, 3, 9));
+    EXPECT_TRUE(field.text().endsWith(QStringLiteral("2024"))) << field.text().toStdString();
+    EXPECT_TRUE(field.text().startsWith(QStringLiteral("9/"))) << "day first, as in Australia";
+    QLocale::setDefault(saved);
+}
+
+} // namespace
