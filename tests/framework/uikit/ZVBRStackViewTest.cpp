@@ -105,4 +105,15 @@ TEST(ZVBRStackView, InsertedViewIsJoinedAboveAndBelow)
     EXPECT_EQ(gaps(stack), QList<int>({20, 8, 20}));
 }
 
+TEST(ZVBRStackView, ChildrenMadeInsideItAreStackedInOrder)
+{
+    // As a form builds it: children are made with the stack as parent.
+    ZVBRStackView stack;
+    QWidget *first = new QLabel(QStringLiteral("first"), &stack);
+    QWidget *second = new QLabel(QStringLiteral("second"), &stack);
+    stack.show();
+    EXPECT_EQ(stack.stackedViews(), QList<QWidget *>({first, second}));
+    EXPECT_EQ(stack.paddingAboveView(second), 8);
+}
+
 } // namespace
