@@ -145,3 +145,10 @@ void ZVBRDatePicker::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange)
         refreshTextColor();
 }
+
+void ZVBRDatePicker::hideEvent(QHideEvent *event)
+{
+    // The calendar is a window of its own: it must not outlive the field on screen.
+    m_popoverController->close();
+    QDateEdit::hideEvent(event);
+}

@@ -4,6 +4,8 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPopover.h"
 
+#include <QEvent>
+
 ZVBRQuickSearchFieldControllerDelegate::~ZVBRQuickSearchFieldControllerDelegate() = default;
 
 ZVBRQuickSearchFieldController::ZVBRQuickSearchFieldController(QObject *parent)
@@ -40,6 +42,7 @@ void ZVBRQuickSearchFieldController::awakeFromNib(DLQuickSearchField *searchFiel
     connect(m_popover, &ZVBRPopover::popoverDidClose, this,
             &ZVBRQuickSearchFieldController::popoverDidClose);
     if (m_searchField) {
+        m_searchField->installEventFilter(this);
         m_searchField->setObjectContext(objectContext);
         m_searchField->setQuickSearchDelegate(this);
         if (auto *field = qobject_cast<ZVBRQuickSearchField *>(m_searchField.data()))
@@ -140,4 +143,12 @@ void ZVBRQuickSearchFieldController::popoverDidClose()
 {
     if (m_searchField)
         m_searchField->setHoldFirstResponder(false);
+}
+
+bool ZVBRQuickSearchFieldController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The hits are a window of their own: they go when the field leaves the screen.
+    if (watched == m_searchField && event->type() == QEvent::Hide && m_popover)
+        m_popover->closePopover();
+    return QObject::eventFilter(watched, event);
 }

@@ -70,6 +70,9 @@ public:
     // ZVBRQuickSearchFieldDelegate
     void quickSearchWillBecomeFirstResponder(ZVBRQuickSearchField *field) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void popoverDidClose();
 

@@ -106,6 +106,10 @@ TEST_F(DatePickerTest, ClickingOpensTheCalendarOnlyWhenEnabled)
     EXPECT_TRUE(popoverShown());
     QTest::keyClick(picker, Qt::Key_Escape);
     EXPECT_FALSE(popoverShown());
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(popoverShown());
+    window.hide();
+    EXPECT_FALSE(popoverShown()) << "the calendar goes with the field's window";
 }
 
 TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)

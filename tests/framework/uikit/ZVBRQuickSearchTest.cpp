@@ -145,6 +145,10 @@ TEST_F(QuickSearchTest, FocusingAFieldWithTextOpensTheHitsAtOnce)
     EXPECT_EQ(selectedName(), QStringLiteral("Ada Admin"));
     QTest::mouseClick(before, Qt::LeftButton);
     EXPECT_FALSE(popoverShown()) << "a click elsewhere closes the hits";
+    field->setFocus();
+    ASSERT_TRUE(popoverShown());
+    window.hide();
+    EXPECT_FALSE(popoverShown()) << "the hits go with the field's window";
 }
 
 TEST_F(QuickSearchTest, PickerAsDialogClosesWithOneOnAChoice)
