@@ -17,6 +17,7 @@ ZVBRContactSearchPopoverViewController::ZVBRContactSearchPopoverViewController(Z
     : m_popover(popover)
 {
     zvbrInitFromNIB(*this);
+    setTitle(QStringLiteral("Choose a Person or Company"));
 }
 
 ZVBRContactSearchPopoverViewController::~ZVBRContactSearchPopoverViewController()

@@ -157,6 +157,7 @@ TEST_F(QuickSearchTest, PickerAsDialogClosesWithOneOnAChoice)
     QList<qint64> results;
     auto dialog
         = zvbrShowAsDialogWithCompletion(picker, [&results](qint64 result) { results << result; });
+    EXPECT_EQ(dialog->window()->windowTitle(), QStringLiteral("Choose a Person or Company"));
     ZVBRQuickSearchField *search = picker->searchField();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(picker->quickSearchFieldController()->queryItems().size(), 2);
