@@ -5,15 +5,17 @@
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
+#include "ZVBREditorScreens.h"
 #include "ZVBRPlaceholderView.h"
+#include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
+#include "ZVBRProductScreens.h"
 #include "ZVBRProductSideBarView.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
-#include "ZVBRPluginBundle.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -32,6 +34,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrInstallEditorScreens();
+    zvbrInstallProductScreens();
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
