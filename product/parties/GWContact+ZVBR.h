@@ -15,6 +15,11 @@ class ZVBRRetainerPayment;
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWContact &record);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWContact &record);
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWContact &record);
+Decimal zvbrOutstandingSaleBalance(const GWContact &record);
+Decimal zvbrOutstandingPurchaseBalance(const GWContact &record);
+Decimal zvbrOutstandingSaleTotal(const GWContact &record);
+Decimal zvbrOutstandingPurchaseTotal(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record);

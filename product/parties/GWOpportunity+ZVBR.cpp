@@ -9,6 +9,7 @@
 #include "GWOrganization.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
@@ -409,6 +410,46 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOpportunity &opportuni
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opportunity)
 {
     return documentsWhere(opportunity, [](ZVBRDocument &document) { return document.isSupplierOrder(); });
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity &opportunity)
+{
+    return documentsWhere(opportunity, [](ZVBRDocument &document) {
+        return document.isInvoice() && document.outstandingBalance() > Decimal(0);
+    });
+}
+
+Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrOutstandingInvoices(opportunity));
+    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+Decimal zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrSupplierOrders(opportunity));
+    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+QString zvbrOutstandingSaleBalanceString(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrOutstandingInvoices(opportunity));
+    return sum.stringInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+QString zvbrOutstandingSaleBalanceStringExcludingInvoice(GWOpportunity &opportunity, const ZVBRDocument &invoice)
+{
+    return zvbrOutstandingSaleBalanceStringExcludingEstimateID(opportunity, invoice.estimateID());
+}
+
+QString zvbrOutstandingSaleBalanceStringExcludingEstimateID(GWOpportunity &opportunity, const QVariant &estimateID)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrInvoices(opportunity), estimateID);
+    return sum.stringInCurrency(zvbrSalesCurrencyCode(opportunity));
 }
 
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity)

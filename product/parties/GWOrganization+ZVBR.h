@@ -15,6 +15,11 @@ class ZVBRRetainerPayment;
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOrganization &record);
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOrganization &record);
+Decimal zvbrOutstandingSaleBalance(const GWOrganization &record);
+Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record);
+Decimal zvbrOutstandingSaleTotal(const GWOrganization &record);
+Decimal zvbrOutstandingPurchaseTotal(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &record);

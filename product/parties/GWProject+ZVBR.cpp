@@ -1,5 +1,6 @@
 #include "GWProject+ZVBR.h"
 
+#include "Decimal.h"
 #include "GWContact.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -93,4 +94,22 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project
 {
     const auto opportunity = project.opportunity();
     return opportunity ? zvbrSupplierOrders(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingInvoices(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+Decimal zvbrOutstandingSaleBalance(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingSaleBalance(*opportunity) : Decimal();
+}
+
+Decimal zvbrOutstandingPurchaseBalance(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingPurchaseBalance(*opportunity) : Decimal();
 }

@@ -5,6 +5,7 @@
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "Logging.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -69,6 +70,30 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::supplierOrders()
     return orders;
 }
 
+QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::outstandingInvoices()
+{
+    QList<std::shared_ptr<ZVBRDocument>> due;
+    for (const auto &invoice : invoices()) {
+        if (invoice->outstandingBalance() > Decimal(0))
+            due.append(invoice);
+    }
+    return due;
+}
+
+Decimal ZVBRContact::outstandingSaleBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(invoices());
+    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+}
+
+Decimal ZVBRContact::outstandingPurchaseBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(supplierOrders());
+    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+}
+
 QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::payments() const
 {
     return ZVBRPayment::paymentsForContact(model());
@@ -111,6 +136,16 @@ Decimal ZVBRContact::outstandingOutgoingPaymentBalance() const
     return unallocatedBalance(outgoingPayments());
 }
 
+Decimal ZVBRContact::outstandingSaleTotal()
+{
+    return outstandingSaleBalance() - outstandingIncomingPaymentBalance();
+}
+
+Decimal ZVBRContact::outstandingPurchaseTotal()
+{
+    return outstandingPurchaseBalance() - outstandingOutgoingPaymentBalance();
+}
+
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRContact::retainerPayments() const
 {
     return ZVBRRetainerPayment::retainerPaymentsForObject(model());
@@ -123,6 +158,16 @@ QVariant ZVBRContact::valueForKey(const QString &key) const
         return wrapList(self->invoices());
     if (key == QLatin1String("supplierOrders"))
         return wrapList(self->supplierOrders());
+    if (key == QLatin1String("outstandingInvoices"))
+        return wrapList(self->outstandingInvoices());
+    if (key == QLatin1String("outstandingSaleBalance"))
+        return toVariant(self->outstandingSaleBalance());
+    if (key == QLatin1String("outstandingPurchaseBalance"))
+        return toVariant(self->outstandingPurchaseBalance());
+    if (key == QLatin1String("outstandingSaleTotal"))
+        return toVariant(self->outstandingSaleTotal());
+    if (key == QLatin1String("outstandingPurchaseTotal"))
+        return toVariant(self->outstandingPurchaseTotal());
     if (key == QLatin1String("payments"))
         return wrapList(payments());
     if (key == QLatin1String("incomingPayments"))

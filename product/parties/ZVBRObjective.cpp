@@ -10,6 +10,7 @@
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
@@ -363,6 +364,49 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::wonQuotes()
     return won;
 }
 
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::outstandingInvoices()
+{
+    QList<std::shared_ptr<ZVBRDocument>> due;
+    for (const auto &invoice : documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, false)) {
+        if (invoice->outstandingBalance() > Decimal(0))
+            due.append(invoice);
+    }
+    return due;
+}
+
+Decimal ZVBRObjective::outstandingSaleBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(outstandingInvoices());
+    return sum.amountInCurrency(currencyCode());
+}
+
+Decimal ZVBRObjective::outstandingPurchaseBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(supplierOrders());
+    return sum.amountInCurrency(currencyCode());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceString()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(outstandingInvoices());
+    return sum.stringInCurrency(currencyCode());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceStringExcludingDocument(const ZVBRDocument &document)
+{
+    return outstandingSaleBalanceStringExcludingDocumentID(document.estimateID());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceStringExcludingDocumentID(const QVariant &estimateID)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(invoices(), estimateID);
+    return sum.stringInCurrency(currencyCode());
+}
+
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRObjective::retainerPayments() const
 {
     if (!m_project)
@@ -482,6 +526,14 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
         return wrapList(self->supplierOrders());
     if (key == QLatin1String("wonQuotes"))
         return wrapList(self->wonQuotes());
+    if (key == QLatin1String("outstandingInvoices"))
+        return wrapList(self->outstandingInvoices());
+    if (key == QLatin1String("outstandingSaleBalance"))
+        return toVariant(self->outstandingSaleBalance());
+    if (key == QLatin1String("outstandingPurchaseBalance"))
+        return toVariant(self->outstandingPurchaseBalance());
+    if (key == QLatin1String("outstandingSaleBalanceString"))
+        return self->outstandingSaleBalanceString();
     if (key == QLatin1String("retainerPayments"))
         return wrapList(retainerPayments());
     if (key == QLatin1String("tasks"))
