@@ -1,7 +1,11 @@
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
+#include "GWContact+ZVBR.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
+#include "GWProject+ZVBR.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVDayliteBidrell.h"
@@ -23,6 +27,10 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrRegisterOpportunityKeys();
+    zvbrRegisterProjectKeys();
+    zvbrRegisterContactKeys();
+    zvbrRegisterOrganizationKeys();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;

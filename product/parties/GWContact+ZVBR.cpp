@@ -80,3 +80,9 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact
 {
     return party(record)->retainerPayments();
 }
+
+void zvbrRegisterContactKeys()
+{
+    DLPObject::registerCategoryKeys(QStringLiteral("Contact"), QStringLiteral("GWContact(ZVBR)"),
+                                    ZVBRContact::valueForCategoryKey);
+}

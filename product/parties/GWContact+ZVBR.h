@@ -26,3 +26,6 @@ QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record
 Decimal zvbrOutstandingIncomingPaymentBalance(const GWContact &record);
 Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact &record);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterContactKeys();

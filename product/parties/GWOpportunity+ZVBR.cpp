@@ -11,6 +11,7 @@
 #include "MCUserDefaults.h"
 #include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDayliteBridgingObject.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
@@ -19,6 +20,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <algorithm>
+#include <QHash>
 #include <functional>
 
 namespace {
@@ -455,4 +457,50 @@ QString zvbrOutstandingSaleBalanceStringExcludingEstimateID(GWOpportunity &oppor
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity)
 {
     return ZVBRLocalHelper::createProjectForClient(nullptr, sharedOpportunity(opportunity));
+}
+
+void zvbrRegisterOpportunityKeys()
+{
+    using Getter = std::function<QVariant(GWOpportunity &)>;
+    using Wrap = ZVBRDayliteBridgingObject;
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("zvbrStatusString"), [](GWOpportunity &o) { return QVariant(zvbrStatusString(o)); }},
+        {QStringLiteral("zvbrDocumentCount"), [](GWOpportunity &o) { return QVariant(zvbrDocumentCount(o)); }},
+        {QStringLiteral("zvbrLinkedContacts"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrLinkedContacts(o)); }},
+        {QStringLiteral("zvbrDocuments"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrDocuments(o)); }},
+        {QStringLiteral("zvbrWonQuotes"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrWonQuotes(o)); }},
+        {QStringLiteral("zvbrInvoices"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrInvoices(o)); }},
+        {QStringLiteral("zvbrOutstandingInvoices"),
+         [](GWOpportunity &o) { return Wrap::wrapList(zvbrOutstandingInvoices(o)); }},
+        {QStringLiteral("zvbrSupplierOrders"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrSupplierOrders(o)); }},
+        {QStringLiteral("zvbrRetainerPayments"),
+         [](GWOpportunity &o) { return Wrap::wrapList(zvbrRetainerPayments(o)); }},
+        {QStringLiteral("zvbrOutstandingSaleBalance"),
+         [](GWOpportunity &o) { return toVariant(zvbrOutstandingSaleBalance(o)); }},
+        {QStringLiteral("zvbrOutstandingPurchaseBalance"),
+         [](GWOpportunity &o) { return toVariant(zvbrOutstandingPurchaseBalance(o)); }},
+        {QStringLiteral("zvbrOutstandingSaleBalanceString"),
+         [](GWOpportunity &o) { return QVariant(zvbrOutstandingSaleBalanceString(o)); }},
+        {QStringLiteral("zvbrClientOrderNumber"), [](GWOpportunity &o) { return QVariant(zvbrClientOrderNumber(o)); }},
+        {QStringLiteral("zvbrSalesCurrencyCode"), [](GWOpportunity &o) { return QVariant(zvbrSalesCurrencyCode(o)); }},
+        {QStringLiteral("zvbrPrimaryContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryContact(o)); }},
+        {QStringLiteral("zvbrBillingContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrBillingContact(o)); }},
+        {QStringLiteral("zvbrShippingContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrShippingContact(o)); }},
+        {QStringLiteral("zvbrPrimaryContactOrg"), [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryContactOrg(o)); }},
+        {QStringLiteral("zvbrPrimaryGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryGeoAddressForTemplate(o)); }},
+        {QStringLiteral("zvbrBillingGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrBillingGeoAddressForTemplate(o)); }},
+        {QStringLiteral("zvbrShippingGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrShippingGeoAddressForTemplate(o)); }},
+    };
+    DLPObject::registerCategoryKeys(
+        QStringLiteral("Opportunity"), QStringLiteral("GWOpportunity(ZVBR)"),
+        [](const DLPObject &record, const QString &key, bool *handled) -> QVariant {
+            const auto getter = getters.constFind(key);
+            *handled = getter != getters.constEnd();
+            const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(
+                std::const_pointer_cast<DLPObject>(record.shared_from_this()));
+            return *handled && opportunity ? (*getter)(*opportunity) : QVariant();
+        });
 }

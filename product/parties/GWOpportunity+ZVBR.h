@@ -102,3 +102,6 @@ QString zvbrOutstandingSaleBalanceStringExcludingInvoice(GWOpportunity &opportun
 QString zvbrOutstandingSaleBalanceStringExcludingEstimateID(GWOpportunity &opportunity, const QVariant &estimateID);
 // A new saved project for the opportunity, which is marked won; nullptr when it cannot be saved.
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterOpportunityKeys();

@@ -80,3 +80,9 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganiz
 {
     return party(record)->retainerPayments();
 }
+
+void zvbrRegisterOrganizationKeys()
+{
+    DLPObject::registerCategoryKeys(QStringLiteral("Organization"), QStringLiteral("GWOrganization(ZVBR)"),
+                                    ZVBRContact::valueForCategoryKey);
+}

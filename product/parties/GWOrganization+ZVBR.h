@@ -26,3 +26,6 @@ QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &r
 Decimal zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record);
 Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganization &record);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterOrganizationKeys();

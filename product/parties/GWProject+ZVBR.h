@@ -38,3 +38,6 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &pr
 // The opportunity's balances; zero without an opportunity.
 Decimal zvbrOutstandingSaleBalance(const GWProject &project);
 Decimal zvbrOutstandingPurchaseBalance(const GWProject &project);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterProjectKeys();

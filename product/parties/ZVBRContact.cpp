@@ -25,12 +25,25 @@ QList<std::shared_ptr<ZVBRPayment>> ofType(const QList<std::shared_ptr<ZVBRPayme
     return kept;
 }
 
-QVariant wrapList(const auto &records)
+// The wrapper's keys that the categories on people and organisations offer with "zvbr".
+const QStringList &categoryKeys()
 {
-    QVariantList list;
-    for (const auto &record : records)
-        list.append(KVC::wrap(record));
-    return list;
+    static const QStringList keys{
+        QStringLiteral("invoices"),
+        QStringLiteral("outstandingInvoices"),
+        QStringLiteral("supplierOrders"),
+        QStringLiteral("payments"),
+        QStringLiteral("incomingPayments"),
+        QStringLiteral("outgoingPayments"),
+        QStringLiteral("outstandingSaleBalance"),
+        QStringLiteral("outstandingPurchaseBalance"),
+        QStringLiteral("outstandingIncomingPaymentBalance"),
+        QStringLiteral("outstandingOutgoingPaymentBalance"),
+        QStringLiteral("outstandingSaleTotal"),
+        QStringLiteral("outstandingPurchaseTotal"),
+        QStringLiteral("retainerPayments"),
+    };
+    return keys;
 }
 
 } // namespace
@@ -149,6 +162,19 @@ Decimal ZVBRContact::outstandingPurchaseTotal()
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRContact::retainerPayments() const
 {
     return ZVBRRetainerPayment::retainerPaymentsForObject(model());
+}
+
+QVariant ZVBRContact::valueForCategoryKey(const DLPObject &record, const QString &key, bool *handled)
+{
+    *handled = false;
+    if (!key.startsWith(QLatin1String("zvbr")) || key.size() < 5)
+        return {};
+    const QString wrapperKey = key.mid(4, 1).toLower() + key.mid(5);
+    if (!categoryKeys().contains(wrapperKey))
+        return {};
+    *handled = true;
+    const auto party = initForModel(std::const_pointer_cast<DLPObject>(record.shared_from_this()));
+    return party->valueForKey(wrapperKey);
 }
 
 QVariant ZVBRContact::valueForKey(const QString &key) const

@@ -47,6 +47,11 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
 
+    // The person and organisation categories by key: "zvbrOutstandingSaleBalance" on the
+    // record answers what "outstandingSaleBalance" answers on its wrapper; *handled stays
+    // false for other keys.
+    static QVariant valueForCategoryKey(const DLPObject &record, const QString &key, bool *handled);
+
     // The unallocated amounts of the payments in the primary currency, rounded once.
     static Decimal unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments);
 

@@ -481,12 +481,6 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
 {
     // Reads that fill in a default (or the missing opportunity) do so here too.
     auto *self = const_cast<ZVBRObjective *>(this);
-    const auto wrapList = [](const auto &records) {
-        QVariantList list;
-        for (const auto &record : records)
-            list.append(KVC::wrap(record));
-        return QVariant(list);
-    };
     const auto optionalID = [](std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); };
     if (key == QLatin1String("name"))
         return name();

@@ -316,3 +316,40 @@ TEST_F(BalancesTest, ProjectWithoutOpportunityHasNothingOutstandingAndMakesNoOpp
     EXPECT_EQ(zvbrOutstandingPurchaseBalance(*project), Decimal(0));
     EXPECT_FALSE(project->opportunity());
 }
+
+TEST_F(BalancesTest, ReportTemplatesReadTheFiguresOnTheHostRecordsByKey)
+{
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> record;
+        const char *key;
+        const char *amount;
+    } cases[] = {
+        {"opportunity sale", db->opportunity, "zvbrOutstandingSaleBalance", "85.01"},
+        {"opportunity purchase", db->opportunity, "zvbrOutstandingPurchaseBalance", "160"},
+        {"project sale", db->project, "zvbrOutstandingSaleBalance", "85.01"},
+        {"project purchase", db->project, "zvbrOutstandingPurchaseBalance", "160"},
+        {"person sale", db->person, "zvbrOutstandingSaleBalance", "65.01"},
+        {"person sale total", db->person, "zvbrOutstandingSaleTotal", "35.01"},
+        {"person incoming", db->person, "zvbrOutstandingIncomingPaymentBalance", "30"},
+        {"organisation purchase", db->organization, "zvbrOutstandingPurchaseBalance", "160"},
+        {"organisation purchase total", db->organization, "zvbrOutstandingPurchaseTotal", "145"},
+        {"organisation sale", db->organization, "zvbrOutstandingSaleBalance", "0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decimalFromVariant(c.record->valueForKey(QString::fromLatin1(c.key))),
+                  dec(c.amount))
+            << c.name;
+
+    EXPECT_EQ(db->opportunity->valueForKey("zvbrOutstandingSaleBalanceString"), "$85.01");
+    EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(db->opportunity), "zvbrOutstandingInvoices.@count"),
+              QVariant(qint64(3)));
+    EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(db->project), "zvbrSupplierOrders.@count"),
+              QVariant(qint64(2)));
+    EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(db->person), "zvbrOutstandingInvoices.@count"),
+              QVariant(qint64(3)));
+    EXPECT_EQ(KVC::unwrap<DLPObject>(db->project->valueForKey("zvbrPrimaryContact")),
+              zvbrPrimaryContact(*db->opportunity));
+    EXPECT_FALSE(db->person->valueForKey("zvbrNoSuchFigure").isValid());
+}
