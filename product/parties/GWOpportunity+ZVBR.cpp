@@ -416,9 +416,7 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opp
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity &opportunity)
 {
-    return documentsWhere(opportunity, [](ZVBRDocument &document) {
-        return document.isInvoice() && document.outstandingBalance() > Decimal(0);
-    });
+    return ZVBRBalanceSum::documentsWithMoneyDue(zvbrInvoices(opportunity));
 }
 
 Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity)

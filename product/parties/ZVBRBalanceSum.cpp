@@ -28,6 +28,17 @@ ZVBRBalanceSum::ZVBRBalanceSum(Rounding rounding)
     : m_rounding(rounding)
 { }
 
+QList<std::shared_ptr<ZVBRDocument>>
+ZVBRBalanceSum::documentsWithMoneyDue(const QList<std::shared_ptr<ZVBRDocument>> &documents)
+{
+    QList<std::shared_ptr<ZVBRDocument>> due;
+    for (const auto &document : documents) {
+        if (document && document->outstandingBalance() > Decimal(0))
+            due.append(document);
+    }
+    return due;
+}
+
 void ZVBRBalanceSum::addDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents,
                                   const QVariant &excludedEstimateID)
 {

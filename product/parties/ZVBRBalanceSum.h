@@ -23,6 +23,10 @@ public:
 
     explicit ZVBRBalanceSum(Rounding rounding);
 
+    // The documents with money still due: an overpaid or settled one is left out.
+    static QList<std::shared_ptr<ZVBRDocument>>
+    documentsWithMoneyDue(const QList<std::shared_ptr<ZVBRDocument>> &documents);
+
     // Adds the documents' outstanding balances, skipping the one with the given estimate ID.
     void addDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents,
                       const QVariant &excludedEstimateID = QVariant());

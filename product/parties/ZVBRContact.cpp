@@ -85,12 +85,7 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::supplierOrders()
 
 QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::outstandingInvoices()
 {
-    QList<std::shared_ptr<ZVBRDocument>> due;
-    for (const auto &invoice : invoices()) {
-        if (invoice->outstandingBalance() > Decimal(0))
-            due.append(invoice);
-    }
-    return due;
+    return ZVBRBalanceSum::documentsWithMoneyDue(invoices());
 }
 
 Decimal ZVBRContact::outstandingSaleBalance()

@@ -366,12 +366,7 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::wonQuotes()
 
 QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::outstandingInvoices()
 {
-    QList<std::shared_ptr<ZVBRDocument>> due;
-    for (const auto &invoice : documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, false)) {
-        if (invoice->outstandingBalance() > Decimal(0))
-            due.append(invoice);
-    }
-    return due;
+    return ZVBRBalanceSum::documentsWithMoneyDue(documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, false));
 }
 
 Decimal ZVBRObjective::outstandingSaleBalance()
