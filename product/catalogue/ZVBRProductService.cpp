@@ -15,10 +15,8 @@
 #include "ZVBRLineItemGrouping.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectContextScope.h"
-#include "ZVBRProductEditDialogController.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductServiceContext.h"
-#include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QBuffer>
@@ -211,10 +209,36 @@ void ZVBRProductService::showPermissionAlert()
     zvbrRunAlert(zvbrAlertWithMessage(QString::fromUtf8(PermissionMessage)));
 }
 
+namespace {
+ZVBRProductService::SelectionPresenter &selectionPresenter()
+{
+    static ZVBRProductService::SelectionPresenter presenter;
+    return presenter;
+}
+
+ZVBRProductService::EditorPresenter &editorPresenter()
+{
+    static ZVBRProductService::EditorPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ZVBRProductService::setSelectionPresenter(SelectionPresenter presenter)
+{
+    selectionPresenter() = std::move(presenter);
+}
+
+void ZVBRProductService::setEditorPresenter(EditorPresenter presenter)
+{
+    editorPresenter() = std::move(presenter);
+}
+
 void ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler)
 {
-    auto dialog = std::make_shared<ZVBRProductServiceSelectionDialogController>(handler, QString());
-    dialog->runWindow({});
+    if (const auto &present = selectionPresenter())
+        present(handler);
+    else
+        HLOG(QStringLiteral("No product chooser is installed"));
 }
 
 // ---- Record operations ----
@@ -260,10 +284,13 @@ void ZVBRProductService::showEditDialogWithTabViewIdentifier(const QString &iden
             completion(0);
         return;
     }
-    auto dialog = ZVBRProductEditDialogController::initWithProduct(shared_from_this());
-    dialog->runWindow(completion);
-    if (!identifier.isNull())
-        dialog->showTabViewWithIdentifier(identifier);
+    if (const auto &present = editorPresenter()) {
+        present(shared_from_this(), identifier, completion);
+        return;
+    }
+    HLOG(QStringLiteral("No product editor is installed"));
+    if (completion)
+        completion(0);
 }
 
 // ---- Dictionary helpers ----

@@ -70,6 +70,13 @@ public:
     // The product chooser of the document editor for the handler (not owned; it must outlive
     // the dialog), with no predicate, as a window.
     static void showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler);
+    // How the chooser and the editor are opened: the product screens install them at class
+    // registration (the model never names a screen); without them the calls log and do nothing.
+    using SelectionPresenter = std::function<void(ZVBRProductServiceSelectionHandler *)>;
+    using EditorPresenter = std::function<void(const std::shared_ptr<ZVBRProductService> &, const QString &identifier,
+                                               const std::function<void(qint64)> &completion)>;
+    static void setSelectionPresenter(SelectionPresenter presenter);
+    static void setEditorPresenter(EditorPresenter presenter);
 
     ~ZVBRProductService() override;
     ZVBRProductService(const ZVBRProductService &) = delete;

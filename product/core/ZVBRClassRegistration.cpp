@@ -7,7 +7,9 @@
 #include "GWProductService+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRPlaceholderView.h"
+#include "ZVBREditorScreens.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRProductScreens.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -31,6 +33,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterProjectKeys();
     zvbrRegisterContactKeys();
     zvbrRegisterOrganizationKeys();
+    zvbrInstallEditorScreens();
+    zvbrInstallProductScreens();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;

@@ -7,9 +7,7 @@
 #include "GWEstimate.h"
 #include "Logging.h"
 #include "ZVBRAccountingConnector.h"
-#include "ZVBRBidrellDialogController.h"
 #include "ZVBRCurrency.h"
-#include "ZVBRDocumentEditPreviewViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -29,16 +27,9 @@ std::shared_ptr<ZVBRAccountingConnector> &installedConnector()
     return connector;
 }
 
-void openPreview(const std::shared_ptr<ZVBRDocument> &document)
-{
-    auto dialog = std::make_shared<ZVBRBidrellDialogController>();
-    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
-    dialog->runModalBlocking(false, {});
-}
-
 ZVBRDocument::PreviewPresenter &previewPresenter()
 {
-    static ZVBRDocument::PreviewPresenter presenter = openPreview;
+    static ZVBRDocument::PreviewPresenter presenter;
     return presenter;
 }
 
@@ -284,7 +275,7 @@ std::shared_ptr<ZVBRAccountingConnector> ZVBRDocument::accountingConnector()
 
 void ZVBRDocument::setPreviewPresenter(PreviewPresenter presenter)
 {
-    previewPresenter() = presenter ? std::move(presenter) : PreviewPresenter(openPreview);
+    previewPresenter() = std::move(presenter);
 }
 
 // ---- Key-value access

@@ -13,8 +13,6 @@
 #include "GWProject.h"
 #include "Logging.h"
 #include "ReferenceDate.h"
-#include "ZVBRBidrellDialogController.h"
-#include "ZVBRDocumentEditViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -523,11 +521,28 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::lineItems() const
     return lines;
 }
 
+namespace {
+ZVBRDocument::EditorPresenter &editorPresenter()
+{
+    static ZVBRDocument::EditorPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ZVBRDocument::setEditorPresenter(EditorPresenter presenter)
+{
+    editorPresenter() = std::move(presenter);
+}
+
 void ZVBRDocument::showEditDialog(std::function<void(qint64 result)> completion)
 {
-    auto dialog = std::make_shared<ZVBRBidrellDialogController>();
-    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(shared_from_this(), dialog));
-    dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(), std::move(completion));
+    if (const auto &present = editorPresenter()) {
+        present(shared_from_this(), std::move(completion));
+        return;
+    }
+    HLOG(QStringLiteral("No document editor is installed"));
+    if (completion)
+        completion(0);
 }
 
 // ---- Types

@@ -143,8 +143,12 @@ public:
     // The lines, by their order.
     QList<std::shared_ptr<ZVBRLineItem>> lineItems() const;
 
-    // Opens the document editor as a sheet on the host's active main window.
+    // Opens the document editor (a sheet on the host's active main window) through the
+    // presenter the editor installs; without one, logs and completes with 0.
     void showEditDialog(std::function<void(qint64 result)> completion = {});
+    using EditorPresenter =
+        std::function<void(const std::shared_ptr<ZVBRDocument> &, std::function<void(qint64 result)>)>;
+    static void setEditorPresenter(EditorPresenter presenter);
 
     // Types.
     unsigned documentTypeCode();
@@ -344,7 +348,7 @@ public:
     // The connector the accounting sibling bridge installs (nullptr: none installed).
     static void setAccountingConnector(std::shared_ptr<ZVBRAccountingConnector> connector);
     static std::shared_ptr<ZVBRAccountingConnector> accountingConnector();
-    // How the PDF preview is opened (tests replace it); the default opens the preview dialog.
+    // How the PDF preview is opened: the editor installs the preview dialog, tests replace it.
     using PreviewPresenter = std::function<void(const std::shared_ptr<ZVBRDocument> &)>;
     static void setPreviewPresenter(PreviewPresenter presenter);
 

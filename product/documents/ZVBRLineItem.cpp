@@ -10,10 +10,8 @@
 #include "GWUser.h"
 #include "Logging.h"
 #include "ReferenceDate.h"
-#include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
-#include "ZVBRLineItemEditorViewController.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
 
@@ -350,10 +348,28 @@ QString ZVBRLineItem::serialNumberDisplayString() const
     return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+ZVBRLineItem::EditorPresenter &editorPresenter()
+{
+    static ZVBRLineItem::EditorPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ZVBRLineItem::setEditorPresenter(EditorPresenter presenter)
+{
+    editorPresenter() = std::move(presenter);
+}
+
 void ZVBRLineItem::showEditDialog(std::function<void(qint64 result)> completion)
 {
-    zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(shared_from_this()),
-                                   std::move(completion));
+    if (const auto &present = editorPresenter()) {
+        present(shared_from_this(), std::move(completion));
+        return;
+    }
+    HLOG(QStringLiteral("No line-item editor is installed"));
+    if (completion)
+        completion(0);
 }
 
 bool ZVBRLineItem::deleteLineItem()

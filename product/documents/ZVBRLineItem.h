@@ -115,8 +115,12 @@ public:
     // when no entry has one.
     QString serialNumberDisplayString() const;
 
-    // Opens the line editor as a dialog; the completion runs when it closes.
+    // Opens the line editor as a dialog through the presenter the editor installs; the
+    // completion runs when it closes (at once with 0 when no editor is installed).
     void showEditDialog(std::function<void(qint64 result)> completion = {});
+    using EditorPresenter =
+        std::function<void(const std::shared_ptr<ZVBRLineItem> &, std::function<void(qint64 result)>)>;
+    static void setEditorPresenter(EditorPresenter presenter);
     // Refused (alert) for invoice and supplier-order lines with fulfilled stock; otherwise
     // removes the line and its row and saves. Returns whether the line was deleted.
     bool deleteLineItem();

@@ -1,0 +1,29 @@
+#include "ZVBREditorScreens.h"
+
+#include "ViewController+ZVBR.h"
+#include "ZVBRBidrellDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditPreviewViewController.h"
+#include "ZVBRDocumentEditViewController.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemEditorViewController.h"
+
+void zvbrInstallEditorScreens()
+{
+    ZVBRDocument::setEditorPresenter([](const std::shared_ptr<ZVBRDocument> &document,
+                                        std::function<void(qint64)> completion) {
+        auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+        dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(document, dialog));
+        dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(), std::move(completion));
+    });
+    ZVBRDocument::setPreviewPresenter([](const std::shared_ptr<ZVBRDocument> &document) {
+        auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+        dialog->setContentViewController(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
+        dialog->runModalBlocking(false, {});
+    });
+    ZVBRLineItem::setEditorPresenter([](const std::shared_ptr<ZVBRLineItem> &line,
+                                        std::function<void(qint64)> completion) {
+        zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(line), std::move(completion));
+    });
+}
