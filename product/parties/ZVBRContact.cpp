@@ -175,16 +175,8 @@ QVariant ZVBRContact::valueForCategoryKey(const DLPObject &record, const QString
 QVariant ZVBRContact::valueForKey(const QString &key) const
 {
     auto *self = const_cast<ZVBRContact *>(this);
-    if (key == QLatin1String("invoices"))
-        return wrapList(self->invoices());
-    if (key == QLatin1String("supplierOrders"))
-        return wrapList(self->supplierOrders());
     if (key == QLatin1String("outstandingInvoices"))
         return wrapList(self->outstandingInvoices());
-    if (key == QLatin1String("outstandingSaleBalance"))
-        return toVariant(self->outstandingSaleBalance());
-    if (key == QLatin1String("outstandingPurchaseBalance"))
-        return toVariant(self->outstandingPurchaseBalance());
     if (key == QLatin1String("outstandingSaleTotal"))
         return toVariant(self->outstandingSaleTotal());
     if (key == QLatin1String("outstandingPurchaseTotal"))

@@ -509,18 +509,10 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
         return self->documentCount();
     if (key == QLatin1String("quotes"))
         return wrapList(self->quotes());
-    if (key == QLatin1String("invoices"))
-        return wrapList(self->invoices());
-    if (key == QLatin1String("supplierOrders"))
-        return wrapList(self->supplierOrders());
     if (key == QLatin1String("wonQuotes"))
         return wrapList(self->wonQuotes());
     if (key == QLatin1String("outstandingInvoices"))
         return wrapList(self->outstandingInvoices());
-    if (key == QLatin1String("outstandingSaleBalance"))
-        return toVariant(self->outstandingSaleBalance());
-    if (key == QLatin1String("outstandingPurchaseBalance"))
-        return toVariant(self->outstandingPurchaseBalance());
     if (key == QLatin1String("outstandingSaleBalanceString"))
         return self->outstandingSaleBalanceString();
     if (key == QLatin1String("retainerPayments"))
