@@ -1,7 +1,11 @@
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
+#include "GWContact+ZVBR.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
+#include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
@@ -34,6 +38,10 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrRegisterOpportunityKeys();
+    zvbrRegisterProjectKeys();
+    zvbrRegisterContactKeys();
+    zvbrRegisterOrganizationKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.

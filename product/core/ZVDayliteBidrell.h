@@ -51,6 +51,7 @@ public:
     void updateUserRights();
 
     // Sibling plug-ins found by class name at launch.
+    // The accounting system of the first connector found: "Xero", "MoneyWorks" or "Saasu".
     QString accountingPluginName() const { return m_accountingPluginName; }
     bool rightsUsagePluginPresent() const { return m_rightsUsagePresent; }
     bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
