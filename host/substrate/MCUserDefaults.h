@@ -55,6 +55,13 @@ public:
     // other database work. false (and lastError()) when the value cannot be stored; the key
     // is then as it was.
     bool updateObjectForKey(const QString &key, const std::function<QVariant(const QVariant &)> &change);
+    // The same for values that must change together: every key is locked (in sorted order,
+    // so two writers of overlapping keys cannot deadlock) and all are stored in one
+    // transaction. `change` gets the current values by key (a key without one is left out)
+    // and returns the values to store by key; a key it leaves out keeps its value, an
+    // invalid value removes it.
+    bool updateObjectsForKeys(const QStringList &keys,
+                              const std::function<QVariantMap(const QVariantMap &)> &change);
     QStringList storedKeys() const;
 
     // Typed access; a value of another kind reads as the empty value of the type.

@@ -71,6 +71,40 @@ TEST_F(LinePricingTest, SalesRateReExpressesThePrimaryPrice)
     EXPECT_EQ(line->lineItem()->profit(), profit);
 }
 
+TEST_F(LinePricingTest, MarkupPricesAtTheRateTheLineWasPricedAt)
+{
+    const struct
+    {
+        const char *name;
+        const char *costCode;
+        const char *cost;
+        const char *salesCode;
+        const char *rateNow; // the sales currency's rate after the line cached its own
+        const char *markup;
+        const char *hostProfit;
+        const char *salePrice;
+    } cases[] = {
+        {"cost in the primary", "AUD", "10", "EUR", "0.8", "0.2", "2", "9"},
+        {"cost in a third currency", "NZD", "15", "USD", "2.5", "0.5", "5", "30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = customLine();
+        line->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.costCode));
+        line->setSalesCurrencyCode(QString::fromLatin1(c.salesCode));
+        const Decimal cachedRate = line->cachedSalesCurrencyRate();
+        line->setCostOfGoods(D(c.cost));
+        useRate(c.salesCode, c.rateNow);
+
+        line->setMarkup(D(c.markup));
+        EXPECT_EQ(line->cachedSalesCurrencyRate(), cachedRate);
+        EXPECT_EQ(line->lineItem()->profit(), D(c.hostProfit));
+        EXPECT_EQ(line->salePrice(), D(c.salePrice));
+        EXPECT_EQ(line->markup(), D(c.markup)) << "the sale price keeps the markup it came from";
+        EXPECT_EQ(line->subtotalInPrimaryCurrency(), line->lineItem()->salePrice());
+    }
+}
+
 TEST_F(LinePricingTest, FreightCountsInTheTotalNotTheProfit)
 {
     auto line = customLine();
