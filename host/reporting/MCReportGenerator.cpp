@@ -122,6 +122,7 @@ bool MCReportGenerator::generateReport(QString *error)
     MCReportLayout layout = *m_wrapper->reportLayout();
     if (!layout.runScript(layout.preExtractionScript(), &failure))
         return fail(failure);
+    layout.applyDrawingWidths();
     const QString folder = m_wrapper->folder();
     const MiscMergeTemplate::PartialLoader partials = [folder](const QString &name) {
         return MCReportLocator::sharedReportLocator().partialNamed(name, folder);

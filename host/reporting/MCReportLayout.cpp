@@ -135,9 +135,27 @@ void MCReportLayout::setWidthOfElementsWithName(const QString &name, double widt
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         const qsizetype tagEnd = m_html.indexOf(QLatin1Char('>'), it->start) + 1;
         QString tag = m_html.mid(it->start, tagEnd - it->start);
-        tag = withAttribute(withAttribute(tag, QStringLiteral("data-width"), value), QStringLiteral("width"), value);
+        tag = withAttribute(tag, QStringLiteral("data-width"), value);
         m_html.replace(it->start, tagEnd - it->start, tag);
     }
+}
+
+void MCReportLayout::applyDrawingWidths()
+{
+    QString result;
+    qsizetype position = 0;
+    auto it = startTagPattern().globalMatch(m_html);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        const QString width = attribute(match.captured(2), QStringLiteral("data-width"));
+        if (width.isEmpty())
+            continue;
+        result += m_html.mid(position, match.capturedStart(0) - position);
+        result += withAttribute(match.captured(0), QStringLiteral("width"), widthString(width.toDouble() * 96.0 / 72.0));
+        position = match.capturedEnd(0);
+    }
+    result += m_html.mid(position);
+    m_html = result;
 }
 
 bool MCReportLayout::runScript(const QString &script, QString *error)

@@ -21,8 +21,8 @@ struct MCReportElement
 //     element removeElementsWithName:'[NAME]'.
 //     (element elementsWithName:'[NAME]') do:[:anElement | anElement setWidth:240.].
 //
-// A removed element goes with everything inside it; setWidth sets the width and
-// data-width attributes of every element of that name.
+// A removed element goes with everything inside it; setWidth sets the data-width of every
+// element of that name. Widths are points.
 class MCReportLayout
 {
 public:
@@ -37,6 +37,9 @@ public:
     QList<MCReportElement> elementsWithName(const QString &name) const;
     // The drawing width of the first element of the name; 0 when there is none.
     double drawingWidthOfFirstElementWithName(const QString &name) const;
+    // Gives every element with a data-width (named or not) the width attribute the
+    // rich-text engine reads, which counts CSS pixels (96 an inch), not points.
+    void applyDrawingWidths();
     // How many were removed.
     int removeElementsWithName(const QString &name);
     void setWidthOfElementsWithName(const QString &name, double width);

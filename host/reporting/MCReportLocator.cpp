@@ -1,6 +1,7 @@
 #include "MCReportLocator.h"
 
 #include "Logging.h"
+#include "MiscMergeTemplate.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,14 @@ QList<MCReportWrapperPtr> MCReportLocator::allReportWrappers() const
             if (file.startsWith(QLatin1Char('_')))
                 continue;
             QString error;
-            if (auto wrapper = MCReportWrapper::reportWrapperWithContentsOfFile(dir.filePath(file), &error))
+            if (auto wrapper = MCReportWrapper::reportWrapperWithContentsOfFile(dir.filePath(file), &error)) {
+                // The layout holds the partials' elements too, so its script reaches them.
+                MCReportLayout *layout = wrapper->reportLayout();
+                layout->setHtml(MiscMergeTemplate::expandPartials(layout->html(), [&](const QString &name) {
+                    return partialNamed(name, folder);
+                }));
                 wrappers.append(wrapper);
+            }
             else
                 HLOG(error);
         }

@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "KeyValueCoding.h"
 #include "MCValueFormatter.h"
+#include "ReferenceDate.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -179,6 +180,9 @@ bool MiscMergeEngine::applyFilter(const QString &filter, QVariant &value, QStrin
         QDateTime date = value.toDateTime();
         if (!date.isValid() && value.metaType().id() == QMetaType::QDate)
             date = value.toDate().startOfDay();
+        // Stored dictionaries keep dates as seconds since 2001.
+        if (!date.isValid() && decimalFromVariant(value))
+            date = ReferenceDate::dateFromValue(value);
         QString written;
         if (date.isValid()) {
             const QDateTime local = date.toLocalTime();
@@ -197,8 +201,13 @@ bool MiscMergeEngine::applyFilter(const QString &filter, QVariant &value, QStrin
         static const QRegularExpression body(QStringLiteral("<body[^>]*>(.*)</body>"),
                                              QRegularExpression::DotMatchesEverythingOption
                                                  | QRegularExpression::CaseInsensitiveOption);
+        // Comments go: the rich-text engine reads "<!--StartFragment-->" as where a
+        // document begins and would drop everything before it.
+        static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                                QRegularExpression::DotMatchesEverythingOption);
         const auto match = body.match(current);
         text = match.hasMatch() ? match.captured(1) : current;
+        text.remove(comment);
     } else if (name == QLatin1String("upper")) {
         text = current.toUpper().toHtmlEscaped();
     } else if (name == QLatin1String("lower")) {

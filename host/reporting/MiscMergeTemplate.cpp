@@ -201,3 +201,35 @@ bool MiscMergeTemplate::parseInto(const QString &text, NodeList &out, int depth)
     }
     return true;
 }
+
+QString MiscMergeTemplate::expandPartials(const QString &text, const PartialLoader &loader, const QString &start,
+                                         const QString &end)
+{
+    if (!loader)
+        return text;
+    const QRegularExpression command(QStringLiteral("%1\\s*>\\s*([^\\s}]+)\\s*%2")
+                                         .arg(QRegularExpression::escape(start), QRegularExpression::escape(end)));
+    QString result = text;
+    // Each round replaces one level; a partial that includes itself stops at the bound.
+    for (int depth = 0; depth < MaximumPartialDepth; ++depth) {
+        bool replaced = false;
+        QString next;
+        qsizetype position = 0;
+        auto it = command.globalMatch(result);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            const std::optional<QString> partial = loader(match.captured(1));
+            if (!partial)
+                continue;
+            next += result.mid(position, match.capturedStart(0) - position);
+            next += *partial;
+            position = match.capturedEnd(0);
+            replaced = true;
+        }
+        if (!replaced)
+            break;
+        next += result.mid(position);
+        result = next;
+    }
+    return result;
+}

@@ -56,6 +56,11 @@ public:
     // false with errorString() on unbalanced blocks, unknown commands or a missing partial;
     // the error names the line.
     bool parseString(const QString &text);
+    // The text with every "{{> name}}" replaced by the partial's text, partials within
+    // partials too, so that a layout sees every named element before anything is merged. A
+    // partial the loader does not know stays as its command (parsing then reports it).
+    static QString expandPartials(const QString &text, const PartialLoader &loader,
+                                  const QString &start = QStringLiteral("{{"), const QString &end = QStringLiteral("}}"));
     bool isValid() const { return m_error.isEmpty() && m_parsed; }
     QString errorString() const { return m_error; }
     const NodeList &nodes() const { return m_nodes; }

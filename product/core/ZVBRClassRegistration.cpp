@@ -2,6 +2,8 @@
 
 #include "ClassRegistry.h"
 #include "GWProductService+ZVBR.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
+#include "GWLineItem+ZVBR.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVDayliteBidrell.h"
@@ -23,6 +25,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrRegisterEstimateReportKeys();
+    zvbrRegisterLineItemReportKeys();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;

@@ -37,7 +37,7 @@ QVariantMap sample()
           << QVariantMap{{"name", "Labour"}, {"units", toVariant(Decimal(3))}};
     return {{"title", "Quote <42>"},
             {"rich", "<b>bold</b>"},
-            {"page", "<html><head><style>p {}</style></head><body class=\"x\"><p>Terms &amp; more</p></body></html>"},
+            {"page", "<html><head><style>p {}</style></head><body class=\"x\"><p><!--StartFragment-->Terms &amp; more<!--EndFragment--></p></body></html>"},
             {"lines", lines},
             {"empty", QVariantList()},
             {"flag", true},
@@ -47,19 +47,25 @@ QVariantMap sample()
             {"record", KVC::wrap(std::make_shared<Record>())},
             {"formatter", QVariant::fromValue(MCValueFormatterPtr(std::make_shared<Shouting>()))},
             {"date", QDateTime(QDate(2026, 12, 7), QTime(12, 0), QTimeZone::utc())},
+            {"storedDate", toVariant(Decimal(86400 + 43200))},
             {"nested", QVariantMap{{"inner", QVariantMap{{"value", "deep"}}}}}};
 }
 
-QString merge(const QString &text, QString *error = nullptr)
+MiscMergeTemplate::PartialLoader partials()
 {
-    MiscMergeTemplate mergeTemplate;
-    mergeTemplate.setPartialLoader([](const QString &name) -> std::optional<QString> {
+    return [](const QString &name) -> std::optional<QString> {
         if (name == QLatin1String("row"))
             return QStringLiteral("[{{@number}}:{{line.name}}]");
         if (name == QLatin1String("loop"))
             return QStringLiteral("{{> loop}}");
         return std::nullopt;
-    });
+    };
+}
+
+QString merge(const QString &text, QString *error = nullptr)
+{
+    MiscMergeTemplate mergeTemplate;
+    mergeTemplate.setPartialLoader(partials());
     if (!mergeTemplate.parseString(text)) {
         if (error)
             *error = mergeTemplate.errorString();
@@ -113,6 +119,7 @@ TEST(MergeEngine, MergesTheLanguage)
         {"upper filter", "{{ status | upper }}", "SENT"},
         {"default filter", "{{ nothing | default:\"n/a\" }}", "n/a"},
         {"date filter with pattern", "{{ date | date:\"yyyy-MM-dd\" }}", "2026-12-07"},
+        {"date filter on stored seconds since 2001", "{{ storedDate | date:\"yyyy-MM-dd\" }}", "2001-01-02"},
         {"formatter filter escapes", "{{ zero | format:formatter }}", "&lt;0&gt;"},
     };
     for (const Case &c : cases) {
@@ -154,4 +161,13 @@ TEST(MergeEngine, OtherDelimitersAndAbort)
     engine.abortMerge();
     EXPECT_TRUE(engine.executeWithObject(sample()).isEmpty());
     EXPECT_EQ(engine.errorString(), QStringLiteral("The merge was aborted"));
+}
+
+TEST(MergeEngine, PartialsExpandIntoTheTextBeforeMerging)
+{
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("a {{> row }} b {{>nowhere}} c"), partials()),
+              QStringLiteral("a [{{@number}}:{{line.name}}] b {{>nowhere}} c"));
+    // A partial including itself stops after a bounded number of rounds.
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("{{> loop}}"), partials()), QStringLiteral("{{> loop}}"));
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("x"), {}), QStringLiteral("x"));
 }

@@ -53,8 +53,13 @@ TEST(ReportLayout, ScriptRemovesElementsAndSetsWidths)
     ASSERT_EQ(names.size(), 2);
     for (const auto &name : names)
         EXPECT_EQ(name.drawingWidth, 252.5);
-    EXPECT_TRUE(html.contains(QLatin1String("width=\"252.5\">Item")));
-    EXPECT_TRUE(html.contains(QLatin1String("<td data-name=\"[NAME COLUMN]\" data-width=\"252.5\" width=\"252.5\">A")));
+    EXPECT_TRUE(html.contains(QLatin1String("<td data-name=\"[NAME COLUMN]\" data-width=\"252.5\">A")));
+    // The engine's widths are CSS pixels: points × 96 ÷ 72, for named and unnamed elements.
+    layout.applyDrawingWidths();
+    EXPECT_TRUE(layout.html().contains(QLatin1String("data-width=\"252.5\" width=\"336.666666667\">Item")));
+    MCReportLayout plain(QStringLiteral("<td data-width=\"72\">x</td><td width=\"5\">y</td>"));
+    plain.applyDrawingWidths();
+    EXPECT_EQ(plain.html(), QStringLiteral("<td data-width=\"72\" width=\"96\">x</td><td width=\"5\">y</td>"));
 }
 
 TEST(ReportLayout, ScriptRefusesWhatItCannotRead)
