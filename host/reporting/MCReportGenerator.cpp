@@ -4,6 +4,7 @@
 #include "DLPObjectContext.h"
 #include "GWUser.h"
 #include "KeyValueCoding.h"
+#include "MCUserDefaults.h"
 #include "MCReportLocator.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
@@ -127,6 +128,13 @@ bool MCReportGenerator::generateReport(QString *error)
     const MiscMergeTemplate::PartialLoader partials = [folder](const QString &name) {
         return MCReportLocator::sharedReportLocator().partialNamed(name, folder);
     };
+    // One report reads the same settings for every line: read each once.
+    std::optional<MCUserDefaults::ReadSnapshot> settings;
+    std::optional<DLPObjectContext::ReadSnapshot> records;
+    if (m_context) {
+        settings.emplace(m_context->userDefaults());
+        records.emplace(*m_context);
+    }
     m_html = mergeText(layout.html(), mergeObject(), partials, &failure);
     if (!failure.isEmpty())
         return fail(QStringLiteral("%1: %2").arg(m_wrapper->displayName(), failure));

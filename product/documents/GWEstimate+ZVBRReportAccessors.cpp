@@ -5,6 +5,7 @@
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
+#include "GWUser.h"
 #include "KeyValueCoding.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
@@ -154,6 +155,7 @@ const QHash<QString, Computed> &computedKeys()
         {QStringLiteral("zvbrUnitsTotalForTimeBasedLineItemsString"),
          [](const auto &e) { return QVariant(zvbrUnitsTotalForTimeBasedLineItemsString(e)); }},
         {QStringLiteral("zvbrTaxSummaries"), [](const auto &e) { return QVariant(zvbrTaxSummaries(e)); }},
+        {QStringLiteral("zvbrReportSummary"), [](const auto &e) { return QVariant(zvbrReportSummary(e)); }},
         {QStringLiteral("zvbrAddressBlocks"), [](const auto &e) { return QVariant(zvbrAddressBlocks(e)); }},
         {QStringLiteral("zvbrLineItemGroups"), [](const auto &e) { return QVariant(zvbrLineItemGroups(e)); }},
         {QStringLiteral("zvbrLineItemsByProductGrouping"),
@@ -295,9 +297,14 @@ QVariantList zvbrTaxSummaries(const std::shared_ptr<GWEstimate> &estimate)
     return summaries;
 }
 
-QVariantList zvbrLineItemGroups(const std::shared_ptr<GWEstimate> &estimate)
+namespace {
+
+using LineEntry = std::function<QVariantMap(ZVBRLineItem &line)>;
+
+// Runs of lines under one line-item grouping each, numbered across the runs.
+QVariantList groupsOf(const std::shared_ptr<ZVBRDocument> &document, const QList<std::shared_ptr<ZVBRLineItem>> &lines,
+                      const LineEntry &values)
 {
-    const auto document = documentOf(estimate);
     QVariantList groups;
     QVariantMap group;
     QVariantList entries;
@@ -314,7 +321,7 @@ QVariantList zvbrLineItemGroups(const std::shared_ptr<GWEstimate> &estimate)
         subtotal = Decimal(0);
     };
     qint64 number = 0;
-    for (const auto &line : document->lineItems()) {
+    for (const auto &line : lines) {
         const QVariant groupingID = line->lineItemGroupingID();
         if (first || groupingID != currentID) {
             close();
@@ -323,13 +330,83 @@ QVariantList zvbrLineItemGroups(const std::shared_ptr<GWEstimate> &estimate)
             currentID = groupingID;
             first = false;
         }
-        entries.append(QVariantMap{{QStringLiteral("number"), ++number},
-                                   {QStringLiteral("lineItem"), KVC::wrap(line->lineItem())},
-                                   {QStringLiteral("line"), KVC::wrap(line)}});
+        QVariantMap entry = values ? values(*line) : QVariantMap();
+        entry.insert(QStringLiteral("number"), ++number);
+        entry.insert(QStringLiteral("lineItem"), KVC::wrap(line->lineItem()));
+        entry.insert(QStringLiteral("line"), KVC::wrap(line));
+        entries.append(entry);
         subtotal += line->total();
     }
     close();
     return groups;
+}
+
+QVariantMap printedValues(ZVBRLineItem &line)
+{
+    const auto worker = line.derivedActivityUser();
+    const QDateTime date = line.derivedActivityDate();
+    return {{QStringLiteral("name"), line.name()},
+            {QStringLiteral("details"), line.details()},
+            {QStringLiteral("idCode"), line.idCode()},
+            {QStringLiteral("sku"), line.sku()},
+            {QStringLiteral("notes"), line.notes()},
+            {QStringLiteral("unitsString"), line.unitsString()},
+            {QStringLiteral("salePriceString"), line.salePriceString()},
+            {QStringLiteral("discount"), line.discount().isZero() ? QVariant() : toVariant(line.discount())},
+            {QStringLiteral("taxName"), line.taxName()},
+            {QStringLiteral("totalString"), line.totalString()},
+            {QStringLiteral("activityWorker"), worker ? worker->valueForKey(QStringLiteral("contact.name")) : QVariant()},
+            {QStringLiteral("activityDate"), date.isValid() ? QVariant(date) : QVariant()}};
+}
+
+} // namespace
+
+QVariantList zvbrLineItemGroups(const std::shared_ptr<GWEstimate> &estimate)
+{
+    const auto document = documentOf(estimate);
+    return groupsOf(document, document->lineItems(), {});
+}
+
+QVariantMap zvbrReportSummary(const std::shared_ptr<GWEstimate> &estimate)
+{
+    const auto document = documentOf(estimate);
+    const auto lines = document->lineItems();
+    const auto round = [](const Decimal &value) { return ZVBRLocalHelper::defaultRoundingHandler().round(value); };
+    // The document's sums (subtotal of line totals, taxes, totals with taxes), each rounded
+    // once, over the one list of lines.
+    Decimal subtotal;
+    Decimal taxTotal;
+    Decimal total;
+    QHash<qint64, Decimal> taxByID;
+    for (const auto &line : lines) {
+        subtotal += line->total();
+        const Decimal tax = line->taxTotal();
+        taxTotal += tax;
+        total += line->totalIncludingTaxes();
+        if (const auto id = decimalFromVariant(line->taxID()); id && id->toInt64())
+            taxByID[*id->toInt64()] += tax;
+    }
+    QVariantList taxes;
+    for (const auto &tax : document->appliedTaxes()) {
+        const Decimal amount = round(taxByID.value(tax->taxID().value_or(-1)));
+        QVariantMap summary{{QStringLiteral("name"), tax->name()},
+                            {QStringLiteral("rate"), plainDecimal(tax->rateAsWholeNumber())},
+                            {QStringLiteral("currencyCode"), tax->currencyCode()},
+                            {QStringLiteral("taxTotalString"), formatted(document, amount)},
+                            {QStringLiteral("taxTotalStringInTaxCurrency"), inTaxCurrencyString(document, *tax, amount)}};
+        summary.insert(QStringLiteral("calculationString"), zvbrTaxCalculationStringForTax(estimate, *tax));
+        taxes.append(summary);
+    }
+    const Decimal paid = document->paymentTotal();
+    return {{QStringLiteral("groups"), groupsOf(document, lines, printedValues)},
+            {QStringLiteral("subtotalString"), formatted(document, round(subtotal))},
+            {QStringLiteral("taxTotalString"), formatted(document, round(taxTotal))},
+            {QStringLiteral("totalString"), formatted(document, round(total))},
+            {QStringLiteral("taxSummaries"), taxes},
+            {QStringLiteral("paymentTotal"), toVariant(paid)},
+            {QStringLiteral("paymentTotalString"), formatted(document, paid)},
+            {QStringLiteral("outstandingBalanceString"),
+             formatted(document, round(round(total) - paid))}};
 }
 
 QVariantMap zvbrAddressBlocks(const std::shared_ptr<GWEstimate> &estimate)

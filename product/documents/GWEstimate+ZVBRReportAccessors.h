@@ -40,6 +40,14 @@ QString zvbrTaxCalculationStringForTax(const std::shared_ptr<GWEstimate> &estima
 // "taxTotalString", "taxTotalStringInTaxCurrency", "subtotalStringInTaxCurrency",
 // "calculationString"}.
 QVariantList zvbrTaxSummaries(const std::shared_ptr<GWEstimate> &estimate);
+// For templates, everything a document's page shows, from one reading of its lines (the
+// accessors above each read them afresh, which a long document feels): "groups" (as
+// zvbrLineItemGroups, each entry also holding the line's printed values "name", "details",
+// "idCode", "sku", "notes", "unitsString", "salePriceString", "discount", "taxName",
+// "totalString", "activityWorker", "activityDate"), "subtotalString", "taxTotalString",
+// "totalString", "taxSummaries", "paymentTotal", "paymentTotalString",
+// "outstandingBalanceString". The totals are the document's own.
+QVariantMap zvbrReportSummary(const std::shared_ptr<GWEstimate> &estimate);
 // For templates: "recipient", "billing" and "shipping", each {"name", "attention",
 // "street", "city", "state", "postcode", "country"} of that party and its address.
 QVariantMap zvbrAddressBlocks(const std::shared_ptr<GWEstimate> &estimate);

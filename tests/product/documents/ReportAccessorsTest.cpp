@@ -81,6 +81,20 @@ TEST_F(ReportAccessorsTest, TaxInAnotherCurrencyIsConvertedAndExplained)
     EXPECT_TRUE(zvbrTaxCalculationStringForTax(estimate, *local).isNull());
     EXPECT_EQ(zvbrTaxTotalStringInTaxCurrencyForTax(estimate, *local), zvbrTaxTotalStringForTax(estimate, *local));
 
+    // The one-pass summary gives the document's own figures.
+    const QVariantMap summary = key("zvbrReportSummary").toMap();
+    EXPECT_EQ(summary.value("subtotalString"), document->subtotalString());
+    EXPECT_EQ(summary.value("taxTotalString"), document->taxTotalString());
+    EXPECT_EQ(summary.value("totalString"), document->totalString());
+    EXPECT_EQ(summary.value("outstandingBalanceString"), key("zvbrOutstandingBalanceString"));
+    const QVariantList summaryTaxes = summary.value("taxSummaries").toList();
+    ASSERT_EQ(summaryTaxes.size(), 2);
+    EXPECT_EQ(summaryTaxes.first().toMap().value("taxTotalString"), zvbrTaxTotalStringForTax(estimate, *primary));
+    EXPECT_EQ(summaryTaxes.first().toMap().value("taxTotalStringInTaxCurrency"), inAud);
+    const QVariantList groups = summary.value("groups").toList();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.first().toMap().value("lineItems").toList().last().toMap().value("taxName"), QStringLiteral("VAT"));
+
     const QVariantList summaries = key("zvbrTaxSummaries").toList();
     ASSERT_EQ(summaries.size(), 2);
     EXPECT_EQ(summaries.first().toMap().value("calculationString"), QStringLiteral("Calculated at: 1 AUD = 0.75 EUR"));
