@@ -138,14 +138,14 @@ bool MCReportGenerator::generateReport(QString *error)
     m_html = mergeText(layout.html(), mergeObject(), partials, &failure);
     if (!failure.isEmpty())
         return fail(QStringLiteral("%1: %2").arg(m_wrapper->displayName(), failure));
-    if (!render(&failure)) {
+    if (!render(partials, &failure)) {
         m_html.clear();
         return fail(failure);
     }
     return true;
 }
 
-bool MCReportGenerator::render(QString *error)
+bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials, QString *error)
 {
     const QVariantMap &description = m_wrapper->description();
     const QPageSize pageSize = pageSizeNamed(description.value(QStringLiteral("PageSize")).toString());
@@ -201,7 +201,7 @@ bool MCReportGenerator::render(QString *error)
             footerObject.insert(QStringLiteral("page"), index + 1);
             footerObject.insert(QStringLiteral("pageCount"), m_pageCount);
             QString footerError;
-            const QString footerHtml = mergeText(footerText, footerObject, {}, &footerError);
+            const QString footerHtml = mergeText(footerText, footerObject, partials, &footerError);
             if (!footerError.isEmpty()) {
                 painter.end();
                 *error = QStringLiteral("%1 page footer: %2").arg(m_wrapper->displayName(), footerError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MCReportWrapper.h"
+#include "MiscMergeTemplate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,7 +55,7 @@ public:
 
 private:
     MCReportGenerator() = default;
-    bool render(QString *error);
+    bool render(const MiscMergeTemplate::PartialLoader &partials, QString *error);
 
     MCReportWrapperPtr m_wrapper;
     DLPObjectContext *m_context = nullptr;

@@ -3,7 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
-#include "FormLoader.h"
+#include "PdfView+ZVBR.h"
 #include "GWEstimate.h"
 #include "Logging.h"
 #include "MCReportGenerator.h"
@@ -41,16 +41,6 @@ const QString BankingOption = QStringLiteral("showBankingDetails");
 const QString TermsOption = QStringLiteral("showTermsAndConditions");
 const QString HeaderOption = QStringLiteral("changeHeaderText");
 
-void registerPdfView()
-{
-    static const bool registered = [] {
-        FormLoader::registerWidgetClass(QStringLiteral("QPdfView"),
-                                        [](QWidget *parent) -> QWidget * { return new QPdfView(parent); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 QVariantMap withoutRecords(QVariantMap options)
 {
     options.remove(BankAccountKey);
@@ -77,7 +67,7 @@ QDateTime middayOf(const QDate &day)
 ZVBRDocumentEditPreviewViewController::ZVBRDocumentEditPreviewViewController(std::shared_ptr<ZVBRDocument> document)
     : m_document(std::move(document))
 {
-    registerPdfView();
+    zvbrRegisterPdfViewForForms();
     zvbrInitFromNIB(*this);
     setTitle(m_document ? QStringLiteral("Create PDF – %1").arg(m_document->displayName()) : QStringLiteral("Create PDF"));
 }

@@ -2,7 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Bundle.h"
-#include "FormLoader.h"
+#include "PdfView+ZVBR.h"
 #include "GWUser.h"
 #include "Interaction.h"
 #include "ViewController+ZVBR.h"
@@ -25,16 +25,6 @@
 namespace {
 
 const char *const NoDocumentNib = "ZVBRNoDocumentAvailableView";
-
-void registerPdfView()
-{
-    static const bool registered = [] {
-        FormLoader::registerWidgetClass(QStringLiteral("QPdfView"),
-                                        [](QWidget *parent) -> QWidget * { return new QPdfView(parent); });
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 void setShown(QWidget *widget, bool shown)
 {
@@ -82,7 +72,7 @@ ZVBRGenericPDFViewController::initForObject(const PDFObject &object, std::functi
 ZVBRGenericPDFViewController::ZVBRGenericPDFViewController(std::optional<ZVBRPDFDocument> pdfDocument)
     : m_pdfDocument(std::move(pdfDocument))
 {
-    registerPdfView();
+    zvbrRegisterPdfViewForForms();
     if (m_pdfDocument)
         zvbrInitFromNIB(*this);
     else
