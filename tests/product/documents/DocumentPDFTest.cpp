@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
@@ -428,4 +429,19 @@ TEST_F(DocumentPDFTest, TwoUsersCreatingAtOnceGetDistinctNumbersWithoutGaps)
     EXPECT_EQ(theirs->estimateNumber(), QStringLiteral("2"));
     EXPECT_EQ(first->estimateNumber(), QStringLiteral("3"));
     EXPECT_EQ(nextQuoteNumber(), QStringLiteral("4"));
+}
+
+TEST_F(DocumentPDFTest, ShowingOpensAPrivateCopyNamedAfterTheDocument)
+{
+    auto invoice = richDocument(ZVBRDocument::Invoice);
+    invoice->setEstimateNumber(QStringLiteral("INV/0042"));
+    invoice->setName(QStringLiteral("Fit-out"));
+    ScriptedInteraction script;
+    ASSERT_TRUE(invoice->createPDFForReportWrapper(nullptr, allOptionsOn(), true));
+    ASSERT_EQ(script.openedUrls().size(), 1);
+    const QFileInfo opened(script.openedUrls().first().toLocalFile());
+    EXPECT_EQ(opened.fileName(), QStringLiteral("INV0042-Fit-out.pdf"));
+    EXPECT_EQ(QFile::permissions(opened.absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(invoice->estimate()->estimatePDF()->fileName(), QStringLiteral("INV0042-Fit-out.pdf"));
 }
