@@ -55,7 +55,8 @@ void saveScreenshot(QWidget *widget, const QString &name)
         if (pdfView->document()) {
             QTest::qWaitFor([pdfView] {
                 const QImage image = pdfView->viewport()->grab().toImage();
-                for (int y = image.height() / 8; y < image.height() / 2; y += 3) {
+                // Below the pending-approval mark, where the page has its lines.
+                for (int y = image.height() / 3; y < image.height() * 2 / 3; y += 3) {
                     for (int x = image.width() / 8; x < image.width() * 7 / 8; x += 3) {
                         if (qGray(image.pixel(x, y)) < 128)
                             return true;
