@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ZVBRProductEditBreakpointSubViewController.h"
+#include "ZVBRNumberFormatter.h"
+
+// Markups by quantity of selling units: rows {"quantity", "markup"}, with the sale price
+// each row gives (computed, not stored).
+class ZVBRProductEditSellingBreakpointSubViewController : public ZVBRProductEditBreakpointSubViewController
+{
+    Q_OBJECT
+public:
+    explicit ZVBRProductEditSellingBreakpointSubViewController(std::shared_ptr<ZVBRProductService> product);
+
+protected:
+    QVariantList rowsFromProduct() const override;
+    void storeRows(const QVariantList &rows) override;
+    QVariantMap newRow() const override;
+    QList<int> rowsToRemove(const QList<int> &selectedRows) const override;
+    QList<ZVBRKeyedTableModel::Column> valueColumns() override;
+    QVariant computedValue(int row, const QString &identifier) override;
+    void willRefresh() override;
+
+private:
+    ZVBRNumberFormatter m_formatter;
+};
