@@ -12,14 +12,15 @@
 
 namespace {
 
-// Entries whose screens are not built yet: shown, but never enabled, since they would do nothing.
-const char *const NotYetAvailableProperty = "zvbrNotYetAvailable";
+// Entries whose screens are not built yet. Such an entry is enabled only while its check
+// in front has something to say (no right, stock control off), never to do nothing.
+const char *const PendingEntryProperty = "zvbrPendingEntry";
+enum class PendingEntry { About = 1, ImportProducts, Stocktakes };
 
-QAction *addPendingEntry(QMenu *menu, const QString &title)
+QAction *addPendingEntry(QMenu *menu, const QString &title, PendingEntry entry)
 {
     QAction *action = menu->addAction(title);
-    action->setProperty(NotYetAvailableProperty, true);
-    action->setEnabled(false);
+    action->setProperty(PendingEntryProperty, int(entry));
     return action;
 }
 
@@ -30,7 +31,7 @@ void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
     if (!menu)
         return;
     QMenu *submenu = menu->addMenu(QStringLiteral("Vendamo"));
-    addPendingEntry(submenu, QStringLiteral("About %1...").arg(QStringLiteral("Vendamo")));
+    addPendingEntry(submenu, QStringLiteral("About %1...").arg(QStringLiteral("Vendamo")), PendingEntry::About);
     if (urlForUserGuide().isValid() && !urlForUserGuide().isEmpty())
         connect(submenu->addAction(QStringLiteral("User Guide...")), &QAction::triggered, this,
                 [this] { displayUserGuide(); });
@@ -40,16 +41,29 @@ void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
     submenu->addSeparator();
     connect(submenu->addAction(QStringLiteral("Edit products...")), &QAction::triggered, this,
             [this] { editProducts(); });
-    // The checks stay in front of the import and stocktake screens once they are there.
-    connect(addPendingEntry(submenu, QStringLiteral("Import products from CSV...")), &QAction::triggered, this,
-            [this] { checkProductEditPermission(); });
-    connect(addPendingEntry(submenu, QStringLiteral("Stocktakes...")), &QAction::triggered, this,
-            [this] { checkStockControlEnabled(); });
+    connect(addPendingEntry(submenu, QStringLiteral("Import products from CSV..."), PendingEntry::ImportProducts),
+            &QAction::triggered, this, [this] { checkProductEditPermission(); });
+    connect(addPendingEntry(submenu, QStringLiteral("Stocktakes..."), PendingEntry::Stocktakes), &QAction::triggered,
+            this, [this] { checkStockControlEnabled(); });
+    for (QAction *action : submenu->actions()) {
+        if (!action->isSeparator())
+            action->setEnabled(validateMenuItem(action));
+    }
 }
 
 bool ZVDayliteBidrell::validateMenuItem(QAction *item)
 {
-    return !(item && item->property(NotYetAvailableProperty).toBool());
+    if (!item)
+        return false;
+    switch (PendingEntry(item->property(PendingEntryProperty).toInt())) {
+    case PendingEntry::About:
+        return false;
+    case PendingEntry::ImportProducts:
+        return !currentUserCanEditProducts();
+    case PendingEntry::Stocktakes:
+        return !stockControlEnabled();
+    }
+    return true;
 }
 
 void ZVDayliteBidrell::displayUserGuide()

@@ -75,8 +75,8 @@ public:
     static QString sidebarIdentifier(const QString &suffix);
 
     // ---- Plugins menu (ZVDayliteBidrell+Menu.cpp) ----
-    // Appends "Vendamo" with its submenu. An entry whose screen is not there yet stays
-    // disabled: validateMenuItem answers false for it.
+    // Appends "Vendamo" with its submenu. An entry whose screen is not there yet is enabled
+    // only while the check in front of it would answer (an alert), never to do nothing.
     void addSubmenusForPluginsMenu(QMenu *menu) override;
     bool validateMenuItem(QAction *item) override;
     void displayUserGuide();

@@ -75,6 +75,7 @@ void ZVBRProductEditStockViewController::viewDidLoad()
         {}, this);
     zvbrSetUpTable(m_stockActivityTableView, m_activityModel, false);
     m_stockActivityTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_stockActivityTableView->setColumnWidth(0, 170);
 
     m_fromWarehousePopUp->clear();
     zvbrAddPopUpItem(m_fromWarehousePopUp, QString::fromLatin1(ReceivedStockTitle));

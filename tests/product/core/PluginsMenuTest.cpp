@@ -41,15 +41,22 @@ protected:
 
 } // namespace
 
-TEST_F(PluginsMenuTest, SubmenuEntriesInOrderAllEnabled)
+TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
 {
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
     QMenu *menu = submenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(host.actions().first()->text(), QStringLiteral("Vendamo"));
     QStringList entries;
+    // The about sheet, the import and the stocktakes screens are not there yet: their entries
+    // stay disabled while the checks in front of them let the user through.
+    const QStringList pending{"About Vendamo...", "Import products from CSV...", "Stocktakes..."};
     for (QAction *action : menu->actions()) {
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_TRUE(plugin->validateMenuItem(action));
+        if (!action->isSeparator()) {
+            EXPECT_EQ(plugin->validateMenuItem(action), !pending.contains(action->text())) << action->text().toStdString();
+            EXPECT_EQ(action->isEnabled(), !pending.contains(action->text())) << action->text().toStdString();
+        }
         EXPECT_TRUE(action->shortcut().isEmpty());
     }
     QStringList expected{"About Vendamo..."};
