@@ -43,7 +43,9 @@ protected:
 
 TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
 {
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    ASSERT_TRUE(plugin->stockControlEnabled());
     QMenu *menu = submenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(host.actions().first()->text(), QStringLiteral("Vendamo"));
