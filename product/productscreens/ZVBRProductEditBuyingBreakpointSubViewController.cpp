@@ -13,6 +13,7 @@ ZVBRProductEditBuyingBreakpointSubViewController::ZVBRProductEditBuyingBreakpoin
 void ZVBRProductEditBuyingBreakpointSubViewController::viewDidLoad()
 {
     ZVBRProductEditBreakpointSubViewController::viewDidLoad();
+    view()->setProperty("title", QStringLiteral("Buy prices by quantity of buying units"));
     m_includeInSalesCalcCheckBox = outlet<QCheckBox>(QStringLiteral("includeInSalesCalcCheckBox"));
     connect(m_includeInSalesCalcCheckBox, &QCheckBox::clicked, this, [this] { includeInSalesCalcCheckBoxAction(); });
 }

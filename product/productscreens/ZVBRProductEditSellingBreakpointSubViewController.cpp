@@ -3,10 +3,18 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
 
+#include <QWidget>
+
 ZVBRProductEditSellingBreakpointSubViewController::ZVBRProductEditSellingBreakpointSubViewController(
     std::shared_ptr<ZVBRProductService> product)
     : ZVBRProductEditBreakpointSubViewController(std::move(product))
 {}
+
+void ZVBRProductEditSellingBreakpointSubViewController::viewDidLoad()
+{
+    ZVBRProductEditBreakpointSubViewController::viewDidLoad();
+    view()->setProperty("title", QStringLiteral("Markups by quantity of selling units"));
+}
 
 void ZVBRProductEditSellingBreakpointSubViewController::willRefresh()
 {

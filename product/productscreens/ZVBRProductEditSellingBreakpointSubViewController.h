@@ -12,6 +12,7 @@ public:
     explicit ZVBRProductEditSellingBreakpointSubViewController(std::shared_ptr<ZVBRProductService> product);
 
 protected:
+    void viewDidLoad() override;
     QVariantList rowsFromProduct() const override;
     void storeRows(const QVariantList &rows) override;
     QVariantMap newRow() const override;
