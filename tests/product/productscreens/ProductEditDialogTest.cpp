@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -228,4 +232,36 @@ TEST_F(ProductEditDialogTest, ExtraFieldsWriteThrough)
     QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("extraField5TextField")), QStringLiteral("x"));
     EXPECT_EQ(product->extra(5), "x");
     saveScreenshot(view, QStringLiteral("ZVBRProductEditExtraFieldsViewController"));
+}
+
+TEST_F(ProductEditDialogTest, PictureIsChosenFromAFileAndCleared)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("bench.png"));
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    const QString notAPicture = folder.filePath(QStringLiteral("notes.png"));
+    QFile file(notAPicture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+
+    auto product = wrap(db->product);
+    auto editor = openEditor(product);
+    auto general = editor->generalViewController();
+    interaction->chooseFiles({picture});
+    general->chooseImage();
+    EXPECT_EQ(product->imageObject().size(), QSize(40, 20));
+    EXPECT_FALSE(generalControl<QLabel>(editor, "productImageView")->pixmap().isNull());
+    saveScreenshot(editor->window(), QStringLiteral("ZVBRProductEditGeneralViewController"));
+
+    // A file that is no picture is refused and the picture kept.
+    interaction->chooseFiles({notAPicture}).acknowledge();
+    general->chooseImage();
+    EXPECT_EQ(interaction->alerts().size(), 1);
+    EXPECT_FALSE(product->imageObject().isNull());
+
+    general->clearImage();
+    EXPECT_TRUE(product->imageObject().isNull());
 }
