@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "DLPreferences.h"
 #include "GWEstimate.h"
 #include "GWProductService.h"
 #include "ZVBRDocument.h"
@@ -254,4 +255,18 @@ TEST_F(ProductChooserAndMenuTest, PricesOfNewLinesFollowTheEditedProduct)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->salePrice(), D("10"));
     EXPECT_EQ(line->costOfGoods(), D("8"));
+}
+
+TEST_F(ProductChooserAndMenuTest, GeneralSettingsOpensThePluginsPreferencePane)
+{
+    QAction *entry = menuEntry(QStringLiteral("General settings..."));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    DLPreferences *preferences = DLPreferences::preferencesForDocument(nullptr);
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->selectedPane(), preferences->paneWithIdentifier(QStringLiteral("ZVBRGeneralPreference")));
+    EXPECT_NE(preferences->selectedPane(), nullptr);
+    EXPECT_TRUE(preferences->window()->isVisible());
+    preferences->window()->close();
 }

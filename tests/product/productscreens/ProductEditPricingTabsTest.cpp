@@ -256,3 +256,17 @@ TEST_F(ProductEditPricingTabsTest, MarkupBreakpointsShowTheirPrice)
     breakpoints->tableControlAction(1);
     EXPECT_EQ(product->salePricingData().size(), 1);
 }
+
+TEST_F(ProductEditPricingTabsTest, AFieldStillBeingEditedIsStoredWhenTheWindowCloses)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    auto *price = control(editor->buyingViewController(), "buyPriceTextField");
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("$12.40"));
+    editor->close();
+    EXPECT_EQ(product->buyPrice(), D("12.4"));
+}
