@@ -270,3 +270,16 @@ TEST_F(ProductChooserAndMenuTest, GeneralSettingsOpensThePluginsPreferencePane)
     EXPECT_TRUE(preferences->window()->isVisible());
     preferences->window()->close();
 }
+
+TEST_F(ProductChooserAndMenuTest, NewProductOpensInTheEditorAndJoinsTheList)
+{
+    auto chooser = openChooser(nullptr);
+    const auto before = chooser->productData().size();
+    chooser->tableControlAction(0);
+    EXPECT_EQ(chooser->productData().size(), before + 1);
+    ASSERT_EQ(openEditors().size(), 1);
+    ZVBRProductEditDialogController *editor = openEditors().first();
+    editor->product()->setName(QStringLiteral("Zebra crossing"));
+    editor->close();
+    EXPECT_EQ(names(chooser->productData()).last(), "Zebra crossing");
+}
