@@ -5,14 +5,14 @@
 #include <QDateTime>
 #include <QLocale>
 
-ZVBRKeyedTableModel::ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value, SetValue setValue,
-                                         QObject *parent)
+ZVBRKeyedTableModel::ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value,
+                                         SetValue setValue, QObject *parent)
     : QAbstractTableModel(parent)
     , m_columns(std::move(columns))
     , m_rowCount(std::move(rowCount))
     , m_value(std::move(value))
     , m_setValue(std::move(setValue))
-{}
+{ }
 
 void ZVBRKeyedTableModel::reload()
 {
@@ -63,7 +63,8 @@ QVariant ZVBRKeyedTableModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::TextAlignmentRole) {
         const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
-        if (value.metaType() == QMetaType::fromType<Decimal>() || value.metaType().id() == QMetaType::LongLong
+        if (value.metaType() == QMetaType::fromType<Decimal>()
+            || value.metaType().id() == QMetaType::LongLong
             || value.metaType().id() == QMetaType::Int)
             return int(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -72,8 +73,8 @@ QVariant ZVBRKeyedTableModel::data(const QModelIndex &index, int role) const
 
 bool ZVBRKeyedTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || !m_setValue || index.column() >= m_columns.size()
-        || !m_columns.at(index.column()).editable)
+    if (role != Qt::EditRole || !index.isValid() || !m_setValue
+        || index.column() >= m_columns.size() || !m_columns.at(index.column()).editable)
         return false;
     m_setValue(index.row(), m_columns.at(index.column()).identifier, value.toString());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
@@ -82,7 +83,8 @@ bool ZVBRKeyedTableModel::setData(const QModelIndex &index, const QVariant &valu
 
 QVariant ZVBRKeyedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < m_columns.size())
         return m_columns.at(section).title;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -90,7 +92,8 @@ QVariant ZVBRKeyedTableModel::headerData(int section, Qt::Orientation orientatio
 Qt::ItemFlags ZVBRKeyedTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() < m_columns.size() && m_columns.at(index.column()).editable)
+    if (index.isValid() && index.column() < m_columns.size()
+        && m_columns.at(index.column()).editable)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

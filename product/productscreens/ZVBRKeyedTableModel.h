@@ -26,8 +26,8 @@ public:
     using Value = std::function<QVariant(int row, const QString &identifier)>;
     using SetValue = std::function<void(int row, const QString &identifier, const QString &text)>;
 
-    ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value, SetValue setValue = {},
-                        QObject *parent = nullptr);
+    ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value,
+                        SetValue setValue = {}, QObject *parent = nullptr);
 
     // Everything shown is asked again.
     void reload();
@@ -39,7 +39,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:

@@ -9,8 +9,10 @@ namespace {
 void showCode(QLineEdit *field, bool applies, const QString &code)
 {
     field->setEnabled(applies);
-    field->setPlaceholderText(applies ? QString() : QString::fromLatin1(
-                                            ZVBRProductEditAccountingViewController::NotApplicablePlaceholder));
+    field->setPlaceholderText(
+        applies ? QString()
+                : QString::fromLatin1(
+                    ZVBRProductEditAccountingViewController::NotApplicablePlaceholder));
     field->setText(applies ? code : QString());
 }
 
@@ -19,7 +21,7 @@ void showCode(QLineEdit *field, bool applies, const QString &code)
 ZVBRProductEditAccountingViewController::ZVBRProductEditAccountingViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditAccountingViewController::viewDidLoad()
 {

@@ -10,18 +10,21 @@
 ZVBRProductEditBreakpointSubViewController::ZVBRProductEditBreakpointSubViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 ZVBRProductEditBreakpointSubViewController::~ZVBRProductEditBreakpointSubViewController() = default;
 
 void ZVBRProductEditBreakpointSubViewController::viewDidLoad()
 {
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
-    QList<ZVBRKeyedTableModel::Column> columns{{QStringLiteral("quantity"), QStringLiteral("From quantity"), true}};
+    QList<ZVBRKeyedTableModel::Column> columns {
+        {QStringLiteral("quantity"), QStringLiteral("From quantity"), true}};
     columns.append(valueColumns());
     m_model = new ZVBRKeyedTableModel(
         columns, [this] { return int(m_tableData.size()); },
-        [this](int row, const QString &identifier) { return tableViewObjectValue(row, identifier); },
+        [this](int row, const QString &identifier) {
+            return tableViewObjectValue(row, identifier);
+        },
         [this](int row, const QString &identifier, const QString &text) {
             tableViewSetObjectValue(text, identifier, row);
         },
@@ -62,7 +65,8 @@ void ZVBRProductEditBreakpointSubViewController::tableControlAction(int segment)
     m_model->reload();
 }
 
-QVariant ZVBRProductEditBreakpointSubViewController::tableViewObjectValue(int row, const QString &identifier)
+QVariant ZVBRProductEditBreakpointSubViewController::tableViewObjectValue(int row,
+                                                                          const QString &identifier)
 {
     if (row < 0 || row >= m_tableData.size())
         return {};
@@ -78,7 +82,8 @@ QVariant ZVBRProductEditBreakpointSubViewController::computedValue(int, const QS
 }
 
 void ZVBRProductEditBreakpointSubViewController::tableViewSetObjectValue(const QString &text,
-                                                                        const QString &identifier, int row)
+                                                                         const QString &identifier,
+                                                                         int row)
 {
     if (row < 0 || row >= m_tableData.size())
         return;

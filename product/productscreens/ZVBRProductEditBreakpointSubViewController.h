@@ -17,7 +17,8 @@ class ZVBRProductEditBreakpointSubViewController : public ViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRProductEditBreakpointSubViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditBreakpointSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
     ~ZVBRProductEditBreakpointSubViewController() override;
 
     std::shared_ptr<ZVBRProductService> product() const { return m_product; }
@@ -46,7 +47,7 @@ protected:
     // The table's columns after "quantity".
     virtual QList<ZVBRKeyedTableModel::Column> valueColumns() = 0;
     virtual QVariant computedValue(int row, const QString &identifier);
-    virtual void willRefresh() {}
+    virtual void willRefresh() { }
 
 private:
     std::shared_ptr<ZVBRProductService> m_product;

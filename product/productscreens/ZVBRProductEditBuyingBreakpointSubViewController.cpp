@@ -8,25 +8,29 @@
 ZVBRProductEditBuyingBreakpointSubViewController::ZVBRProductEditBuyingBreakpointSubViewController(
     std::shared_ptr<ZVBRProductService> product)
     : ZVBRProductEditBreakpointSubViewController(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditBuyingBreakpointSubViewController::viewDidLoad()
 {
     ZVBRProductEditBreakpointSubViewController::viewDidLoad();
     view()->setProperty("title", QStringLiteral("Buy prices by quantity of buying units"));
     m_includeInSalesCalcCheckBox = outlet<QCheckBox>(QStringLiteral("includeInSalesCalcCheckBox"));
-    connect(m_includeInSalesCalcCheckBox, &QCheckBox::clicked, this, [this] { includeInSalesCalcCheckBoxAction(); });
+    connect(m_includeInSalesCalcCheckBox, &QCheckBox::clicked, this,
+            [this] { includeInSalesCalcCheckBoxAction(); });
 }
 
 void ZVBRProductEditBuyingBreakpointSubViewController::willRefresh()
 {
-    m_formatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(product()->currencyCode());
-    m_includeInSalesCalcCheckBox->setChecked(product()->includeBreakpointBuyPricingInSalePriceCalculation());
+    m_formatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(product()->currencyCode());
+    m_includeInSalesCalcCheckBox->setChecked(
+        product()->includeBreakpointBuyPricingInSalePriceCalculation());
 }
 
 QList<ZVBRKeyedTableModel::Column> ZVBRProductEditBuyingBreakpointSubViewController::valueColumns()
 {
-    return {{QStringLiteral("buyPrice"), QStringLiteral("Buy price"), true, [this](const QVariant &value) {
+    return {{QStringLiteral("buyPrice"), QStringLiteral("Buy price"), true,
+             [this](const QVariant &value) {
                  const auto number = decimalFromVariant(value);
                  return number ? m_formatter.stringFromNumber(*number) : QString();
              }}};
@@ -48,12 +52,14 @@ QVariantMap ZVBRProductEditBuyingBreakpointSubViewController::newRow() const
             {QStringLiteral("buyPrice"), QVariant::fromValue(product()->buyPrice())}};
 }
 
-QList<int> ZVBRProductEditBuyingBreakpointSubViewController::rowsToRemove(const QList<int> &selectedRows) const
+QList<int>
+ZVBRProductEditBuyingBreakpointSubViewController::rowsToRemove(const QList<int> &selectedRows) const
 {
     return selectedRows;
 }
 
 void ZVBRProductEditBuyingBreakpointSubViewController::includeInSalesCalcCheckBoxAction()
 {
-    product()->setIncludeBreakpointBuyPricingInSalePriceCalculation(m_includeInSalesCalcCheckBox->isChecked());
+    product()->setIncludeBreakpointBuyPricingInSalePriceCalculation(
+        m_includeInSalesCalcCheckBox->isChecked());
 }

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "ZVBRProductEditBreakpointSubViewController.h"
 #include "ZVBRNumberFormatter.h"
+#include "ZVBRProductEditBreakpointSubViewController.h"
 
 class QCheckBox;
 
 // Buy prices by quantity of buying units: rows {"quantity", "buyPrice"}, and whether they
 // count in the sale price.
-class ZVBRProductEditBuyingBreakpointSubViewController : public ZVBRProductEditBreakpointSubViewController
+class ZVBRProductEditBuyingBreakpointSubViewController
+    : public ZVBRProductEditBreakpointSubViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRProductEditBuyingBreakpointSubViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditBuyingBreakpointSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
 
     void includeInSalesCalcCheckBoxAction();
 

@@ -14,14 +14,15 @@
 ZVBRProductEditBuyingSupplierSubViewController::ZVBRProductEditBuyingSupplierSubViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 std::shared_ptr<ZVBRProductEditBuyingSupplierSubViewController>
 ZVBRProductEditBuyingSupplierSubViewController::create(std::shared_ptr<ZVBRProductService> product)
 {
     if (!ZVBRLocalHelper::supplierOrdersEnabled())
         return nullptr;
-    return zvbrViewControllerFromNIB<ZVBRProductEditBuyingSupplierSubViewController>(std::move(product));
+    return zvbrViewControllerFromNIB<ZVBRProductEditBuyingSupplierSubViewController>(
+        std::move(product));
 }
 
 void ZVBRProductEditBuyingSupplierSubViewController::viewDidLoad()
@@ -40,9 +41,10 @@ void ZVBRProductEditBuyingSupplierSubViewController::viewDidLoad()
     ZVBRLocalHelper::addSupplierMenuItemsToMenu(m_supplierPopUp);
 
     connect(m_supplierPopUp, &QComboBox::activated, this, [this] { supplierPopUpAction(); });
-    for (QLineEdit *field : {m_normalOrderQtyTextField, m_supplierItemCodeTextField, m_leadTimeTextField,
-                             m_itemWeightTextField})
-        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
+    for (QLineEdit *field : {m_normalOrderQtyTextField, m_supplierItemCodeTextField,
+                             m_leadTimeTextField, m_itemWeightTextField})
+        connect(field, &QLineEdit::textEdited, this,
+                [this, field] { controlTextDidChange(field); });
     // An emptied code falls back to the ID code; show what is in force.
     connect(m_supplierItemCodeTextField, &QLineEdit::editingFinished, this,
             [this] { m_supplierItemCodeTextField->setText(m_product->supplierProductCode()); });
@@ -75,7 +77,8 @@ void ZVBRProductEditBuyingSupplierSubViewController::refreshUnitLabels()
 
 void ZVBRProductEditBuyingSupplierSubViewController::supplierPopUpAction()
 {
-    m_product->setSupplierOrg(zvbrSelectedRepresentedObject(m_supplierPopUp).value<std::shared_ptr<GWOrganization>>());
+    m_product->setSupplierOrg(
+        zvbrSelectedRepresentedObject(m_supplierPopUp).value<std::shared_ptr<GWOrganization>>());
 }
 
 void ZVBRProductEditBuyingSupplierSubViewController::controlTextDidChange(QLineEdit *field)

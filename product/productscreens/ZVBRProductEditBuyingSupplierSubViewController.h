@@ -15,7 +15,8 @@ class ZVBRProductEditBuyingSupplierSubViewController : public ViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRProductEditBuyingSupplierSubViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditBuyingSupplierSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
     // A new sub-view loading its form, or nullptr while supplier orders are off.
     static std::shared_ptr<ZVBRProductEditBuyingSupplierSubViewController>
     create(std::shared_ptr<ZVBRProductService> product);

@@ -13,24 +13,27 @@
 #include <QLabel>
 #include <QLineEdit>
 
-ZVBRProductEditBuyingViewController::ZVBRProductEditBuyingViewController(std::shared_ptr<ZVBRProductService> product)
+ZVBRProductEditBuyingViewController::ZVBRProductEditBuyingViewController(
+    std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 std::shared_ptr<ZVBRProductEditBuyingBreakpointSubViewController>
 ZVBRProductEditBuyingViewController::breakpointViewController() const
 {
-    return m_breakpointContainerView ? std::dynamic_pointer_cast<ZVBRProductEditBuyingBreakpointSubViewController>(
-               m_breakpointContainerView->contentViewController())
-                                     : nullptr;
+    return m_breakpointContainerView
+        ? std::dynamic_pointer_cast<ZVBRProductEditBuyingBreakpointSubViewController>(
+            m_breakpointContainerView->contentViewController())
+        : nullptr;
 }
 
 std::shared_ptr<ZVBRProductEditBuyingSupplierSubViewController>
 ZVBRProductEditBuyingViewController::supplierViewController() const
 {
-    return m_supplierContainerView ? std::dynamic_pointer_cast<ZVBRProductEditBuyingSupplierSubViewController>(
-               m_supplierContainerView->contentViewController())
-                                   : nullptr;
+    return m_supplierContainerView
+        ? std::dynamic_pointer_cast<ZVBRProductEditBuyingSupplierSubViewController>(
+            m_supplierContainerView->contentViewController())
+        : nullptr;
 }
 
 void ZVBRProductEditBuyingViewController::viewDidLoad()
@@ -46,18 +49,23 @@ void ZVBRProductEditBuyingViewController::viewDidLoad()
     m_breakpointCheckBox = outlet<QCheckBox>(QStringLiteral("breakpointCheckBox"));
     m_additionalCostsTextField = outlet<QLineEdit>(QStringLiteral("additionalCostsTextField"));
     m_additionalCostsUnitLabel = outlet<QLabel>(QStringLiteral("additionalCostsUnitLabel"));
-    m_breakpointContainerView = outlet<ZVBRContainerView>(QStringLiteral("breakpointContainerView"));
+    m_breakpointContainerView
+        = outlet<ZVBRContainerView>(QStringLiteral("breakpointContainerView"));
     m_supplierContainerView = outlet<ZVBRContainerView>(QStringLiteral("supplierContainerView"));
 
     m_currencyPopUp->clear();
     ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(m_currencyPopUp);
-    m_currencyNumberFormatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
+    m_currencyNumberFormatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
 
-    for (QLineEdit *field : {m_buyingUnitsTextField, m_sellingUnitsTextField, m_unitConversionTextField,
-                             m_buyPriceTextField, m_additionalCostsTextField})
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+    for (QLineEdit *field :
+         {m_buyingUnitsTextField, m_sellingUnitsTextField, m_unitConversionTextField,
+          m_buyPriceTextField, m_additionalCostsTextField})
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { controlTextDidEndEditing(field); });
     connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpAction(); });
-    connect(m_breakpointCheckBox, &QCheckBox::clicked, this, [this] { breakpointCheckBoxAction(); });
+    connect(m_breakpointCheckBox, &QCheckBox::clicked, this,
+            [this] { breakpointCheckBoxAction(); });
 }
 
 void ZVBRProductEditBuyingViewController::viewWillAppear()
@@ -135,7 +143,8 @@ void ZVBRProductEditBuyingViewController::currencyPopUpAction()
         return;
     // The amounts are not converted: the same figures now count in the new currency.
     m_product->setCurrencyCode(code);
-    m_currencyNumberFormatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
+    m_currencyNumberFormatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
     m_buyPriceTextField->clear();
     m_additionalCostsTextField->clear();
     showPrices();
@@ -148,5 +157,6 @@ void ZVBRProductEditBuyingViewController::breakpointCheckBoxAction()
     const bool on = m_breakpointCheckBox->isChecked();
     m_product->setUseBreakpointBuyPricing(on);
     m_breakpointContainerView->setContentViewController(
-        on ? zvbrViewControllerFromNIB<ZVBRProductEditBuyingBreakpointSubViewController>(m_product) : nullptr);
+        on ? zvbrViewControllerFromNIB<ZVBRProductEditBuyingBreakpointSubViewController>(m_product)
+           : nullptr);
 }

@@ -25,7 +25,8 @@ public:
     explicit ZVBRProductEditBuyingViewController(std::shared_ptr<ZVBRProductService> product);
 
     std::shared_ptr<ZVBRProductService> product() const { return m_product; }
-    std::shared_ptr<ZVBRProductEditBuyingBreakpointSubViewController> breakpointViewController() const;
+    std::shared_ptr<ZVBRProductEditBuyingBreakpointSubViewController>
+    breakpointViewController() const;
     std::shared_ptr<ZVBRProductEditBuyingSupplierSubViewController> supplierViewController() const;
 
     // Refills every control from the product (what showing the tab does).

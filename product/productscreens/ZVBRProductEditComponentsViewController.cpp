@@ -22,7 +22,7 @@ const QString ProductIDKey = QStringLiteral("productID");
 ZVBRProductEditComponentsViewController::ZVBRProductEditComponentsViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 ZVBRProductEditComponentsViewController::~ZVBRProductEditComponentsViewController()
 {
@@ -31,7 +31,8 @@ ZVBRProductEditComponentsViewController::~ZVBRProductEditComponentsViewControlle
         selector->close();
 }
 
-std::shared_ptr<ZVBRProductServiceSelectionDialogController> ZVBRProductEditComponentsViewController::productSelector() const
+std::shared_ptr<ZVBRProductServiceSelectionDialogController>
+ZVBRProductEditComponentsViewController::productSelector() const
 {
     const auto selector = m_productSelector.lock();
     return selector && selector->isRunning() ? selector : nullptr;
@@ -48,7 +49,9 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
          {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
          {QuantityKey, QStringLiteral("Quantity"), true}},
         [this] { return int(m_tableData.size()); },
-        [this](int row, const QString &identifier) { return tableViewObjectValue(row, identifier); },
+        [this](int row, const QString &identifier) {
+            return tableViewObjectValue(row, identifier);
+        },
         [this](int row, const QString &identifier, const QString &text) {
             tableViewSetObjectValue(text, identifier, row);
         },
@@ -62,7 +65,8 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
         if (!m_additionalCostsTextField->isModified())
             return;
         m_additionalCostsTextField->setModified(false);
-        m_product->setPlussage(zvbrDecimalFromText(m_additionalCostsTextField->text(), &m_currencyFormatter));
+        m_product->setPlussage(
+            zvbrDecimalFromText(m_additionalCostsTextField->text(), &m_currencyFormatter));
         showCosts();
     });
 }
@@ -75,7 +79,8 @@ void ZVBRProductEditComponentsViewController::viewWillAppear()
 void ZVBRProductEditComponentsViewController::refresh()
 {
     view();
-    m_currencyFormatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
+    m_currencyFormatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
     m_tableData = m_product->builtProductData();
     m_components.clear();
     m_model->reload();
@@ -109,7 +114,8 @@ void ZVBRProductEditComponentsViewController::tableControlAction(int segment)
             open->window()->activateWindow();
             return;
         }
-        auto selector = std::make_shared<ZVBRProductServiceSelectionDialogController>(this, QString());
+        auto selector
+            = std::make_shared<ZVBRProductServiceSelectionDialogController>(this, QString());
         m_productSelector = selector;
         selector->runWindow({});
     } else if (segment == 1) {
@@ -123,7 +129,8 @@ void ZVBRProductEditComponentsViewController::tableControlAction(int segment)
     }
 }
 
-std::shared_ptr<ZVBRProductService> ZVBRProductEditComponentsViewController::componentForRow(int row)
+std::shared_ptr<ZVBRProductService>
+ZVBRProductEditComponentsViewController::componentForRow(int row)
 {
     bool ok = false;
     const qint64 id = m_tableData.at(row).toMap().value(ProductIDKey).toLongLong(&ok);
@@ -131,11 +138,13 @@ std::shared_ptr<ZVBRProductService> ZVBRProductEditComponentsViewController::com
         return nullptr;
     auto found = m_components.find(id);
     if (found == m_components.end())
-        found = m_components.insert(id, ZVBRProductService::initWithProductServiceID(id, m_product->objectContext()));
+        found = m_components.insert(
+            id, ZVBRProductService::initWithProductServiceID(id, m_product->objectContext()));
     return found.value();
 }
 
-QVariant ZVBRProductEditComponentsViewController::tableViewObjectValue(int row, const QString &identifier)
+QVariant ZVBRProductEditComponentsViewController::tableViewObjectValue(int row,
+                                                                       const QString &identifier)
 {
     if (row < 0 || row >= m_tableData.size())
         return {};
@@ -146,8 +155,9 @@ QVariant ZVBRProductEditComponentsViewController::tableViewObjectValue(int row, 
     return component ? component->valueForKey(identifier) : QVariant();
 }
 
-void ZVBRProductEditComponentsViewController::tableViewSetObjectValue(const QString &text, const QString &identifier,
-                                                                     int row)
+void ZVBRProductEditComponentsViewController::tableViewSetObjectValue(const QString &text,
+                                                                      const QString &identifier,
+                                                                      int row)
 {
     if (identifier != QuantityKey || row < 0 || row >= m_tableData.size())
         return;
@@ -160,7 +170,8 @@ void ZVBRProductEditComponentsViewController::tableViewSetObjectValue(const QStr
     tableDataDidChange();
 }
 
-QString ZVBRProductEditComponentsViewController::zvbrProductServiceSelectionHandlerActionName() const
+QString
+ZVBRProductEditComponentsViewController::zvbrProductServiceSelectionHandlerActionName() const
 {
     return QStringLiteral("Add to components...");
 }
@@ -174,8 +185,9 @@ void ZVBRProductEditComponentsViewController::zvbrHandleProductSelection(
             continue;
         const Decimal units = component->units();
         QVariantList candidate = m_tableData;
-        candidate.append(QVariantMap{{ProductIDKey, component->productServiceID()},
-                                     {QuantityKey, QVariant::fromValue(units.isZero() ? Decimal(1) : units)}});
+        candidate.append(
+            QVariantMap {{ProductIDKey, component->productServiceID()},
+                         {QuantityKey, QVariant::fromValue(units.isZero() ? Decimal(1) : units)}});
         // The package would contain itself: the product refuses such rows.
         if (!m_product->setBuiltProductData(candidate)) {
             refused.append(component->name());
@@ -185,9 +197,10 @@ void ZVBRProductEditComponentsViewController::zvbrHandleProductSelection(
     }
     tableDataDidChange();
     if (!refused.isEmpty())
-        zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("%1 cannot be added to the components: a package cannot contain itself, directly or "
-                           "through other packages.")
-                .arg(refused.join(QStringLiteral(", "))),
-            {QStringLiteral("OK")}));
+        zvbrRunAlert(
+            zvbrAlertWithMessage(QStringLiteral("%1 cannot be added to the components: a package "
+                                                "cannot contain itself, directly or "
+                                                "through other packages.")
+                                     .arg(refused.join(QStringLiteral(", "))),
+                                 {QStringLiteral("OK")}));
 }

@@ -18,7 +18,8 @@ class ZVBRProductServiceSelectionDialogController;
 // many of each, the resulting component cost and the package's additional costs. Components
 // are added through the product chooser, for which the tab is the selection handler; a
 // product that is the package itself, or contains it through other packages, is refused.
-class ZVBRProductEditComponentsViewController : public ViewController, public ZVBRProductServiceSelectionHandler
+class ZVBRProductEditComponentsViewController : public ViewController,
+                                                public ZVBRProductServiceSelectionHandler
 {
     Q_OBJECT
 public:
@@ -40,9 +41,13 @@ public:
     void tableViewSetObjectValue(const QString &text, const QString &identifier, int row);
 
     QString zvbrProductServiceSelectionHandlerActionName() const override;
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override
+    {
+        return true;
+    }
     bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
-    void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
+    void
+    zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
 
 protected:
     void viewDidLoad() override;

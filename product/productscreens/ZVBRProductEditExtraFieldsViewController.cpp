@@ -8,16 +8,15 @@
 ZVBRProductEditExtraFieldsViewController::ZVBRProductEditExtraFieldsViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
 {
     for (int number = 1; number <= 5; ++number) {
         auto *field = outlet<QLineEdit>(QStringLiteral("extraField%1TextField").arg(number));
         field->setText(m_product->extra(number));
-        connect(field, &QLineEdit::textEdited, this, [this, number](const QString &text) {
-            m_product->setExtra(number, text);
-        });
+        connect(field, &QLineEdit::textEdited, this,
+                [this, number](const QString &text) { m_product->setExtra(number, text); });
         m_extraFields.append(field);
     }
     // The earliest date the field offers stands for "no date" (shown as "None").
@@ -27,7 +26,9 @@ void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
     m_extraDate1TextField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     const QDateTime stored = m_product->extraDate1();
     m_extraDate1TextField->setDate(stored.isValid() ? stored.toUTC().date() : none);
-    connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this, [this, none](const QDate &date) {
-        m_product->setExtraDate1(date == none ? QDateTime() : QDateTime(date, QTime(12, 0), Qt::UTC));
-    });
+    connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this,
+            [this, none](const QDate &date) {
+                m_product->setExtraDate1(date == none ? QDateTime()
+                                                      : QDateTime(date, QTime(12, 0), Qt::UTC));
+            });
 }

@@ -11,7 +11,8 @@
 #include <QToolButton>
 #include <algorithm>
 
-std::optional<Decimal> zvbrDecimalFromText(const QString &text, const ZVBRNumberFormatter *formatter)
+std::optional<Decimal> zvbrDecimalFromText(const QString &text,
+                                           const ZVBRNumberFormatter *formatter)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -30,7 +31,8 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text, const ZVBRNumber
     return Decimal::fromString(normalized);
 }
 
-void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value, const ZVBRNumberFormatter *formatter)
+void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
+                     const ZVBRNumberFormatter *formatter)
 {
     if (!field)
         return;
@@ -53,7 +55,8 @@ void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleS
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setMinimumSectionSize(80);
     for (int column = 0; column < model->columnCount(); ++column)
-        table->setColumnWidth(column, std::max(110, table->horizontalHeader()->sectionSizeHint(column)));
+        table->setColumnWidth(column,
+                              std::max(110, table->horizontalHeader()->sectionSizeHint(column)));
 }
 
 QList<int> zvbrSelectedRows(QTableView *table)
@@ -67,7 +70,8 @@ QList<int> zvbrSelectedRows(QTableView *table)
     return rows;
 }
 
-void zvbrConnectTableControl(QToolButton *add, QToolButton *remove, const std::function<void(int segment)> &action)
+void zvbrConnectTableControl(QToolButton *add, QToolButton *remove,
+                             const std::function<void(int segment)> &action)
 {
     QObject::connect(add, &QToolButton::clicked, add, [action] { action(0); });
     QObject::connect(remove, &QToolButton::clicked, remove, [action] { action(1); });

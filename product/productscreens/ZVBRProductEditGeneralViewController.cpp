@@ -21,7 +21,7 @@ ZVBRProductEditGeneralViewController::ZVBRProductEditGeneralViewController(
     std::shared_ptr<ZVBRProductService> product, ZVBRProductEditDialogController *dialogController)
     : m_product(std::move(product))
     , m_dialogController(dialogController)
-{}
+{ }
 
 void ZVBRProductEditGeneralViewController::viewDidLoad()
 {
@@ -69,10 +69,12 @@ void ZVBRProductEditGeneralViewController::viewDidLoad()
     connect(m_productGroupingPopUp, &QComboBox::activated, this, [this] { popUpDidChange(); });
     connect(m_isBoughtCheckBox, &QCheckBox::clicked, this, [this] { isBoughtCheckBoxAction(); });
     connect(m_isSoldCheckBox, &QCheckBox::clicked, this, [this] { isSoldCheckBoxAction(); });
-    connect(m_isInventoriedCheckBox, &QCheckBox::clicked, this, [this] { isInventoriedCheckBoxAction(); });
-    for (QLineEdit *field : {m_nameTextField, m_idCodeTextField, m_modelNumberTextField, m_skuNumberTextField,
-                             m_upcCodeTextField})
-        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
+    connect(m_isInventoriedCheckBox, &QCheckBox::clicked, this,
+            [this] { isInventoriedCheckBoxAction(); });
+    for (QLineEdit *field : {m_nameTextField, m_idCodeTextField, m_modelNumberTextField,
+                             m_skuNumberTextField, m_upcCodeTextField})
+        connect(field, &QLineEdit::textEdited, this,
+                [this, field] { controlTextDidChange(field); });
     // The description is a multi-line field: Return there starts a new line.
     connect(m_descriptionTextField, &QPlainTextEdit::textChanged, this, [this] {
         if (m_descriptionTextField->toPlainText() != m_product->details())
@@ -149,15 +151,15 @@ void ZVBRProductEditGeneralViewController::isInventoriedCheckBoxAction()
 
 void ZVBRProductEditGeneralViewController::popUpDidChange()
 {
-    m_product->setProductGrouping(
-        zvbrSelectedRepresentedObject(m_productGroupingPopUp).value<std::shared_ptr<ZVBRProductGrouping>>());
+    m_product->setProductGrouping(zvbrSelectedRepresentedObject(m_productGroupingPopUp)
+                                      .value<std::shared_ptr<ZVBRProductGrouping>>());
 }
 
 void ZVBRProductEditGeneralViewController::chooseImage()
 {
     Interaction::OpenPanel panel;
     panel.title = QStringLiteral("Choose a picture");
-    panel.allowedTypes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    panel.allowedTypes = {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
                           QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"),
                           QStringLiteral("bmp")};
     const auto paths = Interaction::current().runOpenPanel(panel);
@@ -165,8 +167,8 @@ void ZVBRProductEditGeneralViewController::chooseImage()
         return;
     const QImage image(paths->first());
     if (image.isNull()) {
-        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The file is not a picture that can be read."),
-                                          {QStringLiteral("OK")}));
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("The file is not a picture that can be read."), {QStringLiteral("OK")}));
         return;
     }
     m_product->setImageObject(image);
@@ -187,6 +189,6 @@ void ZVBRProductEditGeneralViewController::showImage()
         m_productImageView->setText(QStringLiteral("No picture"));
         return;
     }
-    m_productImageView->setPixmap(QPixmap::fromImage(image).scaled(m_productImageView->size() - QSize(4, 4),
-                                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_productImageView->setPixmap(QPixmap::fromImage(image).scaled(
+        m_productImageView->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

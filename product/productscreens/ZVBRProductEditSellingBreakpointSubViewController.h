@@ -1,15 +1,17 @@
 #pragma once
 
-#include "ZVBRProductEditBreakpointSubViewController.h"
 #include "ZVBRNumberFormatter.h"
+#include "ZVBRProductEditBreakpointSubViewController.h"
 
 // Markups by quantity of selling units: rows {"quantity", "markup"}, with the sale price
 // each row gives (computed, not stored).
-class ZVBRProductEditSellingBreakpointSubViewController : public ZVBRProductEditBreakpointSubViewController
+class ZVBRProductEditSellingBreakpointSubViewController
+    : public ZVBRProductEditBreakpointSubViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRProductEditSellingBreakpointSubViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditSellingBreakpointSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
 
 protected:
     void viewDidLoad() override;

@@ -10,16 +10,18 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-ZVBRProductEditSellingViewController::ZVBRProductEditSellingViewController(std::shared_ptr<ZVBRProductService> product)
+ZVBRProductEditSellingViewController::ZVBRProductEditSellingViewController(
+    std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 std::shared_ptr<ZVBRProductEditSellingBreakpointSubViewController>
 ZVBRProductEditSellingViewController::breakpointViewController() const
 {
-    return m_breakpointContainerView ? std::dynamic_pointer_cast<ZVBRProductEditSellingBreakpointSubViewController>(
-               m_breakpointContainerView->contentViewController())
-                                     : nullptr;
+    return m_breakpointContainerView
+        ? std::dynamic_pointer_cast<ZVBRProductEditSellingBreakpointSubViewController>(
+            m_breakpointContainerView->contentViewController())
+        : nullptr;
 }
 
 void ZVBRProductEditSellingViewController::viewDidLoad()
@@ -30,12 +32,16 @@ void ZVBRProductEditSellingViewController::viewDidLoad()
     m_suggestedUnitsTextField = outlet<QLineEdit>(QStringLiteral("suggestedUnitsTextField"));
     m_taxExemptCheckBox = outlet<QCheckBox>(QStringLiteral("taxExemptCheckBox"));
     m_breakpointPricingCheckBox = outlet<QCheckBox>(QStringLiteral("breakpointPricingCheckBox"));
-    m_breakpointContainerView = outlet<ZVBRContainerView>(QStringLiteral("breakpointContainerView"));
+    m_breakpointContainerView
+        = outlet<ZVBRContainerView>(QStringLiteral("breakpointContainerView"));
 
-    for (QLineEdit *field : {m_markupTextField, m_salePriceTextField, m_sellingUnitTextField, m_suggestedUnitsTextField})
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { controlTextDidEndEditing(field); });
+    for (QLineEdit *field : {m_markupTextField, m_salePriceTextField, m_sellingUnitTextField,
+                             m_suggestedUnitsTextField})
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { controlTextDidEndEditing(field); });
     connect(m_taxExemptCheckBox, &QCheckBox::clicked, this, [this] { taxExemptCheckBoxAction(); });
-    connect(m_breakpointPricingCheckBox, &QCheckBox::clicked, this, [this] { breakpointPricingCheckBoxAction(); });
+    connect(m_breakpointPricingCheckBox, &QCheckBox::clicked, this,
+            [this] { breakpointPricingCheckBoxAction(); });
 }
 
 void ZVBRProductEditSellingViewController::viewWillAppear()
@@ -47,7 +53,8 @@ void ZVBRProductEditSellingViewController::refresh()
 {
     view();
     showMarkup();
-    m_salePriceFormatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
+    m_salePriceFormatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
     showSalePrice();
     m_sellingUnitTextField->setText(m_product->sellingUnit());
     m_taxExemptCheckBox->setChecked(m_product->isTaxExempt());
@@ -89,7 +96,8 @@ void ZVBRProductEditSellingViewController::controlTextDidEndEditing(QLineEdit *f
         m_product->setSalesMarkupPercentage(zvbrDecimalFromText(text));
         showSalePrice();
     } else if (field == m_salePriceTextField) {
-        m_product->setSalePrice(zvbrDecimalFromText(text, &m_salePriceFormatter).value_or(Decimal(0)));
+        m_product->setSalePrice(
+            zvbrDecimalFromText(text, &m_salePriceFormatter).value_or(Decimal(0)));
         showMarkup();
         showSalePrice();
     } else if (field == m_sellingUnitTextField) {
@@ -111,5 +119,6 @@ void ZVBRProductEditSellingViewController::breakpointPricingCheckBoxAction()
     const bool on = m_breakpointPricingCheckBox->isChecked();
     m_product->setUseBreakpointSalePricing(on);
     m_breakpointContainerView->setContentViewController(
-        on ? zvbrViewControllerFromNIB<ZVBRProductEditSellingBreakpointSubViewController>(m_product) : nullptr);
+        on ? zvbrViewControllerFromNIB<ZVBRProductEditSellingBreakpointSubViewController>(m_product)
+           : nullptr);
 }

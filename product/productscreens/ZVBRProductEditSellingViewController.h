@@ -23,7 +23,8 @@ public:
     explicit ZVBRProductEditSellingViewController(std::shared_ptr<ZVBRProductService> product);
 
     std::shared_ptr<ZVBRProductService> product() const { return m_product; }
-    std::shared_ptr<ZVBRProductEditSellingBreakpointSubViewController> breakpointViewController() const;
+    std::shared_ptr<ZVBRProductEditSellingBreakpointSubViewController>
+    breakpointViewController() const;
 
     void refresh();
     void taxExemptCheckBoxAction();

@@ -14,7 +14,7 @@
 ZVBRProductEditStockActivityViewController::ZVBRProductEditStockActivityViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditStockActivityViewController::viewDidLoad()
 {
@@ -23,7 +23,8 @@ void ZVBRProductEditStockActivityViewController::viewDidLoad()
     m_model = new ZVBRKeyedTableModel(
         ZVBRProductStockActivity::columns(), [this] { return int(m_tableData.size()); },
         [this](int row, const QString &identifier) {
-            return row < m_tableData.size() ? m_tableData.at(row).toMap().value(identifier) : QVariant();
+            return row < m_tableData.size() ? m_tableData.at(row).toMap().value(identifier)
+                                            : QVariant();
         },
         {}, this);
     zvbrSetUpTable(m_tableView, m_model, false);
@@ -51,8 +52,10 @@ void ZVBRProductEditStockActivityViewController::refreshTableData()
     view();
     if (!m_stockDataBuilt)
         buildStockDataArray();
-    const auto warehouse = zvbrSelectedRepresentedObject(m_warehouseFilterPopUp).value<std::shared_ptr<ZVBRWarehouse>>();
+    const auto warehouse = zvbrSelectedRepresentedObject(m_warehouseFilterPopUp)
+                               .value<std::shared_ptr<ZVBRWarehouse>>();
     const auto id = warehouse ? warehouse->warehouseID() : std::nullopt;
-    m_tableData = ZVBRProductStockActivity::rowsForWarehouseID(m_stockData, id ? QVariant(*id) : QVariant());
+    m_tableData = ZVBRProductStockActivity::rowsForWarehouseID(m_stockData,
+                                                               id ? QVariant(*id) : QVariant());
     m_model->reload();
 }

@@ -18,7 +18,8 @@ class ZVBRProductEditStockActivityViewController : public ViewController
 public:
     static constexpr const char *AllWarehousesTitle = "All warehouses";
 
-    explicit ZVBRProductEditStockActivityViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditStockActivityViewController(
+        std::shared_ptr<ZVBRProductService> product);
 
     const QVariantList &stockData() const { return m_stockData; }
     const QVariantList &tableData() const { return m_tableData; }

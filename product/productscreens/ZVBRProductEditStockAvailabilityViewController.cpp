@@ -16,7 +16,7 @@
 ZVBRProductEditStockAvailabilityViewController::ZVBRProductEditStockAvailabilityViewController(
     std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditStockAvailabilityViewController::viewDidLoad()
 {
@@ -35,7 +35,10 @@ void ZVBRProductEditStockAvailabilityViewController::viewDidLoad()
          {QStringLiteral("reservedQuantity"), QStringLiteral("Reserved")},
          {QStringLiteral("pendingQuantity"), QStringLiteral("Pending")}},
         [this] { return int(m_tableData.size()); },
-        [this](int row, const QString &identifier) { return tableViewObjectValue(row, identifier); }, {}, this);
+        [this](int row, const QString &identifier) {
+            return tableViewObjectValue(row, identifier);
+        },
+        {}, this);
     zvbrSetUpTable(m_tableView, m_model, false);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
@@ -50,7 +53,8 @@ void ZVBRProductEditStockAvailabilityViewController::viewDidLoad()
 void ZVBRProductEditStockAvailabilityViewController::refreshViewElements()
 {
     view();
-    const auto warehouse = zvbrSelectedRepresentedObject(m_warehouseFilterPopUp).value<std::shared_ptr<ZVBRWarehouse>>();
+    const auto warehouse = zvbrSelectedRepresentedObject(m_warehouseFilterPopUp)
+                               .value<std::shared_ptr<ZVBRWarehouse>>();
     Decimal onHand;
     Decimal reserved;
     Decimal pendingSales;
@@ -77,7 +81,8 @@ void ZVBRProductEditStockAvailabilityViewController::refreshViewElements()
     m_model->reload();
 }
 
-QVariant ZVBRProductEditStockAvailabilityViewController::tableViewObjectValue(int row, const QString &identifier) const
+QVariant ZVBRProductEditStockAvailabilityViewController::tableViewObjectValue(
+    int row, const QString &identifier) const
 {
     if (row < 0 || row >= m_tableData.size())
         return {};

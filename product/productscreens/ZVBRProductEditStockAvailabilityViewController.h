@@ -22,7 +22,8 @@ class ZVBRProductEditStockAvailabilityViewController : public ViewController
 public:
     static constexpr const char *AllWarehousesTitle = "All warehouses";
 
-    explicit ZVBRProductEditStockAvailabilityViewController(std::shared_ptr<ZVBRProductService> product);
+    explicit ZVBRProductEditStockAvailabilityViewController(
+        std::shared_ptr<ZVBRProductService> product);
 
     const QList<std::shared_ptr<ZVBRLineItem>> &tableData() const { return m_tableData; }
     QComboBox *warehouseFilterPopUp() { return m_warehouseFilterPopUp; }

@@ -36,9 +36,10 @@ QVariant idOf(const std::shared_ptr<ZVBRWarehouse> &warehouse)
 
 } // namespace
 
-ZVBRProductEditStockViewController::ZVBRProductEditStockViewController(std::shared_ptr<ZVBRProductService> product)
+ZVBRProductEditStockViewController::ZVBRProductEditStockViewController(
+    std::shared_ptr<ZVBRProductService> product)
     : m_product(std::move(product))
-{}
+{ }
 
 void ZVBRProductEditStockViewController::viewDidLoad()
 {
@@ -67,10 +68,12 @@ void ZVBRProductEditStockViewController::viewDidLoad()
             [this] { refreshStockActivityTableData(); });
 
     m_activityModel = new ZVBRKeyedTableModel(
-        ZVBRProductStockActivity::columns(), [this] { return int(m_stockActivityTableData.size()); },
+        ZVBRProductStockActivity::columns(),
+        [this] { return int(m_stockActivityTableData.size()); },
         [this](int row, const QString &identifier) {
-            return row < m_stockActivityTableData.size() ? m_stockActivityTableData.at(row).toMap().value(identifier)
-                                                         : QVariant();
+            return row < m_stockActivityTableData.size()
+                ? m_stockActivityTableData.at(row).toMap().value(identifier)
+                : QVariant();
         },
         {}, this);
     zvbrSetUpTable(m_stockActivityTableView, m_activityModel, false);
@@ -86,8 +89,10 @@ void ZVBRProductEditStockViewController::viewDidLoad()
     zvbrAddPopUpSeparator(m_toWarehousePopUp);
     zvbrAddPopUpItem(m_toWarehousePopUp, QString::fromLatin1(WriteOffTitle));
 
-    connect(m_transferStockButton, &QPushButton::clicked, this, [this] { transferStockButtonAction(); });
-    connect(m_transferQtyTextField, &QLineEdit::returnPressed, this, [this] { transferStockButtonAction(); });
+    connect(m_transferStockButton, &QPushButton::clicked, this,
+            [this] { transferStockButtonAction(); });
+    connect(m_transferQtyTextField, &QLineEdit::returnPressed, this,
+            [this] { transferStockButtonAction(); });
 }
 
 void ZVBRProductEditStockViewController::viewWillAppear()
@@ -96,7 +101,8 @@ void ZVBRProductEditStockViewController::viewWillAppear()
     buildStockDataArray();
 }
 
-QVariant ZVBRProductEditStockViewController::warehouseTableValue(int row, const QString &identifier) const
+QVariant ZVBRProductEditStockViewController::warehouseTableValue(int row,
+                                                                 const QString &identifier) const
 {
     if (row < 0 || row >= m_warehouseTableData.size())
         return {};
@@ -116,7 +122,7 @@ QVariant ZVBRProductEditStockViewController::warehouseTableValue(int row, const 
 }
 
 void ZVBRProductEditStockViewController::setWarehouseTableValue(int row, const QString &identifier,
-                                                               const QString &text)
+                                                                const QString &text)
 {
     if (row < 0 || row >= m_warehouseTableData.size())
         return;
@@ -143,16 +149,19 @@ void ZVBRProductEditStockViewController::refreshStockActivityTableData()
         return;
     }
     const QList<int> selected = zvbrSelectedRows(m_warehouseTableView);
-    const QVariant warehouseID = selected.isEmpty() || selected.first() >= m_warehouseTableData.size()
-                                     ? QVariant()
-                                     : idOf(m_warehouseTableData.at(selected.first()));
-    m_stockActivityTableData = ZVBRProductStockActivity::rowsForWarehouseID(m_stockData, warehouseID);
+    const QVariant warehouseID
+        = selected.isEmpty() || selected.first() >= m_warehouseTableData.size()
+        ? QVariant()
+        : idOf(m_warehouseTableData.at(selected.first()));
+    m_stockActivityTableData
+        = ZVBRProductStockActivity::rowsForWarehouseID(m_stockData, warehouseID);
     m_activityModel->reload();
 }
 
 bool ZVBRProductEditStockViewController::confirm(const QString &message)
 {
-    const auto answer = zvbrRunAlert(zvbrAlertWithMessage(message, {QStringLiteral("Yes"), QStringLiteral("No")}));
+    const auto answer = zvbrRunAlert(
+        zvbrAlertWithMessage(message, {QStringLiteral("Yes"), QStringLiteral("No")}));
     return answer.button != Interaction::FirstButton + 1;
 }
 
@@ -171,15 +180,19 @@ void ZVBRProductEditStockViewController::transferStockButtonAction()
     const QVariant toID = idOf(to);
     if (from) {
         if (*quantity > m_product->stockQuantityAtWarehouseID(fromID)) {
-            if (!confirm(QStringLiteral("This transfer will cause stock levels at %1 to fall below zero.\nDo you "
-                                        "wish to proceed?")
-                             .arg(from->name())))
+            if (!confirm(
+                    QStringLiteral(
+                        "This transfer will cause stock levels at %1 to fall below zero.\nDo you "
+                        "wish to proceed?")
+                        .arg(from->name())))
                 return;
         } else if (*quantity > m_product->availableStockQuantityForWarehouseID(fromID)
-                                   - m_product->pendingSalesQuantityForWarehouseID(fromID)) {
-            if (!confirm(QStringLiteral("This stock may be required to fulfill existing sales at %1.\nDo you wish "
-                                        "to proceed?")
-                             .arg(from->name())))
+                       - m_product->pendingSalesQuantityForWarehouseID(fromID)) {
+            if (!confirm(
+                    QStringLiteral(
+                        "This stock may be required to fulfill existing sales at %1.\nDo you wish "
+                        "to proceed?")
+                        .arg(from->name())))
                 return;
         }
     }
@@ -197,16 +210,16 @@ void ZVBRProductEditStockViewController::transferStockButtonAction()
     bool recorded = true;
     if (from) {
         m_product->removeStockFromWarehouseID(fromID, *quantity);
-        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(m_product, from, ZVBRStockAdjustment::StockOut,
-                                                                  *quantity, reason)) {
+        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(
+                m_product, from, ZVBRStockAdjustment::StockOut, *quantity, reason)) {
             m_product->addStockToWarehouseID(fromID, *quantity);
             recorded = false;
         }
     }
     if (to && recorded) {
         m_product->addStockToWarehouseID(toID, *quantity);
-        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(m_product, to, ZVBRStockAdjustment::StockIn,
-                                                                  *quantity, reason)) {
+        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(
+                m_product, to, ZVBRStockAdjustment::StockIn, *quantity, reason)) {
             m_product->removeStockFromWarehouseID(toID, *quantity);
             recorded = false;
         }

@@ -28,7 +28,10 @@ public:
     explicit ZVBRProductEditStockViewController(std::shared_ptr<ZVBRProductService> product);
 
     std::shared_ptr<ZVBRProductService> product() const { return m_product; }
-    const QList<std::shared_ptr<ZVBRWarehouse>> &warehouseTableData() const { return m_warehouseTableData; }
+    const QList<std::shared_ptr<ZVBRWarehouse>> &warehouseTableData() const
+    {
+        return m_warehouseTableData;
+    }
     const QVariantList &stockData() const { return m_stockData; }
     const QVariantList &stockActivityTableData() const { return m_stockActivityTableData; }
     QTableView *warehouseTableView() { return m_warehouseTableView; }

@@ -44,7 +44,8 @@ private:
 };
 
 QVariantMap row(const Decimal &quantity, const QString &type, const QString &reference,
-                const std::optional<qint64> &warehouseID, const QString &warehouseName, const QDateTime &date)
+                const std::optional<qint64> &warehouseID, const QString &warehouseName,
+                const QDateTime &date)
 {
     return {{QuantityKey, QVariant::fromValue(quantity)},
             {QStringLiteral("type"), type},
@@ -56,7 +57,8 @@ QVariantMap row(const Decimal &quantity, const QString &type, const QString &ref
 
 } // namespace
 
-QVariantList ZVBRProductStockActivity::buildStockDataArray(const std::shared_ptr<ZVBRProductService> &product)
+QVariantList
+ZVBRProductStockActivity::buildStockDataArray(const std::shared_ptr<ZVBRProductService> &product)
 {
     QVariantList rows;
     if (!product)
@@ -74,14 +76,16 @@ QVariantList ZVBRProductStockActivity::buildStockDataArray(const std::shared_ptr
         if (!document)
             continue;
         // Supplier orders count buying units; stock moved by the conversion into selling units.
-        const Decimal quantity = type == int(ZVBRDocument::Invoice) ? -fulfilled : fulfilled * conversion;
+        const Decimal quantity
+            = type == int(ZVBRDocument::Invoice) ? -fulfilled : fulfilled * conversion;
         const auto warehouseID = idFrom(line->warehouseID());
-        rows.append(row(quantity, document->documentTypeDisplayString(), document->estimateNumber(), warehouseID,
-                        names.nameFor(warehouseID), document->createDate()));
+        rows.append(row(quantity, document->documentTypeDisplayString(), document->estimateNumber(),
+                        warehouseID, names.nameFor(warehouseID), document->createDate()));
     }
     for (const auto &adjustment : ZVBRStockAdjustment::stockAdjustmentsForProduct(product)) {
-        const Decimal quantity = adjustment->typeCode() == ZVBRStockAdjustment::StockOut ? -adjustment->quantity()
-                                                                                        : adjustment->quantity();
+        const Decimal quantity = adjustment->typeCode() == ZVBRStockAdjustment::StockOut
+            ? -adjustment->quantity()
+            : adjustment->quantity();
         const auto warehouseID = adjustment->warehouseID();
         rows.append(row(quantity, QStringLiteral("Adjustment"), adjustment->reason(), warehouseID,
                         names.nameFor(warehouseID), adjustment->adjustmentDate()));
@@ -92,7 +96,8 @@ QVariantList ZVBRProductStockActivity::buildStockDataArray(const std::shared_ptr
     return rows;
 }
 
-QVariantList ZVBRProductStockActivity::rowsForWarehouseID(const QVariantList &rows, const QVariant &warehouseID)
+QVariantList ZVBRProductStockActivity::rowsForWarehouseID(const QVariantList &rows,
+                                                          const QVariant &warehouseID)
 {
     const auto id = idFrom(warehouseID);
     if (!warehouseID.isValid() || !id)

@@ -38,7 +38,8 @@ protected:
             editor->close();
         ProductScreensFixture::TearDown();
     }
-    std::shared_ptr<ZVBRProductServiceSelectionDialogController> openChooser(ZVBRProductServiceSelectionHandler *handler)
+    std::shared_ptr<ZVBRProductServiceSelectionDialogController>
+    openChooser(ZVBRProductServiceSelectionHandler *handler)
     {
         auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(handler);
         chooser->runWindow([this](qint64 result) { lastResult = result; });
@@ -52,7 +53,8 @@ protected:
             result.append(row->name());
         return result;
     }
-    static int rowOf(const std::shared_ptr<ZVBRProductServiceSelectionDialogController> &chooser, const QString &name)
+    static int rowOf(const std::shared_ptr<ZVBRProductServiceSelectionDialogController> &chooser,
+                     const QString &name)
     {
         return int(names(chooser->tableData()).indexOf(name));
     }
@@ -61,7 +63,8 @@ protected:
     {
         QList<ZVBRProductEditDialogController *> editors;
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            auto *editor = dynamic_cast<ZVBRProductEditDialogController *>(WindowController::controllerForWindow(window));
+            auto *editor = dynamic_cast<ZVBRProductEditDialogController *>(
+                WindowController::controllerForWindow(window));
             if (editor && editor->isRunning())
                 editors.append(editor);
         }
@@ -86,8 +89,12 @@ protected:
 class ClosingHandler : public ZVBRProductServiceSelectionHandler
 {
 public:
-    QString zvbrProductServiceSelectionHandlerActionName() const override { return QStringLiteral("Choose"); }
-    void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
+    QString zvbrProductServiceSelectionHandlerActionName() const override
+    {
+        return QStringLiteral("Choose");
+    }
+    void
+    zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
     {
         chosen = products;
     }
@@ -112,14 +119,15 @@ TEST_F(ProductChooserAndMenuTest, ListsSearchesAndFiltersProducts)
     EXPECT_TRUE(all.contains("Café au lait"));
     EXPECT_TRUE(all.contains("Tea"));
     QStringList sorted = all;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
     EXPECT_EQ(all, sorted);
     EXPECT_FALSE(chooser->selectButton()->isEnabled());
 
-    const QList<std::pair<QString, QStringList>> searches{
-        {QStringLiteral("cafe"), {"Café au lait"}},   // accents and case ignored
-        {QStringLiteral("caf-"), {"Café au lait"}},   // the ID code
-        {QStringLiteral("LOOSE"), {"Tea"}},           // the description
+    const QList<std::pair<QString, QStringList>> searches {
+        {QStringLiteral("cafe"), {"Café au lait"}}, // accents and case ignored
+        {QStringLiteral("caf-"), {"Café au lait"}}, // the ID code
+        {QStringLiteral("LOOSE"), {"Tea"}}, // the description
         {QStringLiteral("nothing like it"), {}},
     };
     for (const auto &[text, expected] : searches) {
@@ -138,7 +146,8 @@ TEST_F(ProductChooserAndMenuTest, ListsSearchesAndFiltersProducts)
     EXPECT_EQ(names(chooser->tableData()), QStringList({"Tea"}));
     chooser->selectRows({0});
     EXPECT_TRUE(chooser->selectButton()->isEnabled());
-    saveScreenshot(chooser->window(), QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    saveScreenshot(chooser->window(),
+                   QStringLiteral("ZVBRProductServiceSelectionDialogController"));
 
     // Without a handler the action closes with result 1; the opener reads the row.
     chooser->selectButtonAction();
@@ -171,7 +180,8 @@ TEST_F(ProductChooserAndMenuTest, DeletesSelectedProductsAfterAsking)
     chooser->tableControlAction(1);
     EXPECT_EQ(rowOf(chooser, QStringLiteral("Old stock")), -1);
     ASSERT_EQ(interaction->alerts().size(), 2);
-    EXPECT_EQ(interaction->alerts().last().alert.informativeText, "Do you wish to delete the selected product(s)?");
+    EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+              "Do you wish to delete the selected product(s)?");
 }
 
 TEST_F(ProductChooserAndMenuTest, EditProductsOpensTheChooserAndTheEditor)
@@ -180,7 +190,8 @@ TEST_F(ProductChooserAndMenuTest, EditProductsOpensTheChooserAndTheEditor)
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
-    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(plugin->activeProductSelector());
+    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
     ASSERT_TRUE(selector);
     EXPECT_EQ(selector->selectButton()->text(), "Edit product...");
     EXPECT_EQ(selector->tableView()->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -190,7 +201,8 @@ TEST_F(ProductChooserAndMenuTest, EditProductsOpensTheChooserAndTheEditor)
     EXPECT_TRUE(openEditors().isEmpty());
 
     // Two chosen: the first opens; the chooser stays.
-    selector->selectRows({rowOf(selector, QStringLiteral("Installation")), rowOf(selector, QStringLiteral("Widget"))});
+    selector->selectRows({rowOf(selector, QStringLiteral("Installation")),
+                          rowOf(selector, QStringLiteral("Widget"))});
     selector->selectButtonAction();
     ASSERT_EQ(openEditors().size(), 1);
     ZVBRProductEditDialogController *editor = openEditors().first();
@@ -209,13 +221,15 @@ TEST_F(ProductChooserAndMenuTest, EditProductsOpensTheChooserAndTheEditor)
 
 TEST_F(ProductChooserAndMenuTest, EditProductsNeedsTheRight)
 {
-    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.ProductEdit"))->setActiveForAllUsers(true));
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.ProductEdit"))
+                    ->setActiveForAllUsers(true));
     plugin->updateUserRights();
     interaction->acknowledge();
     plugin->editProducts();
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().first().alert.informativeText,
-              "You do not have permission to edit products.\nPlease consult your database administrator.");
+              "You do not have permission to edit products.\nPlease consult your database "
+              "administrator.");
     EXPECT_FALSE(plugin->activeProductSelector());
 }
 
@@ -223,7 +237,8 @@ TEST_F(ProductChooserAndMenuTest, PricesOfNewLinesFollowTheEditedProduct)
 {
     // From the menu: find the product, set its buying and selling, and a new line follows.
     menuEntry(QStringLiteral("Edit products..."))->trigger();
-    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(plugin->activeProductSelector());
+    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
     ASSERT_TRUE(selector);
     QTest::keyClicks(selector->searchField(), QStringLiteral("widg"));
     ASSERT_EQ(names(selector->tableData()), QStringList({"Widget"}));
@@ -250,8 +265,8 @@ TEST_F(ProductChooserAndMenuTest, PricesOfNewLinesFollowTheEditedProduct)
     ASSERT_TRUE(save());
 
     auto document = ZVBRDocument::initWithEstimate(db->estimate);
-    auto line = ZVBRLineItem::createLineItemForDocument(document, ZVBRProductService::initWithProductServiceID(
-                                                                      product->productServiceID()));
+    auto line = ZVBRLineItem::createLineItemForDocument(
+        document, ZVBRProductService::initWithProductServiceID(product->productServiceID()));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->salePrice(), D("10"));
     EXPECT_EQ(line->costOfGoods(), D("8"));
@@ -265,7 +280,8 @@ TEST_F(ProductChooserAndMenuTest, GeneralSettingsOpensThePluginsPreferencePane)
     entry->trigger();
     DLPreferences *preferences = DLPreferences::preferencesForDocument(nullptr);
     ASSERT_NE(preferences, nullptr);
-    EXPECT_EQ(preferences->selectedPane(), preferences->paneWithIdentifier(QStringLiteral("ZVBRGeneralPreference")));
+    EXPECT_EQ(preferences->selectedPane(),
+              preferences->paneWithIdentifier(QStringLiteral("ZVBRGeneralPreference")));
     EXPECT_NE(preferences->selectedPane(), nullptr);
     EXPECT_TRUE(preferences->window()->isVisible());
     preferences->window()->close();

@@ -7,13 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -22,7 +22,8 @@ class ProductEditDialogTest : public ProductScreensFixture
 {
 protected:
     template<class T = QWidget>
-    T *generalControl(const std::shared_ptr<ZVBRProductEditDialogController> &editor, const char *name)
+    T *generalControl(const std::shared_ptr<ZVBRProductEditDialogController> &editor,
+                      const char *name)
     {
         return editor->generalViewController()->view()->findChild<T *>(QString::fromLatin1(name));
     }
@@ -37,7 +38,7 @@ protected:
     }
 };
 
-const QStringList Extras{"Extra fields", "Accounting"};
+const QStringList Extras {"Extra fields", "Accounting"};
 
 struct TabCase
 {
@@ -54,19 +55,23 @@ struct TabCase
 
 TEST_F(ProductEditDialogTest, TabsFollowKindAndFlags)
 {
-    const QList<TabCase> cases{
+    const QList<TabCase> cases {
         {"bought, sold, inventoried", 0, true, true, true, true,
-         QStringList{"General", "Buying", "Selling", "Stock", "Availability"} + Extras},
+         QStringList {"General", "Buying", "Selling", "Stock", "Availability"} + Extras},
         {"bought and inventoried", 0, true, false, true, true,
-         QStringList{"General", "Buying", "Stock", "Availability"} + Extras},
-        {"sold only", 0, false, true, false, true, QStringList{"General", "Selling"} + Extras},
-        {"inventoried only", 0, false, false, true, true, QStringList{"General", "Stock", "Availability"} + Extras},
-        {"nothing", 0, false, false, false, true, QStringList{"General"} + Extras},
+         QStringList {"General", "Buying", "Stock", "Availability"} + Extras},
+        {"sold only", 0, false, true, false, true, QStringList {"General", "Selling"} + Extras},
+        {"inventoried only", 0, false, false, true, true,
+         QStringList {"General", "Stock", "Availability"} + Extras},
+        {"nothing", 0, false, false, false, true, QStringList {"General"} + Extras},
         {"package once bought, sold, inventoried", 2, true, true, true, true,
-         QStringList{"General", "Components", "Selling", "Stock", "Availability"} + Extras},
-        {"package neither sold nor inventoried", 2, true, false, false, true, QStringList{"General", "Components"} + Extras},
-        {"service, inventoried flag stored", 1, true, true, true, true, QStringList{"General", "Buying", "Selling"} + Extras},
-        {"stock control off", 0, true, true, true, false, QStringList{"General", "Buying", "Selling"} + Extras},
+         QStringList {"General", "Components", "Selling", "Stock", "Availability"} + Extras},
+        {"package neither sold nor inventoried", 2, true, false, false, true,
+         QStringList {"General", "Components"} + Extras},
+        {"service, inventoried flag stored", 1, true, true, true, true,
+         QStringList {"General", "Buying", "Selling"} + Extras},
+        {"stock control off", 0, true, true, true, false,
+         QStringList {"General", "Buying", "Selling"} + Extras},
     };
     for (const TabCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +108,8 @@ TEST_F(ProductEditDialogTest, GeneralTabChangesReshapeTheTabs)
     chooseType(editor, 0);
     EXPECT_TRUE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isEnabled());
     EXPECT_TRUE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isChecked());
-    EXPECT_EQ(editor->tabIdentifiers(), QStringList({"General", "Buying", "Selling", "Stock", "Availability"}) + Extras);
+    EXPECT_EQ(editor->tabIdentifiers(),
+              QStringList({"General", "Buying", "Selling", "Stock", "Availability"}) + Extras);
 
     editor->showTabViewWithIdentifier(QStringLiteral("General"));
     // Not sold: Selling goes; Stock comes back one place earlier.
@@ -112,7 +118,8 @@ TEST_F(ProductEditDialogTest, GeneralTabChangesReshapeTheTabs)
     click(editor, "isInventoriedCheckBox");
     EXPECT_EQ(editor->tabIdentifiers(), QStringList({"General", "Buying"}) + Extras);
     click(editor, "isInventoriedCheckBox");
-    EXPECT_EQ(editor->tabIdentifiers(), QStringList({"General", "Buying", "Stock", "Availability"}) + Extras);
+    EXPECT_EQ(editor->tabIdentifiers(),
+              QStringList({"General", "Buying", "Stock", "Availability"}) + Extras);
 
     // Service: cannot be inventoried; the stock tabs disappear.
     chooseType(editor, 1);
@@ -139,7 +146,8 @@ TEST_F(ProductEditDialogTest, ModelOpensTheEditorOnTheAvailabilityTab)
 {
     auto product = wrap(db->product);
     qint64 result = -1;
-    product->showEditDialogWithTabViewIdentifier(QStringLiteral("Availability"), [&](qint64 r) { result = r; });
+    product->showEditDialogWithTabViewIdentifier(QStringLiteral("Availability"),
+                                                 [&](qint64 r) { result = r; });
     QWidget *window = QApplication::activeWindow();
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->windowTitle() == product->name())
@@ -164,7 +172,8 @@ TEST_F(ProductEditDialogTest, NameRetitlesTheWindowAndFieldsWriteThrough)
     QTest::keyClicks(name, QStringLiteral("Ab"));
     EXPECT_EQ(editor->window()->windowTitle(), "Ab");
     EXPECT_EQ(product->name(), "Ab");
-    QTest::keyClicks(generalControl<QLineEdit>(editor, "skuNumberTextField"), QStringLiteral("S-1"));
+    QTest::keyClicks(generalControl<QLineEdit>(editor, "skuNumberTextField"),
+                     QStringLiteral("S-1"));
     EXPECT_EQ(product->sku(), "S-1");
     product->setName(QStringLiteral("Garden bench"));
     saveScreenshot(editor->window(), QStringLiteral("ZVBRProductEditDialogController"));
@@ -229,7 +238,8 @@ TEST_F(ProductEditDialogTest, ExtraFieldsWriteThrough)
     QWidget *view = editor->additionalViewControllers().first()->view();
     auto *second = view->findChild<QLineEdit *>(QStringLiteral("extraField2TextField"));
     EXPECT_EQ(second->text(), "blue");
-    QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("extraField5TextField")), QStringLiteral("x"));
+    QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("extraField5TextField")),
+                     QStringLiteral("x"));
     EXPECT_EQ(product->extra(5), "x");
     saveScreenshot(view, QStringLiteral("ZVBRProductEditExtraFieldsViewController"));
 }

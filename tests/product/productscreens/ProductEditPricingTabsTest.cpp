@@ -43,15 +43,18 @@ protected:
         table->clearSelection();
         for (int row : rows)
             table->selectionModel()->select(table->model()->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                            QItemSelectionModel::Select
+                                                | QItemSelectionModel::Rows);
     }
-    std::shared_ptr<ZVBRProductEditBuyingViewController> openBuying(const std::shared_ptr<ZVBRProductService> &product)
+    std::shared_ptr<ZVBRProductEditBuyingViewController>
+    openBuying(const std::shared_ptr<ZVBRProductService> &product)
     {
         auto editor = openEditor(product);
         editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
         return editor->buyingViewController();
     }
-    std::shared_ptr<ZVBRProductEditSellingViewController> openSelling(const std::shared_ptr<ZVBRProductService> &product)
+    std::shared_ptr<ZVBRProductEditSellingViewController>
+    openSelling(const std::shared_ptr<ZVBRProductService> &product)
     {
         auto editor = openEditor(product);
         editor->showTabViewWithIdentifier(QStringLiteral("Selling"));
@@ -129,16 +132,19 @@ TEST_F(ProductEditPricingTabsTest, BuyBreakpointRows)
     breakpoints->tableViewSetObjectValue(QStringLiteral("8"), QStringLiteral("buyPrice"), 0);
     breakpoints->tableViewSetObjectValue(QStringLiteral("5"), QStringLiteral("quantity"), 1);
     breakpoints->tableViewSetObjectValue(QStringLiteral("9"), QStringLiteral("buyPrice"), 1);
-    breakpoints->tableViewSetObjectValue(QStringLiteral("lots"), QStringLiteral("buyPrice"), 1); // not a number
+    breakpoints->tableViewSetObjectValue(QStringLiteral("lots"), QStringLiteral("buyPrice"),
+                                         1); // not a number
     // The table keeps its order; pricing sorts at once.
-    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("quantity"))), D("10"));
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("quantity"))),
+              D("10"));
     EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("4")), D("10"));
     EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("6")), D("9"));
     EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("12")), D("8"));
 
     control<QCheckBox>(breakpoints, "includeInSalesCalcCheckBox")->click();
     EXPECT_TRUE(product->includeBreakpointBuyPricingInSalePriceCalculation());
-    saveScreenshot(buying->view(), QStringLiteral("ZVBRProductEditBuyingBreakpointSubViewController"));
+    saveScreenshot(buying->view(),
+                   QStringLiteral("ZVBRProductEditBuyingBreakpointSubViewController"));
 
     selectRows(breakpoints->tableView(), {0, 1});
     breakpoints->tableControlAction(1);
@@ -166,7 +172,8 @@ TEST_F(ProductEditPricingTabsTest, SupplierPartOnlyForProductsWithSupplierOrders
     EXPECT_EQ(product->leadTimeDays(), D("14"));
     type(control(supplier, "supplierItemCodeTextField"), QStringLiteral("SUP-9"));
     EXPECT_EQ(product->supplierProductCode(), "SUP-9");
-    saveScreenshot(buying->view(), QStringLiteral("ZVBRProductEditBuyingSupplierSubViewController"));
+    saveScreenshot(buying->view(),
+                   QStringLiteral("ZVBRProductEditBuyingSupplierSubViewController"));
     // Emptied: the ID code is in force again and shows.
     auto *code = control(supplier, "supplierItemCodeTextField");
     code->selectAll();
@@ -244,12 +251,15 @@ TEST_F(ProductEditPricingTabsTest, MarkupBreakpointsShowTheirPrice)
     breakpoints->tableViewSetObjectValue(QStringLiteral("10"), QStringLiteral("quantity"), 1);
     breakpoints->tableViewSetObjectValue(QStringLiteral("20"), QStringLiteral("markup"), 1);
 
-    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("salePrice"))), D("15"));
-    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(1, QStringLiteral("salePrice"))), D("12"));
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("salePrice"))),
+              D("15"));
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(1, QStringLiteral("salePrice"))),
+              D("12"));
     EXPECT_EQ(product->salePriceForQuantity(D("12")), D("12"));
     const QString shown = breakpoints->tableView()->model()->index(1, 2).data().toString();
     EXPECT_TRUE(shown.contains(QStringLiteral("12.00"))) << shown.toStdString();
-    saveScreenshot(selling->view(), QStringLiteral("ZVBRProductEditSellingBreakpointSubViewController"));
+    saveScreenshot(selling->view(),
+                   QStringLiteral("ZVBRProductEditSellingBreakpointSubViewController"));
 
     // One row per press, even with two selected.
     selectRows(breakpoints->tableView(), {0, 1});

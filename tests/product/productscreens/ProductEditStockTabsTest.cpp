@@ -40,8 +40,8 @@ protected:
     }
     // Picks the sides (none: "Received Stock" / "Write off"), types the quantity and presses
     // the button.
-    void transfer(const std::shared_ptr<ZVBRProductEditStockViewController> &stock, std::optional<qint64> from,
-                  std::optional<qint64> to, const QString &quantity)
+    void transfer(const std::shared_ptr<ZVBRProductEditStockViewController> &stock,
+                  std::optional<qint64> from, std::optional<qint64> to, const QString &quantity)
     {
         if (from)
             ASSERT_TRUE(zvbrSelectItemWithTag(stock->fromWarehousePopUp(), *from));
@@ -65,7 +65,8 @@ protected:
         package->setIsBuiltProduct(true);
         return package;
     }
-    static QVariantMap componentRow(const std::shared_ptr<ZVBRProductService> &component, const char *quantity)
+    static QVariantMap componentRow(const std::shared_ptr<ZVBRProductService> &component,
+                                    const char *quantity)
     {
         return {{QStringLiteral("productID"), component->productServiceID()},
                 {QStringLiteral("quantity"), toVariant(D(quantity))}};
@@ -80,10 +81,10 @@ struct TransferCase
 {
     const char *name;
     std::optional<int> from; // 0 first, 1 second, none "Received Stock"
-    std::optional<int> to;   // none "Write off"
+    std::optional<int> to; // none "Write off"
     const char *quantity;
     std::optional<int> answer; // the button pressed when asked (0 Yes, 1 No); none: not asked
-    const char *question;      // start of the question asked
+    const char *question; // start of the question asked
     const char *firstLevel;
     const char *secondLevel;
     QStringList reasons; // of the adjustments recorded, in order
@@ -93,19 +94,51 @@ struct TransferCase
 
 TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
 {
-    const QList<TransferCase> cases{
-        {"below zero, yes", 0, 1, "5", 0, "This transfer will cause stock levels at Default Warehouse to fall below zero.",
-         "-2", "5", {"Transfer from Default Warehouse to Second", "Transfer from Default Warehouse to Second"}},
+    const QList<TransferCase> cases {
+        {"below zero, yes",
+         0,
+         1,
+         "5",
+         0,
+         "This transfer will cause stock levels at Default Warehouse to fall below zero.",
+         "-2",
+         "5",
+         {"Transfer from Default Warehouse to Second",
+          "Transfer from Default Warehouse to Second"}},
         {"below zero, no", 0, 1, "5", 1, "This transfer will cause stock levels", "3", "0", {}},
-        {"within stock", 0, 1, "2", std::nullopt, "", "1", "2",
-         {"Transfer from Default Warehouse to Second", "Transfer from Default Warehouse to Second"}},
-        {"write off", 0, std::nullopt, "1", std::nullopt, "", "2", "0", {"Write off from Default Warehouse"}},
+        {"within stock",
+         0,
+         1,
+         "2",
+         std::nullopt,
+         "",
+         "1",
+         "2",
+         {"Transfer from Default Warehouse to Second",
+          "Transfer from Default Warehouse to Second"}},
+        {"write off",
+         0,
+         std::nullopt,
+         "1",
+         std::nullopt,
+         "",
+         "2",
+         "0",
+         {"Write off from Default Warehouse"}},
         {"received", std::nullopt, 1, "4", std::nullopt, "", "3", "4", {"Received Second"}},
         {"received to write off", std::nullopt, std::nullopt, "4", std::nullopt, "", "3", "0", {}},
         {"nothing typed", 0, 1, "", std::nullopt, "", "3", "0", {}},
         {"zero", 0, 1, "0", std::nullopt, "", "3", "0", {}},
-        {"same warehouse", 0, 0, "1", std::nullopt, "", "3", "0",
-         {"Transfer from Default Warehouse to Default Warehouse", "Transfer from Default Warehouse to Default Warehouse"}},
+        {"same warehouse",
+         0,
+         0,
+         "1",
+         std::nullopt,
+         "",
+         "3",
+         "0",
+         {"Transfer from Default Warehouse to Default Warehouse",
+          "Transfer from Default Warehouse to Default Warehouse"}},
     };
     for (const TransferCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,8 +156,10 @@ TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
         transfer(stock, id(c.from), id(c.to), QString::fromLatin1(c.quantity));
         if (c.answer) {
             ASSERT_EQ(interactionScript->alerts().size(), 1);
-            EXPECT_TRUE(interactionScript->alerts().first().alert.informativeText.startsWith(QString::fromLatin1(c.question)));
-            EXPECT_EQ(interactionScript->alerts().first().alert.buttons, QStringList({"Yes", "No"}));
+            EXPECT_TRUE(interactionScript->alerts().first().alert.informativeText.startsWith(
+                QString::fromLatin1(c.question)));
+            EXPECT_EQ(interactionScript->alerts().first().alert.buttons,
+                      QStringList({"Yes", "No"}));
         } else {
             EXPECT_TRUE(interactionScript->alerts().isEmpty());
         }
@@ -139,7 +174,8 @@ TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
         if (!c.reasons.isEmpty())
             EXPECT_FALSE(db->context().hasChanges());
         // The warehouse list shows the new level.
-        EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))), D(c.firstLevel));
+        EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))),
+                  D(c.firstLevel));
     }
 }
 
@@ -153,7 +189,8 @@ TEST_F(ProductEditStockTabsTest, AsksWhenStockMayBeNeededForOpenSales)
     transfer(stock, firstID, secondID, QStringLiteral("2"));
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().first().alert.informativeText,
-              "This stock may be required to fulfill existing sales at Default Warehouse.\nDo you wish to proceed?");
+              "This stock may be required to fulfill existing sales at Default Warehouse.\nDo you "
+              "wish to proceed?");
     EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("2"));
 }
 
@@ -162,9 +199,10 @@ TEST_F(ProductEditStockTabsTest, ActivityListsLinesInSellingUnitsAndAdjustments)
     product->setUnitConversionValue(D("12"));
     addLine(db->product, 2u, "3", {{"fulfilledQuantity", qint64(3)}, {"warehouseID", firstID}});
     addLine(db->product, 5u, "2", {{"fulfilledQuantity", qint64(2)}, {"warehouseID", secondID}});
-    addLine(db->product, 4u, "7", {{"fulfilledQuantity", qint64(7)}, {"warehouseID", firstID}}); // not stock moved
-    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(product, first, ZVBRStockAdjustment::StockOut,
-                                                                     D("1"), QStringLiteral("Broken")));
+    addLine(db->product, 4u, "7",
+            {{"fulfilledQuantity", qint64(7)}, {"warehouseID", firstID}}); // not stock moved
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, first, ZVBRStockAdjustment::StockOut, D("1"), QStringLiteral("Broken")));
     auto stock = openStock();
     QList<Decimal> quantities;
     for (const QVariant &row : stock->stockActivityTableData())
@@ -206,7 +244,8 @@ TEST_F(ProductEditStockTabsTest, AvailabilityShowsReservedPendingAndWhatIsLeft)
     auto availability = editor->stockAvailabilityViewController();
     EXPECT_EQ(availability->figures(), QList<Decimal>({D("14"), D("3"), D("5"), D("6")}));
     EXPECT_EQ(availability->tableData().size(), 2);
-    saveScreenshot(availability->view(), QStringLiteral("ZVBRProductEditStockAvailabilityViewController"));
+    saveScreenshot(availability->view(),
+                   QStringLiteral("ZVBRProductEditStockAvailabilityViewController"));
 
     ASSERT_TRUE(zvbrSelectItemWithTag(availability->warehouseFilterPopUp(), firstID));
     availability->refreshViewElements();
@@ -220,8 +259,8 @@ TEST_F(ProductEditStockTabsTest, AvailabilityShowsReservedPendingAndWhatIsLeft)
 TEST_F(ProductEditStockTabsTest, StockActivityViewFiltersRowsBuiltOnce)
 {
     addLine(db->product, 2u, "3", {{"fulfilledQuantity", qint64(3)}, {"warehouseID", firstID}});
-    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(product, second, ZVBRStockAdjustment::StockIn,
-                                                                     D("6"), QStringLiteral("Received Second")));
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, second, ZVBRStockAdjustment::StockIn, D("6"), QStringLiteral("Received Second")));
     auto view = zvbrViewControllerFromNIB<ZVBRProductEditStockActivityViewController>(product);
     view->view()->show();
     EXPECT_EQ(view->warehouseFilterPopUp()->itemText(0), "All warehouses");
@@ -232,11 +271,13 @@ TEST_F(ProductEditStockTabsTest, StockActivityViewFiltersRowsBuiltOnce)
     ASSERT_TRUE(zvbrSelectItemWithTag(view->warehouseFilterPopUp(), secondID));
     view->refreshTableData();
     ASSERT_EQ(view->tableData().size(), 1);
-    EXPECT_EQ(decimalFromVariant(view->tableData().first().toMap().value(QStringLiteral("quantity"))), D("6"));
+    EXPECT_EQ(
+        decimalFromVariant(view->tableData().first().toMap().value(QStringLiteral("quantity"))),
+        D("6"));
 
     // Rows are built once for the life of the view.
-    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(product, second, ZVBRStockAdjustment::StockOut,
-                                                                     D("1"), QStringLiteral("Broken")));
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, second, ZVBRStockAdjustment::StockOut, D("1"), QStringLiteral("Broken")));
     view->warehouseFilterPopUp()->setCurrentIndex(0);
     view->refreshTableData();
     EXPECT_EQ(view->tableData().size(), 2);
@@ -281,16 +322,19 @@ TEST_F(ProductEditStockTabsTest, ComponentsAddedThroughTheChooser)
     QList<Decimal> quantities;
     for (int row = 0; row < 4; ++row) {
         names.append(components->tableViewObjectValue(row, QStringLiteral("name")).toString());
-        quantities.append(*decimalFromVariant(components->tableViewObjectValue(row, QStringLiteral("quantity"))));
+        quantities.append(
+            *decimalFromVariant(components->tableViewObjectValue(row, QStringLiteral("quantity"))));
     }
     EXPECT_EQ(names, QStringList({"Basket", "Cheese", "Wine", "Basket"}));
     EXPECT_EQ(quantities, QList<Decimal>({D("1"), D("2"), D("1"), D("1")}));
     // 1.5 + 2 × 4 + 10 + 1.5
     EXPECT_EQ(package->buyPrice(), D("21"));
-    auto *costs = components->view()->findChild<QLineEdit *>(QStringLiteral("componentCostsTextField"));
+    auto *costs
+        = components->view()->findChild<QLineEdit *>(QStringLiteral("componentCostsTextField"));
     EXPECT_TRUE(costs->text().contains(QStringLiteral("21.00"))) << costs->text().toStdString();
     saveScreenshot(components->view(), QStringLiteral("ZVBRProductEditComponentsViewController"));
-    saveScreenshot(chooser->window(), QStringLiteral("ZVBRProductServiceSelectionDialogController-components"));
+    saveScreenshot(chooser->window(),
+                   QStringLiteral("ZVBRProductServiceSelectionDialogController-components"));
 
     // Removing with nothing selected changes nothing; then the selected rows go.
     components->tableControlAction(1);
@@ -311,7 +355,7 @@ TEST_F(ProductEditStockTabsTest, APackageCannotContainItself)
     auto inner = makePackage(QStringLiteral("Inner"));
     auto part = makeProduct(QStringLiteral("Part"));
     part->setBuyPrice(D("3"));
-    ASSERT_TRUE(inner->setBuiltProductData(QVariantList{componentRow(outer, "1")}));
+    ASSERT_TRUE(inner->setBuiltProductData(QVariantList {componentRow(outer, "1")}));
     ASSERT_TRUE(save());
 
     auto editor = openEditor(outer);
@@ -321,7 +365,8 @@ TEST_F(ProductEditStockTabsTest, APackageCannotContainItself)
     // Itself, and a package that contains it, are refused; the part is taken.
     components->zvbrHandleProductSelection({outer, inner, part});
     ASSERT_EQ(interaction->alerts().size(), 1);
-    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.startsWith(QStringLiteral("Outer, Inner cannot be added")));
+    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.startsWith(
+        QStringLiteral("Outer, Inner cannot be added")));
     ASSERT_EQ(outer->builtProductData().size(), 1);
     EXPECT_EQ(outer->buyPrice(), D("3"));
 }
@@ -331,7 +376,7 @@ TEST_F(ProductEditStockTabsTest, ARowOfADeletedProductStaysAndCostsNothing)
     auto package = makePackage(QStringLiteral("Kit"));
     auto gone = makeProduct(QStringLiteral("Gone"));
     gone->setBuyPrice(D("5"));
-    ASSERT_TRUE(package->setBuiltProductData(QVariantList{componentRow(gone, "1")}));
+    ASSERT_TRUE(package->setBuiltProductData(QVariantList {componentRow(gone, "1")}));
     ASSERT_TRUE(save());
     ASSERT_TRUE(gone->deleteProductService());
     auto editor = openEditor(package);

@@ -20,7 +20,8 @@ protected:
     void TearDown() override;
 
     // The editor for the product, running as a window (closed at tear-down).
-    std::shared_ptr<ZVBRProductEditDialogController> openEditor(const std::shared_ptr<ZVBRProductService> &product);
+    std::shared_ptr<ZVBRProductEditDialogController>
+    openEditor(const std::shared_ptr<ZVBRProductService> &product);
     // Saves <build>/screenshots/<name>.png of the widget's window.
     static void saveScreenshot(QWidget *widget, const QString &name);
     // Runs what the next turn of the event loop would.
