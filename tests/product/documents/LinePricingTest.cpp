@@ -1,4 +1,4 @@
-#include "DocumentsFixture.h"
+#include "DocumentModelFixture.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -13,31 +13,18 @@
 
 namespace {
 
-Decimal D(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-class LinePricingTest : public DocumentsFixture
+class LinePricingTest : public DocumentModelFixture
 {
 protected:
     void SetUp() override
     {
-        DocumentsFixture::SetUp();
+        DocumentModelFixture::SetUp();
         ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
         useRate("USD", "2");
         useRate("EUR", "0.75");
         useRate("NZD", "1.5");
         document = ZVBRDocument::initWithEstimate(newEstimate());
         document->setDocumentTypeCode(ZVBRDocument::Quote);
-    }
-    void useRate(const char *code, const char *rate)
-    {
-        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
-        ASSERT_TRUE(currency);
-        currency->setActive(true);
-        ASSERT_TRUE(currency->setRate(D(rate)));
-        ASSERT_TRUE(currency->saveChanges());
     }
     std::shared_ptr<ZVBRLineItem> customLine()
     {
