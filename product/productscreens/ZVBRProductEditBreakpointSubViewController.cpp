@@ -20,19 +20,7 @@ void ZVBRProductEditBreakpointSubViewController::viewDidLoad()
     QList<ZVBRKeyedTableModel::Column> columns {
         {QStringLiteral("quantity"), QStringLiteral("From quantity"), true}};
     columns.append(valueColumns());
-    m_model = new ZVBRKeyedTableModel(
-        columns, [this] { return int(m_tableData.size()); },
-        [this](int row, const QString &identifier) {
-            return tableViewObjectValue(row, identifier);
-        },
-        [this](int row, const QString &identifier, const QString &text) {
-            tableViewSetObjectValue(text, identifier, row);
-        },
-        this);
-    zvbrSetUpTable(m_tableView, m_model, true);
-    zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
-                            outlet<QToolButton>(QStringLiteral("tableControlRemove")),
-                            [this](int segment) { tableControlAction(segment); });
+    m_model = zvbrSetUpRowsTable(this, m_tableView, columns, &m_tableData);
 }
 
 void ZVBRProductEditBreakpointSubViewController::viewWillAppear()

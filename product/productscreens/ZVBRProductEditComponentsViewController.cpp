@@ -43,24 +43,13 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_componentCostsTextField = outlet<QLineEdit>(QStringLiteral("componentCostsTextField"));
     m_additionalCostsTextField = outlet<QLineEdit>(QStringLiteral("additionalCostsTextField"));
-    m_model = new ZVBRKeyedTableModel(
-        {{QStringLiteral("name"), QStringLiteral("Name")},
-         {QStringLiteral("idCode"), QStringLiteral("ID code")},
-         {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
-         {QuantityKey, QStringLiteral("Quantity"), true}},
-        [this] { return int(m_tableData.size()); },
-        [this](int row, const QString &identifier) {
-            return tableViewObjectValue(row, identifier);
-        },
-        [this](int row, const QString &identifier, const QString &text) {
-            tableViewSetObjectValue(text, identifier, row);
-        },
-        this);
-    zvbrSetUpTable(m_tableView, m_model, true);
+    m_model = zvbrSetUpRowsTable(this, m_tableView,
+                                 {{QStringLiteral("name"), QStringLiteral("Name")},
+                                  {QStringLiteral("idCode"), QStringLiteral("ID code")},
+                                  {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
+                                  {QuantityKey, QStringLiteral("Quantity"), true}},
+                                 &m_tableData);
     m_tableView->setColumnWidth(0, 200);
-    zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
-                            outlet<QToolButton>(QStringLiteral("tableControlRemove")),
-                            [this](int segment) { tableControlAction(segment); });
     connect(m_additionalCostsTextField, &QLineEdit::editingFinished, this, [this] {
         if (!m_additionalCostsTextField->isModified())
             return;
