@@ -299,3 +299,20 @@ TEST_F(ProductChooserAndMenuTest, NewProductOpensInTheEditorAndJoinsTheList)
     editor->close();
     EXPECT_EQ(names(chooser->productData()).last(), "Zebra crossing");
 }
+
+TEST_F(ProductChooserAndMenuTest, ALaterChooserIsNotClearedByAnEarlierOneClosing)
+{
+    plugin->editProducts();
+    auto earlier = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    plugin->editProducts();
+    auto later = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(later);
+    EXPECT_NE(earlier, later);
+    earlier->close();
+    EXPECT_EQ(plugin->activeProductSelector(), later);
+    later->close();
+    EXPECT_FALSE(plugin->activeProductSelector());
+}

@@ -386,3 +386,25 @@ TEST_F(ProductEditStockTabsTest, ARowOfADeletedProductStaysAndCostsNothing)
     EXPECT_TRUE(components->tableViewObjectValue(0, QStringLiteral("name")).toString().isEmpty());
     EXPECT_EQ(package->buyPrice(), D("0"));
 }
+
+TEST_F(ProductEditStockTabsTest, TheComponentChooserClosesWithItsEditor)
+{
+    auto package = makePackage(QStringLiteral("Crate"));
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto components = editor->componentsViewController();
+    components->tableControlAction(0);
+    const auto chooser = components->productSelector();
+    ASSERT_TRUE(chooser);
+    // A second press brings the open chooser forward instead of opening another.
+    components->tableControlAction(0);
+    EXPECT_EQ(components->productSelector(), chooser);
+
+    // The chooser reports to the tab; once the editor is gone it must not stay open.
+    editor->close();
+    editors.clear();
+    editor.reset();
+    components.reset();
+    runPostedEvents();
+    EXPECT_FALSE(chooser->isRunning());
+}
