@@ -11,7 +11,10 @@
 #include "GWProject.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
+#include "ZVBRPaymentMethod.h"
 
 #include <algorithm>
 
@@ -21,6 +24,8 @@ const QString PaymentDateKey = QStringLiteral("paymentDate");
 const QString PaymentAmountKey = QStringLiteral("paymentAmount");
 const QString CurrencyCodeKey = QStringLiteral("currencyCode");
 const QString PaymentIDsKey = QStringLiteral("paymentIDs");
+const QString PaymentMethodIDKey = QStringLiteral("paymentMethodID");
+const QString DescriptionKey = QStringLiteral("descriptionTextString");
 
 QString entityType()
 {
@@ -81,6 +86,11 @@ ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> 
     for (const auto &entry : dated)
         retainers.append(entry.second);
     return retainers;
+}
+
+QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRRetainerPayment::allRetainerPayments()
+{
+    return retainersOfRows(allRowsOfEntityType(entityType()), false);
 }
 
 std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
@@ -156,6 +166,20 @@ QDateTime ZVBRRetainerPayment::paymentDate()
 void ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
 {
     setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+}
+
+std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const
+{
+    const QVariant stored = value(PaymentMethodIDKey);
+    if (!stored.isValid() || stored.isNull())
+        return nullptr;
+    return ZVBRPaymentMethod::paymentMethodWithID(stored);
+}
+
+void ZVBRRetainerPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
+{
+    setValueAndSave(PaymentMethodIDKey,
+                    method && method->paymentMethodID() ? QVariant(*method->paymentMethodID()) : QVariant());
 }
 
 Decimal ZVBRRetainerPayment::paymentAmount() const
@@ -244,6 +268,46 @@ Decimal ZVBRRetainerPayment::unallocatedAmount() const
     return paymentAmount() - allocatedAmount();
 }
 
+QString ZVBRRetainerPayment::paymentAmountString() const
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(paymentAmount());
+}
+
+QString ZVBRRetainerPayment::unallocatedAmountString() const
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(unallocatedAmount());
+}
+
+QString ZVBRRetainerPayment::descriptionTextString() const
+{
+    const QString stored = value(DescriptionKey).toString();
+    if (!stored.isEmpty())
+        return stored;
+    if (const auto held = project())
+        return QStringLiteral("Retainer Payment for %1 - %2").arg(held->name(), unallocatedAmountString());
+    return QStringLiteral("Retainer Payment - %1").arg(unallocatedAmountString());
+}
+
+void ZVBRRetainerPayment::setDescriptionTextString(const QString &text)
+{
+    setValueAndSave(DescriptionKey, text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+void ZVBRRetainerPayment::deleteRetainerPayment()
+{
+    for (const auto &payment : payments())
+        payment->deletePayment();
+    // The payments took themselves off the stored list; this wrapper reads it again.
+    refreshObjectData();
+    if (const auto row = cMap()) {
+        if (DLPObjectContext *context = objectContext()) {
+            context->deleteObject(row, true);
+            saveContext(context);
+        }
+    }
+}
+
 QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const
 {
     if (key == QLatin1String("retainerPaymentID"))
@@ -262,5 +326,11 @@ QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const
         return toVariant(allocatedAmount());
     if (key == QLatin1String("unallocatedAmount"))
         return toVariant(unallocatedAmount());
+    if (key == QLatin1String("paymentAmountString"))
+        return paymentAmountString();
+    if (key == QLatin1String("unallocatedAmountString"))
+        return unallocatedAmountString();
+    if (key == DescriptionKey)
+        return descriptionTextString();
     return ZVBRConnectorMapRecord::valueForKey(key);
 }
