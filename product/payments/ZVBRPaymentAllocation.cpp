@@ -229,19 +229,37 @@ QString ZVBRPaymentAllocation::allocatedAmountString() const
     return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(allocatedAmount());
 }
 
-bool ZVBRPaymentAllocation::saveChanges()
+ZVBRPaymentAllocation::SaveCheck ZVBRPaymentAllocation::saveCheck() const
 {
     const auto owner = payment();
     const auto target = document();
-    if (!owner || !target) {
+    if (!owner || !target)
+        return SaveCheck::Unresolved;
+    if (paymentCurrencyCode(*owner) != target->currencyCode())
+        return SaveCheck::CurrenciesDiffer;
+    return SaveCheck::Passes;
+}
+
+QVariant ZVBRPaymentAllocation::allocationID()
+{
+    if (!cMap() && saveCheck() != SaveCheck::Passes)
+        return {};
+    return recordID();
+}
+
+bool ZVBRPaymentAllocation::saveChanges()
+{
+    switch (saveCheck()) {
+    case SaveCheck::Unresolved:
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Cannot save allocation without both a valid payment and document.")));
         deleteAllocation();
         return false;
-    }
-    if (paymentCurrencyCode(*owner) != target->currencyCode()) {
+    case SaveCheck::CurrenciesDiffer:
         alertCurrenciesDiffer();
         return false;
+    case SaveCheck::Passes:
+        break;
     }
     return ZVBRAccountedRecord::saveChanges();
 }

@@ -37,7 +37,9 @@ public:
     // Links every allocation's row to the estimate it names (a repair pass); does not save.
     static void updateCMapLinks();
 
-    QVariant allocationID() { return recordID(); }
+    // Invalid, without saving or alerting, while an allocation without a row could not be
+    // saved (its payment or document missing, or their currencies different).
+    QVariant allocationID();
 
     QVariant paymentID() const;
     std::shared_ptr<ZVBRPayment> payment() const;
@@ -87,4 +89,6 @@ public:
 
 private:
     ZVBRPaymentAllocation(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
+    enum class SaveCheck { Passes, Unresolved, CurrenciesDiffer };
+    SaveCheck saveCheck() const;
 };
