@@ -6,6 +6,7 @@
 #include "ZVBREditorScreens.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductScreens.h"
+#include "ZVBRTabsScreens.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -27,6 +28,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterProductServiceKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
+    zvbrInstallTabsScreens();
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;
