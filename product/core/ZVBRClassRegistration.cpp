@@ -7,6 +7,7 @@
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductScreens.h"
 #include "ZVBRTabsScreens.h"
+#include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -29,6 +30,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     zvbrInstallTabsScreens();
+    // Preference panels are made by class name when their item is chosen.
+    REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
+                         "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
     // Screens still to be built show their title until their own classes replace these.
     for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
         const QString title = item.title;
