@@ -1,12 +1,17 @@
 #include "ZVBRTabsScreens.h"
 
 #include "ZVBRHelper.h"
+#include "ViewController+ZVBR.h"
 #include "ZVBRPayment.h"
+#include "ZVBRPaymentEditViewController.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetInvoicingDialogController.h"
 
 void zvbrInstallTabsScreens()
 {
+    ZVBRPayment::setEditorPresenter([](const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> completion) {
+        zvbrShowAsDialogWithCompletion(ZVBRPaymentEditViewController::initForPayment(payment), std::move(completion));
+    });
     ZVBRTimeAndBudgetAdapter::setInvoicingSheetPresenter(
         [](const IOTBRozaverConnectorV1::ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject,
            IOTBRozaverConnectorV2 &connector,

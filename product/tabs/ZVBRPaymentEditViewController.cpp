@@ -1,0 +1,403 @@
+#include "ZVBRPaymentEditViewController.h"
+
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "ReferenceDate.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentMethod.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList Columns = {QStringLiteral("active"), QStringLiteral("displayName"), QStringLiteral("dueDate"),
+                             QStringLiteral("total"), QStringLiteral("outstandingBalance"),
+                             QStringLiteral("allocatedAmount")};
+const QStringList ColumnTitles = {QString(), QStringLiteral("Document"), QStringLiteral("Due"), QStringLiteral("Total"),
+                                  QStringLiteral("Outstanding"), QStringLiteral("Allocated")};
+const QString RetainerMethodTitle = QStringLiteral("Retainer");
+
+// The parties a payment may be recorded against, found as the user types.
+class ContactChooser : public QFrame
+{
+public:
+    ContactChooser(QWidget *anchor, std::function<void(const std::shared_ptr<DLPObject> &)> chosen)
+        : QFrame(anchor, Qt::Popup)
+        , m_chosen(std::move(chosen))
+    {
+        setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QVBoxLayout(this);
+        m_search = new QLineEdit(this);
+        m_search->setPlaceholderText(QStringLiteral("Search people and organisations"));
+        m_list = new QListWidget(this);
+        layout->addWidget(m_search);
+        layout->addWidget(m_list);
+        resize(280, 260);
+        if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
+            for (const char *entity : {"Contact", "Organization"}) {
+                for (const auto &record : context->objectsForEntityNamed(QString::fromLatin1(entity)))
+                    m_records.append(record);
+            }
+        }
+        connect(m_search, &QLineEdit::textChanged, this, [this] { fill(); });
+        connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+            const auto record = m_records.value(item->data(Qt::UserRole).toInt());
+            close();
+            m_chosen(record);
+        });
+        fill();
+    }
+
+private:
+    void fill()
+    {
+        m_list->clear();
+        const QString text = m_search->text().trimmed();
+        for (int i = 0; i < m_records.size(); ++i) {
+            const QString name = m_records[i]->valueForKey(QStringLiteral("name")).toString();
+            if (!text.isEmpty() && !name.contains(text, Qt::CaseInsensitive))
+                continue;
+            auto *item = new QListWidgetItem(name, m_list);
+            item->setData(Qt::UserRole, i);
+        }
+    }
+
+    std::function<void(const std::shared_ptr<DLPObject> &)> m_chosen;
+    QLineEdit *m_search;
+    QListWidget *m_list;
+    QList<std::shared_ptr<DLPObject>> m_records;
+};
+
+} // namespace
+
+class ZVBRPaymentEditViewController::Model : public QAbstractTableModel
+{
+public:
+    explicit Model(ZVBRPaymentEditViewController *editor)
+        : QAbstractTableModel(editor)
+        , m_editor(editor)
+    {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_editor->m_tableData.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Columns.size()); }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return ColumnTitles.value(section);
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0)
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_editor->m_tableData.size())
+            return {};
+        const auto &document = m_editor->m_tableData[index.row()];
+        const QString column = Columns.value(index.column());
+        const auto allocation = m_editor->allocationForDocument(*document);
+        if (column == QLatin1String("active")) {
+            if (role == Qt::CheckStateRole)
+                return allocation ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        if (role == Qt::TextAlignmentRole && index.column() >= 3)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        if (column == QLatin1String("allocatedAmount"))
+            return allocation ? m_editor->m_currencyFormatter->stringFromNumber(allocation->allocatedAmount()) : QString();
+        const QVariant value = document->valueForKey(column);
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime().isValid() ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
+                                                : QString();
+        if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString)
+            return m_editor->m_currencyFormatter->stringFromNumber(*number);
+        return value;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::CheckStateRole || index.column() != 0)
+            return false;
+        m_editor->setAllocationActiveForRow(value.toInt() == Qt::Checked, index.row());
+        return true;
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    ZVBRPaymentEditViewController *m_editor;
+};
+
+ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVBRPayment> payment)
+    : m_payment(std::move(payment))
+    , m_currencyFormatter(std::make_unique<ZVBRNumberFormatter>())
+{
+    zvbrInitFromNIB(*this);
+    setTitle(QStringLiteral("Payment"));
+    m_model = new Model(this);
+    m_hadAmount = m_payment && m_payment->paymentAmount() > Decimal(0);
+    setCurrencyFormatterCode(ZVBRCurrency::primaryCurrencyCode());
+}
+
+ZVBRPaymentEditViewController::~ZVBRPaymentEditViewController() = default;
+
+std::shared_ptr<ZVBRPaymentEditViewController>
+ZVBRPaymentEditViewController::initForPayment(const std::shared_ptr<ZVBRPayment> &payment)
+{
+    return payment ? std::make_shared<ZVBRPaymentEditViewController>(payment) : nullptr;
+}
+
+QLabel *ZVBRPaymentEditViewController::contactTypeLabel() { view(); return outlet<QLabel>(QStringLiteral("contactTypeLabel")); }
+QLabel *ZVBRPaymentEditViewController::contactNameLabel() { view(); return outlet<QLabel>(QStringLiteral("contactNameLabel")); }
+QPushButton *ZVBRPaymentEditViewController::changeContactButton() { view(); return outlet<QPushButton>(QStringLiteral("changeContactButton")); }
+QDateEdit *ZVBRPaymentEditViewController::paymentDatePicker() { view(); return outlet<QDateEdit>(QStringLiteral("paymentDatePicker")); }
+QComboBox *ZVBRPaymentEditViewController::currencyPopUp() { view(); return outlet<QComboBox>(QStringLiteral("currencyPopUp")); }
+QComboBox *ZVBRPaymentEditViewController::methodPopUp() { view(); return outlet<QComboBox>(QStringLiteral("methodPopUp")); }
+QLineEdit *ZVBRPaymentEditViewController::amountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("amountTextField")); }
+QLineEdit *ZVBRPaymentEditViewController::unallocatedAmountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField")); }
+QTableView *ZVBRPaymentEditViewController::tableView() { view(); return outlet<QTableView>(QStringLiteral("tableView")); }
+
+void ZVBRPaymentEditViewController::setCurrencyFormatterCode(const QString &code)
+{
+    *m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
+}
+
+void ZVBRPaymentEditViewController::viewDidLoad()
+{
+    auto *table = tableView();
+    table->setModel(m_model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] { paymentDateDidChange(); });
+    connect(methodPopUp(), &QComboBox::activated, this, [this] { methodPopUpDidChange(); });
+    connect(currencyPopUp(), &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
+    connect(changeContactButton(), &QPushButton::clicked, this, [this] { changeContactButtonAction(); });
+    connect(amountTextField(), &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
+    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this, [this] { closeButtonAction(); });
+    contactTypeLabel()->setText(m_payment->typeCode() == ZVBRPayment::Outgoing ? QStringLiteral("Paid to:")
+                                                                               : QStringLiteral("Received from:"));
+    refreshContactNameLabel();
+    refreshControlStates();
+}
+
+void ZVBRPaymentEditViewController::viewWillAppear()
+{
+    m_filling = true;
+    paymentDatePicker()->setDate(m_payment->paymentDate().toLocalTime().date());
+
+    QComboBox *currencies = currencyPopUp();
+    currencies->clear();
+    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
+    const auto currency = m_payment->currency();
+    const QString code = currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
+    int index = currencies->findText(code);
+    if (index < 0) {
+        currencies->addItem(code);
+        index = currencies->count() - 1;
+    }
+    currencies->setCurrentIndex(index);
+    setCurrencyFormatterCode(code);
+
+    QComboBox *methods = methodPopUp();
+    methods->clear();
+    for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
+        methods->addItem(method->name(), QVariant::fromValue(method));
+    if (m_payment->retainerPaymentID().isValid()) {
+        methods->addItem(RetainerMethodTitle);
+        methods->setCurrentIndex(methods->count() - 1);
+        methods->setEnabled(false);
+    } else {
+        methods->setEnabled(true);
+        const auto method = m_payment->paymentMethod();
+        if (method)
+            methods->setCurrentIndex(methods->findText(method->name()));
+    }
+    showAmount();
+    m_filling = false;
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::viewWillDisappear()
+{
+    if (!m_deleted)
+        m_payment->checkPaymentForSave();
+}
+
+void ZVBRPaymentEditViewController::showAmount()
+{
+    const QVariant stored = m_payment->objectData().value(QStringLiteral("paymentAmount"));
+    amountTextField()->setText(stored.isValid() ? m_currencyFormatter->stringFromNumber(m_payment->paymentAmount())
+                                                : QString());
+}
+
+void ZVBRPaymentEditViewController::refreshContactNameLabel()
+{
+    const auto party = m_payment->contact();
+    contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString()
+                                      : QStringLiteral("No contact selected..."));
+}
+
+void ZVBRPaymentEditViewController::refreshTableData()
+{
+    m_payment->refreshObjectData();
+    m_tableData = m_payment->availableDocuments();
+    m_model->reload();
+    refreshUnallocatedTotal();
+    refreshControlStates();
+}
+
+void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
+{
+    unallocatedAmountTextField()->setText(m_currencyFormatter->stringFromNumber(m_payment->unallocatedAmount()));
+}
+
+void ZVBRPaymentEditViewController::refreshControlStates()
+{
+    const bool locked = m_payment->retainerPaymentID().isValid() || !m_payment->paymentAllocations().isEmpty();
+    changeContactButton()->setEnabled(!locked);
+    currencyPopUp()->setEnabled(!locked);
+}
+
+std::shared_ptr<ZVBRPaymentAllocation> ZVBRPaymentEditViewController::allocationForDocument(const ZVBRDocument &document) const
+{
+    const QVariant estimateID = document.estimateID();
+    for (const auto &allocation : m_payment->paymentAllocations()) {
+        if (allocation->documentID() == estimateID)
+            return allocation;
+    }
+    return nullptr;
+}
+
+void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int row)
+{
+    if (row < 0 || row >= m_tableData.size())
+        return;
+    const auto document = m_tableData[row];
+    const auto allocation = allocationForDocument(*document);
+    if (active && !allocation) {
+        const Decimal unallocated = m_payment->unallocatedAmount();
+        const Decimal outstanding = document->outstandingBalance();
+        if (auto made = ZVBRPaymentAllocation::createAllocationForPayment(m_payment.get(), document))
+            made->setAllocatedAmount(unallocated >= outstanding ? outstanding : unallocated);
+    } else if (!active && allocation) {
+        allocation->deleteAllocation(m_payment.get(), document.get());
+    }
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::controlTextDidEndEditing()
+{
+    if (m_filling || m_deleted)
+        return;
+    const QString text = amountTextField()->text().trimmed();
+    Decimal typed = text.isEmpty() ? Decimal() : m_currencyFormatter->numberFromString(text).value_or(m_payment->paymentAmount());
+    if (const auto retainer = m_payment->retainerPayment()) {
+        const Decimal ceiling = m_payment->paymentAmount() + retainer->unallocatedAmount();
+        if (typed > ceiling)
+            typed = ceiling;
+    }
+    if (!(typed > Decimal(0)) && m_hadAmount) {
+        const Interaction::AlertAnswer answer = zvbrRunAlert(
+            zvbrAlertWithTitle(QStringLiteral("Delete this payment?"),
+                               QStringLiteral("Without an amount the payment and its allocations are deleted."),
+                               {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        if (answer.buttonIndex() != 0) {
+            showAmount();
+            return;
+        }
+        m_payment->deletePayment();
+        m_deleted = true;
+        closeDialog(1);
+        return;
+    }
+    m_payment->setPaymentAmount(typed);
+    showAmount();
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::paymentDateDidChange()
+{
+    if (m_filling)
+        return;
+    QDateTime local = m_payment->paymentDate().toLocalTime();
+    local.setDate(paymentDatePicker()->date());
+    m_payment->setPaymentDate(local.toUTC());
+}
+
+void ZVBRPaymentEditViewController::methodPopUpDidChange()
+{
+    const auto method = methodPopUp()->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>();
+    if (method)
+        m_payment->setPaymentMethod(method.get());
+}
+
+void ZVBRPaymentEditViewController::currencyPopUpDidChange()
+{
+    const QString code = currencyPopUp()->currentText();
+    m_payment->setCurrencyCode(code);
+    setCurrencyFormatterCode(code);
+    amountTextField()->clear();
+    showAmount();
+    unallocatedAmountTextField()->clear();
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::changeContactButtonAction()
+{
+    QPushButton *button = changeContactButton();
+    auto *chooser = new ContactChooser(button, [this](const std::shared_ptr<DLPObject> &record) { popoverDidClose(record); });
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->move(button->mapToGlobal(QPoint(0, button->height())));
+    chooser->show();
+}
+
+void ZVBRPaymentEditViewController::popoverDidClose(const std::shared_ptr<DLPObject> &selectedObject)
+{
+    if (!selectedObject)
+        return;
+    m_payment->setContact(selectedObject);
+    refreshContactNameLabel();
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::closeButtonAction()
+{
+    closeDialog(1);
+}
+
+void ZVBRPaymentEditViewController::closeDialog(qint64 result)
+{
+    if (auto *dialog = dynamic_cast<ZVBRDialogController *>(windowController()))
+        dialog->closeWithResult(result);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ViewController.h"
+
+#include <QList>
+#include <memory>
+
+class DLPObject;
+class GWProject;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class ZVBRNumberFormatter;
+class ZVBRPayment;
+class ZVBRRetainerPayment;
+
+// The screen a retainer is recorded or changed in: date, method, currency and amount, with
+// the payments drawn from it and what is left. Every control writes through; the caller
+// decides after closing whether the retainer stays (checkRetainerPaymentAmount).
+class ZVBRRetainerPaymentEditViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    // A new saved retainer for the party (the project's billing party when none is given)
+    // and project when no retainer is given.
+    ZVBRRetainerPaymentEditViewController(std::shared_ptr<ZVBRRetainerPayment> retainerPayment,
+                                          const std::shared_ptr<DLPObject> &contact,
+                                          const std::shared_ptr<GWProject> &project);
+    ~ZVBRRetainerPaymentEditViewController() override;
+    // nullptr for no retainer / no party.
+    static std::shared_ptr<ZVBRRetainerPaymentEditViewController>
+    initForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainerPayment);
+    static std::shared_ptr<ZVBRRetainerPaymentEditViewController> initForContact(const std::shared_ptr<DLPObject> &contact,
+                                                                               const std::shared_ptr<GWProject> &project);
+
+    std::shared_ptr<ZVBRRetainerPayment> retainerPayment() const { return m_retainerPayment; }
+    const QList<std::shared_ptr<ZVBRPayment>> &tableData() const { return m_tableData; }
+
+    QLabel *contactNameLabel();
+    QLabel *objectiveNameLabel();
+    QDateEdit *paymentDatePicker();
+    QComboBox *currencyPopUp();
+    QComboBox *methodPopUp();
+    QLineEdit *amountTextField();
+    QLineEdit *unallocatedAmountTextField();
+    QTableView *tableView();
+
+    void refreshTableData();
+    void refreshUnallocatedTotal();
+    void refreshControlStates();
+    // Saves a retainer with an amount above zero, deletes any other.
+    void checkRetainerPaymentAmount();
+
+    void paymentDateDidChange();
+    void methodPopUpDidChange();
+    void currencyPopUpDidChange();
+    // The amount field was left: never below what is already drawn.
+    void controlTextDidEndEditing();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+private:
+    class Model;
+    void showAmount();
+
+    std::shared_ptr<ZVBRRetainerPayment> m_retainerPayment;
+    QList<std::shared_ptr<ZVBRPayment>> m_tableData;
+    std::unique_ptr<ZVBRNumberFormatter> m_currencyFormatter;
+    Model *m_model = nullptr;
+    bool m_filling = false;
+};
