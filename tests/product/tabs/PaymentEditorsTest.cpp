@@ -33,6 +33,14 @@ namespace {
 class PaymentEditorsTest : public PartiesFixture
 {
 protected:
+    void TearDown() override
+    {
+        // A closed dialog lets itself go on the next turn of the event loop; that turn must
+        // come before the application ends.
+        ScreenTest::runPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
     void SetUp() override
     {
         PartiesFixture::SetUp();
