@@ -19,6 +19,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include <QSet>
+#include <functional>
 #include <algorithm>
 
 namespace {
@@ -47,22 +48,15 @@ Decimal perHour(const Decimal &amount, const Decimal &hours)
     return hours > Decimal(0) ? amount / hours : amount;
 }
 
-QList<std::shared_ptr<ZVBRTimedActivity>> wrapSortedByDate(const QList<DLPObjectPtr> &records)
+// The sum of a rate over the appointment's pending and accepted attendees.
+Decimal sumOverAttendees(const GWTimeblock &appointment, const std::function<Decimal(const GWUser &)> &rate)
 {
-    QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
-    QSet<const DLPObject *> seen;
-    for (const auto &record : records) {
-        if (!record || seen.contains(record.get()))
-            continue;
-        seen.insert(record.get());
-        if (auto activity = ZVBRTimedActivity::initWithModel(record))
-            dated.append({activity->date(), activity});
+    Decimal sum;
+    for (const auto &attendee : appointment.meetingAttendees()) {
+        if (attendee && appointment.isUserPendingOrAcceptedMeetingInvitee(attendee))
+            sum += rate(*attendee);
     }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
-    for (const auto &entry : dated)
-        activities.append(entry.second);
-    return activities;
+    return sum;
 }
 
 QList<DLPObjectPtr> expenseNotes(DLPObjectContext &context)
@@ -93,6 +87,24 @@ bool ZVBRTimedActivity::isExpenseNote(const DLPObject &record)
     return expense.isValid() && !expense.isNull();
 }
 
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesForRecords(const QList<DLPObjectPtr> &records)
+{
+    QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
+    QSet<const DLPObject *> seen;
+    for (const auto &record : records) {
+        if (!record || seen.contains(record.get()))
+            continue;
+        seen.insert(record.get());
+        if (auto activity = ZVBRTimedActivity::initWithModel(record))
+            dated.append({activity->date(), activity});
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
+    for (const auto &entry : dated)
+        activities.append(entry.second);
+    return activities;
+}
+
 QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivities()
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
@@ -101,7 +113,7 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivities()
     QList<DLPObjectPtr> records = context->objectsForEntityNamed(QStringLiteral("Task"));
     records += context->objectsForEntityNamed(QStringLiteral("Timeblock"));
     records += expenseNotes(*context);
-    return wrapSortedByDate(records);
+    return ZVBRTimedActivity::timedActivitiesForRecords(records);
 }
 
 QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
@@ -117,7 +129,7 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesFrom
         QStringLiteral("Task"), QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
     records += context->objectsForEntityNamed(
         QStringLiteral("Timeblock"), QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities = wrapSortedByDate(records + expenseNotes(*context));
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
     activities.erase(std::remove_if(activities.begin(), activities.end(),
                                     [&](const auto &activity) {
                                         if (!isExpenseNote(*activity->model()))
@@ -226,14 +238,8 @@ std::optional<Decimal> ZVBRTimedActivity::costRate() const
         return total();
     if (timeAndBudgetAdapterPresent())
         return perHour(hostDecimal(*m_model, QStringLiteral("iotbCost")).value_or(Decimal()), quantity());
-    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model)) {
-        Decimal sum;
-        for (const auto &attendee : appointment->meetingAttendees()) {
-            if (attendee && appointment->isUserPendingOrAcceptedMeetingInvitee(attendee))
-                sum += zvbrHourlyCostRate(*attendee);
-        }
-        return sum;
-    }
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return sumOverAttendees(*appointment, [](const GWUser &user) { return zvbrHourlyCostRate(user); });
     const auto assignee = worker();
     if (!assignee)
         return std::nullopt;
@@ -252,14 +258,8 @@ std::optional<Decimal> ZVBRTimedActivity::price() const
     const auto chargeRate = [&](const GWUser &user) {
         return zvbrHourlyChargeRateForCategory(user, cat.get()).value_or(zvbrDefaultHourlyChargeRate(user));
     };
-    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model)) {
-        Decimal sum;
-        for (const auto &attendee : appointment->meetingAttendees()) {
-            if (attendee && appointment->isUserPendingOrAcceptedMeetingInvitee(attendee))
-                sum += chargeRate(*attendee);
-        }
-        return sum;
-    }
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return sumOverAttendees(*appointment, chargeRate);
     const auto assignee = worker();
     if (!assignee)
         return std::nullopt;

@@ -39,6 +39,8 @@ public:
     // range, ends included; either date null gives timedActivities().
     static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivitiesFromStartDate(const QDateTime &startDate,
                                                                                   const QDateTime &endDate);
+    // The records that count, each once, wrapped and sorted by date (undated first).
+    static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivitiesForRecords(const QList<std::shared_ptr<DLPObject>> &records);
     // Whole quarter hours begun, as hours: 1 second is 0.25, 900 is 0.25, 901 is 0.5.
     static Decimal hoursInQuarterHoursForSeconds(qint64 seconds);
 

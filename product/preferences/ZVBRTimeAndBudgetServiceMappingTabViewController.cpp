@@ -5,13 +5,12 @@
 #include "GWCategory.h"
 #include "MCUserDefaults.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -19,59 +18,6 @@ namespace {
 constexpr qint64 ServiceTypeCode = 3;
 constexpr int FirstServiceIndex = 2;
 } // namespace
-
-class ZVBRTimeAndBudgetServiceMappingTabViewController::Model : public QAbstractTableModel
-{
-public:
-    explicit Model(ZVBRTimeAndBudgetServiceMappingTabViewController *tab)
-        : QAbstractTableModel(tab)
-        , m_tab(tab)
-    {}
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_tab->m_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return section == 0 ? QStringLiteral("Name") : QStringLiteral("Service");
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 1)
-            flags |= Qt::ItemIsEditable;
-        return flags;
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_tab->m_rows.size())
-            return {};
-        if (index.column() == 0)
-            return role == Qt::DisplayRole ? QVariant(m_tab->m_rows[index.row()].name) : QVariant();
-        const std::optional<int> chosen = m_tab->serviceIndexForRow(index.row());
-        if (role == Qt::EditRole)
-            return chosen ? QVariant(*chosen) : QVariant();
-        if (role == Qt::DisplayRole)
-            return chosen ? m_tab->popUpTitles().value(*chosen) : QString();
-        return {};
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role != Qt::EditRole || index.column() != 1)
-            return false;
-        m_tab->setServiceIndexForRow(value.toInt(), index.row());
-        emit dataChanged(index, index);
-        return true;
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    ZVBRTimeAndBudgetServiceMappingTabViewController *m_tab;
-};
 
 // The service column's pop-up: "None", a separator, the services.
 class ZVBRTimeAndBudgetServiceMappingTabViewController::Delegate : public QStyledItemDelegate
@@ -111,7 +57,24 @@ ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappin
     : m_defaultsKey(defaultsKey)
 {
     zvbrInitFromNIB(*this);
-    m_model = new Model(this);
+    m_model = new ZVBRColumnTableModel({QStringLiteral("Name"), QStringLiteral("Service")},
+                                       [this] { return int(m_rows.size()); },
+                                       [this](int row, int column, int role) -> QVariant {
+                                           if (column == 0)
+                                               return role == Qt::DisplayRole ? QVariant(m_rows[row].name) : QVariant();
+                                           const std::optional<int> chosen = serviceIndexForRow(row);
+                                           if (role == Qt::EditRole)
+                                               return chosen ? QVariant(*chosen) : QVariant();
+                                           if (role == Qt::DisplayRole)
+                                               return chosen ? popUpTitles().value(*chosen) : QString();
+                                           return {};
+                                       },
+                                       this);
+    m_model->setEditableColumn(1);
+    m_model->setSetData([this](int row, int, const QVariant &value, int) {
+        setServiceIndexForRow(value.toInt(), row);
+        return true;
+    });
 }
 
 ZVBRTimeAndBudgetServiceMappingTabViewController::~ZVBRTimeAndBudgetServiceMappingTabViewController() = default;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QTableView;
+class ZVBRColumnTableModel;
 class ZVBRProductService;
 
 // One tab of the service-mapping panel: a table of rows (users or categories), each with a
@@ -48,11 +49,10 @@ protected:
     void viewDidDisappear() override;
 
 private:
-    class Model;
     class Delegate;
     QString m_defaultsKey;
     QList<std::shared_ptr<ZVBRProductService>> m_services;
     QList<Row> m_rows;
     QVariantMap m_preferenceData;
-    Model *m_model = nullptr;
+    ZVBRColumnTableModel *m_model = nullptr;
 };

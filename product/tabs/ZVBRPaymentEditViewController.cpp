@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "ReferenceDate.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
@@ -16,7 +17,6 @@
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRRetainerPayment.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -91,81 +91,20 @@ private:
 
 } // namespace
 
-class ZVBRPaymentEditViewController::Model : public QAbstractTableModel
-{
-public:
-    explicit Model(ZVBRPaymentEditViewController *editor)
-        : QAbstractTableModel(editor)
-        , m_editor(editor)
-    {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_editor->m_tableData.size());
-    }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Columns.size()); }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return ColumnTitles.value(section);
-        return {};
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_editor->m_tableData.size())
-            return {};
-        const auto &document = m_editor->m_tableData[index.row()];
-        const QString column = Columns.value(index.column());
-        const auto allocation = m_editor->allocationForDocument(*document);
-        if (column == QLatin1String("active")) {
-            if (role == Qt::CheckStateRole)
-                return allocation ? Qt::Checked : Qt::Unchecked;
-            return {};
-        }
-        if (role == Qt::TextAlignmentRole && index.column() >= 3)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole)
-            return {};
-        if (column == QLatin1String("allocatedAmount"))
-            return allocation ? m_editor->m_currencyFormatter->stringFromNumber(allocation->allocatedAmount()) : QString();
-        const QVariant value = document->valueForKey(column);
-        if (value.metaType().id() == QMetaType::QDateTime)
-            return value.toDateTime().isValid() ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
-                                                : QString();
-        if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString)
-            return m_editor->m_currencyFormatter->stringFromNumber(*number);
-        return value;
-    }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role != Qt::CheckStateRole || index.column() != 0)
-            return false;
-        m_editor->setAllocationActiveForRow(value.toInt() == Qt::Checked, index.row());
-        return true;
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    ZVBRPaymentEditViewController *m_editor;
-};
-
 ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVBRPayment> payment)
     : m_payment(std::move(payment))
     , m_currencyFormatter(std::make_unique<ZVBRNumberFormatter>())
 {
     zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Payment"));
-    m_model = new Model(this);
+    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
+                                       [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model->setCheckableColumn(0);
+    m_model->setFirstNumberColumn(3);
+    m_model->setSetData([this](int row, int, const QVariant &value, int) {
+        setAllocationActiveForRow(value.toInt() == Qt::Checked, row);
+        return true;
+    });
     m_hadAmount = m_payment && m_payment->paymentAmount() > Decimal(0);
     setCurrencyFormatterCode(ZVBRCurrency::primaryCurrencyCode());
 }
@@ -187,6 +126,26 @@ QComboBox *ZVBRPaymentEditViewController::methodPopUp() { view(); return outlet<
 QLineEdit *ZVBRPaymentEditViewController::amountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("amountTextField")); }
 QLineEdit *ZVBRPaymentEditViewController::unallocatedAmountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField")); }
 QTableView *ZVBRPaymentEditViewController::tableView() { view(); return outlet<QTableView>(QStringLiteral("tableView")); }
+
+QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int role) const
+{
+    const auto &document = m_tableData[row];
+    const QString column = Columns.value(columnIndex);
+    const auto allocation = allocationForDocument(*document);
+    if (role == Qt::CheckStateRole)
+        return allocation ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole || column == QLatin1String("active"))
+        return {};
+    if (column == QLatin1String("allocatedAmount"))
+        return allocation ? m_currencyFormatter->stringFromNumber(allocation->allocatedAmount()) : QString();
+    const QVariant value = document->valueForKey(column);
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().isValid() ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
+                                            : QString();
+    if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString)
+        return m_currencyFormatter->stringFromNumber(*number);
+    return value;
+}
 
 void ZVBRPaymentEditViewController::setCurrencyFormatterCode(const QString &code)
 {

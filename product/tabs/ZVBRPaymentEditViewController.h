@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class ZVBRColumnTableModel;
 class ZVBRDocument;
 class ZVBRNumberFormatter;
 class ZVBRPayment;
@@ -67,7 +68,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
-    class Model;
+    QVariant cellData(int row, int column, int role) const;
     std::shared_ptr<class ZVBRPaymentAllocation> allocationForDocument(const ZVBRDocument &document) const;
     void setCurrencyFormatterCode(const QString &code);
     void showAmount();
@@ -76,7 +77,7 @@ private:
     std::shared_ptr<ZVBRPayment> m_payment;
     QList<std::shared_ptr<ZVBRDocument>> m_tableData;
     std::unique_ptr<ZVBRNumberFormatter> m_currencyFormatter;
-    Model *m_model = nullptr;
+    ZVBRColumnTableModel *m_model = nullptr;
     // Whether the payment had an amount when the editor opened: clearing it then asks first.
     bool m_hadAmount = false;
     bool m_deleted = false;

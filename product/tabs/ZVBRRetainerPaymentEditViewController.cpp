@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "GWProject.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRLocalHelper.h"
@@ -11,7 +12,6 @@
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRRetainerPayment.h"
 
-#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -28,48 +28,6 @@ const QStringList ColumnTitles = {QStringLiteral("Date"), QStringLiteral("Paid b
                                   QStringLiteral("Unallocated")};
 } // namespace
 
-class ZVBRRetainerPaymentEditViewController::Model : public QAbstractTableModel
-{
-public:
-    explicit Model(ZVBRRetainerPaymentEditViewController *editor)
-        : QAbstractTableModel(editor)
-        , m_editor(editor)
-    {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_editor->m_tableData.size());
-    }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Columns.size()); }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-            return ColumnTitles.value(section);
-        return {};
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_editor->m_tableData.size())
-            return {};
-        if (role == Qt::TextAlignmentRole && index.column() >= 2)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole)
-            return {};
-        const auto &payment = m_editor->m_tableData[index.row()];
-        // Read through the getter: an unset date is stamped there.
-        if (index.column() == 0)
-            return QLocale().toString(payment->paymentDate().toLocalTime().date(), QLocale::ShortFormat);
-        return payment->valueForKey(Columns.value(index.column()));
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    ZVBRRetainerPaymentEditViewController *m_editor;
-};
-
 ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
     std::shared_ptr<ZVBRRetainerPayment> retainerPayment, const std::shared_ptr<DLPObject> &contact,
     const std::shared_ptr<GWProject> &project)
@@ -79,7 +37,19 @@ ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
 {
     zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Retainer Payment"));
-    m_model = new Model(this);
+    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
+                                       [this](int row, int column, int role) -> QVariant {
+                                           if (role != Qt::DisplayRole)
+                                               return {};
+                                           const auto &payment = m_tableData[row];
+                                           // Read through the getter: an unset date is stamped there.
+                                           if (column == 0)
+                                               return QLocale().toString(payment->paymentDate().toLocalTime().date(),
+                                                                         QLocale::ShortFormat);
+                                           return payment->valueForKey(Columns.value(column));
+                                       },
+                                       this);
+    m_model->setFirstNumberColumn(2);
 }
 
 ZVBRRetainerPaymentEditViewController::~ZVBRRetainerPaymentEditViewController() = default;

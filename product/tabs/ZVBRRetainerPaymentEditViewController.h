@@ -12,6 +12,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class ZVBRColumnTableModel;
 class ZVBRNumberFormatter;
 class ZVBRPayment;
 class ZVBRRetainerPayment;
@@ -64,12 +65,11 @@ protected:
     void viewWillAppear() override;
 
 private:
-    class Model;
     void showAmount();
 
     std::shared_ptr<ZVBRRetainerPayment> m_retainerPayment;
     QList<std::shared_ptr<ZVBRPayment>> m_tableData;
     std::unique_ptr<ZVBRNumberFormatter> m_currencyFormatter;
-    Model *m_model = nullptr;
+    ZVBRColumnTableModel *m_model = nullptr;
     bool m_filling = false;
 };

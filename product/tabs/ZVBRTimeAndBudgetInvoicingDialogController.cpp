@@ -8,6 +8,7 @@
 #include "IOTBRozaverConnectorV2.h"
 #include "Logging.h"
 #include "ZVBRAlertPopUp.h"
+#include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
@@ -18,7 +19,6 @@
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetLineItem.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
@@ -48,79 +48,6 @@ bool saveContext(DLPObjectContext *context)
 
 } // namespace
 
-class ZVBRTimeAndBudgetInvoicingDialogController::Model : public QAbstractTableModel
-{
-public:
-    explicit Model(ZVBRTimeAndBudgetInvoicingDialogController *sheet)
-        : QAbstractTableModel(sheet)
-        , m_sheet(sheet)
-    {}
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_sheet->m_lineItems.size());
-    }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(Columns.size()); }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnTitles.size())
-            return ColumnTitles[section];
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.column() == 0)
-            flags |= Qt::ItemIsUserCheckable;
-        return flags;
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_sheet->m_lineItems.size())
-            return {};
-        const auto &row = *m_sheet->m_lineItems[index.row()];
-        const QString column = Columns.value(index.column());
-        if (role == Qt::CheckStateRole && column == QLatin1String("send"))
-            return row.selected() ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::TextAlignmentRole && index.column() >= 3)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole)
-            return {};
-        if (column == QLatin1String("name"))
-            return row.title();
-        if (column == QLatin1String("date"))
-            return row.date().isValid() ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat) : QString();
-        if (column == QLatin1String("quantity"))
-            return row.quantity().rounded(2).toString();
-        if (column == QLatin1String("rate"))
-            return amountText(row.price());
-        if (column == QLatin1String("total"))
-            return amountText(row.total());
-        return {};
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        if (role != Qt::CheckStateRole || index.column() != 0 || index.row() >= m_sheet->m_lineItems.size())
-            return false;
-        m_sheet->m_lineItems[index.row()]->setSelected(value.toInt() == Qt::Checked);
-        emit dataChanged(index, index, {Qt::CheckStateRole});
-        return true;
-    }
-
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    ZVBRTimeAndBudgetInvoicingDialogController *m_sheet;
-};
-
 ZVBRTimeAndBudgetInvoicingDialogController::ZVBRTimeAndBudgetInvoicingDialogController(
     const ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject, IOTBRozaverConnectorV2 &connector)
     : m_activities(activities)
@@ -131,7 +58,35 @@ ZVBRTimeAndBudgetInvoicingDialogController::ZVBRTimeAndBudgetInvoicingDialogCont
         if (auto row = ZVBRTimeAndBudgetLineItem::initWithActivity(activity))
             m_lineItems.append(row);
     }
-    m_model = new Model(this);
+    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_lineItems.size()); },
+                                       [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model->setCheckableColumn(0);
+    m_model->setFirstNumberColumn(3);
+    m_model->setSetData([this](int row, int, const QVariant &value, int) {
+        m_lineItems[row]->setSelected(value.toInt() == Qt::Checked);
+        return true;
+    });
+}
+
+QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int columnIndex, int role) const
+{
+    const auto &row = *m_lineItems[index];
+    const QString column = Columns.value(columnIndex);
+    if (role == Qt::CheckStateRole)
+        return row.selected() ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole)
+        return {};
+    if (column == QLatin1String("name"))
+        return row.title();
+    if (column == QLatin1String("date"))
+        return row.date().isValid() ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat) : QString();
+    if (column == QLatin1String("quantity"))
+        return row.quantity().rounded(2).toString();
+    if (column == QLatin1String("rate"))
+        return amountText(row.price());
+    if (column == QLatin1String("total"))
+        return amountText(row.total());
+    return {};
 }
 
 ZVBRTimeAndBudgetInvoicingDialogController::~ZVBRTimeAndBudgetInvoicingDialogController() = default;
@@ -160,8 +115,8 @@ void ZVBRTimeAndBudgetInvoicingDialogController::windowDidLoad()
     ZVBRDialogController::windowDidLoad();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
     table->setModel(m_model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table->setColumnWidth(0, 28);
     connect(outlet<QPushButton>(QStringLiteral("invoiceButton")), &QPushButton::clicked, this,
             &ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction);
     connect(outlet<QPushButton>(QStringLiteral("cancelButton")), &QPushButton::clicked, this,

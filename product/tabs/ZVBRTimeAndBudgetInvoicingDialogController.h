@@ -11,6 +11,7 @@ class GWOpportunity;
 class IOTBRozaverConnectorV2;
 class QPushButton;
 class QTableView;
+class ZVBRColumnTableModel;
 class ZVBRDocument;
 class ZVBRTimeAndBudgetLineItem;
 
@@ -50,7 +51,7 @@ protected:
     void windowDidLoad() override;
 
 private:
-    class Model;
+    QVariant cellData(int row, int column, int role) const;
     std::shared_ptr<GWOpportunity> opportunity();
     // The draft invoice chosen, none for a new one; nullopt when the question was cancelled.
     std::optional<std::shared_ptr<ZVBRDocument>> chooseDraftInvoice(const std::shared_ptr<GWOpportunity> &opportunity);
@@ -62,5 +63,5 @@ private:
     ActivityList m_invoicedActivities;
     QList<std::shared_ptr<ZVBRTimeAndBudgetLineItem>> m_lineItems;
     std::shared_ptr<ZVBRDocument> m_invoice;
-    Model *m_model = nullptr;
+    ZVBRColumnTableModel *m_model = nullptr;
 };
