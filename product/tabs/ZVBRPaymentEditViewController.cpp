@@ -93,9 +93,7 @@ private:
 
 ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVBRPayment> payment)
     : m_payment(std::move(payment))
-    , m_currencyFormatter(std::make_unique<ZVBRNumberFormatter>())
 {
-    zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Payment"));
     m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
                                        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
@@ -106,7 +104,6 @@ ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVB
         return true;
     });
     m_hadAmount = m_payment && m_payment->paymentAmount() > Decimal(0);
-    setCurrencyFormatterCode(ZVBRCurrency::primaryCurrencyCode());
 }
 
 ZVBRPaymentEditViewController::~ZVBRPaymentEditViewController() = default;
@@ -120,12 +117,6 @@ ZVBRPaymentEditViewController::initForPayment(const std::shared_ptr<ZVBRPayment>
 QLabel *ZVBRPaymentEditViewController::contactTypeLabel() { view(); return outlet<QLabel>(QStringLiteral("contactTypeLabel")); }
 QLabel *ZVBRPaymentEditViewController::contactNameLabel() { view(); return outlet<QLabel>(QStringLiteral("contactNameLabel")); }
 QPushButton *ZVBRPaymentEditViewController::changeContactButton() { view(); return outlet<QPushButton>(QStringLiteral("changeContactButton")); }
-QDateEdit *ZVBRPaymentEditViewController::paymentDatePicker() { view(); return outlet<QDateEdit>(QStringLiteral("paymentDatePicker")); }
-QComboBox *ZVBRPaymentEditViewController::currencyPopUp() { view(); return outlet<QComboBox>(QStringLiteral("currencyPopUp")); }
-QComboBox *ZVBRPaymentEditViewController::methodPopUp() { view(); return outlet<QComboBox>(QStringLiteral("methodPopUp")); }
-QLineEdit *ZVBRPaymentEditViewController::amountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("amountTextField")); }
-QLineEdit *ZVBRPaymentEditViewController::unallocatedAmountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField")); }
-QTableView *ZVBRPaymentEditViewController::tableView() { view(); return outlet<QTableView>(QStringLiteral("tableView")); }
 
 QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int role) const
 {
@@ -137,33 +128,20 @@ QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int r
     if (role != Qt::DisplayRole || column == QLatin1String("active"))
         return {};
     if (column == QLatin1String("allocatedAmount"))
-        return allocation ? m_currencyFormatter->stringFromNumber(allocation->allocatedAmount()) : QString();
+        return allocation ? currencyFormatter().stringFromNumber(allocation->allocatedAmount()) : QString();
     const QVariant value = document->valueForKey(column);
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime().isValid() ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
                                             : QString();
     if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString)
-        return m_currencyFormatter->stringFromNumber(*number);
+        return currencyFormatter().stringFromNumber(*number);
     return value;
-}
-
-void ZVBRPaymentEditViewController::setCurrencyFormatterCode(const QString &code)
-{
-    *m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
 }
 
 void ZVBRPaymentEditViewController::viewDidLoad()
 {
-    auto *table = tableView();
-    table->setModel(m_model);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] { paymentDateDidChange(); });
-    connect(methodPopUp(), &QComboBox::activated, this, [this] { methodPopUpDidChange(); });
-    connect(currencyPopUp(), &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
+    setUpControls(m_model);
     connect(changeContactButton(), &QPushButton::clicked, this, [this] { changeContactButtonAction(); });
-    connect(amountTextField(), &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
-    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this, [this] { closeButtonAction(); });
     contactTypeLabel()->setText(m_payment->typeCode() == ZVBRPayment::Outgoing ? QStringLiteral("Paid to:")
                                                                                : QStringLiteral("Received from:"));
     refreshContactNameLabel();
@@ -175,34 +153,18 @@ void ZVBRPaymentEditViewController::viewWillAppear()
     m_filling = true;
     paymentDatePicker()->setDate(m_payment->paymentDate().toLocalTime().date());
 
-    QComboBox *currencies = currencyPopUp();
-    currencies->clear();
-    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
     const auto currency = m_payment->currency();
-    const QString code = currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
-    int index = currencies->findText(code);
-    if (index < 0) {
-        currencies->addItem(code);
-        index = currencies->count() - 1;
-    }
-    currencies->setCurrentIndex(index);
-    setCurrencyFormatterCode(code);
+    fillCurrencyPopUp(currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode());
 
+    const bool drawn = m_payment->retainerPaymentID().isValid();
+    fillMethodPopUp(drawn ? nullptr : m_payment->paymentMethod());
     QComboBox *methods = methodPopUp();
-    methods->clear();
-    for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
-        methods->addItem(method->name(), QVariant::fromValue(method));
-    if (m_payment->retainerPaymentID().isValid()) {
+    if (drawn) {
         methods->addItem(RetainerMethodTitle);
         methods->setCurrentIndex(methods->count() - 1);
-        methods->setEnabled(false);
-    } else {
-        methods->setEnabled(true);
-        const auto method = m_payment->paymentMethod();
-        if (method)
-            methods->setCurrentIndex(methods->findText(method->name()));
     }
-    showAmount();
+    methods->setEnabled(!drawn);
+    showPaymentAmount();
     m_filling = false;
     refreshTableData();
 }
@@ -213,11 +175,9 @@ void ZVBRPaymentEditViewController::viewWillDisappear()
         m_payment->checkPaymentForSave();
 }
 
-void ZVBRPaymentEditViewController::showAmount()
+void ZVBRPaymentEditViewController::showPaymentAmount()
 {
-    const QVariant stored = m_payment->objectData().value(QStringLiteral("paymentAmount"));
-    amountTextField()->setText(stored.isValid() ? m_currencyFormatter->stringFromNumber(m_payment->paymentAmount())
-                                                : QString());
+    showAmount(m_payment->objectData().contains(QStringLiteral("paymentAmount")), m_payment->paymentAmount());
 }
 
 void ZVBRPaymentEditViewController::refreshContactNameLabel()
@@ -238,7 +198,7 @@ void ZVBRPaymentEditViewController::refreshTableData()
 
 void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
 {
-    unallocatedAmountTextField()->setText(m_currencyFormatter->stringFromNumber(m_payment->unallocatedAmount()));
+    showUnallocated(m_payment->unallocatedAmount());
 }
 
 void ZVBRPaymentEditViewController::refreshControlStates()
@@ -277,10 +237,9 @@ void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int r
 
 void ZVBRPaymentEditViewController::controlTextDidEndEditing()
 {
-    if (m_filling || m_deleted)
+    if (m_deleted)
         return;
-    const QString text = amountTextField()->text().trimmed();
-    Decimal typed = text.isEmpty() ? Decimal() : m_currencyFormatter->numberFromString(text).value_or(m_payment->paymentAmount());
+    Decimal typed = typedAmount(m_payment->paymentAmount());
     if (const auto retainer = m_payment->retainerPayment()) {
         const Decimal ceiling = m_payment->paymentAmount() + retainer->unallocatedAmount();
         if (typed > ceiling)
@@ -292,7 +251,7 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
                                QStringLiteral("Without an amount the payment and its allocations are deleted."),
                                {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         if (answer.buttonIndex() != 0) {
-            showAmount();
+            showPaymentAmount();
             return;
         }
         m_payment->deletePayment();
@@ -301,23 +260,18 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
         return;
     }
     m_payment->setPaymentAmount(typed);
-    showAmount();
+    showPaymentAmount();
     refreshTableData();
 }
 
 void ZVBRPaymentEditViewController::paymentDateDidChange()
 {
-    if (m_filling)
-        return;
-    QDateTime local = m_payment->paymentDate().toLocalTime();
-    local.setDate(paymentDatePicker()->date());
-    m_payment->setPaymentDate(local.toUTC());
+    m_payment->setPaymentDate(pickedDate(m_payment->paymentDate()));
 }
 
 void ZVBRPaymentEditViewController::methodPopUpDidChange()
 {
-    const auto method = methodPopUp()->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>();
-    if (method)
+    if (const auto method = chosenMethod())
         m_payment->setPaymentMethod(method.get());
 }
 
@@ -327,7 +281,7 @@ void ZVBRPaymentEditViewController::currencyPopUpDidChange()
     m_payment->setCurrencyCode(code);
     setCurrencyFormatterCode(code);
     amountTextField()->clear();
-    showAmount();
+    showPaymentAmount();
     unallocatedAmountTextField()->clear();
     refreshTableData();
 }
@@ -348,15 +302,4 @@ void ZVBRPaymentEditViewController::popoverDidClose(const std::shared_ptr<DLPObj
     m_payment->setContact(selectedObject);
     refreshContactNameLabel();
     refreshTableData();
-}
-
-void ZVBRPaymentEditViewController::closeButtonAction()
-{
-    closeDialog(1);
-}
-
-void ZVBRPaymentEditViewController::closeDialog(qint64 result)
-{
-    if (auto *dialog = dynamic_cast<ZVBRDialogController *>(windowController()))
-        dialog->closeWithResult(result);
 }

@@ -33,9 +33,7 @@ ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
     const std::shared_ptr<GWProject> &project)
     : m_retainerPayment(retainerPayment ? std::move(retainerPayment)
                                         : ZVBRRetainerPayment::createRetainerPaymentForContact(contact, project))
-    , m_currencyFormatter(std::make_unique<ZVBRNumberFormatter>())
 {
-    zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Retainer Payment"));
     m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
                                        [this](int row, int column, int role) -> QVariant {
@@ -74,27 +72,10 @@ ZVBRRetainerPaymentEditViewController::initForContact(const std::shared_ptr<DLPO
 
 QLabel *ZVBRRetainerPaymentEditViewController::contactNameLabel() { view(); return outlet<QLabel>(QStringLiteral("contactNameLabel")); }
 QLabel *ZVBRRetainerPaymentEditViewController::objectiveNameLabel() { view(); return outlet<QLabel>(QStringLiteral("objectiveNameLabel")); }
-QDateEdit *ZVBRRetainerPaymentEditViewController::paymentDatePicker() { view(); return outlet<QDateEdit>(QStringLiteral("paymentDatePicker")); }
-QComboBox *ZVBRRetainerPaymentEditViewController::currencyPopUp() { view(); return outlet<QComboBox>(QStringLiteral("currencyPopUp")); }
-QComboBox *ZVBRRetainerPaymentEditViewController::methodPopUp() { view(); return outlet<QComboBox>(QStringLiteral("methodPopUp")); }
-QLineEdit *ZVBRRetainerPaymentEditViewController::amountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("amountTextField")); }
-QLineEdit *ZVBRRetainerPaymentEditViewController::unallocatedAmountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField")); }
-QTableView *ZVBRRetainerPaymentEditViewController::tableView() { view(); return outlet<QTableView>(QStringLiteral("tableView")); }
 
 void ZVBRRetainerPaymentEditViewController::viewDidLoad()
 {
-    auto *table = tableView();
-    table->setModel(m_model);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] { paymentDateDidChange(); });
-    connect(methodPopUp(), &QComboBox::activated, this, [this] { methodPopUpDidChange(); });
-    connect(currencyPopUp(), &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
-    connect(amountTextField(), &QLineEdit::editingFinished, this, [this] { controlTextDidEndEditing(); });
-    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this, [this] {
-        if (auto *dialog = dynamic_cast<ZVBRDialogController *>(windowController()))
-            dialog->closeWithResult(1);
-    });
+    setUpControls(m_model);
     const auto party = m_retainerPayment->contact();
     contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString() : QString());
     const auto project = m_retainerPayment->project();
@@ -106,36 +87,16 @@ void ZVBRRetainerPaymentEditViewController::viewWillAppear()
     m_filling = true;
     paymentDatePicker()->setDate(m_retainerPayment->paymentDate().toLocalTime().date());
 
-    QComboBox *currencies = currencyPopUp();
-    currencies->clear();
-    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
-    const QString code = m_retainerPayment->currencyCode();
-    int index = currencies->findText(code);
-    if (index < 0) {
-        currencies->addItem(code);
-        index = currencies->count() - 1;
-    }
-    currencies->setCurrentIndex(index);
-    *m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
-
-    QComboBox *methods = methodPopUp();
-    methods->clear();
-    for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
-        methods->addItem(method->name(), QVariant::fromValue(method));
-    if (const auto method = m_retainerPayment->paymentMethod())
-        methods->setCurrentIndex(methods->findText(method->name()));
-    else
-        methods->setCurrentIndex(-1);
-    showAmount();
+    fillCurrencyPopUp(m_retainerPayment->currencyCode());
+    fillMethodPopUp(m_retainerPayment->paymentMethod());
+    showRetainerAmount();
     m_filling = false;
     refreshTableData();
 }
 
-void ZVBRRetainerPaymentEditViewController::showAmount()
+void ZVBRRetainerPaymentEditViewController::showRetainerAmount()
 {
-    const QVariant stored = m_retainerPayment->objectData().value(QStringLiteral("paymentAmount"));
-    amountTextField()->setText(stored.isValid() ? m_currencyFormatter->stringFromNumber(m_retainerPayment->paymentAmount())
-                                                : QString());
+    showAmount(m_retainerPayment->objectData().contains(QStringLiteral("paymentAmount")), m_retainerPayment->paymentAmount());
 }
 
 void ZVBRRetainerPaymentEditViewController::refreshTableData()
@@ -148,7 +109,7 @@ void ZVBRRetainerPaymentEditViewController::refreshTableData()
 
 void ZVBRRetainerPaymentEditViewController::refreshUnallocatedTotal()
 {
-    unallocatedAmountTextField()->setText(m_currencyFormatter->stringFromNumber(m_retainerPayment->unallocatedAmount()));
+    showUnallocated(m_retainerPayment->unallocatedAmount());
 }
 
 void ZVBRRetainerPaymentEditViewController::refreshControlStates()
@@ -166,31 +127,23 @@ void ZVBRRetainerPaymentEditViewController::checkRetainerPaymentAmount()
 
 void ZVBRRetainerPaymentEditViewController::controlTextDidEndEditing()
 {
-    if (m_filling)
-        return;
-    const QString text = amountTextField()->text().trimmed();
-    Decimal typed = text.isEmpty() ? Decimal()
-                                   : m_currencyFormatter->numberFromString(text).value_or(m_retainerPayment->paymentAmount());
+    Decimal typed = typedAmount(m_retainerPayment->paymentAmount());
     const Decimal drawn = m_retainerPayment->allocatedAmount();
     if (typed < drawn)
         typed = drawn;
     m_retainerPayment->setPaymentAmount(typed);
-    showAmount();
+    showRetainerAmount();
     refreshUnallocatedTotal();
 }
 
 void ZVBRRetainerPaymentEditViewController::paymentDateDidChange()
 {
-    if (m_filling)
-        return;
-    QDateTime local = m_retainerPayment->paymentDate().toLocalTime();
-    local.setDate(paymentDatePicker()->date());
-    m_retainerPayment->setPaymentDate(local.toUTC());
+    m_retainerPayment->setPaymentDate(pickedDate(m_retainerPayment->paymentDate()));
 }
 
 void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
 {
-    if (const auto method = methodPopUp()->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>())
+    if (const auto method = chosenMethod())
         m_retainerPayment->setPaymentMethod(method.get());
 }
 
@@ -198,9 +151,9 @@ void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()
 {
     const QString code = currencyPopUp()->currentText();
     m_retainerPayment->setCurrencyCode(code);
-    *m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
+    setCurrencyFormatterCode(code);
     amountTextField()->clear();
-    showAmount();
+    showRetainerAmount();
     unallocatedAmountTextField()->clear();
     refreshTableData();
 }

@@ -1,26 +1,20 @@
 #pragma once
 
-#include "ViewController.h"
+#include "ZVBRMoneyRecordEditViewController.h"
 
 #include <QList>
 #include <memory>
 
 class DLPObject;
 class GWProject;
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
-class QTableView;
-class ZVBRColumnTableModel;
-class ZVBRNumberFormatter;
 class ZVBRPayment;
 class ZVBRRetainerPayment;
 
 // The screen a retainer is recorded or changed in: date, method, currency and amount, with
 // the payments drawn from it and what is left. Every control writes through; the caller
 // decides after closing whether the retainer stays (checkRetainerPaymentAmount).
-class ZVBRRetainerPaymentEditViewController : public ViewController
+class ZVBRRetainerPaymentEditViewController : public ZVBRMoneyRecordEditViewController
 {
     Q_OBJECT
 public:
@@ -41,12 +35,6 @@ public:
 
     QLabel *contactNameLabel();
     QLabel *objectiveNameLabel();
-    QDateEdit *paymentDatePicker();
-    QComboBox *currencyPopUp();
-    QComboBox *methodPopUp();
-    QLineEdit *amountTextField();
-    QLineEdit *unallocatedAmountTextField();
-    QTableView *tableView();
 
     void refreshTableData();
     void refreshUnallocatedTotal();
@@ -54,22 +42,20 @@ public:
     // Saves a retainer with an amount above zero, deletes any other.
     void checkRetainerPaymentAmount();
 
-    void paymentDateDidChange();
-    void methodPopUpDidChange();
-    void currencyPopUpDidChange();
+    void paymentDateDidChange() override;
+    void methodPopUpDidChange() override;
+    void currencyPopUpDidChange() override;
     // The amount field was left: never below what is already drawn.
-    void controlTextDidEndEditing();
+    void controlTextDidEndEditing() override;
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
 
 private:
-    void showAmount();
+    void showRetainerAmount();
 
     std::shared_ptr<ZVBRRetainerPayment> m_retainerPayment;
     QList<std::shared_ptr<ZVBRPayment>> m_tableData;
-    std::unique_ptr<ZVBRNumberFormatter> m_currencyFormatter;
     ZVBRColumnTableModel *m_model = nullptr;
-    bool m_filling = false;
 };
