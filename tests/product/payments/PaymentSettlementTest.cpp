@@ -20,6 +20,8 @@
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRRetainerPayment.h"
 
+#include <QFile>
+
 namespace {
 
 class PaymentSettlementTest : public PartiesFixture
@@ -480,4 +482,28 @@ TEST_F(PaymentSettlementTest, InvoicePaidInTwoPaymentsOneDrawnFromARetainer)
     drawn->deletePayment();
     check("drawn payment deleted", "35", ZVBRDocument::PartPaid, "60");
     EXPECT_EQ(ZVBRPayment::paymentWithID(cash->paymentID())->allocatedAmount(), Decimal(65));
+}
+
+TEST_F(PaymentSettlementTest, PDFNeedsAReportGeneratorAndAllocationsShowTheirPayments)
+{
+    ScriptedInteraction script;
+    auto payment = paymentOf("10");
+    auto allocation = allocate(*payment, document("10"), "10");
+    script.acknowledge();
+    EXPECT_TRUE(payment->pdfDocument().isEmpty());
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_TRUE(script.alerts()[0].alert.informativeText.contains("not available"));
+
+    int rendered = 0;
+    ZVBRPayment::setPDFRenderer([&](ZVBRPayment &, const QString &path) {
+        ++rendered;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0;
+    });
+    const QString path = allocation->pdfDocument();
+    ZVBRPayment::setPDFRenderer({});
+    EXPECT_TRUE(path.endsWith("Payment.pdf"));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(rendered, 1) << "the allocation shows its payment's PDF";
+    EXPECT_EQ(allocation->emailRecipientString(), payment->emailRecipientString());
 }
