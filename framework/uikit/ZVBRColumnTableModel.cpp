@@ -1,11 +1,12 @@
 #include "ZVBRColumnTableModel.h"
 
-ZVBRColumnTableModel::ZVBRColumnTableModel(const QStringList &columnTitles, RowCount rowCount, Data data, QObject *parent)
+ZVBRColumnTableModel::ZVBRColumnTableModel(const QStringList &columnTitles, RowCount rowCount,
+                                           Data data, QObject *parent)
     : QAbstractTableModel(parent)
     , m_titles(columnTitles)
     , m_rowCount(std::move(rowCount))
     , m_data(std::move(data))
-{}
+{ }
 
 void ZVBRColumnTableModel::reload()
 {
@@ -44,7 +45,8 @@ QVariant ZVBRColumnTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || !m_data)
         return {};
-    if (role == Qt::TextAlignmentRole && m_firstNumberColumn >= 0 && index.column() >= m_firstNumberColumn)
+    if (role == Qt::TextAlignmentRole && m_firstNumberColumn >= 0
+        && index.column() >= m_firstNumberColumn)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::CheckStateRole && !m_checkable.contains(index.column()))
         return {};

@@ -16,7 +16,8 @@ public:
     using Data = std::function<QVariant(int row, int column, int role)>;
     using SetData = std::function<bool(int row, int column, const QVariant &value, int role)>;
 
-    ZVBRColumnTableModel(const QStringList &columnTitles, RowCount rowCount, Data data, QObject *parent = nullptr);
+    ZVBRColumnTableModel(const QStringList &columnTitles, RowCount rowCount, Data data,
+                         QObject *parent = nullptr);
 
     void setSetData(SetData setData) { m_setData = std::move(setData); }
     void setCheckableColumn(int column) { m_checkable.insert(column); }

@@ -114,7 +114,8 @@ Decimal zvbrDefaultHourlyChargeRate(const GWUser &user)
     return rateOrZero(userRates(user).value(ChargeRateKey));
 }
 
-std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user, const GWCategory *category)
+std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
+                                                       const GWCategory *category)
 {
     if (!category)
         return std::nullopt;

@@ -24,7 +24,8 @@ bool setZvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user, bool al
 Decimal zvbrHourlyCostRate(const GWUser &user);
 Decimal zvbrDefaultHourlyChargeRate(const GWUser &user);
 // None for no category or no rate set for it.
-std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user, const GWCategory *category);
+std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
+                                                       const GWCategory *category);
 // Each rewrites the whole table with only this user's entry changed; nullopt removes the rate.
 void setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate);
 void setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate);

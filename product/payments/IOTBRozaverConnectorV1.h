@@ -18,8 +18,11 @@ public:
     virtual ~IOTBRozaverConnectorV1() = default;
     virtual QString invoiceActivitiesButtonTitle() const = 0;
     virtual bool isActivityInvoiced(const std::shared_ptr<DLPObject> &activity) const = 0;
-    virtual bool supportsInvoicingForActivitiesRelatedToObjectWithEntityNamed(const QString &entityName) const = 0;
+    virtual bool supportsInvoicingForActivitiesRelatedToObjectWithEntityNamed(
+        const QString &entityName) const = 0;
     // The completion gets the activities that were invoiced; it is not called on cancel.
-    virtual void invoiceActivities(const ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject,
-                                   std::function<void(const ActivityList &invoiced)> completion) = 0;
+    virtual void invoiceActivities(const ActivityList &activities,
+                                   const std::shared_ptr<DLPObject> &relatedObject,
+                                   std::function<void(const ActivityList &invoiced)> completion)
+        = 0;
 };

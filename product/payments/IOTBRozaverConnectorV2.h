@@ -7,9 +7,12 @@
 class IOTBRozaverConnectorV2 : public IOTBRozaverConnectorV1
 {
 public:
-    virtual void invoiceActivitiy(const std::shared_ptr<DLPObject> &activity, const std::shared_ptr<DLPObject> &relatedObject,
-                                  std::function<void(bool invoiced)> completion) = 0;
+    virtual void invoiceActivitiy(const std::shared_ptr<DLPObject> &activity,
+                                  const std::shared_ptr<DLPObject> &relatedObject,
+                                  std::function<void(bool invoiced)> completion)
+        = 0;
     virtual void removeInvoiceFromActivitiy(const std::shared_ptr<DLPObject> &activity,
                                             const std::shared_ptr<DLPObject> &relatedObject,
-                                            std::function<void(bool removed)> completion) = 0;
+                                            std::function<void(bool removed)> completion)
+        = 0;
 };

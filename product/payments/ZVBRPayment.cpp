@@ -1,23 +1,23 @@
 #include "ZVBRPayment.h"
 
+#include "Alert+ZVBR.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
-#include "GWOrganization.h"
-#include "ReferenceDate.h"
-#include "Alert+ZVBR.h"
 #include "GWOpportunity.h"
+#include "GWOrganization.h"
 #include "GWProject.h"
 #include "Logging.h"
+#include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
-#include "ZVBRPaymentMethod.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentMethod.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
 
@@ -81,13 +81,14 @@ QString entityType()
 
 ZVBRPayment::ZVBRPayment(const QVariantMap &objectData)
     : ZVBRAccountedRecord(entityType(), objectData, nullptr)
-{}
+{ }
 
 ZVBRPayment::ZVBRPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row)
     : ZVBRAccountedRecord(entityType(), objectData, row)
-{}
+{ }
 
-std::shared_ptr<ZVBRPayment> ZVBRPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
 {
     if (!isRowOfEntityType(row.get(), entityType()))
         return nullptr;
@@ -104,7 +105,8 @@ QList<std::shared_ptr<ZVBRPayment>> ZVBRPayment::allPayments()
     return payments;
 }
 
-QList<std::shared_ptr<ZVBRPayment>> ZVBRPayment::paymentsForContact(const std::shared_ptr<DLPObject> &contact)
+QList<std::shared_ptr<ZVBRPayment>>
+ZVBRPayment::paymentsForContact(const std::shared_ptr<DLPObject> &contact)
 {
     QList<std::shared_ptr<ZVBRPayment>> payments;
     if (!contact)
@@ -121,8 +123,8 @@ std::shared_ptr<ZVBRPayment> ZVBRPayment::paymentWithID(const QVariant &paymentI
     return initForConnectorMap(rowWithID(paymentID, entityType()));
 }
 
-std::shared_ptr<ZVBRPayment> ZVBRPayment::createPaymentForContact(const std::shared_ptr<DLPObject> &contact,
-                                                                  unsigned typeCode)
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::createPaymentForContact(const std::shared_ptr<DLPObject> &contact, unsigned typeCode)
 {
     auto payment = std::make_shared<ZVBRPayment>();
     payment->setTypeCode(typeCode);
@@ -137,7 +139,8 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
                                       const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
     if (!document && !retainer) {
-        HLOG(QStringLiteral("[ZVBRPayment createPaymentForDocument:retainerPayment:] need at least one argument..."));
+        HLOG(QStringLiteral("[ZVBRPayment createPaymentForDocument:retainerPayment:] need at least "
+                            "one argument..."));
         return nullptr;
     }
     std::shared_ptr<DLPObject> party;
@@ -186,7 +189,8 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
     if (retainer)
         retainer->addToPayments(payment.get());
     if (allocateTo) {
-        if (auto allocation = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), allocateTo))
+        if (auto allocation
+            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), allocateTo))
             allocation->setAllocatedAmount(payment->paymentAmount());
     }
     return payment;
@@ -197,7 +201,8 @@ void ZVBRPayment::setEditorPresenter(EditorPresenter presenter)
     editorPresenter() = std::move(presenter);
 }
 
-void ZVBRPayment::showEditDialog(const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> completion)
+void ZVBRPayment::showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
+                                 std::function<void(qint64)> completion)
 {
     if (payment && editorPresenter()) {
         editorPresenter()(payment, std::move(completion));
@@ -316,7 +321,8 @@ void ZVBRPayment::spreadAmountOverAllocations()
             continue;
         }
         const auto document = allocation->document();
-        const Decimal cap = allocation->allocatedAmount() + (document ? document->outstandingBalance() : Decimal());
+        const Decimal cap = allocation->allocatedAmount()
+            + (document ? document->outstandingBalance() : Decimal());
         allocation->setAllocatedAmount(remaining < cap ? remaining : cap);
         remaining -= allocation->allocatedAmount();
     }
@@ -324,7 +330,8 @@ void ZVBRPayment::spreadAmountOverAllocations()
 
 QString ZVBRPayment::paymentAmountString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(paymentAmount());
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(paymentAmount());
 }
 
 QString ZVBRPayment::unallocatedAmountString()
@@ -359,7 +366,8 @@ QVariant ZVBRPayment::paymentMethodID()
 
 void ZVBRPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
 {
-    setPaymentMethodID(method && method->paymentMethodID() ? QVariant(*method->paymentMethodID()) : QVariant());
+    setPaymentMethodID(method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
+                                                           : QVariant());
 }
 
 void ZVBRPayment::setPaymentMethodID(const QVariant &paymentMethodID)
@@ -380,7 +388,8 @@ QString ZVBRPayment::currencyCode()
 
 void ZVBRPayment::setCurrencyCode(const QString &currencyCode)
 {
-    setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
+    setValueAndSave(CurrencyCodeKey,
+                    currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()
@@ -391,7 +400,8 @@ std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()
         setValueAndSave(RetainerPaymentIDKey, {});
     }
     const QString code = value(CurrencyCodeKey).toString();
-    return ZVBRCurrency::currencyWithCode(code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code);
+    return ZVBRCurrency::currencyWithCode(code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode()
+                                                         : code);
 }
 
 void ZVBRPayment::setCurrency(const ZVBRCurrency *currency)
@@ -424,7 +434,8 @@ QList<qint64> ZVBRPayment::paymentAllocationIDs() const
 
 bool ZVBRPayment::ownsAllocation(const ZVBRPaymentAllocation &allocation) const
 {
-    return cMap() && cMap()->hasPrimaryKey() && allocation.paymentID() == QVariant(cMap()->primaryKey());
+    return cMap() && cMap()->hasPrimaryKey()
+        && allocation.paymentID() == QVariant(cMap()->primaryKey());
 }
 
 QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRPayment::paymentAllocations() const
@@ -510,7 +521,8 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRPayment::availableDocuments()
     }
     const auto own = currency();
     const QString code = own ? own->currencyCode() : currencyCode();
-    for (const auto &candidate : ZVBRDocument::documentsForContact(contact(), ZVBRDocument::Invoice)) {
+    for (const auto &candidate :
+         ZVBRDocument::documentsForContact(contact(), ZVBRDocument::Invoice)) {
         if (!(candidate->outstandingBalance() > Decimal(0)))
             continue;
         if (onlyOpportunity && keyOf(candidate->opportunity()) != onlyOpportunity->primaryKey())
@@ -548,9 +560,10 @@ void ZVBRPayment::checkPaymentForSave()
         saveChanges();
         return;
     }
-    const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
-        QStringLiteral("No payment allocations for payment"), QStringLiteral("Do you want to save or delete this payment?"),
-        {QStringLiteral("Save"), QStringLiteral("Delete")}));
+    const Interaction::AlertAnswer answer = zvbrRunAlert(
+        zvbrAlertWithTitle(QStringLiteral("No payment allocations for payment"),
+                           QStringLiteral("Do you want to save or delete this payment?"),
+                           {QStringLiteral("Save"), QStringLiteral("Delete")}));
     if (answer.buttonIndex() == 0)
         saveChanges();
     else if (answer.buttonIndex() == 1)
@@ -571,7 +584,8 @@ bool ZVBRPayment::sentToAccounting() const
 QString ZVBRPayment::pdfDocument()
 {
     if (!pdfRenderer()) {
-        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The payment PDF is not available: no report generator is installed.")));
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("The payment PDF is not available: no report generator is installed.")));
         return {};
     }
     const QString path = QDir::temp().filePath(QStringLiteral("Payment.pdf"));

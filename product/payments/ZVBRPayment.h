@@ -26,30 +26,35 @@ public:
     // An unsaved payment (no row yet) over the dictionary.
     explicit ZVBRPayment(const QVariantMap &objectData = {});
     // nullptr unless the row is a payment row of this plug-in.
-    static std::shared_ptr<ZVBRPayment> initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
+    static std::shared_ptr<ZVBRPayment>
+    initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
 
     static QList<std::shared_ptr<ZVBRPayment>> allPayments();
     // The payments whose row is linked to the person or organisation, in the host's order.
-    static QList<std::shared_ptr<ZVBRPayment>> paymentsForContact(const std::shared_ptr<DLPObject> &contact);
+    static QList<std::shared_ptr<ZVBRPayment>>
+    paymentsForContact(const std::shared_ptr<DLPObject> &contact);
     static std::shared_ptr<ZVBRPayment> paymentWithID(const QVariant &paymentID);
     // A new saved payment of the type for the party; nullptr when it cannot be saved.
-    static std::shared_ptr<ZVBRPayment> createPaymentForContact(const std::shared_ptr<DLPObject> &contact,
-                                                                unsigned typeCode);
+    static std::shared_ptr<ZVBRPayment>
+    createPaymentForContact(const std::shared_ptr<DLPObject> &contact, unsigned typeCode);
     // A new payment for an invoice or supplier order, drawn from a retainer, or both: the
     // party, currency and amount come from the retainer when one is given (the smaller of
     // the invoice's balance and what is left on the retainer for an invoice that fits it),
     // else from the document, which then gets an allocation of the whole amount. nullptr
     // (after an alert) for another document type, a missing party or an empty retainer.
-    static std::shared_ptr<ZVBRPayment> createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
-                                                                 const std::shared_ptr<ZVBRRetainerPayment> &retainer);
+    static std::shared_ptr<ZVBRPayment>
+    createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                             const std::shared_ptr<ZVBRRetainerPayment> &retainer);
     // Links every payment's row to the party it names (a repair pass); does not save.
     static void updateCMapLinks();
 
     // Opens the payment editor through the presenter the screens install; without one,
     // logs and completes with 0.
-    using EditorPresenter = std::function<void(const std::shared_ptr<ZVBRPayment> &, std::function<void(qint64)>)>;
+    using EditorPresenter
+        = std::function<void(const std::shared_ptr<ZVBRPayment> &, std::function<void(qint64)>)>;
     static void setEditorPresenter(EditorPresenter presenter);
-    static void showEditDialog(const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> completion = {});
+    static void showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
+                               std::function<void(qint64)> completion = {});
 
     // Renders the payment through a report template into `path`; installed by the report
     // generator. Without one the payment has no PDF.

@@ -1,15 +1,15 @@
 #include "ZVBRPaymentAllocation.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
-#include "Alert+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
-#include "ZVBRNumberFormatter.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRRoundingHandler.h"
 
@@ -33,8 +33,8 @@ QString paymentCurrencyCode(ZVBRPayment &payment)
 
 void alertCurrenciesDiffer()
 {
-    zvbrRunAlert(zvbrAlertWithMessage(
-        QStringLiteral("Cannot save allocation unless currencies match on both payment and document.")));
+    zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral(
+        "Cannot save allocation unless currencies match on both payment and document.")));
 }
 
 QVariant storedID(const QVariant &value)
@@ -49,12 +49,12 @@ QVariant storedID(const QVariant &value)
 
 ZVBRPaymentAllocation::ZVBRPaymentAllocation(const QVariantMap &objectData)
     : ZVBRAccountedRecord(entityType(), objectData, nullptr)
-{}
+{ }
 
 ZVBRPaymentAllocation::ZVBRPaymentAllocation(const QVariantMap &objectData,
                                              const std::shared_ptr<GWConnectorMap> &row)
     : ZVBRAccountedRecord(entityType(), objectData, row)
-{}
+{ }
 
 std::shared_ptr<ZVBRPaymentAllocation>
 ZVBRPaymentAllocation::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
@@ -94,13 +94,15 @@ ZVBRPaymentAllocation::paymentAllocationsForEstimate(const std::shared_ptr<GWEst
     return allocations;
 }
 
-std::shared_ptr<ZVBRPaymentAllocation> ZVBRPaymentAllocation::paymentAllocationWithID(const QVariant &allocationID)
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPaymentAllocation::paymentAllocationWithID(const QVariant &allocationID)
 {
     return initForConnectorMap(rowWithID(allocationID, entityType()));
 }
 
 std::shared_ptr<ZVBRPaymentAllocation>
-ZVBRPaymentAllocation::createAllocationForPayment(ZVBRPayment *payment, const std::shared_ptr<ZVBRDocument> &document)
+ZVBRPaymentAllocation::createAllocationForPayment(ZVBRPayment *payment,
+                                                  const std::shared_ptr<ZVBRDocument> &document)
 {
     if (!payment || !document)
         return nullptr;
@@ -180,7 +182,8 @@ std::shared_ptr<GWEstimate> ZVBRPaymentAllocation::estimate() const
     const QVariant id = documentID();
     if (!context || !id.isValid())
         return nullptr;
-    return std::dynamic_pointer_cast<GWEstimate>(context->objectForEntityNamed(QStringLiteral("Estimate"), id));
+    return std::dynamic_pointer_cast<GWEstimate>(
+        context->objectForEntityNamed(QStringLiteral("Estimate"), id));
 }
 
 void ZVBRPaymentAllocation::setEstimate(const std::shared_ptr<GWEstimate> &estimate)
@@ -221,12 +224,14 @@ Decimal ZVBRPaymentAllocation::allocatedAmount() const
 
 void ZVBRPaymentAllocation::setAllocatedAmount(const std::optional<Decimal> &amount)
 {
-    setValueAndSave(AllocatedAmountKey, amount && *amount > Decimal() ? toVariant(*amount) : QVariant());
+    setValueAndSave(AllocatedAmountKey,
+                    amount && *amount > Decimal() ? toVariant(*amount) : QVariant());
 }
 
 QString ZVBRPaymentAllocation::allocatedAmountString() const
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(allocatedAmount());
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(allocatedAmount());
 }
 
 ZVBRPaymentAllocation::SaveCheck ZVBRPaymentAllocation::saveCheck() const

@@ -25,15 +25,17 @@ public:
 
     static QList<std::shared_ptr<ZVBRPaymentAllocation>> allPaymentAllocations();
     // The allocations whose row is linked to the estimate; empty when there are none.
-    static QList<std::shared_ptr<ZVBRPaymentAllocation>> paymentAllocationsForDocument(const ZVBRDocument &document);
+    static QList<std::shared_ptr<ZVBRPaymentAllocation>>
+    paymentAllocationsForDocument(const ZVBRDocument &document);
     static QList<std::shared_ptr<ZVBRPaymentAllocation>>
     paymentAllocationsForEstimate(const std::shared_ptr<GWEstimate> &estimate);
-    static std::shared_ptr<ZVBRPaymentAllocation> paymentAllocationWithID(const QVariant &allocationID);
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    paymentAllocationWithID(const QVariant &allocationID);
     // A new saved allocation of no amount, listed on the payment (this wrapper) and the
     // document. nullptr when either is missing, and (after one alert, nothing stored) when
     // their currencies differ.
-    static std::shared_ptr<ZVBRPaymentAllocation> createAllocationForPayment(ZVBRPayment *payment,
-                                                                             const std::shared_ptr<ZVBRDocument> &document);
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    createAllocationForPayment(ZVBRPayment *payment, const std::shared_ptr<ZVBRDocument> &document);
     // Links every allocation's row to the estimate it names (a repair pass); does not save.
     static void updateCMapLinks();
 
@@ -76,7 +78,8 @@ public:
     // Takes the allocation off its payment's and its document's lists, deletes the row and
     // saves. The wrappers given are the ones edited (the caller's own, so that it does not
     // keep a stale list); a fresh one is read for each not given.
-    void deleteAllocation(ZVBRPayment *ownerPayment = nullptr, ZVBRDocument *ownerDocument = nullptr);
+    void deleteAllocation(ZVBRPayment *ownerPayment = nullptr,
+                          ZVBRDocument *ownerDocument = nullptr);
 
     // Marked, booked, or its payment marked by hand.
     bool sentToAccounting() const;
@@ -88,7 +91,8 @@ public:
     QVariant valueForKey(const QString &key) const override;
 
 private:
-    ZVBRPaymentAllocation(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
+    ZVBRPaymentAllocation(const QVariantMap &objectData,
+                          const std::shared_ptr<GWConnectorMap> &row);
     enum class SaveCheck { Passes, Unresolved, CurrenciesDiffer };
     SaveCheck saveCheck() const;
 };

@@ -32,8 +32,8 @@ QString entityType()
     return QString::fromLatin1(ZVBRRetainerPayment::EntityType);
 }
 
-QList<std::shared_ptr<ZVBRRetainerPayment>> retainersOfRows(const QList<std::shared_ptr<GWConnectorMap>> &rows,
-                                                            bool projectlessOnly)
+QList<std::shared_ptr<ZVBRRetainerPayment>>
+retainersOfRows(const QList<std::shared_ptr<GWConnectorMap>> &rows, bool projectlessOnly)
 {
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainers;
     for (const auto &row : ZVBRConnectorMapRecord::rowsOfEntityType(rows, entityType())) {
@@ -49,26 +49,30 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> retainersOfRows(const QList<std::sha
 
 ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData)
     : ZVBRConnectorMapRecord(entityType(), objectData, nullptr)
-{}
+{ }
 
-ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row)
+ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData,
+                                         const std::shared_ptr<GWConnectorMap> &row)
     : ZVBRConnectorMapRecord(entityType(), objectData, row)
-{}
+{ }
 
 std::shared_ptr<ZVBRRetainerPayment>
 ZVBRRetainerPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
 {
     if (!isRowOfEntityType(row.get(), entityType()))
         return nullptr;
-    return std::shared_ptr<ZVBRRetainerPayment>(new ZVBRRetainerPayment(zvbrJSONDictionaryForForeignID(*row), row));
+    return std::shared_ptr<ZVBRRetainerPayment>(
+        new ZVBRRetainerPayment(zvbrJSONDictionaryForForeignID(*row), row));
 }
 
 QList<std::shared_ptr<ZVBRRetainerPayment>>
-ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive)
+ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object,
+                                               bool exclusive)
 {
     if (!object)
         return {};
-    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers = retainersOfRows(object->connectorMaps(), false);
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers
+        = retainersOfRows(object->connectorMaps(), false);
     if (!exclusive) {
         if (auto project = std::dynamic_pointer_cast<GWProject>(object)) {
             for (const auto &organization : project->organizations())
@@ -81,7 +85,8 @@ ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> 
     QList<std::pair<QDateTime, std::shared_ptr<ZVBRRetainerPayment>>> dated;
     for (const auto &retainer : retainers)
         dated.append({retainer->paymentDate(), retainer});
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     retainers.clear();
     for (const auto &entry : dated)
         retainers.append(entry.second);
@@ -93,7 +98,8 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRRetainerPayment::allRetainerPaym
     return retainersOfRows(allRowsOfEntityType(entityType()), false);
 }
 
-std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
+std::shared_ptr<ZVBRRetainerPayment>
+ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
 {
     return initForConnectorMap(rowWithID(retainerPaymentID, entityType()));
 }
@@ -179,7 +185,8 @@ std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const
 void ZVBRRetainerPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
 {
     setValueAndSave(PaymentMethodIDKey,
-                    method && method->paymentMethodID() ? QVariant(*method->paymentMethodID()) : QVariant());
+                    method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
+                                                        : QVariant());
 }
 
 Decimal ZVBRRetainerPayment::paymentAmount() const
@@ -189,7 +196,8 @@ Decimal ZVBRRetainerPayment::paymentAmount() const
 
 void ZVBRRetainerPayment::setPaymentAmount(const std::optional<Decimal> &amount)
 {
-    setValueAndSave(PaymentAmountKey, amount && !amount->isZero() ? toVariant(*amount) : QVariant());
+    setValueAndSave(PaymentAmountKey,
+                    amount && !amount->isZero() ? toVariant(*amount) : QVariant());
 }
 
 QString ZVBRRetainerPayment::currencyCode() const
@@ -270,7 +278,8 @@ Decimal ZVBRRetainerPayment::unallocatedAmount() const
 
 QString ZVBRRetainerPayment::paymentAmountString() const
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(paymentAmount());
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(paymentAmount());
 }
 
 QString ZVBRRetainerPayment::unallocatedAmountString() const
@@ -285,7 +294,8 @@ QString ZVBRRetainerPayment::descriptionTextString() const
     if (!stored.isEmpty())
         return stored;
     if (const auto held = project())
-        return QStringLiteral("Retainer Payment for %1 - %2").arg(held->name(), unallocatedAmountString());
+        return QStringLiteral("Retainer Payment for %1 - %2")
+            .arg(held->name(), unallocatedAmountString());
     return QStringLiteral("Retainer Payment - %1").arg(unallocatedAmountString());
 }
 

@@ -31,7 +31,8 @@ public:
     retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive = false);
     static QList<std::shared_ptr<ZVBRRetainerPayment>> allRetainerPayments();
     // nullptr for no ID, a missing row or a row of another kind.
-    static std::shared_ptr<ZVBRRetainerPayment> retainerPaymentWithID(const QVariant &retainerPaymentID);
+    static std::shared_ptr<ZVBRRetainerPayment>
+    retainerPaymentWithID(const QVariant &retainerPaymentID);
     // A new saved retainer for the party and project. Without a party but with a project, the
     // party is the project's billing party. nullptr when it cannot be saved.
     static std::shared_ptr<ZVBRRetainerPayment>

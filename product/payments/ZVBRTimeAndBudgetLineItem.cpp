@@ -21,7 +21,8 @@ Decimal perUnit(const Decimal &amount, const Decimal &quantity)
 
 } // namespace
 
-std::shared_ptr<ZVBRTimeAndBudgetLineItem> ZVBRTimeAndBudgetLineItem::initWithActivity(const std::shared_ptr<DLPObject> &activity)
+std::shared_ptr<ZVBRTimeAndBudgetLineItem>
+ZVBRTimeAndBudgetLineItem::initWithActivity(const std::shared_ptr<DLPObject> &activity)
 {
     if (!activity)
         return nullptr;
@@ -33,15 +34,18 @@ std::shared_ptr<ZVBRTimeAndBudgetLineItem> ZVBRTimeAndBudgetLineItem::initWithAc
     row->m_expense = note;
     row->m_title = activity->valueForKey(QStringLiteral("name")).toString();
     if (note) {
-        const QVariantMap expense = activity->customValueForKey(QStringLiteral("iotbExpense")).toMap();
+        const QVariantMap expense
+            = activity->customValueForKey(QStringLiteral("iotbExpense")).toMap();
         row->m_details = std::static_pointer_cast<GWNote>(activity)->text();
         row->m_quantity = Decimal(1);
-        row->m_total = decimalFromVariant(expense.value(QStringLiteral("charge"))).value_or(Decimal());
+        row->m_total
+            = decimalFromVariant(expense.value(QStringLiteral("charge"))).value_or(Decimal());
         row->m_price = row->m_total;
         row->m_costRate = row->m_total;
         const QVariant invoiceDate = expense.value(QStringLiteral("invoiceDate"));
-        row->m_date = invoiceDate.metaType().id() == QMetaType::QDateTime ? invoiceDate.toDateTime().toUTC()
-                                                                            : ReferenceDate::dateFromValue(invoiceDate);
+        row->m_date = invoiceDate.metaType().id() == QMetaType::QDateTime
+            ? invoiceDate.toDateTime().toUTC()
+            : ReferenceDate::dateFromValue(invoiceDate);
         row->m_userID = activity->valueForKey(QStringLiteral("assignedToID"));
         return row;
     }

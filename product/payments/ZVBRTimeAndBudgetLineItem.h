@@ -15,7 +15,8 @@ class ZVBRTimeAndBudgetLineItem
 {
 public:
     // nullptr for no record and for a note without an expense.
-    static std::shared_ptr<ZVBRTimeAndBudgetLineItem> initWithActivity(const std::shared_ptr<DLPObject> &activity);
+    static std::shared_ptr<ZVBRTimeAndBudgetLineItem>
+    initWithActivity(const std::shared_ptr<DLPObject> &activity);
 
     std::shared_ptr<DLPObject> activity() const { return m_activity; }
     bool isExpense() const { return m_expense; }

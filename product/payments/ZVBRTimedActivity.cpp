@@ -3,14 +3,14 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWCategory+ZVBR.h"
-#include "GWUser+ZVBR.h"
-#include "GWUser.h"
 #include "GWCategory.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWNote.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "GWUser+ZVBR.h"
+#include "GWUser.h"
 #include "ReferenceDate.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRDefaults.h"
@@ -19,8 +19,8 @@
 #include "ZVDayliteBidrell.h"
 
 #include <QSet>
-#include <functional>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -49,7 +49,8 @@ Decimal perHour(const Decimal &amount, const Decimal &hours)
 }
 
 // The sum of a rate over the appointment's pending and accepted attendees.
-Decimal sumOverAttendees(const GWTimeblock &appointment, const std::function<Decimal(const GWUser &)> &rate)
+Decimal sumOverAttendees(const GWTimeblock &appointment,
+                         const std::function<Decimal(const GWUser &)> &rate)
 {
     Decimal sum;
     for (const auto &attendee : appointment.meetingAttendees()) {
@@ -87,7 +88,8 @@ bool ZVBRTimedActivity::isExpenseNote(const DLPObject &record)
     return expense.isValid() && !expense.isNull();
 }
 
-QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesForRecords(const QList<DLPObjectPtr> &records)
+QList<std::shared_ptr<ZVBRTimedActivity>>
+ZVBRTimedActivity::timedActivitiesForRecords(const QList<DLPObjectPtr> &records)
 {
     QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
     QSet<const DLPObject *> seen;
@@ -98,7 +100,8 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesForR
         if (auto activity = ZVBRTimedActivity::initWithModel(record))
             dated.append({activity->date(), activity});
     }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<std::shared_ptr<ZVBRTimedActivity>> activities;
     for (const auto &entry : dated)
         activities.append(entry.second);
@@ -116,26 +119,32 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivities()
     return ZVBRTimedActivity::timedActivitiesForRecords(records);
 }
 
-QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
-                                                                                        const QDateTime &endDate)
+QList<std::shared_ptr<ZVBRTimedActivity>>
+ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
+                                                const QDateTime &endDate)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!startDate.isValid() || !endDate.isValid())
         return timedActivities();
     if (!context)
         return {};
-    const QVariantMap bindings{{QStringLiteral("startDate"), startDate}, {QStringLiteral("endDate"), endDate}};
+    const QVariantMap bindings {{QStringLiteral("startDate"), startDate},
+                                {QStringLiteral("endDate"), endDate}};
     QList<DLPObjectPtr> records = context->objectsForEntityNamed(
-        QStringLiteral("Task"), QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
+        QStringLiteral("Task"),
+        QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
     records += context->objectsForEntityNamed(
-        QStringLiteral("Timeblock"), QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
+        QStringLiteral("Timeblock"),
+        QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities
+        = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
     activities.erase(std::remove_if(activities.begin(), activities.end(),
                                     [&](const auto &activity) {
                                         if (!isExpenseNote(*activity->model()))
                                             return false;
                                         const QDateTime date = activity->date();
-                                        return !date.isValid() || date < startDate || date > endDate;
+                                        return !date.isValid() || date < startDate
+                                            || date > endDate;
                                     }),
                      activities.end());
     return activities;
@@ -150,7 +159,8 @@ Decimal ZVBRTimedActivity::hoursInQuarterHoursForSeconds(qint64 seconds)
     return Decimal(quarters) / Decimal(4);
 }
 
-std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::shared_ptr<DLPObject> &model)
+std::shared_ptr<ZVBRTimedActivity>
+ZVBRTimedActivity::initWithModel(const std::shared_ptr<DLPObject> &model)
 {
     if (!model)
         return nullptr;
@@ -166,7 +176,8 @@ std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::s
             return nullptr;
         if (appointment && (appointment->statusCode() == 3 || appointment->statusCode() == 5))
             return nullptr;
-        const auto category = std::dynamic_pointer_cast<GWCategory>(model->toOneObject(QStringLiteral("category")));
+        const auto category
+            = std::dynamic_pointer_cast<GWCategory>(model->toOneObject(QStringLiteral("category")));
         if (category && !zvbrTimedActivityIsVisible(*category))
             return nullptr;
     }
@@ -176,7 +187,8 @@ std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::s
 ZVBRTimedActivity::ZVBRTimedActivity(const std::shared_ptr<DLPObject> &model)
     : m_model(model)
 {
-    const auto rows = ZVBRConnectorMapRecord::rowsOfEntityType(model->connectorMaps(), entityType());
+    const auto rows
+        = ZVBRConnectorMapRecord::rowsOfEntityType(model->connectorMaps(), entityType());
     if (!rows.isEmpty()) {
         m_connectorMap = rows.last();
         m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
@@ -216,7 +228,8 @@ Decimal ZVBRTimedActivity::quantity() const
     if (isExpenseNote(*m_model))
         return Decimal(1);
     if (timeAndBudgetAdapterPresent())
-        return hostDecimal(*m_model, QStringLiteral("iotbManHourSeconds")).value_or(Decimal()) / Decimal(3600);
+        return hostDecimal(*m_model, QStringLiteral("iotbManHourSeconds")).value_or(Decimal())
+            / Decimal(3600);
     qint64 seconds = 0;
     if (const auto task = std::dynamic_pointer_cast<GWTask>(m_model))
         seconds = task->durationSeconds();
@@ -237,9 +250,11 @@ std::optional<Decimal> ZVBRTimedActivity::costRate() const
     if (isExpenseNote(*m_model))
         return total();
     if (timeAndBudgetAdapterPresent())
-        return perHour(hostDecimal(*m_model, QStringLiteral("iotbCost")).value_or(Decimal()), quantity());
+        return perHour(hostDecimal(*m_model, QStringLiteral("iotbCost")).value_or(Decimal()),
+                       quantity());
     if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
-        return sumOverAttendees(*appointment, [](const GWUser &user) { return zvbrHourlyCostRate(user); });
+        return sumOverAttendees(*appointment,
+                                [](const GWUser &user) { return zvbrHourlyCostRate(user); });
     const auto assignee = worker();
     if (!assignee)
         return std::nullopt;
@@ -256,7 +271,8 @@ std::optional<Decimal> ZVBRTimedActivity::price() const
         return perHour(total().value_or(Decimal()), quantity());
     const auto cat = category();
     const auto chargeRate = [&](const GWUser &user) {
-        return zvbrHourlyChargeRateForCategory(user, cat.get()).value_or(zvbrDefaultHourlyChargeRate(user));
+        return zvbrHourlyChargeRateForCategory(user, cat.get())
+            .value_or(zvbrDefaultHourlyChargeRate(user));
     };
     if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
         return sumOverAttendees(*appointment, chargeRate);
@@ -269,7 +285,8 @@ std::optional<Decimal> ZVBRTimedActivity::price() const
 std::optional<Decimal> ZVBRTimedActivity::total() const
 {
     if (isExpenseNote(*m_model))
-        return decimalFromVariant(expenseValue(*m_model, QStringLiteral("charge"))).value_or(Decimal());
+        return decimalFromVariant(expenseValue(*m_model, QStringLiteral("charge")))
+            .value_or(Decimal());
     if (timeAndBudgetAdapterPresent())
         return hostDecimal(*m_model, QStringLiteral("iotbCharge")).value_or(Decimal());
     const auto rate = price();
@@ -289,7 +306,8 @@ QDateTime ZVBRTimedActivity::date() const
         return task->completeDate();
     if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
         return appointment->startDate();
-    const QVariant invoiceDate = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
+    const QVariant invoiceDate
+        = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
     if (invoiceDate.metaType().id() == QMetaType::QDateTime)
         return invoiceDate.toDateTime().toUTC();
     return ReferenceDate::dateFromValue(invoiceDate);
@@ -303,7 +321,8 @@ unsigned ZVBRTimedActivity::billingStatus() const
         if (!billable.isValid() || billable.isNull())
             return NonBillable;
     }
-    if (const std::optional<Decimal> stored = decimalFromVariant(m_objectData.value(BillingStatusKey))) {
+    if (const std::optional<Decimal> stored
+        = decimalFromVariant(m_objectData.value(BillingStatusKey))) {
         if (const auto status = stored->toInt64(); status && *status >= 0)
             return unsigned(*status);
     }

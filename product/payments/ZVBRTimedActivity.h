@@ -27,7 +27,8 @@ public:
     // appointment or an expense note; and, without the Time & Budget plug-in, a task or an
     // appointment while the settings leave them out, an appointment with status 3 or 5, or a
     // record whose category hides its activities.
-    static std::shared_ptr<ZVBRTimedActivity> initWithModel(const std::shared_ptr<DLPObject> &model);
+    static std::shared_ptr<ZVBRTimedActivity>
+    initWithModel(const std::shared_ptr<DLPObject> &model);
     // Whether the Time & Budget plug-in supplies hours and charges (and expense notes count).
     static bool timeAndBudgetAdapterPresent();
     static bool isExpenseNote(const DLPObject &record);
@@ -37,10 +38,11 @@ public:
     static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivities();
     // Those completed (tasks), starting (appointments) or invoiced (expenses) within the
     // range, ends included; either date null gives timedActivities().
-    static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivitiesFromStartDate(const QDateTime &startDate,
-                                                                                  const QDateTime &endDate);
+    static QList<std::shared_ptr<ZVBRTimedActivity>>
+    timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate);
     // The records that count, each once, wrapped and sorted by date (undated first).
-    static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivitiesForRecords(const QList<std::shared_ptr<DLPObject>> &records);
+    static QList<std::shared_ptr<ZVBRTimedActivity>>
+    timedActivitiesForRecords(const QList<std::shared_ptr<DLPObject>> &records);
     // Whole quarter hours begun, as hours: 1 second is 0.25, 900 is 0.25, 901 is 0.5.
     static Decimal hoursInQuarterHoursForSeconds(qint64 seconds);
 

@@ -10,16 +10,19 @@
 
 #include <QTabWidget>
 
-ZVBRTimeAndBudgetServiceMappingPreferenceViewController::ZVBRTimeAndBudgetServiceMappingPreferenceViewController()
+ZVBRTimeAndBudgetServiceMappingPreferenceViewController::
+    ZVBRTimeAndBudgetServiceMappingPreferenceViewController()
 {
     zvbrInitFromNIB(*this);
     setTitle(preferencePanelTitle());
 }
 
-ZVBRTimeAndBudgetServiceMappingPreferenceViewController::~ZVBRTimeAndBudgetServiceMappingPreferenceViewController()
+ZVBRTimeAndBudgetServiceMappingPreferenceViewController::
+    ~ZVBRTimeAndBudgetServiceMappingPreferenceViewController()
 {
     // The tabs' views belong to their controllers, not to the tab widget.
-    if (QTabWidget *tabs = isViewLoaded() ? optionalOutlet<QTabWidget>(QStringLiteral("tabView")) : nullptr) {
+    if (QTabWidget *tabs
+        = isViewLoaded() ? optionalOutlet<QTabWidget>(QStringLiteral("tabView")) : nullptr) {
         while (tabs->count() > 0)
             tabs->removeTab(0);
     }
@@ -45,11 +48,16 @@ void ZVBRTimeAndBudgetServiceMappingPreferenceViewController::addTab(
 void ZVBRTimeAndBudgetServiceMappingPreferenceViewController::viewDidLoad()
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    const qint64 mode = defaults ? defaults->intForKey(QString::fromLatin1(ZVBRTimeAndBudgetAdapter::ProceedsModeKey)) : 0;
+    const qint64 mode = defaults
+        ? defaults->intForKey(QString::fromLatin1(ZVBRTimeAndBudgetAdapter::ProceedsModeKey))
+        : 0;
     if (mode == 1) {
-        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingTimeblockViewController>(), QStringLiteral("Appointments"));
-        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingTaskViewController>(), QStringLiteral("Tasks"));
+        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingTimeblockViewController>(),
+               QStringLiteral("Appointments"));
+        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingTaskViewController>(),
+               QStringLiteral("Tasks"));
     } else {
-        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingUserViewController>(), QStringLiteral("Users"));
+        addTab(std::make_shared<ZVBRTimeAndBudgetServiceMappingUserViewController>(),
+               QStringLiteral("Users"));
     }
 }

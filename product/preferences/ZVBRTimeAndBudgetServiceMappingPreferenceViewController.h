@@ -21,12 +21,16 @@ public:
     static QString preferencePanelTitle() { return QStringLiteral("Service Mappings"); }
 
     QTabWidget *tabView();
-    const QList<std::shared_ptr<ZVBRTimeAndBudgetServiceMappingTabViewController>> &tabs() const { return m_tabs; }
+    const QList<std::shared_ptr<ZVBRTimeAndBudgetServiceMappingTabViewController>> &tabs() const
+    {
+        return m_tabs;
+    }
 
 protected:
     void viewDidLoad() override;
 
 private:
-    void addTab(std::shared_ptr<ZVBRTimeAndBudgetServiceMappingTabViewController> tab, const QString &label);
+    void addTab(std::shared_ptr<ZVBRTimeAndBudgetServiceMappingTabViewController> tab,
+                const QString &label);
     QList<std::shared_ptr<ZVBRTimeAndBudgetServiceMappingTabViewController>> m_tabs;
 };

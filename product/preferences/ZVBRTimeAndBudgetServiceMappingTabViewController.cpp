@@ -26,8 +26,9 @@ public:
     Delegate(ZVBRTimeAndBudgetServiceMappingTabViewController *tab, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_tab(tab)
-    {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    { }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
     {
         auto *popUp = new QComboBox(parent);
         const QStringList titles = m_tab->popUpTitles();
@@ -44,7 +45,8 @@ public:
         const QVariant chosen = index.data(Qt::EditRole);
         static_cast<QComboBox *>(editor)->setCurrentIndex(chosen.isValid() ? chosen.toInt() : 0);
     }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
     {
         model->setData(index, static_cast<QComboBox *>(editor)->currentIndex(), Qt::EditRole);
     }
@@ -53,23 +55,24 @@ private:
     ZVBRTimeAndBudgetServiceMappingTabViewController *m_tab;
 };
 
-ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappingTabViewController(const QString &defaultsKey)
+ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappingTabViewController(
+    const QString &defaultsKey)
     : m_defaultsKey(defaultsKey)
 {
     zvbrInitFromNIB(*this);
-    m_model = new ZVBRColumnTableModel({QStringLiteral("Name"), QStringLiteral("Service")},
-                                       [this] { return int(m_rows.size()); },
-                                       [this](int row, int column, int role) -> QVariant {
-                                           if (column == 0)
-                                               return role == Qt::DisplayRole ? QVariant(m_rows[row].name) : QVariant();
-                                           const std::optional<int> chosen = serviceIndexForRow(row);
-                                           if (role == Qt::EditRole)
-                                               return chosen ? QVariant(*chosen) : QVariant();
-                                           if (role == Qt::DisplayRole)
-                                               return chosen ? popUpTitles().value(*chosen) : QString();
-                                           return {};
-                                       },
-                                       this);
+    m_model = new ZVBRColumnTableModel(
+        {QStringLiteral("Name"), QStringLiteral("Service")}, [this] { return int(m_rows.size()); },
+        [this](int row, int column, int role) -> QVariant {
+            if (column == 0)
+                return role == Qt::DisplayRole ? QVariant(m_rows[row].name) : QVariant();
+            const std::optional<int> chosen = serviceIndexForRow(row);
+            if (role == Qt::EditRole)
+                return chosen ? QVariant(*chosen) : QVariant();
+            if (role == Qt::DisplayRole)
+                return chosen ? popUpTitles().value(*chosen) : QString();
+            return {};
+        },
+        this);
     m_model->setEditableColumn(1);
     m_model->setSetData([this](int row, int, const QVariant &value, int) {
         setServiceIndexForRow(value.toInt(), row);
@@ -77,7 +80,9 @@ ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappin
     });
 }
 
-ZVBRTimeAndBudgetServiceMappingTabViewController::~ZVBRTimeAndBudgetServiceMappingTabViewController() = default;
+ZVBRTimeAndBudgetServiceMappingTabViewController::
+    ~ZVBRTimeAndBudgetServiceMappingTabViewController()
+    = default;
 
 QTableView *ZVBRTimeAndBudgetServiceMappingTabViewController::tableView()
 {
@@ -108,7 +113,8 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidDisappear()
         defaults->setDictionary(m_preferenceData, m_defaultsKey);
 }
 
-std::optional<int> ZVBRTimeAndBudgetServiceMappingTabViewController::serviceIndexForRow(int row) const
+std::optional<int>
+ZVBRTimeAndBudgetServiceMappingTabViewController::serviceIndexForRow(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return std::nullopt;
@@ -150,7 +156,7 @@ ZVBRTimeAndBudgetServiceMappingTabViewController::categoryRows(const QString &op
 
 QStringList ZVBRTimeAndBudgetServiceMappingTabViewController::popUpTitles() const
 {
-    QStringList titles{QStringLiteral("None"), QString()};
+    QStringList titles {QStringLiteral("None"), QString()};
     for (const auto &service : m_services)
         titles.append(service->name());
     return titles;

@@ -5,11 +5,14 @@
 #include "ZVBRHelper.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 
-ZVBRTimeAndBudgetServiceMappingTaskViewController::ZVBRTimeAndBudgetServiceMappingTaskViewController()
-    : ZVBRTimeAndBudgetServiceMappingTabViewController(QString::fromLatin1(ZVBRTimeAndBudgetAdapter::TaskMappingKey))
-{}
+ZVBRTimeAndBudgetServiceMappingTaskViewController::
+    ZVBRTimeAndBudgetServiceMappingTaskViewController()
+    : ZVBRTimeAndBudgetServiceMappingTabViewController(
+        QString::fromLatin1(ZVBRTimeAndBudgetAdapter::TaskMappingKey))
+{ }
 
-QList<ZVBRTimeAndBudgetServiceMappingTabViewController::Row> ZVBRTimeAndBudgetServiceMappingTaskViewController::loadRows() const
+QList<ZVBRTimeAndBudgetServiceMappingTabViewController::Row>
+ZVBRTimeAndBudgetServiceMappingTaskViewController::loadRows() const
 {
     return categoryRows(QStringLiteral("activeTaskCategories"));
 }

@@ -3,7 +3,8 @@
 #include "ZVBRTimeAndBudgetServiceMappingTabViewController.h"
 
 // The service-mapping tab whose rows are the active task categories.
-class ZVBRTimeAndBudgetServiceMappingTaskViewController : public ZVBRTimeAndBudgetServiceMappingTabViewController
+class ZVBRTimeAndBudgetServiceMappingTaskViewController
+    : public ZVBRTimeAndBudgetServiceMappingTabViewController
 {
     Q_OBJECT
 public:

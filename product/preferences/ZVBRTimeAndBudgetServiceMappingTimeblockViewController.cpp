@@ -5,11 +5,14 @@
 #include "ZVBRHelper.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 
-ZVBRTimeAndBudgetServiceMappingTimeblockViewController::ZVBRTimeAndBudgetServiceMappingTimeblockViewController()
-    : ZVBRTimeAndBudgetServiceMappingTabViewController(QString::fromLatin1(ZVBRTimeAndBudgetAdapter::TimeblockMappingKey))
-{}
+ZVBRTimeAndBudgetServiceMappingTimeblockViewController::
+    ZVBRTimeAndBudgetServiceMappingTimeblockViewController()
+    : ZVBRTimeAndBudgetServiceMappingTabViewController(
+        QString::fromLatin1(ZVBRTimeAndBudgetAdapter::TimeblockMappingKey))
+{ }
 
-QList<ZVBRTimeAndBudgetServiceMappingTabViewController::Row> ZVBRTimeAndBudgetServiceMappingTimeblockViewController::loadRows() const
+QList<ZVBRTimeAndBudgetServiceMappingTabViewController::Row>
+ZVBRTimeAndBudgetServiceMappingTimeblockViewController::loadRows() const
 {
     return categoryRows(QStringLiteral("activeTimeblockCategories"));
 }

@@ -3,7 +3,8 @@
 #include "ZVBRTimeAndBudgetServiceMappingTabViewController.h"
 
 // The service-mapping tab whose rows are the active appointment categories.
-class ZVBRTimeAndBudgetServiceMappingTimeblockViewController : public ZVBRTimeAndBudgetServiceMappingTabViewController
+class ZVBRTimeAndBudgetServiceMappingTimeblockViewController
+    : public ZVBRTimeAndBudgetServiceMappingTabViewController
 {
     Q_OBJECT
 public:

@@ -3,7 +3,8 @@
 #include "ZVBRTimeAndBudgetServiceMappingTabViewController.h"
 
 // The service-mapping tab whose rows are the active users, by their person's name.
-class ZVBRTimeAndBudgetServiceMappingUserViewController : public ZVBRTimeAndBudgetServiceMappingTabViewController
+class ZVBRTimeAndBudgetServiceMappingUserViewController
+    : public ZVBRTimeAndBudgetServiceMappingTabViewController
 {
     Q_OBJECT
 public:

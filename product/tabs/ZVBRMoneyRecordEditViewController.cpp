@@ -25,12 +25,36 @@ ZVBRMoneyRecordEditViewController::ZVBRMoneyRecordEditViewController()
 
 ZVBRMoneyRecordEditViewController::~ZVBRMoneyRecordEditViewController() = default;
 
-QDateEdit *ZVBRMoneyRecordEditViewController::paymentDatePicker() { view(); return outlet<QDateEdit>(QStringLiteral("paymentDatePicker")); }
-QComboBox *ZVBRMoneyRecordEditViewController::currencyPopUp() { view(); return outlet<QComboBox>(QStringLiteral("currencyPopUp")); }
-QComboBox *ZVBRMoneyRecordEditViewController::methodPopUp() { view(); return outlet<QComboBox>(QStringLiteral("methodPopUp")); }
-QLineEdit *ZVBRMoneyRecordEditViewController::amountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("amountTextField")); }
-QLineEdit *ZVBRMoneyRecordEditViewController::unallocatedAmountTextField() { view(); return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField")); }
-QTableView *ZVBRMoneyRecordEditViewController::tableView() { view(); return outlet<QTableView>(QStringLiteral("tableView")); }
+QDateEdit *ZVBRMoneyRecordEditViewController::paymentDatePicker()
+{
+    view();
+    return outlet<QDateEdit>(QStringLiteral("paymentDatePicker"));
+}
+QComboBox *ZVBRMoneyRecordEditViewController::currencyPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+}
+QComboBox *ZVBRMoneyRecordEditViewController::methodPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("methodPopUp"));
+}
+QLineEdit *ZVBRMoneyRecordEditViewController::amountTextField()
+{
+    view();
+    return outlet<QLineEdit>(QStringLiteral("amountTextField"));
+}
+QLineEdit *ZVBRMoneyRecordEditViewController::unallocatedAmountTextField()
+{
+    view();
+    return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField"));
+}
+QTableView *ZVBRMoneyRecordEditViewController::tableView()
+{
+    view();
+    return outlet<QTableView>(QStringLiteral("tableView"));
+}
 
 void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *model)
 {
@@ -48,7 +72,8 @@ void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *mode
         if (!m_filling)
             controlTextDidEndEditing();
     });
-    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this, [this] { closeButtonAction(); });
+    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this,
+            [this] { closeButtonAction(); });
 }
 
 void ZVBRMoneyRecordEditViewController::fillCurrencyPopUp(const QString &code)
@@ -65,7 +90,8 @@ void ZVBRMoneyRecordEditViewController::fillCurrencyPopUp(const QString &code)
     setCurrencyFormatterCode(code);
 }
 
-void ZVBRMoneyRecordEditViewController::fillMethodPopUp(const std::shared_ptr<ZVBRPaymentMethod> &selected)
+void ZVBRMoneyRecordEditViewController::fillMethodPopUp(
+    const std::shared_ptr<ZVBRPaymentMethod> &selected)
 {
     QComboBox *methods = methodPopUp();
     methods->clear();

@@ -31,11 +31,18 @@
 
 namespace {
 
-const QStringList Columns = {QStringLiteral("active"), QStringLiteral("displayName"), QStringLiteral("dueDate"),
-                             QStringLiteral("total"), QStringLiteral("outstandingBalance"),
+const QStringList Columns = {QStringLiteral("active"),
+                             QStringLiteral("displayName"),
+                             QStringLiteral("dueDate"),
+                             QStringLiteral("total"),
+                             QStringLiteral("outstandingBalance"),
                              QStringLiteral("allocatedAmount")};
-const QStringList ColumnTitles = {QString(), QStringLiteral("Document"), QStringLiteral("Due"), QStringLiteral("Total"),
-                                  QStringLiteral("Outstanding"), QStringLiteral("Allocated")};
+const QStringList ColumnTitles = {QString(),
+                                  QStringLiteral("Document"),
+                                  QStringLiteral("Due"),
+                                  QStringLiteral("Total"),
+                                  QStringLiteral("Outstanding"),
+                                  QStringLiteral("Allocated")};
 const QString RetainerMethodTitle = QStringLiteral("Retainer");
 
 // The parties a payment may be recorded against, found as the user types.
@@ -56,7 +63,8 @@ public:
         resize(280, 260);
         if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
             for (const char *entity : {"Contact", "Organization"}) {
-                for (const auto &record : context->objectsForEntityNamed(QString::fromLatin1(entity)))
+                for (const auto &record :
+                     context->objectsForEntityNamed(QString::fromLatin1(entity)))
                     m_records.append(record);
             }
         }
@@ -95,8 +103,9 @@ ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVB
     : m_payment(std::move(payment))
 {
     setTitle(QStringLiteral("Payment"));
-    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
-                                       [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
     m_model->setCheckableColumn(0);
     m_model->setFirstNumberColumn(3);
     m_model->setSetData([this](int row, int, const QVariant &value, int) {
@@ -114,9 +123,21 @@ ZVBRPaymentEditViewController::initForPayment(const std::shared_ptr<ZVBRPayment>
     return payment ? std::make_shared<ZVBRPaymentEditViewController>(payment) : nullptr;
 }
 
-QLabel *ZVBRPaymentEditViewController::contactTypeLabel() { view(); return outlet<QLabel>(QStringLiteral("contactTypeLabel")); }
-QLabel *ZVBRPaymentEditViewController::contactNameLabel() { view(); return outlet<QLabel>(QStringLiteral("contactNameLabel")); }
-QPushButton *ZVBRPaymentEditViewController::changeContactButton() { view(); return outlet<QPushButton>(QStringLiteral("changeContactButton")); }
+QLabel *ZVBRPaymentEditViewController::contactTypeLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactTypeLabel"));
+}
+QLabel *ZVBRPaymentEditViewController::contactNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactNameLabel"));
+}
+QPushButton *ZVBRPaymentEditViewController::changeContactButton()
+{
+    view();
+    return outlet<QPushButton>(QStringLiteral("changeContactButton"));
+}
 
 QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int role) const
 {
@@ -128,12 +149,15 @@ QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int r
     if (role != Qt::DisplayRole || column == QLatin1String("active"))
         return {};
     if (column == QLatin1String("allocatedAmount"))
-        return allocation ? currencyFormatter().stringFromNumber(allocation->allocatedAmount()) : QString();
+        return allocation ? currencyFormatter().stringFromNumber(allocation->allocatedAmount())
+                          : QString();
     const QVariant value = document->valueForKey(column);
     if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime().isValid() ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
-                                            : QString();
-    if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString)
+        return value.toDateTime().isValid()
+            ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
+            : QString();
+    if (const auto number = decimalFromVariant(value);
+        number && value.metaType().id() != QMetaType::QString)
         return currencyFormatter().stringFromNumber(*number);
     return value;
 }
@@ -141,9 +165,11 @@ QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int r
 void ZVBRPaymentEditViewController::viewDidLoad()
 {
     setUpControls(m_model);
-    connect(changeContactButton(), &QPushButton::clicked, this, [this] { changeContactButtonAction(); });
-    contactTypeLabel()->setText(m_payment->typeCode() == ZVBRPayment::Outgoing ? QStringLiteral("Paid to:")
-                                                                               : QStringLiteral("Received from:"));
+    connect(changeContactButton(), &QPushButton::clicked, this,
+            [this] { changeContactButtonAction(); });
+    contactTypeLabel()->setText(m_payment->typeCode() == ZVBRPayment::Outgoing
+                                    ? QStringLiteral("Paid to:")
+                                    : QStringLiteral("Received from:"));
     refreshContactNameLabel();
     refreshControlStates();
 }
@@ -177,7 +203,8 @@ void ZVBRPaymentEditViewController::viewWillDisappear()
 
 void ZVBRPaymentEditViewController::showPaymentAmount()
 {
-    showAmount(m_payment->objectData().contains(QStringLiteral("paymentAmount")), m_payment->paymentAmount());
+    showAmount(m_payment->objectData().contains(QStringLiteral("paymentAmount")),
+               m_payment->paymentAmount());
 }
 
 void ZVBRPaymentEditViewController::refreshContactNameLabel()
@@ -203,12 +230,14 @@ void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
 
 void ZVBRPaymentEditViewController::refreshControlStates()
 {
-    const bool locked = m_payment->retainerPaymentID().isValid() || !m_payment->paymentAllocations().isEmpty();
+    const bool locked
+        = m_payment->retainerPaymentID().isValid() || !m_payment->paymentAllocations().isEmpty();
     changeContactButton()->setEnabled(!locked);
     currencyPopUp()->setEnabled(!locked);
 }
 
-std::shared_ptr<ZVBRPaymentAllocation> ZVBRPaymentEditViewController::allocationForDocument(const ZVBRDocument &document) const
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPaymentEditViewController::allocationForDocument(const ZVBRDocument &document) const
 {
     const QVariant estimateID = document.estimateID();
     for (const auto &allocation : m_payment->paymentAllocations()) {
@@ -227,7 +256,8 @@ void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int r
     if (active && !allocation) {
         const Decimal unallocated = m_payment->unallocatedAmount();
         const Decimal outstanding = document->outstandingBalance();
-        if (auto made = ZVBRPaymentAllocation::createAllocationForPayment(m_payment.get(), document))
+        if (auto made
+            = ZVBRPaymentAllocation::createAllocationForPayment(m_payment.get(), document))
             made->setAllocatedAmount(unallocated >= outstanding ? outstanding : unallocated);
     } else if (!active && allocation) {
         allocation->deleteAllocation(m_payment.get(), document.get());
@@ -246,10 +276,10 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
             typed = ceiling;
     }
     if (!(typed > Decimal(0)) && m_hadAmount) {
-        const Interaction::AlertAnswer answer = zvbrRunAlert(
-            zvbrAlertWithTitle(QStringLiteral("Delete this payment?"),
-                               QStringLiteral("Without an amount the payment and its allocations are deleted."),
-                               {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
+            QStringLiteral("Delete this payment?"),
+            QStringLiteral("Without an amount the payment and its allocations are deleted."),
+            {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         if (answer.buttonIndex() != 0) {
             showPaymentAmount();
             return;
@@ -289,13 +319,15 @@ void ZVBRPaymentEditViewController::currencyPopUpDidChange()
 void ZVBRPaymentEditViewController::changeContactButtonAction()
 {
     QPushButton *button = changeContactButton();
-    auto *chooser = new ContactChooser(button, [this](const std::shared_ptr<DLPObject> &record) { popoverDidClose(record); });
+    auto *chooser = new ContactChooser(
+        button, [this](const std::shared_ptr<DLPObject> &record) { popoverDidClose(record); });
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->move(button->mapToGlobal(QPoint(0, button->height())));
     chooser->show();
 }
 
-void ZVBRPaymentEditViewController::popoverDidClose(const std::shared_ptr<DLPObject> &selectedObject)
+void ZVBRPaymentEditViewController::popoverDidClose(
+    const std::shared_ptr<DLPObject> &selectedObject)
 {
     if (!selectedObject)
         return;

@@ -22,7 +22,8 @@ public:
     explicit ZVBRPaymentEditViewController(std::shared_ptr<ZVBRPayment> payment);
     ~ZVBRPaymentEditViewController() override;
     // nullptr for no payment.
-    static std::shared_ptr<ZVBRPaymentEditViewController> initForPayment(const std::shared_ptr<ZVBRPayment> &payment);
+    static std::shared_ptr<ZVBRPaymentEditViewController>
+    initForPayment(const std::shared_ptr<ZVBRPayment> &payment);
 
     std::shared_ptr<ZVBRPayment> payment() const { return m_payment; }
     const QList<std::shared_ptr<ZVBRDocument>> &tableData() const { return m_tableData; }
@@ -56,7 +57,8 @@ protected:
 
 private:
     QVariant cellData(int row, int column, int role) const;
-    std::shared_ptr<ZVBRPaymentAllocation> allocationForDocument(const ZVBRDocument &document) const;
+    std::shared_ptr<ZVBRPaymentAllocation>
+    allocationForDocument(const ZVBRDocument &document) const;
     void showPaymentAmount();
 
     std::shared_ptr<ZVBRPayment> m_payment;

@@ -22,42 +22,47 @@
 #include <QTableView>
 
 namespace {
-const QStringList Columns = {QStringLiteral("paymentDate"), QStringLiteral("contactName"),
-                             QStringLiteral("paymentAmountString"), QStringLiteral("unallocatedAmountString")};
-const QStringList ColumnTitles = {QStringLiteral("Date"), QStringLiteral("Paid by"), QStringLiteral("Amount"),
-                                  QStringLiteral("Unallocated")};
+const QStringList Columns
+    = {QStringLiteral("paymentDate"), QStringLiteral("contactName"),
+       QStringLiteral("paymentAmountString"), QStringLiteral("unallocatedAmountString")};
+const QStringList ColumnTitles = {QStringLiteral("Date"), QStringLiteral("Paid by"),
+                                  QStringLiteral("Amount"), QStringLiteral("Unallocated")};
 } // namespace
 
 ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
     std::shared_ptr<ZVBRRetainerPayment> retainerPayment, const std::shared_ptr<DLPObject> &contact,
     const std::shared_ptr<GWProject> &project)
-    : m_retainerPayment(retainerPayment ? std::move(retainerPayment)
-                                        : ZVBRRetainerPayment::createRetainerPaymentForContact(contact, project))
+    : m_retainerPayment(
+        retainerPayment ? std::move(retainerPayment)
+                        : ZVBRRetainerPayment::createRetainerPaymentForContact(contact, project))
 {
     setTitle(QStringLiteral("Retainer Payment"));
-    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_tableData.size()); },
-                                       [this](int row, int column, int role) -> QVariant {
-                                           if (role != Qt::DisplayRole)
-                                               return {};
-                                           const auto &payment = m_tableData[row];
-                                           // Read through the getter: an unset date is stamped there.
-                                           if (column == 0)
-                                               return QLocale().toString(payment->paymentDate().toLocalTime().date(),
-                                                                         QLocale::ShortFormat);
-                                           return payment->valueForKey(Columns.value(column));
-                                       },
-                                       this);
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            const auto &payment = m_tableData[row];
+            // Read through the getter: an unset date is stamped there.
+            if (column == 0)
+                return QLocale().toString(payment->paymentDate().toLocalTime().date(),
+                                          QLocale::ShortFormat);
+            return payment->valueForKey(Columns.value(column));
+        },
+        this);
     m_model->setFirstNumberColumn(2);
 }
 
 ZVBRRetainerPaymentEditViewController::~ZVBRRetainerPaymentEditViewController() = default;
 
 std::shared_ptr<ZVBRRetainerPaymentEditViewController>
-ZVBRRetainerPaymentEditViewController::initForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainerPayment)
+ZVBRRetainerPaymentEditViewController::initForRetainerPayment(
+    const std::shared_ptr<ZVBRRetainerPayment> &retainerPayment)
 {
     if (!retainerPayment)
         return nullptr;
-    return std::make_shared<ZVBRRetainerPaymentEditViewController>(retainerPayment, nullptr, nullptr);
+    return std::make_shared<ZVBRRetainerPaymentEditViewController>(retainerPayment, nullptr,
+                                                                   nullptr);
 }
 
 std::shared_ptr<ZVBRRetainerPaymentEditViewController>
@@ -66,18 +71,28 @@ ZVBRRetainerPaymentEditViewController::initForContact(const std::shared_ptr<DLPO
 {
     if (!contact)
         return nullptr;
-    auto editor = std::make_shared<ZVBRRetainerPaymentEditViewController>(nullptr, contact, project);
+    auto editor
+        = std::make_shared<ZVBRRetainerPaymentEditViewController>(nullptr, contact, project);
     return editor->retainerPayment() ? editor : nullptr;
 }
 
-QLabel *ZVBRRetainerPaymentEditViewController::contactNameLabel() { view(); return outlet<QLabel>(QStringLiteral("contactNameLabel")); }
-QLabel *ZVBRRetainerPaymentEditViewController::objectiveNameLabel() { view(); return outlet<QLabel>(QStringLiteral("objectiveNameLabel")); }
+QLabel *ZVBRRetainerPaymentEditViewController::contactNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactNameLabel"));
+}
+QLabel *ZVBRRetainerPaymentEditViewController::objectiveNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("objectiveNameLabel"));
+}
 
 void ZVBRRetainerPaymentEditViewController::viewDidLoad()
 {
     setUpControls(m_model);
     const auto party = m_retainerPayment->contact();
-    contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString() : QString());
+    contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString()
+                                      : QString());
     const auto project = m_retainerPayment->project();
     objectiveNameLabel()->setText(project ? project->name() : QStringLiteral("None"));
 }
@@ -96,7 +111,8 @@ void ZVBRRetainerPaymentEditViewController::viewWillAppear()
 
 void ZVBRRetainerPaymentEditViewController::showRetainerAmount()
 {
-    showAmount(m_retainerPayment->objectData().contains(QStringLiteral("paymentAmount")), m_retainerPayment->paymentAmount());
+    showAmount(m_retainerPayment->objectData().contains(QStringLiteral("paymentAmount")),
+               m_retainerPayment->paymentAmount());
 }
 
 void ZVBRRetainerPaymentEditViewController::refreshTableData()

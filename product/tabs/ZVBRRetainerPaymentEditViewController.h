@@ -27,8 +27,9 @@ public:
     // nullptr for no retainer / no party.
     static std::shared_ptr<ZVBRRetainerPaymentEditViewController>
     initForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainerPayment);
-    static std::shared_ptr<ZVBRRetainerPaymentEditViewController> initForContact(const std::shared_ptr<DLPObject> &contact,
-                                                                               const std::shared_ptr<GWProject> &project);
+    static std::shared_ptr<ZVBRRetainerPaymentEditViewController>
+    initForContact(const std::shared_ptr<DLPObject> &contact,
+                   const std::shared_ptr<GWProject> &project);
 
     std::shared_ptr<ZVBRRetainerPayment> retainerPayment() const { return m_retainerPayment; }
     const QList<std::shared_ptr<ZVBRPayment>> &tableData() const { return m_tableData; }

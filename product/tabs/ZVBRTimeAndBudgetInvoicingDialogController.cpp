@@ -27,10 +27,15 @@
 namespace {
 
 // Column identifiers, in the order shown.
-const QStringList Columns = {QStringLiteral("send"), QStringLiteral("name"), QStringLiteral("date"),
-                             QStringLiteral("quantity"), QStringLiteral("rate"), QStringLiteral("total")};
-const QStringList ColumnTitles = {QString(), QStringLiteral("Activity"), QStringLiteral("Date"),
-                                  QStringLiteral("Quantity"), QStringLiteral("Rate"), QStringLiteral("Total")};
+const QStringList Columns
+    = {QStringLiteral("send"),     QStringLiteral("name"), QStringLiteral("date"),
+       QStringLiteral("quantity"), QStringLiteral("rate"), QStringLiteral("total")};
+const QStringList ColumnTitles = {QString(),
+                                  QStringLiteral("Activity"),
+                                  QStringLiteral("Date"),
+                                  QStringLiteral("Quantity"),
+                                  QStringLiteral("Rate"),
+                                  QStringLiteral("Total")};
 
 QString amountText(const Decimal &amount)
 {
@@ -49,7 +54,8 @@ bool saveContext(DLPObjectContext *context)
 } // namespace
 
 ZVBRTimeAndBudgetInvoicingDialogController::ZVBRTimeAndBudgetInvoicingDialogController(
-    const ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject, IOTBRozaverConnectorV2 &connector)
+    const ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject,
+    IOTBRozaverConnectorV2 &connector)
     : m_activities(activities)
     , m_relatedObject(relatedObject)
     , m_connector(connector)
@@ -58,8 +64,9 @@ ZVBRTimeAndBudgetInvoicingDialogController::ZVBRTimeAndBudgetInvoicingDialogCont
         if (auto row = ZVBRTimeAndBudgetLineItem::initWithActivity(activity))
             m_lineItems.append(row);
     }
-    m_model = new ZVBRColumnTableModel(ColumnTitles, [this] { return int(m_lineItems.size()); },
-                                       [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_lineItems.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
     m_model->setCheckableColumn(0);
     m_model->setFirstNumberColumn(3);
     m_model->setSetData([this](int row, int, const QVariant &value, int) {
@@ -68,7 +75,8 @@ ZVBRTimeAndBudgetInvoicingDialogController::ZVBRTimeAndBudgetInvoicingDialogCont
     });
 }
 
-QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int columnIndex, int role) const
+QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int columnIndex,
+                                                              int role) const
 {
     const auto &row = *m_lineItems[index];
     const QString column = Columns.value(columnIndex);
@@ -79,7 +87,9 @@ QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int col
     if (column == QLatin1String("name"))
         return row.title();
     if (column == QLatin1String("date"))
-        return row.date().isValid() ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat) : QString();
+        return row.date().isValid()
+            ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat)
+            : QString();
     if (column == QLatin1String("quantity"))
         return row.quantity().rounded(2).toString();
     if (column == QLatin1String("rate"))
@@ -135,18 +145,21 @@ std::shared_ptr<GWOpportunity> ZVBRTimeAndBudgetInvoicingDialogController::oppor
 }
 
 std::optional<std::shared_ptr<ZVBRDocument>>
-ZVBRTimeAndBudgetInvoicingDialogController::chooseDraftInvoice(const std::shared_ptr<GWOpportunity> &opportunity)
+ZVBRTimeAndBudgetInvoicingDialogController::chooseDraftInvoice(
+    const std::shared_ptr<GWOpportunity> &opportunity)
 {
     QList<std::shared_ptr<ZVBRDocument>> drafts;
     for (const auto &document : ZVBRDocument::documentsForOpportunity(opportunity)) {
-        if (document->isInvoice() && document->statusString().compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0)
+        if (document->isInvoice()
+            && document->statusString().compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0)
             drafts.append(document);
     }
     if (drafts.isEmpty())
         return std::shared_ptr<ZVBRDocument>();
     Interaction::Alert alert = zvbrAlertWithTitle(
         QStringLiteral("Draft invoices detected."),
-        QStringLiteral("Do you wish create a new invoice, or add these line items to an existing invoice?"),
+        QStringLiteral(
+            "Do you wish create a new invoice, or add these line items to an existing invoice?"),
         {QStringLiteral("OK"), QStringLiteral("Cancel")});
     ZVBRAlertPopUp popUp;
     for (int i = 0; i < drafts.size(); ++i)
@@ -163,8 +176,8 @@ ZVBRTimeAndBudgetInvoicingDialogController::chooseDraftInvoice(const std::shared
     return drafts.value(chosen->representedObject.toInt());
 }
 
-std::shared_ptr<ZVBRDocument>
-ZVBRTimeAndBudgetInvoicingDialogController::createInvoice(const std::shared_ptr<GWOpportunity> &opportunity)
+std::shared_ptr<ZVBRDocument> ZVBRTimeAndBudgetInvoicingDialogController::createInvoice(
+    const std::shared_ptr<GWOpportunity> &opportunity)
 {
     DLPObjectContext *context = objectContext();
     if (!context)
@@ -178,7 +191,9 @@ ZVBRTimeAndBudgetInvoicingDialogController::createInvoice(const std::shared_ptr<
     if (!document)
         return nullptr;
     document->setDocumentTypeCode(ZVBRDocument::Invoice);
-    const QString name = m_relatedObject ? m_relatedObject->valueForKey(QStringLiteral("name")).toString() : QString();
+    const QString name = m_relatedObject
+        ? m_relatedObject->valueForKey(QStringLiteral("name")).toString()
+        : QString();
     document->setName(QStringLiteral("Invoice for %1").arg(name));
     saveContext(context);
     return document;
@@ -193,8 +208,9 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
     }
     if (selected.isEmpty()) {
         if (ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin())
-            plugin->presentMessageWithTitle(QStringLiteral("Vendamo"), QString(),
-                                            QStringLiteral("No line items were selected to be sent to Vendamo..."));
+            plugin->presentMessageWithTitle(
+                QStringLiteral("Vendamo"), QString(),
+                QStringLiteral("No line items were selected to be sent to Vendamo..."));
         return;
     }
     const auto job = opportunity();
@@ -208,7 +224,8 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
     ActivityList invoiced;
     for (const auto &row : selected) {
         const auto activity = row->activity();
-        auto line = ZVBRLineItem::createLineItemForDocument(target, ZVBRTimeAndBudgetAdapter::productServiceForActivity(activity));
+        auto line = ZVBRLineItem::createLineItemForDocument(
+            target, ZVBRTimeAndBudgetAdapter::productServiceForActivity(activity));
         if (!line)
             continue;
         if (!row->isExpense())

@@ -26,7 +26,8 @@ public:
     using ActivityList = QList<std::shared_ptr<DLPObject>>;
 
     // `connector` marks the invoiced activities.
-    ZVBRTimeAndBudgetInvoicingDialogController(const ActivityList &activities, const std::shared_ptr<DLPObject> &relatedObject,
+    ZVBRTimeAndBudgetInvoicingDialogController(const ActivityList &activities,
+                                               const std::shared_ptr<DLPObject> &relatedObject,
                                                IOTBRozaverConnectorV2 &connector);
     ~ZVBRTimeAndBudgetInvoicingDialogController() override;
 
@@ -35,7 +36,10 @@ public:
     // The activities of the rows invoiced, in row order; set when invoicing finishes.
     ActivityList invoicedActivities() const { return m_invoicedActivities; }
     DLPObjectContext *objectContext() const;
-    const QList<std::shared_ptr<ZVBRTimeAndBudgetLineItem>> &lineItems() const { return m_lineItems; }
+    const QList<std::shared_ptr<ZVBRTimeAndBudgetLineItem>> &lineItems() const
+    {
+        return m_lineItems;
+    }
     // The invoice the last invoicing wrote to.
     std::shared_ptr<ZVBRDocument> invoice() const { return m_invoice; }
 
@@ -54,7 +58,8 @@ private:
     QVariant cellData(int row, int column, int role) const;
     std::shared_ptr<GWOpportunity> opportunity();
     // The draft invoice chosen, none for a new one; nullopt when the question was cancelled.
-    std::optional<std::shared_ptr<ZVBRDocument>> chooseDraftInvoice(const std::shared_ptr<GWOpportunity> &opportunity);
+    std::optional<std::shared_ptr<ZVBRDocument>>
+    chooseDraftInvoice(const std::shared_ptr<GWOpportunity> &opportunity);
     std::shared_ptr<ZVBRDocument> createInvoice(const std::shared_ptr<GWOpportunity> &opportunity);
 
     ActivityList m_activities;

@@ -70,20 +70,22 @@ TEST_F(ActivityFiguresTest, HoursCountEveryQuarterHourBegun)
         {899, "0.25"},
         {900, "0.25"},
         {901, "0.5"},
-        {3000, "1"},      // 50 minutes
-        {3660, "1.25"},   // 61 minutes
+        {3000, "1"}, // 50 minutes
+        {3660, "1.25"}, // 61 minutes
         {29520000, "8200"},
         // A float would lose this last second and count 8200 hours.
         {29520001, "8200.25"},
         {360000001, "100000.25"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ZVBRTimedActivity::hoursInQuarterHoursForSeconds(c.seconds), dec(c.hours)) << c.seconds;
+        EXPECT_EQ(ZVBRTimedActivity::hoursInQuarterHoursForSeconds(c.seconds), dec(c.hours))
+            << c.seconds;
         auto task = context().create<GWTask>(QStringLiteral("Task"));
         task->setDurationSeconds(c.seconds);
         task->setAssignedTo(worker);
         save();
-        EXPECT_EQ(ZVBRTimedActivity::initWithModel(task)->quantity(), dec(c.hours)) << c.seconds << " on a task";
+        EXPECT_EQ(ZVBRTimedActivity::initWithModel(task)->quantity(), dec(c.hours))
+            << c.seconds << " on a task";
     }
     EXPECT_EQ(ZVBRTimedActivity::initWithModel(appointment(3660))->quantityString(), "1:15");
 }
@@ -103,7 +105,8 @@ TEST_F(ActivityFiguresTest, RatesAreKeptPerUserAndCategory)
 
     EXPECT_EQ(zvbrHourlyCostRate(*worker), Decimal(40));
     EXPECT_EQ(zvbrDefaultHourlyChargeRate(*worker), Decimal(100));
-    EXPECT_EQ(zvbrHourlyChargeRateForCategory(*worker, billable), Decimal(120)) << "the second category kept the first";
+    EXPECT_EQ(zvbrHourlyChargeRateForCategory(*worker, billable), Decimal(120))
+        << "the second category kept the first";
     EXPECT_EQ(zvbrHourlyChargeRateForCategory(*worker, db->retiredCategory.get()), Decimal(90));
     EXPECT_EQ(zvbrDefaultHourlyChargeRate(*helper), Decimal(80));
     EXPECT_FALSE(zvbrHourlyChargeRateForCategory(*helper, billable));
@@ -111,7 +114,8 @@ TEST_F(ActivityFiguresTest, RatesAreKeptPerUserAndCategory)
 
     const QVariantMap table = defaults().dictionaryForKey("ZVBRTimedActivityRateData");
     EXPECT_EQ(table.size(), 2);
-    const QVariantMap workerRates = table.value(QString::number(worker->userID().toLongLong())).toMap();
+    const QVariantMap workerRates
+        = table.value(QString::number(worker->userID().toLongLong())).toMap();
     EXPECT_EQ(workerRates.value("categoryData").toMap().size(), 2);
 
     setZvbrHourlyChargeRateForCategory(*worker, std::nullopt, billable);
@@ -158,7 +162,8 @@ TEST_F(ActivityFiguresTest, AppointmentSumsItsPendingAndAcceptedAttendees)
     setZvbrDefaultHourlyChargeRate(*declined, dec("1000"));
 
     auto meeting = appointment(5400);
-    EXPECT_EQ(*ZVBRTimedActivity::initWithModel(meeting)->price(), Decimal(0)) << "the owner is no attendee";
+    EXPECT_EQ(*ZVBRTimedActivity::initWithModel(meeting)->price(), Decimal(0))
+        << "the owner is no attendee";
     meeting->addMeetingAttendee(worker, GWTimeblock::Accepted);
     meeting->addMeetingAttendee(helper, GWTimeblock::Pending);
     meeting->addMeetingAttendee(declined, GWTimeblock::Declined);
@@ -218,11 +223,12 @@ TEST_F(ActivityFiguresTest, GatheringListsTasksAppointmentsAndExpensesByDate)
     late->setEndDate(day.addDays(2).addSecs(3600));
     save();
 
-    const auto within = ZVBRTimedActivity::timedActivitiesFromStartDate(day.addDays(-4), day.addDays(3));
+    const auto within
+        = ZVBRTimedActivity::timedActivitiesFromStartDate(day.addDays(-4), day.addDays(3));
     QList<DLPObjectPtr> models;
     for (const auto &activity : within)
         models << activity->model();
-    EXPECT_EQ(models, (QList<DLPObjectPtr>{early, late}));
+    EXPECT_EQ(models, (QList<DLPObjectPtr> {early, late}));
     const auto all = ZVBRTimedActivity::timedActivities();
     EXPECT_TRUE(all.size() >= 3);
     for (int i = 1; i < all.size(); ++i)

@@ -29,7 +29,8 @@ class PaymentSettlementTest : public PartiesFixture
 protected:
     // A saved document of the type, total `amount` (one untaxed line), for the party, in the
     // currency.
-    std::shared_ptr<ZVBRDocument> document(const char *amount, unsigned type = ZVBRDocument::Invoice,
+    std::shared_ptr<ZVBRDocument> document(const char *amount,
+                                           unsigned type = ZVBRDocument::Invoice,
                                            std::shared_ptr<DLPObject> party = nullptr,
                                            const QString &currency = QStringLiteral("AUD"))
     {
@@ -68,8 +69,8 @@ protected:
         return made;
     }
 
-    std::shared_ptr<ZVBRPaymentAllocation> allocate(ZVBRPayment &payment, const std::shared_ptr<ZVBRDocument> &to,
-                                                    const char *amount)
+    std::shared_ptr<ZVBRPaymentAllocation>
+    allocate(ZVBRPayment &payment, const std::shared_ptr<ZVBRDocument> &to, const char *amount)
     {
         auto allocation = ZVBRPaymentAllocation::createAllocationForPayment(&payment, to);
         EXPECT_TRUE(allocation);
@@ -78,7 +79,8 @@ protected:
         return allocation;
     }
 
-    std::shared_ptr<ZVBRRetainerPayment> retainerOf(const char *amount, const std::shared_ptr<GWProject> &project = nullptr)
+    std::shared_ptr<ZVBRRetainerPayment>
+    retainerOf(const char *amount, const std::shared_ptr<GWProject> &project = nullptr)
     {
         auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, project);
         retainer->setPaymentAmount(dec(amount));
@@ -131,10 +133,12 @@ TEST_F(PaymentSettlementTest, ChangedAmountIsSpreadOverTheAllocationsInOrder)
         EXPECT_EQ(allocatedAmounts(*payment), c.allocations) << c.name;
         const auto stored = ZVBRPayment::paymentWithID(payment->paymentID());
         EXPECT_EQ(allocatedAmounts(*stored), c.allocations) << c.name << ": as stored";
-        EXPECT_EQ(stored->paymentAllocationIDs().size(), c.allocations.size()) << c.name << ": no stale IDs";
+        EXPECT_EQ(stored->paymentAllocationIDs().size(), c.allocations.size())
+            << c.name << ": no stale IDs";
         EXPECT_EQ(fresh(first)->outstandingBalance(), dec(c.firstOutstanding)) << c.name;
         EXPECT_EQ(fresh(second)->outstandingBalance(), dec(c.secondOutstanding)) << c.name;
-        EXPECT_EQ(fresh(second)->paymentAllocationIDs().size(), c.allocations.size() > 1 ? 1 : 0) << c.name;
+        EXPECT_EQ(fresh(second)->paymentAllocationIDs().size(), c.allocations.size() > 1 ? 1 : 0)
+            << c.name;
     }
     EXPECT_EQ(rowCount("ZVBRPaymentAllocation"), 6) << "only the allocations the cases kept";
 }
@@ -160,7 +164,8 @@ TEST_F(PaymentSettlementTest, PaymentForADocumentTakesItsPartyCurrencyAndBalance
 
     const int payments = rowCount("ZVBRPayment");
     script.acknowledge().acknowledge();
-    EXPECT_FALSE(ZVBRPayment::createPaymentForDocument(document("10", ZVBRDocument::Quote), nullptr));
+    EXPECT_FALSE(
+        ZVBRPayment::createPaymentForDocument(document("10", ZVBRDocument::Quote), nullptr));
     auto orphan = document("10");
     orphan->setBillingContact(nullptr);
     save();
@@ -198,7 +203,8 @@ TEST_F(PaymentSettlementTest, PaymentDrawnFromARetainerTakesTheSmallerOfBalanceA
         EXPECT_EQ(payment->paymentAmount(), dec(c.paid)) << c.name;
         EXPECT_EQ(payment->retainerPaymentID(), retainer->retainerPaymentID()) << c.name;
         EXPECT_EQ(payment->paymentAllocations().size(), c.allocated ? 1 : 0) << c.name;
-        EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->unallocatedAmount(),
+        EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())
+                      ->unallocatedAmount(),
                   Decimal(100) - dec(c.paid))
             << c.name;
     }
@@ -258,7 +264,8 @@ TEST_F(PaymentSettlementTest, AllocationWhosePaymentIsGoneIsDeletedOnSave)
     script.acknowledge();
     EXPECT_FALSE(allocation->saveChanges());
     ASSERT_EQ(script.alerts().size(), 1);
-    EXPECT_EQ(script.alerts()[0].alert.informativeText, "Cannot save allocation without both a valid payment and document.");
+    EXPECT_EQ(script.alerts()[0].alert.informativeText,
+              "Cannot save allocation without both a valid payment and document.");
     EXPECT_EQ(rowCount("ZVBRPaymentAllocation"), 0);
     EXPECT_TRUE(fresh(invoice)->paymentAllocationIDs().isEmpty());
     EXPECT_EQ(fresh(invoice)->outstandingBalance(), Decimal(40));
@@ -311,7 +318,8 @@ TEST_F(PaymentSettlementTest, AStaleWrapperCannotBringADeletedAllocationBack)
     auto other = paymentOf("20");
     auto foreign = allocate(*other, second, "20");
     QVariantMap data = stored->objectData();
-    data.insert("paymentAllocationIDs", QVariantList{stored->paymentAllocationIDs().first(), foreign->allocationID()});
+    data.insert("paymentAllocationIDs",
+                QVariantList {stored->paymentAllocationIDs().first(), foreign->allocationID()});
     ZVBRPayment forged(data);
     EXPECT_EQ(forged.paymentAllocations().size(), 0) << "an unsaved payment owns no allocation";
     stored->refreshObjectData();
@@ -346,7 +354,8 @@ TEST_F(PaymentSettlementTest, CloseCheckDeletesAsksOrSaves)
     }
     ASSERT_EQ(script.alerts().size(), 2);
     EXPECT_EQ(script.alerts()[0].alert.messageText, "No payment allocations for payment");
-    EXPECT_EQ(script.alerts()[0].alert.informativeText, "Do you want to save or delete this payment?");
+    EXPECT_EQ(script.alerts()[0].alert.informativeText,
+              "Do you want to save or delete this payment?");
     EXPECT_EQ(script.alerts()[0].alert.buttons, QStringList({"Save", "Delete"}));
 
     auto allocated = paymentOf("10");
@@ -356,7 +365,8 @@ TEST_F(PaymentSettlementTest, CloseCheckDeletesAsksOrSaves)
     EXPECT_EQ(script.alerts().size(), 2) << "saved without asking";
 }
 
-TEST_F(PaymentSettlementTest, AvailableDocumentsAreAllocatedOnesThenOutstandingInvoicesInItsCurrency)
+TEST_F(PaymentSettlementTest,
+       AvailableDocumentsAreAllocatedOnesThenOutstandingInvoicesInItsCurrency)
 {
     addCurrency("USD", "0.65");
     const auto allocated = document("30");
@@ -387,8 +397,9 @@ TEST_F(PaymentSettlementTest, MethodTextsAndAccountingState)
 
     auto payment = paymentOf("1234.5");
     EXPECT_EQ(payment->paymentMethod()->name(), "Cash") << "the first active method";
-    EXPECT_EQ(ZVBRPayment::paymentWithID(payment->paymentID())->objectData().value("paymentMethodID"),
-              QVariant(*cash.paymentMethodID()))
+    EXPECT_EQ(
+        ZVBRPayment::paymentWithID(payment->paymentID())->objectData().value("paymentMethodID"),
+        QVariant(*cash.paymentMethodID()))
         << "and stored";
     EXPECT_EQ(payment->paymentAmountString(), "$1,234.50");
     EXPECT_EQ(payment->unallocatedAmountString(), "$1,234.50");
@@ -423,7 +434,8 @@ TEST_F(PaymentSettlementTest, RetainerDescriptionFollowsWhatIsLeftUntilATextIsSt
     save();
     auto held = retainerOf("250", db->project);
     held->setCurrencyCode(QStringLiteral("USD"));
-    const QString formatted = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode("USD").stringFromNumber(250);
+    const QString formatted
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode("USD").stringFromNumber(250);
     EXPECT_EQ(held->descriptionTextString(), "Retainer Payment for Site works - " + formatted);
     auto plain = retainerOf("100");
     EXPECT_EQ(plain->descriptionTextString(), "Retainer Payment - $100.00");
@@ -453,14 +465,16 @@ TEST_F(PaymentSettlementTest, InvoicePaidInTwoPaymentsOneDrawnFromARetainer)
 {
     const auto invoice = document("100");
     auto retainer = retainerOf("60");
-    const auto check = [&](const char *step, const char *outstanding, unsigned status, const char *rest) {
-        const auto now = fresh(invoice);
-        EXPECT_EQ(now->outstandingBalance(), dec(outstanding)) << step;
-        EXPECT_EQ(now->paymentStatus(), status) << step;
-        EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->unallocatedAmount(),
-                  dec(rest))
-            << step;
-    };
+    const auto check
+        = [&](const char *step, const char *outstanding, unsigned status, const char *rest) {
+              const auto now = fresh(invoice);
+              EXPECT_EQ(now->outstandingBalance(), dec(outstanding)) << step;
+              EXPECT_EQ(now->paymentStatus(), status) << step;
+              EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())
+                            ->unallocatedAmount(),
+                        dec(rest))
+                  << step;
+          };
     check("nothing paid", "100", ZVBRDocument::Unpaid, "60");
 
     auto drawn = ZVBRPayment::createPaymentForDocument(invoice, retainer);

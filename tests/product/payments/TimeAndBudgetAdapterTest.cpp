@@ -38,15 +38,17 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
-        ClassRegistry::shared().registerClass(QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName),
-                                              [this]() -> QObject * { return &sibling; });
+        ClassRegistry::shared().registerClass(
+            QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName),
+            [this]() -> QObject * { return &sibling; });
         plugin->dayliteHasFinishedLaunching();
         ASSERT_TRUE(plugin->timeAndBudgetAdapter());
         ASSERT_EQ(sibling.connector, plugin->timeAndBudgetAdapter()) << "handed over at launch";
     }
     void TearDown() override
     {
-        ClassRegistry::shared().unregisterClass(QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName));
+        ClassRegistry::shared().unregisterClass(
+            QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName));
         ZVBRTimeAndBudgetAdapter::setInvoicingSheetPresenter({});
         PartiesFixture::TearDown();
     }
@@ -85,9 +87,14 @@ TEST_F(TimeAndBudgetAdapterTest, AnswersTheProtocolQuestions)
     {
         const char *entity;
         bool supported;
-    } cases[] = {{"Project", true}, {"Opportunity", true}, {"", false}, {"Contact", false}, {"project", false}};
+    } cases[] = {{"Project", true},
+                 {"Opportunity", true},
+                 {"", false},
+                 {"Contact", false},
+                 {"project", false}};
     for (const auto &c : cases)
-        EXPECT_EQ(connector.supportsInvoicingForActivitiesRelatedToObjectWithEntityNamed(QString::fromLatin1(c.entity)),
+        EXPECT_EQ(connector.supportsInvoicingForActivitiesRelatedToObjectWithEntityNamed(
+                      QString::fromLatin1(c.entity)),
                   c.supported)
             << c.entity;
     EXPECT_EQ(ZVBRTimeAndBudgetAdapter::errorDomain(), "ZVBRTimeAndBudgetAdapter");
@@ -118,23 +125,27 @@ TEST_F(TimeAndBudgetAdapterTest, MarksActivitiesInvoicedOnceAndTakesTheMarkAway)
     EXPECT_EQ(markers, 1) << "marking twice keeps one row";
 
     answered.reset();
-    connector.removeInvoiceFromActivitiy(db->task, nullptr, [&](bool removed) { answered = removed; });
+    connector.removeInvoiceFromActivitiy(db->task, nullptr,
+                                         [&](bool removed) { answered = removed; });
     EXPECT_EQ(answered, true);
     EXPECT_FALSE(connector.isActivityInvoiced(db->task));
     EXPECT_FALSE(context().hasChanges()) << "the removal is saved";
-    connector.removeInvoiceFromActivitiy(db->task, nullptr, [&](bool removed) { answered = removed; });
+    connector.removeInvoiceFromActivitiy(db->task, nullptr,
+                                         [&](bool removed) { answered = removed; });
     EXPECT_EQ(answered, false);
     EXPECT_TRUE(script.alerts().isEmpty()) << "nothing shown for an unmarked activity";
 
     // A marker another party filled in warns before it goes.
     connector.invoiceActivitiy(db->appointment, nullptr, {});
-    ZVBRTimeAndBudgetAdapter::connectorMapForActivity(db->appointment, false)->setForeignID(QStringLiteral("L-7"));
+    ZVBRTimeAndBudgetAdapter::connectorMapForActivity(db->appointment, false)
+        ->setForeignID(QStringLiteral("L-7"));
     save();
     script.acknowledge();
     connector.removeInvoiceFromActivitiy(db->appointment, nullptr, {});
     ASSERT_EQ(script.alerts().size(), 1);
     EXPECT_EQ(script.alerts()[0].alert.messageText, "Vendamo");
-    EXPECT_TRUE(script.alerts()[0].alert.informativeText.startsWith("Activity has been sent to Vendamo."));
+    EXPECT_TRUE(
+        script.alerts()[0].alert.informativeText.startsWith("Activity has been sent to Vendamo."));
     EXPECT_FALSE(connector.isActivityInvoiced(db->appointment));
 }
 
@@ -149,7 +160,8 @@ TEST_F(TimeAndBudgetAdapterTest, ServiceIsLookedUpByOwnerOrByCategory)
     db->appointment->setCustomValueForKey(owner->primaryKeyValue(), QStringLiteral("iotbOwnerID"));
     map(ZVBRTimeAndBudgetAdapter::UserMappingKey, owner->primaryKeyValue(), design);
     map(ZVBRTimeAndBudgetAdapter::TaskMappingKey, db->billableCategory->primaryKeyValue(), fitting);
-    map(ZVBRTimeAndBudgetAdapter::TimeblockMappingKey, db->billableCategory->primaryKeyValue(), visits);
+    map(ZVBRTimeAndBudgetAdapter::TimeblockMappingKey, db->billableCategory->primaryKeyValue(),
+        visits);
     auto uncategorised = context().create<GWTask>(QStringLiteral("Task"));
     save();
 
@@ -172,7 +184,9 @@ TEST_F(TimeAndBudgetAdapterTest, ServiceIsLookedUpByOwnerOrByCategory)
     for (const auto &c : cases) {
         if (c.mode)
             defaults().setInt(*c.mode, QStringLiteral("IOTBProceedsMode"));
-        EXPECT_EQ(nameOf(ZVBRTimeAndBudgetAdapter::productServiceForActivity(c.activity)), c.service) << c.name;
+        EXPECT_EQ(nameOf(ZVBRTimeAndBudgetAdapter::productServiceForActivity(c.activity)),
+                  c.service)
+            << c.name;
     }
 }
 
@@ -181,9 +195,11 @@ TEST_F(TimeAndBudgetAdapterTest, InvoicingReportsTheInvoicedActivitiesOnlyWhenTh
     ScriptedInteraction script;
     qint64 sheetResult = 0;
     ZVBRTimeAndBudgetAdapter::setInvoicingSheetPresenter(
-        [&](const IOTBRozaverConnectorV1::ActivityList &activities, const std::shared_ptr<DLPObject> &, IOTBRozaverConnectorV2 &,
+        [&](const IOTBRozaverConnectorV1::ActivityList &activities,
+            const std::shared_ptr<DLPObject> &, IOTBRozaverConnectorV2 &,
             std::function<void(qint64, const IOTBRozaverConnectorV1::ActivityList &)> done) {
-            done(sheetResult, sheetResult ? activities.mid(0, 1) : IOTBRozaverConnectorV1::ActivityList());
+            done(sheetResult,
+                 sheetResult ? activities.mid(0, 1) : IOTBRozaverConnectorV1::ActivityList());
         });
     int calls = 0;
     IOTBRozaverConnectorV1::ActivityList reported;

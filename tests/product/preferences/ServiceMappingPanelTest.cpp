@@ -80,7 +80,10 @@ TEST_F(ServiceMappingPanelTest, TabsFollowHowTimeAndBudgetBills)
         auto shown = panel(c.mode);
         EXPECT_EQ(tabLabels(*shown), c.tabs) << c.mode;
         if (c.mode == 1)
-            saveScreenshot(shown->view(), QStringLiteral("ZVBRTimeAndBudgetServiceMappingPreferenceViewController-categories"));
+            saveScreenshot(
+                shown->view(),
+                QStringLiteral(
+                    "ZVBRTimeAndBudgetServiceMappingPreferenceViewController-categories"));
     }
 }
 
@@ -89,7 +92,8 @@ TEST_F(ServiceMappingPanelTest, UserRowsMapToServicesAndAreStoredWhenTheTabGoes)
     auto shown = panel(0);
     auto &tab = *shown->tabs().first();
     // The sample's own service is listed too; the product "Tiles" is not.
-    EXPECT_EQ(tab.popUpTitles(), QStringList({"None", "", "Design", "Fitting", "Installation", "Visits"}));
+    EXPECT_EQ(tab.popUpTitles(),
+              QStringList({"None", "", "Design", "Fitting", "Installation", "Visits"}));
     ASSERT_FALSE(tab.rows().isEmpty());
     const int row = 0;
     EXPECT_FALSE(tab.serviceIndexForRow(row)) << "no entry: no value";
@@ -98,9 +102,11 @@ TEST_F(ServiceMappingPanelTest, UserRowsMapToServicesAndAreStoredWhenTheTabGoes)
     ASSERT_TRUE(model->setData(model->index(row, 1), 5, Qt::EditRole));
     EXPECT_EQ(model->data(model->index(row, 1)).toString(), "Visits");
     const QString rowKey = QString::number(tab.rows()[row].rowID.toLongLong());
-    EXPECT_EQ(tab.preferenceData().value(rowKey), services[2]->primaryKeyValue()) << "the ID, not the position";
+    EXPECT_EQ(tab.preferenceData().value(rowKey), services[2]->primaryKeyValue())
+        << "the ID, not the position";
     EXPECT_TRUE(defaults().dictionaryForKey(UserKey).isEmpty()) << "nothing written while shown";
-    saveScreenshot(shown->view(), QStringLiteral("ZVBRTimeAndBudgetServiceMappingPreferenceViewController"));
+    saveScreenshot(shown->view(),
+                   QStringLiteral("ZVBRTimeAndBudgetServiceMappingPreferenceViewController"));
 
     shown->view()->hide();
     EXPECT_EQ(defaults().dictionaryForKey(UserKey).value(rowKey), services[2]->primaryKeyValue());
@@ -114,8 +120,9 @@ TEST_F(ServiceMappingPanelTest, UserRowsMapToServicesAndAreStoredWhenTheTabGoes)
 TEST_F(ServiceMappingPanelTest, AServiceNoLongerListedShowsAsNone)
 {
     auto category = db->billableCategory;
-    defaults().setDictionary({{QString::number(category->categoryID().toLongLong()), qint64(999999)}},
-                             QStringLiteral("ZVBRTimeAndBudgetTaskServiceMappingData"));
+    defaults().setDictionary(
+        {{QString::number(category->categoryID().toLongLong()), qint64(999999)}},
+        QStringLiteral("ZVBRTimeAndBudgetTaskServiceMappingData"));
     auto shown = panel(1);
     auto &tasks = *shown->tabs().at(1);
     int row = -1;

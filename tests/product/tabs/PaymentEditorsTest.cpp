@@ -20,12 +20,12 @@
 #include "ZVBRRetainerPaymentEditViewController.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -75,7 +75,8 @@ protected:
         return made;
     }
 
-    std::shared_ptr<ZVBRPaymentEditViewController> editorFor(const std::shared_ptr<ZVBRPayment> &payment)
+    std::shared_ptr<ZVBRPaymentEditViewController>
+    editorFor(const std::shared_ptr<ZVBRPayment> &payment)
     {
         auto editor = ZVBRPaymentEditViewController::initForPayment(payment);
         editor->view()->resize(640, 480);
@@ -83,7 +84,8 @@ protected:
         return editor;
     }
 
-    static int rowOf(ZVBRPaymentEditViewController &editor, const std::shared_ptr<ZVBRDocument> &document)
+    static int rowOf(ZVBRPaymentEditViewController &editor,
+                     const std::shared_ptr<ZVBRDocument> &document)
     {
         for (int i = 0; i < editor.tableData().size(); ++i) {
             if (editor.tableData()[i]->estimateID() == document->estimateID())
@@ -107,7 +109,8 @@ protected:
     static QStringList allocated(const ZVBRPayment &payment)
     {
         QStringList list;
-        for (const auto &allocation : ZVBRPayment::paymentWithID(payment.cMap()->primaryKeyValue())->paymentAllocations())
+        for (const auto &allocation :
+             ZVBRPayment::paymentWithID(payment.cMap()->primaryKeyValue())->paymentAllocations())
             list << allocation->allocatedAmount().toString();
         return list;
     }
@@ -195,8 +198,10 @@ TEST_F(PaymentEditorsTest, ClearingTheAmountOfAnExistingPaymentDeletesOnlyAfterC
     const auto kitchen = invoice("60", QStringLiteral("Kitchen"));
     auto payment = ZVBRPayment::createPaymentForDocument(kitchen, nullptr);
     const QVariant id = payment->paymentID();
-    auto dialog = zvbrShowAsDialogWithCompletion(ZVBRPaymentEditViewController::initForPayment(payment));
-    auto editor = std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(dialog->contentViewController());
+    auto dialog
+        = zvbrShowAsDialogWithCompletion(ZVBRPaymentEditViewController::initForPayment(payment));
+    auto editor
+        = std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(dialog->contentViewController());
     ASSERT_TRUE(editor);
 
     script.pressButton(QStringLiteral("Cancel"));
@@ -211,7 +216,8 @@ TEST_F(PaymentEditorsTest, ClearingTheAmountOfAnExistingPaymentDeletesOnlyAfterC
     ScreenTest::runPostedEvents();
     EXPECT_FALSE(dialog->isRunning()) << "the editor closes";
     EXPECT_FALSE(ZVBRPayment::paymentWithID(id));
-    EXPECT_EQ(ZVBRDocument::initWithEstimate(kitchen->estimate())->outstandingBalance(), Decimal(60));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(kitchen->estimate())->outstandingBalance(),
+              Decimal(60));
     EXPECT_EQ(script.alerts().size(), 2) << "no close check on a deleted payment";
 }
 
@@ -220,12 +226,14 @@ TEST_F(PaymentEditorsTest, ClosingTheEditorRunsTheCloseCheck)
     auto fresh = paymentOf(nullptr);
     const QVariant freshID = fresh->paymentID();
     std::optional<qint64> result;
-    auto dialog = zvbrShowAsDialogWithCompletion(ZVBRPaymentEditViewController::initForPayment(fresh),
-                                                 [&](qint64 code) { result = code; });
-    QTest::mouseClick(dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    auto dialog = zvbrShowAsDialogWithCompletion(
+        ZVBRPaymentEditViewController::initForPayment(fresh), [&](qint64 code) { result = code; });
+    QTest::mouseClick(dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton")),
+                      Qt::LeftButton);
     ScreenTest::runPostedEvents();
     EXPECT_EQ(result, 1);
-    EXPECT_FALSE(ZVBRPayment::paymentWithID(freshID)) << "a new payment left at 0 is deleted without asking";
+    EXPECT_FALSE(ZVBRPayment::paymentWithID(freshID))
+        << "a new payment left at 0 is deleted without asking";
     EXPECT_TRUE(script.alerts().isEmpty());
 
     // The model opens the editor through the installed presenter.
@@ -239,7 +247,8 @@ TEST_F(PaymentEditorsTest, ClosingTheEditorRunsTheCloseCheck)
     }
     ASSERT_TRUE(window);
     script.pressButton(QStringLiteral("Save"));
-    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")),
+                      Qt::LeftButton);
     ScreenTest::runPostedEvents();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(ZVBRPayment::paymentWithID(unallocated->paymentID()));
@@ -290,7 +299,8 @@ TEST_F(PaymentEditorsTest, RetainerEditorKeepsTheAmountAboveWhatIsDrawn)
     EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$200.00");
     EXPECT_EQ(editor->tableView()->model()->rowCount(), 2);
     EXPECT_FALSE(editor->currencyPopUp()->isEnabled()) << "payments are drawn";
-    ScreenTest::saveScreenshot(editor->view(), QStringLiteral("ZVBRRetainerPaymentEditViewController"));
+    ScreenTest::saveScreenshot(editor->view(),
+                               QStringLiteral("ZVBRRetainerPaymentEditViewController"));
 
     typeAmount(editor->amountTextField(), QStringLiteral("250"));
     EXPECT_EQ(editor->amountTextField()->text(), "$300.00");

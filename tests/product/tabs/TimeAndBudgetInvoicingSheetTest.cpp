@@ -52,15 +52,17 @@ protected:
 
     // Runs the sheet for the activities; `act` works it, then the result is returned.
     std::shared_ptr<ZVBRTimeAndBudgetInvoicingDialogController>
-    sheetFor(const QList<std::shared_ptr<DLPObject>> &activities, const std::shared_ptr<DLPObject> &related)
+    sheetFor(const QList<std::shared_ptr<DLPObject>> &activities,
+             const std::shared_ptr<DLPObject> &related)
     {
-        auto sheet = std::make_shared<ZVBRTimeAndBudgetInvoicingDialogController>(activities, related, adapter);
+        auto sheet = std::make_shared<ZVBRTimeAndBudgetInvoicingDialogController>(activities,
+                                                                                  related, adapter);
         sheet->runSheetInWindow(nullptr, [this](qint64 code) { result = code; });
         return sheet;
     }
 
-    static std::shared_ptr<ZVBRDocument> invoiceOn(const std::shared_ptr<GWOpportunity> &opportunity,
-                                                   const QString &name)
+    static std::shared_ptr<ZVBRDocument>
+    invoiceOn(const std::shared_ptr<GWOpportunity> &opportunity, const QString &name)
     {
         for (const auto &document : ZVBRDocument::documentsForOpportunity(opportunity)) {
             if (document->isInvoice() && document->name() == name)
@@ -93,11 +95,13 @@ TEST_F(InvoicingSheetTest, TickedActivitiesBecomePricedLinesOfANewInvoice)
     EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), "Site visit");
     EXPECT_EQ(rows->data(rows->index(0, 0), Qt::CheckStateRole), Qt::Checked);
     EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), "1.5");
-    ScreenTest::saveScreenshot(sheet->window(), QStringLiteral("ZVBRTimeAndBudgetInvoicingDialogController"));
+    ScreenTest::saveScreenshot(sheet->window(),
+                               QStringLiteral("ZVBRTimeAndBudgetInvoicingDialogController"));
 
     QTest::mouseClick(sheet->invoiceButton(), Qt::LeftButton);
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(sheet->invoicedActivities(), (QList<std::shared_ptr<DLPObject>>{visit, call, db->expenseNote}));
+    EXPECT_EQ(sheet->invoicedActivities(),
+              (QList<std::shared_ptr<DLPObject>> {visit, call, db->expenseNote}));
     ASSERT_TRUE(project->opportunity()) << "an opportunity is made for the project first";
     const auto invoice = invoiceOn(project->opportunity(), QStringLiteral("Invoice for Bathroom"));
     ASSERT_TRUE(invoice);
@@ -150,12 +154,14 @@ TEST_F(InvoicingSheetTest, NothingTickedLeavesTheSheetOpen)
     script.acknowledge();
     sheet->invoiceButtonAction();
     ASSERT_EQ(script.alerts().size(), 1);
-    EXPECT_EQ(script.alerts()[0].alert.informativeText, "No line items were selected to be sent to Vendamo...");
+    EXPECT_EQ(script.alerts()[0].alert.informativeText,
+              "No line items were selected to be sent to Vendamo...");
     EXPECT_FALSE(result) << "still open";
     EXPECT_TRUE(sheet->isRunning());
     EXPECT_EQ(ZVBRDocument::documentsForOpportunity(db->opportunity).size(), documents);
 
-    QTest::mouseClick(sheet->window()->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTest::mouseClick(sheet->window()->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(adapter.isActivityInvoiced(visit));
 }
@@ -179,7 +185,8 @@ TEST_F(InvoicingSheetTest, DraftInvoicesAreOfferedBeforeANewOneIsMade)
         const auto &question = script.alerts()[0].alert;
         EXPECT_EQ(question.messageText, "Draft invoices detected.");
         EXPECT_EQ(question.buttons, QStringList({"OK", "Cancel"}));
-        EXPECT_EQ(question.accessory.popUpTitles, QStringList({"Deposit invoice", "Create new invoice..."}));
+        EXPECT_EQ(question.accessory.popUpTitles,
+                  QStringList({"Deposit invoice", "Create new invoice..."}));
         EXPECT_FALSE(result) << "cancelled: still open";
         EXPECT_TRUE(ZVBRDocument::initWithEstimate(estimate)->lineItems().isEmpty());
         sheet->cancelButtonAction();
@@ -190,7 +197,8 @@ TEST_F(InvoicingSheetTest, DraftInvoicesAreOfferedBeforeANewOneIsMade)
         result.reset();
         sheetFor({visit}, db->opportunity)->invoiceButtonAction();
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->lineItems().size(), 1) << "added to the draft";
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->lineItems().size(), 1)
+            << "added to the draft";
     }
     {
         ScriptedInteraction script;
