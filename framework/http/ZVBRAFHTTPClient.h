@@ -80,7 +80,8 @@ public:
     virtual URLRequest requestWithMethod(const QString &method, const QString &path,
                                          const QVariant &parameters = QVariant());
     // A request whose multipart body holds the parameters as form fields, then what `block`
-    // appends. GET and HEAD have no body, so they are programming errors here.
+    // appends. GET and HEAD have no body, so they are programming errors here; so is a field
+    // name holding a CR or LF (std::invalid_argument, as the form-data builder refuses it).
     virtual URLRequest multipartFormRequestWithMethod(const QString &method, const QString &path,
                                                       const QVariant &parameters,
                                                       const ConstructingBodyBlock &block);

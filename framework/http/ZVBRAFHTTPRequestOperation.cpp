@@ -151,20 +151,22 @@ QByteArray ZVBRAFHTTPRequestOperation::responseStringEncoding() const
 
 void ZVBRAFHTTPRequestOperation::pause()
 {
-    {
-        QMutexLocker locker(&lock());
-        if (isPaused() || isFinished() || isCancelled())
-            return;
-        const qint64 offset = outputStreamOffset();
-        URLRequest request = this->request();
-        if (const auto response = this->response()) {
-            const QString etag = response->valueForHeader(QStringLiteral("ETag"));
-            if (!etag.isNull())
-                request.setValue(etag, QStringLiteral("If-Range"));
-        }
-        request.setValue(QStringLiteral("bytes=%1-").arg(offset), QStringLiteral("Range"));
-        setRequest(request);
+    // Under the lock throughout, so that no byte arrives between taking the offset and the
+    // pause that stops the transfer.
+    QMutexLocker locker(&lock());
+    if (isPaused() || isFinished() || isCancelled())
+        return;
+    const qint64 offset = outputStreamOffset();
+    URLRequest request = this->request();
+    if (const auto response = this->response()) {
+        const QString etag = response->valueForHeader(QStringLiteral("ETag"));
+        if (!etag.isNull())
+            request.setValue(etag, QStringLiteral("If-Range"));
     }
+    request.setValue(QStringLiteral("bytes=%1-").arg(offset), QStringLiteral("Range"));
+    setRequest(request);
+    // The answer must be the rest from the offset (206) or the whole body (200).
+    setResumeOffset(offset);
     ZVBRAFURLConnectionOperation::pause();
 }
 

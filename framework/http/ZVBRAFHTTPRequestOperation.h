@@ -35,7 +35,10 @@ public:
     bool hasAcceptableContentType() const;
     // A "text/..." response without a charset reads as ISO Latin 1; otherwise as inherited.
     QByteArray responseStringEncoding() const override;
-    // Pauses so that resuming asks only for the bytes still missing.
+    // Pauses so that resuming asks only for the bytes still missing. The answer is taken as a
+    // 206 whose Content-Range starts where what was read ends, or as a 200 whose whole body
+    // replaces what was read; anything else fails the operation (ZVBRAFNetworkingErrorDomain,
+    // -1011).
     void pause() override;
 
     // Installs the completion: failure(operation, error) when the operation ended with an

@@ -11,6 +11,12 @@ class QIODevice;
 class QUrl;
 
 // What the block that builds a multipart request can append to its body.
+//
+// Names and file names are written into the part's "Content-Disposition" as quoted strings,
+// a double quote in them as "%22" (RFC 7578, section 4.2, as browsers do). A name, file name,
+// MIME type or header holding a CR or LF is refused, never altered, and nothing is appended:
+// the methods with an error result return false with the error, the others throw
+// std::invalid_argument.
 class ZVBRAFMultipartFormData
 {
 public:
@@ -20,7 +26,8 @@ public:
 
     // A file part named after the file, typed by its extension ("application/octet-stream"
     // when unknown). false, with `error` filled when given, for a URL that is not a file's or
-    // a file that cannot be reached; nothing is appended then.
+    // a file that cannot be reached, or for a line break in a name, file name or MIME type;
+    // nothing is appended then.
     virtual bool appendPartWithFileURL(const QUrl &fileURL, const QString &name, NetworkError *error) = 0;
     virtual bool appendPartWithFileURL(const QUrl &fileURL, const QString &name,
                                        const QString &fileName, const QString &mimeType,

@@ -18,6 +18,35 @@ void require(bool condition, const char *name)
         throw std::invalid_argument(std::string("Invalid parameter not satisfying: ") + name);
 }
 
+// Names, file names and MIME types reach the part's header lines unchanged but for the rule
+// below (RFC 7578, section 4.2, and the form encoding browsers use):
+// - A CR or LF would end the header line early, so that the rest could add headers of its own
+//   or a part of its own. No escape for it is read back by receivers generally, so a value
+//   holding one is refused, never altered: the caller learns of it (an exception for the
+//   methods without an error result, false and the error for those with one) and nothing is
+//   appended.
+// - A double quote would end the quoted name or file name early, so that the rest could
+//   rewrite the disposition (another name, another file name). It is written as "%22", the
+//   percent-encoding RFC 7578 allows for these values and browsers send; a receiver that does
+//   not decode it sees "%22" in place of the quote, never a changed disposition. Nothing else
+//   is escaped, as browsers do: a backslash stays a backslash.
+bool hasLineBreak(const QString &value)
+{
+    return value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+}
+
+void refuseLineBreak(const QString &value, const char *name)
+{
+    if (hasLineBreak(value))
+        throw std::invalid_argument(std::string("Invalid parameter not satisfying: ") + name
+                                    + " without CR or LF");
+}
+
+QString quotedParameter(QString value)
+{
+    return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1String("%22")) + QLatin1Char('"');
+}
+
 } // namespace
 
 ZVBRAFStreamingMultipartFormData::ZVBRAFStreamingMultipartFormData(const URLRequest &request,
@@ -36,7 +65,7 @@ ZVBRAFStreamingMultipartFormData::fileHeaders(const QString &name, const QString
                                               const QString &mimeType)
 {
     return {{QStringLiteral("Content-Disposition"),
-             QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(name, fileName)},
+             QStringLiteral("form-data; name=%1; filename=%2").arg(quotedParameter(name), quotedParameter(fileName))},
             {QStringLiteral("Content-Type"), mimeType}};
 }
 
@@ -69,7 +98,10 @@ bool ZVBRAFStreamingMultipartFormData::appendPartWithFileURL(const QUrl &fileURL
     require(!mimeType.isNull(), "mimeType");
 
     QString failure;
-    if (!fileURL.isLocalFile())
+    if (hasLineBreak(name) || hasLineBreak(fileName) || hasLineBreak(mimeType))
+        failure = ZVBRAFNetworking::localizedString(
+            QStringLiteral("A name, file name or MIME type holds a line break."));
+    else if (!fileURL.isLocalFile())
         failure = ZVBRAFNetworking::localizedString(QStringLiteral("Expected URL to be a file URL"));
     else if (!QFileInfo(fileURL.toLocalFile()).isFile() || !QFileInfo(fileURL.toLocalFile()).isReadable())
         failure = ZVBRAFNetworking::localizedString(QStringLiteral("File URL not reachable."));
@@ -99,6 +131,9 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithInputStream(
     require(!name.isNull(), "name");
     require(!fileName.isNull(), "fileName");
     require(!mimeType.isNull(), "mimeType");
+    refuseLineBreak(name, "name");
+    refuseLineBreak(fileName, "fileName");
+    refuseLineBreak(mimeType, "mimeType");
     auto part = std::make_unique<ZVBRAFHTTPBodyPart>();
     part->stringEncoding = m_stringEncoding;
     part->headers = fileHeaders(name, fileName, mimeType);
@@ -116,6 +151,9 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithFileData(const QByteArray &
     require(!name.isNull(), "name");
     require(!fileName.isNull(), "fileName");
     require(!mimeType.isNull(), "mimeType");
+    refuseLineBreak(name, "name");
+    refuseLineBreak(fileName, "fileName");
+    refuseLineBreak(mimeType, "mimeType");
     appendPartWithHeaders(fileHeaders(name, fileName, mimeType), data);
 }
 
@@ -123,8 +161,9 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithFormData(const QByteArray &
                                                               const QString &name)
 {
     require(!name.isNull(), "name");
+    refuseLineBreak(name, "name");
     appendPartWithHeaders({{QStringLiteral("Content-Disposition"),
-                            QStringLiteral("form-data; name=\"%1\"").arg(name)}},
+                            QStringLiteral("form-data; name=%1").arg(quotedParameter(name))}},
                           data);
 }
 
@@ -132,6 +171,12 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithHeaders(const HeaderList &h
                                                              const QByteArray &body)
 {
     require(!body.isNull(), "body");
+    // The caller writes these headers whole; only line breaks, which would add headers of
+    // their own, are refused.
+    for (const auto &header : headers) {
+        refuseLineBreak(header.first, "header name");
+        refuseLineBreak(header.second, "header value");
+    }
     auto part = std::make_unique<ZVBRAFHTTPBodyPart>();
     part->stringEncoding = m_stringEncoding;
     part->headers = headers;

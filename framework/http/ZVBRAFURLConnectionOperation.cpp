@@ -12,25 +12,41 @@
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QThread>
 
 namespace {
 
 // The one thread all connections run on, with the transport that lives there.
+//
+// The transport keeps connections alive and hands a later request to the same server an idle
+// connection, whose certificate chain was judged only when it was opened, by the operation
+// that opened it: a reply over a reused connection brings no trust challenge of its own. So
+// connections are kept apart by trust policy: each policy has a transport (and so a
+// connection cache) of its own, and a connection is only ever reused by operations that
+// would judge its chain exactly as the one that opened it did. The policy is the pinning mode
+// with the pinned certificates, or, without pinning, whether invalid certificates are
+// allowed. An operation with a challenge block of its own judges by code no other operation
+// shares, so it gets a transport of its own that goes when its transfer ends. Every transport
+// shares the one cookie jar, so cookies are kept as before.
 struct NetworkThread
 {
     QThread *thread = nullptr;
     QObject *context = nullptr;
     // Made, used and deleted on the network thread only.
-    QNetworkAccessManager *manager = nullptr;
+    QHash<QByteArray, QNetworkAccessManager *> managers;
+    QNetworkCookieJar *cookieJar = nullptr;
     QHash<QNetworkReply *, std::weak_ptr<ZVBRAFURLConnectionOperation>> replies;
 };
 
@@ -44,8 +60,11 @@ void stopNetworkThread()
     QMetaObject::invokeMethod(
         state->context,
         [state]() {
-            delete state->manager;
-            state->manager = nullptr;
+            // The shared transports and those of operations still running.
+            qDeleteAll(state->context->findChildren<QNetworkAccessManager *>(Qt::FindDirectChildrenOnly));
+            state->managers.clear();
+            delete state->cookieJar;
+            state->cookieJar = nullptr;
             state->replies.clear();
         },
         Qt::BlockingQueuedConnection);
@@ -74,12 +93,27 @@ void onNetworkThread(std::function<void()> work)
     QMetaObject::invokeMethod(networkThreadState()->context, std::move(work), Qt::QueuedConnection);
 }
 
-QNetworkAccessManager *networkManager()
+// A transport on the network thread, keeping cookies in the shared jar.
+QNetworkAccessManager *makeNetworkManager()
 {
     NetworkThread *state = networkThreadState();
-    if (!state->manager)
-        state->manager = new QNetworkAccessManager(state->context);
-    return state->manager;
+    auto *manager = new QNetworkAccessManager(state->context);
+    if (!state->cookieJar)
+        state->cookieJar = new QNetworkCookieJar(state->context);
+    manager->setCookieJar(state->cookieJar);
+    // The jar is shared: it must not go with this transport.
+    state->cookieJar->setParent(state->context);
+    return manager;
+}
+
+// The transport shared by the operations of one trust policy.
+QNetworkAccessManager *networkManager(const QByteArray &trustPolicy)
+{
+    NetworkThread *state = networkThreadState();
+    QNetworkAccessManager *&manager = state->managers[trustPolicy];
+    if (!manager)
+        manager = makeNetworkManager();
+    return manager;
 }
 
 QMutex pinsMutex;
@@ -157,6 +191,8 @@ struct ZVBRAFURLConnectionOperation::Connection
     bool holdingRedirectBody = false;
     QByteArray redirectBody;
     int redirectCount = 0;
+    // The transport of an operation with a challenge block, which shares it with no other.
+    QPointer<QNetworkAccessManager> ownManager;
 };
 
 ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &request)
@@ -281,6 +317,12 @@ qint64 ZVBRAFURLConnectionOperation::outputStreamOffset() const
     if (auto *buffer = dynamic_cast<QBuffer *>(m_outputStream.get()))
         return buffer->data().size();
     return m_outputStream->isOpen() ? m_outputStream->pos() : 0;
+}
+
+void ZVBRAFURLConnectionOperation::setResumeOffset(qint64 offset)
+{
+    QMutexLocker locker(&m_lock);
+    m_resumeOffset = offset;
 }
 
 URLCredential ZVBRAFURLConnectionOperation::credential() const
@@ -496,6 +538,9 @@ void ZVBRAFURLConnectionOperation::pause()
     if (m_state == PausedState || m_state == FinishedState || isCancelled())
         return;
     if (m_state == ExecutingState) {
+        // From here on nothing more is written (the callbacks leave a paused operation alone),
+        // so what was read is exactly what the resumed transfer must fit.
+        m_resumed = true;
         auto self = std::static_pointer_cast<ZVBRAFURLConnectionOperation>(shared_from_this());
         onNetworkThread([self]() {
             QMutexLocker locker(&self->m_lock);
@@ -517,10 +562,42 @@ void ZVBRAFURLConnectionOperation::resume()
 
 // Transfer, on the network thread ----------------------------------------------------------
 
+QByteArray ZVBRAFURLConnectionOperation::trustPolicy() const
+{
+    QMutexLocker locker(&m_lock);
+    switch (m_pinningMode) {
+    case AFSSLPinningModeNone:
+        return m_allowsInvalidSSLCertificate ? QByteArrayLiteral("any certificate")
+                                             : QByteArrayLiteral("platform trust");
+    case AFSSLPinningModePublicKey:
+    case AFSSLPinningModeCertificate: {
+        // Pinning ignores the allowance; the pins decide, so they are part of the policy.
+        QCryptographicHash pins(QCryptographicHash::Sha256);
+        for (const QByteArray &certificate : pinnedCertificates()) {
+            pins.addData(QByteArray::number(certificate.size()) + ':');
+            pins.addData(certificate);
+        }
+        return QByteArrayLiteral("pinned ") + QByteArray::number(int(m_pinningMode)) + ' '
+            + pins.result().toHex();
+    }
+    }
+    return QByteArray();
+}
+
 void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
 {
     dropConnection();
-    QNetworkAccessManager *manager = networkManager();
+    m_connection = std::make_unique<Connection>();
+    Connection &connection = *m_connection;
+    connection.currentRequest = request;
+    // Connections are reused only within a trust policy (see NetworkThread).
+    QNetworkAccessManager *manager = nullptr;
+    if (m_challengeBlock) {
+        connection.ownManager = makeNetworkManager();
+        manager = connection.ownManager;
+    } else {
+        manager = networkManager(trustPolicy());
+    }
     NetworkThread *state = networkThreadState();
     if (!manager->property("answersAuthentication").toBool()) {
         manager->setProperty("answersAuthentication", true);
@@ -530,9 +607,6 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
                                  operation->answerAuthentication(reply, authenticator);
                          });
     }
-    m_connection = std::make_unique<Connection>();
-    Connection &connection = *m_connection;
-    connection.currentRequest = request;
 
     QNetworkRequest networkRequest = request.networkRequest();
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -609,6 +683,9 @@ void ZVBRAFURLConnectionOperation::dropConnection()
             reply->abort();
         reply->deleteLater();
     }
+    // Its connections close with it.
+    if (QNetworkAccessManager *manager = connection->ownManager)
+        manager->deleteLater();
 }
 
 void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)
@@ -624,7 +701,7 @@ void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)
 void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -634,15 +711,98 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_responseStringEncoding.reset();
     m_connection->holdingRedirectBody = m_redirectBlock && isRedirectStatus(status.toInt())
         && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+    if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
+        return;
     std::shared_ptr<QIODevice> stream = outputStream();
     if (!stream->isOpen())
         stream->open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
+namespace {
+
+// The first byte of a "Content-Range: bytes first-last/length" value; none for any other form.
+std::optional<qint64> contentRangeStart(const QString &value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(value.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool firstOk = false;
+    bool lastOk = false;
+    const qint64 first = match.captured(1).toLongLong(&firstOk);
+    const qint64 last = match.captured(2).toLongLong(&lastOk);
+    if (!firstOk || !lastOk || last < first)
+        return std::nullopt;
+    return first;
+}
+
+} // namespace
+
+bool ZVBRAFURLConnectionOperation::takeResumedResponse(QNetworkReply *reply)
+{
+    if (!m_resumed)
+        return true;
+    m_resumed = false;
+    const std::optional<qint64> offset = std::exchange(m_resumeOffset, std::nullopt);
+    const int status = m_response && m_response->isHTTP() ? m_response->statusCode() : 200;
+    if (offset && status == 206) {
+        // The rest of the body, if it starts where what was read ends.
+        const std::optional<qint64> first = contentRangeStart(m_response->valueForHeader(QStringLiteral("Content-Range")));
+        if (first && *first == *offset && outputStreamOffset() == *offset)
+            return true;
+    }
+    if (!offset || status == 200) {
+        // The whole body: it replaces what was read rather than follow it.
+        if (dropBytesRead())
+            return true;
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotWriteToFile,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                             ZVBRAFNetworking::localizedString(
+                                 QStringLiteral("The output stream cannot drop the bytes read before the pause."))},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        connectionDidFail(error);
+        return false;
+    }
+    NetworkError error(QString::fromLatin1(ZVBRAFNetworkingErrorDomain), URLErrorBadServerResponse,
+                       {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                         ZVBRAFNetworking::localizedString(
+                             QStringLiteral("Expected a 206 response from byte %1 or a 200 response to the resumed request, got %2"))
+                             .arg(*offset)
+                             .arg(status)},
+                        {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+    error.setFailingURLRequest(m_request);
+    if (m_response)
+        error.setFailingURLResponse(*m_response);
+    Q_UNUSED(reply);
+    connectionDidFail(error);
+    return false;
+}
+
+bool ZVBRAFURLConnectionOperation::dropBytesRead()
+{
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (auto *buffer = dynamic_cast<QBuffer *>(stream.get())) {
+        buffer->buffer().clear();
+        if (buffer->isOpen())
+            buffer->seek(0);
+    } else if (auto *file = dynamic_cast<QFileDevice *>(stream.get())) {
+        if (!file->resize(0))
+            return false;
+        if (file->isOpen())
+            file->seek(0);
+    } else if (stream->isOpen() && stream->pos() > 0) {
+        // No way to take back what a stream of another kind was given.
+        return false;
+    }
+    m_totalBytesRead = 0;
+    return true;
+}
+
 void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     if (!reply->isOpen())
         return;
@@ -690,7 +850,7 @@ void ZVBRAFURLConnectionOperation::connectionDidSendBodyData(qint64 sent, qint64
 void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
 {
     QMutexLocker locker(&m_lock);
-    if (!m_connection || m_connection->reply != reply)
+    if (!m_connection || m_connection->reply != reply || m_state != ExecutingState)
         return;
     connectionDidReceiveData(reply);
     if (!m_connection)
@@ -746,6 +906,8 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
             return;
         // Not followed: the redirect is the answer, body and all.
         m_connection->holdingRedirectBody = false;
+        if (!takeResumedResponse(reply))
+            return;
         const QByteArray held = m_connection->redirectBody;
         std::shared_ptr<QIODevice> stream = outputStream();
         if (!stream->isOpen())

@@ -24,8 +24,11 @@ enum AFSSLPinningMode : qint32 {
 // Runs one URL request as a concurrent operation. All transport work happens on one shared
 // network thread; the body received is written to the output stream (memory unless set);
 // progress is reported on the main thread. It can be paused (the transfer stops and starts
-// afresh on resume), resumed, cancelled, archived and copied. Server certificates are judged
-// by the platform's trust unless a pinning mode asks for the pinned certificates or keys.
+// afresh on resume, its answer replacing what had been read), resumed, cancelled, archived
+// and copied. Server certificates are judged
+// by the platform's trust unless a pinning mode asks for the pinned certificates or keys; a
+// kept-alive connection is reused only by operations that judge certificates alike (same
+// pinning mode and pins, same allowance, no challenge block of their own).
 class ZVBRAFURLConnectionOperation : public Operation
 {
 public:
@@ -122,6 +125,12 @@ protected:
     void copyPropertiesTo(ZVBRAFURLConnectionOperation &other) const;
     // Bytes written to the output stream so far.
     qint64 outputStreamOffset() const;
+    // Called by a subclass's pause when the resumed transfer asks for the body from `offset`
+    // on (a range request). If the pause interrupts a transfer, the answer to the resumed one
+    // is taken only as a 206 whose Content-Range starts at `offset` (appended to what was
+    // read) or as a 200 (what was read is dropped for the whole body); anything else fails
+    // the operation. Without it a resumed transfer's answer is the whole body again.
+    void setResumeOffset(qint64 offset);
 
 private:
     struct Connection;
@@ -130,6 +139,9 @@ private:
     void operationDidStart();
     void cancelConnection();
     void finish();
+    // What decides how a server's certificate chain is judged when no challenge block does:
+    // operations of one policy may share kept-alive connections.
+    QByteArray trustPolicy() const;
     void startConnection(const URLRequest &request);
     void dropConnection();
     void connectionDidFail(const NetworkError &error);
@@ -137,6 +149,8 @@ private:
     void connectionDidReceiveData(QNetworkReply *reply);
     void connectionDidFinish(QNetworkReply *reply);
     void connectionDidSendBodyData(qint64 sent, qint64 total);
+    bool takeResumedResponse(QNetworkReply *reply);
+    bool dropBytesRead();
     bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
     void answerAuthentication(QNetworkReply *reply, class QAuthenticator *authenticator);
     NetworkError cancelledError() const;
@@ -151,6 +165,9 @@ private:
     mutable std::optional<QString> m_responseString;
     mutable std::optional<QByteArray> m_responseStringEncoding;
     std::atomic<qint64> m_totalBytesRead{0};
+    // Set when a pause interrupts a transfer: the next answer must fit what was read (above).
+    bool m_resumed = false;
+    std::optional<qint64> m_resumeOffset;
     std::shared_ptr<QIODevice> m_outputStream;
     URLCredential m_credential;
     bool m_allowsInvalidSSLCertificate = false;

@@ -26,3 +26,9 @@ std::shared_ptr<T> zvbrViewControllerFromNIB(Args &&...args)
 // completion receives the result. Returns the dialog (it keeps itself alive while open).
 std::shared_ptr<ZVBRDialogController> zvbrShowAsDialogWithCompletion(
     std::shared_ptr<ViewController> controller, std::function<void(qint64 result)> completion = {});
+
+// The view controller registered in the class registry under `className`; while no such
+// class is registered (its screen is not built yet), a placeholder titled `title` that says so.
+std::shared_ptr<ViewController> zvbrViewControllerNamed(const QString &className, const QString &title);
+// The placeholder alone: the title as subject, "This view is not built yet." below it.
+std::shared_ptr<ViewController> zvbrPlaceholderViewController(const QString &title);

@@ -6,12 +6,17 @@
 #include "ZVBRContainerView.h"
 #include "ZVBRControlCellView.h"
 #include "ZVBRCurrencyTextField.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRHorizontalLineSeparatorView.h"
 #include "ZVBRLoadingView.h"
+#include "ZVBRQuickSearchField.h"
 #include "ZVBRSeparatorLabel.h"
+#include "ZVBRStackView.h"
 #include "ZVBRWindowStayOnTopButton.h"
 #include "ZVKFContainerInternalView.h"
 #include "ZVWGButton.h"
+
+#include <QTabBar>
 
 namespace {
 template<class T>
@@ -36,6 +41,11 @@ void zvbrRegisterInterfaceKitWidgets()
         registerWidget<ZVBRSeparatorLabel>("ZVBRSeparatorLabel");
         registerWidget<ZVBRWindowStayOnTopButton>("ZVBRWindowStayOnTopButton");
         registerWidget<ZVWGButton>("ZVWGButton");
+        registerWidget<ZVBRDatePicker>("ZVBRDatePicker");
+        registerWidget<ZVBRQuickSearchField>("ZVBRQuickSearchField");
+        registerWidget<ZVBRStackView>("ZVBRStackView");
+        // The segmented control of the navigation forms.
+        registerWidget<QTabBar>("QTabBar");
         return true;
     }();
     Q_UNUSED(registered);

@@ -2,10 +2,9 @@
 
 #include "ViewController.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <memory>
-
-class QLabel;
 
 // Fills a pane that has nothing else to show with a bold subject line and a message below
 // it (form "ZVKFMessageViewController").

@@ -139,7 +139,37 @@ void MCUserDefaults::resetRegistrations()
     r.defaults.clear();
 }
 
+MCUserDefaults::ReadSnapshot::ReadSnapshot(MCUserDefaults &defaults)
+    : m_defaults(defaults)
+{
+    ++m_defaults.m_snapshotHolds;
+}
+
+MCUserDefaults::ReadSnapshot::~ReadSnapshot()
+{
+    if (--m_defaults.m_snapshotHolds == 0)
+        m_defaults.m_snapshot.clear();
+}
+
+void MCUserDefaults::forgetSnapshotValue(const QString &key)
+{
+    m_snapshot.remove(key);
+}
+
 QVariant MCUserDefaults::objectForKey(const QString &key) const
+{
+    if (m_snapshotHolds > 0) {
+        const auto found = m_snapshot.constFind(key);
+        if (found != m_snapshot.cend())
+            return *found;
+    }
+    QVariant value = readObjectForKey(key);
+    if (m_snapshotHolds > 0)
+        m_snapshot.insert(key, value);
+    return value;
+}
+
+QVariant MCUserDefaults::readObjectForKey(const QString &key) const
 {
     QString error;
     const std::optional<QByteArray> stored = m_store.userDefault(key, &error);
@@ -165,6 +195,7 @@ bool MCUserDefaults::hasStoredValueForKey(const QString &key) const
 
 bool MCUserDefaults::setObject(const QVariant &value, const QString &key)
 {
+    forgetSnapshotValue(key);
     if (key.isEmpty()) {
         m_lastError = QStringLiteral("A user default needs a key.");
         return false;
@@ -189,53 +220,92 @@ bool MCUserDefaults::setObject(const QVariant &value, const QString &key)
 bool MCUserDefaults::updateObjectForKey(const QString &key,
                                         const std::function<QVariant(const QVariant &)> &change)
 {
+    return updateObjectsForKeys({key}, [&](const QVariantMap &current) {
+        return QVariantMap{{key, change(current.value(key))}};
+    });
+}
+
+bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
+                                          const std::function<QVariantMap(const QVariantMap &)> &change)
+{
+    for (const QString &key : keys)
+        forgetSnapshotValue(key);
     auto fail = [this](const QString &message) {
         m_lastError = message;
         HLOG(QStringLiteral("error: %1").arg(message));
         return false;
     };
-    if (key.isEmpty())
+    QStringList ordered = keys;
+    ordered.sort();
+    ordered.removeDuplicates();
+    if (ordered.isEmpty() || ordered.contains(QString()))
         return fail(QStringLiteral("A user default needs a key."));
+    const QString names = QStringLiteral("\"%1\"").arg(ordered.join(QStringLiteral("\", \"")));
     QString error;
     if (!m_store.beginTransaction(&error))
-        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, error));
+        return fail(QStringLiteral("The value of %1 cannot be changed: %2").arg(names, error));
     auto abandon = [&](const QString &message) {
         m_store.rollbackTransaction();
-        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, message));
+        return fail(QStringLiteral("The value of %1 cannot be changed: %2").arg(names, message));
     };
-    const std::optional<QByteArray> stored = m_store.userDefaultForUpdate(key, &error);
-    if (!error.isEmpty())
-        return abandon(error);
-    QVariant current;
-    if (stored) {
-        const PropertyList::ReadResult result = PropertyList::read(*stored);
-        if (!result.ok())
-            HLOG(QStringLiteral("error: the stored value of \"%1\" cannot be read: %2").arg(key, result.error));
-        else
-            current = result.value;
+    QVariantMap current;
+    QHash<QString, QByteArray> storedTexts;
+    for (const QString &key : std::as_const(ordered)) {
+        const std::optional<QByteArray> stored = m_store.userDefaultForUpdate(key, &error);
+        if (!error.isEmpty())
+            return abandon(error);
+        QVariant value;
+        if (stored) {
+            storedTexts.insert(key, *stored);
+            const PropertyList::ReadResult result = PropertyList::read(*stored);
+            if (!result.ok())
+                HLOG(QStringLiteral("error: the stored value of \"%1\" cannot be read: %2").arg(key, result.error));
+            else
+                value = result.value;
+        }
+        if (!value.isValid())
+            value = registeredDefaultForKey(key);
+        if (value.isValid())
+            current.insert(key, value);
     }
-    if (!current.isValid())
-        current = registeredDefaultForKey(key);
 
-    const QVariant value = change(current);
-    bool written = false;
-    if (!value.isValid() || Json::isNull(value)) {
-        written = m_store.removeUserDefault(key, &error);
-    } else {
-        const QByteArray text = PropertyList::write(value, &error);
-        if (text.isEmpty() || !error.isEmpty())
-            return abandon(error.isEmpty() ? QStringLiteral("it has no property-list form.") : error);
-        written = m_store.setUserDefault(key, text, &error);
+    QVariantMap changed;
+    try {
+        changed = change(current);
+    } catch (...) {
+        m_store.rollbackTransaction(); // never leave the keys locked
+        throw;
     }
-    if (!written)
-        return abandon(error);
+    for (const QString &key : std::as_const(ordered)) {
+        bool written = false;
+        if (!changed.contains(key)) {
+            // Put back as it was: on PostgreSQL locking a missing key made an empty row.
+            written = storedTexts.contains(key) ? m_store.setUserDefault(key, storedTexts.value(key), &error)
+                                                : m_store.removeUserDefault(key, &error);
+            if (!written)
+                return abandon(error);
+            continue;
+        }
+        const QVariant value = changed.value(key);
+        if (!value.isValid() || Json::isNull(value)) {
+            written = m_store.removeUserDefault(key, &error);
+        } else {
+            const QByteArray text = PropertyList::write(value, &error);
+            if (text.isEmpty() || !error.isEmpty())
+                return abandon(error.isEmpty() ? QStringLiteral("it has no property-list form.") : error);
+            written = m_store.setUserDefault(key, text, &error);
+        }
+        if (!written)
+            return abandon(error);
+    }
     if (!m_store.commitTransaction(&error))
-        return fail(QStringLiteral("The value of \"%1\" cannot be changed: %2").arg(key, error));
+        return fail(QStringLiteral("The value of %1 cannot be changed: %2").arg(names, error));
     return true;
 }
 
 bool MCUserDefaults::removeObjectForKey(const QString &key)
 {
+    forgetSnapshotValue(key);
     QString error;
     if (!m_store.removeUserDefault(key, &error)) {
         m_lastError = error;

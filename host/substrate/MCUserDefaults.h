@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -55,6 +56,13 @@ public:
     // other database work. false (and lastError()) when the value cannot be stored; the key
     // is then as it was.
     bool updateObjectForKey(const QString &key, const std::function<QVariant(const QVariant &)> &change);
+    // The same for values that must change together: every key is locked (in sorted order,
+    // so two writers of overlapping keys cannot deadlock) and all are stored in one
+    // transaction. `change` gets the current values by key (a key without one is left out)
+    // and returns the values to store by key; a key it leaves out keeps its value, an
+    // invalid value removes it.
+    bool updateObjectsForKeys(const QStringList &keys,
+                              const std::function<QVariantMap(const QVariantMap &)> &change);
     QStringList storedKeys() const;
 
     // Typed access; a value of another kind reads as the empty value of the type.
@@ -79,7 +87,28 @@ public:
 
     QString lastError() const { return m_lastError; }
 
+    // While one is held, a key read again answers from memory what its first read gave
+    // (writes through this object keep the memory in step): for a batch of many reads that
+    // should see one state, such as a report over hundreds of lines. Holds nest; the
+    // memory goes with the outermost.
+    class ReadSnapshot
+    {
+    public:
+        explicit ReadSnapshot(MCUserDefaults &defaults);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    private:
+        MCUserDefaults &m_defaults;
+    };
+
 private:
+    QVariant readObjectForKey(const QString &key) const;
+    void forgetSnapshotValue(const QString &key);
+
     SqlStore &m_store;
     mutable QString m_lastError;
+    int m_snapshotHolds = 0;
+    mutable QHash<QString, QVariant> m_snapshot;
 };

@@ -1,13 +1,29 @@
 #include "ZVBRClassRegistration.h"
 
 #include "ClassRegistry.h"
+#include "GWContact+ZVBR.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
-#include "ZVBRPlaceholderView.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
+#include "GWLineItem+ZVBR.h"
+#include "GWProject+ZVBR.h"
+#include "ZVBRActivitySideBarView.h"
+#include "ZVBRBidrellStackView.h"
+#include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRProductReorderingSideBarView.h"
 #include "ZVBRProductScreens.h"
+#include "ZVBRProductSideBarView.h"
+#include "ZVBRReportingSideBarView.h"
+#include "ZVBRSalesPendingStockSummarySideBarView.h"
+#include "ZVBRStockQuantitySideBarView.h"
+#include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
+#include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -23,23 +39,32 @@ void zvbrRegisterClasses(const QString &bundlePath)
     bundlePathStorage() = bundlePath;
     if (!bundlePath.isEmpty())
         zvbrSetPluginBundlePath(bundlePath);
-    ClassRegistry &registry = ClassRegistry::shared();
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
+    zvbrRegisterOpportunityKeys();
+    zvbrRegisterProjectKeys();
+    zvbrRegisterContactKeys();
+    zvbrRegisterOrganizationKeys();
+    zvbrRegisterEstimateReportKeys();
+    zvbrRegisterLineItemReportKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     zvbrInstallTabsScreens();
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
-    // Screens still to be built show their title until their own classes replace these.
-    for (const auto &item : ZVDayliteBidrell::sidebarItems()) {
-        const QString title = item.title;
-        registry.registerClass(item.viewClassName, [title]() -> QObject * { return new ZVBRPlaceholderView(title); });
-    }
-    registry.registerClass(QString::fromLatin1(ZVDayliteBidrell::ObjectTabViewClass),
-                           []() -> QObject * { return new ZVBRPlaceholderView(QStringLiteral("Vendamo")); });
+    // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
+    REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
+    REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
+    REGISTER_CLASS_NAMED(ZVBRProductSideBarView, "ZVBRProductSideBarView");
+    REGISTER_CLASS_NAMED(ZVBRStockValuationSideBarView, "ZVBRStockValuationSideBarView");
+    REGISTER_CLASS_NAMED(ZVBRStockQuantitySideBarView, "ZVBRStockQuantitySideBarView");
+    REGISTER_CLASS_NAMED(ZVBRSalesPendingStockSummarySideBarView, "ZVBRSalesPendingStockSummarySideBarView");
+    REGISTER_CLASS_NAMED(ZVBRProductReorderingSideBarView, "ZVBRProductReorderingSideBarView");
+    REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
+    REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
+    REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
 }
 
 QString zvbrBundlePath()

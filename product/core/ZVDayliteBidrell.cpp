@@ -23,8 +23,18 @@
 namespace {
 const QStringList kObjectTabEntities{QStringLiteral("Contact"), QStringLiteral("Organization"),
                                      QStringLiteral("Opportunity"), QStringLiteral("Project")};
-const QStringList kAccountingConnectors{QStringLiteral("ZVXeroConnector"), QStringLiteral("ZVMoneyWorksConnector"),
-                                        QStringLiteral("ZVSaasuConnector")};
+// The accounting connectors by class name, in the order they are looked for, with the name
+// of the accounting system each one talks to.
+struct AccountingConnector
+{
+    const char *className;
+    const char *name;
+};
+constexpr AccountingConnector kAccountingConnectors[] = {
+    {"ZVXeroConnector", "Xero"},
+    {"ZVMoneyWorksConnector", "MoneyWorks"},
+    {"ZVSaasuConnector", "Saasu"},
+};
 } // namespace
 
 ZVDayliteBidrell::ZVDayliteBidrell(QObject *parent)
@@ -174,9 +184,9 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
 {
     const ClassRegistry &registry = ClassRegistry::shared();
     m_accountingPluginName.clear();
-    for (const QString &name : kAccountingConnectors) {
-        if (registry.hasClass(name)) {
-            m_accountingPluginName = name;
+    for (const AccountingConnector &connector : kAccountingConnectors) {
+        if (registry.hasClass(QString::fromLatin1(connector.className))) {
+            m_accountingPluginName = QString::fromLatin1(connector.name);
             break;
         }
     }

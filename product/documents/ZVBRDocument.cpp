@@ -1,5 +1,6 @@
 #include "ZVBRDocument.h"
 
+#include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
@@ -27,6 +28,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRightsUsageConnector.h"
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRTax.h"
 #include "GWLineItem.h"
@@ -47,6 +49,7 @@ const QString SupplierOrderOpportunityIDKey = QStringLiteral("supplierOrderOppor
 const QString WarehouseIDKey = QStringLiteral("warehouseID");
 const QString PaymentPlanDataKey = QStringLiteral("paymentPlanData");
 const QString ApprovalUserIDKey = QStringLiteral("approvalUserID");
+const QString ApprovalDateKey = QStringLiteral("approvalDate");
 
 const QString DraftStatus = QStringLiteral("draft");
 
@@ -662,7 +665,21 @@ QVariant ZVBRDocument::approvedByID() const
 
 void ZVBRDocument::setApprovedByID(const QVariant &userID)
 {
-    setValueInData(integerKey(userID), ApprovalUserIDKey);
+    const QVariant id = integerKey(userID);
+    if (id.isValid())
+        m_objectData.insert(ApprovalDateKey, toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now())));
+    else
+        m_objectData.remove(ApprovalDateKey);
+    setValueInData(id, ApprovalUserIDKey);
+}
+
+QDateTime ZVBRDocument::approvalDate() const
+{
+    const auto seconds = decimalFromVariant(m_objectData.value(ApprovalDateKey));
+    const auto whole = seconds ? seconds->truncatedToInt64() : std::nullopt;
+    if (!whole || *whole < INT32_MIN || *whole > INT32_MAX)
+        return {};
+    return ReferenceDate::dateFromWholeSeconds(qint32(*whole));
 }
 
 bool ZVBRDocument::requiresApproval()
@@ -726,15 +743,19 @@ QString ZVBRDocument::currencyCode()
     const QString stored = stringForKey(SalesCurrencyCodeKey);
     if (!stored.isEmpty())
         return stored;
-    QString code;
-    if (auto job = m_estimate->opportunity())
-        code = zvbrSalesCurrencyCode(*job);
-    if (code.isEmpty())
-        code = ZVBRCurrency::primaryCurrencyCode();
+    const QString code = defaultCurrencyCode();
     setValueInData(code, SalesCurrencyCodeKey);
     for (const auto &line : lineItems())
         line->setSalesCurrencyCode(code);
     return code;
+}
+
+QString ZVBRDocument::defaultCurrencyCode()
+{
+    QString code;
+    if (auto job = m_estimate->opportunity())
+        code = zvbrSalesCurrencyCode(*job);
+    return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
 bool ZVBRDocument::setCurrencyCode(const QString &code)
@@ -746,7 +767,9 @@ bool ZVBRDocument::setCurrencyCode(const QString &code)
         return false;
     }
     setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
-    const QString lineCode = code.isEmpty() ? currencyCode() : code;
+    // A cleared code stays cleared: the lines take the job's currency of now, and the
+    // document keeps following the job's currency rather than being pinned to it here.
+    const QString lineCode = code.isEmpty() ? defaultCurrencyCode() : code;
     for (const auto &line : lineItems())
         line->setSalesCurrencyCode(lineCode);
     return true;
@@ -836,13 +859,17 @@ Decimal ZVBRDocument::unitsTotalForTimeBasedLineItems()
 
 std::optional<Decimal> ZVBRDocument::effectiveMargin()
 {
-    const auto lines = lineItems();
+    // The host lines' totals are in the primary currency while a line's profit is in the
+    // document's: the profit is brought to the primary currency at each line's own rate.
     Decimal hostTotal;
-    for (const auto &line : lines)
+    Decimal profit;
+    for (const auto &line : lineItems()) {
         hostTotal += line->lineItem()->total();
+        profit += line->profit() / line->cachedSalesCurrencyRate();
+    }
     if (hostTotal.sign() <= 0)
         return std::nullopt;
-    return sum(lines, {&ZVBRLineItem::profit}) / hostTotal;
+    return profit / hostTotal;
 }
 
 QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::timeBasedLineItems() const
@@ -884,15 +911,15 @@ QList<std::shared_ptr<ZVBRTax>> ZVBRDocument::appliedTaxes() const
 
 QString ZVBRDocument::subtotalString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(subtotal());
+    return currencyFormatter().stringFromNumber(subtotal());
 }
 QString ZVBRDocument::taxTotalString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(taxTotal());
+    return currencyFormatter().stringFromNumber(taxTotal());
 }
 QString ZVBRDocument::totalString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(total());
+    return currencyFormatter().stringFromNumber(total());
 }
 QString ZVBRDocument::currencyAccountString()
 {
@@ -978,6 +1005,8 @@ void ZVBRDocument::refreshAdditionalBURLineItems()
     std::optional<Decimal> percentage;
     if (baseUsageRateProvider())
         percentage = baseUsageRateProvider()(m_estimate);
+    else if (auto rightsUsage = rightsUsageConnector())
+        percentage = rightsUsage->baseUsageRateTotalForEstimate(m_estimate);
     std::shared_ptr<ZVBRLineItem> feeLine;
     for (const auto &line : lineItems()) {
         if (line->isAdditionalBUR()) {
@@ -1002,7 +1031,19 @@ void ZVBRDocument::refreshAdditionalBURLineItems()
 
 QString ZVBRDocument::taxTotalStringForTaxID(const QVariant &taxID)
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(taxTotalForTaxID(taxID));
+    return currencyFormatter().stringFromNumber(taxTotalForTaxID(taxID));
+}
+QString ZVBRDocument::outstandingBalanceString()
+{
+    return currencyFormatter().stringFromNumber(outstandingBalance());
+}
+QString ZVBRDocument::paymentTotalString()
+{
+    return currencyFormatter().stringFromNumber(paymentTotal());
+}
+ZVBRNumberFormatter ZVBRDocument::currencyFormatter()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode());
 }
 
 // ---- Key-value access
@@ -1044,6 +1085,8 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
         {QStringLiteral("statusString"), [](ZVBRDocument &d) { return QVariant(d.statusString()); }},
         {QStringLiteral("statusDisplayString"), [](ZVBRDocument &d) { return QVariant(d.statusDisplayString()); }},
         {QStringLiteral("approvedByID"), [](ZVBRDocument &d) { return d.approvedByID(); }},
+        {QStringLiteral("approvalDate"), [](ZVBRDocument &d) { return QVariant(d.approvalDate()); }},
+        {QStringLiteral("isLocked"), [](ZVBRDocument &d) { return QVariant(d.isLocked()); }},
         {QStringLiteral("objectData"), [](ZVBRDocument &d) { return QVariant(d.objectData()); }},
         {QStringLiteral("estimate"), [](ZVBRDocument &d) { return KVC::wrap(d.estimate()); }},
         {QStringLiteral("nativeEstimate"), [](ZVBRDocument &d) { return KVC::wrap(d.estimate()); }},
@@ -1088,6 +1131,8 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
         {QStringLiteral("subtotalString"), &ZVBRDocument::subtotalString},
         {QStringLiteral("taxTotalString"), &ZVBRDocument::taxTotalString},
         {QStringLiteral("totalString"), &ZVBRDocument::totalString},
+        {QStringLiteral("outstandingBalanceString"), &ZVBRDocument::outstandingBalanceString},
+        {QStringLiteral("paymentTotalString"), &ZVBRDocument::paymentTotalString},
         {QStringLiteral("currencyAccountString"), &ZVBRDocument::currencyAccountString},
         {QStringLiteral("clientOrderNumber"), &ZVBRDocument::clientOrderNumber},
     };

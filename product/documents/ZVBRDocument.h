@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Interaction.h"
 #include "KeyValueCoding.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -25,9 +28,14 @@ class ZVBRLineItem;
 class ZVBRLocation;
 class ZVBRObjective;
 class ZVBRAccountingConnector;
+class ZVBRNumberFormatter;
+class ZVBRRightsUsageConnector;
 class ZVBRPaymentAllocation;
 class ZVBRProductGrouping;
 class ZVBRTax;
+class MCReportGenerator;
+class MCReportLayout;
+class MCReportWrapper;
 
 // A sales document: one host estimate plus a data dictionary for everything the estimate
 // has no field for, kept as JSON in the estimate's "Estimate" connector-map row. Every kind
@@ -61,6 +69,32 @@ public:
     static std::shared_ptr<ZVBRDocument> initWithEstimateID(const QVariant &estimateID);
 
     ~ZVBRDocument() override;
+
+    // ---- Creation and conversion (ZVBRDocument+Creation.cpp)
+
+    // A new draft of the type (0 makes a quote), for the opportunity (its parties and
+    // addresses; an invoice also makes sure the job has a project and shows it), or from the
+    // parent (its parties, addresses, currency and delivery reference, and its lines
+    // converted for the new type). A pair the conversion table refuses shows
+    // createDocumentErrorAlert and gives nullptr, having made nothing. nullptr too while
+    // signed off or when the estimate cannot be saved.
+    static std::shared_ptr<ZVBRDocument> createDocumentWithType(unsigned typeCode,
+                                                                const std::shared_ptr<GWOpportunity> &opportunity,
+                                                                const std::shared_ptr<ZVBRDocument> &parent);
+    static std::shared_ptr<ZVBRDocument> createQuoteForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    static std::shared_ptr<ZVBRDocument> createInvoiceForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    // The line behaviour for converting a parent of one type into a new document of
+    // another: a behaviour name, an empty text for none, nullopt for a refused pair.
+    static std::optional<QString> conversionBehaviour(unsigned parentTypeCode, unsigned newTypeCode);
+    static Interaction::Alert createDocumentErrorAlert();
+    // How a record is shown in the host (the job's project of a new invoice); the default
+    // asks the active main window. Screens or tests may replace it; empty shows nothing.
+    using ObjectPresenter = std::function<void(const std::shared_ptr<DLPObject> &record, bool inNewTab)>;
+    static void setObjectPresenter(ObjectPresenter presenter);
+    // The rights-usage sibling plug-in's bridge (nullptr: none installed).
+    static void setRightsUsageConnector(std::shared_ptr<ZVBRRightsUsageConnector> connector);
+    static std::shared_ptr<ZVBRRightsUsageConnector> rightsUsageConnector();
+
 
     std::shared_ptr<GWEstimate> estimate() const { return m_estimate; }
     std::shared_ptr<GWEstimate> nativeEstimate() const { return m_estimate; }
@@ -175,14 +209,30 @@ public:
     void setStatusString(const QString &status);
     QString statusDisplayString();
 
-    // Approval: the approving user's ID ("approvalUserID"), invalid when none.
+    // Approval: the approving user's ID ("approvalUserID"), invalid when none. Setting an
+    // ID stores the time of approval with it; setting none removes both.
     QVariant approvedByID() const;
     void setApprovedByID(const QVariant &userID);
+    // The approval time in whole seconds; null without one.
+    QDateTime approvalDate() const;
     // Whether a sent document waits for a manager: only while sales approval is on, only
     // quotes, invoices, proformas and sales orders, and only when the margin is unknown or
     // at most the margin threshold, or the primary-currency total reaches the value
     // threshold.
     bool requiresApproval();
+
+    // ---- Locking and deletion (ZVBRDocument+Locking.cpp)
+    // Locked while the estimate holds a PDF.
+    bool isLocked() const;
+    // Removes the PDF with its stored file (unlocks), sets the status back to "draft" unless
+    // payments are allocated, clears the approval and saves. Refused with an alert, changing
+    // nothing, for an invoice or supplier order whose lines moved stock. Returns whether it
+    // was cleared and saved.
+    bool clearPDFDocument();
+    // Deletes the lines, the data row and the estimate, then saves. Refused with an alert,
+    // removing nothing, for an invoice or supplier order whose lines moved stock. Returns
+    // whether the document was deleted.
+    bool deleteDocument();
 
     // ---- Parties and addresses (ZVBRDocument+Parties.cpp)
     // Up to three parties (people or organisations), each with an attention-to person and
@@ -244,7 +294,8 @@ public:
     // The stored code; when missing, the job's sales currency or the primary currency,
     // stored and given to every line.
     QString currencyCode();
-    // Refused (alert, false) while payments are allocated to the document.
+    // Refused (alert, false) while payments are allocated to the document. An empty code
+    // removes the stored one, so the document follows the job's currency again.
     bool setCurrencyCode(const QString &code);
     std::shared_ptr<ZVBRCurrency> currency();
 
@@ -273,7 +324,8 @@ public:
     // Not rounded.
     Decimal profitTotal();
     Decimal unitsTotalForTimeBasedLineItems();
-    // Profit over the host lines' total; nullopt when that total is not above 0.
+    // Profit over the lines' total before tax, both in the primary currency; nullopt when
+    // that total is not above 0.
     std::optional<Decimal> effectiveMargin();
     QList<std::shared_ptr<ZVBRLineItem>> timeBasedLineItems() const;
     QList<std::shared_ptr<ZVBRLineItem>> nonTimeBasedLineItems() const;
@@ -283,6 +335,10 @@ public:
     QString taxTotalString();
     QString totalString();
     QString taxTotalStringForTaxID(const QVariant &taxID);
+    QString outstandingBalanceString();
+    QString paymentTotalString();
+    // The number formatter for the document currency.
+    ZVBRNumberFormatter currencyFormatter();
     QString currencyAccountString();
     // Sum of the lines' values subject to rights-usage fees, rounded.
     Decimal subtotalForBURApplicableLineItems();
@@ -293,7 +349,7 @@ public:
     // percentage (none without the sibling plug-in): created or repriced while the
     // percentage and the applicable subtotal are above 0, deleted otherwise.
     void refreshAdditionalBURLineItems();
-    // Where the percentage comes from (the rights-usage plug-in bridge sets it).
+    // Where the percentage comes from when set; otherwise the rights-usage connector.
     using BaseUsageRateProvider = std::function<std::optional<Decimal>(const std::shared_ptr<GWEstimate> &)>;
     static void setBaseUsageRateProvider(BaseUsageRateProvider provider);
 
@@ -357,6 +413,48 @@ public:
 
     // ---- end of payment, stock and accounting status
 
+    // ---- PDF (ZVBRDocument+PDF.cpp)
+    // The document goes out as a PDF rendered from a report template for its type: an
+    // "Estimate" template with the one-print behaviour whose "ZVBRDocumentType" is the
+    // type's report-template key.
+
+    // Keys of the create-PDF options: a flag per layout option ("showDocumentName"...), in
+    // the order the create-PDF dialog walks them, and the three values.
+    static QStringList layoutOptionKeys();
+    static constexpr const char *HeaderTextOption = "headerText";
+    // The chosen bank account's and terms record's IDs.
+    static constexpr const char *BankAccountOption = "bankAccount";
+    static constexpr const char *TermsAndConditionsOption = "termsAndConditions";
+
+    QList<std::shared_ptr<MCReportWrapper>> availableReportWrappers();
+    static QList<std::shared_ptr<MCReportWrapper>> reportWrappersForDocumentType(unsigned typeCode);
+    // A generator over this document with the arguments plus the two currency formatters;
+    // with layout options, the template's pre-extraction script gets the statements that
+    // hide what the options leave out (after a marker line that replaces an earlier
+    // generated block), and "headerText", "bankAccount" and "termsAndConditions" come from
+    // the options (the records as template dictionaries).
+    std::shared_ptr<MCReportGenerator> reportGeneratorForReportWrapper(const std::shared_ptr<MCReportWrapper> &wrapper,
+                                                                       const QVariantMap &arguments,
+                                                                       const std::optional<QVariantMap> &layoutOptions);
+    // The statements the options give for a layout (without the marker line).
+    static QString layoutScriptForOptions(const QVariantMap &options, const MCReportLayout &layout);
+    // Renders the PDF first; only once it is made is a missing number assigned (and the
+    // counter advanced, in one locked step, so a failure uses up no number), the PDF stored
+    // (which locks the document), the status set to "sent", the template and options
+    // remembered and, for sales-side documents, the opportunity's summary line replaced.
+    // Without a template: the only one, the user's choice of several, or the no-template
+    // alert. A failure is shown to the user. Saves the object context. `show` opens the
+    // PDF. Returns whether a PDF was stored.
+    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show);
+    // The stored PDF titled with the document's name; nullopt when none is stored.
+    std::optional<ZVBRPDFDocument> pdfDocument();
+    QString reportWrapperName() const;
+    QVariantMap reportWrapperArguments() const;
+    // "<number>-<name>.pdf" ("<name>.pdf" without a number), slashes removed.
+    QString pdfFileName();
+    static Interaction::Alert noTemplateFoundErrorAlert();
+    static Interaction::Alert multipleTemplatesFoundErrorAlert(const QList<std::shared_ptr<MCReportWrapper>> &wrappers);
+
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;
@@ -375,6 +473,8 @@ private:
     // Stores (an invalid or empty value removes the key) and writes the row.
     void setValueInData(const QVariant &value, const QString &key);
     bool ensureConnectorMapKey();
+    // The job's sales currency, else the primary currency.
+    QString defaultCurrencyCode();
     // Saves the estimate's object context; false (logged) when it cannot.
     bool saveContext();
 

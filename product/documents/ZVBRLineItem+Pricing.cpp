@@ -381,9 +381,10 @@ void ZVBRLineItem::setMarkup(const std::optional<Decimal> &markup)
     if (!markup || costOfGoods().sign() <= 0)
         return;
     m_lineItem->setProfit(m_lineItem->costOfGoods() * *markup);
-    auto currency = ZVBRCurrency::currencyWithCode(salesCurrencyCode());
-    if (currency && currency->active() && currency->rate()) {
-        setSalePrice(m_lineItem->salePrice() * *currency->rate());
+    // The line's cached rate, not today's: setSalePrice divides by it again, and every other
+    // figure of the line is at the rate the line was priced at.
+    if (hasActiveRate(salesCurrencyCode())) {
+        setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
     } else {
         revertSalesCurrencyToPrimary();
         setSalePrice(m_lineItem->salePrice());

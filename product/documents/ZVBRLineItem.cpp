@@ -375,7 +375,8 @@ void ZVBRLineItem::showEditDialog(std::function<void(qint64 result)> completion)
 bool ZVBRLineItem::deleteLineItem()
 {
     const int type = documentTypeCode();
-    if (!fulfilledQuantity().isZero() && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
+    // The stored quantity is what this line has moved stock by, whatever the settings now.
+    if (!storedFulfilledQuantity().isZero() && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
                                         QStringLiteral("Unable to delete line item with received stock."),
                                         {QStringLiteral("OK")}));

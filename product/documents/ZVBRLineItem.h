@@ -139,6 +139,27 @@ public:
     static QList<std::shared_ptr<ZVBRLineItem>>
     createLineItemsFromSupplierOrderLineItemData(const QVariantList &entries, const std::shared_ptr<ZVBRDocument> &document);
 
+    // ---- Conversion between document types (ZVBRLineItem+Conversion.cpp)
+
+    // Behaviour names; any other name (none, "nil") copies lines plainly with freight prorated.
+    static const QString SupplierOrderBehaviour;      // "supplierOrder"
+    static const QString SalesOrderToInvoiceBehaviour; // "salesOrderToInvoice"
+    static const QString PackingSlipBehaviour;         // "packingSlip"
+
+    // A new line in the document copying this one: names, units, notes, the three currencies
+    // and their cached rates, tax, cost, sale price, warehouse, discount and freight. Not the
+    // order, grouping, codes, activity, stock quantities, links or serial numbers.
+    std::shared_ptr<ZVBRLineItem> duplicateForDocument(const std::shared_ptr<ZVBRDocument> &document);
+    // One copy per source line, in source order, each saved. "supplierOrder": bought at the
+    // cost less the product's plussage, no markup, freight, discount or tax, priced in the
+    // cost currency (the document takes it too), linked to a sales-order source line.
+    // "salesOrderToInvoice": the units not yet on the source's invoice lines, linked both
+    // ways. "packingSlip": with the serial numbers. All but "supplierOrder" prorate the
+    // freight to the copy's units.
+    static QList<std::shared_ptr<ZVBRLineItem>>
+    createLineItemsFromLineItems(const QList<std::shared_ptr<ZVBRLineItem>> &lineItems,
+                                 const std::shared_ptr<ZVBRDocument> &document, const QString &behaviour);
+
     std::shared_ptr<ZVBRProductService> productService() const;
     // Only sets the host product ID.
     void setProductService(const std::shared_ptr<ZVBRProductService> &product);

@@ -26,6 +26,31 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWContact &record)
     return party(record)->supplierOrders();
 }
 
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWContact &record)
+{
+    return party(record)->outstandingInvoices();
+}
+
+Decimal zvbrOutstandingSaleBalance(const GWContact &record)
+{
+    return party(record)->outstandingSaleBalance();
+}
+
+Decimal zvbrOutstandingPurchaseBalance(const GWContact &record)
+{
+    return party(record)->outstandingPurchaseBalance();
+}
+
+Decimal zvbrOutstandingSaleTotal(const GWContact &record)
+{
+    return party(record)->outstandingSaleTotal();
+}
+
+Decimal zvbrOutstandingPurchaseTotal(const GWContact &record)
+{
+    return party(record)->outstandingPurchaseTotal();
+}
+
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWContact &record)
 {
     return party(record)->payments();
@@ -54,4 +79,10 @@ Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record)
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact &record)
 {
     return party(record)->retainerPayments();
+}
+
+void zvbrRegisterContactKeys()
+{
+    DLPObject::registerCategoryKeys(QStringLiteral("Contact"), QStringLiteral("GWContact(ZVBR)"),
+                                    ZVBRContact::valueForCategoryKey);
 }

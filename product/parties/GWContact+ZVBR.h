@@ -15,9 +15,17 @@ class ZVBRRetainerPayment;
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWContact &record);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWContact &record);
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWContact &record);
+Decimal zvbrOutstandingSaleBalance(const GWContact &record);
+Decimal zvbrOutstandingPurchaseBalance(const GWContact &record);
+Decimal zvbrOutstandingSaleTotal(const GWContact &record);
+Decimal zvbrOutstandingPurchaseTotal(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record);
 Decimal zvbrOutstandingIncomingPaymentBalance(const GWContact &record);
 Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact &record);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterContactKeys();

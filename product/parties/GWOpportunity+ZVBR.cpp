@@ -9,7 +9,9 @@
 #include "GWOrganization.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDayliteBridgingObject.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
@@ -18,6 +20,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <algorithm>
+#include <QHash>
 #include <functional>
 
 namespace {
@@ -411,7 +414,91 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opp
     return documentsWhere(opportunity, [](ZVBRDocument &document) { return document.isSupplierOrder(); });
 }
 
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity &opportunity)
+{
+    return ZVBRBalanceSum::documentsWithMoneyDue(zvbrInvoices(opportunity));
+}
+
+Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrOutstandingInvoices(opportunity));
+    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+Decimal zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrSupplierOrders(opportunity));
+    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+QString zvbrOutstandingSaleBalanceString(GWOpportunity &opportunity)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrOutstandingInvoices(opportunity));
+    return sum.stringInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
+QString zvbrOutstandingSaleBalanceStringExcludingInvoice(GWOpportunity &opportunity, const ZVBRDocument &invoice)
+{
+    return zvbrOutstandingSaleBalanceStringExcludingEstimateID(opportunity, invoice.estimateID());
+}
+
+QString zvbrOutstandingSaleBalanceStringExcludingEstimateID(GWOpportunity &opportunity, const QVariant &estimateID)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(zvbrInvoices(opportunity), estimateID);
+    return sum.stringInCurrency(zvbrSalesCurrencyCode(opportunity));
+}
+
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity)
 {
     return ZVBRLocalHelper::createProjectForClient(nullptr, sharedOpportunity(opportunity));
+}
+
+void zvbrRegisterOpportunityKeys()
+{
+    using Getter = std::function<QVariant(GWOpportunity &)>;
+    using Wrap = ZVBRDayliteBridgingObject;
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("zvbrStatusString"), [](GWOpportunity &o) { return QVariant(zvbrStatusString(o)); }},
+        {QStringLiteral("zvbrDocumentCount"), [](GWOpportunity &o) { return QVariant(zvbrDocumentCount(o)); }},
+        {QStringLiteral("zvbrLinkedContacts"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrLinkedContacts(o)); }},
+        {QStringLiteral("zvbrDocuments"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrDocuments(o)); }},
+        {QStringLiteral("zvbrWonQuotes"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrWonQuotes(o)); }},
+        {QStringLiteral("zvbrInvoices"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrInvoices(o)); }},
+        {QStringLiteral("zvbrOutstandingInvoices"),
+         [](GWOpportunity &o) { return Wrap::wrapList(zvbrOutstandingInvoices(o)); }},
+        {QStringLiteral("zvbrSupplierOrders"), [](GWOpportunity &o) { return Wrap::wrapList(zvbrSupplierOrders(o)); }},
+        {QStringLiteral("zvbrRetainerPayments"),
+         [](GWOpportunity &o) { return Wrap::wrapList(zvbrRetainerPayments(o)); }},
+        {QStringLiteral("zvbrOutstandingSaleBalance"),
+         [](GWOpportunity &o) { return toVariant(zvbrOutstandingSaleBalance(o)); }},
+        {QStringLiteral("zvbrOutstandingPurchaseBalance"),
+         [](GWOpportunity &o) { return toVariant(zvbrOutstandingPurchaseBalance(o)); }},
+        {QStringLiteral("zvbrOutstandingSaleBalanceString"),
+         [](GWOpportunity &o) { return QVariant(zvbrOutstandingSaleBalanceString(o)); }},
+        {QStringLiteral("zvbrClientOrderNumber"), [](GWOpportunity &o) { return QVariant(zvbrClientOrderNumber(o)); }},
+        {QStringLiteral("zvbrSalesCurrencyCode"), [](GWOpportunity &o) { return QVariant(zvbrSalesCurrencyCode(o)); }},
+        {QStringLiteral("zvbrPrimaryContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryContact(o)); }},
+        {QStringLiteral("zvbrBillingContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrBillingContact(o)); }},
+        {QStringLiteral("zvbrShippingContact"), [](GWOpportunity &o) { return KVC::wrap(zvbrShippingContact(o)); }},
+        {QStringLiteral("zvbrPrimaryContactOrg"), [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryContactOrg(o)); }},
+        {QStringLiteral("zvbrPrimaryGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrPrimaryGeoAddressForTemplate(o)); }},
+        {QStringLiteral("zvbrBillingGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrBillingGeoAddressForTemplate(o)); }},
+        {QStringLiteral("zvbrShippingGeoAddressForTemplate"),
+         [](GWOpportunity &o) { return KVC::wrap(zvbrShippingGeoAddressForTemplate(o)); }},
+    };
+    DLPObject::registerCategoryKeys(
+        QStringLiteral("Opportunity"), QStringLiteral("GWOpportunity(ZVBR)"),
+        [](const DLPObject &record, const QString &key, bool *handled) -> QVariant {
+            const auto getter = getters.constFind(key);
+            *handled = getter != getters.constEnd();
+            const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(
+                std::const_pointer_cast<DLPObject>(record.shared_from_this()));
+            return *handled && opportunity ? (*getter)(*opportunity) : QVariant();
+        });
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class DLPObject;
+class Decimal;
 class GWGeoAddress;
 class GWOpportunity;
 class GWProject;
@@ -84,5 +85,23 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWOpportunity &opportun
 QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWOpportunity &opportunity);
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOpportunity &opportunity);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOpportunity &opportunity);
+// The invoices with money still due (an overpaid one is not).
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity &opportunity);
+
+// Balances in the sales currency: the documents' balances in the primary currency, summed
+// unrounded, converted and rounded once (so they may differ from ZVBRObjective's in the last
+// place). The sale balance counts the outstanding invoices, the purchase balance every
+// supplier order. A document whose currency has no rate is left out (logged); a sales
+// currency without a rate leaves the figures in the primary currency, and the texts are
+// formatted for it.
+Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity);
+Decimal zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity);
+QString zvbrOutstandingSaleBalanceString(GWOpportunity &opportunity);
+// The sale balance over every invoice but the given one, overpaid invoices included.
+QString zvbrOutstandingSaleBalanceStringExcludingInvoice(GWOpportunity &opportunity, const ZVBRDocument &invoice);
+QString zvbrOutstandingSaleBalanceStringExcludingEstimateID(GWOpportunity &opportunity, const QVariant &estimateID);
 // A new saved project for the opportunity, which is marked won; nullptr when it cannot be saved.
 std::shared_ptr<GWProject> zvbrCreateProject(GWOpportunity &opportunity);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterOpportunityKeys();

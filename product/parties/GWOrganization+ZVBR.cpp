@@ -26,6 +26,31 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOrganization &re
     return party(record)->supplierOrders();
 }
 
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOrganization &record)
+{
+    return party(record)->outstandingInvoices();
+}
+
+Decimal zvbrOutstandingSaleBalance(const GWOrganization &record)
+{
+    return party(record)->outstandingSaleBalance();
+}
+
+Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record)
+{
+    return party(record)->outstandingPurchaseBalance();
+}
+
+Decimal zvbrOutstandingSaleTotal(const GWOrganization &record)
+{
+    return party(record)->outstandingSaleTotal();
+}
+
+Decimal zvbrOutstandingPurchaseTotal(const GWOrganization &record)
+{
+    return party(record)->outstandingPurchaseTotal();
+}
+
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWOrganization &record)
 {
     return party(record)->payments();
@@ -54,4 +79,10 @@ Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record)
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganization &record)
 {
     return party(record)->retainerPayments();
+}
+
+void zvbrRegisterOrganizationKeys()
+{
+    DLPObject::registerCategoryKeys(QStringLiteral("Organization"), QStringLiteral("GWOrganization(ZVBR)"),
+                                    ZVBRContact::valueForCategoryKey);
 }

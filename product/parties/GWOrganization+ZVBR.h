@@ -15,9 +15,17 @@ class ZVBRRetainerPayment;
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOrganization &record);
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOrganization &record);
+Decimal zvbrOutstandingSaleBalance(const GWOrganization &record);
+Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record);
+Decimal zvbrOutstandingSaleTotal(const GWOrganization &record);
+Decimal zvbrOutstandingPurchaseTotal(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &record);
 Decimal zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record);
 Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganization &record);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterOrganizationKeys();

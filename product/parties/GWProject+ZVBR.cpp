@@ -1,12 +1,17 @@
 #include "GWProject+ZVBR.h"
 
+#include "Decimal.h"
 #include "GWContact.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "ZVBRDayliteBridgingObject.h"
 #include "ZVBRDocument.h"
 #include "ZVBRRetainerPayment.h"
+
+#include <QHash>
+#include <functional>
 
 QString zvbrStatusString(const GWProject &project)
 {
@@ -93,4 +98,56 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project
 {
     const auto opportunity = project.opportunity();
     return opportunity ? zvbrSupplierOrders(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingInvoices(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
+}
+
+Decimal zvbrOutstandingSaleBalance(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingSaleBalance(*opportunity) : Decimal();
+}
+
+Decimal zvbrOutstandingPurchaseBalance(const GWProject &project)
+{
+    const auto opportunity = project.opportunity();
+    return opportunity ? zvbrOutstandingPurchaseBalance(*opportunity) : Decimal();
+}
+
+void zvbrRegisterProjectKeys()
+{
+    using Getter = std::function<QVariant(const GWProject &)>;
+    using Wrap = ZVBRDayliteBridgingObject;
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("zvbrStatusString"), [](const GWProject &p) { return QVariant(zvbrStatusString(p)); }},
+        {QStringLiteral("zvbrDocumentCount"), [](const GWProject &p) { return QVariant(zvbrDocumentCount(p)); }},
+        {QStringLiteral("zvbrLinkedContacts"), [](const GWProject &p) { return Wrap::wrapList(zvbrLinkedContacts(p)); }},
+        {QStringLiteral("zvbrRetainerPayments"),
+         [](const GWProject &p) { return Wrap::wrapList(zvbrRetainerPayments(p)); }},
+        {QStringLiteral("zvbrDocuments"), [](const GWProject &p) { return Wrap::wrapList(zvbrDocuments(p)); }},
+        {QStringLiteral("zvbrWonQuotes"), [](const GWProject &p) { return Wrap::wrapList(zvbrWonQuotes(p)); }},
+        {QStringLiteral("zvbrInvoices"), [](const GWProject &p) { return Wrap::wrapList(zvbrInvoices(p)); }},
+        {QStringLiteral("zvbrOutstandingInvoices"),
+         [](const GWProject &p) { return Wrap::wrapList(zvbrOutstandingInvoices(p)); }},
+        {QStringLiteral("zvbrSupplierOrders"), [](const GWProject &p) { return Wrap::wrapList(zvbrSupplierOrders(p)); }},
+        {QStringLiteral("zvbrOutstandingSaleBalance"),
+         [](const GWProject &p) { return toVariant(zvbrOutstandingSaleBalance(p)); }},
+        {QStringLiteral("zvbrOutstandingPurchaseBalance"),
+         [](const GWProject &p) { return toVariant(zvbrOutstandingPurchaseBalance(p)); }},
+        {QStringLiteral("zvbrPrimaryContact"), [](const GWProject &p) { return KVC::wrap(zvbrPrimaryContact(p)); }},
+        {QStringLiteral("zvbrBillingContact"), [](const GWProject &p) { return KVC::wrap(zvbrBillingContact(p)); }},
+        {QStringLiteral("zvbrShippingContact"), [](const GWProject &p) { return KVC::wrap(zvbrShippingContact(p)); }},
+    };
+    DLPObject::registerCategoryKeys(
+        QStringLiteral("Project"), QStringLiteral("GWProject(ZVBR)"),
+        [](const DLPObject &record, const QString &key, bool *handled) -> QVariant {
+            const auto getter = getters.constFind(key);
+            *handled = getter != getters.constEnd();
+            const auto *project = dynamic_cast<const GWProject *>(&record);
+            return *handled && project ? (*getter)(*project) : QVariant();
+        });
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class DLPObject;
+class Decimal;
 class GWProject;
 class ZVBRDocument;
 class ZVBRRetainerPayment;
@@ -33,3 +34,10 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWProject &project);
 QList<std::shared_ptr<ZVBRDocument>> zvbrWonQuotes(const GWProject &project);
 QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWProject &project);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project);
+QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &project);
+// The opportunity's balances; zero without an opportunity.
+Decimal zvbrOutstandingSaleBalance(const GWProject &project);
+Decimal zvbrOutstandingPurchaseBalance(const GWProject &project);
+
+// Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
+void zvbrRegisterProjectKeys();

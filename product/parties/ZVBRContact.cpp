@@ -5,6 +5,7 @@
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "Logging.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -24,12 +25,25 @@ QList<std::shared_ptr<ZVBRPayment>> ofType(const QList<std::shared_ptr<ZVBRPayme
     return kept;
 }
 
-QVariant wrapList(const auto &records)
+// The wrapper's keys that the categories on people and organisations offer with "zvbr".
+const QStringList &categoryKeys()
 {
-    QVariantList list;
-    for (const auto &record : records)
-        list.append(KVC::wrap(record));
-    return list;
+    static const QStringList keys{
+        QStringLiteral("invoices"),
+        QStringLiteral("outstandingInvoices"),
+        QStringLiteral("supplierOrders"),
+        QStringLiteral("payments"),
+        QStringLiteral("incomingPayments"),
+        QStringLiteral("outgoingPayments"),
+        QStringLiteral("outstandingSaleBalance"),
+        QStringLiteral("outstandingPurchaseBalance"),
+        QStringLiteral("outstandingIncomingPaymentBalance"),
+        QStringLiteral("outstandingOutgoingPaymentBalance"),
+        QStringLiteral("outstandingSaleTotal"),
+        QStringLiteral("outstandingPurchaseTotal"),
+        QStringLiteral("retainerPayments"),
+    };
+    return keys;
 }
 
 } // namespace
@@ -67,6 +81,25 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::supplierOrders()
             orders.append(order);
     }
     return orders;
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::outstandingInvoices()
+{
+    return ZVBRBalanceSum::documentsWithMoneyDue(invoices());
+}
+
+Decimal ZVBRContact::outstandingSaleBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(invoices());
+    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+}
+
+Decimal ZVBRContact::outstandingPurchaseBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
+    sum.addDocuments(supplierOrders());
+    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
 QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::payments() const
@@ -111,18 +144,43 @@ Decimal ZVBRContact::outstandingOutgoingPaymentBalance() const
     return unallocatedBalance(outgoingPayments());
 }
 
+Decimal ZVBRContact::outstandingSaleTotal()
+{
+    return outstandingSaleBalance() - outstandingIncomingPaymentBalance();
+}
+
+Decimal ZVBRContact::outstandingPurchaseTotal()
+{
+    return outstandingPurchaseBalance() - outstandingOutgoingPaymentBalance();
+}
+
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRContact::retainerPayments() const
 {
     return ZVBRRetainerPayment::retainerPaymentsForObject(model());
 }
 
+QVariant ZVBRContact::valueForCategoryKey(const DLPObject &record, const QString &key, bool *handled)
+{
+    *handled = false;
+    if (!key.startsWith(QLatin1String("zvbr")) || key.size() < 5)
+        return {};
+    const QString wrapperKey = key.mid(4, 1).toLower() + key.mid(5);
+    if (!categoryKeys().contains(wrapperKey))
+        return {};
+    *handled = true;
+    const auto party = initForModel(std::const_pointer_cast<DLPObject>(record.shared_from_this()));
+    return party->valueForKey(wrapperKey);
+}
+
 QVariant ZVBRContact::valueForKey(const QString &key) const
 {
     auto *self = const_cast<ZVBRContact *>(this);
-    if (key == QLatin1String("invoices"))
-        return wrapList(self->invoices());
-    if (key == QLatin1String("supplierOrders"))
-        return wrapList(self->supplierOrders());
+    if (key == QLatin1String("outstandingInvoices"))
+        return wrapList(self->outstandingInvoices());
+    if (key == QLatin1String("outstandingSaleTotal"))
+        return toVariant(self->outstandingSaleTotal());
+    if (key == QLatin1String("outstandingPurchaseTotal"))
+        return toVariant(self->outstandingPurchaseTotal());
     if (key == QLatin1String("payments"))
         return wrapList(payments());
     if (key == QLatin1String("incomingPayments"))

@@ -22,6 +22,14 @@ public:
     QList<std::shared_ptr<ZVBRDocument>> invoices() override;
     // Every supplier order of the database whose primary party is this very record.
     QList<std::shared_ptr<ZVBRDocument>> supplierOrders() override;
+    // The invoices with money still due (an overpaid one is not).
+    QList<std::shared_ptr<ZVBRDocument>> outstandingInvoices();
+
+    // What is due on every invoice (overpaid ones lower it) and on every supplier order, in
+    // the primary currency, rounded once. A document whose currency has no rate is left out
+    // (logged).
+    Decimal outstandingSaleBalance() override;
+    Decimal outstandingPurchaseBalance() override;
 
     QList<std::shared_ptr<ZVBRPayment>> payments() const;
     QList<std::shared_ptr<ZVBRPayment>> incomingPayments() const;
@@ -31,10 +39,18 @@ public:
     // out (logged).
     Decimal outstandingIncomingPaymentBalance() const;
     Decimal outstandingOutgoingPaymentBalance() const;
+    // The balance less the money received (paid) but not yet allocated.
+    Decimal outstandingSaleTotal();
+    Decimal outstandingPurchaseTotal();
 
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;
 
     QVariant valueForKey(const QString &key) const override;
+
+    // The person and organisation categories by key: "zvbrOutstandingSaleBalance" on the
+    // record answers what "outstandingSaleBalance" answers on its wrapper; *handled stays
+    // false for other keys.
+    static QVariant valueForCategoryKey(const DLPObject &record, const QString &key, bool *handled);
 
     // The unallocated amounts of the payments in the primary currency, rounded once.
     static Decimal unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments);

@@ -2,6 +2,7 @@
 
 #include "DLPObject.h"
 #include "Decimal.h"
+#include "ZVBRDocument.h"
 
 ZVBRDayliteBridgingObject::ZVBRDayliteBridgingObject() = default;
 ZVBRDayliteBridgingObject::~ZVBRDayliteBridgingObject() = default;
@@ -38,7 +39,17 @@ void ZVBRDayliteBridgingObject::setModel(const std::shared_ptr<DLPObject> &model
 
 QVariant ZVBRDayliteBridgingObject::valueForKey(const QString &key) const
 {
+    // The hooks fetch and compute afresh; nothing of this object changes.
+    auto *self = const_cast<ZVBRDayliteBridgingObject *>(this);
     if (key == QLatin1String("model"))
         return KVC::wrap(model());
+    if (key == QLatin1String("invoices"))
+        return wrapList(self->invoices());
+    if (key == QLatin1String("supplierOrders"))
+        return wrapList(self->supplierOrders());
+    if (key == QLatin1String("outstandingSaleBalance"))
+        return toVariant(self->outstandingSaleBalance());
+    if (key == QLatin1String("outstandingPurchaseBalance"))
+        return toVariant(self->outstandingPurchaseBalance());
     return {};
 }

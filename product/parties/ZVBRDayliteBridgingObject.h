@@ -28,6 +28,16 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
 
+    // A list of records or wrappers as key-value coding answers it.
+    template<class T>
+    static QVariant wrapList(const QList<std::shared_ptr<T>> &records)
+    {
+        QVariantList list;
+        for (const auto &record : records)
+            list.append(KVC::wrap(record));
+        return list;
+    }
+
 private:
     std::shared_ptr<DLPObject> m_model;
 };

@@ -10,6 +10,7 @@
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
@@ -363,6 +364,44 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::wonQuotes()
     return won;
 }
 
+QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::outstandingInvoices()
+{
+    return ZVBRBalanceSum::documentsWithMoneyDue(documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, false));
+}
+
+Decimal ZVBRObjective::outstandingSaleBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(outstandingInvoices());
+    return sum.amountInCurrency(currencyCode());
+}
+
+Decimal ZVBRObjective::outstandingPurchaseBalance()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(supplierOrders());
+    return sum.amountInCurrency(currencyCode());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceString()
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(outstandingInvoices());
+    return sum.stringInCurrency(currencyCode());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceStringExcludingDocument(const ZVBRDocument &document)
+{
+    return outstandingSaleBalanceStringExcludingDocumentID(document.estimateID());
+}
+
+QString ZVBRObjective::outstandingSaleBalanceStringExcludingDocumentID(const QVariant &estimateID)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
+    sum.addDocuments(invoices(), estimateID);
+    return sum.stringInCurrency(currencyCode());
+}
+
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRObjective::retainerPayments() const
 {
     if (!m_project)
@@ -428,12 +467,6 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
 {
     // Reads that fill in a default (or the missing opportunity) do so here too.
     auto *self = const_cast<ZVBRObjective *>(this);
-    const auto wrapList = [](const auto &records) {
-        QVariantList list;
-        for (const auto &record : records)
-            list.append(KVC::wrap(record));
-        return QVariant(list);
-    };
     const auto optionalID = [](std::optional<qint64> id) { return id ? QVariant(*id) : QVariant(); };
     if (key == QLatin1String("name"))
         return name();
@@ -467,12 +500,12 @@ QVariant ZVBRObjective::valueForKey(const QString &key) const
         return self->documentCount();
     if (key == QLatin1String("quotes"))
         return wrapList(self->quotes());
-    if (key == QLatin1String("invoices"))
-        return wrapList(self->invoices());
-    if (key == QLatin1String("supplierOrders"))
-        return wrapList(self->supplierOrders());
     if (key == QLatin1String("wonQuotes"))
         return wrapList(self->wonQuotes());
+    if (key == QLatin1String("outstandingInvoices"))
+        return wrapList(self->outstandingInvoices());
+    if (key == QLatin1String("outstandingSaleBalanceString"))
+        return self->outstandingSaleBalanceString();
     if (key == QLatin1String("retainerPayments"))
         return wrapList(retainerPayments());
     if (key == QLatin1String("tasks"))

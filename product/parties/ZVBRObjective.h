@@ -95,6 +95,20 @@ public:
     QList<std::shared_ptr<ZVBRDocument>> supplierOrders() override;
     // The quotes whose status is exactly "won".
     QList<std::shared_ptr<ZVBRDocument>> wonQuotes();
+    // The invoices with money still due (an overpaid one is not).
+    QList<std::shared_ptr<ZVBRDocument>> outstandingInvoices();
+
+    // Balances in the job's sales currency: each document's balance in the primary currency,
+    // rounded, summed, converted and rounded again. The sale balance counts the outstanding
+    // invoices, the purchase balance every supplier order. A document whose currency has no
+    // rate is left out (logged); a job currency without a rate leaves the figures in the
+    // primary currency, and the texts are formatted for it.
+    Decimal outstandingSaleBalance() override;
+    Decimal outstandingPurchaseBalance() override;
+    QString outstandingSaleBalanceString();
+    // The sale balance over every invoice but the given one, overpaid invoices included.
+    QString outstandingSaleBalanceStringExcludingDocument(const ZVBRDocument &document);
+    QString outstandingSaleBalanceStringExcludingDocumentID(const QVariant &estimateID);
 
     // The project's retainers; empty without a project.
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;

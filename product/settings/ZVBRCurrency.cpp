@@ -127,8 +127,8 @@ QString ZVBRCurrency::primaryCurrencyCode()
     const QString code = localeCurrencyCode();
     if (code.isEmpty() || !defaults)
         return code;
-    setPrimaryCurrencyCode(code);
-    return code;
+    const QString stored = storePrimaryCurrencyCode(code, true);
+    return stored.isEmpty() ? code : stored;
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRCurrency::primaryCurrency()
@@ -140,15 +140,92 @@ bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode)
 {
     if (!isSupportedCurrencyCode(currencyCode))
         return false;
+    return storePrimaryCurrencyCode(currencyCode, false) == currencyCode;
+}
+
+QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset)
+{
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults)
-        return false;
-    if (!defaults->setString(currencyCode, QString::fromLatin1(PrimaryCurrencyCodeKey))) {
-        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
-        return false;
+        return QString();
+    const QString codeKey = QString::fromLatin1(PrimaryCurrencyCodeKey);
+    const QString dataKey = currencyStore().defaultsKey();
+    // Read outside the lock: the change itself must not go to the database.
+    const ZVBRRoundingHandler rateRounding = ZVBRLocalHelper::currencyRateRoundingHandler();
+    const QVariant now = toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now()));
+    QString inForce;
+    // The code and the rates change together, so nobody ever reads rates against another
+    // primary than the stored one, and a rate another user saves meanwhile is rebased too.
+    const bool ok
+        = defaults->updateObjectsForKeys({codeKey, dataKey}, [&](const QVariantMap &current) {
+              const QString formerCode = current.value(codeKey).toString();
+              if (onlyWhenUnset && !formerCode.isEmpty()) {
+                  inForce = formerCode;
+                  return QVariantMap();
+              }
+              QVariantMap currencies = current.value(dataKey).toMap();
+              if (!formerCode.isEmpty() && formerCode != currencyCode)
+                  currencies
+                      = rebasedCurrencies(currencies, formerCode, currencyCode, now, rateRounding);
+              QVariantMap primary
+                  = currencyFromEntry(currencyCode, currencies.value(currencyCode).toMap(),
+                                      currencyCode)
+                        ->objectData();
+              appendToHistory(primary, now, Decimal(1));
+              currencies.insert(currencyCode, primary);
+              inForce = currencyCode;
+              return QVariantMap {{codeKey, currencyCode}, {dataKey, currencies}};
+          });
+    return ok ? inForce : QString();
+}
+
+QVariantMap ZVBRCurrency::rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
+                                            const QString &newCode, const QVariant &historyDate,
+                                            const ZVBRRoundingHandler &rateRounding)
+{
+    // Stored rates are divided unrounded, so the rates between the other currencies stay
+    // exactly as entered; they read rounded as ever.
+    const std::optional<Decimal> base
+        = decimalFromVariant(currencies.value(newCode).toMap().value(SellRateKey));
+    const bool hasBase = base && base->sign() > 0;
+    if (!hasBase)
+        HLOG(QStringLiteral("No rate for %1: the rates of the other currencies are removed.")
+                 .arg(newCode));
+    if (isSupportedCurrencyCode(formerCode) && !currencies.contains(formerCode))
+        currencies.insert(formerCode, QVariantMap());
+    for (auto it = currencies.begin(); it != currencies.end(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue; // not a record
+        const QString code = it.value().toMap().value(CurrencyCodeKey, it.key()).toString();
+        if (code == newCode || !isSupportedCurrencyCode(code))
+            continue;
+        QVariantMap data = it.value().toMap();
+        std::optional<Decimal> rate;
+        if (code == formerCode) {
+            // The former primary, rate 1 whatever its record says, stays in use.
+            data = currencyFromEntry(code, data, code)->objectData();
+            rate = Decimal(1);
+        } else {
+            rate = decimalFromVariant(data.value(SellRateKey));
+            if (!rate || rate->sign() <= 0)
+                continue; // no rate to re-express
+        }
+        std::optional<Decimal> rebased;
+        try {
+            if (hasBase)
+                rebased = *rate / *base;
+        } catch (const DecimalError &) {
+            HLOG(QStringLiteral("error: the rate of %1 cannot be re-expressed in %2")
+                     .arg(code, newCode));
+        }
+        if (rebased)
+            data.insert(SellRateKey, toVariant(*rebased));
+        else
+            data.remove(SellRateKey);
+        appendToHistory(data, historyDate, readRate(data, rateRounding));
+        it.value() = data;
     }
-    const auto primary = primaryCurrency();
-    return primary && primary->saveChanges();
+    return currencies;
 }
 
 QStringList ZVBRCurrency::supportedCurrencyCodes()
@@ -252,12 +329,18 @@ std::optional<Decimal> ZVBRCurrency::rate() const
 {
     if (isPrimaryCurrency())
         return Decimal(1);
-    if (!boolValue(ActiveKey, false))
+    return readRate(objectData(), ZVBRLocalHelper::currencyRateRoundingHandler());
+}
+
+std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data,
+                                              const ZVBRRoundingHandler &rateRounding)
+{
+    if (!boolFromValue(data.value(ActiveKey), false))
         return std::nullopt;
-    const std::optional<Decimal> stored = decimalFromVariant(valueForKey(SellRateKey));
+    const std::optional<Decimal> stored = decimalFromVariant(data.value(SellRateKey));
     if (!stored || stored->sign() <= 0)
         return std::nullopt;
-    const Decimal rounded = ZVBRLocalHelper::currencyRateRoundingHandler().round(*stored);
+    const Decimal rounded = rateRounding.round(*stored);
     if (rounded.sign() <= 0)
         return std::nullopt;
     return rounded;
@@ -293,13 +376,20 @@ QDateTime ZVBRCurrency::lastUpdateDate() const
 
 void ZVBRCurrency::addToHistory()
 {
-    QVariantMap entry;
-    entry.insert(DateKey, toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now())));
-    if (const std::optional<Decimal> current = rate())
-        entry.insert(SellRateKey, toVariant(*current));
-    QVariantList entries = history();
+    appendToHistory(*sharedData(),
+                    toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now())),
+                    rate());
+}
+
+void ZVBRCurrency::appendToHistory(QVariantMap &data, const QVariant &date,
+                                   const std::optional<Decimal> &rate)
+{
+    QVariantMap entry {{DateKey, date}};
+    if (rate)
+        entry.insert(SellRateKey, toVariant(*rate));
+    QVariantList entries = data.value(HistoryKey).toList();
     entries.append(entry);
-    setValueForKey(entries, HistoryKey);
+    data.insert(HistoryKey, entries);
 }
 
 QString ZVBRCurrency::accountString() const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class Decimal;
+class ZVBRRoundingHandler;
 
 // A currency the database has used, keyed by its ISO 4217 code: its sell rate against the
 // primary currency (units of this currency that one unit of the primary currency buys), a
@@ -32,8 +33,11 @@ public:
     // stored and its record saved. Empty when there is none (the locale has no currency).
     static QString primaryCurrencyCode();
     static std::shared_ptr<ZVBRCurrency> primaryCurrency();
-    // Stores the code and saves its record (active, rate 1). Ignores an empty or
-    // unsupported code (false).
+    // Stores the code and saves its record (active, rate 1). Every stored rate is re-expressed
+    // against the new primary (divided by its former rate, the former primary getting
+    // 1 ÷ that rate) in the same step of the database; without a former rate of the new
+    // primary the other rates are unknown and are removed. Each changed record gains a
+    // history entry. Ignores an empty or unsupported code (false).
     static bool setPrimaryCurrencyCode(const QString &currencyCode);
 
     // The common, current ISO 4217 codes, alphabetical.
@@ -90,6 +94,20 @@ public:
     bool saveChanges();
 
 private:
+    // Stores the code and rebases the rates; with `onlyWhenUnset` a code another user stored
+    // meanwhile is kept. The primary code in force afterwards (empty on failure).
+    static QString storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset);
+    // The stored currencies with every rate re-expressed against the new primary.
+    static QVariantMap rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
+                                         const QString &newCode, const QVariant &historyDate,
+                                         const ZVBRRoundingHandler &rateRounding);
+    // The rate a non-primary record reads: nothing when inactive or without a positive rate.
+    static std::optional<Decimal> readRate(const QVariantMap &data,
+                                           const ZVBRRoundingHandler &rateRounding);
+    // {"date": date, "sellRate": rate} ("sellRate" left out without a rate) at the end of
+    // the record's history.
+    static void appendToHistory(QVariantMap &data, const QVariant &date,
+                                const std::optional<Decimal> &rate);
     static std::shared_ptr<ZVBRCurrency> currencyFromEntry(const QString &currencyCode,
                                                            const QVariantMap &stored,
                                                            const QString &primaryCode);

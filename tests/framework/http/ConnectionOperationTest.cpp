@@ -212,6 +212,31 @@ TEST(URLConnectionOperation, StateChangesFollowTheRules)
     EXPECT_EQ(server.requests.size(), 1);
 }
 
+TEST(URLConnectionOperation, AResumedTransferStartsTheBodyAfresh)
+{
+    LocalHttpServer server;
+    const QByteArray body = QByteArray(2000, 'a') + QByteArray(2000, 'b');
+    server.setHandler([&](const RecordedRequest &) {
+        CannedResponse answer = CannedResponse::text(body, "application/octet-stream");
+        if (server.requests.size() == 1)
+            answer.partialBytes = 1000;
+        return answer;
+    });
+    auto operation = operationFor(server.baseUrl().resolved(QUrl("file")));
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return operation->totalBytesRead() >= 1000; }));
+    operation->pause();
+    operation->resume();
+    ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
+    server.releaseHeld();
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_TRUE(server.requests[1].header("Range").isEmpty()) << "only the HTTP operation asks for a range";
+    EXPECT_TRUE(operation->error().isNull());
+    EXPECT_TRUE(operation->responseData() == body)
+        << "what the first transfer read is dropped, not repeated: " << operation->responseData().size() << " bytes";
+    EXPECT_EQ(operation->totalBytesRead(), body.size());
+}
+
 TEST(URLConnectionOperation, ProgressIsReportedOnTheMainThread)
 {
     LocalHttpServer server;

@@ -198,6 +198,20 @@ TEST(HTTPClient, MultipartRequestsCarryTheParametersAsFields)
     EXPECT_EQ(request.valueForHTTPHeaderField("Content-Length").toLongLong(), body.size());
 }
 
+TEST(HTTPClient, MultipartFieldNamesCannotRewriteTheParts)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
+    const URLRequest quoted = client->multipartFormRequestWithMethod(
+        "POST", "up", QVariantMap{{"a\"; filename=\"x.sh", "v"}}, nullptr);
+    EXPECT_TRUE(bodyOf(quoted).contains("Content-Disposition: form-data; name=\"a%22; filename=%22x.sh\"\r\n\r\nv\r\n"))
+        << bodyOf(quoted).toStdString();
+    for (const char *name : {"a\r\nX-Injected: 1", "a\nb", "a\rb"}) {
+        EXPECT_THROW(client->multipartFormRequestWithMethod("POST", "up", QVariantMap{{name, "v"}}, nullptr),
+                     std::invalid_argument)
+            << name;
+    }
+}
+
 TEST(HTTPClient, ConvenienceMethodsTalkToTheServer)
 {
     LocalHttpServer server;

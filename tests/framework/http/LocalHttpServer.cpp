@@ -57,6 +57,8 @@ LocalHttpServer::LocalHttpServer(const QList<QByteArray> &certificateChainPem, c
     configuration.setPrivateKey(QSslKey(keyPem, QSsl::Rsa, QSsl::Pem));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     server->setSslConfiguration(configuration);
+    // Counted when the handshake starts, so that a connection the client refuses counts too.
+    connect(server, &QSslServer::startedEncryptionHandshake, this, [this]() { ++connectionCount; });
     m_server = server;
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this]() {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
@@ -84,7 +86,8 @@ void LocalHttpServer::route(const QByteArray &path, const CannedResponse &respon
 
 void LocalHttpServer::accept(QTcpSocket *socket)
 {
-    ++connectionCount;
+    if (!m_tls)
+        ++connectionCount;
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -93,11 +96,20 @@ void LocalHttpServer::accept(QTcpSocket *socket)
 
 void LocalHttpServer::readFrom(QTcpSocket *socket)
 {
+    m_buffers[socket].append(socket->readAll());
+    // A kept-alive connection may carry one request after another.
+    while (readRequestFrom(socket)) {
+    }
+}
+
+bool LocalHttpServer::readRequestFrom(QTcpSocket *socket)
+{
+    if (!m_buffers.contains(socket))
+        return false;
     QByteArray &buffer = m_buffers[socket];
-    buffer.append(socket->readAll());
     const int end = buffer.indexOf("\r\n\r\n");
     if (end < 0)
-        return;
+        return false;
     RecordedRequest request;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -115,11 +127,12 @@ void LocalHttpServer::readFrom(QTcpSocket *socket)
             length = value.toLongLong();
     }
     if (buffer.size() < end + 4 + length)
-        return;
+        return false;
     request.body = buffer.mid(end + 4, length);
-    buffer.clear();
+    buffer.remove(0, end + 4 + length);
     requests.append(request);
     answer(socket, request);
+    return keepAlive;
 }
 
 void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
@@ -140,7 +153,7 @@ void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     }
     if (!hasLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
 
     if (response.hold) {
         m_owed.append({socket, head + response.body});
@@ -153,7 +166,10 @@ void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
         return;
     }
     socket->write(head + response.body);
-    socket->disconnectFromHost();
+    if (keepAlive)
+        socket->flush();
+    else
+        socket->disconnectFromHost();
 }
 
 void LocalHttpServer::releaseHeld()

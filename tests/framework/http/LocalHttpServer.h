@@ -41,7 +41,9 @@ struct CannedResponse
 };
 
 // An HTTP/1.1 server on 127.0.0.1 inside the test, on a free port, answering from a handler.
-// With a certificate and key it speaks TLS. Every answer closes its connection.
+// With a certificate and key it speaks TLS. Every answer closes its connection unless
+// keepAlive is set; then a connection stays open for further requests. connectionCount tells
+// how many connections the clients opened (with TLS, also those refused in the handshake).
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
 
     QList<RecordedRequest> requests;
     int connectionCount = 0;
+    bool keepAlive = false;
 
     // Sends what held and partial answers still owe, and closes them.
     void releaseHeld();
@@ -68,6 +71,9 @@ public:
 private:
     void accept(QTcpSocket *socket);
     void readFrom(QTcpSocket *socket);
+    // Takes one whole request off the socket's buffer and answers it; false when there is
+    // none yet, or when the connection closes after its answer.
+    bool readRequestFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
 
     QTcpServer *m_server = nullptr;

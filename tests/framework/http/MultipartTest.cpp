@@ -185,6 +185,104 @@ TEST(Multipart, MissingArgumentsAreProgrammingErrors)
     EXPECT_THROW(form.appendPartWithFileData("x", "n", QString(), "t/t"), std::invalid_argument);
 }
 
+TEST(Multipart, QuotesInNamesAreEscapedSoTheDispositionStaysWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("say \"hi\".txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("f");
+    file.close();
+
+    ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+    form.appendPartWithFormData("v", "a\"; filename=\"evil.sh");
+    form.appendPartWithFileData("d", "doc\"", "b\"; name=\"other", "text/plain");
+    auto stream = std::make_shared<QBuffer>();
+    stream->setData("s");
+    form.appendPartWithInputStream(stream, "s\"", "s\".bin", 1, "application/octet-stream");
+    ASSERT_TRUE(form.appendPartWithFileURL(QUrl::fromLocalFile(path), "f\"", nullptr));
+    const auto &parts = form.bodyStream()->HTTPBodyParts();
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0]->headers.at(0).second, "form-data; name=\"a%22; filename=%22evil.sh\"");
+    EXPECT_EQ(parts[1]->headers.at(0).second, "form-data; name=\"doc%22\"; filename=\"b%22; name=%22other\"");
+    EXPECT_EQ(parts[2]->headers.at(0).second, "form-data; name=\"s%22\"; filename=\"s%22.bin\"");
+    EXPECT_EQ(parts[3]->headers.at(0).second, "form-data; name=\"f%22\"; filename=\"say %22hi%22.txt\"");
+    // A backslash is no escape in a form-data disposition and stays as it is.
+    ZVBRAFStreamingMultipartFormData backslash(postRequest(), "UTF-8");
+    backslash.appendPartWithFormData("v", "a\\b");
+    EXPECT_EQ(backslash.bodyStream()->HTTPBodyParts().front()->headers.at(0).second, "form-data; name=\"a\\b\"");
+}
+
+TEST(Multipart, LineBreaksInNamesAreRefusedNotSent)
+{
+    const QString injected = QStringLiteral("a\r\nContent-Type: text/html");
+    const QList<QString> breaks{injected, QStringLiteral("a\nb"), QStringLiteral("a\rb")};
+    for (const QString &bad : breaks) {
+        const std::string label = bad.toStdString();
+        ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+        EXPECT_THROW(form.appendPartWithFormData("v", bad), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithFileData("d", bad, "f.txt", "text/plain"), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithFileData("d", "n", bad, "text/plain"), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithFileData("d", "n", "f.txt", bad), std::invalid_argument) << label;
+        auto stream = std::make_shared<QBuffer>();
+        EXPECT_THROW(form.appendPartWithInputStream(stream, bad, "s.bin", 0, "a/b"), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithInputStream(stream, "n", bad, 0, "a/b"), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithHeaders({{QStringLiteral("X-Note"), bad}}, "x"), std::invalid_argument) << label;
+        EXPECT_THROW(form.appendPartWithHeaders({{bad, QStringLiteral("v")}}, "x"), std::invalid_argument) << label;
+        EXPECT_TRUE(form.bodyStream()->isEmpty()) << label << ": nothing appended";
+    }
+    try {
+        ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+        form.appendPartWithFormData("v", injected);
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "Invalid parameter not satisfying: name without CR or LF");
+    }
+}
+
+TEST(Multipart, LineBreaksInFilePartNamesAreReportedAsErrors)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("plain.txt");
+    const QString broken = dir.filePath("two\nlines.txt");
+    for (const QString &path : {plain, broken}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const struct
+    {
+        const char *label;
+        QString path;
+        QString name;
+        QString fileName;
+        QString mimeType;
+    } cases[] = {
+        {"name", plain, QStringLiteral("n\r\nX-Injected: 1"), QStringLiteral("p.txt"), QStringLiteral("text/plain")},
+        {"file name", plain, QStringLiteral("n"), QStringLiteral("p\n.txt"), QStringLiteral("text/plain")},
+        {"MIME type", plain, QStringLiteral("n"), QStringLiteral("p.txt"), QStringLiteral("text/plain\r\nX: 1")},
+    };
+    for (const auto &c : cases) {
+        ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+        NetworkError error;
+        EXPECT_FALSE(form.appendPartWithFileURL(QUrl::fromLocalFile(c.path), c.name, c.fileName, c.mimeType, &error))
+            << c.label;
+        EXPECT_EQ(error.domain(), ZVBRAFNetworkingErrorDomain) << c.label;
+        EXPECT_EQ(error.code(), URLErrorBadURL) << c.label;
+        EXPECT_EQ(error.localizedFailureReason(), "A name, file name or MIME type holds a line break.") << c.label;
+        EXPECT_FALSE(form.appendPartWithFileURL(QUrl::fromLocalFile(c.path), c.name, c.fileName, c.mimeType, nullptr))
+            << c.label << ": no error pointer";
+        EXPECT_TRUE(form.bodyStream()->isEmpty()) << c.label;
+    }
+    // A file whose own name holds a line break, named after itself.
+    ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+    NetworkError error;
+    EXPECT_FALSE(form.appendPartWithFileURL(QUrl::fromLocalFile(broken), "f", &error));
+    EXPECT_EQ(error.localizedFailureReason(), "A name, file name or MIME type holds a line break.");
+    EXPECT_TRUE(form.bodyStream()->isEmpty());
+    EXPECT_TRUE(form.appendPartWithFileURL(QUrl::fromLocalFile(plain), "f", &error));
+}
+
 TEST(Multipart, EachPartIsOfferedTheRestOfTheBufferAndResumesInPlace)
 {
     ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");

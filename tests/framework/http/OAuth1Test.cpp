@@ -327,17 +327,32 @@ TEST(OAuth1, ArchivesAndCopiesKeepKeysAndToken)
     token.setVerifier("v");
     token.setUserInfo({{"u", "1"}});
     client->setAccessToken(token);
-    const auto check = [](const ZVBRAFOAuth1Client &other, const char *name) {
+    const auto check = [&token](const ZVBRAFOAuth1Client &other, const char *name) {
         EXPECT_EQ(other.key(), "dpf43f3p2l4k3l03") << name;
         EXPECT_EQ(other.secret(), "kd94hf93k423kf44") << name;
         EXPECT_EQ(other.realm(), "R") << name;
         EXPECT_EQ(other.oauthAccessMethod(), "POST") << name;
         EXPECT_EQ(other.signatureMethod(), ZVBRAFOAuth1Client::PlainTextSignatureMethod) << name;
         ASSERT_TRUE(other.accessToken().has_value()) << name;
-        EXPECT_EQ(other.accessToken()->archive(), other.accessToken()->archive()) << name;
-        EXPECT_EQ(other.accessToken()->verifier(), "v") << name;
-        EXPECT_TRUE(other.accessToken()->canBeRenewed()) << name;
-        EXPECT_EQ(other.accessToken()->expiration(), QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC)) << name;
+        // The restored token is the original in every field, not merely equal to itself.
+        const std::optional<ZVBRAFOAuth1Token> restoredToken = other.accessToken();
+        const ZVBRAFOAuth1Token &restored = *restoredToken;
+        EXPECT_EQ(restored.key(), token.key()) << name;
+        EXPECT_EQ(restored.secret(), token.secret()) << name;
+        EXPECT_EQ(restored.session(), token.session()) << name;
+        EXPECT_EQ(restored.expiration(), token.expiration()) << name;
+        EXPECT_EQ(restored.canBeRenewed(), token.canBeRenewed()) << name;
+        EXPECT_EQ(restored.verifier(), token.verifier()) << name;
+        EXPECT_EQ(restored.userInfo(), token.userInfo()) << name;
+        EXPECT_EQ(restored.archive(), token.archive()) << name;
+        // And the original is what was set up, so that the comparisons above mean something.
+        EXPECT_EQ(token.key(), "t");
+        EXPECT_EQ(token.secret(), "s");
+        EXPECT_EQ(token.session(), "h");
+        EXPECT_EQ(token.verifier(), "v");
+        EXPECT_TRUE(token.canBeRenewed());
+        EXPECT_EQ(token.expiration(), QDateTime(QDate(2030, 1, 2), QTime(3, 4), Qt::UTC));
+        EXPECT_EQ(token.userInfo(), QVariantMap({{"u", "1"}}));
     };
     check(*ZVBRAFOAuth1Client::clientFromArchive(client->archive()), "archive");
     check(*std::static_pointer_cast<ZVBRAFOAuth1Client>(client->copy()), "copy");

@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -33,12 +34,15 @@ struct Outcome
     int errorCode = 0;
 };
 
-Outcome fetch(LocalHttpServer &server, AFSSLPinningMode mode, bool allowsInvalid = false)
+Outcome fetch(LocalHttpServer &server, AFSSLPinningMode mode, bool allowsInvalid = false,
+              ZVBRAFURLConnectionOperation::AuthenticationChallengeBlock challenge = nullptr)
 {
     auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(
         URLRequest(server.baseUrl().resolved(QUrl("secret"))));
     operation->setSSLPinningMode(mode);
     operation->setAllowsInvalidSSLCertificate(allowsInvalid);
+    if (challenge)
+        operation->setWillSendRequestForAuthenticationChallengeBlock(std::move(challenge));
     operation->start();
     Outcome outcome;
     outcome.finished = waitUntil([&]() { return operation->isFinished(); });
@@ -103,6 +107,64 @@ TEST(Pinning, TheServerChainIsJudgedByThePins)
             EXPECT_EQ(outcome.errorCode, URLErrorServerCertificateUntrusted) << c.name;
         }
     }
+}
+
+TEST(Pinning, AKeptAliveConnectionServesOnlyOperationsThatTrustItAlike)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    LocalHttpServer server({httpFixture("server.pem")}, httpFixture("server.key"));
+    server.keepAlive = true;
+    server.route("/secret", CannedResponse::text("s"));
+    const auto answerTrust = [](bool trust) -> ZVBRAFURLConnectionOperation::AuthenticationChallengeBlock {
+        return [trust](ZVBRAFURLConnectionOperation &, const AuthenticationChallenge &challenge) {
+            AuthenticationChallengeAnswer answer;
+            if (challenge.kind == AuthenticationChallenge::Kind::ServerTrust)
+                answer.disposition = trust ? AuthenticationChallengeAnswer::Disposition::UseCredential
+                                           : AuthenticationChallengeAnswer::Disposition::CancelChallenge;
+            return answer;
+        };
+    };
+
+    // One after the other against the same server, which keeps every connection open.
+    const struct
+    {
+        const char *name;
+        AFSSLPinningMode mode;
+        QList<QByteArray> pins;
+        bool allowsInvalid;
+        std::optional<bool> challengeTrusts;
+        bool accepted;
+        int connectionsAfter;
+    } steps[] = {
+        {"invalid certificates allowed", AFSSLPinningModeNone, {}, true, {}, true, 1},
+        {"allowed again: the connection is reused", AFSSLPinningModeNone, {}, true, {}, true, 1},
+        {"platform trust after the allowance", AFSSLPinningModeNone, {}, false, {}, false, 2},
+        {"pinned certificate", AFSSLPinningModeCertificate, {der("server.pem")}, false, {}, true, 3},
+        {"pinned again: the connection is reused", AFSSLPinningModeCertificate, {der("server.pem")}, false, {}, true, 3},
+        {"a pin that does not match after one that did", AFSSLPinningModeCertificate, {der("other.pem")}, false, {}, false, 4},
+        {"a key pin that does not match", AFSSLPinningModePublicKey, {der("other.pem")}, false, {}, false, 5},
+        {"a matching key pin", AFSSLPinningModePublicKey, {der("server.pem")}, false, {}, true, 6},
+        {"a challenge block that trusts", AFSSLPinningModeNone, {}, false, true, true, 7},
+        {"a challenge block that refuses", AFSSLPinningModeNone, {}, false, false, false, 8},
+        {"allowed once more: its own connection is still there", AFSSLPinningModeNone, {}, true, {}, true, 8},
+    };
+    for (const auto &step : steps) {
+        PinScope pins(step.pins);
+        TestSupport::CapturedLog log;
+        const Outcome outcome = fetch(server, step.mode, step.allowsInvalid,
+                                      step.challengeTrusts ? answerTrust(*step.challengeTrusts) : nullptr);
+        ASSERT_TRUE(outcome.finished) << step.name;
+        if (step.accepted) {
+            EXPECT_EQ(outcome.status, 200) << step.name;
+            EXPECT_EQ(outcome.errorCode, 0) << step.name;
+        } else {
+            EXPECT_EQ(outcome.status, 0) << step.name;
+            EXPECT_EQ(outcome.errorCode, URLErrorServerCertificateUntrusted) << step.name;
+        }
+        EXPECT_EQ(server.connectionCount, step.connectionsAfter) << step.name;
+    }
+    EXPECT_EQ(server.requests.size(), 7) << "a refused server never hears the request";
 }
 
 TEST(Pinning, MismatchesAreLogged)

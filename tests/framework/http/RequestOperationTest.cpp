@@ -5,6 +5,8 @@
 #include "LocalHttpServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -218,6 +220,7 @@ TEST(HTTPRequestOperation, PausingAsksOnlyForTheMissingBytesOnResume)
     server.setHandler([&](const RecordedRequest &request) {
         if (!request.header("Range").isEmpty()) {
             CannedResponse rest = CannedResponse::text(body.mid(1000), "application/octet-stream", 206);
+            rest.headers.append({QByteArray("Content-Range"), QByteArray("bytes 1000-3999/4000")});
             return rest;
         }
         CannedResponse first = CannedResponse::text(body, "application/octet-stream");
@@ -237,6 +240,86 @@ TEST(HTTPRequestOperation, PausingAsksOnlyForTheMissingBytesOnResume)
     EXPECT_EQ(server.requests[1].header("If-Range"), "\"v1\"");
     EXPECT_EQ(operation->responseData(), body);
     server.releaseHeld();
+}
+
+TEST(HTTPRequestOperation, AResumedTransferTakesOnlyAnAnswerThatFitsWhatWasRead)
+{
+    const QByteArray body = [] {
+        QByteArray bytes;
+        for (int i = 0; i < 4000; ++i)
+            bytes.append(char('a' + i % 26));
+        return bytes;
+    }();
+    // What the server answers the range request with.
+    const struct
+    {
+        const char *name;
+        int status;
+        QByteArray contentRange;
+        QByteArray answer;
+        bool succeeds;
+    } cases[] = {
+        {"the rest, from the offset", 206, "bytes 1000-3999/4000", body.mid(1000), true},
+        {"Range ignored: the whole body again", 200, "", body, true},
+        {"a range from elsewhere", 206, "bytes 0-3999/4000", body, false},
+        {"a range from beyond the offset", 206, "bytes 1500-3999/4000", body.mid(1500), false},
+        {"a partial answer without its range", 206, "", body.mid(1000), false},
+        {"an unsatisfiable range", 416, "bytes */4000", "", false},
+        {"no content", 204, "", "", false},
+    };
+    for (const bool toFile : {false, true}) {
+        for (const auto &c : cases) {
+            const std::string name = std::string(c.name) + (toFile ? " (file)" : " (memory)");
+            LocalHttpServer server;
+            server.setHandler([&](const RecordedRequest &request) {
+                if (!request.header("Range").isEmpty()) {
+                    CannedResponse rest = CannedResponse::text(c.answer, "application/octet-stream", c.status);
+                    if (!c.contentRange.isEmpty())
+                        rest.headers.append({QByteArray("Content-Range"), c.contentRange});
+                    return rest;
+                }
+                CannedResponse first = CannedResponse::text(body, "application/octet-stream");
+                first.partialBytes = 1000;
+                return first;
+            });
+            auto operation = operationFor(server, "file");
+            QTemporaryDir dir;
+            auto file = std::make_shared<QFile>(dir.filePath(QStringLiteral("download")));
+            if (toFile)
+                operation->setOutputStream(file);
+            Outcome outcome;
+            operation->setCompletionBlockWithSuccess(
+                [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { outcome.succeeded = true; },
+                [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+                    outcome.failed = true;
+                    outcome.error = error;
+                });
+            operation->start();
+            ASSERT_TRUE(waitUntil([&]() { return operation->totalBytesRead() >= 1000; })) << name;
+            operation->pause();
+            operation->resume();
+            ASSERT_TRUE(waitUntil([&]() { return outcome.succeeded || outcome.failed; })) << name;
+            server.releaseHeld();
+            ASSERT_EQ(server.requests.size(), 2) << name;
+            EXPECT_EQ(server.requests[1].header("Range"), "bytes=1000-") << name;
+            QByteArray received = operation->responseData();
+            if (toFile) {
+                file->close();
+                EXPECT_TRUE(file->open(QIODevice::ReadOnly)) << name;
+                received = file->readAll();
+            }
+            if (c.succeeds) {
+                EXPECT_TRUE(outcome.succeeded) << name << ": " << outcome.error.localizedDescription().toStdString();
+                EXPECT_TRUE(received == body) << name << ": " << received.size() << " bytes";
+                EXPECT_EQ(operation->totalBytesRead(), body.size()) << name;
+            } else {
+                EXPECT_TRUE(outcome.failed) << name;
+                EXPECT_EQ(outcome.error.domain(), ZVBRAFNetworkingErrorDomain) << name;
+                EXPECT_EQ(outcome.error.code(), URLErrorBadServerResponse) << name;
+                EXPECT_FALSE(received == body) << name << ": reported as the body all the same";
+            }
+        }
+    }
 }
 
 TEST(HTTPRequestOperation, CallbacksRunOnTheChosenQueues)

@@ -1,6 +1,7 @@
 #include "FrameworkTestPlugin.h"
 
 #include "GWUser.h"
+#include "Screenshots.h"
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
 #include "ZVBRFeatureEditor.h"
@@ -32,6 +33,7 @@ TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
     ASSERT_NE(editor->currentFeature(), nullptr);
     EXPECT_EQ(editor->currentFeature()->identifier(), QStringLiteral("ZVBR_OrderAcknowledgement"));
     ASSERT_GE(users->rowCount(), 2) << "the all-users row and the signed-in user";
+    EXPECT_FALSE(TestSupport::saveScreenshot(editor->window(), QStringLiteral("ZVBRFeatureEditor")).isEmpty());
     EXPECT_EQ(users->index(0, 0).data(), QStringLiteral("All"));
     EXPECT_EQ(users->userAtRow(0), nullptr);
 

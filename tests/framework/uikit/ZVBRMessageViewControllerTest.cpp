@@ -1,3 +1,4 @@
+#include "Screenshots.h"
 #include "UikitTestSupport.h"
 #include "ZVBRMessageViewController.h"
 #include "ZVBRPluginBundle.h"
@@ -42,6 +43,8 @@ TEST_F(MessageViewControllerTest, ShowsSubjectAndMessageFromItsForm)
         EXPECT_EQ(c.controller->subjectLabel()->text(), c.subject) << c.name;
         EXPECT_EQ(c.controller->messageLabel()->text(), c.message) << c.name;
     }
+    cases[0].controller->view()->resize(480, 240);
+    EXPECT_FALSE(TestSupport::saveScreenshot(cases[0].controller->view(), QStringLiteral("ZVBRMessageViewController")).isEmpty());
     // Setting after the view loaded shows at once.
     const auto &controller = cases[0].controller;
     controller->setSubject(QString());

@@ -1,4 +1,5 @@
 #include "FrameworkTestPlugin.h"
+#include "Screenshots.h"
 #include "ZVBRUserDefaultsTableViewController.h"
 
 #include <QLineEdit>
@@ -75,6 +76,10 @@ TEST_F(UserDefaultsTableTest, LoadsTheListAndSortsAsAsked)
         QTableView *table = editor->tableView();
         ASSERT_EQ(table->model()->rowCount(), 3);
         EXPECT_EQ(table->model()->index(0, 0).data(), c.expected.first());
+        if (c.sorting == 1) {
+            EXPECT_FALSE(
+                TestSupport::saveScreenshot(editor->view(), QStringLiteral("ZVBRUserDefaultsTableViewController")).isEmpty());
+        }
     }
     settings->remove(Key);
     auto empty = makeEditor({});

@@ -3,6 +3,7 @@
 #include "DLMWMainView.h"
 #include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
+#include "DLPObjectContext.h"
 #include "DLPreferences.h"
 #include "DLSidebarRegistry.h"
 #include "HostAppTestSupport.h"
@@ -10,6 +11,8 @@
 #include "MCDetailEditView.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,7 +45,47 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
             EXPECT_TRUE(view->selectSidebarItemWithIdentifier(identifier));
             EXPECT_NE(view->currentContentView(), nullptr);
             processEvents();
+            // The plug-in's items show its own side-bar views, each filled with something to read.
+            const DLSidebarRegistry::Entry *entry
+                = DLSidebarRegistry::sharedRegistry().entryWithIdentifier(identifier);
+            if (entry && view->currentContentView()) {
+                EXPECT_EQ(
+                    QString::fromLatin1(view->currentContentView()->metaObject()->className()),
+                    entry->definition.viewClassName);
+                bool saysSomething = false;
+                for (const QLabel *label : view->currentContentView()->findChildren<QLabel *>())
+                    saysSomething = saysSomething || !label->text().isEmpty();
+                EXPECT_TRUE(saysSomething);
+            }
         }
+        // The plug-in's tab on a person: its own view with the person's screens as segments.
+        const auto people
+            = host.document()->objectContext()->objectsForEntityNamed(QStringLiteral("Contact"));
+        ASSERT_FALSE(people.isEmpty());
+        ASSERT_TRUE(main->showObject(people.constFirst(), false));
+        processEvents();
+        DLObjectTabView *tabs = nullptr;
+        for (DLObjectTabView *candidate : main->window()->findChildren<DLObjectTabView *>()) {
+            if (candidate->isVisible() && candidate->model() == people.constFirst())
+                tabs = candidate;
+        }
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(tabs->selectTabItemWithIdentifier(QStringLiteral("ZVBRBidrellStackView")));
+        QWidget *pluginTab = tabs->viewForTabIdentifier(QStringLiteral("ZVBRBidrellStackView"));
+        ASSERT_NE(pluginTab, nullptr);
+        EXPECT_STREQ(pluginTab->metaObject()->className(), "ZVBRBidrellStackView");
+        QStringList segments;
+        for (const QTabBar *bar : pluginTab->findChildren<QTabBar *>()) {
+            for (int i = 0; i < bar->count(); ++i)
+                segments << bar->tabText(i);
+        }
+        EXPECT_TRUE(segments.contains(QStringLiteral("Objectives")))
+            << segments.join(QLatin1Char(',')).toStdString();
+        main->window()->resize(1280, 800);
+        processEvents();
+        QDir(buildDir).mkpath(QStringLiteral("screenshots"));
+        main->window()->grab().save(QDir(buildDir).filePath(
+            QStringLiteral("screenshots/ZVBRBidrellStackView-in-host.png")));
         DLPreferences::preferencesForDocument(host.document())->showWindow();
         processEvents();
         main->window()->resize(1280, 800);

@@ -176,6 +176,45 @@ TEST_F(SharedDatabase, UpdatingOneKeyStartsFromWhatIsStored)
     EXPECT_FALSE(db.context().hasChanges());
 }
 
+TEST_F(SharedDatabase, UpdatingSeveralKeysStoresAllOrNone)
+{
+    MCUserDefaults &defaults = db.context().userDefaults();
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    const QString code = QStringLiteral("Code");
+    const QString rates = QStringLiteral("Rates");
+    ASSERT_TRUE(defaults.setString(QStringLiteral("AUD"), code));
+
+    // Both change together; the values handed over are those stored.
+    QVariantMap seen;
+    ASSERT_TRUE(defaults.updateObjectsForKeys({rates, code}, [&](const QVariantMap &current) {
+        seen = current;
+        return QVariantMap{{code, QStringLiteral("USD")}, {rates, QVariantMap{{QStringLiteral("EUR"), qint64(2)}}}};
+    }));
+    EXPECT_EQ(seen, (QVariantMap{{code, QStringLiteral("AUD")}})) << "a key without a value is left out";
+    EXPECT_EQ(other->userDefaults().stringForKey(code), QStringLiteral("USD"));
+    EXPECT_EQ(other->userDefaults().dictionaryForKey(rates).value(QStringLiteral("EUR")), QVariant(qint64(2)));
+
+    // One value that cannot be stored keeps the other from being stored too.
+    EXPECT_FALSE(defaults.updateObjectsForKeys({code, rates}, [&](const QVariantMap &) {
+        return QVariantMap{{code, QStringLiteral("NZD")}, {rates, QVariant::fromValue(QSize(1, 2))}};
+    }));
+    EXPECT_EQ(other->userDefaults().stringForKey(code), QStringLiteral("USD"));
+
+    // A key left out keeps its value, or stays absent.
+    const QString absent = QStringLiteral("Absent");
+    ASSERT_TRUE(defaults.updateObjectsForKeys({code, rates, absent}, [&](const QVariantMap &) {
+        return QVariantMap{{code, QVariant()}};
+    }));
+    EXPECT_FALSE(other->userDefaults().hasStoredValueForKey(code)) << "an invalid value removes the key";
+    EXPECT_EQ(other->userDefaults().dictionaryForKey(rates).size(), 1);
+    EXPECT_FALSE(other->userDefaults().hasStoredValueForKey(absent));
+
+    EXPECT_FALSE(defaults.updateObjectsForKeys({}, [](const QVariantMap &v) { return v; }));
+    // Nothing is left locked: another user's ordinary write goes through.
+    EXPECT_TRUE(other->userDefaults().setInt(1, rates));
+}
+
 TEST_F(SharedDatabase, EachUserSeesTheOthersSavedChangesAtTheNextFetch)
 {
     auto other = anotherUser();

@@ -10,12 +10,37 @@
 
 namespace {
 
+// The plug-in with a user-guide address of the test's choosing.
+class GuidedPlugin : public ZVDayliteBidrell
+{
+public:
+    explicit GuidedPlugin(const QUrl &guide)
+        : m_guide(guide)
+    {}
+    QUrl urlForUserGuide() const override { return m_guide; }
+
+private:
+    QUrl m_guide;
+};
+
 class PluginsMenuTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { useUserGuide(QUrl()); }
+    void TearDown() override
     {
-        plugin = makePlugin();
+        if (plugin)
+            plugin->setObjectContext(nullptr);
+    }
+    void useUserGuide(const QUrl &guide)
+    {
+        if (plugin)
+            plugin->setObjectContext(nullptr);
+        plugin.reset();
+        host.clear();
+        resetHostRegistries();
+        zvbrRegisterClasses(TestSupport::pluginBundlePath());
+        plugin = std::make_unique<GuidedPlugin>(guide);
         plugin->setObjectContext(&db.context());
     }
     QMenu *submenu()
@@ -41,23 +66,55 @@ protected:
 
 } // namespace
 
-TEST_F(PluginsMenuTest, SubmenuEntriesInOrderAllEnabled)
+TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
 {
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    ASSERT_TRUE(plugin->stockControlEnabled());
+    // The about sheet, the import and the stocktakes screens are not there yet: their entries
+    // stay disabled while the checks in front of them let the user through.
+    const QStringList pending{"About Vendamo...", "Import products from CSV...", "Stocktakes..."};
+    const QUrl guide(QStringLiteral("https://example.com/vendamo/guide"));
+    const struct
+    {
+        const char *name;
+        QUrl guide;
+        QStringList expected; // "-" for a separator
+    } cases[] = {
+        {"no user guide: the first separator follows the about entry",
+         QUrl(),
+         {"About Vendamo...", "-", "General settings...", "-", "Edit products...", "Import products from CSV...",
+          "Stocktakes..."}},
+        {"with a user guide",
+         guide,
+         {"About Vendamo...", "User Guide...", "-", "General settings...", "-", "Edit products...",
+          "Import products from CSV...", "Stocktakes..."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        useUserGuide(c.guide);
+        QMenu *menu = submenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(host.actions().first()->text(), QStringLiteral("Vendamo"));
+        QStringList entries;
+        for (QAction *action : menu->actions()) {
+            entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!action->isSeparator()) {
+                EXPECT_EQ(plugin->validateMenuItem(action), !pending.contains(action->text()))
+                    << action->text().toStdString();
+                EXPECT_EQ(action->isEnabled(), !pending.contains(action->text())) << action->text().toStdString();
+            }
+            EXPECT_TRUE(action->shortcut().isEmpty());
+        }
+        EXPECT_EQ(entries, c.expected);
+    }
+
+    useUserGuide(guide);
     QMenu *menu = submenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(host.actions().first()->text(), QStringLiteral("Vendamo"));
-    QStringList entries;
-    for (QAction *action : menu->actions()) {
-        entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_TRUE(plugin->validateMenuItem(action));
-        EXPECT_TRUE(action->shortcut().isEmpty());
-    }
-    QStringList expected{"About Vendamo..."};
-    if (!plugin->urlForUserGuide().isEmpty())
-        expected.append(QStringLiteral("User Guide..."));
-    expected << "-" << "General settings..." << "-" << "Edit products..." << "Import products from CSV..."
-             << "Stocktakes...";
-    EXPECT_EQ(entries, expected);
+    ScriptedInteraction script;
+    item(menu, QStringLiteral("User Guide..."))->trigger();
+    EXPECT_EQ(script.openedUrls(), QList<QUrl>({guide})) << "the guide opens in the browser";
 }
 
 TEST_F(PluginsMenuTest, StocktakesNeedStockControlAndProductsTheEditRight)

@@ -106,13 +106,31 @@ TEST(ZVDayliteBidrell, FindsSiblingPluginsByClassName)
     EXPECT_TRUE(plugin->activitiesEnabled());
 
     ClassRegistry &registry = ClassRegistry::shared();
-    registry.registerClass(QStringLiteral("ZVSaasuConnector"), [] { return new QObject(); });
-    registry.registerClass(QStringLiteral("ZVMoneyWorksConnector"), [] { return new QObject(); });
+    const struct
+    {
+        const char *name;
+        QStringList installed;
+        QString accountingSystem; // the connector's own name, not its class
+    } cases[] = {
+        {"none", {}, QString()},
+        {"Xero alone", {"ZVXeroConnector"}, "Xero"},
+        {"MoneyWorks alone", {"ZVMoneyWorksConnector"}, "MoneyWorks"},
+        {"Saasu alone", {"ZVSaasuConnector"}, "Saasu"},
+        {"MoneyWorks before Saasu", {"ZVSaasuConnector", "ZVMoneyWorksConnector"}, "MoneyWorks"},
+        {"Xero before the others", {"ZVSaasuConnector", "ZVMoneyWorksConnector", "ZVXeroConnector"}, "Xero"},
+    };
+    for (const auto &c : cases) {
+        for (const QString &className : c.installed)
+            registry.registerClass(className, [] { return new QObject(); });
+        plugin->discoverSiblingPlugins();
+        EXPECT_EQ(plugin->accountingPluginName(), c.accountingSystem) << c.name;
+        for (const QString &className : c.installed)
+            registry.unregisterClass(className);
+    }
+
     registry.registerClass(QStringLiteral("ZAVadiZerAdoduv"), [] { return new QObject(); });
     plugin->discoverSiblingPlugins();
-    EXPECT_EQ(plugin->accountingPluginName(), QStringLiteral("ZVMoneyWorksConnector")) << "the first in list order";
     EXPECT_TRUE(plugin->timeAndBudgetPluginPresent());
     EXPECT_FALSE(plugin->activitiesEnabled()) << "the Time & Budget plug-in takes over billing";
-    for (const char *name : {"ZVSaasuConnector", "ZVMoneyWorksConnector", "ZAVadiZerAdoduv"})
-        registry.unregisterClass(QString::fromLatin1(name));
+    registry.unregisterClass(QStringLiteral("ZAVadiZerAdoduv"));
 }

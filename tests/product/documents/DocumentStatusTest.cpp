@@ -1,4 +1,4 @@
-#include "DocumentsFixture.h"
+#include "DocumentModelFixture.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -15,11 +15,6 @@
 
 namespace {
 
-Decimal D(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
 class FakeConnector : public ZVBRAccountingConnector
 {
 public:
@@ -34,14 +29,14 @@ public:
     int estimatesSent = 0;
 };
 
-class DocumentStatusTest : public DocumentsFixture
+class DocumentStatusTest : public DocumentModelFixture
 {
 protected:
     void TearDown() override
     {
         ZVBRDocument::setAccountingConnector(nullptr);
         ZVBRDocument::setPreviewPresenter({});
-        DocumentsFixture::TearDown();
+        DocumentModelFixture::TearDown();
     }
 
     // A document of the type with one line worth `amount`, due on 1 March 2030.
@@ -57,21 +52,6 @@ protected:
         line->setSalePrice(D(amount));
         EXPECT_TRUE(save());
         return document;
-    }
-
-    std::shared_ptr<ZVBRPaymentAllocation> allocate(ZVBRDocument &document, const char *amount,
-                                                    const QDateTime &paid = at(2030, 1, 1))
-    {
-        auto payment = ZVBRPayment::createPaymentForContact(db->organization, 1);
-        EXPECT_TRUE(payment);
-        payment->setPaymentDate(paid);
-        auto allocation = std::make_shared<ZVBRPaymentAllocation>();
-        allocation->setPayment(payment.get());
-        allocation->setEstimate(document.estimate());
-        allocation->setAllocatedAmount(D(amount));
-        payment->addToPaymentAllocations(*allocation);
-        document.addToPaymentAllocations(*allocation);
-        return allocation;
     }
 };
 

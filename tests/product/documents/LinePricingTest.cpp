@@ -1,4 +1,4 @@
-#include "DocumentsFixture.h"
+#include "DocumentModelFixture.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -13,31 +13,18 @@
 
 namespace {
 
-Decimal D(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-class LinePricingTest : public DocumentsFixture
+class LinePricingTest : public DocumentModelFixture
 {
 protected:
     void SetUp() override
     {
-        DocumentsFixture::SetUp();
+        DocumentModelFixture::SetUp();
         ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
         useRate("USD", "2");
         useRate("EUR", "0.75");
         useRate("NZD", "1.5");
         document = ZVBRDocument::initWithEstimate(newEstimate());
         document->setDocumentTypeCode(ZVBRDocument::Quote);
-    }
-    void useRate(const char *code, const char *rate)
-    {
-        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
-        ASSERT_TRUE(currency);
-        currency->setActive(true);
-        ASSERT_TRUE(currency->setRate(D(rate)));
-        ASSERT_TRUE(currency->saveChanges());
     }
     std::shared_ptr<ZVBRLineItem> customLine()
     {
@@ -82,6 +69,40 @@ TEST_F(LinePricingTest, SalesRateReExpressesThePrimaryPrice)
     line->setCachedSalesCurrencyRate(D("2"));
     EXPECT_EQ(line->salePrice(), D("24"));
     EXPECT_EQ(line->lineItem()->profit(), profit);
+}
+
+TEST_F(LinePricingTest, MarkupPricesAtTheRateTheLineWasPricedAt)
+{
+    const struct
+    {
+        const char *name;
+        const char *costCode;
+        const char *cost;
+        const char *salesCode;
+        const char *rateNow; // the sales currency's rate after the line cached its own
+        const char *markup;
+        const char *hostProfit;
+        const char *salePrice;
+    } cases[] = {
+        {"cost in the primary", "AUD", "10", "EUR", "0.8", "0.2", "2", "9"},
+        {"cost in a third currency", "NZD", "15", "USD", "2.5", "0.5", "5", "30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = customLine();
+        line->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.costCode));
+        line->setSalesCurrencyCode(QString::fromLatin1(c.salesCode));
+        const Decimal cachedRate = line->cachedSalesCurrencyRate();
+        line->setCostOfGoods(D(c.cost));
+        useRate(c.salesCode, c.rateNow);
+
+        line->setMarkup(D(c.markup));
+        EXPECT_EQ(line->cachedSalesCurrencyRate(), cachedRate);
+        EXPECT_EQ(line->lineItem()->profit(), D(c.hostProfit));
+        EXPECT_EQ(line->salePrice(), D(c.salePrice));
+        EXPECT_EQ(line->markup(), D(c.markup)) << "the sale price keeps the markup it came from";
+        EXPECT_EQ(line->subtotalInPrimaryCurrency(), line->lineItem()->salePrice());
+    }
 }
 
 TEST_F(LinePricingTest, FreightCountsInTheTotalNotTheProfit)

@@ -7,6 +7,7 @@
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
+#include "GWProject+ZVBR.h"
 #include "GWProject.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
@@ -309,11 +310,32 @@ TEST_F(PaymentRecordsTest, RetainerDrawnDownBeyondItsAmountGoesNegative)
 
 TEST_F(PaymentRecordsTest, RetainerWithoutPartyTakesTheProjectsBillingParty)
 {
-    // The billing party comes from the project's opportunity's job settings.
-    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(nullptr, db->project);
-    ASSERT_TRUE(retainer);
-    EXPECT_FALSE(retainer->contact()) << "no billing party set yet";
-    EXPECT_EQ(retainer->project(), db->project);
+    // The billing party comes from the job settings of the project's opportunity; the
+    // primary party is a different record, so taking it instead would show.
+    setZvbrPrimaryContact(*db->project, db->person);
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> billing; // set on the job before the retainer is made
+        std::shared_ptr<DLPObject> given; // passed to the creation
+        std::shared_ptr<DLPObject> expected;
+    } cases[] = {
+        {"no billing party, none given", nullptr, nullptr, nullptr},
+        {"billing organisation, none given", db->organization, nullptr, db->organization},
+        {"billing person, none given", db->userContact, nullptr, db->userContact},
+        {"a given party wins over the billing party", db->organization, db->userContact, db->userContact},
+    };
+    for (const auto &c : cases) {
+        setZvbrBillingContact(*db->project, c.billing);
+        ASSERT_EQ(zvbrBillingContact(*db->project), c.billing) << c.name;
+        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(c.given, db->project);
+        ASSERT_TRUE(retainer) << c.name;
+        EXPECT_EQ(retainer->contact(), c.expected) << c.name;
+        EXPECT_EQ(retainer->project(), db->project) << c.name;
+        const auto stored = ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID());
+        ASSERT_TRUE(stored) << c.name;
+        EXPECT_EQ(stored->contact(), c.expected) << c.name << ": kept in the stored record";
+    }
 }
 
 TEST_F(PaymentRecordsTest, RetainersOfAProjectIncludeProjectlessOnesOfItsParties)

@@ -189,19 +189,145 @@ TEST_F(ZVBRCurrencyTest, ActiveCurrenciesAreTheStoredActiveOnesByCode)
     EXPECT_EQ(codes, QStringList({"AUD", "EUR", "USD"}));
 }
 
-TEST_F(ZVBRCurrencyTest, ChangingThePrimaryKeepsTheFormerRecord)
+// Primary AUD; USD and EUR in use, GBP retired with its last rate, JPY in use without one.
+class ZVBRCurrencyRebaseTest : public ZVBRCurrencyTest
 {
-    ZVBRCurrency::primaryCurrencyCode();
+protected:
+    void SetUp() override
+    {
+        ZVBRCurrencyTest::SetUp();
+        ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
+        use("USD", true, "0.65");
+        use("EUR", true, "0.6");
+        use("GBP", false, "0.5");
+        use("JPY", true, nullptr);
+        clock.advanceSeconds(60);
+    }
+    void use(const char *code, bool active, const char *rate)
+    {
+        const auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
+        currency->setActive(active);
+        if (rate)
+            currency->setRate(dec(rate));
+        ASSERT_TRUE(currency->saveChanges());
+    }
+    QVariantMap record(const char *code) const
+    {
+        return stored(ZVBRCurrency::CurrencyDataKey).value(QString::fromLatin1(code)).toMap();
+    }
+    // The stored rate to 10 places: a quotient is kept to the last digit.
+    std::optional<Decimal> storedRate(const char *code) const
+    {
+        const auto rate = decimalFromVariant(record(code).value("sellRate"));
+        if (!rate)
+            return std::nullopt;
+        return rate->rounded(10, Decimal::RoundingMode::Plain);
+    }
+    QVariantList history(const char *code) const { return record(code).value("history").toList(); }
+};
+
+TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
+{
+    const struct
+    {
+        const char *code;
+        std::optional<const char *> stored; // to 10 places
+        std::optional<const char *> rate; // as read, 4 places
+        bool newHistoryEntry;
+    } before[] = {{"USD", "0.65", "0.65", true},
+                  {"AUD", "1", "1", true},
+                  {"EUR", "0.6", "0.6", true},
+                  {"GBP", "0.5", std::nullopt, true},
+                  {"JPY", std::nullopt, std::nullopt, false}},
+      after[] = {{"USD", "1", "1", true},
+                 {"AUD", "1.5384615385", "1.5385", true},
+                 {"EUR", "0.9230769231", "0.9231", true},
+                 {"GBP", "0.7692307692", std::nullopt, true},
+                 {"JPY", std::nullopt, std::nullopt, false}};
+    auto check = [&](const auto &cases, const char *when) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(when) + " " + c.code);
+            const auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(c.code));
+            EXPECT_EQ(storedRate(c.code), c.stored ? std::optional(dec(*c.stored)) : std::nullopt);
+            EXPECT_EQ(currency->rate(), c.rate ? std::optional(dec(*c.rate)) : std::nullopt);
+            if (c.newHistoryEntry) {
+                EXPECT_EQ(currency->lastUpdateDate(), clock.now());
+                const QVariantMap last = history(c.code).last().toMap();
+                EXPECT_EQ(decimalFromVariant(last.value("sellRate")), currency->rate());
+            } else {
+                EXPECT_LT(currency->lastUpdateDate(), clock.now());
+            }
+        }
+    };
+
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("USD"));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("USD"));
+    check(after, "to USD");
+    EXPECT_TRUE(ZVBRCurrency::currencyWithCode("AUD")->active())
+        << "the former primary stays in use";
+    EXPECT_FALSE(ZVBRCurrency::currencyWithCode("AUD")->isPrimaryCurrency());
+    // 60 EUR was 100 AUD, and still is, by way of the new primary.
+    const Decimal euros = dec("60") / *decimalFromVariant(record("EUR").value("sellRate"))
+        * *decimalFromVariant(record("AUD").value("sellRate"));
+    EXPECT_EQ(euros.rounded(10, Decimal::RoundingMode::Plain), dec("100"));
+    setPreference(QStringLiteral("currencyRateRounding"), 6);
+    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("AUD"), dec("1.538462"))
+        << "read by the rounding setting";
+    setPreference(QStringLiteral("currencyRateRounding"), 4);
+
+    clock.advanceSeconds(60);
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("AUD"));
+    check(before, "back to AUD");
+}
+
+TEST_F(ZVBRCurrencyRebaseTest, ANewPrimaryWithoutARateLeavesTheOthersWithoutOne)
+{
     ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("NZD"));
     EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode(""));
     EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode("XYZ"));
     EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
-    const QVariantMap nzd = stored(ZVBRCurrency::CurrencyDataKey).value("NZD").toMap();
+    const QVariantMap nzd = record("NZD");
     EXPECT_EQ(nzd.value("active"), QVariant(true));
     EXPECT_EQ(decimalFromVariant(nzd.value("sellRate")), Decimal(1));
-    const auto aud = ZVBRCurrency::currencyWithCode("AUD");
-    EXPECT_FALSE(aud->isPrimaryCurrency());
-    EXPECT_EQ(aud->rate(), Decimal(1)); // the rate saved while it was primary
+    ASSERT_EQ(history("NZD").size(), 1);
+
+    // Nothing tells how many of them one NZD buys: no rate rather than a wrong one.
+    for (const char *code : {"AUD", "USD", "EUR", "GBP"}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(record(code).contains("sellRate"));
+        EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QString::fromLatin1(code)).has_value());
+        EXPECT_FALSE(history(code).last().toMap().contains("sellRate"));
+    }
+    EXPECT_TRUE(ZVBRCurrency::currencyWithCode("AUD")->active());
+    EXPECT_EQ(decimalFromVariant(history("AUD").first().toMap().value("sellRate")), Decimal(1))
+        << "the history keeps the rates of before";
+}
+
+TEST_F(ZVBRCurrencyRebaseTest, TheSamePrimaryAgainChangesNoRate)
+{
+    const QVariantMap before = stored(ZVBRCurrency::CurrencyDataKey);
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("AUD"));
+    QVariantMap after = stored(ZVBRCurrency::CurrencyDataKey);
+    EXPECT_EQ(history("AUD").size(),
+              before.value("AUD").toMap().value("history").toList().size() + 1);
+    after.remove("AUD");
+    QVariantMap others = before;
+    others.remove("AUD");
+    EXPECT_EQ(after, others);
+}
+
+TEST_F(ZVBRCurrencyRebaseTest, AFormerPrimaryWithoutARecordGetsOne)
+{
+    // A primary code stored without its record, as a database set up by hand may have.
+    ASSERT_TRUE(defaults().setString(QStringLiteral("CHF"),
+                                     QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)));
+    ASSERT_FALSE(stored(ZVBRCurrency::CurrencyDataKey).contains("CHF"));
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("EUR"));
+    const auto franc = ZVBRCurrency::currencyWithCode("CHF");
+    EXPECT_TRUE(franc->active());
+    EXPECT_EQ(franc->name(), QStringLiteral("Swiss Franc"));
+    EXPECT_EQ(franc->rate(), dec("1.6667"));
+    EXPECT_EQ(history("CHF").size(), 1);
 }
 
 TEST_F(ZVBRCurrencyTest, SharedDictionaryAndBankDetails)

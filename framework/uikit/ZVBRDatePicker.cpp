@@ -1,0 +1,154 @@
+#include "ZVBRDatePicker.h"
+
+#include "Clock.h"
+#include "ZVBRDatepickerPopoverViewController.h"
+#include "ZVBRPopover.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+ZVBRDatePicker::ZVBRDatePicker(QWidget *parent)
+    : QDateEdit(parent)
+    , m_popoverController(std::make_unique<ZVBRDatepickerPopoverViewController>(this))
+{
+    setCalendarPopup(false);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    // The user's short date, but with the whole year: a two-digit year would be read in
+    // the wrong century.
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    setDisplayFormat(format);
+    setMinimumWidth(100);
+    setDate(today());
+    // Any edit by the user counts as typing, however it reached the editor.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    connect(this, &QDateEdit::editingFinished, this, [this] {
+        if (m_typed)
+            userEditedText();
+    });
+}
+
+ZVBRDatePicker::~ZVBRDatePicker() = default;
+
+QDate ZVBRDatePicker::today()
+{
+    return Clock::current().now().toLocalTime().date();
+}
+
+void ZVBRDatePicker::setIsNil(bool isNil)
+{
+    m_isNil = isNil;
+    refreshTextColor();
+}
+
+std::optional<QDate> ZVBRDatePicker::dateValue() const
+{
+    if (m_isNil)
+        return std::nullopt;
+    return date();
+}
+
+void ZVBRDatePicker::setDateValue(const std::optional<QDate> &value)
+{
+    m_typed = false;
+    if (value) {
+        setDate(*value);
+        m_isNil = false;
+    } else {
+        setDate(today());
+        m_isNil = true;
+    }
+    refreshTextColor();
+}
+
+void ZVBRDatePicker::refreshTextColor()
+{
+    // An empty field shows today's date in its background colour, so it looks blank; while
+    // the user edits it the text shows. A disabled field uses the disabled colours.
+    QPalette shown = QPalette();
+    if (isEnabled() && m_isNil && !hasFocus()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            shown.setColor(group, QPalette::Text, shown.color(group, QPalette::Base));
+    }
+    setPalette(shown);
+}
+
+void ZVBRDatePicker::openPopover()
+{
+    if (m_popoverController->isClosed())
+        m_popoverController->showRelativeToView(this, ZVBRPopover::RightEdge);
+}
+
+void ZVBRDatePicker::userEditedText()
+{
+    m_typed = false;
+    // A typed date fills the field: it is no longer empty, whatever it was before.
+    m_isNil = false;
+    refreshTextColor();
+    m_popoverController->textualDatepickerChangeValue(this);
+}
+
+void ZVBRDatePicker::focusInEvent(QFocusEvent *event)
+{
+    QDateEdit::focusInEvent(event);
+    refreshTextColor();
+    if (isEnabled())
+        openPopover();
+}
+
+void ZVBRDatePicker::focusOutEvent(QFocusEvent *event)
+{
+    QDateEdit::focusOutEvent(event);
+    refreshTextColor();
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_popoverController->close();
+}
+
+void ZVBRDatePicker::mousePressEvent(QMouseEvent *event)
+{
+    QDateEdit::mousePressEvent(event);
+    if (isEnabled())
+        openPopover();
+}
+
+void ZVBRDatePicker::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_popoverController->close();
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        break;
+    default:
+        m_typed = true;
+        break;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void ZVBRDatePicker::changeEvent(QEvent *event)
+{
+    QDateEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshTextColor();
+}
+
+void ZVBRDatePicker::hideEvent(QHideEvent *event)
+{
+    // The calendar is a window of its own: it must not outlive the field on screen.
+    m_popoverController->close();
+    QDateEdit::hideEvent(event);
+}

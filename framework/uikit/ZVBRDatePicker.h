@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateEdit>
+#include <memory>
+#include <optional>
+
+class ZVBRDatepickerPopoverViewController;
+
+// A date field that can hold no date: while empty it still shows a date (today) drawn in
+// its background colour, so it looks blank, and answers no date. Focusing or clicking it
+// opens a calendar popover with a "Today" button.
+//
+// `action` is the field's own action: sent when the user has typed a date (editing
+// finished), picked a day or pressed "Today", with the control that did it as sender.
+class ZVBRDatePicker : public QDateEdit
+{
+    Q_OBJECT
+public:
+    explicit ZVBRDatePicker(QWidget *parent = nullptr);
+    ~ZVBRDatePicker() override;
+
+    bool isNil() const { return m_isNil; }
+    void setIsNil(bool isNil);
+
+    // No date while empty.
+    std::optional<QDate> dateValue() const;
+    // A date fills the field; std::nullopt empties it (showing today, invisibly).
+    void setDateValue(const std::optional<QDate> &date);
+
+    ZVBRDatepickerPopoverViewController *popoverWindowController() const
+    {
+        return m_popoverController.get();
+    }
+    // Today by the program's clock.
+    static QDate today();
+
+signals:
+    void action(QObject *sender);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    friend class ZVBRDatepickerPopoverViewController;
+    void refreshTextColor();
+    void openPopover();
+    void userEditedText();
+
+    bool m_isNil = false;
+    bool m_typed = false;
+    std::unique_ptr<ZVBRDatepickerPopoverViewController> m_popoverController;
+};

@@ -1,0 +1,8 @@
+#include "ZVBRInactiveFeatureViewController.h"
+
+#include "ViewController+ZVBR.h"
+
+ZVBRInactiveFeatureViewController::ZVBRInactiveFeatureViewController()
+{
+    zvbrInitFromNIB(*this);
+}

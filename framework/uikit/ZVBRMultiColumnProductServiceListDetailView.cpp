@@ -1,0 +1,6 @@
+#include "ZVBRMultiColumnProductServiceListDetailView.h"
+
+ZVBRMultiColumnProductServiceListDetailView::ZVBRMultiColumnProductServiceListDetailView(
+    QWidget *parent)
+    : DLMultiColumnListDetailView(parent)
+{ }

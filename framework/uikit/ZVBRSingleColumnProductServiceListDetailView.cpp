@@ -1,0 +1,6 @@
+#include "ZVBRSingleColumnProductServiceListDetailView.h"
+
+ZVBRSingleColumnProductServiceListDetailView::ZVBRSingleColumnProductServiceListDetailView(
+    QWidget *parent)
+    : DLSingleColumnListDetailView(parent)
+{ }

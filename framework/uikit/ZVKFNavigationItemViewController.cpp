@@ -1,0 +1,3 @@
+#include "ZVKFNavigationItemViewController.h"
+
+ZVKFNavigationItemViewController::~ZVKFNavigationItemViewController() = default;

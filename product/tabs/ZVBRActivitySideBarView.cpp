@@ -1,0 +1,5 @@
+#include "ZVBRActivitySideBarView.h"
+
+ZVBRActivitySideBarView::ZVBRActivitySideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

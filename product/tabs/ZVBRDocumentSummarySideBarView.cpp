@@ -1,0 +1,5 @@
+#include "ZVBRDocumentSummarySideBarView.h"
+
+ZVBRDocumentSummarySideBarView::ZVBRDocumentSummarySideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

@@ -1,0 +1,5 @@
+#include "ZVBRProductReorderingSideBarView.h"
+
+ZVBRProductReorderingSideBarView::ZVBRProductReorderingSideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

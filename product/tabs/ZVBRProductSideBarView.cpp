@@ -1,0 +1,5 @@
+#include "ZVBRProductSideBarView.h"
+
+ZVBRProductSideBarView::ZVBRProductSideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

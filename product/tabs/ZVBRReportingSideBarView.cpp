@@ -1,0 +1,5 @@
+#include "ZVBRReportingSideBarView.h"
+
+ZVBRReportingSideBarView::ZVBRReportingSideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

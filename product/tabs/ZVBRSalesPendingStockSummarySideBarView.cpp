@@ -1,0 +1,5 @@
+#include "ZVBRSalesPendingStockSummarySideBarView.h"
+
+ZVBRSalesPendingStockSummarySideBarView::ZVBRSalesPendingStockSummarySideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

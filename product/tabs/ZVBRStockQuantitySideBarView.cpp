@@ -1,0 +1,5 @@
+#include "ZVBRStockQuantitySideBarView.h"
+
+ZVBRStockQuantitySideBarView::ZVBRStockQuantitySideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

@@ -1,0 +1,5 @@
+#include "ZVBRStockValuationSideBarView.h"
+
+ZVBRStockValuationSideBarView::ZVBRStockValuationSideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

@@ -1,0 +1,5 @@
+#include "ZVBRUnbilledActivitiesSideBarView.h"
+
+ZVBRUnbilledActivitiesSideBarView::ZVBRUnbilledActivitiesSideBarView(QWidget *parent)
+    : ZVBRBidrellSideBarView(parent)
+{ }

@@ -1,0 +1,200 @@
+#include "ZVBRDatePicker.h"
+#include "FakeClock.h"
+#include "Screenshots.h"
+#include "UikitTestSupport.h"
+#include "ZVBRDatepickerPopoverViewController.h"
+#include "ZVBRPluginBundle.h"
+#include "ZVBRPopover.h"
+
+#include <QCalendarWidget>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types the date section by section, as a user does, and ends with Return.
+void typeDate(ZVBRDatePicker *field, const QDate &date)
+{
+    field->setFocus();
+    const struct
+    {
+        QDateTimeEdit::Section section;
+        QString digits;
+    } sections[] = {
+        {QDateTimeEdit::YearSection, QString::number(date.year())},
+        {QDateTimeEdit::MonthSection,
+         QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))},
+        {QDateTimeEdit::DaySection, QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))},
+    };
+    for (const auto &part : sections) {
+        field->setSelectedSection(part.section);
+        QTest::keyClicks(field, part.digits);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+class DatePickerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zvbrSetPluginBundle(
+            std::shared_ptr<const Bundle>(UikitTest::productBundle(), [](const Bundle *) {}));
+        window.resize(360, 120);
+        auto *layout = new QFormLayout(&window);
+        other = new QLineEdit;
+        picker = new ZVBRDatePicker;
+        layout->addRow(QStringLiteral("Reference:"), other);
+        layout->addRow(QStringLiteral("Due date:"), picker);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+    }
+    void TearDown() override { zvbrSetPluginBundle(nullptr); }
+
+    bool textInvisible() const
+    {
+        return picker->palette().color(QPalette::Active, QPalette::Text)
+            == picker->palette().color(QPalette::Active, QPalette::Base);
+    }
+    bool popoverShown() const { return !picker->popoverWindowController()->isClosed(); }
+
+    FakeClock clock {QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc())};
+    QWidget window;
+    QLineEdit *other = nullptr;
+    ZVBRDatePicker *picker = nullptr;
+};
+
+TEST_F(DatePickerTest, EmptyFieldShowsTodayInvisiblyAndAnswersNoDate)
+{
+    picker->setDateValue(std::nullopt);
+    EXPECT_TRUE(picker->isNil());
+    EXPECT_FALSE(picker->dateValue().has_value());
+    EXPECT_EQ(picker->date(), QDate(2024, 3, 14)) << "today is shown behind the blank";
+    EXPECT_TRUE(textInvisible());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-empty")).isEmpty());
+
+    picker->setEnabled(false);
+    EXPECT_FALSE(textInvisible()) << "a disabled empty field shows today in the disabled colour";
+    picker->setEnabled(true);
+    EXPECT_TRUE(textInvisible());
+
+    picker->setDateValue(QDate(2024, 5, 1));
+    EXPECT_FALSE(picker->isNil());
+    EXPECT_EQ(picker->dateValue(), QDate(2024, 5, 1));
+    EXPECT_FALSE(textInvisible());
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-date")).isEmpty());
+}
+
+TEST_F(DatePickerTest, ClickingOpensTheCalendarOnlyWhenEnabled)
+{
+    picker->setEnabled(false);
+    QTest::mouseClick(picker->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    EXPECT_FALSE(popoverShown());
+    picker->setEnabled(true);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    EXPECT_TRUE(popoverShown());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_FALSE(popoverShown());
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(popoverShown());
+    window.hide();
+    EXPECT_FALSE(popoverShown()) << "the calendar goes with the field's window";
+}
+
+TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
+{
+    const struct
+    {
+        const char *name;
+        bool startEmpty;
+        std::function<QObject *(ZVBRDatePicker *)> act; // returns the expected sender
+        QDate expected;
+        bool popoverStaysOpen;
+    } cases[] = {
+        {"typed into an empty field", true,
+         [](ZVBRDatePicker *field) -> QObject * {
+             typeDate(field, QDate(2024, 4, 2));
+             return field;
+         },
+         QDate(2024, 4, 2), true},
+        {"typed over a date", false,
+         [](ZVBRDatePicker *field) -> QObject * {
+             typeDate(field, QDate(2024, 6, 30));
+             return field;
+         },
+         QDate(2024, 6, 30), true},
+        {"picked in the calendar", true,
+         [](ZVBRDatePicker *field) -> QObject * {
+             field->setFocus();
+             QCalendarWidget *calendar = field->popoverWindowController()->graphicalDatepicker();
+             calendar->setSelectedDate(QDate(2024, 3, 20));
+             emit calendar->clicked(QDate(2024, 3, 20));
+             return calendar;
+         },
+         QDate(2024, 3, 20), false},
+        {"Today", true,
+         [](ZVBRDatePicker *field) -> QObject * {
+             field->setFocus();
+             QPushButton *today = field->popoverWindowController()->nowButton();
+             QTest::mouseClick(today, Qt::LeftButton);
+             return today;
+         },
+         QDate(2024, 3, 14), false},
+    };
+    for (const auto &c : cases) {
+        other->setFocus();
+        picker->setDateValue(c.startEmpty ? std::nullopt : std::optional<QDate>(QDate(2024, 1, 1)));
+        QList<QObject *> senders;
+        const auto connection = QObject::connect(picker, &ZVBRDatePicker::action,
+                                                 [&](QObject *sender) { senders << sender; });
+        QObject *expectedSender = c.act(picker);
+        QObject::disconnect(connection);
+        ASSERT_EQ(senders.size(), 1) << c.name;
+        EXPECT_EQ(senders.first(), expectedSender) << c.name;
+        EXPECT_FALSE(picker->isNil()) << c.name << ": the field holds the date now";
+        EXPECT_EQ(picker->dateValue(), c.expected) << c.name;
+        EXPECT_EQ(picker->popoverWindowController()->graphicalDatepicker()->selectedDate(),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(popoverShown(), c.popoverStaysOpen) << c.name;
+        if (QString(c.name) == QLatin1String("picked in the calendar")) {
+            picker->setDateValue(std::nullopt);
+            other->setFocus();
+            picker->setFocus();
+            ASSERT_TRUE(popoverShown());
+            EXPECT_FALSE(
+                TestSupport::saveScreenshot(picker->popoverWindowController()->popover(),
+                                            QStringLiteral("ZVBRDatepickerPopoverViewController"))
+                    .isEmpty());
+        }
+        picker->popoverWindowController()->close();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZVBRDatePicker, ShowsTheWholeYearInTheUsersDateFormat)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    ZVBRDatePicker field;
+    field.setDateValue(QDate(2024, 3, 9));
+    EXPECT_TRUE(field.text().endsWith(QStringLiteral("2024"))) << field.text().toStdString();
+    EXPECT_TRUE(field.text().startsWith(QStringLiteral("9/"))) << "day first, as in Australia";
+    QLocale::setDefault(saved);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "ZVBRSheetController.h"
+#include "Screenshots.h"
+#include "UikitTestSupport.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QWidget *form()
+{
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Remove the selected lines from the document?")));
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    layout->addWidget(field);
+    return view;
+}
+
+TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
+{
+    const struct
+    {
+        const char *name;
+        QList<qint64> tags; // in the order added
+        qint64 returnTag; // the tag Return passes
+        bool escapeEnds; // Escape presses a tag-11 button
+    } cases[] = {
+        {"first button, no tag 10", {1, 0}, 1, false},
+        {"tag 10 added after another", {0, 10}, 10, false},
+        {"tag 10 then tag 11", {10, 11}, 10, true},
+        {"only tag 11", {11}, 11, true},
+    };
+    QWidget parent;
+    parent.resize(600, 400);
+    parent.show();
+    for (const auto &c : cases) {
+        auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+        for (qint64 tag : c.tags)
+            sheet->addButtonWithTitle(QStringLiteral("Button %1").arg(tag), tag);
+        int defaults = 0;
+        for (QPushButton *button : sheet->buttons())
+            defaults += button->isDefault() ? 1 : 0;
+        EXPECT_EQ(defaults, 1) << c.name;
+
+        QList<qint64> received;
+        std::weak_ptr<ZVBRSheetController> weak = sheet;
+        sheet->runSheetInWindow(&parent, [&received](qint64 tag) { received << tag; });
+        sheet.reset();
+        ASSERT_FALSE(weak.expired()) << c.name << ": the running sheet keeps itself";
+        auto running = weak.lock();
+        // Return typed in the main view's field still reaches the default button.
+        QLineEdit *field = running->mainView()->findChild<QLineEdit *>(QStringLiteral("field"));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(received, QList<qint64>({c.returnTag})) << c.name;
+        EXPECT_FALSE(running->isSheetRunning()) << c.name;
+        EXPECT_FALSE(running->sheetWindow()->isVisible()) << c.name;
+        running.reset();
+        UikitTest::runPostedEvents();
+        EXPECT_TRUE(weak.expired()) << c.name << ": released after the sheet ended";
+
+        auto again = ZVBRSheetController::sheetControllerWithMainView(form());
+        for (qint64 tag : c.tags)
+            again->addButtonWithTitle(QStringLiteral("Button %1").arg(tag), tag);
+        received.clear();
+        again->runSheetInWindow(&parent, [&received](qint64 tag) { received << tag; });
+        QTest::keyClick(again->sheetWindow(), Qt::Key_Escape);
+        EXPECT_EQ(received, c.escapeEnds ? QList<qint64>({11}) : QList<qint64>()) << c.name;
+        EXPECT_EQ(again->isSheetRunning(), !c.escapeEnds)
+            << c.name << ": Escape without a tag-11 button does nothing";
+        again->endSheet();
+        UikitTest::runPostedEvents();
+    }
+}
+
+TEST(ZVBRSheetController, FirstButtonStandsRightmostAndOwnActionsDoNotEndTheSheet)
+{
+    QWidget parent;
+    parent.resize(640, 420);
+    parent.show();
+    auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+    QPushButton *ok = sheet->addButtonWithTitle(QStringLiteral("Remove"), 10);
+    QPushButton *cancel = sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
+    int ownPresses = 0;
+    QPushButton *help
+        = sheet->addButtonWithTitle(QStringLiteral("Help"), 3, [&ownPresses] { ++ownPresses; });
+    int calls = 0;
+    qint64 last = -1;
+    sheet->runSheetInWindow(&parent, [&](qint64 tag) {
+        ++calls;
+        last = tag;
+    });
+    ASSERT_TRUE(sheet->sheetWindow()->isVisible());
+    EXPECT_GT(ok->geometry().left(), cancel->geometry().right())
+        << "the first button added stands rightmost";
+    EXPECT_GT(cancel->geometry().left(), help->geometry().right());
+    EXPECT_EQ(ok->geometry().left() - cancel->geometry().right() - 1, 10);
+    const QRect content = sheet->sheetWindow()->rect();
+    EXPECT_EQ(content.right() - ok->geometry().right(), 20);
+    EXPECT_EQ(content.bottom() - ok->geometry().bottom(), 20);
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(sheet->sheetWindow(), QStringLiteral("ZVBRSheetController"))
+            .isEmpty());
+
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(ownPresses, 1);
+    EXPECT_TRUE(sheet->isSheetRunning()) << "a button with its own action leaves the sheet up";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(last, 11);
+    EXPECT_FALSE(sheet->isSheetRunning());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(calls, 1) << "an ended sheet calls nothing";
+    UikitTest::runPostedEvents();
+}
+
+TEST(ZVBRSheetController, WithoutButtonsTheMainViewKeepsAllFourInsets)
+{
+    QWidget parent;
+    parent.show();
+    auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+    sheet->setContentInsets(30, 25, 15, 10);
+    sheet->runSheetInWindow(&parent, {});
+    const QRect main = sheet->mainView()->geometry();
+    const QRect window = sheet->sheetWindow()->rect();
+    EXPECT_EQ(main.left(), 30);
+    EXPECT_EQ(main.top(), 15);
+    EXPECT_EQ(window.right() - main.right(), 25);
+    EXPECT_EQ(window.bottom() - main.bottom(), 10);
+    sheet->endSheet();
+    UikitTest::runPostedEvents();
+}
+
+} // namespace
