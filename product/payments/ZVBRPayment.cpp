@@ -1,6 +1,7 @@
 #include "ZVBRPayment.h"
 
 #include "Alert+ZVBR.h"
+#include "Bundle.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -11,6 +12,8 @@
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "Logging.h"
+#include "MCReportGenerator.h"
+#include "MCReportLocator.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
@@ -18,11 +21,11 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentMethod.h"
+#include "ZVBRPluginBundle.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -40,12 +43,6 @@ ZVBRPayment::EditorPresenter &editorPresenter()
 {
     static ZVBRPayment::EditorPresenter presenter;
     return presenter;
-}
-
-ZVBRPayment::PDFRenderer &pdfRenderer()
-{
-    static ZVBRPayment::PDFRenderer renderer;
-    return renderer;
 }
 
 void alertCreateError(const QString &message)
@@ -211,11 +208,6 @@ void ZVBRPayment::showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
     HLOG(QStringLiteral("error: no payment editor is installed"));
     if (completion)
         completion(0);
-}
-
-void ZVBRPayment::setPDFRenderer(PDFRenderer renderer)
-{
-    pdfRenderer() = std::move(renderer);
 }
 
 void ZVBRPayment::updateCMapLinks()
@@ -581,18 +573,32 @@ bool ZVBRPayment::sentToAccounting() const
     return true;
 }
 
-QString ZVBRPayment::pdfDocument()
+std::optional<ZVBRPDFDocument> ZVBRPayment::pdfDocument()
 {
-    if (!pdfRenderer()) {
-        zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("The payment PDF is not available: no report generator is installed.")));
-        return {};
+    MCReportLocator &locator = MCReportLocator::sharedReportLocator();
+    // The bundle's own templates, the receipt among them, are found first.
+    if (const Bundle *bundle = zvbrPluginBundle())
+        locator.addTemplateFolder(
+            QDir(bundle->resourcePath()).filePath(QStringLiteral("Templates")));
+    const auto wrappers = locator.reportWrappersMatchingBehaviors(
+        {QStringLiteral("MCReportOnePrintBehavior")}, QStringLiteral("Payment"));
+    if (wrappers.isEmpty()) {
+        HLOG(QStringLiteral("no payment template found"));
+        return std::nullopt;
     }
+    // The template reads this very wrapper; it lives as long as the generation.
+    const std::shared_ptr<ZVBRPayment> self(this, [](ZVBRPayment *) {});
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+        wrappers.first(), objectContext(), {KVC::wrap(self)}, {});
+    const QString title = QStringLiteral("Payment");
+    generator->setTitle(title);
     const QString path = QDir::temp().filePath(QStringLiteral("Payment.pdf"));
-    QFile::remove(path);
-    if (!pdfRenderer()(*this, path) || !QFile::exists(path))
-        return {};
-    return path;
+    QString error;
+    if (!generator->generateReport(&error) || !generator->deliverToFile(path, &error)) {
+        HLOG(QStringLiteral("error: the payment PDF could not be made: %1").arg(error));
+        return std::nullopt;
+    }
+    return ZVBRPDFDocument {generator->pdfData(), title};
 }
 
 QString ZVBRPayment::emailRecipientString() const

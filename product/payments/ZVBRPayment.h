@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRAccountedRecord.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
 #include <functional>
@@ -55,11 +56,6 @@ public:
     static void setEditorPresenter(EditorPresenter presenter);
     static void showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
                                std::function<void(qint64)> completion = {});
-
-    // Renders the payment through a report template into `path`; installed by the report
-    // generator. Without one the payment has no PDF.
-    using PDFRenderer = std::function<bool(ZVBRPayment &, const QString &path)>;
-    static void setPDFRenderer(PDFRenderer renderer);
 
     QVariant paymentID() { return recordID(); }
 
@@ -134,9 +130,10 @@ public:
     // Marked, booked, or every allocation sent (so a payment without allocations counts).
     bool sentToAccounting() const;
 
-    // The payment rendered to "Payment.pdf" in the temporary folder; empty (after an alert
-    // when no report generator is installed) when it cannot be made.
-    QString pdfDocument();
+    // The payment rendered by the first one-print "Payment" template into "Payment.pdf" in
+    // the temporary folder (overwritten each time), titled "Payment"; nullopt without a
+    // template or when it cannot be made (logged).
+    std::optional<ZVBRPDFDocument> pdfDocument();
     // The party's default e-mail address; empty when it has none.
     QString emailRecipientString() const;
 

@@ -304,10 +304,10 @@ bool ZVBRPaymentAllocation::sentToAccounting() const
     return owner && owner->sentToAccountingOverride();
 }
 
-QString ZVBRPaymentAllocation::pdfDocument()
+std::optional<ZVBRPDFDocument> ZVBRPaymentAllocation::pdfDocument()
 {
     const auto owner = payment();
-    return owner ? owner->pdfDocument() : QString();
+    return owner ? owner->pdfDocument() : std::nullopt;
 }
 
 QString ZVBRPaymentAllocation::emailRecipientString() const

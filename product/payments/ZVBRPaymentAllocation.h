@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRAccountedRecord.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
 #include <optional>
@@ -85,7 +86,7 @@ public:
     bool sentToAccounting() const;
 
     // The payment's.
-    QString pdfDocument();
+    std::optional<ZVBRPDFDocument> pdfDocument();
     QString emailRecipientString() const;
 
     QVariant valueForKey(const QString &key) const override;

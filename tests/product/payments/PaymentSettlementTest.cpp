@@ -8,6 +8,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "MCReportLocator.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
 #include "ZVBRCurrency.h"
@@ -20,6 +21,7 @@
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRRetainerPayment.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -498,26 +500,14 @@ TEST_F(PaymentSettlementTest, InvoicePaidInTwoPaymentsOneDrawnFromARetainer)
     EXPECT_EQ(ZVBRPayment::paymentWithID(cash->paymentID())->allocatedAmount(), Decimal(65));
 }
 
-TEST_F(PaymentSettlementTest, PDFNeedsAReportGeneratorAndAllocationsShowTheirPayments)
+TEST_F(PaymentSettlementTest, PaymentPDFIsTheReceiptTemplateAndAllocationsShowTheirPayments)
 {
-    ScriptedInteraction script;
-    auto payment = paymentOf("10");
-    auto allocation = allocate(*payment, document("10"), "10");
-    script.acknowledge();
-    EXPECT_TRUE(payment->pdfDocument().isEmpty());
-    ASSERT_EQ(script.alerts().size(), 1);
-    EXPECT_TRUE(script.alerts()[0].alert.informativeText.contains("not available"));
-
-    int rendered = 0;
-    ZVBRPayment::setPDFRenderer([&](ZVBRPayment &, const QString &path) {
-        ++rendered;
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0;
-    });
-    const QString path = allocation->pdfDocument();
-    ZVBRPayment::setPDFRenderer({});
-    EXPECT_TRUE(path.endsWith("Payment.pdf"));
-    EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(rendered, 1) << "the allocation shows its payment's PDF";
+    auto payment = paymentOf("1234.5");
+    auto allocation = allocate(*payment, document("1000"), "1000");
+    const auto pdf = allocation->pdfDocument();
+    ASSERT_TRUE(pdf) << "rendered from the bundle's receipt template";
+    EXPECT_EQ(pdf->title, "Payment");
+    EXPECT_TRUE(pdf->data.startsWith("%PDF"));
+    EXPECT_TRUE(QFile::exists(QDir::temp().filePath(QStringLiteral("Payment.pdf")))) << "delivered to the temporary file";
     EXPECT_EQ(allocation->emailRecipientString(), payment->emailRecipientString());
 }
