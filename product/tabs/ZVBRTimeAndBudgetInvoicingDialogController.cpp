@@ -2,7 +2,6 @@
 
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
-#include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
 #include "IOTBRozaverConnectorV2.h"
@@ -179,23 +178,14 @@ ZVBRTimeAndBudgetInvoicingDialogController::chooseDraftInvoice(
 std::shared_ptr<ZVBRDocument> ZVBRTimeAndBudgetInvoicingDialogController::createInvoice(
     const std::shared_ptr<GWOpportunity> &opportunity)
 {
-    DLPObjectContext *context = objectContext();
-    if (!context)
-        return nullptr;
-    auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"));
-    if (opportunity)
-        estimate->setOpportunity(opportunity);
-    if (!saveContext(context))
-        return nullptr;
-    auto document = ZVBRDocument::initWithEstimate(estimate);
+    auto document = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
     if (!document)
         return nullptr;
-    document->setDocumentTypeCode(ZVBRDocument::Invoice);
     const QString name = m_relatedObject
         ? m_relatedObject->valueForKey(QStringLiteral("name")).toString()
         : QString();
     document->setName(QStringLiteral("Invoice for %1").arg(name));
-    saveContext(context);
+    saveContext(objectContext());
     return document;
 }
 
