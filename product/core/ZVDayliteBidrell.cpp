@@ -1,5 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
+#include "ZVBRTimeAndBudgetAdapter.h"
+
 #include "ZVBRLocalHelper.h"
 
 #include "Bundle.h"
@@ -173,6 +175,9 @@ void ZVDayliteBidrell::dayliteHasFinishedLaunching()
 {
     ZVBRPlugin::dayliteHasFinishedLaunching();
     discoverSiblingPlugins();
+    // One connector for the life of the process, handed to Time & Budget when it is there.
+    if (m_timeAndBudgetPresent && !m_timeAndBudgetAdapter)
+        m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
 }
 
 void ZVDayliteBidrell::discoverSiblingPlugins()

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QVariantMap>
+#include <memory>
+
+class ZVBRTimeAndBudgetAdapter;
 
 // The bundle's principal class, created by the host by name. It registers what the host
 // shows for the plug-in and holds the signed-in user's rights.
@@ -57,6 +60,8 @@ public:
     QString accountingPluginName() const { return m_accountingPluginName; }
     bool rightsUsagePluginPresent() const { return m_rightsUsagePresent; }
     bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
+    // The connector handed to Time & Budget at launch; nullptr without it.
+    ZVBRTimeAndBudgetAdapter *timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter.get(); }
     void discoverSiblingPlugins();
 
     // The product-ID map cache.
@@ -108,6 +113,7 @@ private:
     QString m_accountingPluginName;
     bool m_rightsUsagePresent = false;
     bool m_timeAndBudgetPresent = false;
+    std::unique_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
     std::shared_ptr<ZVBRProductServiceSelector> m_activeProductSelector;
