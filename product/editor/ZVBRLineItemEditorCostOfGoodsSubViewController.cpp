@@ -100,7 +100,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::controlTextDidEndEditing()
         return;
     }
     line->setCostOfGoods(*cost);
-    showConvertedPrice();
+    viewWillAppear();
     notifyEditor();
 }
 

@@ -58,6 +58,6 @@ void ZVBRLineItemEditorMarkupSubViewController::controlTextDidEndEditing()
         return;
     }
     line->setMarkup(*markup);
-    m_effectiveMarginTextField->setText(percentString(line->effectiveMargin()));
+    viewWillAppear();
     notifyEditor();
 }

@@ -70,6 +70,12 @@ void ZVBRLineItemEditorQuantitySubViewController::viewDidLoad()
         breakpoints = isSupplierOrder() ? product->useBreakpointBuyPricing() : product->useBreakpointSalePricing();
     m_breakpointPricingImageView->setVisible(breakpoints);
 
+    showUnits();
+}
+
+void ZVBRLineItemEditorQuantitySubViewController::showUnits()
+{
+    auto line = lineItem();
     const Decimal units = line ? line->units() : Decimal(0);
     if (m_decimalUnitsTextField)
         showText(m_decimalUnitsTextField, quantityFormatter().stringFromNumber(units));
@@ -104,20 +110,14 @@ void ZVBRLineItemEditorQuantitySubViewController::controlTextDidEndEditing(QLine
             quantity = *hours + *minutes / Decimal(60);
     }
     if (!quantity) {
-        // Not a number: the line keeps its quantity and the field shows it again.
-        const Decimal units = line->units();
-        if (m_decimalUnitsTextField)
-            showText(m_decimalUnitsTextField, formatter.stringFromNumber(units));
-        if (m_hourUnitsTextField) {
-            const auto [h, m] = hoursAndMinutes(units);
-            showText(m_hourUnitsTextField, h.toString());
-            showText(m_minuteUnitsTextField, m.toString());
-        }
+        // Not a number: the line keeps its quantity and the fields show it again.
+        showUnits();
         return;
     }
     if (*quantity == line->units())
         return;
     line->setUnits(*quantity);
+    showUnits();
 
     if (auto product = line->productService()) {
         const Decimal units = line->units();

@@ -37,6 +37,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    void showUnits();
+
     QString m_unitTypeString;
     QPointer<QLineEdit> m_decimalUnitsTextField, m_hourUnitsTextField, m_minuteUnitsTextField;
     QPointer<QLabel> m_unitTypeStringTextField, m_breakpointPricingImageView;

@@ -65,5 +65,6 @@ void ZVBRLineItemEditorSalesPriceSubViewController::controlTextDidEndEditing()
         return;
     }
     line->setSalePrice(*price);
+    viewWillAppear();
     notifyEditor();
 }

@@ -209,7 +209,11 @@ void ZVBRLineItemEditorViewController::respondToChangeInSubViewController(ZVBRLi
     } else if (panel == m_discount.get()) {
         for (const auto &dependent : {m_markup, m_totals})
             refreshPanel(dependent);
-    } else if (panel == m_additionalCosts.get() || panel == m_tax.get()) {
+    } else if (panel == m_additionalCosts.get()) {
+        // Freight is part of the total the effective margin is taken of.
+        for (const auto &dependent : {m_markup, m_totals})
+            refreshPanel(dependent);
+    } else if (panel == m_tax.get()) {
         refreshPanel(m_totals);
     }
 }
