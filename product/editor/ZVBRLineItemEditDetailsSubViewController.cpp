@@ -76,6 +76,14 @@ void ZVBRLineItemEditDetailsSubViewController::viewDidLoad()
     connect(m_lineItemGroupingPopUp, &QComboBox::activated, this, [this] { lineItemGroupingPopUpAction(); });
 }
 
+// A window closed while a text view still has focus keeps what was typed.
+void ZVBRLineItemEditDetailsSubViewController::viewWillDisappear()
+{
+    ZVBRLineItemEditorSubViewController::viewWillDisappear();
+    textDidEndEditing(m_descriptionTextView);
+    textDidEndEditing(m_notesTextView);
+}
+
 // Tab moves on instead of typing a tab, and leaving a view stores its text.
 bool ZVBRLineItemEditDetailsSubViewController::eventFilter(QObject *watched, QEvent *event)
 {

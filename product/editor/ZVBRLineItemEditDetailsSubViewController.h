@@ -27,6 +27,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillDisappear() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "GWLineItem.h"
 #include "GWUser.h"
 #include "Screenshots.h"
+#include "ViewController+ZVBR.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -11,6 +12,7 @@
 #include "ZVBRProductService.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -138,4 +140,16 @@ TEST_F(LineItemEditorDetailsTest, WorkerAndDateOfAnActivityLine)
     emit picker->action(picker);
     EXPECT_EQ(reread(*line)->derivedActivityDate().toLocalTime().date(), QDate(2026, 5, 4));
     TestSupport::saveScreenshot(activity->view(), QStringLiteral("ZVBRLineItemEditorActivityDetailsSubViewController"));
+}
+
+TEST_F(LineItemEditorDetailsTest, ClosingTheEditorKeepsTextStillBeingTyped)
+{
+    auto line = customLine(documentOfType(ZVBRDocument::Quote), "0", "10");
+    auto editor = ZVBRLineItemEditorViewController::initWithLineItem(line);
+    auto dialog = zvbrShowAsDialogWithCompletion(editor);
+    auto *notes = control<QTextEdit>(editor->detailsSubViewController(), "notesTextView");
+    QTest::keyClicks(notes, "Call first");
+    QTest::keyClicks(field(editor->detailsSubViewController(), "titleTextField"), "!");
+    editor->saveButton()->click();
+    EXPECT_EQ(reread(*line)->notes(), "Call first");
 }
