@@ -1,7 +1,6 @@
 #include "ZVBRLineItemEditorAdditionalCostsSubViewController.h"
 
 #include "Decimal.h"
-#include "ZVBRCurrency.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -28,8 +27,7 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::viewDidLoad()
     m_additionalCostTextField->setEnabled(!isLocked());
     m_currencyPopUp->setEnabled(!isLocked());
     m_currencyPopUp->clear();
-    for (const auto &currency : ZVBRCurrency::activeCurrencies())
-        m_currencyPopUp->addItem(currency->currencyCode());
+    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(m_currencyPopUp);
     connectEndEditing(m_additionalCostTextField, [this] { controlTextDidEndEditing(); });
     connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpAction(); });
 }

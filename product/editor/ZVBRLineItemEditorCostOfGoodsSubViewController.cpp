@@ -1,7 +1,6 @@
 #include "ZVBRLineItemEditorCostOfGoodsSubViewController.h"
 
 #include "Decimal.h"
-#include "ZVBRCurrency.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -50,8 +49,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::viewDidLoad()
     m_convertedPricePerUnitStringTextField->setText(perUnit);
 
     m_currencyPopUp->clear();
-    for (const auto &currency : ZVBRCurrency::activeCurrencies())
-        m_currencyPopUp->addItem(currency->currencyCode());
+    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(m_currencyPopUp);
 
     connectEndEditing(m_costOfGoodsTextField, [this] { controlTextDidEndEditing(); });
     connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpAction(); });

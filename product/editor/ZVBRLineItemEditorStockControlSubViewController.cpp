@@ -5,6 +5,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRWarehouse.h"
@@ -34,6 +35,15 @@ void paintButton(QPushButton *button, const QString &title, const char *color)
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 3px; "
                                          "padding: 2px 8px; }")
                               .arg(fills.value(QString::fromLatin1(color))));
+}
+
+// A value shown, never typed: no frame, no background, not focusable.
+void showAsPlainText(QLineEdit *field)
+{
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
 QString plain(const Decimal &value)
@@ -88,11 +98,7 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
 
     auto line = lineItem();
     m_warehousePopUp->clear();
-    for (const auto &warehouse : ZVBRWarehouse::activeWarehouses()) {
-        const qint64 id = warehouse->warehouseID().value_or(0);
-        zvbrAddPopUpItem(m_warehousePopUp, warehouse->name().isNull() ? QStringLiteral("") : warehouse->name(),
-                         QVariant::fromValue(warehouse), id);
-    }
+    ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
     zvbrSelectItemWithTag(m_warehousePopUp, line->warehouseID().toLongLong());
 
     const int type = documentTypeCode();
@@ -100,10 +106,7 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
     if (salesOrder) {
         // What the order's invoices took: shown, never typed.
         m_fulfilledQuantityLabel->setText(QStringLiteral("Invoiced"));
-        m_fulfilledQuantityTextField->setReadOnly(true);
-        m_fulfilledQuantityTextField->setFocusPolicy(Qt::NoFocus);
-        m_fulfilledQuantityTextField->setFrame(false);
-        m_fulfilledQuantityTextField->setStyleSheet(QStringLiteral("background: transparent;"));
+        showAsPlainText(m_fulfilledQuantityTextField);
     } else {
         if (type == ZVBRDocument::SupplierOrder)
             m_fulfilledQuantityLabel->setText(QStringLiteral("Received"));
@@ -112,8 +115,7 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
     }
     m_reservedQuantityLabel->setVisible(salesOrder);
     m_reservedQuantityTextField->setVisible(salesOrder);
-    m_pendingQuantityTextField->setReadOnly(true);
-    m_pendingQuantityTextField->setFocusPolicy(Qt::NoFocus);
+    showAsPlainText(m_pendingQuantityTextField);
     showText(m_fulfilledQuantityTextField, quantityFormatter().stringFromNumber(line->fulfilledQuantity()));
 
     if (!salesOrder)
