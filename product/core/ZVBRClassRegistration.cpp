@@ -5,6 +5,8 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
+#include "GWLineItem+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
@@ -42,6 +44,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterProjectKeys();
     zvbrRegisterContactKeys();
     zvbrRegisterOrganizationKeys();
+    zvbrRegisterEstimateReportKeys();
+    zvbrRegisterLineItemReportKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
