@@ -93,6 +93,7 @@ public:
     {
         return QStringLiteral("Choose");
     }
+    bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return true; }
     void
     zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
     {
