@@ -20,7 +20,8 @@ ZVBRLineItemEditDetailsSubViewController::ZVBRLineItemEditDetailsSubViewControll
 { }
 
 std::shared_ptr<ZVBRLineItemEditDetailsSubViewController>
-ZVBRLineItemEditDetailsSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditDetailsSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditDetailsSubViewController>(editor);
 }
@@ -42,7 +43,8 @@ void ZVBRLineItemEditDetailsSubViewController::viewDidLoad()
     zvbrAddPopUpSeparator(m_lineItemGroupingPopUp);
     ZVBRLocalHelper::addLineItemGroupingItemsToMenu(m_lineItemGroupingPopUp);
     const QVariant groupingID = line->lineItemGroupingID();
-    if (!groupingID.isValid() || groupingID.isNull() || !zvbrSelectItemWithTag(m_lineItemGroupingPopUp, groupingID.toLongLong()))
+    if (!groupingID.isValid() || groupingID.isNull()
+        || !zvbrSelectItemWithTag(m_lineItemGroupingPopUp, groupingID.toLongLong()))
         m_lineItemGroupingPopUp->setCurrentIndex(0);
 
     m_titleTextField->setText(line->name());
@@ -66,14 +68,18 @@ void ZVBRLineItemEditDetailsSubViewController::viewDidLoad()
     for (QTextEdit *view : {m_descriptionTextView.data(), m_notesTextView.data()}) {
         view->setReadOnly(locked);
         QPalette palette = view->palette();
-        palette.setColor(QPalette::Base, locked ? palette.color(QPalette::Disabled, QPalette::Window) : Qt::white);
+        palette.setColor(QPalette::Base,
+                         locked ? palette.color(QPalette::Disabled, QPalette::Window) : Qt::white);
         view->setPalette(palette);
         view->installEventFilter(this);
     }
 
-    for (QLineEdit *field : {m_titleTextField.data(), m_productCodeTextField.data(), m_accountNumberTextField.data()})
-        connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
-    connect(m_lineItemGroupingPopUp, &QComboBox::activated, this, [this] { lineItemGroupingPopUpAction(); });
+    for (QLineEdit *field :
+         {m_titleTextField.data(), m_productCodeTextField.data(), m_accountNumberTextField.data()})
+        connect(field, &QLineEdit::textEdited, this,
+                [this, field] { controlTextDidChange(field); });
+    connect(m_lineItemGroupingPopUp, &QComboBox::activated, this,
+            [this] { lineItemGroupingPopUpAction(); });
 }
 
 // A window closed while a text view still has focus keeps what was typed.
@@ -88,10 +94,12 @@ void ZVBRLineItemEditDetailsSubViewController::viewWillDisappear()
 bool ZVBRLineItemEditDetailsSubViewController::eventFilter(QObject *watched, QEvent *event)
 {
     auto *view = qobject_cast<QTextEdit *>(watched);
-    if (view && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+    if (view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        QWidget *next = view == m_descriptionTextView ? static_cast<QWidget *>(m_notesTextView)
-                                                      : editorViewController()->nextResponderForSubViewController(this);
+        QWidget *next = view == m_descriptionTextView
+            ? static_cast<QWidget *>(m_notesTextView)
+            : editorViewController()->nextResponderForSubViewController(this);
         if (next)
             next->setFocus(Qt::TabFocusReason);
         return true;

@@ -9,13 +9,14 @@
 #include <QComboBox>
 #include <QTimeZone>
 
-ZVBRLineItemEditorActivityDetailsSubViewController::ZVBRLineItemEditorActivityDetailsSubViewController(
-    ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorActivityDetailsSubViewController::
+    ZVBRLineItemEditorActivityDetailsSubViewController(ZVBRLineItemEditorViewController *editor)
     : ZVBRLineItemEditorSubViewController(editor)
 { }
 
 std::shared_ptr<ZVBRLineItemEditorActivityDetailsSubViewController>
-ZVBRLineItemEditorActivityDetailsSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorActivityDetailsSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorActivityDetailsSubViewController>(editor);
 }
@@ -45,7 +46,8 @@ void ZVBRLineItemEditorActivityDetailsSubViewController::viewWillAppear()
     if (userID.isValid() && !userID.isNull())
         zvbrSelectItemWithTag(m_workerPopUp, userID.toLongLong());
     const QDateTime date = line->derivedActivityDate();
-    m_datePicker->setDateValue(date.isValid() ? std::optional<QDate>(date.toLocalTime().date()) : std::nullopt);
+    m_datePicker->setDateValue(date.isValid() ? std::optional<QDate>(date.toLocalTime().date())
+                                              : std::nullopt);
 }
 
 QWidget *ZVBRLineItemEditorActivityDetailsSubViewController::firstResponder()

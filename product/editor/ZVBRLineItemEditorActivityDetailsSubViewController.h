@@ -8,11 +8,13 @@ class QComboBox;
 class ZVBRDatePicker;
 
 // Who did the work of a line billed from time worked, and when.
-class ZVBRLineItemEditorActivityDetailsSubViewController : public ZVBRLineItemEditorSubViewController
+class ZVBRLineItemEditorActivityDetailsSubViewController
+    : public ZVBRLineItemEditorSubViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRLineItemEditorActivityDetailsSubViewController(ZVBRLineItemEditorViewController *editor);
+    explicit ZVBRLineItemEditorActivityDetailsSubViewController(
+        ZVBRLineItemEditorViewController *editor);
     static std::shared_ptr<ZVBRLineItemEditorActivityDetailsSubViewController>
     initForEditorViewController(ZVBRLineItemEditorViewController *editor);
 

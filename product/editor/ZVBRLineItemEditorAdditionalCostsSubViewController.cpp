@@ -8,13 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-ZVBRLineItemEditorAdditionalCostsSubViewController::ZVBRLineItemEditorAdditionalCostsSubViewController(
-    ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorAdditionalCostsSubViewController::
+    ZVBRLineItemEditorAdditionalCostsSubViewController(ZVBRLineItemEditorViewController *editor)
     : ZVBRLineItemEditorSubViewController(editor)
 { }
 
 std::shared_ptr<ZVBRLineItemEditorAdditionalCostsSubViewController>
-ZVBRLineItemEditorAdditionalCostsSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorAdditionalCostsSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorAdditionalCostsSubViewController>(editor);
 }
@@ -40,7 +41,8 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::viewWillAppear()
         return;
     const QString code = line->freightCurrencyCode();
     showText(m_additionalCostTextField,
-             ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code).stringFromNumber(line->freight()));
+             ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code).stringFromNumber(
+                 line->freight()));
     m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(code));
 }
 
@@ -56,7 +58,8 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::controlTextDidEndEditin
     if (!line)
         return;
     const auto freight = numberFromField(
-        m_additionalCostTextField, ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->freightCurrencyCode()));
+        m_additionalCostTextField,
+        ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->freightCurrencyCode()));
     if (!freight) {
         viewWillAppear();
         return;

@@ -8,11 +8,13 @@ class QComboBox;
 class QLineEdit;
 
 // Additional costs (freight) of the line, in a currency of their own.
-class ZVBRLineItemEditorAdditionalCostsSubViewController : public ZVBRLineItemEditorSubViewController
+class ZVBRLineItemEditorAdditionalCostsSubViewController
+    : public ZVBRLineItemEditorSubViewController
 {
     Q_OBJECT
 public:
-    explicit ZVBRLineItemEditorAdditionalCostsSubViewController(ZVBRLineItemEditorViewController *editor);
+    explicit ZVBRLineItemEditorAdditionalCostsSubViewController(
+        ZVBRLineItemEditorViewController *editor);
     static std::shared_ptr<ZVBRLineItemEditorAdditionalCostsSubViewController>
     initForEditorViewController(ZVBRLineItemEditorViewController *editor);
 

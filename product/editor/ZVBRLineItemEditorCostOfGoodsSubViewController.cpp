@@ -16,7 +16,8 @@ ZVBRLineItemEditorCostOfGoodsSubViewController::ZVBRLineItemEditorCostOfGoodsSub
 { }
 
 std::shared_ptr<ZVBRLineItemEditorCostOfGoodsSubViewController>
-ZVBRLineItemEditorCostOfGoodsSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorCostOfGoodsSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorCostOfGoodsSubViewController>(editor);
 }
@@ -28,8 +29,10 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::viewDidLoad()
     m_costOfGoodsTextField = outlet<QLineEdit>(QStringLiteral("costOfGoodsTextField"));
     m_currencyPopUp = outlet<QComboBox>(QStringLiteral("currencyPopUp"));
     m_perUnitStringTextField = outlet<QLabel>(QStringLiteral("perUnitStringTextField"));
-    m_convertedPriceStringTextField = outlet<QLabel>(QStringLiteral("convertedPriceStringTextField"));
-    m_convertedPricePerUnitStringTextField = outlet<QLabel>(QStringLiteral("convertedPricePerUnitStringTextField"));
+    m_convertedPriceStringTextField
+        = outlet<QLabel>(QStringLiteral("convertedPriceStringTextField"));
+    m_convertedPricePerUnitStringTextField
+        = outlet<QLabel>(QStringLiteral("convertedPricePerUnitStringTextField"));
 
     const bool locked = isLocked();
     m_costOfGoodsTextField->setEnabled(!locked);
@@ -63,7 +66,8 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::viewWillAppear()
         return;
     const QString code = line->costOfGoodsCurrencyCode();
     showText(m_costOfGoodsTextField,
-             ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(line->costOfGoods()));
+             ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(
+                 line->costOfGoods()));
     m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(code));
     showConvertedPrice();
 }
@@ -92,7 +96,8 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::controlTextDidEndEditing()
     if (!line)
         return;
     const auto cost = numberFromField(
-        m_costOfGoodsTextField, ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
+        m_costOfGoodsTextField,
+        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
     if (!cost) {
         viewWillAppear();
         return;
@@ -108,7 +113,8 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::currencyPopUpAction()
     if (!line)
         return;
     const auto cost = numberFromField(
-        m_costOfGoodsTextField, ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
+        m_costOfGoodsTextField,
+        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
     line->setCostOfGoodsCurrencyCode(m_currencyPopUp->currentText());
     line->setCostOfGoods(cost ? *cost : line->costOfGoods());
     viewWillAppear();

@@ -14,7 +14,8 @@ class ZVBRLineItemEditorCostOfGoodsSubViewController : public ZVBRLineItemEditor
 {
     Q_OBJECT
 public:
-    explicit ZVBRLineItemEditorCostOfGoodsSubViewController(ZVBRLineItemEditorViewController *editor);
+    explicit ZVBRLineItemEditorCostOfGoodsSubViewController(
+        ZVBRLineItemEditorViewController *editor);
     static std::shared_ptr<ZVBRLineItemEditorCostOfGoodsSubViewController>
     initForEditorViewController(ZVBRLineItemEditorViewController *editor);
 

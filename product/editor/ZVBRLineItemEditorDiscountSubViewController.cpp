@@ -14,7 +14,8 @@ ZVBRLineItemEditorDiscountSubViewController::ZVBRLineItemEditorDiscountSubViewCo
 { }
 
 std::shared_ptr<ZVBRLineItemEditorDiscountSubViewController>
-ZVBRLineItemEditorDiscountSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorDiscountSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorDiscountSubViewController>(editor);
 }
@@ -38,8 +39,9 @@ void ZVBRLineItemEditorDiscountSubViewController::viewWillAppear()
         return;
     // The line keeps the discount as a percentage number (10 for 10 %).
     showText(m_percentageTextField, percentString(line->discount() / Decimal(100)));
-    showText(m_discountValueTextField, ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode())
-                                           .stringFromNumber(line->discountInDollars()));
+    showText(m_discountValueTextField,
+             ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode())
+                 .stringFromNumber(line->discountInDollars()));
 }
 
 QWidget *ZVBRLineItemEditorDiscountSubViewController::firstResponder()
@@ -62,7 +64,8 @@ void ZVBRLineItemEditorDiscountSubViewController::controlTextDidEndEditing(QLine
         line->setDiscount(*fraction * Decimal(100));
     } else {
         const auto amount = numberFromField(
-            field, ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode()));
+            field,
+            ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode()));
         if (!amount) {
             viewWillAppear();
             return;

@@ -14,7 +14,8 @@ ZVBRLineItemEditorMarkupSubViewController::ZVBRLineItemEditorMarkupSubViewContro
 { }
 
 std::shared_ptr<ZVBRLineItemEditorMarkupSubViewController>
-ZVBRLineItemEditorMarkupSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorMarkupSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     auto line = editor ? editor->lineItem() : nullptr;
     if (line && line->documentTypeCode() == ZVBRDocument::SupplierOrder)

@@ -28,12 +28,14 @@ ZVBRLineItemEditorQuantitySubViewController::ZVBRLineItemEditorQuantitySubViewCo
 }
 
 std::shared_ptr<ZVBRLineItemEditorQuantitySubViewController>
-ZVBRLineItemEditorQuantitySubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorQuantitySubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorQuantitySubViewController>(editor);
 }
 
-std::pair<Decimal, Decimal> ZVBRLineItemEditorQuantitySubViewController::hoursAndMinutes(const Decimal &units)
+std::pair<Decimal, Decimal>
+ZVBRLineItemEditorQuantitySubViewController::hoursAndMinutes(const Decimal &units)
 {
     const Decimal totalMinutes = (units * Decimal(60)).rounded(0, Decimal::RoundingMode::Plain);
     const Decimal hours = (totalMinutes / Decimal(60)).rounded(0, Decimal::RoundingMode::Down);
@@ -52,11 +54,14 @@ void ZVBRLineItemEditorQuantitySubViewController::viewDidLoad()
 
     auto line = lineItem();
     const int type = documentTypeCode();
-    m_serialNumbersButton->setVisible(type == ZVBRDocument::Invoice || type == ZVBRDocument::PackingSlip);
-    connect(m_serialNumbersButton, &QPushButton::clicked, this, [this] { serialNumbersButtonAction(); });
+    m_serialNumbersButton->setVisible(type == ZVBRDocument::Invoice
+                                      || type == ZVBRDocument::PackingSlip);
+    connect(m_serialNumbersButton, &QPushButton::clicked, this,
+            [this] { serialNumbersButtonAction(); });
 
     const bool locked = isLocked();
-    for (QLineEdit *field : {m_decimalUnitsTextField.data(), m_hourUnitsTextField.data(), m_minuteUnitsTextField.data()}) {
+    for (QLineEdit *field : {m_decimalUnitsTextField.data(), m_hourUnitsTextField.data(),
+                             m_minuteUnitsTextField.data()}) {
         if (!field)
             continue;
         field->setEnabled(!locked);
@@ -67,7 +72,8 @@ void ZVBRLineItemEditorQuantitySubViewController::viewDidLoad()
     auto product = line ? line->productService() : nullptr;
     bool breakpoints = false;
     if (product)
-        breakpoints = isSupplierOrder() ? product->useBreakpointBuyPricing() : product->useBreakpointSalePricing();
+        breakpoints = isSupplierOrder() ? product->useBreakpointBuyPricing()
+                                        : product->useBreakpointSalePricing();
     m_breakpointPricingImageView->setVisible(breakpoints);
 
     showUnits();
@@ -129,7 +135,8 @@ void ZVBRLineItemEditorQuantitySubViewController::controlTextDidEndEditing(QLine
                 line->setCostOfGoods(product->costOfGoodsForSellingUnitQuantity(units));
             if (product->useBreakpointSalePricing()) {
                 const auto percentage = product->salesMarkupPercentageForQuantity(units);
-                line->setMarkup(percentage ? std::optional<Decimal>(*percentage / Decimal(100)) : std::nullopt);
+                line->setMarkup(percentage ? std::optional<Decimal>(*percentage / Decimal(100))
+                                           : std::nullopt);
             }
         }
     }
@@ -147,7 +154,8 @@ void ZVBRLineItemEditorQuantitySubViewController::serialNumbersButtonAction()
     }
     m_popover = new ZVBRPopover(m_serialNumbersButton->window());
     m_popover->setTransient(true);
-    m_popover->setContentViewController(ZVBRLineItemSerialNumbersEditViewController::initForLineItem(line));
+    m_popover->setContentViewController(
+        ZVBRLineItemSerialNumbersEditViewController::initForLineItem(line));
     m_popover->showRelativeToView(m_serialNumbersButton, ZVBRPopover::BelowEdge);
 }
 

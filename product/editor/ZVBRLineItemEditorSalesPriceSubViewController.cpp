@@ -17,7 +17,8 @@ ZVBRLineItemEditorSalesPriceSubViewController::ZVBRLineItemEditorSalesPriceSubVi
 { }
 
 std::shared_ptr<ZVBRLineItemEditorSalesPriceSubViewController>
-ZVBRLineItemEditorSalesPriceSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorSalesPriceSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     auto line = editor ? editor->lineItem() : nullptr;
     if (line && line->documentTypeCode() == ZVBRDocument::SupplierOrder)
@@ -33,7 +34,8 @@ void ZVBRLineItemEditorSalesPriceSubViewController::viewDidLoad()
     m_salesPriceTextField->setEnabled(!isLocked());
     auto line = lineItem();
     auto product = line ? line->productService() : nullptr;
-    m_unitTypeStringTextField->setText(QStringLiteral("/ %1").arg(product ? product->sellingUnit() : QStringLiteral("ea")));
+    m_unitTypeStringTextField->setText(
+        QStringLiteral("/ %1").arg(product ? product->sellingUnit() : QStringLiteral("ea")));
     connectEndEditing(m_salesPriceTextField, [this] { controlTextDidEndEditing(); });
 }
 
@@ -43,8 +45,9 @@ void ZVBRLineItemEditorSalesPriceSubViewController::viewWillAppear()
     auto line = lineItem();
     if (!line || !m_salesPriceTextField)
         return;
-    showText(m_salesPriceTextField, ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode())
-                                        .stringFromNumber(line->salePrice()));
+    showText(m_salesPriceTextField,
+             ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode())
+                 .stringFromNumber(line->salePrice()));
 }
 
 QWidget *ZVBRLineItemEditorSalesPriceSubViewController::firstResponder()
@@ -58,8 +61,9 @@ void ZVBRLineItemEditorSalesPriceSubViewController::controlTextDidEndEditing()
     auto line = lineItem();
     if (!line)
         return;
-    const auto price = numberFromField(m_salesPriceTextField,
-                                       ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode()));
+    const auto price = numberFromField(
+        m_salesPriceTextField,
+        ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode()));
     if (!price) {
         viewWillAppear();
         return;

@@ -12,7 +12,8 @@ class ZVBRLineItemEditorSalesPriceSubViewController : public ZVBRLineItemEditorS
 {
     Q_OBJECT
 public:
-    explicit ZVBRLineItemEditorSalesPriceSubViewController(ZVBRLineItemEditorViewController *editor);
+    explicit ZVBRLineItemEditorSalesPriceSubViewController(
+        ZVBRLineItemEditorViewController *editor);
     // nullptr on a supplier order.
     static std::shared_ptr<ZVBRLineItemEditorSalesPriceSubViewController>
     initForEditorViewController(ZVBRLineItemEditorViewController *editor);

@@ -26,15 +26,18 @@ void paintButton(QPushButton *button, const QString &title, const char *color)
 {
     if (!button)
         return;
-    static const QMap<QString, QString> fills{{QString::fromLatin1(Red), QStringLiteral("#d9534f")},
-                                              {QString::fromLatin1(Green), QStringLiteral("#4cae4c")},
-                                              {QString::fromLatin1(Orange), QStringLiteral("#f0ad4e")},
-                                              {QString::fromLatin1(Grey), QStringLiteral("#b0b0b0")}};
+    static const QMap<QString, QString> fills {
+        {QString::fromLatin1(Red), QStringLiteral("#d9534f")},
+        {QString::fromLatin1(Green), QStringLiteral("#4cae4c")},
+        {QString::fromLatin1(Orange), QStringLiteral("#f0ad4e")},
+        {QString::fromLatin1(Grey), QStringLiteral("#b0b0b0")}};
     button->setText(title);
-    button->setProperty(ZVBRLineItemEditorStockControlSubViewController::StatusColorProperty, QString::fromLatin1(color));
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 3px; "
-                                         "padding: 2px 8px; }")
-                              .arg(fills.value(QString::fromLatin1(color))));
+    button->setProperty(ZVBRLineItemEditorStockControlSubViewController::StatusColorProperty,
+                        QString::fromLatin1(color));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 3px; "
+                       "padding: 2px 8px; }")
+            .arg(fills.value(QString::fromLatin1(color))));
 }
 
 // A value shown, never typed: no frame, no background, not focusable.
@@ -53,8 +56,8 @@ QString plain(const Decimal &value)
 
 // Title and colour of a status button: "None <word>[, n pending sales]" on red, or
 // "n <word>[, n pending sales]" on green when the stock covers the pending sales, else orange.
-std::pair<QString, const char *> status(const Decimal &available, const Decimal &pending, const QString &none,
-                                        const QString &some)
+std::pair<QString, const char *> status(const Decimal &available, const Decimal &pending,
+                                        const QString &none, const QString &some)
 {
     if (available <= Decimal(0)) {
         if (pending > Decimal(0))
@@ -62,8 +65,9 @@ std::pair<QString, const char *> status(const Decimal &available, const Decimal 
         return {none, Red};
     }
     if (pending > Decimal(0))
-        return {QStringLiteral("%1, %2 pending sales").arg(some.arg(plain(available)), plain(pending)),
-                available >= pending ? Green : Orange};
+        return {
+            QStringLiteral("%1, %2 pending sales").arg(some.arg(plain(available)), plain(pending)),
+            available >= pending ? Green : Orange};
     return {some.arg(plain(available)), Green};
 }
 
@@ -75,7 +79,8 @@ ZVBRLineItemEditorStockControlSubViewController::ZVBRLineItemEditorStockControlS
 { }
 
 std::shared_ptr<ZVBRLineItemEditorStockControlSubViewController>
-ZVBRLineItemEditorStockControlSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorStockControlSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     auto line = editor ? editor->lineItem() : nullptr;
     if (!line || !line->requiresStockControl())
@@ -116,11 +121,14 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
     m_reservedQuantityLabel->setVisible(salesOrder);
     m_reservedQuantityTextField->setVisible(salesOrder);
     showAsPlainText(m_pendingQuantityTextField);
-    showText(m_fulfilledQuantityTextField, quantityFormatter().stringFromNumber(line->fulfilledQuantity()));
+    showText(m_fulfilledQuantityTextField,
+             quantityFormatter().stringFromNumber(line->fulfilledQuantity()));
 
     if (!salesOrder)
-        connectEndEditing(m_fulfilledQuantityTextField, [this] { controlTextDidEndEditing(m_fulfilledQuantityTextField); });
-    connectEndEditing(m_reservedQuantityTextField, [this] { controlTextDidEndEditing(m_reservedQuantityTextField); });
+        connectEndEditing(m_fulfilledQuantityTextField,
+                          [this] { controlTextDidEndEditing(m_fulfilledQuantityTextField); });
+    connectEndEditing(m_reservedQuantityTextField,
+                      [this] { controlTextDidEndEditing(m_reservedQuantityTextField); });
     connect(m_warehousePopUp, &QComboBox::activated, this, [this] { warehousePopUpAction(); });
     connect(m_stockInfoButton, &QPushButton::clicked, this, [this] { stockInfoButtonAction(); });
 }
@@ -179,13 +187,17 @@ void ZVBRLineItemEditorStockControlSubViewController::refreshStockButtonTitle()
         const Decimal total = product->totalStockQuantity();
         const Decimal elsewhere = here > Decimal(0) ? total - here : total;
         paintButton(m_stockViewButton,
-                    QStringLiteral("%1 on hand in %2").arg(plain(here), warehouse ? warehouse->name() : QString()), Grey);
-        paintButton(m_stockElsewhereButton, QStringLiteral("%1 on hand elsewhere").arg(plain(elsewhere)), Grey);
+                    QStringLiteral("%1 on hand in %2")
+                        .arg(plain(here), warehouse ? warehouse->name() : QString()),
+                    Grey);
+        paintButton(m_stockElsewhereButton,
+                    QStringLiteral("%1 on hand elsewhere").arg(plain(elsewhere)), Grey);
         return;
     }
 
     // Oversold stock is no stock: it must not eat into what is reserved for this line's order.
-    Decimal available = std::max(product->availableStockQuantityForWarehouseID(warehouseID), Decimal(0));
+    Decimal available
+        = std::max(product->availableStockQuantityForWarehouseID(warehouseID), Decimal(0));
     const Decimal pending = product->pendingSalesQuantityForWarehouseID(warehouseID);
     const QVariant parentID = line->parentSalesOrderLineItemID();
     if (documentTypeCode() == ZVBRDocument::Invoice && parentID.isValid() && !parentID.isNull()) {
@@ -196,7 +208,8 @@ void ZVBRLineItemEditorStockControlSubViewController::refreshStockButtonTitle()
     Decimal elsewhereAvailable(0);
     Decimal elsewherePending(0);
     for (const auto &other : ZVBRWarehouse::activeWarehouses()) {
-        const QVariant otherID = other->warehouseID() ? QVariant(*other->warehouseID()) : QVariant();
+        const QVariant otherID
+            = other->warehouseID() ? QVariant(*other->warehouseID()) : QVariant();
         if (otherID.toLongLong() == warehouseID.toLongLong())
             continue;
         const Decimal otherAvailable = product->availableStockQuantityForWarehouseID(otherID);
@@ -206,8 +219,9 @@ void ZVBRLineItemEditorStockControlSubViewController::refreshStockButtonTitle()
     }
     const auto [hereTitle, hereColor] = status(available, pending, QStringLiteral("None available"),
                                                QStringLiteral("%1 available"));
-    const auto [elsewhereTitle, elsewhereColor] = status(elsewhereAvailable, elsewherePending,
-                                                         QStringLiteral("None elsewhere"), QStringLiteral("%1 elsewhere"));
+    const auto [elsewhereTitle, elsewhereColor]
+        = status(elsewhereAvailable, elsewherePending, QStringLiteral("None elsewhere"),
+                 QStringLiteral("%1 elsewhere"));
     paintButton(m_stockViewButton, hereTitle, hereColor);
     paintButton(m_stockElsewhereButton, elsewhereTitle, elsewhereColor);
 }

@@ -21,7 +21,8 @@ public:
     // Names of the status colours, kept in the buttons' "statusColor" property.
     static constexpr const char *StatusColorProperty = "statusColor";
 
-    explicit ZVBRLineItemEditorStockControlSubViewController(ZVBRLineItemEditorViewController *editor);
+    explicit ZVBRLineItemEditorStockControlSubViewController(
+        ZVBRLineItemEditorViewController *editor);
     // nullptr when the line does not take part in stock control.
     static std::shared_ptr<ZVBRLineItemEditorStockControlSubViewController>
     initForEditorViewController(ZVBRLineItemEditorViewController *editor);
@@ -40,5 +41,6 @@ private:
     QPointer<QComboBox> m_warehousePopUp;
     QPointer<QPushButton> m_stockViewButton, m_stockElsewhereButton, m_stockInfoButton;
     QPointer<QLabel> m_fulfilledQuantityLabel, m_reservedQuantityLabel;
-    QPointer<QLineEdit> m_fulfilledQuantityTextField, m_reservedQuantityTextField, m_pendingQuantityTextField;
+    QPointer<QLineEdit> m_fulfilledQuantityTextField, m_reservedQuantityTextField,
+        m_pendingQuantityTextField;
 };

@@ -9,7 +9,8 @@
 
 #include <QLineEdit>
 
-ZVBRLineItemEditorSubViewController::ZVBRLineItemEditorSubViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorSubViewController::ZVBRLineItemEditorSubViewController(
+    ZVBRLineItemEditorViewController *editor)
     : m_editor(editor)
 {
     zvbrInitFromNIB(*this);
@@ -52,7 +53,8 @@ QString ZVBRLineItemEditorSubViewController::percentString(const std::optional<D
     return formatter.stringFromNumber(*fraction * Decimal(100)) + QStringLiteral(" %");
 }
 
-std::optional<Decimal> ZVBRLineItemEditorSubViewController::fractionFromPercentString(const QString &text)
+std::optional<Decimal>
+ZVBRLineItemEditorSubViewController::fractionFromPercentString(const QString &text)
 {
     QString number = text.trimmed();
     if (number.endsWith(QLatin1Char('%')))
@@ -68,8 +70,9 @@ std::optional<Decimal> ZVBRLineItemEditorSubViewController::fractionFromPercentS
     return *value / Decimal(100);
 }
 
-std::optional<Decimal> ZVBRLineItemEditorSubViewController::numberFromField(const QLineEdit *field,
-                                                                           const ZVBRNumberFormatter &formatter)
+std::optional<Decimal>
+ZVBRLineItemEditorSubViewController::numberFromField(const QLineEdit *field,
+                                                     const ZVBRNumberFormatter &formatter)
 {
     const QString text = field ? field->text().trimmed() : QString();
     if (text.isEmpty())
@@ -86,7 +89,8 @@ ZVBRNumberFormatter ZVBRLineItemEditorSubViewController::quantityFormatter()
     return formatter;
 }
 
-void ZVBRLineItemEditorSubViewController::connectEndEditing(QLineEdit *field, std::function<void()> handler)
+void ZVBRLineItemEditorSubViewController::connectEndEditing(QLineEdit *field,
+                                                            std::function<void()> handler)
 {
     if (!field)
         return;

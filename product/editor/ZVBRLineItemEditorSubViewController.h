@@ -40,7 +40,8 @@ public:
     static std::optional<Decimal> fractionFromPercentString(const QString &text);
     // The field's number by the formatter, an empty field counting as 0; nullopt when the
     // formatter rejects the text.
-    static std::optional<Decimal> numberFromField(const QLineEdit *field, const ZVBRNumberFormatter &formatter);
+    static std::optional<Decimal> numberFromField(const QLineEdit *field,
+                                                  const ZVBRNumberFormatter &formatter);
     static ZVBRNumberFormatter quantityFormatter();
 
 protected:

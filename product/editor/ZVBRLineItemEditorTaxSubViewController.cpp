@@ -6,12 +6,14 @@
 
 #include <QComboBox>
 
-ZVBRLineItemEditorTaxSubViewController::ZVBRLineItemEditorTaxSubViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorTaxSubViewController::ZVBRLineItemEditorTaxSubViewController(
+    ZVBRLineItemEditorViewController *editor)
     : ZVBRLineItemEditorSubViewController(editor)
 { }
 
 std::shared_ptr<ZVBRLineItemEditorTaxSubViewController>
-ZVBRLineItemEditorTaxSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorTaxSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorTaxSubViewController>(editor);
 }
@@ -22,10 +24,12 @@ void ZVBRLineItemEditorTaxSubViewController::viewDidLoad()
     m_taxPopUp = outlet<QComboBox>(QStringLiteral("taxPopUp"));
     m_taxPopUp->setEnabled(!isLocked());
     m_taxPopUp->clear();
-    const auto taxes = isSupplierOrder() ? ZVBRTax::activePurchaseTaxes() : ZVBRTax::activeSalesTaxes();
+    const auto taxes
+        = isSupplierOrder() ? ZVBRTax::activePurchaseTaxes() : ZVBRTax::activeSalesTaxes();
     for (const auto &tax : taxes) {
         const qint64 id = tax->taxID().value_or(0);
-        zvbrAddPopUpItem(m_taxPopUp, tax->name().isNull() ? QStringLiteral("") : tax->name(), id, id);
+        zvbrAddPopUpItem(m_taxPopUp, tax->name().isNull() ? QStringLiteral("") : tax->name(), id,
+                         id);
     }
     connect(m_taxPopUp, &QComboBox::activated, this, [this] { taxPopUpAction(); });
 }

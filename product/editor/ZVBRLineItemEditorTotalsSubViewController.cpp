@@ -13,7 +13,8 @@ ZVBRLineItemEditorTotalsSubViewController::ZVBRLineItemEditorTotalsSubViewContro
 { }
 
 std::shared_ptr<ZVBRLineItemEditorTotalsSubViewController>
-ZVBRLineItemEditorTotalsSubViewController::initForEditorViewController(ZVBRLineItemEditorViewController *editor)
+ZVBRLineItemEditorTotalsSubViewController::initForEditorViewController(
+    ZVBRLineItemEditorViewController *editor)
 {
     return std::make_shared<ZVBRLineItemEditorTotalsSubViewController>(editor);
 }
@@ -26,9 +27,11 @@ void ZVBRLineItemEditorTotalsSubViewController::viewDidLoad()
     m_additionalCostsTextField = outlet<QLineEdit>(QStringLiteral("additionalCostsTextField"));
     m_totalTextField = outlet<QLineEdit>(QStringLiteral("totalTextField"));
     m_taxesTextField = outlet<QLineEdit>(QStringLiteral("taxesTextField"));
-    m_totalIncludingTaxesTextField = outlet<QLineEdit>(QStringLiteral("totalIncludingTaxesTextField"));
-    for (QLineEdit *field : {m_subtotalTextField.data(), m_discountTextField.data(), m_additionalCostsTextField.data(),
-                             m_totalTextField.data(), m_taxesTextField.data(), m_totalIncludingTaxesTextField.data()}) {
+    m_totalIncludingTaxesTextField
+        = outlet<QLineEdit>(QStringLiteral("totalIncludingTaxesTextField"));
+    for (QLineEdit *field : {m_subtotalTextField.data(), m_discountTextField.data(),
+                             m_additionalCostsTextField.data(), m_totalTextField.data(),
+                             m_taxesTextField.data(), m_totalIncludingTaxesTextField.data()}) {
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::NoFocus);
     }
@@ -40,7 +43,8 @@ void ZVBRLineItemEditorTotalsSubViewController::viewWillAppear()
     auto line = lineItem();
     if (!line || !m_subtotalTextField)
         return;
-    const ZVBRNumberFormatter money = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode());
+    const ZVBRNumberFormatter money
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(line->salesCurrencyCode());
     m_subtotalTextField->setText(money.stringFromNumber(line->subtotal()));
     m_discountTextField->setText(money.stringFromNumber(line->discountInDollars()));
     m_additionalCostsTextField->setText(money.stringFromNumber(line->freightInSalesCurrency()));

@@ -20,6 +20,6 @@ protected:
     void viewWillAppear() override;
 
 private:
-    QPointer<QLineEdit> m_subtotalTextField, m_discountTextField, m_additionalCostsTextField, m_totalTextField,
-        m_taxesTextField, m_totalIncludingTaxesTextField;
+    QPointer<QLineEdit> m_subtotalTextField, m_discountTextField, m_additionalCostsTextField,
+        m_totalTextField, m_taxesTextField, m_totalIncludingTaxesTextField;
 };

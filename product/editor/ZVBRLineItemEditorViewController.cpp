@@ -23,7 +23,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-ZVBRLineItemEditorViewController::ZVBRLineItemEditorViewController(std::shared_ptr<ZVBRLineItem> lineItem)
+ZVBRLineItemEditorViewController::ZVBRLineItemEditorViewController(
+    std::shared_ptr<ZVBRLineItem> lineItem)
     : m_lineItem(std::move(lineItem))
 {
     zvbrInitFromNIB(*this);
@@ -40,10 +41,12 @@ ZVBRLineItemEditorViewController::~ZVBRLineItemEditorViewController()
 {
     // The containers hand the panels' views back; the panels go with this editor.
     for (ZVBRContainerView *container :
-         {m_detailsContainerView.data(), m_quantityContainerView.data(), m_stockControlContainerView.data(),
-          m_costOfGoodsContainerView.data(), m_marginContainerView.data(), m_salesPriceContainerView.data(),
-          m_discountContainerView.data(), m_additionalCostsContainerView.data(), m_taxContainerView.data(),
-          m_activityDetailsContainerView.data(), m_totalsContainerView.data()}) {
+         {m_detailsContainerView.data(), m_quantityContainerView.data(),
+          m_stockControlContainerView.data(), m_costOfGoodsContainerView.data(),
+          m_marginContainerView.data(), m_salesPriceContainerView.data(),
+          m_discountContainerView.data(), m_additionalCostsContainerView.data(),
+          m_taxContainerView.data(), m_activityDetailsContainerView.data(),
+          m_totalsContainerView.data()}) {
         if (container)
             container->setContentViewController(nullptr);
     }
@@ -58,9 +61,8 @@ bool ZVBRLineItemEditorViewController::isDocumentLocked() const
 void ZVBRLineItemEditorViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
-    const auto container = [this](const char *name) {
-        return outlet<ZVBRContainerView>(QString::fromLatin1(name));
-    };
+    const auto container
+        = [this](const char *name) { return outlet<ZVBRContainerView>(QString::fromLatin1(name)); };
     m_detailsContainerView = container("detailsContainerView");
     m_quantityContainerView = container("quantityContainerView");
     m_stockControlContainerView = container("stockControlContainerView");
@@ -77,14 +79,16 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
     m_saveButton->setEnabled(!isDocumentLocked());
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveButtonAction(); });
 
-    m_activityDetails = ZVBRLineItemEditorActivityDetailsSubViewController::initForEditorViewController(this);
+    m_activityDetails
+        = ZVBRLineItemEditorActivityDetailsSubViewController::initForEditorViewController(this);
     m_details = ZVBRLineItemEditDetailsSubViewController::initForEditorViewController(this);
     m_quantity = ZVBRLineItemEditorQuantitySubViewController::initForEditorViewController(this);
     show(m_activityDetailsContainerView, m_activityDetails, -1);
     show(m_detailsContainerView, m_details, -1);
     show(m_quantityContainerView, m_quantity, -1);
 
-    m_stockControl = ZVBRLineItemEditorStockControlSubViewController::initForEditorViewController(this);
+    m_stockControl
+        = ZVBRLineItemEditorStockControlSubViewController::initForEditorViewController(this);
     if (m_stockControl)
         show(m_stockControlContainerView, m_stockControl, 0);
     else
@@ -92,13 +96,15 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
 
     const bool canViewCosts = ZVBRLocalHelper::currentUserCanViewCosts();
     if (canViewCosts) {
-        m_costOfGoods = ZVBRLineItemEditorCostOfGoodsSubViewController::initForEditorViewController(this);
+        m_costOfGoods
+            = ZVBRLineItemEditorCostOfGoodsSubViewController::initForEditorViewController(this);
         show(m_costOfGoodsContainerView, m_costOfGoods, StandardPanelHeight);
     } else {
         hide(m_costOfGoodsContainerView);
     }
 
-    const bool supplierOrder = m_lineItem && m_lineItem->documentTypeCode() == ZVBRDocument::SupplierOrder;
+    const bool supplierOrder
+        = m_lineItem && m_lineItem->documentTypeCode() == ZVBRDocument::SupplierOrder;
     bool showLowerPanels = true;
     if (!supplierOrder) {
         if (canViewCosts && m_lineItem && m_lineItem->costOfGoods() > Decimal(0))
@@ -107,7 +113,8 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
             show(m_marginContainerView, m_markup, StandardPanelHeight);
         else
             hide(m_marginContainerView);
-        m_salesPrice = ZVBRLineItemEditorSalesPriceSubViewController::initForEditorViewController(this);
+        m_salesPrice
+            = ZVBRLineItemEditorSalesPriceSubViewController::initForEditorViewController(this);
         show(m_salesPriceContainerView, m_salesPrice, -1);
     } else {
         hide(m_marginContainerView);
@@ -116,7 +123,8 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
     }
     if (showLowerPanels) {
         m_discount = ZVBRLineItemEditorDiscountSubViewController::initForEditorViewController(this);
-        m_additionalCosts = ZVBRLineItemEditorAdditionalCostsSubViewController::initForEditorViewController(this);
+        m_additionalCosts
+            = ZVBRLineItemEditorAdditionalCostsSubViewController::initForEditorViewController(this);
         m_tax = ZVBRLineItemEditorTaxSubViewController::initForEditorViewController(this);
         m_totals = ZVBRLineItemEditorTotalsSubViewController::initForEditorViewController(this);
         show(m_discountContainerView, m_discount, StandardPanelHeight);
@@ -125,8 +133,8 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
         show(m_totalsContainerView, m_totals, TotalsPanelHeight);
     } else {
         for (ZVBRContainerView *container :
-             {m_discountContainerView.data(), m_additionalCostsContainerView.data(), m_taxContainerView.data(),
-              m_totalsContainerView.data()})
+             {m_discountContainerView.data(), m_additionalCostsContainerView.data(),
+              m_taxContainerView.data(), m_totalsContainerView.data()})
             hide(container);
     }
     refreshSaveButton();
@@ -142,14 +150,15 @@ void ZVBRLineItemEditorViewController::refreshSaveButton()
 {
     // An editor embedded in another view has nothing to close.
     if (m_saveButton)
-        m_saveButton->setVisible(dynamic_cast<ZVBRDialogController *>(windowController()) != nullptr);
+        m_saveButton->setVisible(dynamic_cast<ZVBRDialogController *>(windowController())
+                                 != nullptr);
 }
 
 // height: > 0 a fixed height (raised to what the panel needs, so no text is clipped), 0 the
 // panel's own height, -1 as laid out.
-void ZVBRLineItemEditorViewController::show(ZVBRContainerView *container,
-                                            const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
-                                            int height)
+void ZVBRLineItemEditorViewController::show(
+    ZVBRContainerView *container, const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+    int height)
 {
     if (!container)
         return;
@@ -183,18 +192,21 @@ void ZVBRLineItemEditorViewController::saveButtonAction()
         window->close();
 }
 
-void ZVBRLineItemEditorViewController::refreshPanel(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel)
+void ZVBRLineItemEditorViewController::refreshPanel(
+    const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel)
 {
     if (panel)
         panel->refresh();
 }
 
-void ZVBRLineItemEditorViewController::respondToChangeInSubViewController(ZVBRLineItemEditorSubViewController *panel)
+void ZVBRLineItemEditorViewController::respondToChangeInSubViewController(
+    ZVBRLineItemEditorSubViewController *panel)
 {
     if (!panel)
         return;
     if (panel == m_quantity.get()) {
-        for (const auto &dependent : {m_stockControl, m_costOfGoods, m_markup, m_salesPrice, m_discount, m_totals})
+        for (const auto &dependent :
+             {m_stockControl, m_costOfGoods, m_markup, m_salesPrice, m_discount, m_totals})
             refreshPanel(dependent);
     } else if (panel == m_costOfGoods.get()) {
         costOfGoodsChanged();
@@ -256,7 +268,8 @@ void ZVBRLineItemEditorViewController::costOfGoodsChanged()
     });
 }
 
-QWidget *ZVBRLineItemEditorViewController::nextResponderForSubViewController(ZVBRLineItemEditorSubViewController *panel) const
+QWidget *ZVBRLineItemEditorViewController::nextResponderForSubViewController(
+    ZVBRLineItemEditorSubViewController *panel) const
 {
     if (panel && panel == m_details.get() && m_quantity)
         return m_quantity->firstResponder();

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <memory>
 
-
 class QWidget;
 class ZVBRContainerView;
 class ZVBRLineItem;
@@ -27,7 +26,8 @@ public:
     static constexpr int TotalsPanelHeight = 187;
 
     explicit ZVBRLineItemEditorViewController(std::shared_ptr<ZVBRLineItem> lineItem);
-    static std::shared_ptr<ZVBRLineItemEditorViewController> initWithLineItem(std::shared_ptr<ZVBRLineItem> lineItem);
+    static std::shared_ptr<ZVBRLineItemEditorViewController>
+    initWithLineItem(std::shared_ptr<ZVBRLineItem> lineItem);
     ~ZVBRLineItemEditorViewController() override;
 
     std::shared_ptr<ZVBRLineItem> lineItem() const { return m_lineItem; }
@@ -41,17 +41,50 @@ public:
     QWidget *nextResponderForSubViewController(ZVBRLineItemEditorSubViewController *panel) const;
 
     // The panels present (nullptr when their container is collapsed).
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> detailsSubViewController() const { return m_details; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> quantitySubViewController() const { return m_quantity; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> stockControlSubViewController() const { return m_stockControl; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> costOfGoodsSubViewController() const { return m_costOfGoods; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> markupSubViewController() const { return m_markup; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> salesPriceSubViewController() const { return m_salesPrice; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> discountSubViewController() const { return m_discount; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> additionalCostsSubViewController() const { return m_additionalCosts; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> taxSubViewController() const { return m_tax; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> activityDetailsSubViewController() const { return m_activityDetails; }
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> totalsSubViewController() const { return m_totals; }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> detailsSubViewController() const
+    {
+        return m_details;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> quantitySubViewController() const
+    {
+        return m_quantity;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> stockControlSubViewController() const
+    {
+        return m_stockControl;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> costOfGoodsSubViewController() const
+    {
+        return m_costOfGoods;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> markupSubViewController() const
+    {
+        return m_markup;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> salesPriceSubViewController() const
+    {
+        return m_salesPrice;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> discountSubViewController() const
+    {
+        return m_discount;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> additionalCostsSubViewController() const
+    {
+        return m_additionalCosts;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> taxSubViewController() const
+    {
+        return m_tax;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> activityDetailsSubViewController() const
+    {
+        return m_activityDetails;
+    }
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> totalsSubViewController() const
+    {
+        return m_totals;
+    }
     QPushButton *saveButton() const { return m_saveButton; }
 
 protected:
@@ -60,18 +93,20 @@ protected:
 
 private:
     struct Slot;
-    void show(ZVBRContainerView *container, const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
-              int height);
+    void show(ZVBRContainerView *container,
+              const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, int height);
     void hide(ZVBRContainerView *container);
     void costOfGoodsChanged();
     void refreshSaveButton();
     static void refreshPanel(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel);
 
     std::shared_ptr<ZVBRLineItem> m_lineItem;
-    std::shared_ptr<ZVBRLineItemEditorSubViewController> m_details, m_quantity, m_stockControl, m_costOfGoods,
-        m_markup, m_salesPrice, m_discount, m_additionalCosts, m_tax, m_activityDetails, m_totals;
-    QPointer<ZVBRContainerView> m_detailsContainerView, m_quantityContainerView, m_stockControlContainerView,
-        m_costOfGoodsContainerView, m_marginContainerView, m_salesPriceContainerView, m_discountContainerView,
-        m_additionalCostsContainerView, m_taxContainerView, m_activityDetailsContainerView, m_totalsContainerView;
+    std::shared_ptr<ZVBRLineItemEditorSubViewController> m_details, m_quantity, m_stockControl,
+        m_costOfGoods, m_markup, m_salesPrice, m_discount, m_additionalCosts, m_tax,
+        m_activityDetails, m_totals;
+    QPointer<ZVBRContainerView> m_detailsContainerView, m_quantityContainerView,
+        m_stockControlContainerView, m_costOfGoodsContainerView, m_marginContainerView,
+        m_salesPriceContainerView, m_discountContainerView, m_additionalCostsContainerView,
+        m_taxContainerView, m_activityDetailsContainerView, m_totalsContainerView;
     QPointer<QPushButton> m_saveButton;
 };

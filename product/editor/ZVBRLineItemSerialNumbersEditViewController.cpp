@@ -29,10 +29,11 @@ void ZVBRLineItemSerialNumbersEditViewController::viewDidLoad()
     auto *addButton = outlet<QToolButton>(QStringLiteral("addButton"));
     auto *removeButton = outlet<QToolButton>(QStringLiteral("removeButton"));
     connect(addButton, &QToolButton::clicked, this, [this] { tableControlAction(AddSegment); });
-    connect(removeButton, &QToolButton::clicked, this, [this] { tableControlAction(RemoveSegment); });
+    connect(removeButton, &QToolButton::clicked, this,
+            [this] { tableControlAction(RemoveSegment); });
     m_tableView->setColumnCount(2);
-    const QStringList keys{QString::fromLatin1(SerialNumberKey), QString::fromLatin1(CommentKey)};
-    const QStringList titles{QStringLiteral("Serial Number"), QStringLiteral("Comment")};
+    const QStringList keys {QString::fromLatin1(SerialNumberKey), QString::fromLatin1(CommentKey)};
+    const QStringList titles {QStringLiteral("Serial Number"), QStringLiteral("Comment")};
     for (int column = 0; column < 2; ++column) {
         auto *header = new QTableWidgetItem(titles.at(column));
         header->setData(Qt::UserRole, keys.at(column));
@@ -63,7 +64,8 @@ void ZVBRLineItemSerialNumbersEditViewController::reloadData()
     for (int row = 0; row < m_tableData.size(); ++row) {
         const QVariantMap entry = m_tableData.at(row).toMap();
         for (int column = 0; column < m_tableView->columnCount(); ++column)
-            m_tableView->setItem(row, column, new QTableWidgetItem(entry.value(keyForColumn(column)).toString()));
+            m_tableView->setItem(
+                row, column, new QTableWidgetItem(entry.value(keyForColumn(column)).toString()));
     }
     m_reloading = false;
 }
@@ -87,7 +89,8 @@ void ZVBRLineItemSerialNumbersEditViewController::tableControlAction(int segment
     reloadData();
 }
 
-void ZVBRLineItemSerialNumbersEditViewController::setObjectValue(const QString &value, int column, int row)
+void ZVBRLineItemSerialNumbersEditViewController::setObjectValue(const QString &value, int column,
+                                                                 int row)
 {
     if (row < 0 || row >= m_tableData.size() || !m_lineItem)
         return;

@@ -20,7 +20,8 @@ public:
     enum Segment { AddSegment = 0, RemoveSegment = 1 };
 
     explicit ZVBRLineItemSerialNumbersEditViewController(std::shared_ptr<ZVBRLineItem> lineItem);
-    static std::shared_ptr<ZVBRLineItemSerialNumbersEditViewController> initForLineItem(std::shared_ptr<ZVBRLineItem> lineItem);
+    static std::shared_ptr<ZVBRLineItemSerialNumbersEditViewController>
+    initForLineItem(std::shared_ptr<ZVBRLineItem> lineItem);
 
     std::shared_ptr<ZVBRLineItem> lineitem() const { return m_lineItem; }
     const QVariantList &tableData() const { return m_tableData; }

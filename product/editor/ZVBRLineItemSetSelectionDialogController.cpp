@@ -10,7 +10,8 @@
 #include <QTableWidget>
 #include <algorithm>
 
-ZVBRLineItemSetSelectionDialogController::ZVBRLineItemSetSelectionDialogController(ZVBRLineItemSetSelectionHandler *handler)
+ZVBRLineItemSetSelectionDialogController::ZVBRLineItemSetSelectionDialogController(
+    ZVBRLineItemSetSelectionHandler *handler)
     : ZVBRDialogController(QStringLiteral("ZVBRLineItemSetSelectionDialogController"))
     , m_handler(handler)
 {
@@ -43,7 +44,8 @@ void ZVBRLineItemSetSelectionDialogController::windowDidLoad()
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_selectButton, &QPushButton::clicked, this, [this] { selectButtonAction(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteButtonAction(); });
-    connect(m_tableView, &QTableWidget::itemSelectionChanged, this, [this] { checkSelectButtonStatus(); });
+    connect(m_tableView, &QTableWidget::itemSelectionChanged, this,
+            [this] { checkSelectButtonStatus(); });
     connect(m_tableView, &QTableWidget::itemDoubleClicked, this, [this] { selectButtonAction(); });
     if (auto *buttons = optionalOutlet<QDialogButtonBox>(QStringLiteral("buttonBox")))
         connect(buttons, &QDialogButtonBox::rejected, this, &ZVBRDialogController::cancel);
@@ -51,7 +53,8 @@ void ZVBRLineItemSetSelectionDialogController::windowDidLoad()
     if (m_handler) {
         if (const auto title = m_handler->zvbrLineItemSetSelectionHandlerActionName())
             m_selectButton->setText(*title);
-        if (const auto multiple = m_handler->zvbrLineItemSetSelectionHandlerAllowsMultipleSelections())
+        if (const auto multiple
+            = m_handler->zvbrLineItemSetSelectionHandlerAllowsMultipleSelections())
             m_tableView->setSelectionMode(*multiple ? QAbstractItemView::ExtendedSelection
                                                     : QAbstractItemView::SingleSelection);
     }
@@ -70,7 +73,9 @@ void ZVBRLineItemSetSelectionDialogController::reloadData()
         for (int column = 0; column < m_tableView->columnCount(); ++column) {
             QTableWidgetItem *header = m_tableView->horizontalHeaderItem(column);
             const QString key = header ? header->whatsThis() : QString();
-            m_tableView->setItem(row, column, new QTableWidgetItem(m_tableData.at(row)->valueForKey(key).toString()));
+            m_tableView->setItem(
+                row, column,
+                new QTableWidgetItem(m_tableData.at(row)->valueForKey(key).toString()));
         }
     }
     checkSelectButtonStatus();
@@ -82,7 +87,8 @@ void ZVBRLineItemSetSelectionDialogController::checkSelectButtonStatus()
         m_selectButton->setEnabled(!selectedSets().isEmpty());
 }
 
-QList<std::shared_ptr<ZVBRLineItemSet>> ZVBRLineItemSetSelectionDialogController::selectedSets() const
+QList<std::shared_ptr<ZVBRLineItemSet>>
+ZVBRLineItemSetSelectionDialogController::selectedSets() const
 {
     QList<std::shared_ptr<ZVBRLineItemSet>> sets;
     if (!m_tableView)

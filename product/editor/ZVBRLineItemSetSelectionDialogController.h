@@ -18,8 +18,10 @@ class ZVBRLineItemSetSelectionDialogController : public ZVBRDialogController
     Q_OBJECT
 public:
     // `handler` is not owned and must outlive the window; nullptr for none.
-    explicit ZVBRLineItemSetSelectionDialogController(ZVBRLineItemSetSelectionHandler *handler = nullptr);
-    static std::shared_ptr<ZVBRLineItemSetSelectionDialogController> initForHandler(ZVBRLineItemSetSelectionHandler *handler);
+    explicit ZVBRLineItemSetSelectionDialogController(ZVBRLineItemSetSelectionHandler *handler
+                                                      = nullptr);
+    static std::shared_ptr<ZVBRLineItemSetSelectionDialogController>
+    initForHandler(ZVBRLineItemSetSelectionHandler *handler);
 
     ZVBRLineItemSetSelectionHandler *handler() const { return m_handler; }
     const QList<std::shared_ptr<ZVBRLineItemSet>> &tableData() const { return m_tableData; }

@@ -14,8 +14,20 @@ class ZVBRLineItemSetSelectionHandler
 public:
     virtual ~ZVBRLineItemSetSelectionHandler() = default;
     // The chosen sets, in row order.
-    virtual void zvbrHandleLineItemSetSelection(const QList<std::shared_ptr<ZVBRLineItemSet>> &sets) { Q_UNUSED(sets); }
-    virtual std::optional<QString> zvbrLineItemSetSelectionHandlerActionName() const { return std::nullopt; }
-    virtual std::optional<bool> zvbrLineItemSetSelectionHandlerAllowsMultipleSelections() const { return std::nullopt; }
-    virtual std::optional<bool> zvbrLineItemSetSelectionHandlerClosesOnSelection() const { return std::nullopt; }
+    virtual void zvbrHandleLineItemSetSelection(const QList<std::shared_ptr<ZVBRLineItemSet>> &sets)
+    {
+        Q_UNUSED(sets);
+    }
+    virtual std::optional<QString> zvbrLineItemSetSelectionHandlerActionName() const
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> zvbrLineItemSetSelectionHandlerAllowsMultipleSelections() const
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<bool> zvbrLineItemSetSelectionHandlerClosesOnSelection() const
+    {
+        return std::nullopt;
+    }
 };

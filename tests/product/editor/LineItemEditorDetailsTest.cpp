@@ -44,7 +44,8 @@ TEST_F(LineItemEditorDetailsTest, TitleCodeAndAccountAreStoredWithEveryKeystroke
     QTest::keyClicks(field(details, "accountNumberTextField"), "4000");
     EXPECT_EQ(reread(*line)->idCode(), "X1");
     EXPECT_EQ(reread(*line)->accountNumber(), "4000");
-    TestSupport::saveScreenshot(details->view(), QStringLiteral("ZVBRLineItemEditDetailsSubViewController"));
+    TestSupport::saveScreenshot(details->view(),
+                                QStringLiteral("ZVBRLineItemEditDetailsSubViewController"));
 }
 
 TEST_F(LineItemEditorDetailsTest, TabMovesFromDescriptionToNotesToTheQuantity)
@@ -70,7 +71,8 @@ TEST_F(LineItemEditorDetailsTest, TabMovesFromDescriptionToNotesToTheQuantity)
         QTest::keyClicks(notes, "Fragile");
         QTest::keyClick(notes, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(),
-                  field(editor->quantitySubViewController(), timeBased ? "hourUnitsTextField" : "decimalUnitsTextField"));
+                  field(editor->quantitySubViewController(),
+                        timeBased ? "hourUnitsTextField" : "decimalUnitsTextField"));
         EXPECT_EQ(reread(*line)->notes(), "Fragile");
     }
 }
@@ -95,7 +97,8 @@ TEST_F(LineItemEditorDetailsTest, CodeLabelByDocumentAndProductType)
         }
         auto document = documentOfType(c.type);
         auto line = c.onProduct ? productLine(document) : customLine(document, "0", "1");
-        EXPECT_EQ(text(openEditor(line)->detailsSubViewController(), "productCodeLabel"), c.label) << c.label;
+        EXPECT_EQ(text(openEditor(line)->detailsSubViewController(), "productCodeLabel"), c.label)
+            << c.label;
     }
 }
 
@@ -107,14 +110,17 @@ TEST_F(LineItemEditorDetailsTest, GroupingNoneAndChosenEvenWhenLocked)
     auto line = customLine(document, "0", "10");
     lock(*document);
     auto editor = openEditor(line);
-    auto *groupings = control<QComboBox>(editor->detailsSubViewController(), "lineItemGroupingPopUp");
+    auto *groupings
+        = control<QComboBox>(editor->detailsSubViewController(), "lineItemGroupingPopUp");
     EXPECT_EQ(groupings->currentText(), "None");
     ASSERT_TRUE(groupings->isEnabled());
     EXPECT_FALSE(field(editor->detailsSubViewController(), "titleTextField")->isEnabled());
-    EXPECT_TRUE(control<QTextEdit>(editor->detailsSubViewController(), "notesTextView")->isReadOnly());
+    EXPECT_TRUE(
+        control<QTextEdit>(editor->detailsSubViewController(), "notesTextView")->isReadOnly());
 
     choose(groupings, "Labour");
-    EXPECT_EQ(reread(*line)->lineItemGroupingID().toLongLong(), *grouping->groupingID()) << "stored at once";
+    EXPECT_EQ(reread(*line)->lineItemGroupingID().toLongLong(), *grouping->groupingID())
+        << "stored at once";
     choose(groupings, "None");
     EXPECT_FALSE(reread(*line)->lineItemGroupingID().isValid());
 }
@@ -139,7 +145,8 @@ TEST_F(LineItemEditorDetailsTest, WorkerAndDateOfAnActivityLine)
     picker->setDateValue(QDate(2026, 5, 4));
     emit picker->action(picker);
     EXPECT_EQ(reread(*line)->derivedActivityDate().toLocalTime().date(), QDate(2026, 5, 4));
-    TestSupport::saveScreenshot(activity->view(), QStringLiteral("ZVBRLineItemEditorActivityDetailsSubViewController"));
+    TestSupport::saveScreenshot(
+        activity->view(), QStringLiteral("ZVBRLineItemEditorActivityDetailsSubViewController"));
 }
 
 TEST_F(LineItemEditorDetailsTest, ClosingTheEditorKeepsTextStillBeingTyped)

@@ -49,7 +49,8 @@ void LineItemEditorFixture::enableStockControl(bool enabled)
 
 void LineItemEditorFixture::restrictCosts(bool restricted)
 {
-    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))->setActive(restricted, db->user));
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))
+                    ->setActive(restricted, db->user));
     plugin->updateUserRights();
 }
 
@@ -70,8 +71,9 @@ std::shared_ptr<ZVBRDocument> LineItemEditorFixture::documentOfType(unsigned typ
     return document;
 }
 
-std::shared_ptr<ZVBRLineItem> LineItemEditorFixture::customLine(const std::shared_ptr<ZVBRDocument> &document,
-                                                                const char *cost, const char *price, const char *units)
+std::shared_ptr<ZVBRLineItem>
+LineItemEditorFixture::customLine(const std::shared_ptr<ZVBRDocument> &document, const char *cost,
+                                  const char *price, const char *units)
 {
     auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
     EXPECT_TRUE(line);
@@ -82,8 +84,8 @@ std::shared_ptr<ZVBRLineItem> LineItemEditorFixture::customLine(const std::share
     return line;
 }
 
-std::shared_ptr<ZVBRLineItem> LineItemEditorFixture::productLine(const std::shared_ptr<ZVBRDocument> &document,
-                                                                 const char *units)
+std::shared_ptr<ZVBRLineItem>
+LineItemEditorFixture::productLine(const std::shared_ptr<ZVBRDocument> &document, const char *units)
 {
     auto line = ZVBRLineItem::createLineItemForDocument(document, product());
     EXPECT_TRUE(line);
@@ -97,8 +99,8 @@ std::shared_ptr<ZVBRProductService> LineItemEditorFixture::product() const
     return ZVBRProductService::initWithProductService(db->product);
 }
 
-std::shared_ptr<ZVBRTax> LineItemEditorFixture::makeTax(const QString &name, const char *rate, bool paid,
-                                                        bool collected, bool active)
+std::shared_ptr<ZVBRTax> LineItemEditorFixture::makeTax(const QString &name, const char *rate,
+                                                        bool paid, bool collected, bool active)
 {
     auto tax = std::make_shared<ZVBRTax>();
     tax->setName(name);
@@ -110,7 +112,8 @@ std::shared_ptr<ZVBRTax> LineItemEditorFixture::makeTax(const QString &name, con
     return tax;
 }
 
-std::shared_ptr<ZVBRLineItemEditorViewController> LineItemEditorFixture::openEditor(const std::shared_ptr<ZVBRLineItem> &line)
+std::shared_ptr<ZVBRLineItemEditorViewController>
+LineItemEditorFixture::openEditor(const std::shared_ptr<ZVBRLineItem> &line)
 {
     auto editor = ZVBRLineItemEditorViewController::initWithLineItem(line);
     QWidget *view = editor->view();
@@ -119,7 +122,9 @@ std::shared_ptr<ZVBRLineItemEditorViewController> LineItemEditorFixture::openEdi
     return editor;
 }
 
-QString LineItemEditorFixture::text(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, const char *name)
+QString
+LineItemEditorFixture::text(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                            const char *name)
 {
     QWidget *widget = control<QWidget>(panel, name);
     if (auto *edit = qobject_cast<QLineEdit *>(widget))

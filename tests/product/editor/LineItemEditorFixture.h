@@ -40,23 +40,29 @@ protected:
     void restrictCosts(bool restricted);
     void lock(ZVBRDocument &document);
     std::shared_ptr<ZVBRDocument> documentOfType(unsigned type);
-    std::shared_ptr<ZVBRLineItem> customLine(const std::shared_ptr<ZVBRDocument> &document, const char *cost,
-                                             const char *price, const char *units = "1");
-    std::shared_ptr<ZVBRLineItem> productLine(const std::shared_ptr<ZVBRDocument> &document, const char *units = "1");
+    std::shared_ptr<ZVBRLineItem> customLine(const std::shared_ptr<ZVBRDocument> &document,
+                                             const char *cost, const char *price,
+                                             const char *units = "1");
+    std::shared_ptr<ZVBRLineItem> productLine(const std::shared_ptr<ZVBRDocument> &document,
+                                              const char *units = "1");
     std::shared_ptr<ZVBRProductService> product() const;
-    std::shared_ptr<ZVBRTax> makeTax(const QString &name, const char *rate, bool paid, bool collected, bool active = true);
+    std::shared_ptr<ZVBRTax> makeTax(const QString &name, const char *rate, bool paid,
+                                     bool collected, bool active = true);
 
     // An editor on the line, its view loaded and shown.
-    std::shared_ptr<ZVBRLineItemEditorViewController> openEditor(const std::shared_ptr<ZVBRLineItem> &line);
+    std::shared_ptr<ZVBRLineItemEditorViewController>
+    openEditor(const std::shared_ptr<ZVBRLineItem> &line);
 
     // The named control of a panel (fails the test when missing).
     template<class T>
     T *control(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, const char *name);
-    QLineEdit *field(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, const char *name)
+    QLineEdit *field(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                     const char *name)
     {
         return control<QLineEdit>(panel, name);
     }
-    QString text(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, const char *name);
+    QString text(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                 const char *name);
     // Replaces the field's text by typing and ends editing with Return.
     static void type(QLineEdit *field, const QString &text);
     // Chooses the pop-up item with that title as a user would.
@@ -66,7 +72,8 @@ protected:
 };
 
 template<class T>
-T *LineItemEditorFixture::control(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, const char *name)
+T *LineItemEditorFixture::control(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                                  const char *name)
 {
     EXPECT_TRUE(panel) << "no panel for " << name;
     if (!panel)

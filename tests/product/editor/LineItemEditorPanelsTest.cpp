@@ -28,7 +28,8 @@ protected:
     }
     static QVariantMap row(const char *quantity, const char *key, const char *value)
     {
-        return {{QStringLiteral("quantity"), toVariant(D(quantity))}, {QString::fromLatin1(key), toVariant(D(value))}};
+        return {{QStringLiteral("quantity"), toVariant(D(quantity))},
+                {QString::fromLatin1(key), toVariant(D(value))}};
     }
 };
 
@@ -41,7 +42,11 @@ TEST_F(LineItemEditorPanelsTest, HoursAndMinutesOfATimeBasedLine)
         const char *units;
         const char *hours;
         const char *minutes;
-    } shown[] = {{"2.75", "2", "45"}, {"2.9999", "3", "0"}, {"1.5", "1", "30"}, {"0.0083", "0", "0"}, {"0", "0", "0"}};
+    } shown[] = {{"2.75", "2", "45"},
+                 {"2.9999", "3", "0"},
+                 {"1.5", "1", "30"},
+                 {"0.0083", "0", "0"},
+                 {"0", "0", "0"}};
     auto document = documentOfType(Doc::Quote);
     for (const auto &c : shown) {
         SCOPED_TRACE(c.units);
@@ -50,7 +55,8 @@ TEST_F(LineItemEditorPanelsTest, HoursAndMinutesOfATimeBasedLine)
         line->saveToConnectorMap();
         auto editor = openEditor(line);
         auto quantity = editor->quantitySubViewController();
-        EXPECT_FALSE(quantity->view()->findChild<QLineEdit *>(QStringLiteral("decimalUnitsTextField")));
+        EXPECT_FALSE(
+            quantity->view()->findChild<QLineEdit *>(QStringLiteral("decimalUnitsTextField")));
         EXPECT_EQ(text(quantity, "hourUnitsTextField"), c.hours);
         EXPECT_EQ(text(quantity, "minuteUnitsTextField"), c.minutes);
         EXPECT_EQ(text(quantity, "unitTypeStringTextField"), "hr");
@@ -59,7 +65,9 @@ TEST_F(LineItemEditorPanelsTest, HoursAndMinutesOfATimeBasedLine)
         emit field(quantity, "hourUnitsTextField")->editingFinished();
         EXPECT_EQ(line->units(), D(c.units));
         if (std::string(c.units) == "2.75")
-            TestSupport::saveScreenshot(quantity->view(), QStringLiteral("ZVBRLineItemEditorQuantitySubViewController-hours"));
+            TestSupport::saveScreenshot(
+                quantity->view(),
+                QStringLiteral("ZVBRLineItemEditorQuantitySubViewController-hours"));
     }
 
     auto line = customLine(document, "0", "100", "1");
@@ -82,8 +90,10 @@ TEST_F(LineItemEditorPanelsTest, DecimalQuantityEmptyAndRefusedEntries)
     auto line = customLine(documentOfType(Doc::Quote), "0", "10", "3");
     auto editor = openEditor(line);
     QLineEdit *units = field(editor->quantitySubViewController(), "decimalUnitsTextField");
-    EXPECT_EQ(text(editor->quantitySubViewController(), "unitTypeStringTextField"), "") << "no product, no unit";
-    EXPECT_FALSE(control<QWidget>(editor->quantitySubViewController(), "breakpointPricingImageView")->isVisible());
+    EXPECT_EQ(text(editor->quantitySubViewController(), "unitTypeStringTextField"), "")
+        << "no product, no unit";
+    EXPECT_FALSE(control<QWidget>(editor->quantitySubViewController(), "breakpointPricingImageView")
+                     ->isVisible());
     type(units, "abc");
     EXPECT_EQ(line->units(), D("3"));
     EXPECT_EQ(units->text(), "3");
@@ -98,16 +108,17 @@ TEST_F(LineItemEditorPanelsTest, ANewQuantityRepricesByTheProductsBreakpoints)
     product->setBuyPrice(D("10"));
     product->setSalesMarkupPercentage(D("50"));
     product->setUseBreakpointBuyPricing(true);
-    product->setBuyPricingData(QVariantList{row("10", "buyPrice", "8")});
+    product->setBuyPricingData(QVariantList {row("10", "buyPrice", "8")});
     product->setIncludeBreakpointBuyPricingInSalePriceCalculation(true);
     product->setUseBreakpointSalePricing(true);
-    product->setSalePricingData(QVariantList{row("10", "markup", "25")});
+    product->setSalePricingData(QVariantList {row("10", "markup", "25")});
     ASSERT_TRUE(product->saveToConnectorMap());
     ASSERT_TRUE(save());
 
     auto quoteLine = productLine(documentOfType(Doc::Quote), "1");
     auto editor = openEditor(quoteLine);
-    EXPECT_TRUE(control<QWidget>(editor->quantitySubViewController(), "breakpointPricingImageView")->isVisible());
+    EXPECT_TRUE(control<QWidget>(editor->quantitySubViewController(), "breakpointPricingImageView")
+                    ->isVisible());
     type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "12");
     EXPECT_EQ(quoteLine->costOfGoods(), D("8"));
     EXPECT_EQ(quoteLine->markup(), D("0.25"));
@@ -129,13 +140,18 @@ TEST_F(LineItemEditorPanelsTest, TheSerialNumbersButtonOnlyOnInvoicesAndPackingS
     {
         unsigned type;
         bool shown;
-    } cases[] = {{Doc::Quote, false},        {Doc::Invoice, true},       {Doc::Proforma, false},
-                 {Doc::SalesOrder, false},   {Doc::SupplierOrder, false}, {Doc::PackingSlip, true},
+    } cases[] = {{Doc::Quote, false},
+                 {Doc::Invoice, true},
+                 {Doc::Proforma, false},
+                 {Doc::SalesOrder, false},
+                 {Doc::SupplierOrder, false},
+                 {Doc::PackingSlip, true},
                  {Doc::OrderAcknowledgement, false}};
     for (const auto &c : cases) {
         auto line = customLine(documentOfType(c.type), "0", "10");
         auto editor = openEditor(line);
-        auto *button = control<QPushButton>(editor->quantitySubViewController(), "serialNumbersButton");
+        auto *button
+            = control<QPushButton>(editor->quantitySubViewController(), "serialNumbersButton");
         EXPECT_EQ(button->isVisible(), c.shown) << c.type;
         if (!c.shown)
             continue;
@@ -171,21 +187,25 @@ TEST_F(LineItemEditorPanelsTest, CostHeadingUnitAndConvertedPrice)
         auto editor = openEditor(line);
         auto cost = editor->costOfGoodsSubViewController();
         EXPECT_EQ(text(cost, "headingLabel"), c.heading);
-        EXPECT_EQ(text(cost, "perUnitStringTextField"), c.type == Doc::SupplierOrder ? "/ box" : "/ each");
+        EXPECT_EQ(text(cost, "perUnitStringTextField"),
+                  c.type == Doc::SupplierOrder ? "/ box" : "/ each");
     }
 
     auto line = customLine(documentOfType(Doc::Quote), "10", "20");
     auto editor = openEditor(line);
     auto cost = editor->costOfGoodsSubViewController();
     EXPECT_EQ(text(cost, "perUnitStringTextField"), "/ ea");
-    EXPECT_FALSE(control<QLabel>(cost, "convertedPriceStringTextField")->isVisible()) << "same currency";
+    EXPECT_FALSE(control<QLabel>(cost, "convertedPriceStringTextField")->isVisible())
+        << "same currency";
     choose(control<QComboBox>(cost, "currencyPopUp"), "USD");
     EXPECT_EQ(line->costOfGoods(), D("10")) << "the figure is kept";
     EXPECT_TRUE(control<QLabel>(cost, "convertedPriceStringTextField")->isVisible());
     EXPECT_EQ(text(cost, "convertedPriceStringTextField"), "$5.00");
     EXPECT_EQ(text(cost, "convertedPricePerUnitStringTextField"), "/ ea");
-    EXPECT_EQ(text(editor->salesPriceSubViewController(), "salesPriceTextField"), "$10.00") << "the markup is kept: 5 at 100 %";
-    TestSupport::saveScreenshot(cost->view(), QStringLiteral("ZVBRLineItemEditorCostOfGoodsSubViewController-converted"));
+    EXPECT_EQ(text(editor->salesPriceSubViewController(), "salesPriceTextField"), "$10.00")
+        << "the markup is kept: 5 at 100 %";
+    TestSupport::saveScreenshot(
+        cost->view(), QStringLiteral("ZVBRLineItemEditorCostOfGoodsSubViewController-converted"));
 }
 
 TEST_F(LineItemEditorPanelsTest, DiscountAsPercentageOrAmount)
@@ -211,8 +231,9 @@ TEST_F(LineItemEditorPanelsTest, ADiscountAmountOnANothingSubtotalIsRefusedAndTh
     interaction->acknowledge();
     type(field(discount, "discountValueTextField"), "10");
     ASSERT_EQ(interaction->alerts().size(), 1);
-    EXPECT_EQ(interaction->alerts().at(0).alert.informativeText,
-              QString::fromLatin1(ZVBRLineItemEditorDiscountSubViewController::ZeroSubtotalMessage));
+    EXPECT_EQ(
+        interaction->alerts().at(0).alert.informativeText,
+        QString::fromLatin1(ZVBRLineItemEditorDiscountSubViewController::ZeroSubtotalMessage));
     EXPECT_EQ(line->discount(), D("5"));
     EXPECT_EQ(text(discount, "percentageTextField"), "5 %");
     EXPECT_EQ(text(discount, "discountValueTextField"), "$0.00");
@@ -229,7 +250,8 @@ TEST_F(LineItemEditorPanelsTest, AFreightCurrencyChangeKeepsTheFigure)
     EXPECT_EQ(line->freight(), D("10"));
     EXPECT_EQ(line->freightCurrencyCode(), "USD");
     EXPECT_EQ(text(freight, "additionalCostTextField"),
-              ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("USD")).stringFromNumber(D("10")));
+              ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("USD"))
+                  .stringFromNumber(D("10")));
     EXPECT_EQ(text(editor->totalsSubViewController(), "additionalCostsTextField"), "$5.00");
     EXPECT_EQ(text(editor->totalsSubViewController(), "totalTextField"), "$105.00");
 }

@@ -72,7 +72,9 @@ TEST_F(LineItemEditorStockTest, ASalesOrderShowsInvoicedAndAnEditableReservation
     type(field(stock, "reservedQuantityTextField"), "9");
     EXPECT_EQ(line->reservedQuantity(), D("5")) << "held at the pending quantity";
     EXPECT_EQ(text(stock, "reservedQuantityTextField"), "5");
-    TestSupport::saveScreenshot(stock->view(), QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-salesOrder"));
+    TestSupport::saveScreenshot(
+        stock->view(),
+        QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-salesOrder"));
 }
 
 TEST_F(LineItemEditorStockTest, FulfilledIsEnteredOnlyOnceTheDocumentIsIssued)
@@ -80,8 +82,10 @@ TEST_F(LineItemEditorStockTest, FulfilledIsEnteredOnlyOnceTheDocumentIsIssued)
     setStock(first, "10");
     auto line = lineOfType(Doc::Invoice, "5");
     auto draft = openEditor(line);
-    EXPECT_FALSE(field(draft->stockControlSubViewController(), "fulfilledQuantityTextField")->isEnabled());
-    EXPECT_FALSE(field(draft->stockControlSubViewController(), "reservedQuantityTextField")->isVisible());
+    EXPECT_FALSE(
+        field(draft->stockControlSubViewController(), "fulfilledQuantityTextField")->isEnabled());
+    EXPECT_FALSE(
+        field(draft->stockControlSubViewController(), "reservedQuantityTextField")->isVisible());
 
     lock(*line->document());
     auto issued = openEditor(line);
@@ -91,11 +95,13 @@ TEST_F(LineItemEditorStockTest, FulfilledIsEnteredOnlyOnceTheDocumentIsIssued)
     EXPECT_EQ(line->fulfilledQuantity(), D("2"));
     EXPECT_EQ(text(stock, "pendingQuantityTextField"), "3");
     EXPECT_EQ(product()->stockQuantityAtWarehouseID(first), D("8"));
-    TestSupport::saveScreenshot(stock->view(), QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-invoice"));
+    TestSupport::saveScreenshot(
+        stock->view(), QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-invoice"));
 
     auto order = lineOfType(Doc::SupplierOrder, "4");
     auto orderEditor = openEditor(order);
-    EXPECT_EQ(text(orderEditor->stockControlSubViewController(), "fulfilledQuantityLabel"), "Received");
+    EXPECT_EQ(text(orderEditor->stockControlSubViewController(), "fulfilledQuantityLabel"),
+              "Received");
 }
 
 TEST_F(LineItemEditorStockTest, StatusButtonsSumUpTheStockHereAndElsewhere)
@@ -117,8 +123,9 @@ TEST_F(LineItemEditorStockTest, StatusButtonsSumUpTheStockHereAndElsewhere)
         EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "orange");
         EXPECT_EQ(buttonTitle(*editor, "stockElsewhereButton"), "20 elsewhere");
         EXPECT_EQ(buttonColor(*editor, "stockElsewhereButton"), "green");
-        TestSupport::saveScreenshot(editor->stockControlSubViewController()->view(),
-                                    QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-status"));
+        TestSupport::saveScreenshot(
+            editor->stockControlSubViewController()->view(),
+            QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-status"));
     }
 }
 
@@ -135,7 +142,8 @@ TEST_F(LineItemEditorStockTest, StockReservedForTheOrderIsAvailableToItsInvoice)
     ASSERT_TRUE(save());
     ASSERT_LT(product()->availableStockQuantityForWarehouseID(first), Decimal(0));
     auto editor = openEditor(invoiceLine);
-    EXPECT_TRUE(buttonTitle(*editor, "stockViewButton").startsWith("3 available")) << buttonTitle(*editor, "stockViewButton").toStdString();
+    EXPECT_TRUE(buttonTitle(*editor, "stockViewButton").startsWith("3 available"))
+        << buttonTitle(*editor, "stockViewButton").toStdString();
 }
 
 TEST_F(LineItemEditorStockTest, ASupplierOrderShowsStockOnHand)
@@ -155,7 +163,8 @@ TEST_F(LineItemEditorStockTest, AWarehouseMoveAsksAndACancelKeepsTheWarehouse)
     lock(*line->document());
     ASSERT_TRUE(line->setFulfilledQuantity(D("2")));
     auto editor = openEditor(line);
-    auto *warehouses = control<QComboBox>(editor->stockControlSubViewController(), "warehousePopUp");
+    auto *warehouses
+        = control<QComboBox>(editor->stockControlSubViewController(), "warehousePopUp");
 
     interaction->pressButton(QStringLiteral("Cancel"));
     choose(warehouses, "Second");

@@ -35,11 +35,13 @@ protected:
     }
     static QString unitPrice(const QString &code, const Decimal &value)
     {
-        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(value);
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(
+            value);
     }
 
     // Every figure the editor shows, against what the line computes.
-    void expectPanelsShowTheLine(ZVBRLineItemEditorViewController &editor, const std::string &context)
+    void expectPanelsShowTheLine(ZVBRLineItemEditorViewController &editor,
+                                 const std::string &context)
     {
         SCOPED_TRACE(context);
         auto line = editor.lineItem();
@@ -47,21 +49,27 @@ protected:
         EXPECT_EQ(text(editor.costOfGoodsSubViewController(), "costOfGoodsTextField"),
                   unitPrice(line->costOfGoodsCurrencyCode(), line->costOfGoods()));
         if (auto markup = editor.markupSubViewController()) {
-            EXPECT_EQ(text(markup, "markupTextField"), ZVBRLineItemEditorSubViewController::percentString(line->markup()));
+            EXPECT_EQ(text(markup, "markupTextField"),
+                      ZVBRLineItemEditorSubViewController::percentString(line->markup()));
             EXPECT_EQ(text(markup, "effectiveMarginTextField"),
                       ZVBRLineItemEditorSubViewController::percentString(line->effectiveMargin()));
         }
-        EXPECT_EQ(text(editor.salesPriceSubViewController(), "salesPriceTextField"), unitPrice(sales, line->salePrice()));
-        EXPECT_EQ(text(editor.discountSubViewController(), "percentageTextField"),
-                  ZVBRLineItemEditorSubViewController::percentString(line->discount() / Decimal(100)));
-        EXPECT_EQ(text(editor.discountSubViewController(), "discountValueTextField"), money(sales, line->discountInDollars()));
+        EXPECT_EQ(text(editor.salesPriceSubViewController(), "salesPriceTextField"),
+                  unitPrice(sales, line->salePrice()));
+        EXPECT_EQ(
+            text(editor.discountSubViewController(), "percentageTextField"),
+            ZVBRLineItemEditorSubViewController::percentString(line->discount() / Decimal(100)));
+        EXPECT_EQ(text(editor.discountSubViewController(), "discountValueTextField"),
+                  money(sales, line->discountInDollars()));
         const auto totals = editor.totalsSubViewController();
         EXPECT_EQ(text(totals, "subtotalTextField"), money(sales, line->subtotal()));
         EXPECT_EQ(text(totals, "discountTextField"), money(sales, line->discountInDollars()));
-        EXPECT_EQ(text(totals, "additionalCostsTextField"), money(sales, line->freightInSalesCurrency()));
+        EXPECT_EQ(text(totals, "additionalCostsTextField"),
+                  money(sales, line->freightInSalesCurrency()));
         EXPECT_EQ(text(totals, "totalTextField"), money(sales, line->total()));
         EXPECT_EQ(text(totals, "taxesTextField"), money(sales, line->taxTotal()));
-        EXPECT_EQ(text(totals, "totalIncludingTaxesTextField"), money(sales, line->totalIncludingTaxes()));
+        EXPECT_EQ(text(totals, "totalIncludingTaxesTextField"),
+                  money(sales, line->totalIncludingTaxes()));
     }
 };
 
@@ -91,13 +99,15 @@ TEST_F(LineItemEditorTest, PanelsFollowTheDocumentTypeTheCostRightAndStockContro
         {"quote-no-cost-right", Doc::Quote, false, "10", true, false, false, false, true, true},
         {"invoice-stock", Doc::Invoice, true, "10", false, true, true, true, true, true},
         {"supplier-order", Doc::SupplierOrder, true, "10", false, true, true, false, false, true},
-        {"supplier-order-no-cost-right", Doc::SupplierOrder, true, "10", true, true, false, false, false, false},
+        {"supplier-order-no-cost-right", Doc::SupplierOrder, true, "10", true, true, false, false,
+         false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         restrictCosts(false);
         auto document = documentOfType(c.type);
-        auto line = c.productLine ? productLine(document, "2") : customLine(document, c.cost, "25", "2");
+        auto line
+            = c.productLine ? productLine(document, "2") : customLine(document, c.cost, "25", "2");
         if (c.productLine)
             line->setCostOfGoods(D(c.cost));
         restrictCosts(c.restricted);
@@ -109,8 +119,9 @@ TEST_F(LineItemEditorTest, PanelsFollowTheDocumentTypeTheCostRightAndStockContro
         EXPECT_EQ(bool(editor->costOfGoodsSubViewController()), c.cost_);
         EXPECT_EQ(bool(editor->markupSubViewController()), c.markup);
         EXPECT_EQ(bool(editor->salesPriceSubViewController()), c.price);
-        for (const auto &panel : {editor->discountSubViewController(), editor->additionalCostsSubViewController(),
-                                  editor->taxSubViewController(), editor->totalsSubViewController()})
+        for (const auto &panel :
+             {editor->discountSubViewController(), editor->additionalCostsSubViewController(),
+              editor->taxSubViewController(), editor->totalsSubViewController()})
             EXPECT_EQ(bool(panel), c.lower);
         EXPECT_EQ(containerHeight(*editor, "stockControlContainerView") == 0, !c.stock);
         EXPECT_EQ(containerHeight(*editor, "costOfGoodsContainerView") == 0, !c.cost_);
@@ -118,8 +129,10 @@ TEST_F(LineItemEditorTest, PanelsFollowTheDocumentTypeTheCostRightAndStockContro
         EXPECT_EQ(containerHeight(*editor, "salesPriceContainerView") == 0, !c.price);
         EXPECT_EQ(containerHeight(*editor, "totalsContainerView") == 0, !c.lower);
         if (c.markup)
-            EXPECT_GE(containerHeight(*editor, "marginContainerView"), ZVBRLineItemEditorViewController::StandardPanelHeight);
-        TestSupport::saveScreenshot(editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-%1").arg(c.name));
+            EXPECT_GE(containerHeight(*editor, "marginContainerView"),
+                      ZVBRLineItemEditorViewController::StandardPanelHeight);
+        TestSupport::saveScreenshot(
+            editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-%1").arg(c.name));
     }
 }
 
@@ -138,16 +151,37 @@ TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
         const char *name;
         std::function<void()> edit;
     } steps[] = {
-        {"quantity", [&] { type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "6"); }},
-        {"cost", [&] { type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "30"); }},
-        {"markup", [&] { type(field(editor->markupSubViewController(), "markupTextField"), "50"); }},
-        {"sale price", [&] { type(field(editor->salesPriceSubViewController(), "salesPriceTextField"), "40"); }},
-        {"discount percentage", [&] { type(field(editor->discountSubViewController(), "percentageTextField"), "10 %"); }},
-        {"discount amount", [&] { type(field(editor->discountSubViewController(), "discountValueTextField"), "12"); }},
-        {"freight", [&] { type(field(editor->additionalCostsSubViewController(), "additionalCostTextField"), "8"); }},
-        {"freight currency", [&] { choose(control<QComboBox>(editor->additionalCostsSubViewController(), "currencyPopUp"), "USD"); }},
-        {"tax", [&] { choose(control<QComboBox>(editor->taxSubViewController(), "taxPopUp"), "GST"); }},
-        {"cost currency", [&] { choose(control<QComboBox>(editor->costOfGoodsSubViewController(), "currencyPopUp"), "EUR"); }},
+        {"quantity",
+         [&] { type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "6"); }},
+        {"cost",
+         [&] {
+             type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "30");
+         }},
+        {"markup",
+         [&] { type(field(editor->markupSubViewController(), "markupTextField"), "50"); }},
+        {"sale price",
+         [&] { type(field(editor->salesPriceSubViewController(), "salesPriceTextField"), "40"); }},
+        {"discount percentage",
+         [&] { type(field(editor->discountSubViewController(), "percentageTextField"), "10 %"); }},
+        {"discount amount",
+         [&] { type(field(editor->discountSubViewController(), "discountValueTextField"), "12"); }},
+        {"freight",
+         [&] {
+             type(field(editor->additionalCostsSubViewController(), "additionalCostTextField"),
+                  "8");
+         }},
+        {"freight currency",
+         [&] {
+             choose(control<QComboBox>(editor->additionalCostsSubViewController(), "currencyPopUp"),
+                    "USD");
+         }},
+        {"tax",
+         [&] { choose(control<QComboBox>(editor->taxSubViewController(), "taxPopUp"), "GST"); }},
+        {"cost currency",
+         [&] {
+             choose(control<QComboBox>(editor->costOfGoodsSubViewController(), "currencyPopUp"),
+                    "EUR");
+         }},
     };
     for (const auto &step : steps) {
         step.edit();
@@ -161,7 +195,8 @@ TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
     EXPECT_EQ(line->freightInSalesCurrency(), D("4"));
     EXPECT_EQ(line->taxID().toLongLong(), *gst->taxID());
     EXPECT_EQ(line->discount(), D("5")) << "12 of 240";
-    TestSupport::saveScreenshot(editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-edited"));
+    TestSupport::saveScreenshot(editor->view(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-edited"));
 }
 
 TEST_F(LineItemEditorTest, ALeftUntouchedOrUnchangedFieldRereadsNothing)
@@ -190,9 +225,11 @@ TEST_F(LineItemEditorTest, TheMarkupPanelComesWithAPositiveCostAndGoesWithoutOne
 
     type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "10");
     ASSERT_TRUE(editor->markupSubViewController());
-    EXPECT_GE(containerHeight(*editor, "marginContainerView"), ZVBRLineItemEditorViewController::StandardPanelHeight);
+    EXPECT_GE(containerHeight(*editor, "marginContainerView"),
+              ZVBRLineItemEditorViewController::StandardPanelHeight);
     EXPECT_EQ(QApplication::focusWidget(), editor->markupSubViewController()->firstResponder());
-    EXPECT_EQ(text(editor->markupSubViewController(), "markupTextField"), "0 %") << "a new cost keeps the markup";
+    EXPECT_EQ(text(editor->markupSubViewController(), "markupTextField"), "0 %")
+        << "a new cost keeps the markup";
     EXPECT_EQ(line->salePrice(), D("10"));
 
     type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "0");
@@ -212,7 +249,8 @@ TEST_F(LineItemEditorTest, TheSaveButtonClosesTheDialogAndIsAbsentWhenEmbedded)
     auto dialog = zvbrShowAsDialogWithCompletion(editor, [&](qint64 r) { result = r; });
     EXPECT_EQ(editor->title(), "Edit line item...");
     ASSERT_TRUE(editor->saveButton()->isVisible());
-    TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRLineItemEditorViewController-dialog"));
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-dialog"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     EXPECT_EQ(result, 1);
 }
@@ -224,7 +262,8 @@ TEST_F(LineItemEditorTest, ALockedDocumentOpensReadOnly)
     lock(*document);
     auto editor = openEditor(line);
     EXPECT_FALSE(editor->saveButton()->isEnabled());
-    for (const auto &[panel, name] : std::initializer_list<std::pair<std::shared_ptr<ZVBRLineItemEditorSubViewController>, const char *>>{
+    for (const auto &[panel, name] : std::initializer_list<
+             std::pair<std::shared_ptr<ZVBRLineItemEditorSubViewController>, const char *>> {
              {editor->quantitySubViewController(), "decimalUnitsTextField"},
              {editor->costOfGoodsSubViewController(), "costOfGoodsTextField"},
              {editor->costOfGoodsSubViewController(), "currencyPopUp"},
@@ -238,6 +277,8 @@ TEST_F(LineItemEditorTest, ALockedDocumentOpensReadOnly)
              {editor->detailsSubViewController(), "titleTextField"},
              {editor->activityDetailsSubViewController(), "workerPopUp"}})
         EXPECT_FALSE(control<QWidget>(panel, name)->isEnabled()) << name;
-    EXPECT_TRUE(control<QWidget>(editor->detailsSubViewController(), "lineItemGroupingPopUp")->isEnabled());
-    TestSupport::saveScreenshot(editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-locked"));
+    EXPECT_TRUE(
+        control<QWidget>(editor->detailsSubViewController(), "lineItemGroupingPopUp")->isEnabled());
+    TestSupport::saveScreenshot(editor->view(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-locked"));
 }

@@ -19,13 +19,20 @@ protected:
     {
         LineItemEditorFixture::SetUp();
         line = customLine(documentOfType(ZVBRDocument::Invoice), "0", "10", "3");
-        line->setSerialNumberData({QVariantMap{{"serialNumber", "A1"}, {"comment", "boxed"}},
-                                   QVariantMap{{"serialNumber", "A2"}}, QVariantMap{{"serialNumber", "A3"}}});
+        line->setSerialNumberData({QVariantMap {{"serialNumber", "A1"}, {"comment", "boxed"}},
+                                   QVariantMap {{"serialNumber", "A2"}},
+                                   QVariantMap {{"serialNumber", "A3"}}});
         editor = SerialNumbers::initForLineItem(line);
         editor->view()->show();
     }
-    QVariantList stored() const { return ZVBRLineItem::initWithLineItem(line->lineItem())->serialNumberData(); }
-    void edit(int row, int column, const QString &text) { editor->tableView()->item(row, column)->setText(text); }
+    QVariantList stored() const
+    {
+        return ZVBRLineItem::initWithLineItem(line->lineItem())->serialNumberData();
+    }
+    void edit(int row, int column, const QString &text)
+    {
+        editor->tableView()->item(row, column)->setText(text);
+    }
 
     std::shared_ptr<ZVBRLineItem> line;
     std::shared_ptr<SerialNumbers> editor;
@@ -43,7 +50,8 @@ TEST_F(LineItemSerialNumbersTest, AnAddedRowIsStoredWithItsFirstEdit)
     edit(3, 0, QStringLiteral("A4"));
     ASSERT_EQ(stored().size(), 4);
     EXPECT_EQ(stored().at(3).toMap().value("serialNumber"), "A4");
-    TestSupport::saveScreenshot(editor->view(), QStringLiteral("ZVBRLineItemSerialNumbersEditViewController"));
+    TestSupport::saveScreenshot(editor->view(),
+                                QStringLiteral("ZVBRLineItemSerialNumbersEditViewController"));
 }
 
 TEST_F(LineItemSerialNumbersTest, ClearingASerialNumberKeepsTheRowAndItsComment)
@@ -60,8 +68,10 @@ TEST_F(LineItemSerialNumbersTest, RemovingSelectedRows)
     editor->tableControlAction(SerialNumbers::RemoveSegment);
     EXPECT_EQ(stored().size(), 3) << "nothing selected, nothing removed";
     auto *selection = editor->tableView()->selectionModel();
-    selection->select(editor->tableView()->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(editor->tableView()->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(editor->tableView()->model()->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(editor->tableView()->model()->index(2, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     editor->tableControlAction(SerialNumbers::RemoveSegment);
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().at(0).toMap().value("serialNumber"), "A2");

@@ -21,7 +21,8 @@ public:
     explicit AddingHandler(std::shared_ptr<ZVBRDocument> document)
         : document(std::move(document))
     { }
-    void zvbrHandleLineItemSetSelection(const QList<std::shared_ptr<ZVBRLineItemSet>> &sets) override
+    void
+    zvbrHandleLineItemSetSelection(const QList<std::shared_ptr<ZVBRLineItemSet>> &sets) override
     {
         handed.append(sets.size());
         for (const auto &set : sets)
@@ -31,8 +32,14 @@ public:
     {
         return QStringLiteral("Add to line items...");
     }
-    std::optional<bool> zvbrLineItemSetSelectionHandlerAllowsMultipleSelections() const override { return true; }
-    std::optional<bool> zvbrLineItemSetSelectionHandlerClosesOnSelection() const override { return closes; }
+    std::optional<bool> zvbrLineItemSetSelectionHandlerAllowsMultipleSelections() const override
+    {
+        return true;
+    }
+    std::optional<bool> zvbrLineItemSetSelectionHandlerClosesOnSelection() const override
+    {
+        return closes;
+    }
 
     std::shared_ptr<ZVBRDocument> document;
     QList<qsizetype> handed;
@@ -55,11 +62,13 @@ protected:
         EXPECT_TRUE(set);
         return set;
     }
-    static void selectRows(ZVBRLineItemSetSelectionDialogController &chooser, std::initializer_list<int> rows)
+    static void selectRows(ZVBRLineItemSetSelectionDialogController &chooser,
+                           std::initializer_list<int> rows)
     {
         for (int row : rows)
-            chooser.tableView()->selectionModel()->select(chooser.tableView()->model()->index(row, 0),
-                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            chooser.tableView()->selectionModel()->select(
+                chooser.tableView()->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static QStringList names(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
     {
@@ -87,10 +96,11 @@ TEST_F(LineItemSetSelectionTest, ChosenSetsAreHandedInRowOrderAndTheChooserClose
     EXPECT_FALSE(chooser->selectButton()->isEnabled()) << "nothing selected";
     selectRows(*chooser, {1, 0});
     EXPECT_TRUE(chooser->selectButton()->isEnabled());
-    TestSupport::saveScreenshot(chooser->window(), QStringLiteral("ZVBRLineItemSetSelectionDialogController"));
+    TestSupport::saveScreenshot(chooser->window(),
+                                QStringLiteral("ZVBRLineItemSetSelectionDialogController"));
     chooser->selectButton()->click();
-    ASSERT_EQ(handler.handed, QList<qsizetype>{2});
-    EXPECT_EQ(names(target->lineItems()), (QStringList{"Bench", "Sink", "Tiles"}));
+    ASSERT_EQ(handler.handed, QList<qsizetype> {2});
+    EXPECT_EQ(names(target->lineItems()), (QStringList {"Bench", "Sink", "Tiles"}));
     EXPECT_EQ(result, 1);
 }
 
