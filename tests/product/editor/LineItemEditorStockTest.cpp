@@ -179,3 +179,16 @@ TEST_F(LineItemEditorStockTest, AWarehouseMoveAsksAndACancelKeepsTheWarehouse)
     EXPECT_EQ(product()->stockQuantityAtWarehouseID(first), D("10"));
     EXPECT_EQ(product()->stockQuantityAtWarehouseID(second), D("-2"));
 }
+
+TEST_F(LineItemEditorStockTest, ANewQuantityRereadsThePendingStock)
+{
+    setStock(first, "4");
+    auto line = lineOfType(Doc::Invoice, "2");
+    auto editor = openEditor(line);
+    auto stock = editor->stockControlSubViewController();
+    EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "4 available, 2 pending sales");
+    type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "6");
+    EXPECT_EQ(text(stock, "pendingQuantityTextField"), "6");
+    EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "4 available, 6 pending sales");
+    EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "orange");
+}
