@@ -12,6 +12,7 @@
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
@@ -59,6 +60,11 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
     REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveDocumentsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
+        });
 }
 
 QString zvbrBundlePath()
