@@ -1,7 +1,11 @@
 #include "ZVBRProductScreens.h"
 
 #include "ZVBRProductEditDialogController.h"
+#include "ClassRegistry.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
 
 void zvbrInstallProductScreens()
@@ -17,4 +21,8 @@ void zvbrInstallProductScreens()
         if (!identifier.isNull())
             dialog->showTabViewWithIdentifier(identifier);
     });
+    // The catalogue lists the side-bar hosts show.
+    REGISTER_CLASS_NAMED(ZVBRStockQuantityViewController, "ZVBRStockQuantityViewController");
+    REGISTER_CLASS_NAMED(ZVBRStockValuationViewController, "ZVBRStockValuationViewController");
+    REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
 }
