@@ -1,6 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include "Alert+ZVBR.h"
+#include "ViewController+ZVBR.h"
 #include "ZVBRProductService.h"
 
 #include <QAction>
@@ -21,10 +22,17 @@ void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
     submenu->addSeparator();
     connect(submenu->addAction(QStringLiteral("Edit products...")), &QAction::triggered, this,
             [this] { checkProductEditPermission(); });
-    connect(submenu->addAction(QStringLiteral("Import products from CSV...")), &QAction::triggered, this,
-            [this] { checkProductEditPermission(); });
-    connect(submenu->addAction(QStringLiteral("Stocktakes...")), &QAction::triggered, this,
-            [this] { checkStockControlEnabled(); });
+    // The screens are found by class name: the core names no screen header.
+    connect(submenu->addAction(QStringLiteral("Import products from CSV...")), &QAction::triggered, this, [this] {
+        if (checkProductEditPermission())
+            zvbrShowAsDialogWithCompletion(zvbrViewControllerNamed(QStringLiteral("ZVBRProductImportViewController"),
+                                                                   QStringLiteral("Import products from CSV...")));
+    });
+    connect(submenu->addAction(QStringLiteral("Stocktakes...")), &QAction::triggered, this, [this] {
+        if (checkStockControlEnabled())
+            zvbrShowAsDialogWithCompletion(zvbrViewControllerNamed(QStringLiteral("ZVBRStocktakeSelectionViewController"),
+                                                                   QStringLiteral("Stocktakes")));
+    });
 }
 
 bool ZVDayliteBidrell::validateMenuItem(QAction *item)

@@ -2,6 +2,7 @@
 
 #include "ZVBRProductEditDialogController.h"
 #include "ClassRegistry.h"
+#include "ZVBRProductImportViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductSummaryViewController.h"
 #include "ZVBRStockQuantityViewController.h"
@@ -25,4 +26,6 @@ void zvbrInstallProductScreens()
     REGISTER_CLASS_NAMED(ZVBRStockQuantityViewController, "ZVBRStockQuantityViewController");
     REGISTER_CLASS_NAMED(ZVBRStockValuationViewController, "ZVBRStockValuationViewController");
     REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
+    // The screens the Plugins menu opens by name.
+    REGISTER_CLASS_NAMED(ZVBRProductImportViewController, "ZVBRProductImportViewController");
 }
