@@ -4,6 +4,7 @@
 #include "ClassRegistry.h"
 #include "ZVBRProductImportViewController.h"
 #include "ZVBRProductService.h"
+#include "ZVBRStocktakeSelectionViewController.h"
 #include "ZVBRProductSummaryViewController.h"
 #include "ZVBRStockQuantityViewController.h"
 #include "ZVBRStockValuationViewController.h"
@@ -28,4 +29,5 @@ void zvbrInstallProductScreens()
     REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
     // The screens the Plugins menu opens by name.
     REGISTER_CLASS_NAMED(ZVBRProductImportViewController, "ZVBRProductImportViewController");
+    REGISTER_CLASS_NAMED(ZVBRStocktakeSelectionViewController, "ZVBRStocktakeSelectionViewController");
 }
