@@ -1,20 +1,14 @@
 #pragma once
 
+#include "ZVBRListWorker.h"
 #include "ZVBRProductListRow.h"
 
-#include <QObject>
 #include <QStringList>
-#include <atomic>
-#include <memory>
 
-class DLPObjectContext;
-class QThread;
+class ZVBRProductService;
 
-// Reads the catalogue for a paged list on a worker thread with a connection of its own and
-// hands the rows back in batches through a queued signal (the first batch small, so the first
-// page shows while the rest loads). Each load has a generation: starting a new one asks the
-// running worker to stop and makes everything it still sends stale, so the window thread
-// never waits for a worker and never mixes two loads.
+// Reads the catalogue for a paged list on a ZVBRListWorker and hands the rows back in
+// batches (the first one small, so the first page shows while the rest loads).
 class ZVBRProductListLoader : public QObject
 {
     Q_OBJECT
@@ -29,30 +23,22 @@ public:
     };
 
     explicit ZVBRProductListLoader(QObject *parent = nullptr);
-    // Cancels and waits for the worker (it never waits on this thread, so this ends).
-    ~ZVBRProductListLoader() override;
 
-    // Starts a load over a new connection to the context's database; returns its generation.
+    // Starts a load (what an earlier one still sends is dropped); returns its generation.
     quint64 start(DLPObjectContext *context, const Request &request);
-    // Asks the running worker to stop; what it still sends is ignored.
-    void cancel();
-    bool isRunning() const;
-    quint64 generation() const { return m_generation; }
+    void cancel() { m_worker.cancel(); }
+    quint64 generation() const { return m_worker.generation(); }
 
-    // The products a list keeps, read from one product (worker side; also used by benches).
+    // Whether a list of the kind keeps the product.
     static bool keeps(Kind kind, bool isInventoried, const Decimal &totalStock);
+    // The row of one product (on the worker).
+    static ZVBRProductListRow rowForProduct(ZVBRProductService &product, const Request &request);
 
 signals:
     // Rows of the current generation, in catalogue order; `finished` on the last batch.
     void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
-    // The worker could not open its connection.
     void loadFailed(quint64 generation, const QString &error);
 
 private:
-    void finishOldWorkers();
-
-    quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    QThread *m_thread = nullptr;
-    QList<QThread *> m_stopping;
+    ZVBRListWorker m_worker;
 };
