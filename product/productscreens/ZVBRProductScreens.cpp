@@ -3,6 +3,7 @@
 #include "ZVBRProductEditDialogController.h"
 #include "ClassRegistry.h"
 #include "ZVBRProductImportViewController.h"
+#include "ZVBRProductReorderingViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStocktakeSelectionViewController.h"
 #include "ZVBRProductSummaryViewController.h"
@@ -27,6 +28,7 @@ void zvbrInstallProductScreens()
     REGISTER_CLASS_NAMED(ZVBRStockQuantityViewController, "ZVBRStockQuantityViewController");
     REGISTER_CLASS_NAMED(ZVBRStockValuationViewController, "ZVBRStockValuationViewController");
     REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
+    REGISTER_CLASS_NAMED(ZVBRProductReorderingViewController, "ZVBRProductReorderingViewController");
     // The screens the Plugins menu opens by name.
     REGISTER_CLASS_NAMED(ZVBRProductImportViewController, "ZVBRProductImportViewController");
     REGISTER_CLASS_NAMED(ZVBRStocktakeSelectionViewController, "ZVBRStocktakeSelectionViewController");
