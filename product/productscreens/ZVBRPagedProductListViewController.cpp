@@ -2,13 +2,11 @@
 
 #include "Alert+ZVBR.h"
 #include "Interaction.h"
-#include "PopUpButton+ZVBR.h"
 #include "ZVBRCSVWriter.h"
+#include "ZVBRFilterPopUps.h"
 #include "ZVBRHelper.h"
 #include "ZVBRInterfaceKit.h"
-#include "ZVBRLocalHelper.h"
 #include "ZVBRPluginBundle.h"
-#include "ZVBRProductGrouping.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -24,12 +22,6 @@ namespace {
 constexpr const char *FormName = "ZVBRPagedProductListViewController";
 constexpr const char *ExportFileName = "export.csv";
 
-std::optional<qint64> selectedID(const QComboBox *popUp)
-{
-    if (!popUp || !zvbrSelectedRepresentedObject(popUp).isValid())
-        return std::nullopt;
-    return zvbrSelectedTag(popUp);
-}
 } // namespace
 
 ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind, QList<Column> columns)
@@ -67,21 +59,9 @@ void ZVBRPagedProductListViewController::viewDidLoad()
     m_pageBackButton = outlet<QToolButton>(QStringLiteral("pageBackButton"));
     m_pageForwardButton = outlet<QToolButton>(QStringLiteral("pageForwardButton"));
 
-    m_supplierPopUp->clear();
-    zvbrAddPopUpItem(m_supplierPopUp, QStringLiteral("All suppliers"));
-    zvbrAddPopUpSeparator(m_supplierPopUp);
-    // A side-bar list shows without a word when no supplier category is chosen yet; the
-    // supplier filter then offers only "All suppliers".
-    if (ZVBRLocalHelper::supplierCategoryID().isValid())
-        ZVBRLocalHelper::addSupplierMenuItemsToMenu(m_supplierPopUp);
-    m_groupingPopUp->clear();
-    zvbrAddPopUpItem(m_groupingPopUp, QStringLiteral("All groupings"));
-    zvbrAddPopUpSeparator(m_groupingPopUp);
-    ZVBRLocalHelper::addProductGroupingItemsToMenu(m_groupingPopUp);
-    m_warehousePopUp->clear();
-    zvbrAddPopUpItem(m_warehousePopUp, QStringLiteral("All warehouses"));
-    zvbrAddPopUpSeparator(m_warehousePopUp);
-    ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("All suppliers"));
+    ZVBRFilterPopUps::fillProductGroupingPopUp(m_groupingPopUp, QStringLiteral("All groupings"));
+    ZVBRFilterPopUps::fillWarehousePopUp(m_warehousePopUp, QStringLiteral("All warehouses"));
     m_currencyPopUp->setVisible(false);
 
     m_tableView->setModel(m_model);
@@ -245,20 +225,20 @@ void ZVBRPagedProductListViewController::pageControlAction(int segment)
 
 void ZVBRPagedProductListViewController::supplierPopUpAction()
 {
-    m_supplierID = selectedID(m_supplierPopUp);
+    m_supplierID = ZVBRFilterPopUps::selectedID(m_supplierPopUp);
     refreshFilteredProducts();
 }
 
 void ZVBRPagedProductListViewController::groupingPopUpAction()
 {
-    m_groupingID = selectedID(m_groupingPopUp);
+    m_groupingID = ZVBRFilterPopUps::selectedID(m_groupingPopUp);
     refreshFilteredProducts();
 }
 
 void ZVBRPagedProductListViewController::warehousePopUpAction()
 {
     // The rows carry every warehouse's figures: the page is redrawn, nothing is fetched.
-    m_warehouseID = selectedID(m_warehousePopUp);
+    m_warehouseID = ZVBRFilterPopUps::selectedID(m_warehousePopUp);
     m_model->setPageRows(m_model->pageRows());
 }
 

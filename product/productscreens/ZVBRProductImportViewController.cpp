@@ -10,6 +10,7 @@
 #include "WindowController.h"
 #include "ZVBRCSVOrderedDictionary.h"
 #include "ZVBRDialogController.h"
+#include "ZVBRFilterPopUps.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductImportMappingModel.h"
 
@@ -63,11 +64,7 @@ void ZVBRProductImportViewController::viewDidLoad()
 
     // "No supplier" and the first currency item leave an updated product's value alone; a
     // new product gets no supplier and the primary currency.
-    m_supplierPopUp->clear();
-    zvbrAddPopUpItem(m_supplierPopUp, QStringLiteral("No supplier"));
-    zvbrAddPopUpSeparator(m_supplierPopUp);
-    if (ZVBRLocalHelper::supplierCategoryID().isValid())
-        ZVBRLocalHelper::addSupplierMenuItemsToMenu(m_supplierPopUp);
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("No supplier"));
     m_cogsCurrencyPopUp->clear();
     zvbrAddPopUpItem(m_cogsCurrencyPopUp, QStringLiteral("Unchanged (primary for new products)"));
     zvbrAddPopUpSeparator(m_cogsCurrencyPopUp);

@@ -6,9 +6,9 @@
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFilterPopUps.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
-#include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
 
 #include <QComboBox>
@@ -20,13 +20,6 @@
 #include <QTableView>
 
 namespace {
-std::optional<qint64> selectedID(const QComboBox *popUp)
-{
-    if (!zvbrSelectedRepresentedObject(popUp).isValid())
-        return std::nullopt;
-    return zvbrSelectedTag(popUp);
-}
-
 ZVBRReorderRows computeRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
                             std::optional<qint64> warehouseID, std::optional<qint64> supplierID)
 {
@@ -87,15 +80,8 @@ void ZVBRProductReorderingViewController::viewDidLoad()
     m_supplierPopUp = outlet<QComboBox>(QStringLiteral("supplierPopUp"));
     m_warehousePopUp = outlet<QComboBox>(QStringLiteral("warehousePopUp"));
     m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
-    m_supplierPopUp->clear();
-    zvbrAddPopUpItem(m_supplierPopUp, QStringLiteral("All suppliers"));
-    zvbrAddPopUpSeparator(m_supplierPopUp);
-    if (ZVBRLocalHelper::supplierCategoryID().isValid())
-        ZVBRLocalHelper::addSupplierMenuItemsToMenu(m_supplierPopUp);
-    m_warehousePopUp->clear();
-    zvbrAddPopUpItem(m_warehousePopUp, QStringLiteral("All warehouses"));
-    zvbrAddPopUpSeparator(m_warehousePopUp);
-    ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("All suppliers"));
+    ZVBRFilterPopUps::fillWarehousePopUp(m_warehousePopUp, QStringLiteral("All warehouses"));
     m_tableView->setModel(m_model);
     connect(m_supplierPopUp, &QComboBox::activated, this, &ZVBRProductReorderingViewController::supplierPopUpAction);
     connect(m_warehousePopUp, &QComboBox::activated, this, &ZVBRProductReorderingViewController::warehousePopUpAction);
@@ -162,14 +148,14 @@ void ZVBRProductReorderingViewController::showRows()
 
 void ZVBRProductReorderingViewController::supplierPopUpAction()
 {
-    m_filteredSupplierID = selectedID(m_supplierPopUp);
+    m_filteredSupplierID = ZVBRFilterPopUps::selectedID(m_supplierPopUp);
     clearTable();
     refreshTableDataInBackground();
 }
 
 void ZVBRProductReorderingViewController::warehousePopUpAction()
 {
-    m_filteredWarehouseID = selectedID(m_warehousePopUp);
+    m_filteredWarehouseID = ZVBRFilterPopUps::selectedID(m_warehousePopUp);
     clearTable();
     refreshTableDataInBackground();
 }

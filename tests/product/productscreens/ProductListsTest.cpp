@@ -1,4 +1,4 @@
-#include "ProductFixture.h"
+#include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -25,22 +25,9 @@
 
 namespace {
 
-class ProductListsTest : public ProductFixture
+class ProductListsTest : public ProductScreensFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProductFixture::SetUp();
-        enableStockControl();
-        setPreference(QStringLiteral("supplierCategoryID"), db->supplierCategory->primaryKeyValue());
-        db->organization->setCategory(db->supplierCategory);
-        wrap(db->product)->setIsInventoried(false);
-        ASSERT_TRUE(save());
-        ASSERT_EQ(ZVBRWarehouse::defaultWarehouse()->warehouseID(), 1); // seeded before the second
-        second = std::make_shared<ZVBRWarehouse>();
-        second->setName(QStringLiteral("Second"));
-        ASSERT_TRUE(second->saveChanges());
-    }
 
     // `count` stocked products "Item 001"… with 1 in stock at the first warehouse.
     QList<std::shared_ptr<ZVBRProductService>> makeStockedProducts(int count, const QString &prefix = QStringLiteral("Item"))
@@ -89,8 +76,6 @@ protected:
             names.append(list.cellValue(row, QStringLiteral("name")).toString());
         return names;
     }
-
-    std::shared_ptr<ZVBRWarehouse> second;
 };
 
 } // namespace

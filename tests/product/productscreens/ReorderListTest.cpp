@@ -1,4 +1,4 @@
-#include "ProductFixture.h"
+#include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -19,21 +19,9 @@
 
 namespace {
 
-class ReorderListTest : public ProductFixture
+class ReorderListTest : public ProductScreensFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProductFixture::SetUp();
-        enableStockControl();
-        setPreference(QStringLiteral("supplierCategoryID"), db->supplierCategory->primaryKeyValue());
-        db->organization->setCategory(db->supplierCategory);
-        wrap(db->product)->setIsInventoried(false);
-        ASSERT_EQ(ZVBRWarehouse::defaultWarehouse()->warehouseID(), 1);
-        second = std::make_shared<ZVBRWarehouse>();
-        second->setName(QStringLiteral("Second"));
-        ASSERT_TRUE(second->saveChanges());
-    }
 
     std::shared_ptr<ZVBRProductService> stocked(const QString &name, const char *stock, const char *threshold,
                                                 qint64 warehouse = 1)
@@ -71,7 +59,6 @@ protected:
         EXPECT_TRUE(finished.wait(20000));
     }
 
-    std::shared_ptr<ZVBRWarehouse> second;
     QList<std::shared_ptr<ZVBRDocument>> documents;
 };
 

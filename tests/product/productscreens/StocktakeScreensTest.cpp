@@ -1,4 +1,4 @@
-#include "ProductFixture.h"
+#include "ProductScreensFixture.h"
 
 #include "FakeClock.h"
 #include "Screenshots.h"
@@ -17,19 +17,13 @@
 
 namespace {
 
-class StocktakeScreensTest : public ProductFixture
+class StocktakeScreensTest : public ProductScreensFixture
 {
 protected:
     void SetUp() override
     {
-        ProductFixture::SetUp();
+        ProductScreensFixture::SetUp();
         clock.set(QDateTime(QDate(2025, 7, 1), QTime(8, 0), Qt::UTC));
-        enableStockControl();
-        wrap(db->product)->setIsInventoried(false);
-        ASSERT_EQ(ZVBRWarehouse::defaultWarehouse()->warehouseID(), 1);
-        second = std::make_shared<ZVBRWarehouse>();
-        second->setName(QStringLiteral("Second"));
-        ASSERT_TRUE(second->saveChanges());
         widget = makeProduct(QStringLiteral("Widget"));
         widget->setIdCode(QStringLiteral("xabcx"));
         widget->setWarehouseLocation(QStringLiteral("A1"), qint64(1));
@@ -83,7 +77,6 @@ protected:
     }
 
     FakeClock clock;
-    std::shared_ptr<ZVBRWarehouse> second;
     std::shared_ptr<ZVBRProductService> widget, gadget, empty;
     QList<std::shared_ptr<ZVBRStocktakeEditViewController>> sheets;
 };
