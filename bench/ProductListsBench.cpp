@@ -1,6 +1,7 @@
 // The catalogue lists and the product import at the size of a real catalogue: 20,000
 // products (stocked, with stock at two warehouses and thresholds) and 200,000 document lines
-// on 2,000 quotes, in an SQLite database in memory.
+// on 2,000 quotes, in an SQLite database in memory. VENDAMO_BENCH_PERCENT (1-100) scales
+// every count down for a quick look.
 //   - first page: from the start of a list's load to its first batch (the rows of page one);
 //   - whole list: to the last batch;
 //   - import: 10,000 CSV records creating products, then the same records updating them by
@@ -29,10 +30,16 @@
 
 namespace {
 
-constexpr int ProductCount = 20000;
-constexpr int QuoteCount = 2000;
+int scaled(int count)
+{
+    bool ok = false;
+    const int percent = qEnvironmentVariableIntValue("VENDAMO_BENCH_PERCENT", &ok);
+    return ok && percent > 0 && percent < 100 ? std::max(1, count * percent / 100) : count;
+}
+const int ProductCount = scaled(20000);
+const int QuoteCount = scaled(2000);
 constexpr int LinesPerQuote = 100;
-constexpr int ImportRecords = 10000;
+const int ImportRecords = scaled(10000);
 
 void ensureApplication()
 {

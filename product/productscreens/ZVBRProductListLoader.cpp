@@ -1,5 +1,7 @@
 #include "ZVBRProductListLoader.h"
 
+#include "DLPObjectContext.h"
+#include "GWProductService.h"
 #include "ZVBRProductService.h"
 
 namespace {
@@ -55,12 +57,20 @@ ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &prod
 quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
 {
     return m_worker.start(context, [request](ZVBRListWorker::Run &run) {
-        const auto products = ZVBRProductService::allProductServices(&run.context);
+        // Sorted by name before any product is wrapped, so the first page goes out after its
+        // own fifty products rather than after the whole catalogue.
+        auto records = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
+        std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
+            return QString::localeAwareCompare(a->name(), b->name()) < 0;
+        });
         ZVBRProductListRows batch;
         int limit = FirstBatchSize;
-        for (const auto &product : products) {
+        for (const auto &record : std::as_const(records)) {
             if (run.cancelled.load())
                 return;
+            const auto product = ZVBRProductService::initWithProductService(record);
+            if (!product)
+                continue;
             if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
                 continue;
             batch.append(rowForProduct(*product, request));
