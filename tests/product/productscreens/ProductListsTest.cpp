@@ -1,4 +1,4 @@
-#include "ProductScreensFixture.h"
+#include "CatalogueScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-class ProductListsTest : public ProductScreensFixture
+class ProductListsTest : public CatalogueScreensFixture
 {
 protected:
 

@@ -1,4 +1,4 @@
-#include "ProductScreensFixture.h"
+#include "CatalogueScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class ReorderListTest : public ProductScreensFixture
+class ReorderListTest : public CatalogueScreensFixture
 {
 protected:
 

@@ -1,4 +1,4 @@
-#include "ProductScreensFixture.h"
+#include "CatalogueScreensFixture.h"
 
 #include "FakeClock.h"
 #include "Screenshots.h"
@@ -17,12 +17,12 @@
 
 namespace {
 
-class StocktakeScreensTest : public ProductScreensFixture
+class StocktakeScreensTest : public CatalogueScreensFixture
 {
 protected:
     void SetUp() override
     {
-        ProductScreensFixture::SetUp();
+        CatalogueScreensFixture::SetUp();
         clock.set(QDateTime(QDate(2025, 7, 1), QTime(8, 0), Qt::UTC));
         widget = makeProduct(QStringLiteral("Widget"));
         widget->setIdCode(QStringLiteral("xabcx"));

@@ -1,11 +1,11 @@
-#include "ProductScreensFixture.h"
+#include "CatalogueScreensFixture.h"
 
 #include "GWCategory.h"
 #include "GWOrganization.h"
 #include "ZVBRProductService.h"
 #include "ZVBRWarehouse.h"
 
-void ProductScreensFixture::SetUp()
+void CatalogueScreensFixture::SetUp()
 {
     ProductFixture::SetUp();
     enableStockControl();

@@ -8,7 +8,7 @@ class ZVBRWarehouse;
 
 // Stock control on, the sample organisation a supplier (its category chosen in the settings),
 // the sample product not stocked, and a second warehouse after the default one (ID 1).
-class ProductScreensFixture : public ProductFixture
+class CatalogueScreensFixture : public ProductFixture
 {
 protected:
     void SetUp() override;
