@@ -5,11 +5,14 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
+#include "GWLineItem+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
@@ -42,6 +45,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterProjectKeys();
     zvbrRegisterContactKeys();
     zvbrRegisterOrganizationKeys();
+    zvbrRegisterEstimateReportKeys();
+    zvbrRegisterLineItemReportKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
@@ -55,6 +60,11 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
     REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveDocumentsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
+        });
 }
 
 QString zvbrBundlePath()

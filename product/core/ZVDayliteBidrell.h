@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRPlugin.h"
+#include "ZVBRProductServiceSelectionHandler.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -9,8 +10,9 @@
 // shows for the plug-in and holds the signed-in user's rights.
 class QAction;
 class QMenu;
+class ZVBRProductServiceSelector;
 
-class ZVDayliteBidrell : public ZVBRPlugin
+class ZVDayliteBidrell : public ZVBRPlugin, public ZVBRProductServiceSelectionHandler
 {
     Q_OBJECT
 public:
@@ -74,10 +76,23 @@ public:
     static QString sidebarIdentifier(const QString &suffix);
 
     // ---- Plugins menu (ZVDayliteBidrell+Menu.cpp) ----
-    // Appends "Vendamo" with its submenu; every item is enabled.
+    // Appends "Vendamo" with its submenu. An entry whose screen is not there yet is enabled
+    // only while the check in front of it would answer (an alert), never to do nothing.
     void addSubmenusForPluginsMenu(QMenu *menu) override;
     bool validateMenuItem(QAction *item) override;
     void displayUserGuide();
+    // The host preferences on the plug-in's general pane.
+    void showGeneralPreferences();
+    // "Edit products...": after the permission check, the product chooser with the plug-in as
+    // handler, kept as activeProductSelector until it closes.
+    void editProducts();
+    std::shared_ptr<ZVBRProductServiceSelector> activeProductSelector() const { return m_activeProductSelector; }
+    // The chooser's handler: "Edit product..." opens the first chosen product in the editor
+    // and reloads the chooser when the editor closes.
+    QString zvbrProductServiceSelectionHandlerActionName() const override;
+    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
+    void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
     // The permission alert for users who may not edit products; true when they may.
     bool checkProductEditPermission() const;
     // The stock-control alert when it is off; true when it is on.
@@ -95,4 +110,6 @@ private:
     bool m_timeAndBudgetPresent = false;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
+    std::shared_ptr<ZVBRProductServiceSelector> m_activeProductSelector;
+    quint64 m_productSelectorGeneration = 0;
 };

@@ -2,6 +2,12 @@
 
 #include "FakeClock.h"
 #include "Screenshots.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRProductImportViewController.h"
+#include "ZVBRProductReorderingViewController.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStockAdjustment.h"
 #include "ZVBRStocktake.h"
@@ -222,4 +228,31 @@ TEST_F(StocktakeScreensTest, AnActiveStocktakeIsDeleted)
     controller->tableControlAction(1);
     EXPECT_TRUE(controller->tableData().isEmpty());
     EXPECT_TRUE(ZVBRStocktake::allStocktakes().isEmpty());
+}
+
+// The Plugins menu and the side bar find these screens by class name.
+TEST_F(StocktakeScreensTest, TheScreensAreRegisteredByClassName)
+{
+    const struct
+    {
+        const char *className;
+        bool (*isIt)(ViewController *);
+    } screens[] = {
+        {"ZVBRStocktakeSelectionViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStocktakeSelectionViewController *>(c) != nullptr; }},
+        {"ZVBRProductImportViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductImportViewController *>(c) != nullptr; }},
+        {"ZVBRProductReorderingViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductReorderingViewController *>(c) != nullptr; }},
+        {"ZVBRStockQuantityViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStockQuantityViewController *>(c) != nullptr; }},
+        {"ZVBRStockValuationViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStockValuationViewController *>(c) != nullptr; }},
+        {"ZVBRProductSummaryViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductSummaryViewController *>(c) != nullptr; }},
+    };
+    for (const auto &screen : screens) {
+        auto controller = zvbrViewControllerNamed(QString::fromLatin1(screen.className), QStringLiteral("Title"));
+        EXPECT_TRUE(screen.isIt(controller.get())) << screen.className;
+    }
 }
