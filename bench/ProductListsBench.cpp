@@ -21,6 +21,9 @@
 #include "ZVDayliteBidrell.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocale>
@@ -50,6 +53,18 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
+// A bundle folder over the source tree's resources, as the host would find the plug-in.
+QString bundlePath()
+{
+    static QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
+    if (!QDir(bundle).exists()) {
+        QDir().mkpath(bundle);
+        QFile::link(QStringLiteral(VENDAMO_SOURCE_DIR "/resources"), QDir(bundle).filePath(QStringLiteral("Resources")));
+    }
+    return bundle;
+}
+
 // A signed-in database with stock control on; `products` stocked products when asked.
 struct CatalogueWorld
 {
@@ -67,11 +82,13 @@ struct CatalogueWorld
         user->setContact(contact);
         context->setUser(user);
         context->saveChanges();
-        zvbrRegisterClasses(QString());
+        zvbrRegisterClasses(bundlePath());
         plugin = std::make_unique<ZVDayliteBidrell>();
         plugin->setObjectContext(context.get());
         plugin->setSupplierOrdersEnabled(true);
         plugin->setStockControlEnabled(true);
+        if (!plugin->stockControlEnabled())
+            qFatal("stock control could not be switched on");
         if (products > 0)
             fill(products);
     }
