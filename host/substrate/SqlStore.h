@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +80,11 @@ public:
     // values) and reads the rows; false and *error on failure.
     bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
                     const QVariantList &parameters, QList<Row> *rows, QString *error);
+    // The same, handing each row to `take` as it is read (which may move its values away)
+    // rather than collecting them first.
+    bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
+                    const QVariantList &parameters, const std::function<void(Row &)> &take,
+                    QString *error);
     // Reads one row inside the open transaction so that no other connection can change it
     // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
     // the database's write lock already. *found is false when there is no such row.
