@@ -444,6 +444,13 @@ QSqlQuery *SqlStore::prepared(const QString &sql, QString *error)
     return query.get();
 }
 
+const QStringList &SqlStore::placeholderNames(int count)
+{
+    while (m_placeholderNames.size() < count)
+        m_placeholderNames << QStringLiteral(":v") + QString::number(m_placeholderNames.size());
+    return m_placeholderNames;
+}
+
 bool SqlStore::run(QSqlQuery &query, const QVariantList &parameters, QString *error)
 {
     for (int i = 0; i < parameters.size(); ++i)
@@ -576,17 +583,21 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
     QString shape = entity.name();
     for (int column : written)
         shape += QLatin1Char(',') + QString::number(column);
+    // Values are bound by name: binding by position makes the driver build a name for every
+    // value it binds.
+    const QStringList &names = placeholderNames(largest * columnCount);
     auto statementFor = [&](int rowCount) -> QSqlQuery * {
         QString &sql = m_insertStatements[shape + QLatin1Char('/') + QString::number(rowCount)];
         if (sql.isEmpty()) {
             QStringList columns;
             for (int column : written)
                 columns << quote(column < attributeCount ? attributes.at(column).name : customValuesColumn());
-            const QString oneRow = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "))
-                                   + QLatin1Char(')');
+            QStringList tuples;
+            for (int r = 0; r < rowCount; ++r)
+                tuples << QLatin1Char('(') + names.mid(r * columnCount, columnCount).join(QStringLiteral(", "))
+                              + QLatin1Char(')');
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")),
-                           QStringList(rowCount, oneRow).join(QStringLiteral(", ")));
+                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
         }
         return prepared(sql, error);
     };
@@ -605,10 +616,11 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
             const Row &row = rows.at(r);
             for (int column : written) {
                 if (column < attributeCount) {
-                    query->bindValue(index++, AttributeValue::toColumn(row.values.at(column), attributes.at(column).type));
+                    query->bindValue(names.at(index++),
+                                     AttributeValue::toColumn(row.values.at(column), attributes.at(column).type));
                 } else {
                     const QString custom = serializeCustomValues(row.customValues);
-                    query->bindValue(index++, custom.isEmpty() ? noCustomValues : QVariant(custom));
+                    query->bindValue(names.at(index++), custom.isEmpty() ? noCustomValues : QVariant(custom));
                 }
             }
         }

@@ -126,6 +126,8 @@ private:
     bool createSchema(QString *error);
     QSqlQuery *prepared(const QString &sql, QString *error);
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
+    // ":v0", ":v1"... at least `count` of them.
+    const QStringList &placeholderNames(int count);
 
     Kind m_kind;
     QString m_url;
@@ -135,5 +137,6 @@ private:
     bool m_inTransaction = false;
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QHash<QString, QString> m_insertStatements; // by entity and row count
+    QHash<QString, QString> m_insertStatements; // by entity, columns and row count
+    QStringList m_placeholderNames;
 };
