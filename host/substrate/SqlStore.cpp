@@ -550,6 +550,13 @@ std::optional<qint64> SqlStore::reserveKeys(const QString &entityName, qint64 co
     return afterLast - count;
 }
 
+int SqlStore::rowsPerInsert(int columnCount)
+{
+    // Well inside both databases' limits on bound values in one statement (SQLite 32766,
+    // PostgreSQL 65535); past a few hundred rows a statement saves no more round trips.
+    return std::clamp(8000 / std::max(columnCount, 1), 1, 256);
+}
+
 bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
                          const QVariantMap &customValues, QString *error)
 {
@@ -578,8 +585,7 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
     if (written.empty())
         written.push_back(0);
     const int columnCount = int(written.size());
-    // Well inside both databases' limits on bound values in one statement.
-    const int largest = std::clamp(8000 / columnCount, 1, 64);
+    const int largest = rowsPerInsert(columnCount);
     QString shape = entity.name();
     for (int column : written)
         shape += QLatin1Char(',') + QString::number(column);

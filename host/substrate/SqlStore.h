@@ -70,6 +70,9 @@ public:
     // Many rows of one entity, several to a statement (one round trip per few hundred rows
     // rather than per row on a server).
     bool insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error);
+    // The most rows insertRows writes in one statement, for rows of `columnCount` columns
+    // (columns empty in every row are left out).
+    static int rowsPerInsert(int columnCount);
     // false when the row is gone (deleted through another connection).
     bool updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
                    const QVector<QVariant> &values, bool writeCustomValues,

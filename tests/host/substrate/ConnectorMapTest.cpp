@@ -6,6 +6,7 @@
 #include "GWNote.h"
 #include "GWOrganization.h"
 #include "GWTask.h"
+#include "SqlStore.h"
 #include "TestDatabase.h"
 
 #include <functional>
@@ -162,7 +163,9 @@ TEST(ConnectorMaps, ManyRowsInOneSaveComeBackAsTheyWent)
 {
     TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
     auto &context = db.context();
-    const int count = 64 + 32 + 4 + 1; // a full statement and smaller ones
+    // A full statement and smaller ones (the rows fill about nine columns).
+    const int perStatement = SqlStore::rowsPerInsert(9);
+    const int count = perStatement + perStatement / 2 + 4 + 1;
     QList<std::shared_ptr<GWConnectorMap>> rows;
     for (int i = 0; i < count; ++i) {
         auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
@@ -208,13 +211,14 @@ TEST(ConnectorMaps, RowsOfEveryShapeComeBackAsTheyWent)
     };
     const auto none = [](int) { return false; };
     const auto every = [](int) { return true; };
+    // As many rows as a statement takes when they fill few columns.
+    const int n = SqlStore::rowsPerInsert(4);
+    const auto only = [](int row) { return [row](int i) { return i == row; }; };
     const Case cases[] = {
-        {"no row has a contact, an extra value or a type", 64 + 1, none, none, none},
-        {"every row has all", 64 + 1, every, every, every},
-        {"only the first row has them", 64 + 32, [](int i) { return i == 0; }, [](int i) { return i == 0; },
-         [](int i) { return i == 0; }},
-        {"only a row past the first statement has them", 2 * 64 + 3, [](int i) { return i == 100; },
-         [](int i) { return i == 130; }, [](int i) { return i == 129; }},
+        {"no row has a contact, an extra value or a type", n + 1, none, none, none},
+        {"every row has all", n + 1, every, every, every},
+        {"only the first row has them", n + n / 2, only(0), only(0), only(0)},
+        {"only rows past the first statement have them", 2 * n + 3, only(n + 1), only(2 * n + 2), only(n)},
         {"a single row with nothing but its own fields", 1, none, none, none},
         {"a single row with all", 1, every, every, every},
     };
@@ -270,14 +274,17 @@ TEST(ConnectorMaps, RowsOfEveryShapeComeBackAsTheyWent)
 // them, wherever it stands, takes the whole save back.
 TEST(ConnectorMaps, ABadRowInALargeSaveTakesTheWholeSaveBack)
 {
-    const int badRows[] = {0, 63, 64, 130};
+    // As many rows as a statement takes when they fill few columns (the key, the estimate,
+    // the dates, the flags...).
+    const int n = SqlStore::rowsPerInsert(8);
+    const int badRows[] = {0, n - 1, n, 2 * n + 2};
     for (int bad : badRows) {
         SCOPED_TRACE(bad);
         TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
         auto &context = db.context();
         const qint64 lineCount = context.resultCountForEntityNamed(QStringLiteral("LineItem"));
         QList<std::shared_ptr<GWLineItem>> added;
-        for (int i = 0; i < 2 * 64 + 3; ++i) {
+        for (int i = 0; i < 2 * n + 3; ++i) {
             auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
             if (i == bad) // an estimate that does not exist: the database refuses it
                 ASSERT_TRUE(line->setValueForKey(qint64(987654), QStringLiteral("estimateID")));
