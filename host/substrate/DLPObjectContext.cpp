@@ -456,17 +456,14 @@ DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
                                                    SqlStore::Row &row)
 {
     const qint64 key = row.values.at(0).toLongLong();
-    auto it = records.find(key);
-    DLPObjectPtr object = it == records.end() ? nullptr : it->lock();
+    std::weak_ptr<DLPObject> &registration = records[key];
+    DLPObjectPtr object = registration.lock();
     if (!object) {
         object = entity.createRecord();
         object->m_context = self;
         object->m_state = DLPObject::State::Persistent;
         object->m_primaryKey = key;
-        if (it == records.end())
-            records.insert(key, object);
-        else
-            *it = object;
+        registration = object;
     } else if (object->m_state != DLPObject::State::Persistent || object->m_updated) {
         // Unsaved changes win over the stored row.
         return object;
