@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -113,7 +114,9 @@ void addRows(DLPObjectContext &context)
     }
 }
 
-void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
+// Times `write` of the rows into a new, empty database of the store, once per iteration.
+void timeWrites(benchmark::State &state, Store store,
+                const std::function<bool(DLPObjectContext &, QString *)> &write)
 {
     ensureApplication();
     for (auto _ : state) {
@@ -122,10 +125,9 @@ void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
         if (!context)
             return;
         state.ResumeTiming();
-        addRows(*context);
         QString error;
-        if (!context->saveChanges(&error)) {
-            state.SkipWithError(qPrintable(QStringLiteral("save failed: %1").arg(error)));
+        if (!write(*context, &error)) {
+            state.SkipWithError(qPrintable(QStringLiteral("writing failed: %1").arg(error)));
             return;
         }
         state.PauseTiming();
@@ -134,8 +136,24 @@ void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
     }
     state.counters["rows/s"] = benchmark::Counter(double(RowCount), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
+{
+    timeWrites(state, store, [](DLPObjectContext &context, QString *error) {
+        addRows(context);
+        return context.saveChanges(error);
+    });
+}
 BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every fetch reads the rows of one of the four kinds.
+void reportFetched(benchmark::State &state, qint64 fetched)
+{
+    if (fetched != RowCount / 4)
+        state.SkipWithError("wrong number of rows fetched");
+    state.counters["rows/s"] = benchmark::Counter(double(fetched), benchmark::Counter::kIsIterationInvariantRate);
+}
 
 void BM_FetchConnectorMapRowsByKind(benchmark::State &state, Store store)
 {
@@ -157,9 +175,7 @@ void BM_FetchConnectorMapRowsByKind(benchmark::State &state, Store store)
         fetched = rows.size();
         benchmark::DoNotOptimize(rows);
     }
-    if (fetched != RowCount / 4)
-        state.SkipWithError("wrong number of rows fetched");
-    state.counters["rows/s"] = benchmark::Counter(double(fetched), benchmark::Counter::kIsIterationInvariantRate);
+    reportFetched(state, fetched);
 }
 BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond);
@@ -231,24 +247,10 @@ bool plainInsert(QSqlDatabase db, int perStatement, QString *error)
 
 void BM_PlainSaveConnectorMapRows(benchmark::State &state, Store store)
 {
-    ensureApplication();
     const int perStatement = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto context = openEmpty(store, state);
-        if (!context)
-            return;
-        state.ResumeTiming();
-        QString error;
-        if (!plainInsert(context->store().database(), perStatement, &error)) {
-            state.SkipWithError(qPrintable(QStringLiteral("insert failed: %1").arg(error)));
-            return;
-        }
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(RowCount), benchmark::Counter::kIsIterationInvariantRate);
+    timeWrites(state, store, [perStatement](DLPObjectContext &context, QString *error) {
+        return plainInsert(context.store().database(), perStatement, error);
+    });
 }
 BENCHMARK_CAPTURE(BM_PlainSaveConnectorMapRows, sqlite, Store::SQLite)
     ->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(64)->Arg(256);
@@ -294,9 +296,7 @@ void BM_PlainFetchConnectorMapRowsByKind(benchmark::State &state, Store store)
         fetched = qint64(rows.size());
         benchmark::DoNotOptimize(rows);
     }
-    if (fetched != RowCount / 4)
-        state.SkipWithError("wrong number of rows fetched");
-    state.counters["rows/s"] = benchmark::Counter(double(fetched), benchmark::Counter::kIsIterationInvariantRate);
+    reportFetched(state, fetched);
 }
 BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond);
