@@ -193,12 +193,18 @@ bool plainInsert(QSqlDatabase db, int perStatement, QString *error)
     QStringList columns;
     for (const char *c : plainColumns)
         columns << SqlStore::quote(QString::fromLatin1(c));
-    const QString oneRow = QLatin1Char('(') + QStringList(PlainColumnCount, QStringLiteral("?")).join(QLatin1Char(','))
-                           + QLatin1Char(')');
+    // Bound by name, which the driver does faster than by position.
+    QStringList names;
+    for (int i = 0; i < perStatement * PlainColumnCount; ++i)
+        names << QStringLiteral(":v") + QString::number(i);
     auto sqlFor = [&](int rows) {
+        QStringList tuples;
+        for (int r = 0; r < rows; ++r)
+            tuples << QLatin1Char('(') + names.mid(r * PlainColumnCount, PlainColumnCount).join(QLatin1Char(','))
+                          + QLatin1Char(')');
         return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
             .arg(SqlStore::quote(QStringLiteral("ConnectorMap")), columns.join(QLatin1Char(',')),
-                 QStringList(rows, oneRow).join(QLatin1Char(',')));
+                 tuples.join(QLatin1Char(',')));
     };
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -224,13 +230,13 @@ bool plainInsert(QSqlDatabase db, int perStatement, QString *error)
         }
         int index = 0;
         for (int i = first; i < first + rows; ++i) {
-            query->bindValue(index++, qint64(i + 1));
-            query->bindValue(index++, app);
-            query->bindValue(index++, app);
-            query->bindValue(index++, QString::fromLatin1(kindOf(i)));
-            query->bindValue(index++, foreignIDOf(i));
-            query->bindValue(index++, now);
-            query->bindValue(index++, now);
+            query->bindValue(names.at(index++), qint64(i + 1));
+            query->bindValue(names.at(index++), app);
+            query->bindValue(names.at(index++), app);
+            query->bindValue(names.at(index++), QString::fromLatin1(kindOf(i)));
+            query->bindValue(names.at(index++), foreignIDOf(i));
+            query->bindValue(names.at(index++), now);
+            query->bindValue(names.at(index++), now);
         }
         if (!query->exec()) {
             *error = query->lastError().text();
