@@ -186,9 +186,10 @@ QVariant fromColumn(const QVariant &column, AttributeType type)
         return QVariant();
     switch (type) {
     case AttributeType::Text:
-        return column.toString();
+        // Most columns come back as they are held: kept, not converted.
+        return column.typeId() == QMetaType::QString ? column : QVariant(column.toString());
     case AttributeType::Integer:
-        return QVariant::fromValue<qint64>(column.toLongLong());
+        return column.typeId() == QMetaType::LongLong ? column : QVariant::fromValue<qint64>(column.toLongLong());
     case AttributeType::Decimal: {
         const auto d = Decimal::fromString(column.toString());
         return d ? QVariant::fromValue(*d) : QVariant();

@@ -76,14 +76,14 @@ QVariant DLPObject::storedValue(const QString &attribute) const
 bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value)
 {
     const int index = m_entity->attributeIndex(attribute);
-    if (index < 0 || attribute == m_entity->primaryKey())
+    if (index <= 0) // unknown, or the primary key (always the first attribute)
         return false;
+    const AttributeDescription &description = m_entity->attributes().at(index);
     bool ok = true;
-    const QVariant canonical
-        = AttributeValue::coerce(value, m_entity->attributes().at(index).type, &ok);
+    const QVariant canonical = AttributeValue::coerce(value, description.type, &ok);
     if (!ok)
         return false;
-    const auto *r = m_entity->relationshipForForeignKey(attribute);
+    const auto *r = description.foreignKeyOf.isEmpty() ? nullptr : m_entity->relationship(description.foreignKeyOf);
     const bool hadPending = r && m_pendingTargets.contains(r->name);
     const QVariant &current = m_values.at(index);
     if (!hadPending && current.isValid() == canonical.isValid()

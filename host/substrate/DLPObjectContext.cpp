@@ -91,6 +91,9 @@ struct DLPObjectContext::Private
 
     QList<DLPObjectPtr> runFetch(DLPObjectContext *self, const FetchRequest &request, bool *ok);
     DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity, SqlStore::Row &row);
+    // The same with the entity's records by key at hand (a fetch reads many rows of one entity).
+    DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity,
+                             QHash<qint64, std::weak_ptr<DLPObject>> &records, SqlStore::Row &row);
     struct CompiledQualifier
     {
         std::optional<Predicate> predicate;
@@ -474,14 +477,23 @@ DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
                                                    const EntityDescription &entity,
                                                    SqlStore::Row &row)
 {
+    return materialize(self, entity, registered[&entity], row);
+}
+
+DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
+                                                   const EntityDescription &entity,
+                                                   QHash<qint64, std::weak_ptr<DLPObject>> &records,
+                                                   SqlStore::Row &row)
+{
     const qint64 key = row.values.at(0).toLongLong();
-    DLPObjectPtr object = registeredObject(registered, &entity, key);
+    std::weak_ptr<DLPObject> &registration = records[key];
+    DLPObjectPtr object = registration.lock();
     if (!object) {
         object = entity.createRecord();
         object->m_context = self;
         object->m_state = DLPObject::State::Persistent;
         object->m_primaryKey = key;
-        registered[&entity].insert(key, object);
+        registration = object;
     } else if (object->m_state != DLPObject::State::Persistent || object->m_updated) {
         // Unsaved changes win over the stored row.
         return object;
@@ -496,6 +508,11 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
 {
     const EntityDescription &entity = *request.entity;
     const auto matches = [&](const DLPObjectPtr &o) { return !request.match || request.match(o); };
+    // Records changed here are judged in memory: their stored rows are remembered so that
+    // they are not added twice. Most fetches have none and skip that.
+    const bool anyUpdated = std::any_of(updated.cbegin(), updated.cend(), [&](const DLPObjectPtr &o) {
+        return o->m_entity == &entity;
+    });
     QList<DLPObjectPtr> result;
     QSet<DLPObject *> seen;
     *ok = true;
@@ -506,31 +523,38 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
         if (!request.where.isEmpty())
             from += QStringLiteral(" WHERE ") + request.where;
         from += QStringLiteral(" ORDER BY %1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
-        QList<SqlStore::Row> rows;
         QString error;
-        if (!store->selectRows(entity, RootAlias, from, request.parameters, &rows, &error)) {
+        // Only records are made while the rows are read: judging one may fetch others, which
+        // waits until the statement is done.
+        auto &records = registered[&entity];
+        const bool read = store->selectRows(entity, RootAlias, from, request.parameters, [&](SqlStore::Row &row) {
+            result.append(materialize(self, entity, records, row));
+        }, &error);
+        if (!read) {
             lastError = error;
             HLOG(QStringLiteral("error: %1").arg(error));
             *ok = false;
             return {};
         }
-        result.reserve(rows.size());
-        for (SqlStore::Row &row : rows) {
-            DLPObjectPtr o = materialize(self, entity, row);
-            if (o->isDeleted())
-                continue;
-            if ((o->m_updated || request.judgeStoredRows) && !matches(o))
-                continue;
-            seen.insert(o.get());
-            result.append(std::move(o));
+        result.erase(std::remove_if(result.begin(), result.end(),
+                                    [&](const DLPObjectPtr &o) {
+                                        return o->isDeleted()
+                                               || ((o->m_updated || request.judgeStoredRows) && !matches(o));
+                                    }),
+                     result.end());
+        if (anyUpdated) {
+            for (const DLPObjectPtr &o : std::as_const(result))
+                seen.insert(o.get());
         }
     }
     // Records changed here whose stored row did not match.
     bool added = false;
-    for (const DLPObjectPtr &o : std::as_const(updated)) {
-        if (o->m_entity == &entity && !seen.contains(o.get()) && !o->isDeleted() && matches(o)) {
-            result.append(o);
-            added = true;
+    if (anyUpdated) {
+        for (const DLPObjectPtr &o : std::as_const(updated)) {
+            if (o->m_entity == &entity && !seen.contains(o.get()) && !o->isDeleted() && matches(o)) {
+                result.append(o);
+                added = true;
+            }
         }
     }
     if (added)
@@ -957,16 +981,34 @@ bool DLPObjectContext::saveChanges(QString *error)
         return list;
     };
 
-    // 1. Keys for the new records, per entity.
-    std::map<QString, std::vector<DLPObject *>> newByEntity;
-    for (const DLPObjectPtr &o : d->inserted)
-        newByEntity[o->entityName()].push_back(o.get());
-    for (const auto &[entityName, records] : newByEntity) {
-        const auto first = store.reserveKeys(entityName, qint64(records.size()), &message);
+    // 1. Keys for the new records, per entity (in name order, like the locks).
+    struct NewRecords
+    {
+        const EntityDescription *entity;
+        std::vector<DLPObject *> records;
+        QList<SqlStore::Row> rows; // what is written, and what the records hold once saved
+    };
+    std::vector<NewRecords> newByEntity;
+    {
+        QHash<const EntityDescription *, std::size_t> groupOf;
+        for (const DLPObjectPtr &o : d->inserted) {
+            auto it = groupOf.find(o->m_entity);
+            if (it == groupOf.end()) {
+                it = groupOf.insert(o->m_entity, newByEntity.size());
+                newByEntity.push_back({o->m_entity, {}, {}});
+            }
+            newByEntity[*it].records.push_back(o.get());
+        }
+    }
+    std::sort(newByEntity.begin(), newByEntity.end(), [](const NewRecords &a, const NewRecords &b) {
+        return QString::compare(a.entity->name(), b.entity->name()) < 0;
+    });
+    for (const NewRecords &group : newByEntity) {
+        const auto first = store.reserveKeys(group.entity->name(), qint64(group.records.size()), &message);
         if (!first)
             return abort(message);
         qint64 key = *first;
-        for (DLPObject *o : records) {
+        for (DLPObject *o : group.records) {
             o->m_primaryKey = key++;
             keyed.push_back(o);
         }
@@ -976,16 +1018,16 @@ bool DLPObjectContext::saveChanges(QString *error)
     auto valuesToWrite = [&](DLPObject &o, QString *problem) { return Private::valuesToWrite(o, now, problem); };
 
     // 2. Inserts, many rows to a statement.
-    std::map<QString, QList<SqlStore::Row>> newRows;
-    for (const DLPObjectPtr &o : d->inserted) {
-        QString problem;
-        QVector<QVariant> values = valuesToWrite(*o, &problem);
-        if (!problem.isEmpty())
-            return abort(problem);
-        newRows[o->entityName()].append(SqlStore::Row{std::move(values), o->m_customValues});
-    }
-    for (const auto &[entityName, rows] : newRows) {
-        if (!store.insertRows(*d->schema->entity(entityName), rows, &message))
+    for (NewRecords &group : newByEntity) {
+        group.rows.reserve(qsizetype(group.records.size()));
+        for (DLPObject *o : group.records) {
+            QString problem;
+            QVector<QVariant> values = valuesToWrite(*o, &problem);
+            if (!problem.isEmpty())
+                return abort(problem);
+            group.rows.append(SqlStore::Row{std::move(values), o->m_customValues});
+        }
+        if (!store.insertRows(*group.entity, group.rows, &message))
             return abort(message);
     }
     // 3. Updates of the changed columns.
@@ -1040,9 +1082,20 @@ bool DLPObjectContext::saveChanges(QString *error)
         o.m_customChanged = false;
         o.m_state = DLPObject::State::Persistent;
     };
-    for (const DLPObjectPtr &o : d->inserted) {
-        settle(*o);
-        d->registered[o->m_entity].insert(o->m_primaryKey, o);
+    for (NewRecords &group : newByEntity) {
+        auto &records = d->registered[group.entity];
+        records.reserve(records.size() + qsizetype(group.records.size()));
+        for (std::size_t i = 0; i < group.records.size(); ++i) {
+            DLPObject &o = *group.records[i];
+            // The values written are the values it now holds.
+            o.m_values = std::move(group.rows[qsizetype(i)].values);
+            o.m_pendingTargets.clear();
+            o.m_changed.fill(false);
+            o.m_updated = false;
+            o.m_customChanged = false;
+            o.m_state = DLPObject::State::Persistent;
+            records.insert(o.m_primaryKey, o.shared_from_this());
+        }
     }
     for (const DLPObjectPtr &o : std::as_const(d->updated))
         settle(*o);

@@ -444,6 +444,13 @@ QSqlQuery *SqlStore::prepared(const QString &sql, QString *error)
     return query.get();
 }
 
+const QStringList &SqlStore::placeholderNames(int count)
+{
+    while (m_placeholderNames.size() < count)
+        m_placeholderNames << QStringLiteral(":v") + QString::number(m_placeholderNames.size());
+    return m_placeholderNames;
+}
+
 bool SqlStore::run(QSqlQuery &query, const QVariantList &parameters, QString *error)
 {
     for (int i = 0; i < parameters.size(); ++i)
@@ -543,6 +550,13 @@ std::optional<qint64> SqlStore::reserveKeys(const QString &entityName, qint64 co
     return afterLast - count;
 }
 
+int SqlStore::rowsPerInsert(int columnCount)
+{
+    // Well inside both databases' limits on bound values in one statement (SQLite 32766,
+    // PostgreSQL 65535); past a few hundred rows a statement saves no more round trips.
+    return std::clamp(8000 / std::max(columnCount, 1), 1, 256);
+}
+
 bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant> &values,
                          const QVariantMap &customValues, QString *error)
 {
@@ -552,24 +566,48 @@ bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant
 bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error)
 {
     const auto &attributes = entity.attributes();
-    const int columnCount = int(attributes.size()) + 1; // and the custom values
-    // Well inside both databases' limits on bound values in one statement.
-    const int largest = std::clamp(8000 / columnCount, 1, 64);
+    const int attributeCount = int(attributes.size());
+    // Columns that are empty in every row are left out of the statement (they are NULL
+    // without it): most of a record's keys are empty, and every bound value costs the
+    // driver a lookup of its own.
+    std::vector<int> written; // attribute indexes, then attributeCount for the custom values
+    written.reserve(attributeCount + 1);
+    for (int i = 0; i < attributeCount; ++i) {
+        const bool used = std::any_of(rows.cbegin(), rows.cend(), [i](const Row &row) {
+            const QVariant &v = row.values.at(i);
+            return v.isValid() && !v.isNull();
+        });
+        if (used)
+            written.push_back(i);
+    }
+    if (std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return !row.customValues.isEmpty(); }))
+        written.push_back(attributeCount);
+    if (written.empty())
+        written.push_back(0);
+    const int columnCount = int(written.size());
+    const int largest = rowsPerInsert(columnCount);
+    QString shape = entity.name();
+    for (int column : written)
+        shape += QLatin1Char(',') + QString::number(column);
+    // Values are bound by name: binding by position makes the driver build a name for every
+    // value it binds.
+    const QStringList &names = placeholderNames(largest * columnCount);
     auto statementFor = [&](int rowCount) -> QSqlQuery * {
-        QString &sql = m_insertStatements[entity.name() + QLatin1Char('/') + QString::number(rowCount)];
+        QString &sql = m_insertStatements[shape + QLatin1Char('/') + QString::number(rowCount)];
         if (sql.isEmpty()) {
             QStringList columns;
-            for (const AttributeDescription &a : attributes)
-                columns << quote(a.name);
-            columns << quote(customValuesColumn());
-            const QString oneRow = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(QStringLiteral(", "))
-                                   + QLatin1Char(')');
+            for (int column : written)
+                columns << quote(column < attributeCount ? attributes.at(column).name : customValuesColumn());
+            QStringList tuples;
+            for (int r = 0; r < rowCount; ++r)
+                tuples << QLatin1Char('(') + names.mid(r * columnCount, columnCount).join(QStringLiteral(", "))
+                              + QLatin1Char(')');
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")),
-                           QStringList(rowCount, oneRow).join(QStringLiteral(", ")));
+                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
         }
         return prepared(sql, error);
     };
+    const QVariant noCustomValues(QMetaType::fromType<QString>());
     qsizetype next = 0;
     while (next < rows.size()) {
         // Chunks of a power of two rows, so that few statements are prepared and kept.
@@ -582,10 +620,15 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
         int index = 0;
         for (qsizetype r = next; r < next + chunk; ++r) {
             const Row &row = rows.at(r);
-            for (int i = 0; i < attributes.size(); ++i)
-                query->bindValue(index++, AttributeValue::toColumn(row.values.at(i), attributes.at(i).type));
-            const QString custom = serializeCustomValues(row.customValues);
-            query->bindValue(index++, custom.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(custom));
+            for (int column : written) {
+                if (column < attributeCount) {
+                    query->bindValue(names.at(index++),
+                                     AttributeValue::toColumn(row.values.at(column), attributes.at(column).type));
+                } else {
+                    const QString custom = serializeCustomValues(row.customValues);
+                    query->bindValue(names.at(index++), custom.isEmpty() ? noCustomValues : QVariant(custom));
+                }
+            }
         }
         if (!query->exec()) {
             setError(error, errorText(query->lastError()));
@@ -643,6 +686,14 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
                           const QString &fromWhere, const QVariantList &parameters,
                           QList<Row> *rows, QString *error)
 {
+    return selectRows(entity, alias, fromWhere, parameters,
+                      [rows](Row &row) { rows->append(std::move(row)); }, error);
+}
+
+bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
+                          const QString &fromWhere, const QVariantList &parameters,
+                          const std::function<void(Row &)> &take, QString *error)
+{
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere)) {
@@ -652,14 +703,17 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     if (!run(query, parameters, error))
         return false;
     const auto &attributes = entity.attributes();
-    const int customIndex = int(attributes.size());
+    const int attributeCount = int(attributes.size());
     while (query.next()) {
         Row row;
-        row.values.resize(attributes.size());
-        for (int i = 0; i < attributes.size(); ++i)
-            row.values[i] = AttributeValue::fromColumn(query.value(i), attributes.at(i).type);
-        row.customValues = parseCustomValues(query.value(customIndex));
-        rows->append(std::move(row));
+        row.values.resize(attributeCount);
+        for (int i = 0; i < attributeCount; ++i) {
+            if (!query.isNull(i))
+                row.values[i] = AttributeValue::fromColumn(query.value(i), attributes.at(i).type);
+        }
+        if (!query.isNull(attributeCount))
+            row.customValues = parseCustomValues(query.value(attributeCount));
+        take(row);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,9 @@ public:
     // Many rows of one entity, several to a statement (one round trip per few hundred rows
     // rather than per row on a server).
     bool insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error);
+    // The most rows insertRows writes in one statement, for rows of `columnCount` columns
+    // (columns empty in every row are left out).
+    static int rowsPerInsert(int columnCount);
     // false when the row is gone (deleted through another connection).
     bool updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
                    const QVector<QVariant> &values, bool writeCustomValues,
@@ -79,6 +83,11 @@ public:
     // values) and reads the rows; false and *error on failure.
     bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
                     const QVariantList &parameters, QList<Row> *rows, QString *error);
+    // The same, handing each row to `take` as it is read (which may move its values away)
+    // rather than collecting them first.
+    bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
+                    const QVariantList &parameters, const std::function<void(Row &)> &take,
+                    QString *error);
     // Reads one row inside the open transaction so that no other connection can change it
     // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
     // the database's write lock already. *found is false when there is no such row.
@@ -120,6 +129,8 @@ private:
     bool createSchema(QString *error);
     QSqlQuery *prepared(const QString &sql, QString *error);
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
+    // ":v0", ":v1"... at least `count` of them.
+    const QStringList &placeholderNames(int count);
 
     Kind m_kind;
     QString m_url;
@@ -129,5 +140,6 @@ private:
     bool m_inTransaction = false;
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QHash<QString, QString> m_insertStatements; // by entity and row count
+    QHash<QString, QString> m_insertStatements; // by entity, columns and row count
+    QStringList m_placeholderNames;
 };

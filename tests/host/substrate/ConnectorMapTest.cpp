@@ -3,10 +3,13 @@
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
+#include "GWNote.h"
 #include "GWOrganization.h"
 #include "GWTask.h"
+#include "SqlStore.h"
 #include "TestDatabase.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(ConnectorMaps, RecordsOwnTheirRows)
@@ -160,7 +163,9 @@ TEST(ConnectorMaps, ManyRowsInOneSaveComeBackAsTheyWent)
 {
     TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
     auto &context = db.context();
-    const int count = 64 + 32 + 4 + 1; // a full statement and smaller ones
+    // A full statement and smaller ones (the rows fill about nine columns).
+    const int perStatement = SqlStore::rowsPerInsert(9);
+    const int count = perStatement + perStatement / 2 + 4 + 1;
     QList<std::shared_ptr<GWConnectorMap>> rows;
     for (int i = 0; i < count; ++i) {
         auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
@@ -188,5 +193,136 @@ TEST(ConnectorMaps, ManyRowsInOneSaveComeBackAsTheyWent)
         EXPECT_EQ(stored->foreignEntityType(), i % 3 != 0 ? QStringLiteral("Row %1 'quoted' \\ %").arg(i) : QString());
         EXPECT_EQ(stored->storedValue(QStringLiteral("contactID")).isNull(), i % 5 != 0);
         EXPECT_EQ(stored->customValueForKey(QStringLiteral("position")), i % 7 == 0 ? QVariant(qint64(i)) : QVariant());
+    }
+}
+
+// A large save leaves out of its statements the columns no row of it fills: whichever
+// columns the rows fill, in whatever rows (first, last, past the first statement or none),
+// every row comes back as it went in.
+TEST(ConnectorMaps, RowsOfEveryShapeComeBackAsTheyWent)
+{
+    struct Case
+    {
+        const char *name;
+        int count;
+        std::function<bool(int)> hasContact;
+        std::function<bool(int)> hasCustomValue;
+        std::function<bool(int)> hasType;
+    };
+    const auto none = [](int) { return false; };
+    const auto every = [](int) { return true; };
+    // As many rows as a statement takes when they fill few columns.
+    const int n = SqlStore::rowsPerInsert(4);
+    const auto only = [](int row) { return [row](int i) { return i == row; }; };
+    const Case cases[] = {
+        {"no row has a contact, an extra value or a type", n + 1, none, none, none},
+        {"every row has all", n + 1, every, every, every},
+        {"only the first row has them", n + n / 2, only(0), only(0), only(0)},
+        {"only rows past the first statement have them", 2 * n + 3, only(n + 1), only(2 * n + 2), only(n)},
+        {"a single row with nothing but its own fields", 1, none, none, none},
+        {"a single row with all", 1, every, every, every},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+        auto &context = db.context();
+        QList<GWConnectorMapPtr> rows;
+        for (int i = 0; i < c.count; ++i) {
+            auto row = context.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+            row->setForeignID(QStringLiteral("id %1").arg(i));
+            if (c.hasType(i))
+                row->setForeignEntityType(QStringLiteral("Type %1").arg(i));
+            if (c.hasContact(i))
+                row->setContact(db.person);
+            if (c.hasCustomValue(i))
+                row->setCustomValueForKey(qint64(i), QStringLiteral("position"));
+            rows << row;
+        }
+        // Another entity in the same save has its own columns.
+        auto note = context.create<GWNote>(QStringLiteral("Note"));
+        ASSERT_TRUE(note->setValueForKey(QStringLiteral("Beside the rows"), QStringLiteral("name")));
+        QString error;
+        ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+
+        auto other = db.openAnotherContext();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("ConnectorMap"), QStringLiteral("foreignID BEGINSWITH 'id '")),
+                  c.count);
+        for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE(i);
+            auto stored = std::dynamic_pointer_cast<GWConnectorMap>(
+                other->objectForEntityNamed(QStringLiteral("ConnectorMap"), rows.at(i)->primaryKey()));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->foreignID(), QStringLiteral("id %1").arg(i));
+            EXPECT_EQ(stored->foreignEntityType(), c.hasType(i) ? QStringLiteral("Type %1").arg(i) : QString());
+            EXPECT_EQ(stored->storedValue(QStringLiteral("contactID")),
+                      c.hasContact(i) ? QVariant(db.person->primaryKey()) : QVariant());
+            EXPECT_EQ(stored->customValueForKey(QStringLiteral("position")),
+                      c.hasCustomValue(i) ? QVariant(qint64(i)) : QVariant());
+            EXPECT_TRUE(stored->storedValue(QStringLiteral("createDate")).isValid());
+            // What the saving context holds is what was stored.
+            EXPECT_EQ(rows.at(i)->storedValue(QStringLiteral("contactID")), stored->storedValue(QStringLiteral("contactID")));
+            EXPECT_EQ(rows.at(i)->storedValue(QStringLiteral("modifyDate")), stored->storedValue(QStringLiteral("modifyDate")));
+        }
+        auto storedNote = other->objectForEntityNamed(QStringLiteral("Note"), note->primaryKey());
+        ASSERT_TRUE(storedNote);
+        EXPECT_EQ(storedNote->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Beside the rows"));
+    }
+}
+
+// Inserts (many to a statement), updates and deletes go in one save, and one bad row among
+// them, wherever it stands, takes the whole save back.
+TEST(ConnectorMaps, ABadRowInALargeSaveTakesTheWholeSaveBack)
+{
+    // As many rows as a statement takes when they fill few columns (the key, the estimate,
+    // the dates, the flags...).
+    const int n = SqlStore::rowsPerInsert(8);
+    const int badRows[] = {0, n - 1, n, 2 * n + 2};
+    for (int bad : badRows) {
+        SCOPED_TRACE(bad);
+        TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+        auto &context = db.context();
+        const qint64 lineCount = context.resultCountForEntityNamed(QStringLiteral("LineItem"));
+        QList<std::shared_ptr<GWLineItem>> added;
+        for (int i = 0; i < 2 * n + 3; ++i) {
+            auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
+            if (i == bad) // an estimate that does not exist: the database refuses it
+                ASSERT_TRUE(line->setValueForKey(qint64(987654), QStringLiteral("estimateID")));
+            else
+                line->setEstimate(db.estimate);
+            added << line;
+        }
+        db.person->setLastName(QStringLiteral("Hopper-Murray"));
+        const qint64 deletedKey = db.task->primaryKey();
+        context.deleteObject(db.task, true);
+
+        QString error;
+        EXPECT_FALSE(context.saveChanges(&error));
+        EXPECT_FALSE(error.isEmpty());
+        for (const auto &line : std::as_const(added))
+            EXPECT_FALSE(line->hasPrimaryKey());
+        auto other = db.openAnotherContext();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("LineItem")), lineCount);
+        EXPECT_EQ(other->objectForEntityNamed(QStringLiteral("Contact"), db.person->primaryKey())
+                      ->valueForKey(QStringLiteral("name"))
+                      .toString(),
+                  QStringLiteral("Grace Hopper"));
+        EXPECT_TRUE(other->objectForEntityNamed(QStringLiteral("Task"), deletedKey));
+
+        // Mended, the same pending changes all go through.
+        added.at(bad)->setEstimate(db.estimate);
+        ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+        auto after = db.openAnotherContext();
+        EXPECT_EQ(after->resultCountForEntityNamed(QStringLiteral("LineItem")), lineCount + added.size());
+        EXPECT_EQ(after->objectForEntityNamed(QStringLiteral("Contact"), db.person->primaryKey())
+                      ->valueForKey(QStringLiteral("lastName"))
+                      .toString(),
+                  QStringLiteral("Hopper-Murray"));
+        EXPECT_FALSE(after->objectForEntityNamed(QStringLiteral("Task"), deletedKey));
+        EXPECT_EQ(after->objects<GWLineItem>(QStringLiteral("LineItem"), QStringLiteral("estimateID == $e"),
+                                             {{QStringLiteral("e"), db.estimate->primaryKey()}})
+                      .size(),
+                  db.estimate->lineItems().size());
     }
 }
