@@ -39,6 +39,52 @@ QHash<const DLPObjectContext *, WorkerMapping> &workerMappings()
     return mappings;
 }
 
+// Entries held by a mapping batch, per context; a context is in a batch while it has an
+// entry here (nested batches count).
+struct HeldMapping
+{
+    int depth = 0;
+    QHash<QString, std::optional<qint64>> entries;
+};
+QHash<const DLPObjectContext *, HeldMapping> &heldMappings()
+{
+    thread_local QHash<const DLPObjectContext *, HeldMapping> held;
+    return held;
+}
+
+void applyEntries(QVariantMap &map, const QHash<QString, std::optional<qint64>> &entries)
+{
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it.value())
+            map.insert(it.key(), *it.value());
+        else
+            map.remove(it.key());
+    }
+}
+
+bool writeEntries(DLPObjectContext &context, const QHash<QString, std::optional<qint64>> &entries)
+{
+    const QString key = QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey);
+    QVariantMap written;
+    MCUserDefaults &defaults = context.userDefaults();
+    const bool stored = defaults.updateObjectForKey(key, [&](const QVariant &current) {
+        written = current.toMap();
+        applyEntries(written, entries);
+        return QVariant(written);
+    });
+    if (!stored) {
+        HLOG(QStringLiteral("error: %1").arg(defaults.lastError()));
+        return false;
+    }
+    if (onSignedInContext(context)) {
+        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+            plugin->setCachedProductDataMapping(written, Clock::current().now());
+    } else if (auto it = workerMappings().find(&context); it != workerMappings().end()) {
+        it->data = written;
+    }
+    return true;
+}
+
 } // namespace
 
 ZVBRProductServiceContext::ZVBRProductServiceContext(DLPObjectContext *context)
@@ -53,7 +99,8 @@ QString ZVBRProductServiceContext::connectorMapAppName()
     return plugin ? plugin->connectorMapForeignAppName() : QStringLiteral("ZVBR");
 }
 
-QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
+namespace {
+QVariantMap storedOrCachedMapping(DLPObjectContext &context)
 {
     if (onSignedInContext(context))
         return ZVBRLocalHelper::productMappingData();
@@ -65,31 +112,55 @@ QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
     }
     return cached.data;
 }
+} // namespace
+
+QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
+{
+    QVariantMap map = storedOrCachedMapping(context);
+    if (auto it = heldMappings().constFind(&context); it != heldMappings().cend())
+        applyEntries(map, it->entries);
+    return map;
+}
 
 bool ZVBRProductServiceContext::setMappingEntry(DLPObjectContext &context, const QString &productKey,
                                                 std::optional<qint64> mapID)
 {
-    const QString key = QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey);
-    QVariantMap written;
-    MCUserDefaults &defaults = context.userDefaults();
-    const bool stored = defaults.updateObjectForKey(key, [&](const QVariant &current) {
-        written = current.toMap();
-        if (mapID)
-            written.insert(productKey, *mapID);
-        else
-            written.remove(productKey);
-        return QVariant(written);
-    });
-    if (!stored) {
-        HLOG(QStringLiteral("error: %1").arg(defaults.lastError()));
+    if (auto it = heldMappings().find(&context); it != heldMappings().end()) {
+        it->entries.insert(productKey, mapID);
+        return true;
+    }
+    return writeEntries(context, {{productKey, mapID}});
+}
+
+ZVBRProductServiceContext::MappingBatch::MappingBatch(DLPObjectContext &context)
+    : m_context(context)
+{
+    ++heldMappings()[&context].depth;
+}
+
+ZVBRProductServiceContext::MappingBatch::~MappingBatch()
+{
+    auto it = heldMappings().find(&m_context);
+    if (it == heldMappings().end())
+        return;
+    if (--it->depth > 0)
+        return;
+    const auto entries = std::move(it->entries);
+    heldMappings().erase(it);
+    // A failed write is logged; the rows themselves still say which product they hold, so
+    // a missing entry only sends the next reader to them.
+    if (!entries.isEmpty())
+        writeEntries(m_context, entries);
+}
+
+bool ZVBRProductServiceContext::MappingBatch::flush()
+{
+    auto it = heldMappings().find(&m_context);
+    if (it == heldMappings().end() || it->entries.isEmpty())
+        return true;
+    if (!writeEntries(m_context, it->entries))
         return false;
-    }
-    if (onSignedInContext(context)) {
-        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
-            plugin->setCachedProductDataMapping(written, Clock::current().now());
-    } else if (auto it = workerMappings().find(&context); it != workerMappings().end()) {
-        it->data = written;
-    }
+    it->entries.clear();
     return true;
 }
 

@@ -35,6 +35,23 @@ public:
         return setMappingEntry(context, productKey, std::nullopt);
     }
 
+    // While one lives on a context, entries set there are held and written in one locked
+    // read-modify-write when it ends (or on flush), so a run of new products rewrites the
+    // stored map once instead of once a product. mappingData shows the held entries.
+    class MappingBatch
+    {
+    public:
+        explicit MappingBatch(DLPObjectContext &context);
+        ~MappingBatch();
+        MappingBatch(const MappingBatch &) = delete;
+        MappingBatch &operator=(const MappingBatch &) = delete;
+        // Writes the held entries; false (logged, entries kept for the next try) on failure.
+        bool flush();
+
+    private:
+        DLPObjectContext &m_context;
+    };
+
     // Saves the context until the record has its key: twice at most. On failure the
     // record's pending insert is dropped, so no half-made record is saved later by
     // another save.

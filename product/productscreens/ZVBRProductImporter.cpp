@@ -1,5 +1,7 @@
 #include "ZVBRProductImporter.h"
 
+#include "ZVBRProductServiceContext.h"
+
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
@@ -329,6 +331,10 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
 void ZVBRProductImporter::importRecords(const QVariantList &records, int from, int to, Result &result)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
+    // The product-ID map is written once for the whole run of records, not once a product.
+    std::optional<ZVBRProductServiceContext::MappingBatch> batch;
+    if (context)
+        batch.emplace(*context);
     to = std::min<int>(to, records.size());
     for (int i = std::max(0, from); i < to; ++i) {
         const int recordNumber = i + 1;

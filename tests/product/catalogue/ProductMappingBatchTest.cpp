@@ -1,0 +1,66 @@
+#include "ProductFixture.h"
+
+#include "DLPObjectContext.h"
+#include "MCUserDefaults.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductServiceContext.h"
+
+namespace {
+
+using Context = ZVBRProductServiceContext;
+
+class ProductMappingBatchTest : public ProductFixture
+{
+protected:
+    QVariantMap stored() const
+    {
+        return db->context().userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+    }
+};
+
+TEST_F(ProductMappingBatchTest, EntriesAreHeldUntilTheBatchEndsAndWrittenOnce)
+{
+    DLPObjectContext &context = db->context();
+    ASSERT_TRUE(Context::setMappingEntry(context, QStringLiteral("900"), 9000));
+    ASSERT_EQ(stored().value(QStringLiteral("900")).toLongLong(), 9000) << "without a batch: written at once";
+    {
+        Context::MappingBatch batch(context);
+        ASSERT_TRUE(Context::setMappingEntry(context, QStringLiteral("901"), 9010));
+        ASSERT_TRUE(Context::removeMappingEntry(context, QStringLiteral("900")));
+        {
+            Context::MappingBatch inner(context);
+            ASSERT_TRUE(Context::setMappingEntry(context, QStringLiteral("902"), 9020));
+        }
+        EXPECT_FALSE(stored().contains(QStringLiteral("901"))) << "held while the outer batch lives";
+        EXPECT_TRUE(stored().contains(QStringLiteral("900")));
+        const QVariantMap seen = Context::mappingData(context);
+        EXPECT_EQ(seen.value(QStringLiteral("901")).toLongLong(), 9010) << "readers see the held entries";
+        EXPECT_EQ(seen.value(QStringLiteral("902")).toLongLong(), 9020);
+        EXPECT_FALSE(seen.contains(QStringLiteral("900")));
+    }
+    const QVariantMap after = stored();
+    EXPECT_EQ(after.value(QStringLiteral("901")).toLongLong(), 9010);
+    EXPECT_EQ(after.value(QStringLiteral("902")).toLongLong(), 9020);
+    EXPECT_FALSE(after.contains(QStringLiteral("900")));
+    EXPECT_EQ(Context::mappingData(context), after);
+}
+
+TEST_F(ProductMappingBatchTest, FlushWritesWhatIsHeldAndKeepsEntriesOthersWroteMeanwhile)
+{
+    DLPObjectContext &context = db->context();
+    Context::MappingBatch batch(context);
+    ASSERT_TRUE(Context::setMappingEntry(context, QStringLiteral("911"), 9110));
+    // Another user's entry arrives while ours are held.
+    ASSERT_TRUE(context.userDefaults().updateObjectForKey(
+        QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey), [](const QVariant &current) {
+            QVariantMap map = current.toMap();
+            map.insert(QStringLiteral("912"), 9120);
+            return QVariant(map);
+        }));
+    ASSERT_TRUE(batch.flush());
+    const QVariantMap after = stored();
+    EXPECT_EQ(after.value(QStringLiteral("911")).toLongLong(), 9110);
+    EXPECT_EQ(after.value(QStringLiteral("912")).toLongLong(), 9120);
+}
+
+} // namespace
