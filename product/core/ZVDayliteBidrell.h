@@ -3,12 +3,17 @@
 #include "ZVBRPlugin.h"
 
 #include <QDateTime>
+#include <QIcon>
+#include <QPointer>
 #include <QVariantMap>
+#include <memory>
 
 // The bundle's principal class, created by the host by name. It registers what the host
 // shows for the plug-in and holds the signed-in user's rights.
 class QAction;
 class QMenu;
+class ZVBRAccountingConnector;
+class ZVBRTimeAndBudgetAdapter;
 
 class ZVDayliteBidrell : public ZVBRPlugin
 {
@@ -42,7 +47,7 @@ public:
     bool setStockControlEnabled(bool enabled);
     bool orderAcknowledgementEnabled() const;
     // The plug-in bills timed activities itself only when the Time & Budget plug-in is absent.
-    bool activitiesEnabled() const { return !m_timeAndBudgetPresent; }
+    bool activitiesEnabled() const { return !m_timeAndBudgetAdapter; }
 
     // Rights of the signed-in user, taken at sign-in.
     bool currentUserCanViewReports() const { return m_currentUserCanViewReports; }
@@ -50,11 +55,18 @@ public:
     bool currentUserCanEditProducts() const { return m_currentUserCanEditProducts; }
     void updateUserRights();
 
-    // Sibling plug-ins found by class name at launch.
-    // The accounting system of the first connector found: "Xero", "MoneyWorks" or "Saasu".
+    // Sibling plug-ins found by class name at launch, bound to their shared instances. The
+    // accounting connector and the rights-usage plug-in are handed to documents as well.
+    // The first connector found; nullptr when none is installed.
+    std::shared_ptr<ZVBRAccountingConnector> accountingPlugin() const { return m_accountingPlugin; }
+    // The accounting system of that connector: "Xero", "MoneyWorks" or "Saasu".
     QString accountingPluginName() const { return m_accountingPluginName; }
-    bool rightsUsagePluginPresent() const { return m_rightsUsagePresent; }
-    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
+    // The connector's own icon, else the host's server image.
+    QIcon accountingPluginIcon() const { return m_accountingPluginIcon; }
+    QObject *rightsUsagePlugin() const { return m_rightsUsagePlugin; }
+    bool rightsUsagePluginPresent() const { return m_rightsUsagePlugin != nullptr; }
+    std::shared_ptr<ZVBRTimeAndBudgetAdapter> timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter; }
+    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetAdapter != nullptr; }
     void discoverSiblingPlugins();
 
     // The product-ID map cache.
@@ -90,9 +102,11 @@ private:
     bool m_currentUserCanViewReports = true;
     bool m_currentUserCanViewCosts = true;
     bool m_currentUserCanEditProducts = true;
+    std::shared_ptr<ZVBRAccountingConnector> m_accountingPlugin;
     QString m_accountingPluginName;
-    bool m_rightsUsagePresent = false;
-    bool m_timeAndBudgetPresent = false;
+    QIcon m_accountingPluginIcon;
+    QPointer<QObject> m_rightsUsagePlugin;
+    std::shared_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
 };
