@@ -10,6 +10,7 @@
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRObjectTabScreens.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
@@ -44,6 +45,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterOrganizationKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
+    zvbrInstallObjectTabScreens();
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
