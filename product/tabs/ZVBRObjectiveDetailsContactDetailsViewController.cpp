@@ -79,6 +79,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::viewDidLoad()
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setWordWrap(false);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     for (int column = PrimaryColumn; column < ColumnCount; ++column)
         m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
