@@ -10,6 +10,7 @@
 #include "GWProject.h"
 #include "Logging.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRListTable.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRContact.h"
 #include "ZVBRDocument.h"
@@ -78,11 +79,7 @@ void ZVBRContactObjectiveListViewController::viewDidLoad()
     m_invoiceButton = outlet<QPushButton>(QStringLiteral("invoiceButton"));
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
     m_tableModel->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Documents")});
-    m_tableView->setModel(m_tableModel);
-    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setWordWrap(false);
+    zvbrSetUpListTable(m_tableView, m_tableModel);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tableView->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
     m_tableView->horizontalHeader()->setSectionResizeMode(DocumentsColumn, QHeaderView::ResizeToContents);

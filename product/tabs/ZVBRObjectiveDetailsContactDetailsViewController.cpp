@@ -8,6 +8,7 @@
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRListTable.h"
 #include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPopover.h"
@@ -75,11 +76,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::viewDidLoad()
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
     m_tableModel->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Primary"), QStringLiteral("Billing"), QStringLiteral("Shipping")});
-    m_tableView->setModel(m_tableModel);
-    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setWordWrap(false);
+    zvbrSetUpListTable(m_tableView, m_tableModel);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     for (int column = PrimaryColumn; column < ColumnCount; ++column)
         m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);

@@ -29,11 +29,10 @@ public:
     QVariant lastRecord;
 };
 
-// A connector that answers every call, with a session that can be ended.
-class FakeFullConnector : public FakeSiblingPlugin
+// A connector with only the calls every connector must answer.
+class FakePlainConnector : public FakeSiblingPlugin
 {
     Q_OBJECT
-    Q_PROPERTY(QString sessionStatusString READ sessionStatusString NOTIFY sessionStatusStringChanged)
     Q_PROPERTY(bool sent MEMBER sent)
 public:
     using FakeSiblingPlugin::FakeSiblingPlugin;
@@ -43,8 +42,20 @@ public:
         record("sentStatusForEstimate", estimate);
         return sent;
     }
-    Q_INVOKABLE void sendDocument(KeyValueCodingPtr document) { record("sendDocument", document); }
     Q_INVOKABLE void sendEstimate(KeyValueCodingPtr estimate) { record("sendEstimate", estimate); }
+
+    bool sent = false;
+};
+
+// A connector that answers every call, with a session that can be ended.
+class FakeFullConnector : public FakePlainConnector
+{
+    Q_OBJECT
+    Q_PROPERTY(QString sessionStatusString READ sessionStatusString NOTIFY sessionStatusStringChanged)
+public:
+    using FakePlainConnector::FakePlainConnector;
+
+    Q_INVOKABLE void sendDocument(KeyValueCodingPtr document) { record("sendDocument", document); }
     Q_INVOKABLE void sendPayment(KeyValueCodingPtr payment) { record("sendPayment", payment); }
     Q_INVOKABLE void disconnectCurrentSession()
     {
@@ -55,28 +66,11 @@ public:
     Q_INVOKABLE QIcon accountingSystemIcon() const;
     QString sessionStatusString() const { return m_session; }
 
-    bool sent = false;
-
 signals:
     void sessionStatusStringChanged();
 
 private:
     QString m_session = QStringLiteral("Connected to Demo Company");
-};
-
-// A connector with only the calls every connector must answer.
-class FakePlainConnector : public FakeSiblingPlugin
-{
-    Q_OBJECT
-public:
-    using FakeSiblingPlugin::FakeSiblingPlugin;
-
-    Q_INVOKABLE bool sentStatusForEstimate(KeyValueCodingPtr estimate)
-    {
-        record("sentStatusForEstimate", estimate);
-        return false;
-    }
-    Q_INVOKABLE void sendEstimate(KeyValueCodingPtr estimate) { record("sendEstimate", estimate); }
 };
 
 class FakeRightsUsagePlugin : public FakeSiblingPlugin
