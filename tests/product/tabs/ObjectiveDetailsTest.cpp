@@ -10,6 +10,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRBidrellStackView.h"
+#include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocation.h"
@@ -266,11 +267,23 @@ TEST_F(ObjectiveContactsTest, ProjectLinksAreCarriedToItsOpportunityAndRemovedFr
     pane->contactTypeControlAction(ZVBRObjectiveDetailsContactDetailsViewController::PrimaryContact);
     EXPECT_EQ(pane->linkedContacts(), before);
 
-    // A pick from the search popover is linked to the project, and so to the opportunity.
+    // A pick from the search popover is linked to the project, and so to the opportunity;
+    // a popover closed without a pick changes nothing.
     const auto picked = newPerson(QStringLiteral("Oskar"));
-    pane->linkContact(picked);
-    EXPECT_TRUE(db->project->contacts().contains(picked));
-    EXPECT_TRUE(pane->linkedContacts().contains(picked));
+    for (const bool pick : {false, true}) {
+        pane->tableControlAction(ZVBRObjectiveDetailsContactDetailsViewController::AddSegment);
+        ASSERT_TRUE(pane->popover());
+        auto search = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+            pane->popover()->contentViewController());
+        ASSERT_TRUE(search);
+        if (pick)
+            search->quickSearchFieldControllerDidSelectObject(nullptr, picked);
+        else
+            pane->popover()->closePopover();
+        EXPECT_EQ(db->project->contacts().contains(picked), pick);
+        EXPECT_EQ(pane->linkedContacts().contains(picked), pick);
+        EXPECT_EQ(opportunity->contacts().contains(picked), pick);
+    }
 }
 
 TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
