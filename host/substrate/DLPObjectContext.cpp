@@ -46,6 +46,16 @@ struct DLPObjectContext::Private
     QHash<DLPObject *, DLPObjectPtr> updated;
     QHash<DLPObject *, DLPObjectPtr> deleted;
     QSet<DLPObject *> keepInTrash;
+    // What a held read snapshot remembers; each entry keeps its owner alive, so no other
+    // record can come to the same address meanwhile.
+    int snapshotHolds = 0;
+    struct ToMany
+    {
+        DLPObjectPtr owner;
+        QList<DLPObjectPtr> objects;
+    };
+    QHash<QPair<const DLPObject *, QString>, ToMany> toManySnapshot;
+    QHash<QPair<QString, qint64>, DLPObjectPtr> toOneSnapshot;
     struct LinkChange
     {
         DLPObjectPtr a;
@@ -227,8 +237,27 @@ DLPObjectPtr registeredObject(
 
 } // namespace
 
+DLPObjectContext::ReadSnapshot::ReadSnapshot(DLPObjectContext &context)
+    : m_context(context)
+{
+    ++m_context.d->snapshotHolds;
+}
+
+DLPObjectContext::ReadSnapshot::~ReadSnapshot()
+{
+    if (--m_context.d->snapshotHolds == 0)
+        m_context.dropReadSnapshot();
+}
+
+void DLPObjectContext::dropReadSnapshot()
+{
+    d->toManySnapshot.clear();
+    d->toOneSnapshot.clear();
+}
+
 void DLPObjectContext::recordWillChange(DLPObject &object)
 {
+    dropReadSnapshot();
     if (object.m_state != DLPObject::State::Persistent)
         return;
     d->updated.insert(&object, object.shared_from_this());
@@ -266,6 +295,7 @@ DLPObjectPtr DLPObjectContext::createObjectForEntityNamed(const QString &name, b
 
 void DLPObjectContext::insertObject(const DLPObjectPtr &object)
 {
+    dropReadSnapshot();
     if (!object || object->m_context != this || object->m_state != DLPObject::State::Transient
         || object->hasPrimaryKey())
         return;
@@ -520,7 +550,14 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
     const QVariant key = object.m_values.at(index);
     if (!key.isValid() || key.toLongLong() <= 0)
         return nullptr;
-    return objectForEntityNamed(r.destination, key);
+    if (d->snapshotHolds == 0)
+        return objectForEntityNamed(r.destination, key);
+    const QPair<QString, qint64> cacheKey(r.destination, key.toLongLong());
+    if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
+        return *found;
+    DLPObjectPtr resolved = objectForEntityNamed(r.destination, key);
+    d->toOneSnapshot.insert(cacheKey, resolved);
+    return resolved;
 }
 
 // Records of `entity` whose to-one `inverse` points at `owner`.
@@ -551,7 +588,15 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     if (!inverse)
         return {};
     bool ok = true;
-    return d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
+    if (d->snapshotHolds == 0)
+        return d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
+    const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
+    if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
+        return found->objects;
+    QList<DLPObjectPtr> objects = d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
+    if (ok)
+        d->toManySnapshot.insert(cacheKey, {std::const_pointer_cast<DLPObject>(object.shared_from_this()), objects});
+    return objects;
 }
 
 QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const RelationshipDescription &r)
@@ -654,6 +699,7 @@ bool DLPObjectContext::unlinkObject(const DLPObjectPtr &object, const DLPObjectP
 
 void DLPObjectContext::deleteObject(const DLPObjectPtr &object, bool skipTrash)
 {
+    dropReadSnapshot();
     if (!object || object->m_context != this || object->isDeleted())
         return;
     const DLPObject::State prior = object->m_state;
@@ -766,6 +812,7 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
                                               const std::function<bool(DLPObject &)> &change,
                                               QString *error)
 {
+    dropReadSnapshot();
     auto fail = [&](const QString &message) {
         d->lastError = message;
         if (error)
@@ -865,6 +912,7 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
 
 bool DLPObjectContext::saveChanges(QString *error)
 {
+    dropReadSnapshot();
     auto fail = [&](const QString &message) {
         d->lastError = message;
         if (error)
@@ -1016,6 +1064,7 @@ bool DLPObjectContext::saveChanges(QString *error)
 
 void DLPObjectContext::revertChanges()
 {
+    dropReadSnapshot();
     for (const DLPObjectPtr &o : d->inserted) {
         o->m_state = DLPObject::State::Transient;
         o->m_context = nullptr;

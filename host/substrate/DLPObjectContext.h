@@ -133,12 +133,30 @@ public:
     // For the store's own users (user defaults, tests).
     SqlStore &store() const;
 
+    // While one is held, a to-many relationship or a to-one record asked for again answers
+    // from memory what the first asking found, until any record of this context changes,
+    // is inserted or deleted, or the context saves or reverts: for a batch of reads (a
+    // report over hundreds of lines) that would ask the database the same question again
+    // and again. Holds nest; the memory goes with the outermost.
+    class ReadSnapshot
+    {
+    public:
+        explicit ReadSnapshot(DLPObjectContext &context);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    private:
+        DLPObjectContext &m_context;
+    };
+
 private:
     friend class DLPObject;
     struct Private;
     explicit DLPObjectContext(std::unique_ptr<Private> d);
 
     void recordWillChange(DLPObject &object);
+    void dropReadSnapshot();
     void recordDestroyed(DLPObject &object);
     DLPObjectPtr resolveToOne(const DLPObject &object, const RelationshipDescription &r);
     QList<DLPObjectPtr> fetchToMany(const DLPObject &object, const RelationshipDescription &r);

@@ -139,7 +139,37 @@ void MCUserDefaults::resetRegistrations()
     r.defaults.clear();
 }
 
+MCUserDefaults::ReadSnapshot::ReadSnapshot(MCUserDefaults &defaults)
+    : m_defaults(defaults)
+{
+    ++m_defaults.m_snapshotHolds;
+}
+
+MCUserDefaults::ReadSnapshot::~ReadSnapshot()
+{
+    if (--m_defaults.m_snapshotHolds == 0)
+        m_defaults.m_snapshot.clear();
+}
+
+void MCUserDefaults::forgetSnapshotValue(const QString &key)
+{
+    m_snapshot.remove(key);
+}
+
 QVariant MCUserDefaults::objectForKey(const QString &key) const
+{
+    if (m_snapshotHolds > 0) {
+        const auto found = m_snapshot.constFind(key);
+        if (found != m_snapshot.cend())
+            return *found;
+    }
+    QVariant value = readObjectForKey(key);
+    if (m_snapshotHolds > 0)
+        m_snapshot.insert(key, value);
+    return value;
+}
+
+QVariant MCUserDefaults::readObjectForKey(const QString &key) const
 {
     QString error;
     const std::optional<QByteArray> stored = m_store.userDefault(key, &error);
@@ -165,6 +195,7 @@ bool MCUserDefaults::hasStoredValueForKey(const QString &key) const
 
 bool MCUserDefaults::setObject(const QVariant &value, const QString &key)
 {
+    forgetSnapshotValue(key);
     if (key.isEmpty()) {
         m_lastError = QStringLiteral("A user default needs a key.");
         return false;
@@ -197,6 +228,8 @@ bool MCUserDefaults::updateObjectForKey(const QString &key,
 bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
                                           const std::function<QVariantMap(const QVariantMap &)> &change)
 {
+    for (const QString &key : keys)
+        forgetSnapshotValue(key);
     auto fail = [this](const QString &message) {
         m_lastError = message;
         HLOG(QStringLiteral("error: %1").arg(message));
@@ -272,6 +305,7 @@ bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
 
 bool MCUserDefaults::removeObjectForKey(const QString &key)
 {
+    forgetSnapshotValue(key);
     QString error;
     if (!m_store.removeUserDefault(key, &error)) {
         m_lastError = error;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -86,7 +87,28 @@ public:
 
     QString lastError() const { return m_lastError; }
 
+    // While one is held, a key read again answers from memory what its first read gave
+    // (writes through this object keep the memory in step): for a batch of many reads that
+    // should see one state, such as a report over hundreds of lines. Holds nest; the
+    // memory goes with the outermost.
+    class ReadSnapshot
+    {
+    public:
+        explicit ReadSnapshot(MCUserDefaults &defaults);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    private:
+        MCUserDefaults &m_defaults;
+    };
+
 private:
+    QVariant readObjectForKey(const QString &key) const;
+    void forgetSnapshotValue(const QString &key);
+
     SqlStore &m_store;
     mutable QString m_lastError;
+    int m_snapshotHolds = 0;
+    mutable QHash<QString, QVariant> m_snapshot;
 };

@@ -233,12 +233,14 @@ void ZVBRProductService::setEditorPresenter(EditorPresenter presenter)
     editorPresenter() = std::move(presenter);
 }
 
-void ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler)
+std::shared_ptr<ZVBRProductServiceSelector>
+ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler,
+                                                          const std::function<void(qint64)> &completion)
 {
     if (const auto &present = selectionPresenter())
-        present(handler);
-    else
-        HLOG(QStringLiteral("No product chooser is installed"));
+        return present(handler, completion);
+    HLOG(QStringLiteral("No product chooser is installed"));
+    return nullptr;
 }
 
 // ---- Record operations ----

@@ -25,6 +25,7 @@ class ZVBRLineItemGrouping;
 class ZVBRNumberFormatter;
 class ZVBRProductGrouping;
 class ZVBRProductServiceSelectionHandler;
+class ZVBRProductServiceSelector;
 
 // The plug-in's view of one product or service of the host catalogue: the host fields pass
 // straight through to the host record; units, prices, markups, breakpoints, components,
@@ -67,12 +68,16 @@ public:
     // the user may not edit products, or when it cannot be saved (reported).
     static std::shared_ptr<ZVBRProductService> newProductService();
     static void showPermissionAlert();
-    // The product chooser of the document editor for the handler (not owned; it must outlive
-    // the dialog), with no predicate, as a window.
-    static void showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler);
+    // The product chooser for the handler (not owned; it must outlive the dialog), with no
+    // predicate, as a window; the completion gets the close result. The open chooser, or
+    // nullptr when none is installed.
+    static std::shared_ptr<ZVBRProductServiceSelector>
+    showProductSelectionDialogWithHandler(ZVBRProductServiceSelectionHandler *handler,
+                                          const std::function<void(qint64)> &completion = {});
     // How the chooser and the editor are opened: the product screens install them at class
     // registration (the model never names a screen); without them the calls log and do nothing.
-    using SelectionPresenter = std::function<void(ZVBRProductServiceSelectionHandler *)>;
+    using SelectionPresenter = std::function<std::shared_ptr<ZVBRProductServiceSelector>(
+        ZVBRProductServiceSelectionHandler *, const std::function<void(qint64)> &completion)>;
     using EditorPresenter = std::function<void(const std::shared_ptr<ZVBRProductService> &, const QString &identifier,
                                                const std::function<void(qint64)> &completion)>;
     static void setSelectionPresenter(SelectionPresenter presenter);

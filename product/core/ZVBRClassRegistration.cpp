@@ -5,12 +5,15 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
+#include "GWLineItem+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
 #include "ZVBRObjectTabScreens.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
@@ -43,6 +46,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterProjectKeys();
     zvbrRegisterContactKeys();
     zvbrRegisterOrganizationKeys();
+    zvbrRegisterEstimateReportKeys();
+    zvbrRegisterLineItemReportKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     zvbrInstallObjectTabScreens();
@@ -57,6 +62,11 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
     REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveDocumentsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
+        });
 }
 
 QString zvbrBundlePath()

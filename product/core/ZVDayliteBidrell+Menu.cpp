@@ -1,35 +1,68 @@
 #include "ZVDayliteBidrell.h"
 
 #include "Alert+ZVBR.h"
+#include "DLPreferences.h"
+#include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelector.h"
 
 #include <QAction>
 #include "Interaction.h"
 #include <QMenu>
+
+namespace {
+
+// Entries whose screens are not built yet. Such an entry is enabled only while its check
+// in front has something to say (no right, stock control off), never to do nothing.
+const char *const PendingEntryProperty = "zvbrPendingEntry";
+enum class PendingEntry { About = 1, ImportProducts, Stocktakes };
+
+QAction *addPendingEntry(QMenu *menu, const QString &title, PendingEntry entry)
+{
+    QAction *action = menu->addAction(title);
+    action->setProperty(PendingEntryProperty, int(entry));
+    return action;
+}
+
+} // namespace
 
 void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
 {
     if (!menu)
         return;
     QMenu *submenu = menu->addMenu(QStringLiteral("Vendamo"));
-    submenu->addAction(QStringLiteral("About %1...").arg(QStringLiteral("Vendamo")));
+    addPendingEntry(submenu, QStringLiteral("About %1...").arg(QStringLiteral("Vendamo")), PendingEntry::About);
     if (urlForUserGuide().isValid() && !urlForUserGuide().isEmpty())
         connect(submenu->addAction(QStringLiteral("User Guide...")), &QAction::triggered, this,
                 [this] { displayUserGuide(); });
     submenu->addSeparator();
-    submenu->addAction(QStringLiteral("General settings..."));
+    connect(submenu->addAction(QStringLiteral("General settings...")), &QAction::triggered, this,
+            [this] { showGeneralPreferences(); });
     submenu->addSeparator();
     connect(submenu->addAction(QStringLiteral("Edit products...")), &QAction::triggered, this,
-            [this] { checkProductEditPermission(); });
-    connect(submenu->addAction(QStringLiteral("Import products from CSV...")), &QAction::triggered, this,
-            [this] { checkProductEditPermission(); });
-    connect(submenu->addAction(QStringLiteral("Stocktakes...")), &QAction::triggered, this,
-            [this] { checkStockControlEnabled(); });
+            [this] { editProducts(); });
+    connect(addPendingEntry(submenu, QStringLiteral("Import products from CSV..."), PendingEntry::ImportProducts),
+            &QAction::triggered, this, [this] { checkProductEditPermission(); });
+    connect(addPendingEntry(submenu, QStringLiteral("Stocktakes..."), PendingEntry::Stocktakes), &QAction::triggered,
+            this, [this] { checkStockControlEnabled(); });
+    for (QAction *action : submenu->actions()) {
+        if (!action->isSeparator())
+            action->setEnabled(validateMenuItem(action));
+    }
 }
 
 bool ZVDayliteBidrell::validateMenuItem(QAction *item)
 {
-    Q_UNUSED(item);
+    if (!item)
+        return false;
+    switch (PendingEntry(item->property(PendingEntryProperty).toInt())) {
+    case PendingEntry::About:
+        return false;
+    case PendingEntry::ImportProducts:
+        return !currentUserCanEditProducts();
+    case PendingEntry::Stocktakes:
+        return !stockControlEnabled();
+    }
     return true;
 }
 
@@ -38,6 +71,40 @@ void ZVDayliteBidrell::displayUserGuide()
     const QUrl url = urlForUserGuide();
     if (url.isValid() && !url.isEmpty())
         Interaction::current().openUrl(url);
+}
+
+void ZVDayliteBidrell::showGeneralPreferences()
+{
+    if (DLPreferences *preferences = DLPreferences::preferencesForDocument(ZVBRHelper::mainDocument()))
+        preferences->showPaneWithIdentifier(QString::fromLatin1(GeneralPreferencePaneClass));
+}
+
+void ZVDayliteBidrell::editProducts()
+{
+    if (!checkProductEditPermission())
+        return;
+    const quint64 generation = ++m_productSelectorGeneration;
+    // The chooser of an earlier run is replaced; its closing later must not clear this one.
+    m_activeProductSelector = ZVBRProductService::showProductSelectionDialogWithHandler(this, [this, generation](qint64) {
+        if (generation == m_productSelectorGeneration)
+            m_activeProductSelector.reset();
+    });
+}
+
+QString ZVDayliteBidrell::zvbrProductServiceSelectionHandlerActionName() const
+{
+    return QStringLiteral("Edit product...");
+}
+
+void ZVDayliteBidrell::zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products)
+{
+    if (products.isEmpty() || !products.first())
+        return;
+    const quint64 generation = m_productSelectorGeneration;
+    products.first()->showEditDialogWithTabViewIdentifier(QString(), [this, generation](qint64) {
+        if (generation == m_productSelectorGeneration && m_activeProductSelector)
+            m_activeProductSelector->refreshProductData();
+    });
 }
 
 bool ZVDayliteBidrell::checkProductEditPermission() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRPlugin.h"
+#include "ZVBRProductServiceSelectionHandler.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -13,9 +14,10 @@
 class QAction;
 class QMenu;
 class ZVBRAccountingConnector;
+class ZVBRProductServiceSelector;
 class ZVBRTimeAndBudgetAdapter;
 
-class ZVDayliteBidrell : public ZVBRPlugin
+class ZVDayliteBidrell : public ZVBRPlugin, public ZVBRProductServiceSelectionHandler
 {
     Q_OBJECT
 public:
@@ -86,10 +88,23 @@ public:
     static QString sidebarIdentifier(const QString &suffix);
 
     // ---- Plugins menu (ZVDayliteBidrell+Menu.cpp) ----
-    // Appends "Vendamo" with its submenu; every item is enabled.
+    // Appends "Vendamo" with its submenu. An entry whose screen is not there yet is enabled
+    // only while the check in front of it would answer (an alert), never to do nothing.
     void addSubmenusForPluginsMenu(QMenu *menu) override;
     bool validateMenuItem(QAction *item) override;
     void displayUserGuide();
+    // The host preferences on the plug-in's general pane.
+    void showGeneralPreferences();
+    // "Edit products...": after the permission check, the product chooser with the plug-in as
+    // handler, kept as activeProductSelector until it closes.
+    void editProducts();
+    std::shared_ptr<ZVBRProductServiceSelector> activeProductSelector() const { return m_activeProductSelector; }
+    // The chooser's handler: "Edit product..." opens the first chosen product in the editor
+    // and reloads the chooser when the editor closes.
+    QString zvbrProductServiceSelectionHandlerActionName() const override;
+    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
+    void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
     // The permission alert for users who may not edit products; true when they may.
     bool checkProductEditPermission() const;
     // The stock-control alert when it is off; true when it is on.
@@ -109,4 +124,6 @@ private:
     std::shared_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
+    std::shared_ptr<ZVBRProductServiceSelector> m_activeProductSelector;
+    quint64 m_productSelectorGeneration = 0;
 };

@@ -54,7 +54,7 @@ bool ZVBRDocument::clearPDFDocument()
     if (paymentAllocations().isEmpty())
         setStatusString(QStringLiteral("draft"));
     setApprovedByID(QVariant());
-    return true;
+    return saveContext();
 }
 
 bool ZVBRDocument::deleteDocument()

@@ -2,10 +2,12 @@
 
 #include "Interaction.h"
 #include "KeyValueCoding.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -31,6 +33,9 @@ class ZVBRRightsUsageConnector;
 class ZVBRPaymentAllocation;
 class ZVBRProductGrouping;
 class ZVBRTax;
+class MCReportGenerator;
+class MCReportLayout;
+class MCReportWrapper;
 
 // A sales document: one host estimate plus a data dictionary for everything the estimate
 // has no field for, kept as JSON in the estimate's "Estimate" connector-map row. Every kind
@@ -219,9 +224,10 @@ public:
     // ---- Locking and deletion (ZVBRDocument+Locking.cpp)
     // Locked while the estimate holds a PDF.
     bool isLocked() const;
-    // Removes the PDF (unlocks), sets the status back to "draft" unless payments are
-    // allocated, and clears the approval. Refused with an alert, changing nothing, for an
-    // invoice or supplier order whose lines moved stock. Returns whether it was cleared.
+    // Removes the PDF with its stored file (unlocks), sets the status back to "draft" unless
+    // payments are allocated, clears the approval and saves. Refused with an alert, changing
+    // nothing, for an invoice or supplier order whose lines moved stock. Returns whether it
+    // was cleared and saved.
     bool clearPDFDocument();
     // Deletes the lines, the data row and the estimate, then saves. Refused with an alert,
     // removing nothing, for an invoice or supplier order whose lines moved stock. Returns
@@ -406,6 +412,48 @@ public:
     QVariant statusValueForKey(const QString &key);
 
     // ---- end of payment, stock and accounting status
+
+    // ---- PDF (ZVBRDocument+PDF.cpp)
+    // The document goes out as a PDF rendered from a report template for its type: an
+    // "Estimate" template with the one-print behaviour whose "ZVBRDocumentType" is the
+    // type's report-template key.
+
+    // Keys of the create-PDF options: a flag per layout option ("showDocumentName"...), in
+    // the order the create-PDF dialog walks them, and the three values.
+    static QStringList layoutOptionKeys();
+    static constexpr const char *HeaderTextOption = "headerText";
+    // The chosen bank account's and terms record's IDs.
+    static constexpr const char *BankAccountOption = "bankAccount";
+    static constexpr const char *TermsAndConditionsOption = "termsAndConditions";
+
+    QList<std::shared_ptr<MCReportWrapper>> availableReportWrappers();
+    static QList<std::shared_ptr<MCReportWrapper>> reportWrappersForDocumentType(unsigned typeCode);
+    // A generator over this document with the arguments plus the two currency formatters;
+    // with layout options, the template's pre-extraction script gets the statements that
+    // hide what the options leave out (after a marker line that replaces an earlier
+    // generated block), and "headerText", "bankAccount" and "termsAndConditions" come from
+    // the options (the records as template dictionaries).
+    std::shared_ptr<MCReportGenerator> reportGeneratorForReportWrapper(const std::shared_ptr<MCReportWrapper> &wrapper,
+                                                                       const QVariantMap &arguments,
+                                                                       const std::optional<QVariantMap> &layoutOptions);
+    // The statements the options give for a layout (without the marker line).
+    static QString layoutScriptForOptions(const QVariantMap &options, const MCReportLayout &layout);
+    // Renders the PDF first; only once it is made is a missing number assigned (and the
+    // counter advanced, in one locked step, so a failure uses up no number), the PDF stored
+    // (which locks the document), the status set to "sent", the template and options
+    // remembered and, for sales-side documents, the opportunity's summary line replaced.
+    // Without a template: the only one, the user's choice of several, or the no-template
+    // alert. A failure is shown to the user. Saves the object context. `show` opens the
+    // PDF. Returns whether a PDF was stored.
+    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show);
+    // The stored PDF titled with the document's name; nullopt when none is stored.
+    std::optional<ZVBRPDFDocument> pdfDocument();
+    QString reportWrapperName() const;
+    QVariantMap reportWrapperArguments() const;
+    // "<number>-<name>.pdf" ("<name>.pdf" without a number), slashes removed.
+    QString pdfFileName();
+    static Interaction::Alert noTemplateFoundErrorAlert();
+    static Interaction::Alert multipleTemplatesFoundErrorAlert(const QList<std::shared_ptr<MCReportWrapper>> &wrappers);
 
     // Key-value access by property name, for report templates and predicates.
     QVariant valueForKey(const QString &key) const override;

@@ -131,7 +131,9 @@ bool ZVBRNumberingManager::writeAtomically(const std::function<bool(QVariantMap 
         },
         &error);
     if (!ok) {
-        HLOG(QStringLiteral("error: %1").arg(error.isEmpty() ? QStringLiteral("numbering not written") : error));
+        // A change that declined (no error) wrote nothing on purpose.
+        if (!error.isEmpty())
+            HLOG(QStringLiteral("error: %1").arg(error));
         return false;
     }
     if (result)
@@ -298,6 +300,34 @@ QString ZVBRNumberingManager::assignNextNumberForTypeString(const QString &type)
     // The snapshot follows the store, with this manager's own pending edits on top.
     m_configData = applyChanges(written);
     return number;
+}
+
+bool ZVBRNumberingManager::assignNumberIfNextForTypeString(const QString &number, const QString &type)
+{
+    if (number.isEmpty())
+        return false;
+    bool taken = false;
+    QVariantMap written;
+    const bool ok = writeAtomically(
+        [&](QVariantMap &config) {
+            if (nextNumberIn(config, type) != number) {
+                taken = true;
+                return false;
+            }
+            QVariantMap data = config.value(type).toMap();
+            data.insert(NextNumberKey, QVariant::fromValue(nextNumberValueIn(config, type) + 1));
+            config.insert(type, data);
+            return true;
+        },
+        &written);
+    if (!ok || taken) {
+        // Another user moved on: follow the store for the next try.
+        if (taken)
+            loadConfigData();
+        return false;
+    }
+    m_configData = applyChanges(written);
+    return true;
 }
 
 QString ZVBRNumberingManager::substitutePlaceholdersForString(const QString &text)

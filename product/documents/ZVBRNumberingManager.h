@@ -68,6 +68,11 @@ public:
     // one locked step of the database. Empty (logged) when the configuration cannot be
     // written; no counter moves then.
     QString assignNextNumberForTypeString(const QString &type);
+    // Advances the stored counter of the type only while `number` is still the number the
+    // stored configuration forms next, in one locked step of the database. false (nothing
+    // written) when another document took that number first or the configuration cannot
+    // be written. Lets a caller use a number only after the work needing it succeeded.
+    bool assignNumberIfNextForTypeString(const QString &number, const QString &type);
 
     // Replaces the date tokens (%y%, %yyyy%, %MM%, %EEE% … of the Unicode date patterns)
     // with the current date in the user's locale and time zone; other text stays.

@@ -423,9 +423,12 @@ TEST_F(ProductServiceTest, EditDialogSelectsTheGivenTab)
     auto product = wrap(db->product);
     auto dialog = ZVBRProductEditDialogController::initWithProduct(product);
     EXPECT_EQ(dialog->product(), product);
-    dialog->showTabViewWithIdentifier(QStringLiteral("stock"));
-    EXPECT_EQ(dialog->selectedTabIdentifier(), "stock");
+    EXPECT_EQ(dialog->selectedTabIdentifier(), "General");
+    dialog->showTabViewWithIdentifier(QStringLiteral("Selling"));
+    EXPECT_EQ(dialog->selectedTabIdentifier(), "Selling");
+    // No identifier, or one of no tab shown, leaves the selection.
     dialog->showTabViewWithIdentifier(QString());
-    EXPECT_TRUE(dialog->selectedTabIdentifier().isEmpty());
-    EXPECT_FALSE(dialog->selectedTabIdentifier().isNull());
+    EXPECT_EQ(dialog->selectedTabIdentifier(), "Selling");
+    dialog->showTabViewWithIdentifier(QStringLiteral("stock"));
+    EXPECT_EQ(dialog->selectedTabIdentifier(), "Selling");
 }

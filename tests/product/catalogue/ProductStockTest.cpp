@@ -29,28 +29,10 @@ protected:
         ASSERT_TRUE(second->saveChanges());
     }
 
-    // A line of this product on a new document of the type (none: a line on no document),
-    // with its stock values written into the line's data.
     std::shared_ptr<GWLineItem> addLine(std::optional<unsigned> documentType, const char *units,
                                         const QVariantMap &data)
     {
-        auto line = db->context().create<GWLineItem>(QStringLiteral("LineItem"));
-        line->setProductServiceID(db->product->productServiceID());
-        line->setUnits(D(units));
-        if (documentType) {
-            auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
-            EXPECT_TRUE(save());
-            ZVBRDocument::initWithEstimate(estimate)->setDocumentTypeCode(*documentType);
-            line->setEstimate(estimate);
-        }
-        EXPECT_TRUE(save());
-        auto wrapper = ZVBRLineItem::initWithLineItem(line);
-        QVariantMap stored = wrapper->objectData();
-        for (auto it = data.cbegin(); it != data.cend(); ++it)
-            stored.insert(it.key(), it.value());
-        setZvbrJSONDictionaryForForeignDatabase(*wrapper->connectorMap(), stored);
-        EXPECT_TRUE(save());
-        return line;
+        return ProductFixture::addLine(db->product, documentType, units, data);
     }
     static QVariantMap values(std::initializer_list<std::pair<const char *, QVariant>> pairs)
     {

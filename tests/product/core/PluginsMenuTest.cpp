@@ -66,8 +66,14 @@ protected:
 
 } // namespace
 
-TEST_F(PluginsMenuTest, SubmenuEntriesInOrderAllEnabled)
+TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
 {
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    ASSERT_TRUE(plugin->stockControlEnabled());
+    // The about sheet, the import and the stocktakes screens are not there yet: their entries
+    // stay disabled while the checks in front of them let the user through.
+    const QStringList pending{"About Vendamo...", "Import products from CSV...", "Stocktakes..."};
     const QUrl guide(QStringLiteral("https://example.com/vendamo/guide"));
     const struct
     {
@@ -93,7 +99,11 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderAllEnabled)
         QStringList entries;
         for (QAction *action : menu->actions()) {
             entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-            EXPECT_TRUE(plugin->validateMenuItem(action));
+            if (!action->isSeparator()) {
+                EXPECT_EQ(plugin->validateMenuItem(action), !pending.contains(action->text()))
+                    << action->text().toStdString();
+                EXPECT_EQ(action->isEnabled(), !pending.contains(action->text())) << action->text().toStdString();
+            }
             EXPECT_TRUE(action->shortcut().isEmpty());
         }
         EXPECT_EQ(entries, c.expected);

@@ -4,7 +4,11 @@
 #include "DLPObjectContext.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
 #include "GWProductService.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
@@ -69,4 +73,27 @@ bool ProductFixture::save()
     const bool saved = db->context().saveChanges(&error);
     EXPECT_TRUE(saved) << error.toStdString();
     return saved;
+}
+
+std::shared_ptr<GWLineItem> ProductFixture::addLine(const std::shared_ptr<GWProductService> &product,
+                                                    std::optional<unsigned> documentType, const char *units,
+                                                    const QVariantMap &data)
+{
+    auto line = db->context().create<GWLineItem>(QStringLiteral("LineItem"));
+    line->setProductServiceID(product->productServiceID());
+    line->setUnits(D(units));
+    if (documentType) {
+        auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+        EXPECT_TRUE(save());
+        ZVBRDocument::initWithEstimate(estimate)->setDocumentTypeCode(*documentType);
+        line->setEstimate(estimate);
+    }
+    EXPECT_TRUE(save());
+    auto wrapper = ZVBRLineItem::initWithLineItem(line);
+    QVariantMap stored = wrapper->objectData();
+    for (auto it = data.cbegin(); it != data.cend(); ++it)
+        stored.insert(it.key(), it.value());
+    setZvbrJSONDictionaryForForeignDatabase(*wrapper->connectorMap(), stored);
+    EXPECT_TRUE(save());
+    return line;
 }

@@ -8,10 +8,12 @@
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #include "ScriptedInteraction.h"
 class ZVBRProductService;
 class GWProductService;
+class GWLineItem;
 
 Decimal D(const char *text);
 
@@ -31,6 +33,11 @@ protected:
     void setPreference(const QString &key, const QVariant &value);
     void enableStockControl(bool enabled = true);
     bool save();
+    // A line of the product on a new document of the type (none: a line on no document),
+    // with these values written into the line's data (fulfilledQuantity, warehouseID...).
+    std::shared_ptr<GWLineItem> addLine(const std::shared_ptr<GWProductService> &product,
+                                        std::optional<unsigned> documentType, const char *units,
+                                        const QVariantMap &data);
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<ZVDayliteBidrell> plugin;

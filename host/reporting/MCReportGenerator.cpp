@@ -1,0 +1,257 @@
+#include "MCReportGenerator.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "GWUser.h"
+#include "KeyValueCoding.h"
+#include "MCUserDefaults.h"
+#include "MCReportLocator.h"
+#include "MiscMergeEngine.h"
+#include "MiscMergeTemplate.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// Points; the bottom margin leaves room for the page footer.
+const QMarginsF DefaultMargins(42, 40, 42, 56);
+
+QPageSize pageSizeNamed(const QString &name)
+{
+    if (name.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Letter);
+    if (name.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Legal);
+    return QPageSize(QPageSize::A4);
+}
+
+QMarginsF marginsFrom(const QVariant &value)
+{
+    const QVariantList list = value.toList();
+    if (list.size() != 4)
+        return DefaultMargins;
+    // top, right, bottom, left, as CSS writes them
+    return QMarginsF(list.at(3).toDouble(), list.at(0).toDouble(), list.at(1).toDouble(), list.at(2).toDouble());
+}
+
+QString mergeText(const QString &text, const QVariant &object, const MiscMergeTemplate::PartialLoader &partials,
+                  QString *error)
+{
+    MiscMergeTemplate mergeTemplate;
+    mergeTemplate.setPartialLoader(partials);
+    if (!mergeTemplate.parseString(text)) {
+        *error = mergeTemplate.errorString();
+        return QString();
+    }
+    MiscMergeEngine engine(&mergeTemplate);
+    const QString merged = engine.executeWithObject(object);
+    if (!engine.errorString().isEmpty())
+        *error = engine.errorString();
+    return merged;
+}
+
+QFont defaultFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9);
+    return font;
+}
+
+} // namespace
+
+std::shared_ptr<MCReportGenerator> MCReportGenerator::reportGeneratorForReportWrapper(const MCReportWrapperPtr &wrapper,
+                                                                                      DLPObjectContext *context,
+                                                                                      const QVariantList &objects,
+                                                                                      const QVariantMap &arguments)
+{
+    if (!wrapper)
+        return nullptr;
+    std::shared_ptr<MCReportGenerator> generator(new MCReportGenerator());
+    generator->m_wrapper = wrapper;
+    generator->m_context = context;
+    generator->m_objects = objects;
+    generator->m_arguments = arguments;
+    return generator;
+}
+
+QVariantMap MCReportGenerator::mergeObject() const
+{
+    QVariantMap root = m_arguments;
+    root.insert(QStringLiteral("arguments"), m_arguments);
+    root.insert(QStringLiteral("object"), m_objects.value(0));
+    root.insert(QStringLiteral("objects"), m_objects);
+    if (m_context)
+        root.insert(QStringLiteral("user"), KVC::wrap(m_context->user()));
+    root.insert(QStringLiteral("report"), QVariantMap{{QStringLiteral("displayName"), m_wrapper->displayName()}});
+    root.insert(QStringLiteral("today"), Clock::current().now());
+    root.insert(QStringLiteral("previewMode"), m_mode == PreviewMode);
+    // The business's logo: the user's own beside their templates, else the template's.
+    QString logo;
+    for (const QString &folder :
+         {MCReportLocator::sharedReportLocator().currentUserTemplatesFolder(), m_wrapper->folder()}) {
+        const QString candidate = QDir(folder).filePath(QStringLiteral("logo.png"));
+        if (!folder.isEmpty() && QFileInfo::exists(candidate)) {
+            logo = QUrl::fromLocalFile(candidate).toString();
+            break;
+        }
+    }
+    root.insert(QStringLiteral("logo"), logo);
+    return root;
+}
+
+bool MCReportGenerator::generateReport(QString *error)
+{
+    m_html.clear();
+    m_pdf.clear();
+    m_pageCount = 0;
+    QString failure;
+    auto fail = [&](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    MCReportLayout layout = *m_wrapper->reportLayout();
+    if (!layout.runScript(layout.preExtractionScript(), &failure))
+        return fail(failure);
+    layout.applyDrawingWidths();
+    const QString folder = m_wrapper->folder();
+    const MiscMergeTemplate::PartialLoader partials = [folder](const QString &name) {
+        return MCReportLocator::sharedReportLocator().partialNamed(name, folder);
+    };
+    // One report reads the same settings for every line: read each once.
+    std::optional<MCUserDefaults::ReadSnapshot> settings;
+    std::optional<DLPObjectContext::ReadSnapshot> records;
+    if (m_context) {
+        settings.emplace(m_context->userDefaults());
+        records.emplace(*m_context);
+    }
+    m_html = mergeText(layout.html(), mergeObject(), partials, &failure);
+    if (!failure.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(m_wrapper->displayName(), failure));
+    if (!render(partials, &failure)) {
+        m_html.clear();
+        return fail(failure);
+    }
+    return true;
+}
+
+bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials, QString *error)
+{
+    const QVariantMap &description = m_wrapper->description();
+    const QPageSize pageSize = pageSizeNamed(description.value(QStringLiteral("PageSize")).toString());
+    const QMarginsF margins = marginsFrom(description.value(QStringLiteral("Margins")));
+    const QSizeF page = pageSize.size(QPageSize::Point);
+    const QSizeF body(page.width() - margins.left() - margins.right(), page.height() - margins.top() - margins.bottom());
+    if (body.width() <= 0 || body.height() <= 0) {
+        *error = QStringLiteral("The margins of %1 leave no room on the page").arg(m_wrapper->displayName());
+        return false;
+    }
+
+    QBuffer buffer(&m_pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(pageSize);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    // One device pixel per point: template widths are points.
+    writer.setResolution(72);
+    writer.setTitle(m_title.isEmpty() ? m_wrapper->displayName() : m_title);
+    writer.setCreator(QStringLiteral("Vendamo"));
+
+    const QUrl base = QUrl::fromLocalFile(m_wrapper->folder() + QLatin1Char('/'));
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&writer);
+    document.setDefaultFont(defaultFont());
+    document.setDocumentMargin(0);
+    document.setBaseUrl(base);
+    document.setHtml(m_html);
+    document.setPageSize(body);
+    m_pageCount = document.pageCount();
+
+    const QString footerText = description.value(QStringLiteral("PageFooter")).toString();
+    QVariantMap footerObject = mergeObject();
+
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *error = QStringLiteral("The PDF cannot be written");
+        return false;
+    }
+    for (int index = 0; index < m_pageCount; ++index) {
+        if (index > 0)
+            writer.newPage();
+        painter.save();
+        painter.translate(margins.left(), margins.top() - index * body.height());
+        const QRectF clip(0, index * body.height(), body.width(), body.height());
+        painter.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+
+        if (!footerText.isEmpty()) {
+            footerObject.insert(QStringLiteral("page"), index + 1);
+            footerObject.insert(QStringLiteral("pageCount"), m_pageCount);
+            QString footerError;
+            const QString footerHtml = mergeText(footerText, footerObject, partials, &footerError);
+            if (!footerError.isEmpty()) {
+                painter.end();
+                *error = QStringLiteral("%1 page footer: %2").arg(m_wrapper->displayName(), footerError);
+                return false;
+            }
+            QTextDocument footer;
+            footer.documentLayout()->setPaintDevice(&writer);
+            footer.setDefaultFont(defaultFont());
+            footer.setDocumentMargin(0);
+            footer.setHtml(footerHtml);
+            footer.setTextWidth(body.width());
+            painter.save();
+            painter.translate(margins.left(), page.height() - margins.bottom() + 14);
+            footer.drawContents(&painter);
+            painter.restore();
+        }
+        if (m_mode == PreviewMode) {
+            painter.save();
+            QFont font = defaultFont();
+            font.setPointSize(96);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(QColor(200, 0, 0, 40));
+            painter.translate(page.width() / 2, page.height() / 2);
+            painter.rotate(-45);
+            painter.drawText(QRectF(-page.height() / 2, -80, page.height(), 160), Qt::AlignCenter,
+                             QStringLiteral("Preview"));
+            painter.restore();
+        }
+    }
+    painter.end();
+    if (m_pageCount == 0 || m_pdf.isEmpty()) {
+        *error = QStringLiteral("%1 rendered no page").arg(m_wrapper->displayName());
+        return false;
+    }
+    return true;
+}
+
+bool MCReportGenerator::deliverToFile(const QString &path, QString *error) const
+{
+    if (m_pdf.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No report was generated");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_pdf) != m_pdf.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

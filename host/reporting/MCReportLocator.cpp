@@ -1,0 +1,103 @@
+#include "MCReportLocator.h"
+
+#include "Logging.h"
+#include "MiscMergeTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+MCReportLocator &MCReportLocator::sharedReportLocator()
+{
+    static MCReportLocator locator;
+    return locator;
+}
+
+QString MCReportLocator::userTemplatesFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("vendamo/Templates"));
+}
+
+void MCReportLocator::addTemplateFolder(const QString &folder)
+{
+    const QString path = QDir(folder).absolutePath();
+    if (!m_folders.contains(path))
+        m_folders.append(path);
+}
+
+void MCReportLocator::removeTemplateFolder(const QString &folder)
+{
+    m_folders.removeAll(QDir(folder).absolutePath());
+}
+
+void MCReportLocator::setUserTemplatesFolder(const QString &folder)
+{
+    m_userFolder = folder;
+}
+
+QStringList MCReportLocator::templateFolders() const
+{
+    QStringList folders = m_folders;
+    const QString user = currentUserTemplatesFolder();
+    if (!user.isEmpty() && !folders.contains(QDir(user).absolutePath()))
+        folders.append(QDir(user).absolutePath());
+    return folders;
+}
+
+QList<MCReportWrapperPtr> MCReportLocator::allReportWrappers() const
+{
+    QList<MCReportWrapperPtr> wrappers;
+    for (const QString &folder : templateFolders()) {
+        const QDir dir(folder);
+        const QStringList files = dir.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        for (const QString &file : files) {
+            if (file.startsWith(QLatin1Char('_')))
+                continue;
+            QString error;
+            if (auto wrapper = MCReportWrapper::reportWrapperWithContentsOfFile(dir.filePath(file), &error)) {
+                // The layout holds the partials' elements too, so its script reaches them.
+                MCReportLayout *layout = wrapper->reportLayout();
+                layout->setHtml(MiscMergeTemplate::expandPartials(layout->html(), [&](const QString &name) {
+                    return partialNamed(name, folder);
+                }));
+                wrappers.append(wrapper);
+            }
+            else
+                HLOG(error);
+        }
+    }
+    return wrappers;
+}
+
+QList<MCReportWrapperPtr> MCReportLocator::reportWrappersMatchingBehaviors(const QStringList &behaviors,
+                                                                           const QString &typeIdentifier) const
+{
+    QList<MCReportWrapperPtr> matching;
+    for (const auto &wrapper : allReportWrappers()) {
+        if (wrapper->typeIdentifier() != typeIdentifier)
+            continue;
+        bool all = true;
+        for (const QString &behavior : behaviors)
+            all = all && wrapper->behaviors().contains(behavior);
+        if (all)
+            matching.append(wrapper);
+    }
+    return matching;
+}
+
+std::optional<QString> MCReportLocator::partialNamed(const QString &name, const QString &firstFolder) const
+{
+    // A partial is named, never a path.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+        return std::nullopt;
+    QStringList folders = templateFolders();
+    if (!firstFolder.isEmpty())
+        folders.prepend(firstFolder);
+    for (const QString &folder : folders) {
+        QFile file(QDir(folder).filePath(QStringLiteral("_%1.html").arg(name)));
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,296 @@
+#include "MiscMergeEngine.h"
+
+#include "Decimal.h"
+#include "KeyValueCoding.h"
+#include "MCValueFormatter.h"
+#include "ReferenceDate.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+bool isQuoted(const QString &operand)
+{
+    return operand.size() >= 2 && operand.startsWith(QLatin1Char('"')) && operand.endsWith(QLatin1Char('"'));
+}
+
+QString unquoted(const QString &operand)
+{
+    return isQuoted(operand) ? operand.mid(1, operand.size() - 2) : operand;
+}
+
+// Two values compare equal as numbers when both are numbers, else as text.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const auto x = decimalFromVariant(a);
+    const auto y = decimalFromVariant(b);
+    if (x && y)
+        return *x == *y;
+    return MiscMergeEngine::stringForValue(a) == MiscMergeEngine::stringForValue(b);
+}
+
+} // namespace
+
+MiscMergeEngine::MiscMergeEngine(const MiscMergeTemplate *mergeTemplate)
+    : m_template(mergeTemplate)
+{
+}
+
+QString MiscMergeEngine::executeWithObject(const QVariant &object)
+{
+    m_error.clear();
+    m_scopes.clear();
+    if (!m_template || !m_template->isValid()) {
+        m_error = m_template ? m_template->errorString() : QStringLiteral("No template");
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("The template was not parsed");
+        return QString();
+    }
+    m_root = object;
+    QString out;
+    if (!run(m_template->nodes(), out))
+        return QString();
+    return out;
+}
+
+bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out)
+{
+    using Kind = MiscMergeTemplate::Node::Kind;
+    for (const auto &node : nodes) {
+        if (m_aborted.load()) {
+            m_error = QStringLiteral("The merge was aborted");
+            return false;
+        }
+        switch (node->kind) {
+        case Kind::Text:
+            out += node->text;
+            break;
+        case Kind::Comment:
+            break;
+        case Kind::Value: {
+            QVariant value = resolve(node->text);
+            QString text;
+            bool textReady = false;
+            for (const QString &filter : node->filters) {
+                if (!applyFilter(filter, value, text, textReady)) {
+                    m_error = QStringLiteral("Line %1: %2").arg(node->line).arg(m_error);
+                    return false;
+                }
+            }
+            if (!textReady)
+                text = node->raw ? stringForValue(value) : stringForValue(value).toHtmlEscaped();
+            out += text;
+            break;
+        }
+        case Kind::If:
+            if (!run(evaluate(node->text) != node->negate ? node->children : node->elseChildren, out))
+                return false;
+            break;
+        case Kind::With: {
+            const QVariant value = resolve(node->text);
+            m_scopes.push_back({node->variable.isEmpty() ? QStringLiteral("this") : node->variable, value});
+            const bool ok = run(node->children, out);
+            m_scopes.pop_back();
+            if (!ok)
+                return false;
+            break;
+        }
+        case Kind::Each: {
+            const QVariant value = resolve(node->text);
+            const QVariantList items = value.canConvert<QVariantList>() && value.metaType().id() != QMetaType::QString
+                                           ? value.toList()
+                                           : QVariantList();
+            if (items.isEmpty()) {
+                if (!run(node->elseChildren, out))
+                    return false;
+                break;
+            }
+            const QString name = node->variable.isEmpty() ? QStringLiteral("this") : node->variable;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                m_scopes.push_back({QStringLiteral("@index"), QVariant::fromValue(qint64(i))});
+                m_scopes.push_back({QStringLiteral("@number"), QVariant::fromValue(qint64(i + 1))});
+                m_scopes.push_back({QStringLiteral("@first"), i == 0});
+                m_scopes.push_back({QStringLiteral("@last"), i == items.size() - 1});
+                m_scopes.push_back({name, items.at(i)});
+                const bool ok = run(node->children, out);
+                m_scopes.resize(m_scopes.size() - 5);
+                if (!ok)
+                    return false;
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+QVariant MiscMergeEngine::resolve(const QString &operand) const
+{
+    const QString trimmed = operand.trimmed();
+    if (isQuoted(trimmed))
+        return unquoted(trimmed);
+    if (!trimmed.isEmpty() && (trimmed.front().isDigit() || trimmed.front() == QLatin1Char('-'))) {
+        if (const auto number = Decimal::fromString(trimmed))
+            return toVariant(*number);
+    }
+    const qsizetype dot = trimmed.indexOf(QLatin1Char('.'));
+    const QString first = dot < 0 ? trimmed : trimmed.left(dot);
+    const QString rest = dot < 0 ? QString() : trimmed.mid(dot + 1);
+    QVariant base;
+    bool found = false;
+    for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+        if (it->name == first) {
+            base = it->value;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        base = KVC::valueForKey(m_root, first);
+    return rest.isEmpty() ? base : KVC::valueForKeyPath(base, rest);
+}
+
+bool MiscMergeEngine::evaluate(const QString &expression) const
+{
+    QString text = expression.trimmed();
+    if (text.startsWith(QLatin1String("not ")))
+        return !evaluate(text.mid(4));
+    for (const QString op : {QStringLiteral("=="), QStringLiteral("!=")}) {
+        const qsizetype at = text.indexOf(op);
+        if (at > 0) {
+            const bool equal = sameValue(resolve(text.left(at)), resolve(text.mid(at + 2)));
+            return op == QLatin1String("==") ? equal : !equal;
+        }
+    }
+    return isTrue(resolve(text));
+}
+
+bool MiscMergeEngine::applyFilter(const QString &filter, QVariant &value, QString &text, bool &textReady)
+{
+    const qsizetype colon = filter.indexOf(QLatin1Char(':'));
+    const QString name = (colon < 0 ? filter : filter.left(colon)).trimmed();
+    const QString argument = colon < 0 ? QString() : filter.mid(colon + 1).trimmed();
+    const QString current = textReady ? text : stringForValue(value);
+    QLocale locale;
+    if (name == QLatin1String("date") || name == QLatin1String("datetime")) {
+        QDateTime date = value.toDateTime();
+        if (!date.isValid() && value.metaType().id() == QMetaType::QDate)
+            date = value.toDate().startOfDay();
+        // Stored dictionaries keep dates as seconds since 2001.
+        if (!date.isValid() && decimalFromVariant(value))
+            date = ReferenceDate::dateFromValue(value);
+        QString written;
+        if (date.isValid()) {
+            const QDateTime local = date.toLocalTime();
+            if (!argument.isEmpty())
+                written = locale.toString(local, unquoted(argument));
+            else if (name == QLatin1String("date"))
+                written = locale.toString(local.date(), QLocale::ShortFormat);
+            else
+                written = locale.toString(local, QLocale::ShortFormat);
+        }
+        text = written.toHtmlEscaped();
+    } else if (name == QLatin1String("lines")) {
+        text = current.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+    } else if (name == QLatin1String("body")) {
+        // Rich text as it stands: the body of a whole HTML document, else the text itself.
+        static const QRegularExpression body(QStringLiteral("<body[^>]*>(.*)</body>"),
+                                             QRegularExpression::DotMatchesEverythingOption
+                                                 | QRegularExpression::CaseInsensitiveOption);
+        // Comments go: the rich-text engine reads "<!--StartFragment-->" as where a
+        // document begins and would drop everything before it.
+        static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        const auto match = body.match(current);
+        text = match.hasMatch() ? match.captured(1) : current;
+        text.remove(comment);
+    } else if (name == QLatin1String("upper")) {
+        text = current.toUpper().toHtmlEscaped();
+    } else if (name == QLatin1String("lower")) {
+        text = current.toLower().toHtmlEscaped();
+    } else if (name == QLatin1String("default")) {
+        text = (current.isEmpty() ? unquoted(argument) : current).toHtmlEscaped();
+    } else if (name == QLatin1String("format")) {
+        const QVariant formatter = resolve(argument);
+        if (formatter.metaType() != QMetaType::fromType<MCValueFormatterPtr>()) {
+            m_error = QStringLiteral("\"%1\" is not a formatter").arg(argument);
+            return false;
+        }
+        const auto object = formatter.value<MCValueFormatterPtr>();
+        text = object ? object->stringForObjectValue(value).toHtmlEscaped() : QString();
+    } else {
+        m_error = QStringLiteral("unknown filter \"%1\"").arg(name);
+        return false;
+    }
+    value = text;
+    textReady = true;
+    return true;
+}
+
+QString MiscMergeEngine::stringForValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (const auto decimal = value.metaType() == QMetaType::fromType<Decimal>() ? std::optional(value.value<Decimal>())
+                                                                                : std::nullopt)
+        return decimal->toString();
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
+    case QMetaType::QDateTime:
+        return QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
+    case QMetaType::QDate:
+        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QStringList parts;
+        for (const QVariant &item : value.toList())
+            parts.append(stringForValue(item));
+        return parts.join(QStringLiteral(", "));
+    }
+    case QMetaType::QVariantMap:
+        return QString();
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<KeyValueCodingPtr>()
+        || value.metaType() == QMetaType::fromType<MCValueFormatterPtr>())
+        return QString();
+    return value.toString();
+}
+
+bool MiscMergeEngine::isTrue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return !value.value<Decimal>().isZero();
+    if (value.metaType() == QMetaType::fromType<KeyValueCodingPtr>())
+        return bool(value.value<KeyValueCodingPtr>());
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString:
+        return !value.toString().isEmpty();
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return !value.toList().isEmpty();
+    case QMetaType::QVariantMap:
+        return !value.toMap().isEmpty();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    default:
+        return true;
+    }
+}

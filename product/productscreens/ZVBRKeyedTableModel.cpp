@@ -1,0 +1,99 @@
+#include "ZVBRKeyedTableModel.h"
+
+#include "Decimal.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+ZVBRKeyedTableModel::ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value,
+                                         SetValue setValue, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_columns(std::move(columns))
+    , m_rowCount(std::move(rowCount))
+    , m_value(std::move(value))
+    , m_setValue(std::move(setValue))
+{ }
+
+void ZVBRKeyedTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int ZVBRKeyedTableModel::columnForIdentifier(const QString &identifier) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).identifier == identifier)
+            return i;
+    }
+    return -1;
+}
+
+QString ZVBRKeyedTableModel::plainText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>().toString();
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return QLocale().toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
+    if (value.metaType().id() == QMetaType::QDate)
+        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
+    return value.toString();
+}
+
+int ZVBRKeyedTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_rowCount ? 0 : m_rowCount();
+}
+
+int ZVBRKeyedTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ZVBRKeyedTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_columns.size())
+        return {};
+    const Column &column = m_columns.at(index.column());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
+        return column.format ? column.format(value) : plainText(value);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
+        if (value.metaType() == QMetaType::fromType<Decimal>()
+            || value.metaType().id() == QMetaType::LongLong
+            || value.metaType().id() == QMetaType::Int)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+bool ZVBRKeyedTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !m_setValue
+        || index.column() >= m_columns.size() || !m_columns.at(index.column()).editable)
+        return false;
+    m_setValue(index.row(), m_columns.at(index.column()).identifier, value.toString());
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+QVariant ZVBRKeyedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < m_columns.size())
+        return m_columns.at(section).title;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ZVBRKeyedTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < m_columns.size()
+        && m_columns.at(index.column()).editable)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}

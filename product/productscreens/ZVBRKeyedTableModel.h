@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+// The data source of the product screens' tables: columns named by identifiers (the keys
+// of a row), values asked of the screen through callbacks. A Decimal shows its digits (or
+// the column's formatter text), a date its short local form; editable columns hand the
+// typed text back to the screen.
+class ZVBRKeyedTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    struct Column
+    {
+        QString identifier;
+        QString title;
+        bool editable = false;
+        // Display text of a value; the plain rendering when not set.
+        std::function<QString(const QVariant &value)> format = {};
+    };
+    using RowCount = std::function<int()>;
+    using Value = std::function<QVariant(int row, const QString &identifier)>;
+    using SetValue = std::function<void(int row, const QString &identifier, const QString &text)>;
+
+    ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCount, Value value,
+                        SetValue setValue = {}, QObject *parent = nullptr);
+
+    // Everything shown is asked again.
+    void reload();
+    const QList<Column> &columns() const { return m_columns; }
+    int columnForIdentifier(const QString &identifier) const;
+    static QString plainText(const QVariant &value);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QList<Column> m_columns;
+    RowCount m_rowCount;
+    Value m_value;
+    SetValue m_setValue;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ViewController.h"
+#include "ZVBRKeyedTableModel.h"
+
+#include <QList>
+#include <QVariantList>
+#include <memory>
+
+class QTableView;
+class ZVBRProductService;
+
+// What the buy-price and the markup breakpoint tables share: a table of rows keyed by
+// "quantity" and one value, an add and a remove button, every change stored whole in the
+// product at once. Rows keep their table order while shown; the product sorts them when read.
+class ZVBRProductEditBreakpointSubViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    explicit ZVBRProductEditBreakpointSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
+    ~ZVBRProductEditBreakpointSubViewController() override;
+
+    std::shared_ptr<ZVBRProductService> product() const { return m_product; }
+    const QVariantList &tableData() const { return m_tableData; }
+    QTableView *tableView() { return m_tableView; }
+
+    // Reloads the rows from the product (what showing the sub-view does).
+    void refresh();
+    // Segment 0 appends a row, 1 removes the selection; either stores the list.
+    void tableControlAction(int segment);
+    // The cell's value (computed columns included) and a typed value for it: the text is
+    // read as a number; text that is no number leaves the row as it was.
+    QVariant tableViewObjectValue(int row, const QString &identifier);
+    void tableViewSetObjectValue(const QString &text, const QString &identifier, int row);
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+    // The product's rows, sorted; stores the whole list.
+    virtual QVariantList rowsFromProduct() const = 0;
+    virtual void storeRows(const QVariantList &rows) = 0;
+    virtual QVariantMap newRow() const = 0;
+    // The rows segment 1 removes, of the selected ones.
+    virtual QList<int> rowsToRemove(const QList<int> &selectedRows) const = 0;
+    // The table's columns after "quantity".
+    virtual QList<ZVBRKeyedTableModel::Column> valueColumns() = 0;
+    virtual QVariant computedValue(int row, const QString &identifier);
+    virtual void willRefresh() { }
+
+private:
+    std::shared_ptr<ZVBRProductService> m_product;
+    QVariantList m_tableData;
+    QTableView *m_tableView = nullptr;
+    ZVBRKeyedTableModel *m_model = nullptr;
+};

@@ -1,0 +1,195 @@
+#include "ZVBRProductEditComponentsViewController.h"
+
+#include "Alert+ZVBR.h"
+#include "ZVBRKeyedTableModel.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductEditFields.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+const QString QuantityKey = QStringLiteral("quantity");
+const QString ProductIDKey = QStringLiteral("productID");
+
+} // namespace
+
+ZVBRProductEditComponentsViewController::ZVBRProductEditComponentsViewController(
+    std::shared_ptr<ZVBRProductService> product)
+    : m_product(std::move(product))
+{ }
+
+ZVBRProductEditComponentsViewController::~ZVBRProductEditComponentsViewController()
+{
+    // The chooser reports to this tab; it must not outlive it.
+    if (const auto selector = m_productSelector.lock())
+        selector->close();
+}
+
+std::shared_ptr<ZVBRProductServiceSelectionDialogController>
+ZVBRProductEditComponentsViewController::productSelector() const
+{
+    const auto selector = m_productSelector.lock();
+    return selector && selector->isRunning() ? selector : nullptr;
+}
+
+void ZVBRProductEditComponentsViewController::viewDidLoad()
+{
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_componentCostsTextField = outlet<QLineEdit>(QStringLiteral("componentCostsTextField"));
+    m_additionalCostsTextField = outlet<QLineEdit>(QStringLiteral("additionalCostsTextField"));
+    m_model = zvbrSetUpRowsTable(this, m_tableView,
+                                 {{QStringLiteral("name"), QStringLiteral("Name")},
+                                  {QStringLiteral("idCode"), QStringLiteral("ID code")},
+                                  {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
+                                  {QuantityKey, QStringLiteral("Quantity"), true}},
+                                 &m_tableData);
+    m_tableView->setColumnWidth(0, 200);
+    connect(m_additionalCostsTextField, &QLineEdit::editingFinished, this, [this] {
+        if (!m_additionalCostsTextField->isModified())
+            return;
+        m_additionalCostsTextField->setModified(false);
+        m_product->setPlussage(
+            zvbrDecimalFromText(m_additionalCostsTextField->text(), &m_currencyFormatter));
+        showCosts();
+    });
+}
+
+void ZVBRProductEditComponentsViewController::viewWillAppear()
+{
+    refresh();
+}
+
+void ZVBRProductEditComponentsViewController::refresh()
+{
+    view();
+    m_currencyFormatter
+        = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(m_product->currencyCode());
+    m_tableData = m_product->builtProductData();
+    m_components.clear();
+    m_model->reload();
+    showCosts();
+}
+
+void ZVBRProductEditComponentsViewController::showCosts()
+{
+    zvbrShowDecimal(m_componentCostsTextField, m_product->buyPrice(), &m_currencyFormatter);
+    zvbrShowDecimal(m_additionalCostsTextField, m_product->plussage(), &m_currencyFormatter);
+}
+
+void ZVBRProductEditComponentsViewController::tableDataDidChange()
+{
+    // Stored rows that already lead back to the package are refused whole; show what is stored.
+    if (!m_product->setBuiltProductData(m_tableData))
+        m_tableData = m_product->builtProductData();
+    m_components.clear();
+    if (m_model)
+        m_model->reload();
+    if (m_componentCostsTextField)
+        zvbrShowDecimal(m_componentCostsTextField, m_product->buyPrice(), &m_currencyFormatter);
+}
+
+void ZVBRProductEditComponentsViewController::tableControlAction(int segment)
+{
+    view();
+    if (segment == 0) {
+        if (const auto open = productSelector()) {
+            open->window()->raise();
+            open->window()->activateWindow();
+            return;
+        }
+        auto selector
+            = std::make_shared<ZVBRProductServiceSelectionDialogController>(this, QString());
+        m_productSelector = selector;
+        selector->runWindow({});
+    } else if (segment == 1) {
+        QList<int> rows = zvbrSelectedRows(m_tableView);
+        if (rows.isEmpty())
+            return;
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        for (int row : rows)
+            m_tableData.removeAt(row);
+        tableDataDidChange();
+    }
+}
+
+std::shared_ptr<ZVBRProductService>
+ZVBRProductEditComponentsViewController::componentForRow(int row)
+{
+    bool ok = false;
+    const qint64 id = m_tableData.at(row).toMap().value(ProductIDKey).toLongLong(&ok);
+    if (!ok)
+        return nullptr;
+    auto found = m_components.find(id);
+    if (found == m_components.end())
+        found = m_components.insert(
+            id, ZVBRProductService::initWithProductServiceID(id, m_product->objectContext()));
+    return found.value();
+}
+
+QVariant ZVBRProductEditComponentsViewController::tableViewObjectValue(int row,
+                                                                       const QString &identifier)
+{
+    if (row < 0 || row >= m_tableData.size())
+        return {};
+    if (identifier == QuantityKey)
+        return m_tableData.at(row).toMap().value(QuantityKey);
+    // A row whose product was deleted shows empty product columns.
+    const auto component = componentForRow(row);
+    return component ? component->valueForKey(identifier) : QVariant();
+}
+
+void ZVBRProductEditComponentsViewController::tableViewSetObjectValue(const QString &text,
+                                                                      const QString &identifier,
+                                                                      int row)
+{
+    if (identifier != QuantityKey || row < 0 || row >= m_tableData.size())
+        return;
+    const auto quantity = zvbrDecimalFromText(text);
+    if (!quantity)
+        return;
+    QVariantMap values = m_tableData.at(row).toMap();
+    values.insert(QuantityKey, QVariant::fromValue(*quantity));
+    m_tableData[row] = values;
+    tableDataDidChange();
+}
+
+QString
+ZVBRProductEditComponentsViewController::zvbrProductServiceSelectionHandlerActionName() const
+{
+    return QStringLiteral("Add to components...");
+}
+
+void ZVBRProductEditComponentsViewController::zvbrHandleProductSelection(
+    const QList<std::shared_ptr<ZVBRProductService>> &products)
+{
+    QStringList refused;
+    for (const auto &component : products) {
+        if (!component)
+            continue;
+        const Decimal units = component->units();
+        QVariantList candidate = m_tableData;
+        candidate.append(
+            QVariantMap {{ProductIDKey, component->productServiceID()},
+                         {QuantityKey, QVariant::fromValue(units.isZero() ? Decimal(1) : units)}});
+        // The package would contain itself: the product refuses such rows.
+        if (!m_product->setBuiltProductData(candidate)) {
+            refused.append(component->name());
+            continue;
+        }
+        m_tableData = candidate;
+    }
+    tableDataDidChange();
+    if (!refused.isEmpty())
+        zvbrRunAlert(
+            zvbrAlertWithMessage(QStringLiteral("%1 cannot be added to the components: a package "
+                                                "cannot contain itself, directly or "
+                                                "through other packages.")
+                                     .arg(refused.join(QStringLiteral(", "))),
+                                 {QStringLiteral("OK")}));
+}

@@ -1,0 +1,34 @@
+#include "ZVBRProductEditExtraFieldsViewController.h"
+
+#include "ZVBRProductService.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+
+ZVBRProductEditExtraFieldsViewController::ZVBRProductEditExtraFieldsViewController(
+    std::shared_ptr<ZVBRProductService> product)
+    : m_product(std::move(product))
+{ }
+
+void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
+{
+    for (int number = 1; number <= 5; ++number) {
+        auto *field = outlet<QLineEdit>(QStringLiteral("extraField%1TextField").arg(number));
+        field->setText(m_product->extra(number));
+        connect(field, &QLineEdit::textEdited, this,
+                [this, number](const QString &text) { m_product->setExtra(number, text); });
+        m_extraFields.append(field);
+    }
+    // The earliest date the field offers stands for "no date" (shown as "None").
+    m_extraDate1TextField = outlet<QDateEdit>(QStringLiteral("extraDate1TextField"));
+    const QDate none(1900, 1, 1);
+    m_extraDate1TextField->setMinimumDate(none);
+    m_extraDate1TextField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    const QDateTime stored = m_product->extraDate1();
+    m_extraDate1TextField->setDate(stored.isValid() ? stored.toUTC().date() : none);
+    connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this,
+            [this, none](const QDate &date) {
+                m_product->setExtraDate1(date == none ? QDateTime()
+                                                      : QDateTime(date, QTime(12, 0), Qt::UTC));
+            });
+}

@@ -1,0 +1,78 @@
+#include "ZVBRProductEditFields.h"
+
+#include "ZVBRNumberFormatter.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableView>
+#include <QToolButton>
+#include <algorithm>
+
+std::optional<Decimal> zvbrDecimalFromText(const QString &text,
+                                           const ZVBRNumberFormatter *formatter)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (auto plain = Decimal::fromString(trimmed))
+        return plain;
+    if (formatter) {
+        if (auto formatted = formatter->numberFromString(trimmed))
+            return formatted;
+    }
+    // The locale's grouping and decimal point, read as text so nothing passes through a double.
+    const QLocale locale;
+    QString normalized = trimmed;
+    normalized.remove(locale.groupSeparator());
+    normalized.replace(locale.decimalPoint(), QStringLiteral("."));
+    return Decimal::fromString(normalized);
+}
+
+void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
+                     const ZVBRNumberFormatter *formatter)
+{
+    if (!field)
+        return;
+    if (!value)
+        field->clear();
+    else
+        field->setText(formatter ? formatter->stringFromNumber(*value) : value->toString());
+}
+
+void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection)
+{
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(multipleSelection ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                           | QAbstractItemView::AnyKeyPressed);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setMinimumSectionSize(80);
+    for (int column = 0; column < model->columnCount(); ++column)
+        table->setColumnWidth(column,
+                              std::max(110, table->horizontalHeader()->sectionSizeHint(column)));
+}
+
+QList<int> zvbrSelectedRows(QTableView *table)
+{
+    QList<int> rows;
+    if (!table || !table->selectionModel())
+        return rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void zvbrConnectTableControl(QToolButton *add, QToolButton *remove,
+                             const std::function<void(int segment)> &action)
+{
+    QObject::connect(add, &QToolButton::clicked, add, [action] { action(0); });
+    QObject::connect(remove, &QToolButton::clicked, remove, [action] { action(1); });
+}

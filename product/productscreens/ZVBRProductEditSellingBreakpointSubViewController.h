@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRProductEditBreakpointSubViewController.h"
+
+// Markups by quantity of selling units: rows {"quantity", "markup"}, with the sale price
+// each row gives (computed, not stored).
+class ZVBRProductEditSellingBreakpointSubViewController
+    : public ZVBRProductEditBreakpointSubViewController
+{
+    Q_OBJECT
+public:
+    explicit ZVBRProductEditSellingBreakpointSubViewController(
+        std::shared_ptr<ZVBRProductService> product);
+
+protected:
+    void viewDidLoad() override;
+    QVariantList rowsFromProduct() const override;
+    void storeRows(const QVariantList &rows) override;
+    QVariantMap newRow() const override;
+    QList<int> rowsToRemove(const QList<int> &selectedRows) const override;
+    QList<ZVBRKeyedTableModel::Column> valueColumns() override;
+    QVariant computedValue(int row, const QString &identifier) override;
+    void willRefresh() override;
+
+private:
+    ZVBRNumberFormatter m_formatter;
+};

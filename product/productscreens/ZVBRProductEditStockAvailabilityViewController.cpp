@@ -1,0 +1,95 @@
+#include "ZVBRProductEditStockAvailabilityViewController.h"
+
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRDocument.h"
+#include "ZVBRKeyedTableModel.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductEditFields.h"
+#include "ZVBRProductService.h"
+#include "ZVBRWarehouse.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+
+ZVBRProductEditStockAvailabilityViewController::ZVBRProductEditStockAvailabilityViewController(
+    std::shared_ptr<ZVBRProductService> product)
+    : m_product(std::move(product))
+{ }
+
+void ZVBRProductEditStockAvailabilityViewController::viewDidLoad()
+{
+    m_warehouseFilterPopUp = outlet<QComboBox>(QStringLiteral("warehouseFilterPopUp"));
+    m_stockOnHandTextField = outlet<QLineEdit>(QStringLiteral("stockOnHandTextField"));
+    m_reservedTextField = outlet<QLineEdit>(QStringLiteral("reservedTextField"));
+    m_pendingTextField = outlet<QLineEdit>(QStringLiteral("pendingTextField"));
+    m_totalTextField = outlet<QLineEdit>(QStringLiteral("totalTextField"));
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+
+    m_model = new ZVBRKeyedTableModel(
+        {{QStringLiteral("document.documentTypeDisplayString"), QStringLiteral("Document")},
+         {QStringLiteral("document.estimateNumber"), QStringLiteral("Number")},
+         {QStringLiteral("document.name"), QStringLiteral("Name")},
+         {QStringLiteral("units"), QStringLiteral("Units")},
+         {QStringLiteral("reservedQuantity"), QStringLiteral("Reserved")},
+         {QStringLiteral("pendingQuantity"), QStringLiteral("Pending")}},
+        [this] { return int(m_tableData.size()); },
+        [this](int row, const QString &identifier) {
+            return tableViewObjectValue(row, identifier);
+        },
+        {}, this);
+    zvbrSetUpTable(m_tableView, m_model, false);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    m_warehouseFilterPopUp->clear();
+    zvbrAddPopUpItem(m_warehouseFilterPopUp, QString::fromLatin1(AllWarehousesTitle));
+    zvbrAddPopUpSeparator(m_warehouseFilterPopUp);
+    ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehouseFilterPopUp);
+    connect(m_warehouseFilterPopUp, &QComboBox::activated, this, [this] { refreshViewElements(); });
+    refreshViewElements();
+}
+
+void ZVBRProductEditStockAvailabilityViewController::refreshViewElements()
+{
+    view();
+    const auto warehouse = zvbrSelectedRepresentedObject(m_warehouseFilterPopUp)
+                               .value<std::shared_ptr<ZVBRWarehouse>>();
+    Decimal onHand;
+    Decimal reserved;
+    Decimal pendingSales;
+    if (warehouse && warehouse->warehouseID()) {
+        const QVariant id(*warehouse->warehouseID());
+        onHand = m_product->stockQuantityAtWarehouseID(id);
+        reserved = m_product->reservedStockQuantityForWarehouseID(id);
+        pendingSales = m_product->pendingSalesQuantityForWarehouseID(id);
+        m_tableData = m_product->pendingSalesLineItemsForWarehouseID(id);
+    } else {
+        onHand = m_product->totalStockQuantity();
+        reserved = m_product->totalReservedQuantity();
+        pendingSales = m_product->pendingSalesQuantity();
+        m_tableData = m_product->pendingSalesLineItems();
+    }
+    // Reserved stock is part of the pending sales; shown apart so the total is what is free.
+    const Decimal pending = pendingSales - reserved;
+    const Decimal total = onHand - reserved - pending;
+    m_figures = {onHand, reserved, pending, total};
+    zvbrShowDecimal(m_stockOnHandTextField, onHand);
+    zvbrShowDecimal(m_reservedTextField, reserved);
+    zvbrShowDecimal(m_pendingTextField, pending);
+    zvbrShowDecimal(m_totalTextField, total);
+    m_model->reload();
+}
+
+QVariant ZVBRProductEditStockAvailabilityViewController::tableViewObjectValue(
+    int row, const QString &identifier) const
+{
+    if (row < 0 || row >= m_tableData.size())
+        return {};
+    const auto &line = m_tableData.at(row);
+    if (identifier.startsWith(QLatin1String("document."))) {
+        const auto document = line->document();
+        return document ? document->valueForKey(identifier.mid(9)) : QVariant();
+    }
+    return line->valueForKey(identifier);
+}

@@ -1,0 +1,100 @@
+#include "ZVBRObjectiveDocumentsModel.h"
+
+#include "GWEstimate.h"
+#include "ZVBRDocument.h"
+
+#include <QLocale>
+
+ZVBRObjectiveDocumentsModel::ZVBRObjectiveDocumentsModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
+{
+    beginResetModel();
+    m_rows.clear();
+    // Read each document once: its figures come from the database.
+    for (const auto &document : documents) {
+        Row row;
+        row.document = document;
+        row.type = document->documentTypeDisplayString();
+        row.title = document->displayName();
+        const QDateTime created = document->createDate();
+        row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
+        row.status = document->statusString();
+        row.amount = document->totalString();
+        m_rows.append(row);
+    }
+    endResetModel();
+}
+
+std::shared_ptr<ZVBRDocument> ZVBRObjectiveDocumentsModel::documentAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).document : nullptr;
+}
+
+int ZVBRObjectiveDocumentsModel::rowOfDocument(const std::shared_ptr<ZVBRDocument> &document) const
+{
+    if (!document || !document->estimate())
+        return -1;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).document->estimate() == document->estimate())
+            return row;
+    }
+    return -1;
+}
+
+int ZVBRObjectiveDocumentsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ZVBRObjectiveDocumentsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ZVBRObjectiveDocumentsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    if (role == Qt::TextAlignmentRole && index.column() == AmountColumn)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case TypeColumn:
+        return row.type;
+    case DocumentColumn:
+        return row.title;
+    case DateColumn:
+        return row.date;
+    case StatusColumn:
+        return row.status;
+    case AmountColumn:
+        return row.amount;
+    default:
+        return {};
+    }
+}
+
+QVariant ZVBRObjectiveDocumentsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case TypeColumn:
+        return tr("Type");
+    case DocumentColumn:
+        return tr("Document");
+    case DateColumn:
+        return tr("Date");
+    case StatusColumn:
+        return tr("Status");
+    case AmountColumn:
+        return tr("Amount");
+    default:
+        return {};
+    }
+}

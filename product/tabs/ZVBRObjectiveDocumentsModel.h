@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <memory>
+
+class ZVBRDocument;
+
+// The rows of a job's document list: what, when, status and amount of each document.
+class ZVBRObjectiveDocumentsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { TypeColumn, DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
+
+    explicit ZVBRObjectiveDocumentsModel(QObject *parent = nullptr);
+
+    void setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents);
+    std::shared_ptr<ZVBRDocument> documentAt(int row) const;
+    int rowOfDocument(const std::shared_ptr<ZVBRDocument> &document) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row
+    {
+        std::shared_ptr<ZVBRDocument> document;
+        QString type;
+        QString title;
+        QString date;
+        QString status;
+        QString amount;
+    };
+    QList<Row> m_rows;
+};

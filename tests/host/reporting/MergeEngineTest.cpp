@@ -1,0 +1,173 @@
+#include "Decimal.h"
+#include "KeyValueCoding.h"
+#include "MCValueFormatter.h"
+#include "MiscMergeEngine.h"
+#include "MiscMergeTemplate.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Shouting : public MCValueFormatter
+{
+public:
+    QString stringForObjectValue(const QVariant &value) const override
+    {
+        return QStringLiteral("<%1>").arg(MiscMergeEngine::stringForValue(value));
+    }
+};
+
+class Record : public KeyValueCoding
+{
+public:
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (key == QLatin1String("zvbrTotalString"))
+            return QStringLiteral("$1,234.50");
+        return QVariant();
+    }
+};
+
+QVariantMap sample()
+{
+    QVariantList lines;
+    lines << QVariantMap{{"name", "Cable & plug"}, {"units", toVariant(*Decimal::fromString(u"2.5"))}}
+          << QVariantMap{{"name", "Labour"}, {"units", toVariant(Decimal(3))}};
+    return {{"title", "Quote <42>"},
+            {"rich", "<b>bold</b>"},
+            {"page", "<html><head><style>p {}</style></head><body class=\"x\"><p><!--StartFragment-->Terms &amp; more<!--EndFragment--></p></body></html>"},
+            {"lines", lines},
+            {"empty", QVariantList()},
+            {"flag", true},
+            {"zero", toVariant(Decimal(0))},
+            {"status", "sent"},
+            {"address", "1 Main St\nSpringfield"},
+            {"record", KVC::wrap(std::make_shared<Record>())},
+            {"formatter", QVariant::fromValue(MCValueFormatterPtr(std::make_shared<Shouting>()))},
+            {"date", QDateTime(QDate(2026, 12, 7), QTime(12, 0), QTimeZone::utc())},
+            {"storedDate", toVariant(Decimal(86400 + 43200))},
+            {"nested", QVariantMap{{"inner", QVariantMap{{"value", "deep"}}}}}};
+}
+
+MiscMergeTemplate::PartialLoader partials()
+{
+    return [](const QString &name) -> std::optional<QString> {
+        if (name == QLatin1String("row"))
+            return QStringLiteral("[{{@number}}:{{line.name}}]");
+        if (name == QLatin1String("loop"))
+            return QStringLiteral("{{> loop}}");
+        return std::nullopt;
+    };
+}
+
+QString merge(const QString &text, QString *error = nullptr)
+{
+    MiscMergeTemplate mergeTemplate;
+    mergeTemplate.setPartialLoader(partials());
+    if (!mergeTemplate.parseString(text)) {
+        if (error)
+            *error = mergeTemplate.errorString();
+        return QStringLiteral("<parse error>");
+    }
+    MiscMergeEngine engine(&mergeTemplate);
+    const QString result = engine.executeWithObject(sample());
+    if (error)
+        *error = engine.errorString();
+    return result;
+}
+
+struct Case
+{
+    const char *name;
+    const char *text;
+    const char *expected;
+};
+
+} // namespace
+
+TEST(MergeEngine, MergesTheLanguage)
+{
+    const Case cases[] = {
+        {"plain text stays", "no commands", "no commands"},
+        {"value is escaped", "{{ title }}", "Quote &lt;42&gt;"},
+        {"triple braces keep rich text", "{{{ rich }}}", "<b>bold</b>"},
+        {"ampersand keeps rich text", "{{& rich }}", "<b>bold</b>"},
+        {"missing value is empty", "[{{ nothing.at.all }}]", "[]"},
+        {"key path into dictionaries", "{{ nested.inner.value }}", "deep"},
+        {"key path into key-value objects", "{{ record.zvbrTotalString }}", "$1,234.50"},
+        {"decimal in plain form", "{{ lines.@sum.units }}", "5.5"},
+        {"each with a name and numbers", "{{#each lines as line}}{{@number}}.{{line.name}};{{/each}}",
+         "1.Cable &amp; plug;2.Labour;"},
+        {"each without a name uses this", "{{#each lines}}{{this.name}}{{#if @last}}.{{else}}, {{/if}}{{/each}}",
+         "Cable &amp; plug, Labour."},
+        {"each else on empty", "{{#each empty}}x{{else}}none{{/each}}", "none"},
+        {"if true", "{{#if flag}}yes{{else}}no{{/if}}", "yes"},
+        {"zero decimal is false", "{{#if zero}}yes{{else}}no{{/if}}", "no"},
+        {"unless", "{{#unless empty}}nothing{{/unless}}", "nothing"},
+        {"not", "{{#if not flag}}a{{else}}b{{/if}}", "b"},
+        {"equality with text", "{{#if status == \"sent\"}}S{{/if}}", "S"},
+        {"inequality", "{{#if status != \"sent\"}}S{{else}}-{{/if}}", "-"},
+        {"number equality across kinds", "{{#if lines.@count == 2}}two{{/if}}", "two"},
+        {"with", "{{#with nested.inner as n}}{{n.value}}{{/with}}", "deep"},
+        {"comment", "a{{! ignored }}b", "ab"},
+        {"partial sees the loop", "{{#each lines as line}}{{> row}}{{/each}}", "[1:Cable &amp; plug][2:Labour]"},
+        {"lines filter", "{{ address | lines }}", "1 Main St<br/>Springfield"},
+        {"body filter keeps the body as it stands", "{{ page | body }}", "<p>Terms &amp; more</p>"},
+        {"body filter on a fragment", "{{ rich | body }}", "<b>bold</b>"},
+        {"upper filter", "{{ status | upper }}", "SENT"},
+        {"default filter", "{{ nothing | default:\"n/a\" }}", "n/a"},
+        {"date filter with pattern", "{{ date | date:\"yyyy-MM-dd\" }}", "2026-12-07"},
+        {"date filter on stored seconds since 2001", "{{ storedDate | date:\"yyyy-MM-dd\" }}", "2001-01-02"},
+        {"formatter filter escapes", "{{ zero | format:formatter }}", "&lt;0&gt;"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_EQ(merge(QString::fromUtf8(c.text), &error), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST(MergeEngine, ReportsErrorsWithTheLine)
+{
+    const Case cases[] = {
+        {"unclosed block", "a\n{{#each lines}}x", "Line 2: \"#each\" is not closed"},
+        {"stray close", "{{/if}}", "Line 1: \"/if\" closes no block"},
+        {"crossed blocks", "{{#if flag}}\n{{/each}}", "Line 2: \"/each\" closes \"#if\" (line 1)"},
+        {"unknown block", "{{#loop x}}{{/loop}}", "Line 1: unknown block \"loop\""},
+        {"unclosed command", "text {{ title", "Line 1: \"{{\" is not closed"},
+        {"missing partial", "{{> nowhere }}", "Line 1: no partial named \"nowhere\""},
+        {"partial including itself", "{{> loop }}", "partial \"loop\" includes itself"},
+        {"unknown filter", "x\n{{ title | shout }}", "Line 2: unknown filter \"shout\""},
+        {"not a formatter", "{{ title | format:status }}", "Line 1: \"status\" is not a formatter"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const QString merged = merge(QString::fromUtf8(c.text), &error);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(merged.isEmpty() || merged == QLatin1String("<parse error>")) << c.name;
+    }
+}
+
+TEST(MergeEngine, OtherDelimitersAndAbort)
+{
+    MiscMergeTemplate mergeTemplate;
+    mergeTemplate.setStartDelimiter(QStringLiteral("[["), QStringLiteral("]]"));
+    ASSERT_TRUE(mergeTemplate.parseString(QStringLiteral("{{ title }} [[ title ]]")));
+    MiscMergeEngine engine(&mergeTemplate);
+    EXPECT_EQ(engine.executeWithObject(sample()), QStringLiteral("{{ title }} Quote &lt;42&gt;"));
+
+    engine.abortMerge();
+    EXPECT_TRUE(engine.executeWithObject(sample()).isEmpty());
+    EXPECT_EQ(engine.errorString(), QStringLiteral("The merge was aborted"));
+}
+
+TEST(MergeEngine, PartialsExpandIntoTheTextBeforeMerging)
+{
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("a {{> row }} b {{>nowhere}} c"), partials()),
+              QStringLiteral("a [{{@number}}:{{line.name}}] b {{>nowhere}} c"));
+    // A partial including itself stops after a bounded number of rounds.
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("{{> loop}}"), partials()), QStringLiteral("{{> loop}}"));
+    EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("x"), {}), QStringLiteral("x"));
+}

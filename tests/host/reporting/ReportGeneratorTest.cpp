@@ -1,0 +1,171 @@
+#include "MCReportGenerator.h"
+#include "MCReportLocator.h"
+#include "MCValueFormatter.h"
+#include "PdfText.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString longTemplate()
+{
+    QString html = QStringLiteral(
+        "<html><head><script type=\"application/x-report-info\">"
+        "{\"DisplayName\": \"Long list\", \"TypeIdentifier\": \"Estimate\","
+        " \"Behaviors\": [\"MCReportOnePrintBehavior\"],"
+        " \"PageFooter\": \"<p align=\\\"right\\\">Page {{page}} of {{pageCount}}</p>\","
+        " \"PreExtractionScript\": \"element removeElementsWithName:'[HIDDEN]'.\"}"
+        "</script></head><body><h1>{{ title }}</h1><p data-name=\"[HIDDEN]\">Secret words</p>"
+        "<table><thead><tr><th>No.</th><th>Item</th></tr></thead>"
+        "{{#each lines as line}}<tr><td>{{@number}}</td><td>{{line}}</td></tr>{{/each}}</table>"
+        "<p>Total {{ total | format:totalsCurrencyFormatter }}</p></body></html>");
+    return html;
+}
+
+class Money : public MCValueFormatter
+{
+public:
+    QString stringForObjectValue(const QVariant &value) const override
+    {
+        return QStringLiteral("AUD %1").arg(value.toString());
+    }
+};
+
+QVariantMap arguments(int rows)
+{
+    QVariantList lines;
+    for (int i = 1; i <= rows; ++i)
+        lines.append(QStringLiteral("Line text %1").arg(i));
+    return {{"title", "Invoice & co"},
+            {"lines", lines},
+            {"total", "99.50"},
+            {"totalsCurrencyFormatter", QVariant::fromValue(MCValueFormatterPtr(std::make_shared<Money>()))}};
+}
+
+} // namespace
+
+TEST(ReportGenerator, RendersAPdfWithPagesFooterAndEmbeddedFonts)
+{
+    auto wrapper = MCReportWrapper::reportWrapperWithString(longTemplate());
+    ASSERT_TRUE(wrapper);
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(wrapper, nullptr, {}, arguments(150));
+    QString error;
+    ASSERT_TRUE(generator->generateReport(&error)) << error.toStdString();
+    EXPECT_GE(generator->pageCount(), 3);
+    EXPECT_TRUE(TestSupport::pdfEmbedsItsFonts(generator->pdfData()));
+
+    const QStringList pages = TestSupport::pdfPageTexts(generator->pdfData());
+    ASSERT_EQ(pages.size(), generator->pageCount());
+    const QString all = pages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.first(), QLatin1String("Invoice & co")));
+    EXPECT_FALSE(TestSupport::pdfTextContains(all, QLatin1String("Secret words"))) << "the template's own script ran";
+    EXPECT_TRUE(TestSupport::pdfTextContains(all, QLatin1String("Line text 1")));
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.last(), QLatin1String("Line text 150")));
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.last(), QLatin1String("Total AUD 99.50")));
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.at(1), QStringLiteral("Page 2 of %1").arg(pages.size())));
+    // The table's heading comes again on the next page.
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.at(1), QLatin1String("Item")));
+    EXPECT_FALSE(TestSupport::pdfTextContains(all, QLatin1String("Preview")));
+}
+
+TEST(ReportGenerator, PreviewModeMarksEveryPage)
+{
+    auto wrapper = MCReportWrapper::reportWrapperWithString(longTemplate());
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(wrapper, nullptr, {}, arguments(2));
+    generator->setOperatingMode(MCReportGenerator::PreviewMode);
+    ASSERT_TRUE(generator->generateReport());
+    const QStringList pages = TestSupport::pdfPageTexts(generator->pdfData());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.first(), QLatin1String("Preview")));
+}
+
+TEST(ReportGenerator, FailuresAreReportedAndDeliverNothing)
+{
+    const struct
+    {
+        const char *name;
+        const char *body;
+        const char *script;
+        const char *error;
+    } cases[] = {
+        {"merge error", "{{#each lines}}", "", "\"#each\" is not closed"},
+        {"script error", "ok", "element vanish.", "Layout script line 1"},
+        {"unknown filter", "{{ title | sparkle }}", "", "unknown filter"},
+    };
+    for (const auto &c : cases) {
+        const QString html = QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"T\","
+                                            " \"PreExtractionScript\": \"%1\"}</script>%2")
+                                 .arg(QString::fromUtf8(c.script), QString::fromUtf8(c.body));
+        auto wrapper = MCReportWrapper::reportWrapperWithString(html);
+        ASSERT_TRUE(wrapper) << c.name;
+        auto generator = MCReportGenerator::reportGeneratorForReportWrapper(wrapper, nullptr, {}, arguments(1));
+        QString error;
+        EXPECT_FALSE(generator->generateReport(&error)) << c.name;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << c.name << ": " << error.toStdString();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        EXPECT_FALSE(generator->deliverToFile(path)) << c.name;
+        EXPECT_FALSE(QFile::exists(path)) << c.name;
+    }
+}
+
+TEST(ReportGenerator, DeliversToAFile)
+{
+    auto wrapper = MCReportWrapper::reportWrapperWithString(longTemplate());
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(wrapper, nullptr, {}, arguments(3));
+    ASSERT_TRUE(generator->generateReport());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(generator->deliverToFile(path));
+    EXPECT_TRUE(TestSupport::pdfTextContains(TestSupport::pdfPageTexts(path).join(QString()), QLatin1String("Line text 3")));
+    QString error;
+    EXPECT_FALSE(generator->deliverToFile(dir.filePath(QStringLiteral("no/such/folder/out.pdf")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReportLocator, ListsTemplatesOfItsFoldersByBehaviourAndType)
+{
+    QTemporaryDir bundle;
+    QTemporaryDir user;
+    auto write = [](const QString &path, const QString &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    const QString estimate = QStringLiteral(
+        "<script type=\"application/x-report-info\">{\"DisplayName\": \"%1\", \"TypeIdentifier\": \"Estimate\","
+        " \"Behaviors\": [\"MCReportOnePrintBehavior\"], \"Info\": {\"ZVBRDocumentType\": \"Quote\"}}</script>x");
+    write(bundle.filePath(QStringLiteral("b.html")), estimate.arg(QStringLiteral("Bundle B")));
+    write(bundle.filePath(QStringLiteral("a.html")), estimate.arg(QStringLiteral("Bundle A")));
+    write(bundle.filePath(QStringLiteral("_lines.html")), QStringLiteral("bundle partial"));
+    write(bundle.filePath(QStringLiteral("broken.html")), QStringLiteral("<p>no description</p>"));
+    write(bundle.filePath(QStringLiteral("list.html")),
+          QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"List\","
+                         " \"TypeIdentifier\": \"Estimate\", \"Behaviors\": [\"MCReportListBehavior\"]}</script>"));
+    write(user.filePath(QStringLiteral("mine.html")), estimate.arg(QStringLiteral("My quote")));
+    write(user.filePath(QStringLiteral("_lines.html")), QStringLiteral("user partial"));
+
+    MCReportLocator locator;
+    locator.addTemplateFolder(bundle.path());
+    locator.addTemplateFolder(bundle.path());
+    locator.setUserTemplatesFolder(user.path());
+    EXPECT_EQ(locator.templateFolders(), QStringList({QDir(bundle.path()).absolutePath(), QDir(user.path()).absolutePath()}));
+
+    TestSupport::CapturedLog log;
+    QStringList names;
+    for (const auto &wrapper : locator.reportWrappersMatchingBehaviors({QStringLiteral("MCReportOnePrintBehavior")},
+                                                                       QStringLiteral("Estimate")))
+        names.append(wrapper->displayName());
+    EXPECT_EQ(names, QStringList({"Bundle A", "Bundle B", "My quote"}));
+    EXPECT_EQ(log.lines.size(), 1) << "the broken template is named once";
+    EXPECT_TRUE(locator.reportWrappersMatchingBehaviors({}, QStringLiteral("Payment")).isEmpty());
+
+    EXPECT_EQ(locator.partialNamed(QStringLiteral("lines")), QStringLiteral("bundle partial"));
+    EXPECT_EQ(locator.partialNamed(QStringLiteral("lines"), user.path()), QStringLiteral("user partial"));
+    EXPECT_FALSE(locator.partialNamed(QStringLiteral("../etc/passwd")));
+    EXPECT_FALSE(locator.partialNamed(QStringLiteral("missing")));
+}

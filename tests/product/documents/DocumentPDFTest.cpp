@@ -1,0 +1,447 @@
+#include "DocumentsFixture.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "GWLineItem.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "MCReportGenerator.h"
+#include "MCReportLocator.h"
+#include "MCReportWrapper.h"
+#include "PdfText.h"
+#include "ReferenceDate.h"
+#include "ScriptedInteraction.h"
+#include "TestSupport.h"
+#include "ZVBRBankAccount.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemGrouping.h"
+#include "ZVBRNumberingManager.h"
+#include "ZVBRTax.h"
+#include "ZVBRTermsAndConditions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+
+namespace {
+
+Decimal D(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+QVariantMap allOptionsOn()
+{
+    QVariantMap options;
+    for (const QString &key : ZVBRDocument::layoutOptionKeys())
+        options.insert(key, true);
+    options.remove(QStringLiteral("changeHeaderText"));
+    return options;
+}
+
+class DocumentPDFTest : public DocumentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentsFixture::SetUp();
+        // The user's own folder is a fresh one per test: nothing from the machine leaks in.
+        MCReportLocator::sharedReportLocator().setUserTemplatesFolder(userTemplates.path());
+        ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+        useRate("USD", "0.8");
+        useRate("EUR", "0.75");
+        gst = addTax("GST", "0.1", "AUD");
+        serviceTax = addTax("Service tax", "0.05", "USD");
+        auto org = db->context().create<GWOrganization>(QStringLiteral("Organization"));
+        org->setName(QStringLiteral("Bright Kitchens Pty Ltd"));
+        db->userContact->setOrganization(org);
+        ASSERT_TRUE(save());
+    }
+
+    void useRate(const char *code, const char *rate)
+    {
+        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
+        ASSERT_TRUE(currency);
+        currency->setActive(true);
+        ASSERT_TRUE(currency->setRate(D(rate)));
+        ASSERT_TRUE(currency->saveChanges());
+    }
+
+    std::shared_ptr<ZVBRTax> addTax(const char *name, const char *rate, const char *currency)
+    {
+        auto tax = std::make_shared<ZVBRTax>();
+        tax->setName(QString::fromLatin1(name));
+        tax->setRate(D(rate));
+        tax->setCurrencyCode(QString::fromLatin1(currency));
+        tax->setActive(true);
+        tax->setIsCollected(true);
+        EXPECT_TRUE(tax->saveChanges());
+        return tax;
+    }
+
+    std::shared_ptr<ZVBRLineItem> addLine(const std::shared_ptr<ZVBRDocument> &document, const char *name,
+                                          const char *units, const char *price, const std::shared_ptr<ZVBRTax> &tax,
+                                          const std::shared_ptr<ZVBRLineItemGrouping> &grouping)
+    {
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        EXPECT_TRUE(line);
+        line->setName(QString::fromLatin1(name));
+        line->setUnits(D(units));
+        line->setCostOfGoods(D(price));
+        line->setSalePrice(D(price));
+        line->setTaxID(QVariant::fromValue(*tax->taxID()));
+        if (grouping) {
+            line->setLineItemGrouping(grouping);
+            line->saveToConnectorMap();
+        }
+        return line;
+    }
+
+    std::shared_ptr<ZVBRLineItemGrouping> grouping(const char *name)
+    {
+        auto grouping = std::make_shared<ZVBRLineItemGrouping>();
+        grouping->setName(QString::fromLatin1(name));
+        EXPECT_TRUE(grouping->saveChanges());
+        return grouping;
+    }
+
+    // Grouped lines, two taxes, priced in US dollars, on the sample opportunity.
+    std::shared_ptr<ZVBRDocument> richDocument(unsigned type)
+    {
+        auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Kitchen fit-out")));
+        document->setDocumentTypeCode(type);
+        EXPECT_TRUE(document->setCurrencyCode(QStringLiteral("USD")));
+        document->setPrimaryContact(db->organization);
+        document->setBillingContact(db->organization);
+        document->setShippingContact(db->person);
+        document->setComment(QStringLiteral("Please call before delivery"));
+        const auto cabinets = grouping("Cabinets");
+        const auto labour = grouping("Labour");
+        auto oak = addLine(document, "Oak cabinet", "2", "450", gst, cabinets);
+        oak->setIdCode(QStringLiteral("CAB-01"));
+        oak->setSku(QStringLiteral("SKU-OAK"));
+        oak->setDetails(QStringLiteral("Solid oak, soft-close hinges"));
+        oak->setNotes(QStringLiteral("Order from Tasman"));
+        addLine(document, "Stone benchtop", "1", "1200", gst, cabinets);
+        addLine(document, "Installation", "6", "85", serviceTax, labour);
+        EXPECT_TRUE(save());
+        return ZVBRDocument::initWithEstimate(document->estimate());
+    }
+
+    std::shared_ptr<MCReportWrapper> templateFor(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        const auto wrappers = document->availableReportWrappers();
+        EXPECT_EQ(wrappers.size(), 1) << document->documentTypeDisplayString().toStdString();
+        return wrappers.value(0);
+    }
+
+    QStringList renderedText(const std::shared_ptr<ZVBRDocument> &document, const QVariantMap &options)
+    {
+        auto generator = document->reportGeneratorForReportWrapper(templateFor(document), options, options);
+        QString error;
+        EXPECT_TRUE(generator && generator->generateReport(&error)) << error.toStdString();
+        return generator ? TestSupport::pdfPageTexts(generator->pdfData()) : QStringList();
+    }
+
+    void writeUserTemplate(const QString &file, const QString &displayName, const QString &body)
+    {
+        QFile out(QDir(userTemplates.path()).filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"%1\","
+                                 " \"TypeIdentifier\": \"Estimate\", \"Behaviors\": [\"MCReportOnePrintBehavior\"],"
+                                 " \"Info\": {\"ZVBRDocumentType\": \"Quote\"}}</script>%2")
+                      .arg(displayName, body)
+                      .toUtf8());
+    }
+
+    QString nextQuoteNumber()
+    {
+        return ZVBRNumberingManager(&db->context()).nextNumberForTypeString(QStringLiteral("1"));
+    }
+
+    QTemporaryDir userTemplates;
+    std::shared_ptr<ZVBRTax> gst;
+    std::shared_ptr<ZVBRTax> serviceTax;
+};
+
+} // namespace
+
+TEST_F(DocumentPDFTest, EveryBuiltInTemplateRendersTheDocument)
+{
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Business account"));
+    account->setBankName(QStringLiteral("Harbour Bank"));
+    account->setAccountString(QStringLiteral("99887766"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    auto terms = std::make_shared<ZVBRTermsAndConditions>();
+    terms->setName(QStringLiteral("Standard terms"));
+    terms->setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(QStringLiteral("Goods remain ours until paid.")));
+    terms->setActive(true);
+    ASSERT_TRUE(terms->saveChanges());
+
+    const QString samples = QDir(qEnvironmentVariable("VENDAMO_BUILD_DIR", QDir::tempPath())).filePath(QStringLiteral("pdf-samples"));
+    QDir().mkpath(samples);
+    for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+        auto document = richDocument(type);
+        const QString name = document->documentTypeDisplayString();
+        QVariantMap options = allOptionsOn();
+        options.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
+        options.insert(QStringLiteral("termsAndConditions"), QVariant::fromValue(*terms->termsAndConditionsID()));
+        ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), options, false)) << name.toStdString();
+        const auto pdf = document->pdfDocument();
+        ASSERT_TRUE(pdf) << name.toStdString();
+        EXPECT_EQ(pdf->title, QStringLiteral("Kitchen fit-out"));
+        QFile sample(QDir(samples).filePath(name + QStringLiteral(".pdf")));
+        ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
+        sample.write(pdf->data);
+
+        const QString text = TestSupport::pdfPageTexts(pdf->data).join(QLatin1Char('\n'));
+        ASSERT_FALSE(text.isEmpty()) << name.toStdString();
+        QStringList expected{document->estimateNumber(), name, QStringLiteral("Bright Kitchens Pty Ltd"),
+                             QStringLiteral("Grace Hopper"), QStringLiteral("Oak cabinet"),
+                             QStringLiteral("Stone benchtop"), QStringLiteral("Installation"),
+                             QStringLiteral("Cabinets"), QStringLiteral("Labour"), QStringLiteral("Tasman"),
+                             QStringLiteral("Goods remain ours until paid.")};
+        if (type == ZVBRDocument::SupplierOrder) {
+            expected << QStringLiteral("Hopper Widgets Ltd");
+        } else {
+            expected << QStringLiteral("Hopper Widgets Ltd") << QStringLiteral("Harbour Bank");
+        }
+        if (type != ZVBRDocument::PackingSlip) {
+            expected << document->totalString() << document->subtotalString() << QStringLiteral("GST")
+                     << QStringLiteral("Service tax") << QStringLiteral("Calculated at: 1 AUD");
+        }
+        for (const QString &phrase : expected)
+            EXPECT_TRUE(TestSupport::pdfTextContains(text, phrase)) << name.toStdString() << ": " << phrase.toStdString();
+    }
+}
+
+TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
+{
+    auto document = richDocument(ZVBRDocument::Invoice);
+    document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()}, {"amount", toVariant(Decimal(100))},
+                                              {"comments", QStringLiteral("Deposit due")}}});
+    ASSERT_TRUE(save());
+    const struct
+    {
+        const char *option;
+        const char *shownText;
+    } cases[] = {
+        {"showDocumentName", "Kitchen fit-out"},
+        {"showObjectiveName", "Kitchen refit"},
+        {"showDocumentComment", "Please call before delivery"},
+        {"showPaymentNotes", "Deposit due"},
+        {"showDescription", "Solid oak, soft-close hinges"},
+        {"showProductCode", "CAB-01"},
+        {"showSku", "SKU-OAK"},
+        {"showInternalNotes", "Order from Tasman"},
+        {"showQuantity", "Qty"},
+        {"showRate", "Rate"},
+        {"showDiscountPercentage", "Disc."},
+        {"showTax", "Tax"},
+    };
+    const QString all = renderedText(document, allOptionsOn()).join(QLatin1Char('\n'));
+    for (const auto &c : cases)
+        EXPECT_TRUE(TestSupport::pdfTextContains(all, QString::fromLatin1(c.shownText))) << c.option;
+    for (const auto &c : cases) {
+        QVariantMap options = allOptionsOn();
+        options.insert(QString::fromLatin1(c.option), false);
+        const QString text = renderedText(document, options).join(QLatin1Char('\n'));
+        EXPECT_FALSE(TestSupport::pdfTextContains(text, QString::fromLatin1(c.shownText))) << c.option;
+        EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Oak cabinet"))) << c.option;
+    }
+
+    // Header text replaces the title only while its option is on.
+    QVariantMap header = allOptionsOn();
+    header.insert(QStringLiteral("headerText"), QStringLiteral("Tax Invoice 2030"));
+    EXPECT_FALSE(TestSupport::pdfTextContains(renderedText(document, header).join(QString()), QStringLiteral("Tax Invoice 2030")));
+    header.insert(QStringLiteral("changeHeaderText"), true);
+    EXPECT_TRUE(TestSupport::pdfTextContains(renderedText(document, header).join(QString()), QStringLiteral("Tax Invoice 2030")));
+
+    // Without banking details and terms the secondary page goes: one page fewer.
+    QVariantMap both = allOptionsOn();
+    both.insert(QStringLiteral("termsAndConditions"), QVariant());
+    const int withSecondary = int(renderedText(document, both).size());
+    both.insert(QStringLiteral("showBankingDetails"), false);
+    both.insert(QStringLiteral("showTermsAndConditions"), false);
+    EXPECT_EQ(renderedText(document, both).size(), withSecondary - 1);
+}
+
+TEST_F(DocumentPDFTest, LayoutScriptForMissingOptionsHidesEverything)
+{
+    MCReportLayout layout(QStringLiteral("<td data-name=\"[NAME COLUMN]\" data-width=\"200\"></td>"
+                                         "<td data-name=\"[IMAGE COLUMN]\" data-width=\"40\"></td>"
+                                         "<td data-name=\"[QUANTITY COLUMN]\" data-width=\"45\"></td>"
+                                         "<td data-name=\"[RATE COLUMN]\" data-width=\"62.5\"></td>"
+                                         "<td data-name=\"[DISCOUNT COLUMN]\" data-width=\"40\"></td>"
+                                         "<td data-name=\"[TAX COLUMN]\" data-width=\"45\"></td>"));
+    const QString expected = QStringLiteral(
+        "element removeElementsWithName:'[DOCUMENT NAME]'.\n"
+        "element removeElementsWithName:'[OBJECTIVE NAME]'.\n"
+        "element removeElementsWithName:'[DOCUMENT COMMENT]'.\n"
+        "element removeElementsWithName:'[OBJECTIVE DETAILS]'.\n"
+        "element removeElementsWithName:'[PAYMENT NOTES]'.\n"
+        "element removeElementsWithName:'[DESCRIPTION]'.\n"
+        "element removeElementsWithName:'[PRODUCT CODE]'.\n"
+        "element removeElementsWithName:'[SKU]'.\n"
+        "element removeElementsWithName:'[INTERNAL NOTES]'.\n"
+        "element removeElementsWithName:'[ACTIVITY WORKER]'.\n"
+        "element removeElementsWithName:'[ACTIVITY DATE]'.\n"
+        "element removeElementsWithName:'[IMAGE COLUMN]'.\n"
+        "element removeElementsWithName:'[QUANTITY COLUMN]'.\n"
+        "element removeElementsWithName:'[RATE COLUMN]'.\n"
+        "element removeElementsWithName:'[DISCOUNT COLUMN]'.\n"
+        "element removeElementsWithName:'[TAX COLUMN]'.\n"
+        "(element elementsWithName:'[NAME COLUMN]') do:[:anElement | anElement setWidth:432.5.].\n"
+        "(element elementsWithName:'[IMAGE COLUMN]') do:[:anElement | anElement setWidth:40.].\n"
+        "element removeElementsWithName:'[BANKING DETAILS]'.\n"
+        "element removeElementsWithName:'[TERMS AND CONDITIONS]'.\n"
+        "element removeElementsWithName:'[SECONDARY PAGE]'.\n");
+    EXPECT_EQ(ZVBRDocument::layoutScriptForOptions({}, layout), expected);
+
+    // Generated twice: one block after the template's own script.
+    auto document = richDocument(ZVBRDocument::Quote);
+    auto wrapper = templateFor(document);
+    wrapper->reportLayout()->setPreExtractionScript(QStringLiteral("\"the template's own\""));
+    document->reportGeneratorForReportWrapper(wrapper, {}, QVariantMap());
+    document->reportGeneratorForReportWrapper(wrapper, {}, allOptionsOn());
+    const QString script = wrapper->reportLayout()->preExtractionScript();
+    EXPECT_TRUE(script.startsWith(QStringLiteral("\"the template's own\"\n\"AUTOGENERATED BY VENDAMO\"\n")));
+    EXPECT_EQ(script.count(QStringLiteral("AUTOGENERATED BY VENDAMO")), 1);
+    EXPECT_FALSE(script.contains(QStringLiteral("[DOCUMENT NAME]"))) << "the later options replaced the earlier";
+}
+
+TEST_F(DocumentPDFTest, CreatingNumbersStoresSendsAndSummarisesOnTheOpportunity)
+{
+    auto old = db->context().create<GWLineItem>(QStringLiteral("LineItem"));
+    old->setName(QStringLiteral("Earlier estimate"));
+    db->opportunity->addToLineItems(old);
+    ASSERT_TRUE(save());
+    const QVariant oldID = old->primaryKeyValue();
+
+    auto quote = richDocument(ZVBRDocument::Quote);
+    ASSERT_TRUE(quote->estimateNumber().isEmpty());
+    ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    EXPECT_EQ(quote->estimateNumber(), QStringLiteral("1"));
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("2"));
+    EXPECT_TRUE(quote->isLocked());
+    EXPECT_EQ(quote->statusString(), QStringLiteral("sent"));
+    EXPECT_EQ(quote->reportWrapperName(), QStringLiteral("Quote"));
+    EXPECT_EQ(quote->reportWrapperArguments(), allOptionsOn());
+    EXPECT_EQ(quote->estimate()->estimatePDF()->fileName(), QStringLiteral("1-Kitchen fit-out.pdf"));
+    EXPECT_FALSE(db->context().hasChanges()) << "the PDF and its number are saved together";
+
+    const auto lines = db->opportunity->lineItems();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first()->name(), QStringLiteral("1: Kitchen fit-out"));
+    EXPECT_EQ(lines.first()->salePrice(), quote->total());
+    EXPECT_FALSE(lines.first()->useTax1Bool());
+    EXPECT_FALSE(db->context().objectForEntityNamed(QStringLiteral("LineItem"), oldID)) << "replaced lines are deleted";
+
+    // A supplier order never overwrites what the opportunity is worth.
+    auto order = richDocument(ZVBRDocument::SupplierOrder);
+    ASSERT_TRUE(order->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    ASSERT_EQ(db->opportunity->lineItems().size(), 1);
+    EXPECT_EQ(db->opportunity->lineItems().first()->name(), QStringLiteral("1: Kitchen fit-out"));
+    EXPECT_EQ(order->estimate()->cachedTotal(), order->total());
+    EXPECT_EQ(quote->estimate()->cachedTotal(), Decimal(0));
+
+    // A number typed by hand that is the next one moves the counter on; another does not.
+    auto typed = richDocument(ZVBRDocument::Quote);
+    typed->setEstimateNumber(QStringLiteral("2"));
+    ASSERT_TRUE(typed->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("3"));
+    auto other = richDocument(ZVBRDocument::Quote);
+    other->setEstimateNumber(QStringLiteral("Q/77"));
+    ASSERT_TRUE(other->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("3"));
+    EXPECT_EQ(other->pdfFileName(), QStringLiteral("Q77-Kitchen fit-out.pdf"));
+
+    // Clearing unlocks, goes back to draft and leaves no stored file behind.
+    const QVariant storageID = quote->estimate()->estimatePDF()->primaryKeyValue();
+    ASSERT_TRUE(quote->clearPDFDocument());
+    EXPECT_FALSE(quote->isLocked());
+    EXPECT_EQ(quote->statusString(), QStringLiteral("draft"));
+    EXPECT_FALSE(db->context().objectForEntityNamed(QStringLiteral("FileStorage"), storageID));
+}
+
+TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)
+{
+    writeUserTemplate(QStringLiteral("broken.html"), QStringLiteral("Broken quote"), QStringLiteral("{{#each lines}}"));
+    auto quote = richDocument(ZVBRDocument::Quote);
+    const auto wrappers = quote->availableReportWrappers();
+    ASSERT_EQ(wrappers.size(), 2);
+    ASSERT_EQ(wrappers.last()->displayName(), QStringLiteral("Broken quote"));
+
+    ScriptedInteraction script;
+    script.acknowledge();
+    TestSupport::CapturedLog log;
+    EXPECT_FALSE(quote->createPDFForReportWrapper(wrappers.last(), allOptionsOn(), false));
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Error creating PDF..."));
+    EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("\"#each\" is not closed")));
+    EXPECT_TRUE(quote->estimateNumber().isEmpty());
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("1"));
+    EXPECT_FALSE(quote->isLocked());
+    EXPECT_NE(quote->statusString(), QStringLiteral("sent"));
+    EXPECT_TRUE(db->opportunity->lineItems().isEmpty());
+
+    // With two templates and none given, the user picks one.
+    script.choosePopUp(0);
+    ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    const auto chooser = script.alerts().last().alert;
+    EXPECT_EQ(chooser.messageText, QStringLiteral("Multiple PDF templates found..."));
+    EXPECT_EQ(chooser.accessory.popUpTitles, QStringList({"Quote", "Broken quote"}));
+    EXPECT_EQ(quote->reportWrapperName(), QStringLiteral("Quote"));
+    EXPECT_EQ(quote->estimateNumber(), QStringLiteral("1"));
+}
+
+TEST_F(DocumentPDFTest, TwoUsersCreatingAtOnceGetDistinctNumbersWithoutGaps)
+{
+    auto first = richDocument(ZVBRDocument::Quote);
+    auto second = richDocument(ZVBRDocument::Quote);
+    auto otherContext = db->openAnotherContext();
+    ASSERT_TRUE(otherContext);
+    auto otherEstimate = otherContext->objectForEntityNamed(QStringLiteral("Estimate"), second->estimateID());
+    auto theirs = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(otherEstimate));
+    ASSERT_TRUE(theirs);
+
+    // Both managers see "1" as next; the one who takes it first wins, the other moves on.
+    ZVBRNumberingManager mine(&db->context());
+    ZVBRNumberingManager their(otherContext.get());
+    ASSERT_EQ(mine.nextNumberForTypeString(QStringLiteral("1")), QStringLiteral("1"));
+    ASSERT_EQ(their.nextNumberForTypeString(QStringLiteral("1")), QStringLiteral("1"));
+    EXPECT_TRUE(their.assignNumberIfNextForTypeString(QStringLiteral("1"), QStringLiteral("1")));
+    EXPECT_FALSE(mine.assignNumberIfNextForTypeString(QStringLiteral("1"), QStringLiteral("1")));
+    EXPECT_EQ(mine.nextNumberForTypeString(QStringLiteral("1")), QStringLiteral("2"));
+
+    // Whole creations in both contexts follow on without a gap.
+    ASSERT_TRUE(theirs->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    ASSERT_TRUE(first->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    EXPECT_EQ(theirs->estimateNumber(), QStringLiteral("2"));
+    EXPECT_EQ(first->estimateNumber(), QStringLiteral("3"));
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("4"));
+}
+
+TEST_F(DocumentPDFTest, ShowingOpensAPrivateCopyNamedAfterTheDocument)
+{
+    auto invoice = richDocument(ZVBRDocument::Invoice);
+    invoice->setEstimateNumber(QStringLiteral("INV/0042"));
+    invoice->setName(QStringLiteral("Fit-out"));
+    ScriptedInteraction script;
+    ASSERT_TRUE(invoice->createPDFForReportWrapper(nullptr, allOptionsOn(), true));
+    ASSERT_EQ(script.openedUrls().size(), 1);
+    const QFileInfo opened(script.openedUrls().first().toLocalFile());
+    EXPECT_EQ(opened.fileName(), QStringLiteral("INV0042-Fit-out.pdf"));
+    EXPECT_EQ(QFile::permissions(opened.absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(invoice->estimate()->estimatePDF()->fileName(), QStringLiteral("INV0042-Fit-out.pdf"));
+}

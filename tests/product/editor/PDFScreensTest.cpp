@@ -1,0 +1,352 @@
+#include "DocumentsFixture.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWTeam.h"
+#include "GWUser.h"
+#include "MCReportLocator.h"
+#include "MCReportWrapper.h"
+#include "PdfText.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRBankAccount.h"
+#include "ZVBRDefaults.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditPreviewViewController.h"
+#include "ZVBRGenericPDFViewController.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberingManager.h"
+#include "ZVBRProductService.h"
+#include "ZVBRTermsAndConditions.h"
+#include "ZVBRWarehouse.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QTest>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QUrlQuery>
+
+namespace {
+
+Decimal D(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString folder = QDir(qEnvironmentVariable("VENDAMO_BUILD_DIR", QDir::tempPath())).filePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    widget->show();
+    QApplication::processEvents();
+    // QtPdf draws pages on a thread of its own: the picture waits until a page shows.
+    if (auto *pdfView = widget->findChild<QPdfView *>()) {
+        if (pdfView->document()) {
+            QTest::qWaitFor([pdfView] {
+                const QImage image = pdfView->viewport()->grab().toImage();
+                // Below the pending-approval mark, where the page has its lines.
+                for (int y = image.height() / 3; y < image.height() * 2 / 3; y += 3) {
+                    for (int x = image.width() / 8; x < image.width() * 7 / 8; x += 3) {
+                        if (qGray(image.pixel(x, y)) < 128)
+                            return true;
+                    }
+                }
+                return false;
+            }, 5000);
+        }
+    }
+    EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+bool isShown(QWidget *widget)
+{
+    return widget && !widget->isHidden();
+}
+
+class PDFScreensTest : public DocumentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentsFixture::SetUp();
+        MCReportLocator::sharedReportLocator().setUserTemplatesFolder(userTemplates.path());
+    }
+
+    std::shared_ptr<ZVBRDocument> quote(const QString &name = QStringLiteral("Bathroom / laundry"))
+    {
+        auto document = ZVBRDocument::initWithEstimate(newEstimate(false, name));
+        document->setDocumentTypeCode(ZVBRDocument::Quote);
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        line->setName(QStringLiteral("Vanity unit"));
+        line->setCostOfGoods(D("300"));
+        line->setSalePrice(D("480"));
+        EXPECT_TRUE(save());
+        return document;
+    }
+
+    QVariantMap allOn()
+    {
+        QVariantMap options;
+        for (const QString &key : ZVBRDocument::layoutOptionKeys())
+            options.insert(key, true);
+        return options;
+    }
+
+    QTemporaryDir userTemplates;
+};
+
+} // namespace
+
+TEST_F(PDFScreensTest, PaneWithoutAPDFOffersCreate)
+{
+    auto document = quote();
+    int refreshed = 0;
+    auto pane = ZVBRGenericPDFViewController::initForObject(ZVBRGenericPDFViewController::objectForDocument(document),
+                                                            [&] { ++refreshed; });
+    ASSERT_TRUE(pane);
+    QWidget *view = pane->view();
+    EXPECT_TRUE(pane->loadError().isEmpty()) << pane->loadError().toStdString();
+    EXPECT_TRUE(isShown(view->findChild<QPushButton *>(QStringLiteral("createPDFButton"))));
+    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("openPDFButton")));
+    saveScreenshot(view, QStringLiteral("ZVBRGenericPDFViewController-empty"));
+
+    // An object that cannot give a PDF gets no pane.
+    EXPECT_FALSE(ZVBRGenericPDFViewController::initForObject({}, {}));
+}
+
+TEST_F(PDFScreensTest, PaneOpensAndMailsThePDFUnderTheDocumentsName)
+{
+    auto document = quote();
+    ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, allOn(), false));
+    int refreshed = 0;
+    auto pane = ZVBRGenericPDFViewController::initForObject(ZVBRGenericPDFViewController::objectForDocument(document),
+                                                            [&] { ++refreshed; });
+    QWidget *view = pane->view();
+    view->resize(560, 700);
+    EXPECT_TRUE(isShown(view->findChild<QPushButton *>(QStringLiteral("openPDFButton"))));
+    EXPECT_TRUE(isShown(view->findChild<QPushButton *>(QStringLiteral("clearPDFButton"))));
+    EXPECT_FALSE(isShown(pane->watermark())) << "no approval needed";
+    EXPECT_EQ(pane->baseName(), QStringLiteral("Bathroom : laundry"));
+    saveScreenshot(view, QStringLiteral("ZVBRGenericPDFViewController"));
+
+    ScriptedInteraction script;
+    pane->openPDFButtonAction();
+    pane->emailPDFButtonAction();
+    ASSERT_EQ(script.openedUrls().size(), 2);
+    const QString opened = script.openedUrls().first().toLocalFile();
+    EXPECT_EQ(QFileInfo(opened).fileName(), QStringLiteral("Bathroom : laundry.pdf"));
+    EXPECT_EQ(QFile::permissions(QFileInfo(opened).absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions()) << "the folder is the user's own";
+    EXPECT_TRUE(TestSupport::pdfTextContains(TestSupport::pdfPageTexts(opened).join(QString()), QStringLiteral("Vanity unit")));
+    const QUrl mail = script.openedUrls().last();
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(mail.path().isEmpty()) << "the quote's party has no address";
+    EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Bathroom : laundry"));
+    EXPECT_EQ(QUrl(QUrlQuery(mail).queryItemValue(QStringLiteral("attach"), QUrl::FullyDecoded)).toLocalFile(), opened);
+
+    // Clearing asks the host to rebuild the pane.
+    pane->clearPDFButtonAction();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(document->isLocked());
+}
+
+TEST_F(PDFScreensTest, PaneWaitsForApprovalAndOffersNoClearToPayments)
+{
+    auto document = quote();
+    ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, allOn(), false));
+    QVariant approver;
+    ZVBRGenericPDFViewController::PDFObject object;
+    object.pdfDocument = [&] { return std::optional(ZVBRPDFDocument{document->pdfDocument()->data, QString()}); };
+    object.requiresApproval = [] { return true; };
+    object.approvedByID = [&] { return approver; };
+    object.setApprovedByID = [&](const QVariant &id) { approver = id; };
+    auto pane = ZVBRGenericPDFViewController::initForObject(object, {});
+    QWidget *view = pane->view();
+    view->resize(560, 700);
+    EXPECT_EQ(pane->baseName(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(isShown(pane->watermark()));
+    EXPECT_TRUE(isShown(view->findChild<QPushButton *>(QStringLiteral("approvalButton"))));
+    EXPECT_FALSE(isShown(view->findChild<QPushButton *>(QStringLiteral("openPDFButton"))));
+    EXPECT_FALSE(isShown(view->findChild<QPushButton *>(QStringLiteral("emailPDFButton"))));
+    EXPECT_FALSE(isShown(view->findChild<QPushButton *>(QStringLiteral("clearPDFButton")))) << "like a payment";
+    saveScreenshot(view, QStringLiteral("ZVBRGenericPDFViewController-pending-approval"));
+
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        pane->approvalButtonAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("This user is not authorised to approve sales"));
+        EXPECT_FALSE(approver.isValid());
+    }
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("approvalTeamID"), db->team->teamID()));
+    pane->approvalButtonAction();
+    EXPECT_EQ(approver, db->user->userID());
+    EXPECT_FALSE(isShown(pane->watermark()));
+    EXPECT_TRUE(isShown(view->findChild<QPushButton *>(QStringLiteral("openPDFButton"))));
+}
+
+TEST_F(PDFScreensTest, DialogOffersWhatTheTemplateOffers)
+{
+    QFile plain(QDir(userTemplates.path()).filePath(QStringLiteral("plain.html")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("<script type=\"application/x-report-info\">{\"DisplayName\": \"Plain quote\", \"TypeIdentifier\": \"Estimate\","
+                " \"Behaviors\": [\"MCReportOnePrintBehavior\"], \"Info\": {\"ZVBRDocumentType\": \"Quote\"}}</script>"
+                "<h1>{{ object.name }}</h1>");
+    plain.close();
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Trading account"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    auto terms = std::make_shared<ZVBRTermsAndConditions>();
+    terms->setName(QStringLiteral("Standard terms"));
+    terms->setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(QStringLiteral("Pay within 14 days.")));
+    terms->setActive(true);
+    ASSERT_TRUE(terms->saveChanges());
+
+    auto document = quote();
+    auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
+    QWidget *view = dialog->view();
+    view->resize(1100, 800);
+    ASSERT_TRUE(dialog->loadError().isEmpty()) << dialog->loadError().toStdString();
+    ASSERT_EQ(dialog->reportWrappers().size(), 2);
+    EXPECT_EQ(dialog->selectedReportWrapper()->displayName(), QStringLiteral("Quote"));
+    // First time: all the template offers is on, and a preview is drawn.
+    EXPECT_EQ(dialog->optionControls().size(), 19);
+    for (QCheckBox *box : dialog->optionControls())
+        EXPECT_TRUE(box->isEnabled() && box->isChecked()) << box->objectName().toStdString();
+    ASSERT_TRUE(dialog->previewDocument());
+    EXPECT_GE(dialog->previewDocument()->pageCount(), 1);
+    // Terms on: the first record is chosen and passed; banking on: "None" chosen.
+    EXPECT_EQ(dialog->reportWrapperArguments().value(QStringLiteral("termsAndConditions")),
+              QVariant::fromValue(*terms->termsAndConditionsID()));
+    auto *bank = view->findChild<QComboBox *>(QStringLiteral("bankAccountPopUp"));
+    EXPECT_EQ(bank->currentText(), QStringLiteral("None"));
+    saveScreenshot(view, QStringLiteral("ZVBRDocumentEditPreviewViewController"));
+
+    {
+        // Creating without an account is refused before anything is made.
+        ScriptedInteraction script;
+        script.acknowledge();
+        dialog->createPDFAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("No bank account selected!"));
+        EXPECT_FALSE(document->isLocked());
+    }
+
+    // Header text: cleared with its option.
+    QCheckBox *header = dialog->optionControl(QStringLiteral("changeHeaderText"));
+    auto *headerField = view->findChild<QLineEdit *>(QStringLiteral("headerTextField"));
+    headerField->setText(QStringLiteral("Estimate"));
+    dialog->headerTextDidEndEditing();
+    EXPECT_EQ(dialog->reportWrapperArguments().value(QStringLiteral("headerText")), QStringLiteral("Estimate"));
+    header->click();
+    EXPECT_TRUE(headerField->text().isEmpty());
+    EXPECT_FALSE(headerField->isEnabled());
+    EXPECT_FALSE(dialog->reportWrapperArguments().contains(QStringLiteral("headerText")));
+
+    // Saved defaults never hold records.
+    bank->setCurrentIndex(2);
+    dialog->bankAccountPopUpAction();
+    EXPECT_EQ(dialog->reportWrapperArguments().value(QStringLiteral("bankAccount")), QVariant::fromValue(*account->bankAccountID()));
+    dialog->saveTemplateOptionsButtonAction();
+    const QVariantMap saved = ZVBRDefaults::sharedDefaults()->templateOptionDataForReportWrapperName(QStringLiteral("Quote")).toMap();
+    EXPECT_FALSE(saved.contains(QStringLiteral("bankAccount")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("termsAndConditions")));
+    EXPECT_EQ(saved.value(QStringLiteral("changeHeaderText")), false);
+
+    // A template without options offers nothing.
+    auto *templates = view->findChild<QComboBox *>(QStringLiteral("templatePopUp"));
+    templates->setCurrentIndex(1);
+    dialog->templatePopUpDidChange();
+    for (QCheckBox *box : dialog->optionControls())
+        EXPECT_FALSE(box->isEnabled() || box->isChecked()) << box->objectName().toStdString();
+    EXPECT_TRUE(dialog->reportWrapperArguments().isEmpty());
+    // Back to the first: its saved defaults come back.
+    templates->setCurrentIndex(0);
+    dialog->templatePopUpDidChange();
+    EXPECT_FALSE(dialog->optionControl(QStringLiteral("changeHeaderText"))->isChecked());
+    EXPECT_TRUE(dialog->optionControl(QStringLiteral("showSku"))->isChecked());
+
+    // Create with an account: stored, remembered, numbered.
+    bank->setCurrentIndex(2);
+    dialog->bankAccountPopUpAction();
+    dialog->createPDFAction();
+    EXPECT_TRUE(document->isLocked());
+    EXPECT_EQ(document->estimateNumber(), QStringLiteral("1"));
+    EXPECT_EQ(document->reportWrapperName(), QStringLiteral("Quote"));
+    EXPECT_FALSE(document->reportWrapperArguments().contains(QStringLiteral("bankAccount")));
+}
+
+TEST_F(PDFScreensTest, PendingStockMovesOnlyAfterThePDFIsMade)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    product->setIsInventoried(true);
+    const qint64 warehouse = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+    auto invoice = ZVBRDocument::initWithEstimate(newEstimate(false, QStringLiteral("Widgets")));
+    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+    invoice->setWarehouseID(warehouse);
+    auto line = ZVBRLineItem::createLineItemForDocument(invoice, product);
+    line->setUnits(D("4"));
+    ASSERT_TRUE(save());
+    // Stock below zero counts as none: nothing is fulfilled from it.
+    product->removeStockFromWarehouseID(warehouse, D("3"));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(invoice->hasPendingLineItems());
+
+    // A template that fails: the question is asked, nothing is made, no stock moves.
+    QFile broken(QDir(userTemplates.path()).filePath(QStringLiteral("broken.html")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<script type=\"application/x-report-info\">{\"DisplayName\": \"Broken\", \"TypeIdentifier\": \"Estimate\","
+                 " \"Behaviors\": [\"MCReportOnePrintBehavior\"], \"Info\": {\"ZVBRDocumentType\": \"Invoice\"}}</script>"
+                 "{{#if object.name}}");
+    broken.close();
+    auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(invoice);
+    QWidget *view = dialog->view();
+    auto *templates = view->findChild<QComboBox *>(QStringLiteral("templatePopUp"));
+    ASSERT_EQ(templates->count(), 2);
+    templates->setCurrentIndex(1);
+    dialog->templatePopUpDidChange();
+    ASSERT_EQ(dialog->selectedReportWrapper()->displayName(), QStringLiteral("Broken"));
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(1).acknowledge();
+        dialog->createPDFAction();
+        ASSERT_EQ(script.alerts().size(), 2);
+        EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Line items with pending stock detected on invoice..."));
+        EXPECT_EQ(script.alerts().first().alert.accessory.popUpTitles.size(), 3);
+        EXPECT_EQ(script.alerts().last().alert.messageText, QStringLiteral("Error creating PDF..."));
+    }
+    EXPECT_FALSE(invoice->isLocked());
+    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("0"));
+    EXPECT_EQ(ZVBRNumberingManager(&db->context()).nextNumberForTypeString(QStringLiteral("2")), QStringLiteral("1"));
+
+    // Available stock only: below zero gives nothing to fulfil.
+    ZVBRDocumentEditPreviewViewController::fulfillPendingStock(*invoice, ZVBRDocumentEditPreviewViewController::FulfillAvailableStock);
+    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("0"));
+
+    // The built-in template works: the PDF is made, then all stock fulfilled.
+    templates->setCurrentIndex(0);
+    dialog->templatePopUpDidChange();
+    dialog->optionControl(QStringLiteral("showBankingDetails"))->click();
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(1);
+        dialog->createPDFAction();
+    }
+    EXPECT_TRUE(invoice->isLocked());
+    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("4"));
+}

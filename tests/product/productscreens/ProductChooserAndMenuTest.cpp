@@ -1,0 +1,318 @@
+#include "ProductScreensFixture.h"
+
+#include "DLPObjectContext.h"
+#include "DLPreferences.h"
+#include "GWEstimate.h"
+#include "GWProductService.h"
+#include "ZVBRDocument.h"
+#include "ZVBRFeature.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRProductEditBuyingViewController.h"
+#include "ZVBRProductEditDialogController.h"
+#include "ZVBRProductEditSellingViewController.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRProductServiceSelectionHandler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class ProductChooserAndMenuTest : public ProductScreensFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (const auto &chooser : choosers)
+            chooser->close();
+        choosers.clear();
+        for (auto *editor : openEditors())
+            editor->close();
+        ProductScreensFixture::TearDown();
+    }
+    std::shared_ptr<ZVBRProductServiceSelectionDialogController>
+    openChooser(ZVBRProductServiceSelectionHandler *handler)
+    {
+        auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(handler);
+        chooser->runWindow([this](qint64 result) { lastResult = result; });
+        choosers.append(chooser);
+        return chooser;
+    }
+    static QStringList names(const QList<std::shared_ptr<GWProductService>> &rows)
+    {
+        QStringList result;
+        for (const auto &row : rows)
+            result.append(row->name());
+        return result;
+    }
+    static int rowOf(const std::shared_ptr<ZVBRProductServiceSelectionDialogController> &chooser,
+                     const QString &name)
+    {
+        return int(names(chooser->tableData()).indexOf(name));
+    }
+    // The product editors open as windows.
+    static QList<ZVBRProductEditDialogController *> openEditors()
+    {
+        QList<ZVBRProductEditDialogController *> editors;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *editor = dynamic_cast<ZVBRProductEditDialogController *>(
+                WindowController::controllerForWindow(window));
+            if (editor && editor->isRunning())
+                editors.append(editor);
+        }
+        return editors;
+    }
+    QAction *menuEntry(const QString &title)
+    {
+        plugin->addSubmenusForPluginsMenu(&hostMenu);
+        for (QAction *action : hostMenu.actions().last()->menu()->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QList<std::shared_ptr<ZVBRProductServiceSelectionDialogController>> choosers;
+    qint64 lastResult = -1;
+    QMenu hostMenu;
+};
+
+// A handler that closes the chooser and keeps what it was given.
+class ClosingHandler : public ZVBRProductServiceSelectionHandler
+{
+public:
+    QString zvbrProductServiceSelectionHandlerActionName() const override
+    {
+        return QStringLiteral("Choose");
+    }
+    void
+    zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
+    {
+        chosen = products;
+    }
+    QList<std::shared_ptr<ZVBRProductService>> chosen;
+};
+
+} // namespace
+
+TEST_F(ProductChooserAndMenuTest, ListsSearchesAndFiltersProducts)
+{
+    auto cafe = makeProduct(QStringLiteral("Café au lait"));
+    cafe->setIdCode(QStringLiteral("CAF-1"));
+    auto tea = makeProduct(QStringLiteral("Tea"));
+    tea->setDetails(QStringLiteral("Green, loose leaf"));
+    auto grouping = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Drinks"), true);
+    ASSERT_TRUE(grouping);
+    tea->setProductGrouping(grouping);
+    ASSERT_TRUE(save());
+
+    auto chooser = openChooser(nullptr);
+    const QStringList all = names(chooser->tableData());
+    EXPECT_TRUE(all.contains("Café au lait"));
+    EXPECT_TRUE(all.contains("Tea"));
+    QStringList sorted = all;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    EXPECT_EQ(all, sorted);
+    EXPECT_FALSE(chooser->selectButton()->isEnabled());
+
+    const QList<std::pair<QString, QStringList>> searches {
+        {QStringLiteral("cafe"), {"Café au lait"}}, // accents and case ignored
+        {QStringLiteral("caf-"), {"Café au lait"}}, // the ID code
+        {QStringLiteral("LOOSE"), {"Tea"}}, // the description
+        {QStringLiteral("nothing like it"), {}},
+    };
+    for (const auto &[text, expected] : searches) {
+        SCOPED_TRACE(text.toStdString());
+        chooser->searchField()->setText(text);
+        EXPECT_EQ(names(chooser->tableData()), expected);
+    }
+    chooser->searchField()->clear();
+    EXPECT_EQ(names(chooser->tableData()), all);
+
+    auto *groupings = chooser->groupingPopUp();
+    const int drinks = groupings->findText(QStringLiteral("Drinks"));
+    ASSERT_GE(drinks, 0);
+    groupings->setCurrentIndex(drinks);
+    chooser->setFilteredGroupingID(groupings->currentData());
+    EXPECT_EQ(names(chooser->tableData()), QStringList({"Tea"}));
+    chooser->selectRows({0});
+    EXPECT_TRUE(chooser->selectButton()->isEnabled());
+    saveScreenshot(chooser->window(),
+                   QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+
+    // Without a handler the action closes with result 1; the opener reads the row.
+    chooser->selectButtonAction();
+    EXPECT_FALSE(chooser->isRunning());
+    EXPECT_EQ(lastResult, 1);
+}
+
+TEST_F(ProductChooserAndMenuTest, HandlerDecidesTitleSelectionAndClosing)
+{
+    ClosingHandler handler;
+    auto chooser = openChooser(&handler);
+    EXPECT_EQ(chooser->selectButton()->text(), "Choose");
+    EXPECT_EQ(chooser->tableView()->selectionMode(), QAbstractItemView::SingleSelection);
+    chooser->selectRows({rowOf(chooser, QStringLiteral("Widget"))});
+    chooser->selectButtonAction();
+    ASSERT_EQ(handler.chosen.size(), 1);
+    EXPECT_EQ(handler.chosen.first()->name(), "Widget");
+    EXPECT_FALSE(chooser->isRunning());
+}
+
+TEST_F(ProductChooserAndMenuTest, DeletesSelectedProductsAfterAsking)
+{
+    makeProduct(QStringLiteral("Old stock"));
+    auto chooser = openChooser(nullptr);
+    chooser->selectRows({rowOf(chooser, QStringLiteral("Old stock"))});
+    interaction->pressButton(QStringLiteral("Cancel"));
+    chooser->tableControlAction(1);
+    EXPECT_GE(rowOf(chooser, QStringLiteral("Old stock")), 0);
+    interaction->pressButton(QStringLiteral("Delete"));
+    chooser->tableControlAction(1);
+    EXPECT_EQ(rowOf(chooser, QStringLiteral("Old stock")), -1);
+    ASSERT_EQ(interaction->alerts().size(), 2);
+    EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+              "Do you wish to delete the selected product(s)?");
+}
+
+TEST_F(ProductChooserAndMenuTest, EditProductsOpensTheChooserAndTheEditor)
+{
+    QAction *entry = menuEntry(QStringLiteral("Edit products..."));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(selector->selectButton()->text(), "Edit product...");
+    EXPECT_EQ(selector->tableView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    // Nothing chosen: nothing happens.
+    plugin->zvbrHandleProductSelection({});
+    EXPECT_TRUE(openEditors().isEmpty());
+
+    // Two chosen: the first opens; the chooser stays.
+    selector->selectRows({rowOf(selector, QStringLiteral("Installation")),
+                          rowOf(selector, QStringLiteral("Widget"))});
+    selector->selectButtonAction();
+    ASSERT_EQ(openEditors().size(), 1);
+    ZVBRProductEditDialogController *editor = openEditors().first();
+    EXPECT_EQ(editor->product()->name(), "Installation");
+    EXPECT_TRUE(selector->isRunning());
+
+    // The chooser reloads the catalogue once the editor closes.
+    makeProduct(QStringLiteral("Fitting"));
+    EXPECT_EQ(rowOf(selector, QStringLiteral("Fitting")), -1);
+    editor->close();
+    EXPECT_GE(rowOf(selector, QStringLiteral("Fitting")), 0);
+
+    selector->close();
+    EXPECT_FALSE(plugin->activeProductSelector());
+}
+
+TEST_F(ProductChooserAndMenuTest, EditProductsNeedsTheRight)
+{
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.ProductEdit"))
+                    ->setActiveForAllUsers(true));
+    plugin->updateUserRights();
+    interaction->acknowledge();
+    plugin->editProducts();
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+              "You do not have permission to edit products.\nPlease consult your database "
+              "administrator.");
+    EXPECT_FALSE(plugin->activeProductSelector());
+}
+
+TEST_F(ProductChooserAndMenuTest, PricesOfNewLinesFollowTheEditedProduct)
+{
+    // From the menu: find the product, set its buying and selling, and a new line follows.
+    menuEntry(QStringLiteral("Edit products..."))->trigger();
+    auto selector = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    ASSERT_TRUE(selector);
+    QTest::keyClicks(selector->searchField(), QStringLiteral("widg"));
+    ASSERT_EQ(names(selector->tableData()), QStringList({"Widget"}));
+    selector->selectRows({0});
+    selector->selectButtonAction();
+    ASSERT_EQ(openEditors().size(), 1);
+    ZVBRProductEditDialogController *editor = openEditors().first();
+    auto product = editor->product();
+
+    const auto typeInto = [](ViewController &tab, const char *name, const QString &text) {
+        auto *field = tab.view()->findChild<QLineEdit *>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    typeInto(*editor->buyingViewController(), "buyPriceTextField", QStringLiteral("8"));
+    editor->showTabViewWithIdentifier(QStringLiteral("Selling"));
+    typeInto(*editor->sellingViewController(), "markupTextField", QStringLiteral("25"));
+    EXPECT_EQ(product->salePrice(), D("10"));
+    editor->close();
+    ASSERT_TRUE(save());
+
+    auto document = ZVBRDocument::initWithEstimate(db->estimate);
+    auto line = ZVBRLineItem::createLineItemForDocument(
+        document, ZVBRProductService::initWithProductServiceID(product->productServiceID()));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->salePrice(), D("10"));
+    EXPECT_EQ(line->costOfGoods(), D("8"));
+}
+
+TEST_F(ProductChooserAndMenuTest, GeneralSettingsOpensThePluginsPreferencePane)
+{
+    QAction *entry = menuEntry(QStringLiteral("General settings..."));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    DLPreferences *preferences = DLPreferences::preferencesForDocument(nullptr);
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->selectedPane(),
+              preferences->paneWithIdentifier(QStringLiteral("ZVBRGeneralPreference")));
+    EXPECT_NE(preferences->selectedPane(), nullptr);
+    EXPECT_TRUE(preferences->window()->isVisible());
+    preferences->window()->close();
+}
+
+TEST_F(ProductChooserAndMenuTest, NewProductOpensInTheEditorAndJoinsTheList)
+{
+    auto chooser = openChooser(nullptr);
+    const auto before = chooser->productData().size();
+    chooser->tableControlAction(0);
+    EXPECT_EQ(chooser->productData().size(), before + 1);
+    ASSERT_EQ(openEditors().size(), 1);
+    ZVBRProductEditDialogController *editor = openEditors().first();
+    editor->product()->setName(QStringLiteral("Zebra crossing"));
+    editor->close();
+    EXPECT_EQ(names(chooser->productData()).last(), "Zebra crossing");
+}
+
+TEST_F(ProductChooserAndMenuTest, ALaterChooserIsNotClearedByAnEarlierOneClosing)
+{
+    plugin->editProducts();
+    auto earlier = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    plugin->editProducts();
+    auto later = std::dynamic_pointer_cast<ZVBRProductServiceSelectionDialogController>(
+        plugin->activeProductSelector());
+    ASSERT_TRUE(earlier);
+    ASSERT_TRUE(later);
+    EXPECT_NE(earlier, later);
+    earlier->close();
+    EXPECT_EQ(plugin->activeProductSelector(), later);
+    later->close();
+    EXPECT_FALSE(plugin->activeProductSelector());
+}

@@ -1,0 +1,277 @@
+#include "ProductScreensFixture.h"
+
+#include "ZVBRProductEditAccountingViewController.h"
+#include "ZVBRProductEditDialogController.h"
+#include "ZVBRProductEditGeneralViewController.h"
+#include "ZVBRProductService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class ProductEditDialogTest : public ProductScreensFixture
+{
+protected:
+    template<class T = QWidget>
+    T *generalControl(const std::shared_ptr<ZVBRProductEditDialogController> &editor,
+                      const char *name)
+    {
+        return editor->generalViewController()->view()->findChild<T *>(QString::fromLatin1(name));
+    }
+    void chooseType(const std::shared_ptr<ZVBRProductEditDialogController> &editor, int index)
+    {
+        generalControl<QComboBox>(editor, "typePopUp")->setCurrentIndex(index);
+        editor->generalViewController()->typePopUpAction();
+    }
+    void click(const std::shared_ptr<ZVBRProductEditDialogController> &editor, const char *box)
+    {
+        generalControl<QCheckBox>(editor, box)->click();
+    }
+};
+
+const QStringList Extras {"Extra fields", "Accounting"};
+
+struct TabCase
+{
+    const char *name;
+    int kind; // 0 product, 1 service, 2 package
+    bool bought;
+    bool sold;
+    bool inventoried;
+    bool stockControl;
+    QStringList tabs;
+};
+
+} // namespace
+
+TEST_F(ProductEditDialogTest, TabsFollowKindAndFlags)
+{
+    const QList<TabCase> cases {
+        {"bought, sold, inventoried", 0, true, true, true, true,
+         QStringList {"General", "Buying", "Selling", "Stock", "Availability"} + Extras},
+        {"bought and inventoried", 0, true, false, true, true,
+         QStringList {"General", "Buying", "Stock", "Availability"} + Extras},
+        {"sold only", 0, false, true, false, true, QStringList {"General", "Selling"} + Extras},
+        {"inventoried only", 0, false, false, true, true,
+         QStringList {"General", "Stock", "Availability"} + Extras},
+        {"nothing", 0, false, false, false, true, QStringList {"General"} + Extras},
+        {"package once bought, sold, inventoried", 2, true, true, true, true,
+         QStringList {"General", "Components", "Selling", "Stock", "Availability"} + Extras},
+        {"package neither sold nor inventoried", 2, true, false, false, true,
+         QStringList {"General", "Components"} + Extras},
+        {"service, inventoried flag stored", 1, true, true, true, true,
+         QStringList {"General", "Buying", "Selling"} + Extras},
+        {"stock control off", 0, true, true, true, false,
+         QStringList {"General", "Buying", "Selling"} + Extras},
+    };
+    for (const TabCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        enableStockControl(c.stockControl);
+        auto product = makeProduct(QString::fromLatin1(c.name), c.kind == 1 ? 3 : 2);
+        product->setIsBought(c.bought);
+        product->setIsSold(c.sold);
+        product->setIsInventoried(c.inventoried);
+        product->setIsBuiltProduct(c.kind == 2);
+        auto editor = openEditor(product);
+        EXPECT_EQ(editor->tabIdentifiers(), c.tabs);
+        EXPECT_EQ(editor->selectedTabIdentifier(), "General");
+        editor->close();
+    }
+}
+
+TEST_F(ProductEditDialogTest, GeneralTabChangesReshapeTheTabs)
+{
+    auto product = wrap(db->product);
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    ASSERT_EQ(editor->selectedTabIdentifier(), "Buying");
+
+    // Package: Components takes Buying's place, and the bought box is off and disabled.
+    chooseType(editor, 2);
+    EXPECT_TRUE(product->isBuiltProduct());
+    EXPECT_EQ(product->typeCode(), 2);
+    EXPECT_EQ(editor->tabIdentifiers(),
+              QStringList({"General", "Components", "Selling", "Stock", "Availability"}) + Extras);
+    EXPECT_FALSE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isEnabled());
+    EXPECT_FALSE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isChecked());
+
+    // Back to Product: the stored bought flag shows again, and Buying with it.
+    chooseType(editor, 0);
+    EXPECT_TRUE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isEnabled());
+    EXPECT_TRUE(generalControl<QCheckBox>(editor, "isBoughtCheckBox")->isChecked());
+    EXPECT_EQ(editor->tabIdentifiers(),
+              QStringList({"General", "Buying", "Selling", "Stock", "Availability"}) + Extras);
+
+    editor->showTabViewWithIdentifier(QStringLiteral("General"));
+    // Not sold: Selling goes; Stock comes back one place earlier.
+    click(editor, "isSoldCheckBox");
+    EXPECT_FALSE(product->isSold());
+    click(editor, "isInventoriedCheckBox");
+    EXPECT_EQ(editor->tabIdentifiers(), QStringList({"General", "Buying"}) + Extras);
+    click(editor, "isInventoriedCheckBox");
+    EXPECT_EQ(editor->tabIdentifiers(),
+              QStringList({"General", "Buying", "Stock", "Availability"}) + Extras);
+
+    // Service: cannot be inventoried; the stock tabs disappear.
+    chooseType(editor, 1);
+    EXPECT_EQ(product->typeCode(), 3);
+    EXPECT_FALSE(generalControl<QCheckBox>(editor, "isInventoriedCheckBox")->isEnabled());
+    EXPECT_FALSE(generalControl<QCheckBox>(editor, "isInventoriedCheckBox")->isChecked());
+    EXPECT_EQ(editor->tabIdentifiers(), QStringList({"General", "Buying"}) + Extras);
+}
+
+TEST_F(ProductEditDialogTest, ShowsTabsByIdentifierOnly)
+{
+    auto product = wrap(db->product);
+    product->setIsInventoried(false);
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Availability")); // not shown
+    EXPECT_EQ(editor->selectedTabIdentifier(), "General");
+    editor->showTabViewWithIdentifier(QStringLiteral("Accounting"));
+    EXPECT_EQ(editor->selectedTabIdentifier(), "Accounting");
+    editor->showTabViewWithIdentifier(QString());
+    EXPECT_EQ(editor->selectedTabIdentifier(), "Accounting");
+}
+
+TEST_F(ProductEditDialogTest, ModelOpensTheEditorOnTheAvailabilityTab)
+{
+    auto product = wrap(db->product);
+    qint64 result = -1;
+    product->showEditDialogWithTabViewIdentifier(QStringLiteral("Availability"),
+                                                 [&](qint64 r) { result = r; });
+    QWidget *window = QApplication::activeWindow();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == product->name())
+            window = top;
+    }
+    ASSERT_NE(window, nullptr);
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabView"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Availability");
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    window->close();
+    runPostedEvents();
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(ProductEditDialogTest, NameRetitlesTheWindowAndFieldsWriteThrough)
+{
+    auto product = makeProduct(QString());
+    auto editor = openEditor(product);
+    EXPECT_EQ(editor->window()->windowTitle(), "");
+    auto *name = generalControl<QLineEdit>(editor, "nameTextField");
+    QTest::keyClicks(name, QStringLiteral("Ab"));
+    EXPECT_EQ(editor->window()->windowTitle(), "Ab");
+    EXPECT_EQ(product->name(), "Ab");
+    QTest::keyClicks(generalControl<QLineEdit>(editor, "skuNumberTextField"),
+                     QStringLiteral("S-1"));
+    EXPECT_EQ(product->sku(), "S-1");
+    product->setName(QStringLiteral("Garden bench"));
+    saveScreenshot(editor->window(), QStringLiteral("ZVBRProductEditDialogController"));
+}
+
+TEST_F(ProductEditDialogTest, GroupingPopUpShowsAndStoresTheGrouping)
+{
+    auto product = wrap(db->product);
+    auto editor = openEditor(product);
+    auto *popUp = generalControl<QComboBox>(editor, "productGroupingPopUp");
+    EXPECT_EQ(popUp->currentText(), "None");
+    if (popUp->count() > 2) {
+        popUp->setCurrentIndex(2);
+        editor->generalViewController()->popUpDidChange();
+        EXPECT_TRUE(product->productGroupingID().has_value());
+        popUp->setCurrentIndex(0);
+        editor->generalViewController()->popUpDidChange();
+        EXPECT_FALSE(product->productGroupingID().has_value());
+    }
+}
+
+TEST_F(ProductEditDialogTest, AccountingShowsNotApplicableForWhatDoesNotApply)
+{
+    auto service = wrap(db->service);
+    service->setIsBought(false);
+    service->setIsSold(true);
+    service->setSalesAccountCode(QStringLiteral("4100"));
+    service->setCogsAccountCode(QStringLiteral("5100"));
+    auto editor = openEditor(service);
+    editor->showTabViewWithIdentifier(QStringLiteral("Accounting"));
+    QWidget *view = editor->additionalViewControllers().last()->view();
+    auto *sales = view->findChild<QLineEdit *>(QStringLiteral("salesAccountTextField"));
+    auto *cos = view->findChild<QLineEdit *>(QStringLiteral("cosAccountTextField"));
+    auto *soh = view->findChild<QLineEdit *>(QStringLiteral("sohAccountTextField"));
+    EXPECT_EQ(sales->text(), "4100");
+    EXPECT_TRUE(cos->text().isEmpty());
+    EXPECT_EQ(cos->placeholderText(), "N/A");
+    EXPECT_FALSE(cos->isEnabled());
+    EXPECT_EQ(soh->placeholderText(), "N/A");
+    saveScreenshot(view, QStringLiteral("ZVBRProductEditAccountingViewController"));
+
+    // Not sold any more: N/A, the code kept; sold again: the code is back.
+    service->setIsSold(false);
+    editor->showTabViewWithIdentifier(QStringLiteral("General"));
+    editor->showTabViewWithIdentifier(QStringLiteral("Accounting"));
+    EXPECT_EQ(sales->placeholderText(), "N/A");
+    EXPECT_EQ(service->salesAccountCode(), "4100");
+    service->setIsSold(true);
+    editor->showTabViewWithIdentifier(QStringLiteral("General"));
+    editor->showTabViewWithIdentifier(QStringLiteral("Accounting"));
+    EXPECT_EQ(sales->text(), "4100");
+    QTest::keyClicks(sales, QStringLiteral("9"));
+    EXPECT_EQ(service->salesAccountCode(), "41009");
+}
+
+TEST_F(ProductEditDialogTest, ExtraFieldsWriteThrough)
+{
+    auto product = wrap(db->product);
+    product->setExtra(2, QStringLiteral("blue"));
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Extra fields"));
+    QWidget *view = editor->additionalViewControllers().first()->view();
+    auto *second = view->findChild<QLineEdit *>(QStringLiteral("extraField2TextField"));
+    EXPECT_EQ(second->text(), "blue");
+    QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("extraField5TextField")),
+                     QStringLiteral("x"));
+    EXPECT_EQ(product->extra(5), "x");
+    saveScreenshot(view, QStringLiteral("ZVBRProductEditExtraFieldsViewController"));
+}
+
+TEST_F(ProductEditDialogTest, PictureIsChosenFromAFileAndCleared)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("bench.png"));
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    const QString notAPicture = folder.filePath(QStringLiteral("notes.png"));
+    QFile file(notAPicture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+
+    auto product = wrap(db->product);
+    auto editor = openEditor(product);
+    auto general = editor->generalViewController();
+    interaction->chooseFiles({picture});
+    general->chooseImage();
+    EXPECT_EQ(product->imageObject().size(), QSize(40, 20));
+    EXPECT_FALSE(generalControl<QLabel>(editor, "productImageView")->pixmap().isNull());
+    saveScreenshot(editor->window(), QStringLiteral("ZVBRProductEditGeneralViewController"));
+
+    // A file that is no picture is refused and the picture kept.
+    interaction->chooseFiles({notAPicture}).acknowledge();
+    general->chooseImage();
+    EXPECT_EQ(interaction->alerts().size(), 1);
+    EXPECT_FALSE(product->imageObject().isNull());
+
+    general->clearImage();
+    EXPECT_TRUE(product->imageObject().isNull());
+}

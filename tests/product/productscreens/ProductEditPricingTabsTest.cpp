@@ -1,0 +1,282 @@
+#include "ProductScreensFixture.h"
+
+#include "GWOrganization.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRProductEditBuyingBreakpointSubViewController.h"
+#include "ZVBRProductEditBuyingSupplierSubViewController.h"
+#include "ZVBRProductEditBuyingViewController.h"
+#include "ZVBRProductEditDialogController.h"
+#include "ZVBRProductEditSellingBreakpointSubViewController.h"
+#include "ZVBRProductEditSellingViewController.h"
+#include "ZVBRProductService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class ProductEditPricingTabsTest : public ProductScreensFixture
+{
+protected:
+    template<class T = QLineEdit>
+    static T *control(const std::shared_ptr<ViewController> &controller, const char *name)
+    {
+        T *found = controller->view()->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // Types into the field as a user would and ends the editing with Return.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    static void selectRows(QTableView *table, const QList<int> &rows)
+    {
+        table->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select
+                                                | QItemSelectionModel::Rows);
+    }
+    std::shared_ptr<ZVBRProductEditBuyingViewController>
+    openBuying(const std::shared_ptr<ZVBRProductService> &product)
+    {
+        auto editor = openEditor(product);
+        editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+        return editor->buyingViewController();
+    }
+    std::shared_ptr<ZVBRProductEditSellingViewController>
+    openSelling(const std::shared_ptr<ZVBRProductService> &product)
+    {
+        auto editor = openEditor(product);
+        editor->showTabViewWithIdentifier(QStringLiteral("Selling"));
+        return editor->sellingViewController();
+    }
+};
+
+} // namespace
+
+TEST_F(ProductEditPricingTabsTest, BuyingUnitsPricesAndCurrency)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto buying = openBuying(product);
+    type(control(buying, "buyingUnitsTextField"), QStringLiteral("box"));
+    type(control(buying, "sellingUnitsTextField"), QStringLiteral("bottle"));
+    type(control(buying, "unitConversionTextField"), QStringLiteral("12"));
+    EXPECT_EQ(product->buyingUnit(), "box");
+    EXPECT_EQ(product->unitConversionValue(), D("12"));
+    EXPECT_EQ(control<QLabel>(buying, "unitConversionBuyLabel")->text(), "1 box =");
+    EXPECT_EQ(control<QLabel>(buying, "unitConversionSellLabel")->text(), "bottle");
+    EXPECT_EQ(control<QLabel>(buying, "buyPriceUnitsLabel")->text(), "per box");
+    EXPECT_EQ(control<QLabel>(buying, "additionalCostsUnitLabel")->text(), "per box");
+
+    // A negative price is stored as 0; additional costs of 0 are removed.
+    type(control(buying, "buyPriceTextField"), QStringLiteral("-4"));
+    EXPECT_EQ(product->buyPrice(), D("0"));
+    type(control(buying, "buyPriceTextField"), QStringLiteral("24.5"));
+    type(control(buying, "additionalCostsTextField"), QStringLiteral("1.5"));
+    EXPECT_EQ(product->buyPrice(), D("24.5"));
+    EXPECT_EQ(product->plussage(), D("1.5"));
+    EXPECT_EQ(product->costOfGoodsPerSellingUnit(), D("2.17"));
+    saveScreenshot(buying->view(), QStringLiteral("ZVBRProductEditBuyingViewController"));
+
+    // Another currency keeps the figures as they are.
+    auto currency = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    currency->setActive(true);
+    ASSERT_TRUE(currency->setRate(D("0.7")));
+    ASSERT_TRUE(currency->saveChanges());
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    buying = editor->buyingViewController();
+    auto *currencyPopUp = control<QComboBox>(buying, "currencyPopUp");
+    const int usd = currencyPopUp->findText(QStringLiteral("USD"));
+    ASSERT_GE(usd, 0);
+    currencyPopUp->setCurrentIndex(usd);
+    buying->currencyPopUpAction();
+    EXPECT_EQ(product->currencyCode(), "USD");
+    EXPECT_EQ(product->buyPrice(), D("24.5"));
+    EXPECT_TRUE(control(buying, "buyPriceTextField")->text().contains(QStringLiteral("24.50")));
+}
+
+TEST_F(ProductEditPricingTabsTest, BuyBreakpointRows)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto buying = openBuying(product);
+    EXPECT_FALSE(buying->breakpointViewController());
+    control<QCheckBox>(buying, "breakpointCheckBox")->click();
+    EXPECT_TRUE(product->useBreakpointBuyPricing());
+    auto breakpoints = buying->breakpointViewController();
+    ASSERT_TRUE(breakpoints);
+
+    // Remove with nothing selected keeps the (empty) list.
+    breakpoints->tableControlAction(1);
+    EXPECT_TRUE(product->buyPricingData().isEmpty());
+    breakpoints->tableControlAction(0);
+    breakpoints->tableControlAction(0);
+    ASSERT_EQ(breakpoints->tableData().size(), 2);
+    const QVariantMap added = breakpoints->tableData().first().toMap();
+    EXPECT_EQ(decimalFromVariant(added.value(QStringLiteral("quantity"))), D("0"));
+    EXPECT_EQ(decimalFromVariant(added.value(QStringLiteral("buyPrice"))), D("10"));
+
+    breakpoints->tableViewSetObjectValue(QStringLiteral("10"), QStringLiteral("quantity"), 0);
+    breakpoints->tableViewSetObjectValue(QStringLiteral("8"), QStringLiteral("buyPrice"), 0);
+    breakpoints->tableViewSetObjectValue(QStringLiteral("5"), QStringLiteral("quantity"), 1);
+    breakpoints->tableViewSetObjectValue(QStringLiteral("9"), QStringLiteral("buyPrice"), 1);
+    breakpoints->tableViewSetObjectValue(QStringLiteral("lots"), QStringLiteral("buyPrice"),
+                                         1); // not a number
+    // The table keeps its order; pricing sorts at once.
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("quantity"))),
+              D("10"));
+    EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("4")), D("10"));
+    EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("6")), D("9"));
+    EXPECT_EQ(product->buyPriceForBuyingUnitQuantity(D("12")), D("8"));
+
+    control<QCheckBox>(breakpoints, "includeInSalesCalcCheckBox")->click();
+    EXPECT_TRUE(product->includeBreakpointBuyPricingInSalePriceCalculation());
+    saveScreenshot(buying->view(),
+                   QStringLiteral("ZVBRProductEditBuyingBreakpointSubViewController"));
+
+    selectRows(breakpoints->tableView(), {0, 1});
+    breakpoints->tableControlAction(1);
+    EXPECT_TRUE(product->buyPricingData().isEmpty());
+
+    control<QCheckBox>(buying, "breakpointCheckBox")->click();
+    EXPECT_FALSE(product->useBreakpointBuyPricing());
+    EXPECT_FALSE(buying->breakpointViewController());
+}
+
+TEST_F(ProductEditPricingTabsTest, SupplierPartOnlyForProductsWithSupplierOrders)
+{
+    auto product = wrap(db->product);
+    product->setIdCode(QStringLiteral("P-100"));
+    auto buying = openBuying(product);
+    auto supplier = buying->supplierViewController();
+    ASSERT_TRUE(supplier);
+    auto *popUp = control<QComboBox>(supplier, "supplierPopUp");
+    EXPECT_EQ(popUp->itemText(0), "No supplier");
+    ASSERT_GT(popUp->count(), 2);
+    popUp->setCurrentIndex(2);
+    supplier->supplierPopUpAction();
+    EXPECT_TRUE(product->supplierOrgID().has_value());
+    type(control(supplier, "leadTimeTextField"), QStringLiteral("14"));
+    EXPECT_EQ(product->leadTimeDays(), D("14"));
+    type(control(supplier, "supplierItemCodeTextField"), QStringLiteral("SUP-9"));
+    EXPECT_EQ(product->supplierProductCode(), "SUP-9");
+    saveScreenshot(buying->view(),
+                   QStringLiteral("ZVBRProductEditBuyingSupplierSubViewController"));
+    // Emptied: the ID code is in force again and shows.
+    auto *code = control(supplier, "supplierItemCodeTextField");
+    code->selectAll();
+    QTest::keyClick(code, Qt::Key_Delete);
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(code->text(), "P-100");
+    EXPECT_EQ(product->supplierProductCode(), "P-100");
+
+    auto service = wrap(db->service);
+    service->setIsBought(true);
+    EXPECT_FALSE(openBuying(service)->supplierViewController());
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(false));
+    EXPECT_FALSE(openBuying(product)->supplierViewController());
+}
+
+TEST_F(ProductEditPricingTabsTest, MarkupAndSalePriceSolveEachOther)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto selling = openSelling(product);
+    auto *markup = control(selling, "markupTextField");
+    auto *price = control(selling, "salePriceTextField");
+    EXPECT_TRUE(markup->isEnabled());
+
+    type(markup, QStringLiteral("50"));
+    EXPECT_EQ(product->salePrice(), D("15"));
+    EXPECT_TRUE(price->text().contains(QStringLiteral("15.00"))) << price->text().toStdString();
+
+    type(price, QStringLiteral("20"));
+    EXPECT_EQ(product->salesMarkupPercentage(), D("100"));
+    EXPECT_EQ(markup->text(), "100");
+
+    control<QCheckBox>(selling, "taxExemptCheckBox")->click();
+    EXPECT_TRUE(product->isTaxExempt());
+    type(control(selling, "suggestedUnitsTextField"), QStringLiteral("3"));
+    EXPECT_EQ(product->units(), D("3"));
+    saveScreenshot(selling->view(), QStringLiteral("ZVBRProductEditSellingViewController"));
+}
+
+TEST_F(ProductEditPricingTabsTest, WithoutCostTheMarkupIsNotApplicableAndThePriceFixed)
+{
+    auto product = wrap(db->product);
+    product->setIsBought(false);
+    auto selling = openSelling(product);
+    auto *markup = control(selling, "markupTextField");
+    EXPECT_FALSE(markup->isEnabled());
+    EXPECT_TRUE(markup->text().isEmpty());
+    EXPECT_EQ(markup->placeholderText(), "N/A");
+    EXPECT_FALSE(control<QCheckBox>(selling, "breakpointPricingCheckBox")->isEnabled());
+
+    type(control(selling, "salePriceTextField"), QStringLiteral("42"));
+    EXPECT_EQ(product->salePrice(), D("42"));
+    saveScreenshot(selling->view(), QStringLiteral("ZVBRProductEditSellingViewController-noCost"));
+
+    // Shown again the next time.
+    selling->refresh();
+    EXPECT_TRUE(control(selling, "salePriceTextField")->text().contains(QStringLiteral("42.00")));
+}
+
+TEST_F(ProductEditPricingTabsTest, MarkupBreakpointsShowTheirPrice)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    product->setSalesMarkupPercentage(D("50"));
+    auto selling = openSelling(product);
+    control<QCheckBox>(selling, "breakpointPricingCheckBox")->click();
+    auto breakpoints = selling->breakpointViewController();
+    ASSERT_TRUE(breakpoints);
+
+    breakpoints->tableControlAction(0);
+    breakpoints->tableControlAction(0);
+    const QVariantMap added = breakpoints->tableData().first().toMap();
+    EXPECT_EQ(decimalFromVariant(added.value(QStringLiteral("markup"))), D("50"));
+    EXPECT_EQ(decimalFromVariant(added.value(QStringLiteral("quantity"))), D("0"));
+    breakpoints->tableViewSetObjectValue(QStringLiteral("10"), QStringLiteral("quantity"), 1);
+    breakpoints->tableViewSetObjectValue(QStringLiteral("20"), QStringLiteral("markup"), 1);
+
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(0, QStringLiteral("salePrice"))),
+              D("15"));
+    EXPECT_EQ(decimalFromVariant(breakpoints->tableViewObjectValue(1, QStringLiteral("salePrice"))),
+              D("12"));
+    EXPECT_EQ(product->salePriceForQuantity(D("12")), D("12"));
+    const QString shown = breakpoints->tableView()->model()->index(1, 2).data().toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("12.00"))) << shown.toStdString();
+    saveScreenshot(selling->view(),
+                   QStringLiteral("ZVBRProductEditSellingBreakpointSubViewController"));
+
+    // One row per press, even with two selected.
+    selectRows(breakpoints->tableView(), {0, 1});
+    breakpoints->tableControlAction(1);
+    EXPECT_EQ(product->salePricingData().size(), 1);
+}
+
+TEST_F(ProductEditPricingTabsTest, AFieldStillBeingEditedIsStoredWhenTheWindowCloses)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    auto *price = control(editor->buyingViewController(), "buyPriceTextField");
+    price->setFocus();
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("$12.40"));
+    editor->close();
+    EXPECT_EQ(product->buyPrice(), D("12.4"));
+}

@@ -1,0 +1,410 @@
+#include "ProductScreensFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWProductService.h"
+#include "PopUpButton+ZVBR.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRProductEditComponentsViewController.h"
+#include "ZVBRProductEditDialogController.h"
+#include "ZVBRProductEditStockActivityViewController.h"
+#include "ZVBRProductEditStockAvailabilityViewController.h"
+#include "ZVBRProductEditStockViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRStockAdjustment.h"
+#include "ZVBRWarehouse.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class ProductEditStockTabsTest : public ProductScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProductScreensFixture::SetUp();
+        product = wrap(db->product);
+        firstID = *first->warehouseID();
+        secondID = *second->warehouseID();
+    }
+    std::shared_ptr<ZVBRProductEditStockViewController> openStock()
+    {
+        auto editor = openEditor(product);
+        editor->showTabViewWithIdentifier(QStringLiteral("Stock"));
+        return editor->inventoryViewController();
+    }
+    // Picks the sides (none: "Received Stock" / "Write off"), types the quantity and presses
+    // the button.
+    void transfer(const std::shared_ptr<ZVBRProductEditStockViewController> &stock,
+                  std::optional<qint64> from, std::optional<qint64> to, const QString &quantity)
+    {
+        if (from)
+            ASSERT_TRUE(zvbrSelectItemWithTag(stock->fromWarehousePopUp(), *from));
+        else
+            stock->fromWarehousePopUp()->setCurrentIndex(0);
+        if (to)
+            ASSERT_TRUE(zvbrSelectItemWithTag(stock->toWarehousePopUp(), *to));
+        else
+            stock->toWarehousePopUp()->setCurrentIndex(stock->toWarehousePopUp()->count() - 1);
+        stock->transferQtyTextField()->setText(quantity);
+        stock->view()->findChild<QPushButton *>(QStringLiteral("transferStockButton"))->click();
+        EXPECT_TRUE(stock->transferQtyTextField()->text().isEmpty());
+    }
+    QList<std::shared_ptr<ZVBRStockAdjustment>> adjustments()
+    {
+        return ZVBRStockAdjustment::stockAdjustmentsForProduct(product);
+    }
+    std::shared_ptr<ZVBRProductService> makePackage(const QString &name)
+    {
+        auto package = makeProduct(name);
+        package->setIsBuiltProduct(true);
+        return package;
+    }
+    static QVariantMap componentRow(const std::shared_ptr<ZVBRProductService> &component,
+                                    const char *quantity)
+    {
+        return {{QStringLiteral("productID"), component->productServiceID()},
+                {QStringLiteral("quantity"), toVariant(D(quantity))}};
+    }
+
+    std::shared_ptr<ZVBRProductService> product;
+    qint64 firstID = 0;
+    qint64 secondID = 0;
+};
+
+struct TransferCase
+{
+    const char *name;
+    std::optional<int> from; // 0 first, 1 second, none "Received Stock"
+    std::optional<int> to; // none "Write off"
+    const char *quantity;
+    std::optional<int> answer; // the button pressed when asked (0 Yes, 1 No); none: not asked
+    const char *question; // start of the question asked
+    const char *firstLevel;
+    const char *secondLevel;
+    QStringList reasons; // of the adjustments recorded, in order
+};
+
+} // namespace
+
+TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
+{
+    const QList<TransferCase> cases {
+        {"below zero, yes",
+         0,
+         1,
+         "5",
+         0,
+         "This transfer will cause stock levels at Default Warehouse to fall below zero.",
+         "-2",
+         "5",
+         {"Transfer from Default Warehouse to Second",
+          "Transfer from Default Warehouse to Second"}},
+        {"below zero, no", 0, 1, "5", 1, "This transfer will cause stock levels", "3", "0", {}},
+        {"within stock",
+         0,
+         1,
+         "2",
+         std::nullopt,
+         "",
+         "1",
+         "2",
+         {"Transfer from Default Warehouse to Second",
+          "Transfer from Default Warehouse to Second"}},
+        {"write off",
+         0,
+         std::nullopt,
+         "1",
+         std::nullopt,
+         "",
+         "2",
+         "0",
+         {"Write off from Default Warehouse"}},
+        {"received", std::nullopt, 1, "4", std::nullopt, "", "3", "4", {"Received Second"}},
+        {"received to write off", std::nullopt, std::nullopt, "4", std::nullopt, "", "3", "0", {}},
+        {"nothing typed", 0, 1, "", std::nullopt, "", "3", "0", {}},
+        {"zero", 0, 1, "0", std::nullopt, "", "3", "0", {}},
+        {"same warehouse",
+         0,
+         0,
+         "1",
+         std::nullopt,
+         "",
+         "3",
+         "0",
+         {"Transfer from Default Warehouse to Default Warehouse",
+          "Transfer from Default Warehouse to Default Warehouse"}},
+    };
+    for (const TransferCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &adjustment : adjustments())
+            adjustment->deleteAdjustment();
+        product->setStockData({});
+        product->setStockForWarehouseID(firstID, D("3"));
+        auto stock = openStock();
+        auto interactionScript = std::make_unique<ScriptedInteraction>();
+        if (c.answer)
+            interactionScript->pressButton(*c.answer);
+        const auto id = [&](std::optional<int> side) {
+            return side ? std::optional<qint64>(*side == 0 ? firstID : secondID) : std::nullopt;
+        };
+        transfer(stock, id(c.from), id(c.to), QString::fromLatin1(c.quantity));
+        if (c.answer) {
+            ASSERT_EQ(interactionScript->alerts().size(), 1);
+            EXPECT_TRUE(interactionScript->alerts().first().alert.informativeText.startsWith(
+                QString::fromLatin1(c.question)));
+            EXPECT_EQ(interactionScript->alerts().first().alert.buttons,
+                      QStringList({"Yes", "No"}));
+        } else {
+            EXPECT_TRUE(interactionScript->alerts().isEmpty());
+        }
+        interactionScript.reset();
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D(c.firstLevel));
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D(c.secondLevel));
+        QStringList reasons;
+        for (const auto &adjustment : adjustments())
+            reasons.append(adjustment->reason());
+        EXPECT_EQ(reasons, c.reasons);
+        // The levels reached the database with the adjustments.
+        if (!c.reasons.isEmpty())
+            EXPECT_FALSE(db->context().hasChanges());
+        // The warehouse list shows the new level.
+        EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))),
+                  D(c.firstLevel));
+    }
+}
+
+TEST_F(ProductEditStockTabsTest, AsksWhenStockMayBeNeededForOpenSales)
+{
+    product->setStockForWarehouseID(firstID, D("10"));
+    addLine(db->product, 4u, "3", {{"reservedQuantity", qint64(3)}, {"warehouseID", firstID}});
+    addLine(db->product, 2u, "3", {{"warehouseID", firstID}});
+    auto stock = openStock();
+    interaction->pressButton(0);
+    transfer(stock, firstID, secondID, QStringLiteral("2"));
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+              "This stock may be required to fulfill existing sales at Default Warehouse.\nDo you "
+              "wish to proceed?");
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("2"));
+}
+
+TEST_F(ProductEditStockTabsTest, ActivityListsLinesInSellingUnitsAndAdjustments)
+{
+    product->setUnitConversionValue(D("12"));
+    addLine(db->product, 2u, "3", {{"fulfilledQuantity", qint64(3)}, {"warehouseID", firstID}});
+    addLine(db->product, 5u, "2", {{"fulfilledQuantity", qint64(2)}, {"warehouseID", secondID}});
+    addLine(db->product, 4u, "7",
+            {{"fulfilledQuantity", qint64(7)}, {"warehouseID", firstID}}); // not stock moved
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, first, ZVBRStockAdjustment::StockOut, D("1"), QStringLiteral("Broken")));
+    auto stock = openStock();
+    QList<Decimal> quantities;
+    for (const QVariant &row : stock->stockActivityTableData())
+        quantities.append(*decimalFromVariant(row.toMap().value(QStringLiteral("quantity"))));
+    std::sort(quantities.begin(), quantities.end());
+    // The supplier order's 2 buying units moved 24 selling units into stock.
+    EXPECT_EQ(quantities, QList<Decimal>({D("-3"), D("-1"), D("24")}));
+
+    stock->warehouseTableView()->selectRow(1);
+    ASSERT_EQ(stock->stockActivityTableData().size(), 1);
+    const QVariantMap received = stock->stockActivityTableData().first().toMap();
+    EXPECT_EQ(received.value(QStringLiteral("type")).toString(), "Supplier Order");
+    EXPECT_EQ(received.value(QStringLiteral("warehouseName")).toString(), "Second");
+    saveScreenshot(stock->view(), QStringLiteral("ZVBRProductEditStockViewController"));
+    stock->warehouseTableView()->clearSelection();
+    EXPECT_EQ(stock->stockActivityTableData().size(), 3);
+}
+
+TEST_F(ProductEditStockTabsTest, LocationAndThresholdPerWarehouse)
+{
+    auto stock = openStock();
+    QAbstractItemModel *model = stock->warehouseTableView()->model();
+    ASSERT_TRUE(model->setData(model->index(1, 3), QStringLiteral("4")));
+    ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("Shelf B")));
+    EXPECT_EQ(product->thresholdQuantityForWarehouseID(secondID), D("4"));
+    EXPECT_FALSE(product->thresholdQuantityForWarehouseID(firstID).has_value());
+    EXPECT_EQ(product->thresholdQuantity(), D("4"));
+    EXPECT_EQ(product->warehouseLocationForWarehouseID(secondID), "Shelf B");
+}
+
+TEST_F(ProductEditStockTabsTest, AvailabilityShowsReservedPendingAndWhatIsLeft)
+{
+    product->setStockForWarehouseID(firstID, D("10"));
+    product->setStockForWarehouseID(secondID, D("4"));
+    addLine(db->product, 4u, "3", {{"reservedQuantity", qint64(3)}, {"warehouseID", firstID}});
+    addLine(db->product, 2u, "5", {{"warehouseID", firstID}});
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Availability"));
+    auto availability = editor->stockAvailabilityViewController();
+    EXPECT_EQ(availability->figures(), QList<Decimal>({D("14"), D("3"), D("5"), D("6")}));
+    EXPECT_EQ(availability->tableData().size(), 2);
+    saveScreenshot(availability->view(),
+                   QStringLiteral("ZVBRProductEditStockAvailabilityViewController"));
+
+    ASSERT_TRUE(zvbrSelectItemWithTag(availability->warehouseFilterPopUp(), firstID));
+    availability->refreshViewElements();
+    EXPECT_EQ(availability->figures(), QList<Decimal>({D("10"), D("3"), D("5"), D("2")}));
+    ASSERT_TRUE(zvbrSelectItemWithTag(availability->warehouseFilterPopUp(), secondID));
+    availability->refreshViewElements();
+    EXPECT_EQ(availability->figures(), QList<Decimal>({D("4"), D("0"), D("0"), D("4")}));
+    EXPECT_TRUE(availability->tableData().isEmpty());
+}
+
+TEST_F(ProductEditStockTabsTest, StockActivityViewFiltersRowsBuiltOnce)
+{
+    addLine(db->product, 2u, "3", {{"fulfilledQuantity", qint64(3)}, {"warehouseID", firstID}});
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, second, ZVBRStockAdjustment::StockIn, D("6"), QStringLiteral("Received Second")));
+    auto view = zvbrViewControllerFromNIB<ZVBRProductEditStockActivityViewController>(product);
+    view->view()->show();
+    EXPECT_EQ(view->warehouseFilterPopUp()->itemText(0), "All warehouses");
+    EXPECT_EQ(view->warehouseFilterPopUp()->itemText(1), "Default Warehouse"); // no separator
+    EXPECT_EQ(view->tableData().size(), 2);
+    saveScreenshot(view->view(), QStringLiteral("ZVBRProductEditStockActivityViewController"));
+
+    ASSERT_TRUE(zvbrSelectItemWithTag(view->warehouseFilterPopUp(), secondID));
+    view->refreshTableData();
+    ASSERT_EQ(view->tableData().size(), 1);
+    EXPECT_EQ(
+        decimalFromVariant(view->tableData().first().toMap().value(QStringLiteral("quantity"))),
+        D("6"));
+
+    // Rows are built once for the life of the view.
+    ASSERT_TRUE(ZVBRStockAdjustment::createStockAdjustmentForProduct(
+        product, second, ZVBRStockAdjustment::StockOut, D("1"), QStringLiteral("Broken")));
+    view->warehouseFilterPopUp()->setCurrentIndex(0);
+    view->refreshTableData();
+    EXPECT_EQ(view->tableData().size(), 2);
+    view->view()->close();
+}
+
+TEST_F(ProductEditStockTabsTest, ComponentsAddedThroughTheChooser)
+{
+    auto package = makePackage(QStringLiteral("Hamper"));
+    auto cheese = makeProduct(QStringLiteral("Cheese"));
+    cheese->setBuyPrice(D("4"));
+    cheese->setUnits(D("2"));
+    auto wine = makeProduct(QStringLiteral("Wine"));
+    wine->setBuyPrice(D("10"));
+    auto basket = makeProduct(QStringLiteral("Basket"));
+    basket->setBuyPrice(D("1.5"));
+    ASSERT_TRUE(save());
+
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto components = editor->componentsViewController();
+    components->tableControlAction(0);
+    auto chooser = components->productSelector();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->selectButton()->text(), "Add to components...");
+
+    // Three at once, then one of them again: a fourth row.
+    QList<int> rows;
+    for (int row = 0; row < chooser->tableData().size(); ++row) {
+        const QString name = chooser->tableData().at(row)->name();
+        if (name == "Cheese" || name == "Wine" || name == "Basket")
+            rows.append(row);
+    }
+    ASSERT_EQ(rows.size(), 3);
+    chooser->selectRows(rows);
+    chooser->selectButtonAction();
+    EXPECT_TRUE(chooser->isRunning());
+    chooser->selectRows({rows.first()});
+    chooser->selectButtonAction();
+    ASSERT_EQ(components->tableData().size(), 4);
+    QStringList names;
+    QList<Decimal> quantities;
+    for (int row = 0; row < 4; ++row) {
+        names.append(components->tableViewObjectValue(row, QStringLiteral("name")).toString());
+        quantities.append(
+            *decimalFromVariant(components->tableViewObjectValue(row, QStringLiteral("quantity"))));
+    }
+    EXPECT_EQ(names, QStringList({"Basket", "Cheese", "Wine", "Basket"}));
+    EXPECT_EQ(quantities, QList<Decimal>({D("1"), D("2"), D("1"), D("1")}));
+    // 1.5 + 2 × 4 + 10 + 1.5
+    EXPECT_EQ(package->buyPrice(), D("21"));
+    auto *costs
+        = components->view()->findChild<QLineEdit *>(QStringLiteral("componentCostsTextField"));
+    EXPECT_TRUE(costs->text().contains(QStringLiteral("21.00"))) << costs->text().toStdString();
+    saveScreenshot(components->view(), QStringLiteral("ZVBRProductEditComponentsViewController"));
+    saveScreenshot(chooser->window(),
+                   QStringLiteral("ZVBRProductServiceSelectionDialogController-components"));
+
+    // Removing with nothing selected changes nothing; then the selected rows go.
+    components->tableControlAction(1);
+    EXPECT_EQ(package->builtProductData().size(), 4);
+    components->tableView()->selectRow(3);
+    components->tableControlAction(1);
+    EXPECT_EQ(package->builtProductData().size(), 3);
+    EXPECT_EQ(package->buyPrice(), D("19.5"));
+
+    // A quantity typed in the table.
+    components->tableViewSetObjectValue(QStringLiteral("3"), QStringLiteral("quantity"), 2);
+    EXPECT_EQ(package->buyPrice(), D("39.5"));
+}
+
+TEST_F(ProductEditStockTabsTest, APackageCannotContainItself)
+{
+    auto outer = makePackage(QStringLiteral("Outer"));
+    auto inner = makePackage(QStringLiteral("Inner"));
+    auto part = makeProduct(QStringLiteral("Part"));
+    part->setBuyPrice(D("3"));
+    ASSERT_TRUE(inner->setBuiltProductData(QVariantList {componentRow(outer, "1")}));
+    ASSERT_TRUE(save());
+
+    auto editor = openEditor(outer);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto components = editor->componentsViewController();
+    interaction->acknowledge();
+    // Itself, and a package that contains it, are refused; the part is taken.
+    components->zvbrHandleProductSelection({outer, inner, part});
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.startsWith(
+        QStringLiteral("Outer, Inner cannot be added")));
+    ASSERT_EQ(outer->builtProductData().size(), 1);
+    EXPECT_EQ(outer->buyPrice(), D("3"));
+}
+
+TEST_F(ProductEditStockTabsTest, ARowOfADeletedProductStaysAndCostsNothing)
+{
+    auto package = makePackage(QStringLiteral("Kit"));
+    auto gone = makeProduct(QStringLiteral("Gone"));
+    gone->setBuyPrice(D("5"));
+    ASSERT_TRUE(package->setBuiltProductData(QVariantList {componentRow(gone, "1")}));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(gone->deleteProductService());
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto components = editor->componentsViewController();
+    ASSERT_EQ(components->tableData().size(), 1);
+    EXPECT_TRUE(components->tableViewObjectValue(0, QStringLiteral("name")).toString().isEmpty());
+    EXPECT_EQ(package->buyPrice(), D("0"));
+}
+
+TEST_F(ProductEditStockTabsTest, TheComponentChooserClosesWithItsEditor)
+{
+    auto package = makePackage(QStringLiteral("Crate"));
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto components = editor->componentsViewController();
+    components->tableControlAction(0);
+    const auto chooser = components->productSelector();
+    ASSERT_TRUE(chooser);
+    // A second press brings the open chooser forward instead of opening another.
+    components->tableControlAction(0);
+    EXPECT_EQ(components->productSelector(), chooser);
+
+    // The chooser reports to the tab; once the editor is gone it must not stay open.
+    editor->close();
+    editors.clear();
+    editor.reset();
+    components.reset();
+    runPostedEvents();
+    EXPECT_FALSE(chooser->isRunning());
+}

@@ -1,0 +1,138 @@
+#include "PartiesFixture.h"
+
+#include "GWOpportunity.h"
+#include "ScriptedInteraction.h"
+#include "Screenshots.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDocument.h"
+#include "ZVBRGenericPDFViewController.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+class ObjectiveDocumentsTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
+                                                std::function<void(qint64)> completion) {
+            opened.append(document);
+            completion(1);
+        });
+    }
+    void TearDown() override
+    {
+        ZVBRDocument::setEditorPresenter({});
+        PartiesFixture::TearDown();
+    }
+    std::shared_ptr<ZVBRObjectiveDocumentsViewController> controller()
+    {
+        auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
+        auto tab = ZVBRObjectiveDocumentsViewController::initWithBridgingObject(objective);
+        tab->loadViewIfNeeded();
+        return tab;
+    }
+    static QAction *entry(QMenu *menu, const QString &title)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    }
+    static QStringList titles(QMenu *menu)
+    {
+        QStringList result;
+        for (QAction *action : menu->actions())
+            result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    }
+
+    QList<std::shared_ptr<ZVBRDocument>> opened;
+};
+
+TEST_F(ObjectiveDocumentsTest, MenuFollowsTheSettings)
+{
+    const QStringList alwaysThere{"New quote...", "New proforma invoice...", "New invoice...", "-",
+                                  "New quote from selected...", "New proforma invoice from selected...",
+                                  "New invoice from selected..."};
+    EXPECT_EQ(titles(controller()->newDocumentMenu()), alwaysThere);
+
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    EXPECT_EQ(titles(controller()->newDocumentMenu()),
+              QStringList({"New quote...", "New sales order...", "New proforma invoice...", "New invoice...",
+                           "New supplier order...", "New packing slip...", "-", "New quote from selected...",
+                           "New sales order from selected...", "New proforma invoice from selected...",
+                           "New invoice from selected...", "New packing slip from selected..."}));
+}
+
+TEST_F(ObjectiveDocumentsTest, NewDocumentsAreListedSelectedAndOpened)
+{
+    auto tab = controller();
+    const auto before = tab->tableData().size(); // the sample job's own documents
+    ASSERT_FALSE(tab->selectedDocument());
+    entry(tab->newDocumentMenu(), QStringLiteral("New quote from selected..."))->trigger();
+    EXPECT_EQ(tab->tableData().size(), before) << "nothing is made from no selection";
+
+    entry(tab->newDocumentMenu(), QStringLiteral("New quote..."))->trigger();
+    ASSERT_EQ(tab->tableData().size(), before + 1);
+    ASSERT_EQ(opened.size(), 1);
+    const auto quote = tab->selectedDocument();
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->documentTypeCode(), unsigned(ZVBRDocument::Quote));
+    EXPECT_EQ(quote->estimate(), opened.first()->estimate());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(tab->containerView()->contentViewController()))
+        << "the selected document's PDF pane shows beside the list";
+
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice from selected..."))->trigger();
+    ASSERT_EQ(tab->tableData().size(), before + 2);
+    EXPECT_EQ(tab->selectedDocument()->documentTypeCode(), unsigned(ZVBRDocument::Invoice));
+    EXPECT_EQ(tab->tableView()->model()->rowCount(), before + 2);
+
+    tab->view()->resize(900, 420);
+    tab->view()->show();
+    QCoreApplication::processEvents();
+    TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+}
+
+TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
+{
+    auto tab = controller();
+    const auto before = tab->tableData().size();
+    entry(tab->newDocumentMenu(), QStringLiteral("New quote..."))->trigger();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    ASSERT_EQ(tab->tableData().size(), before + 2);
+    const auto invoice = tab->selectedDocument();
+    ASSERT_EQ(invoice->documentTypeCode(), unsigned(ZVBRDocument::Invoice));
+
+    {
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Cancel"));
+        tab->removeButton()->click();
+        ASSERT_EQ(script.alerts().size(), 1);
+    }
+    ASSERT_EQ(tab->tableData().size(), before + 2) << "cancelled: nothing deleted";
+    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate());
+
+    {
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Delete"));
+        tab->removeButton()->click();
+    }
+    ASSERT_EQ(tab->tableData().size(), before + 1);
+    for (const auto &document : tab->tableData())
+        EXPECT_NE(document->estimate(), invoice->estimate()) << "the invoice is gone";
+    EXPECT_FALSE(tab->selectedDocument());
+    EXPECT_FALSE(tab->removeButton()->isEnabled());
+}
+
+} // namespace
