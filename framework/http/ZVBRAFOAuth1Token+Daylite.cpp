@@ -1,44 +1,27 @@
 // Keeping tokens in the database's user defaults of the host, shared by its users.
 #include "ZVBRAFOAuth1Token.h"
 
-#include "MCUserDefaults+ZVKF.h"
-#include "MCUserDefaults.h"
-#include "ZVBRHelper.h"
+#include "CredentialUserDefaults.h"
 
 void ZVBRAFOAuth1Token::registerIdentifierAtMCUserDefaults(const QString &identifier)
 {
-    zvbrRegisterDatabaseUserDefaultWithKey(identifier, QStringLiteral("String"), QVariant(), false);
+    CredentialUserDefaults::registerIdentifier(identifier);
 }
 
-bool ZVBRAFOAuth1Token::storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuth1Token> &token,
-                                                        const QString &identifier)
+bool ZVBRAFOAuth1Token::storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuth1Token> &token, const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (!defaults)
-        return false;
-    if (!token)
-        return defaults->removeObjectForKey(identifier);
-    const QByteArray data = token->archivedData();
-    return !data.isEmpty() && defaults->setData(data, identifier);
+    return CredentialUserDefaults::store(identifier, token ? std::optional<QByteArray>(token->archivedData())
+                                                         : std::nullopt);
 }
 
-std::optional<ZVBRAFOAuth1Token>
-ZVBRAFOAuth1Token::retrieveCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
+std::optional<ZVBRAFOAuth1Token> ZVBRAFOAuth1Token::retrieveCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (!defaults)
-        return std::nullopt;
-    const QByteArray data = defaults->dataForKey(identifier);
+    const QByteArray data = CredentialUserDefaults::retrieve(identifier);
     return data.isEmpty() ? std::nullopt : fromArchivedData(data);
 }
 
 bool ZVBRAFOAuth1Token::deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (defaults)
-        defaults->removeObjectForKey(identifier);
+    CredentialUserDefaults::remove(identifier);
     return true;
 }

@@ -1,44 +1,27 @@
 // Keeping credentials in the database's user defaults of the host, shared by its users.
 #include "ZVBRAFOAuthCredential.h"
 
-#include "MCUserDefaults+ZVKF.h"
-#include "MCUserDefaults.h"
-#include "ZVBRHelper.h"
+#include "CredentialUserDefaults.h"
 
 void ZVBRAFOAuthCredential::registerIdentifierAtMCUserDefaults(const QString &identifier)
 {
-    zvbrRegisterDatabaseUserDefaultWithKey(identifier, QStringLiteral("String"), QVariant(), false);
+    CredentialUserDefaults::registerIdentifier(identifier);
 }
 
-bool ZVBRAFOAuthCredential::storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuthCredential> &credential,
-                                                            const QString &identifier)
+bool ZVBRAFOAuthCredential::storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuthCredential> &credential, const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (!defaults)
-        return false;
-    if (!credential)
-        return defaults->removeObjectForKey(identifier);
-    const QByteArray data = credential->archivedData();
-    return !data.isEmpty() && defaults->setData(data, identifier);
+    return CredentialUserDefaults::store(identifier, credential ? std::optional<QByteArray>(credential->archivedData())
+                                                         : std::nullopt);
 }
 
-std::optional<ZVBRAFOAuthCredential>
-ZVBRAFOAuthCredential::retrieveCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
+std::optional<ZVBRAFOAuthCredential> ZVBRAFOAuthCredential::retrieveCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (!defaults)
-        return std::nullopt;
-    const QByteArray data = defaults->dataForKey(identifier);
+    const QByteArray data = CredentialUserDefaults::retrieve(identifier);
     return data.isEmpty() ? std::nullopt : fromArchivedData(data);
 }
 
 bool ZVBRAFOAuthCredential::deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    registerIdentifierAtMCUserDefaults(identifier);
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (defaults)
-        defaults->removeObjectForKey(identifier);
+    CredentialUserDefaults::remove(identifier);
     return true;
 }

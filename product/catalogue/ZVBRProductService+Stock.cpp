@@ -2,6 +2,7 @@
 // and the figures computed from the product's lines and stock adjustments.
 #include "ZVBRProductService.h"
 
+#include "Clock.h"
 #include "DLPObjectContext.h"
 #include "GWLineItem.h"
 #include "GWProductService.h"
@@ -11,6 +12,8 @@
 #include "ZVBRStockAdjustment.h"
 #include "ZVBRWarehouse.h"
 #include "ZVDayliteBidrell.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -39,7 +42,26 @@ Decimal sumOf(const QVariantMap &dictionary)
 bool stockControlEnabled()
 {
     ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
-    return plugin && plugin->stockControlEnabled();
+    if (!plugin)
+        return false;
+    // A worker reading the whole catalogue asks for every product: the switch is read through
+    // its own context once every few seconds, not once per product (the window thread asks afresh).
+    DLPObjectContext *workerContext = ZVBRObjectContextScope::current();
+    if (!workerContext)
+        return plugin->stockControlEnabled();
+    struct Cached
+    {
+        const DLPObjectContext *context = nullptr;
+        QDateTime readAt;
+        bool enabled = false;
+    };
+    thread_local Cached cached;
+    const QDateTime now = Clock::current().now();
+    if (cached.context != workerContext || !cached.readAt.isValid() || cached.readAt > now
+        || cached.readAt.secsTo(now) > 5) {
+        cached = {workerContext, now, plugin->stockControlEnabled()};
+    }
+    return cached.enabled;
 }
 
 // The stock values of a line. Lines that do not answer them by key yet are read from

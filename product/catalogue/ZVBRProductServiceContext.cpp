@@ -7,6 +7,8 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVDayliteBidrell.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QThread>
 #include <QCoreApplication>
 
@@ -20,6 +22,21 @@ bool onSignedInContext(const DLPObjectContext &context)
     if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread())
         return false;
     return &context == ZVBRPlugin::sharedObjectContext();
+}
+
+// A worker's own context reads the mapping once rather than for every product it wraps. A
+// stale map costs nothing but time: a missing or wrong entry sends the wrapper to the
+// connector-map rows themselves, and it writes the entry back.
+constexpr int WorkerMappingCacheSeconds = 60;
+struct WorkerMapping
+{
+    QVariantMap data;
+    QDateTime readAt;
+};
+QHash<const DLPObjectContext *, WorkerMapping> &workerMappings()
+{
+    thread_local QHash<const DLPObjectContext *, WorkerMapping> mappings;
+    return mappings;
 }
 
 } // namespace
@@ -40,7 +57,13 @@ QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
 {
     if (onSignedInContext(context))
         return ZVBRLocalHelper::productMappingData();
-    return context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+    const QDateTime now = Clock::current().now();
+    WorkerMapping &cached = workerMappings()[&context];
+    if (!cached.readAt.isValid() || cached.readAt.secsTo(now) > WorkerMappingCacheSeconds || cached.readAt > now) {
+        cached.data = context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+        cached.readAt = now;
+    }
+    return cached.data;
 }
 
 bool ZVBRProductServiceContext::setMappingEntry(DLPObjectContext &context, const QString &productKey,
@@ -64,6 +87,8 @@ bool ZVBRProductServiceContext::setMappingEntry(DLPObjectContext &context, const
     if (onSignedInContext(context)) {
         if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
             plugin->setCachedProductDataMapping(written, Clock::current().now());
+    } else if (auto it = workerMappings().find(&context); it != workerMappings().end()) {
+        it->data = written;
     }
     return true;
 }

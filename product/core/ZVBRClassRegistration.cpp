@@ -23,6 +23,8 @@
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
+#include "ZVBRTabsScreens.h"
+#include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVDayliteBidrell.h"
 
@@ -51,6 +53,10 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
     zvbrInstallObjectTabScreens();
+    zvbrInstallTabsScreens();
+    // Preference panels are made by class name when their item is chosen.
+    REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
+                         "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");

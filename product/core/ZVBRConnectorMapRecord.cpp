@@ -122,7 +122,8 @@ QVariant ZVBRConnectorMapRecord::recordID()
     // A save that fails leaves its changes pending; one more try covers a passing conflict,
     // more would only repeat the same refusal.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        saveChanges();
+        if (!saveChanges() && !m_cMap)
+            break;
         if (m_cMap && m_cMap->hasPrimaryKey())
             return m_cMap->connectorMapID();
     }

@@ -5,6 +5,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelector.h"
+#include "ViewController+ZVBR.h"
 
 #include <QAction>
 #include "Interaction.h"
@@ -15,7 +16,7 @@ namespace {
 // Entries whose screens are not built yet. Such an entry is enabled only while its check
 // in front has something to say (no right, stock control off), never to do nothing.
 const char *const PendingEntryProperty = "zvbrPendingEntry";
-enum class PendingEntry { About = 1, ImportProducts, Stocktakes };
+enum class PendingEntry { About = 1 };
 
 QAction *addPendingEntry(QMenu *menu, const QString &title, PendingEntry entry)
 {
@@ -41,10 +42,17 @@ void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
     submenu->addSeparator();
     connect(submenu->addAction(QStringLiteral("Edit products...")), &QAction::triggered, this,
             [this] { editProducts(); });
-    connect(addPendingEntry(submenu, QStringLiteral("Import products from CSV..."), PendingEntry::ImportProducts),
-            &QAction::triggered, this, [this] { checkProductEditPermission(); });
-    connect(addPendingEntry(submenu, QStringLiteral("Stocktakes..."), PendingEntry::Stocktakes), &QAction::triggered,
-            this, [this] { checkStockControlEnabled(); });
+    // The screens are found by class name: the core names no screen header.
+    connect(submenu->addAction(QStringLiteral("Import products from CSV...")), &QAction::triggered, this, [this] {
+        if (checkProductEditPermission())
+            zvbrShowAsDialogWithCompletion(zvbrViewControllerNamed(QStringLiteral("ZVBRProductImportViewController"),
+                                                                   QStringLiteral("Import products from CSV...")));
+    });
+    connect(submenu->addAction(QStringLiteral("Stocktakes...")), &QAction::triggered, this, [this] {
+        if (checkStockControlEnabled())
+            zvbrShowAsDialogWithCompletion(zvbrViewControllerNamed(QStringLiteral("ZVBRStocktakeSelectionViewController"),
+                                                                   QStringLiteral("Stocktakes")));
+    });
     for (QAction *action : submenu->actions()) {
         if (!action->isSeparator())
             action->setEnabled(validateMenuItem(action));
@@ -58,10 +66,6 @@ bool ZVDayliteBidrell::validateMenuItem(QAction *item)
     switch (PendingEntry(item->property(PendingEntryProperty).toInt())) {
     case PendingEntry::About:
         return false;
-    case PendingEntry::ImportProducts:
-        return !currentUserCanEditProducts();
-    case PendingEntry::Stocktakes:
-        return !stockControlEnabled();
     }
     return true;
 }

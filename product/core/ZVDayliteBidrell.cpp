@@ -215,13 +215,12 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
         m_rightsUsagePlugin ? std::make_shared<ZVBRRightsUsagePluginBridge>(m_rightsUsagePlugin.data())
                             : nullptr);
 
-    // Made once: the adapter may hold the Time & Budget plug-in's state for the process.
-    if (ClassRegistry::shared().hasClass(QString::fromLatin1(TimeAndBudgetClassName))) {
-        if (!m_timeAndBudgetAdapter)
-            m_timeAndBudgetAdapter = std::make_shared<ZVBRTimeAndBudgetAdapter>();
-    } else {
+    // One connector for the life of the process, handed to Time & Budget when it is there.
+    m_timeAndBudgetPresent = ClassRegistry::shared().hasClass(QString::fromLatin1(TimeAndBudgetClassName));
+    if (!m_timeAndBudgetPresent)
         m_timeAndBudgetAdapter.reset();
-    }
+    else if (!m_timeAndBudgetAdapter)
+        m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
 }
 
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)

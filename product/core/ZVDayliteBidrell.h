@@ -49,7 +49,7 @@ public:
     bool setStockControlEnabled(bool enabled);
     bool orderAcknowledgementEnabled() const;
     // The plug-in bills timed activities itself only when the Time & Budget plug-in is absent.
-    bool activitiesEnabled() const { return !m_timeAndBudgetAdapter; }
+    bool activitiesEnabled() const { return !m_timeAndBudgetPresent; }
 
     // Rights of the signed-in user, taken at sign-in.
     bool currentUserCanViewReports() const { return m_currentUserCanViewReports; }
@@ -67,8 +67,9 @@ public:
     QIcon accountingPluginIcon() const { return m_accountingPluginIcon; }
     QObject *rightsUsagePlugin() const { return m_rightsUsagePlugin; }
     bool rightsUsagePluginPresent() const { return m_rightsUsagePlugin != nullptr; }
-    std::shared_ptr<ZVBRTimeAndBudgetAdapter> timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter; }
-    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetAdapter != nullptr; }
+    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
+    // The connector handed to Time & Budget at launch; nullptr without it.
+    ZVBRTimeAndBudgetAdapter *timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter.get(); }
     void discoverSiblingPlugins();
 
     // The product-ID map cache.
@@ -121,7 +122,8 @@ private:
     QString m_accountingPluginName;
     QIcon m_accountingPluginIcon;
     QPointer<QObject> m_rightsUsagePlugin;
-    std::shared_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
+    bool m_timeAndBudgetPresent = false;
+    std::unique_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
     std::shared_ptr<ZVBRProductServiceSelector> m_activeProductSelector;

@@ -449,17 +449,8 @@ QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRObjective::timedActivities() const
         records.append(appointment);
     for (const auto &note : expenseNotes())
         records.append(note);
-    QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
-    for (const auto &record : records) {
-        if (auto activity = ZVBRTimedActivity::initWithModel(record))
-            dated.append({activity->date(), activity});
-    }
     // Activities without a date (an open task) come first, as an unset date sorts lowest.
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
-    for (const auto &entry : dated)
-        activities.append(entry.second);
-    return activities;
+    return ZVBRTimedActivity::timedActivitiesForRecords(records);
 }
 
 QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRObjective::unbilledActivities() const

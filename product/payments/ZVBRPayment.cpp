@@ -1,18 +1,31 @@
 #include "ZVBRPayment.h"
 
+#include "Alert+ZVBR.h"
+#include "Bundle.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
+#include "GWOpportunity.h"
 #include "GWOrganization.h"
+#include "GWProject.h"
+#include "Logging.h"
+#include "MCReportGenerator.h"
+#include "MCReportLocator.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentMethod.h"
+#include "ZVBRPluginBundle.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
+
+#include <QDir>
 
 namespace {
 
@@ -23,6 +36,38 @@ const QString PaymentAmountKey = QStringLiteral("paymentAmount");
 const QString CurrencyCodeKey = QStringLiteral("currencyCode");
 const QString AllocationIDsKey = QStringLiteral("paymentAllocationIDs");
 const QString RetainerPaymentIDKey = QStringLiteral("retainerPaymentID");
+const QString PaymentMethodIDKey = QStringLiteral("paymentMethodID");
+const QString CreateErrorTitle = QStringLiteral("Error creating payment!");
+
+ZVBRPayment::EditorPresenter &editorPresenter()
+{
+    static ZVBRPayment::EditorPresenter presenter;
+    return presenter;
+}
+
+void alertCreateError(const QString &message)
+{
+    zvbrRunAlert(zvbrAlertWithTitle(CreateErrorTitle, message));
+}
+
+qint64 keyOf(const std::shared_ptr<DLPObject> &object)
+{
+    return object ? object->primaryKey() : 0;
+}
+
+// A retainer pays an invoice only of its own party and currency and, when it is held for a
+// project, of that project's opportunity.
+bool retainerMayPay(ZVBRRetainerPayment &retainer, ZVBRDocument &document)
+{
+    if (!document.isInvoice() || document.currencyCode() != retainer.currencyCode())
+        return false;
+    const auto party = retainer.contact();
+    if (!party || keyOf(document.billingContact()) != keyOf(party))
+        return false;
+    if (const auto project = retainer.project())
+        return keyOf(project->opportunity()) == keyOf(document.opportunity());
+    return true;
+}
 
 QString entityType()
 {
@@ -32,14 +77,15 @@ QString entityType()
 } // namespace
 
 ZVBRPayment::ZVBRPayment(const QVariantMap &objectData)
-    : ZVBRConnectorMapRecord(entityType(), objectData, nullptr)
-{}
+    : ZVBRAccountedRecord(entityType(), objectData, nullptr)
+{ }
 
 ZVBRPayment::ZVBRPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row)
-    : ZVBRConnectorMapRecord(entityType(), objectData, row)
-{}
+    : ZVBRAccountedRecord(entityType(), objectData, row)
+{ }
 
-std::shared_ptr<ZVBRPayment> ZVBRPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
 {
     if (!isRowOfEntityType(row.get(), entityType()))
         return nullptr;
@@ -56,7 +102,8 @@ QList<std::shared_ptr<ZVBRPayment>> ZVBRPayment::allPayments()
     return payments;
 }
 
-QList<std::shared_ptr<ZVBRPayment>> ZVBRPayment::paymentsForContact(const std::shared_ptr<DLPObject> &contact)
+QList<std::shared_ptr<ZVBRPayment>>
+ZVBRPayment::paymentsForContact(const std::shared_ptr<DLPObject> &contact)
 {
     QList<std::shared_ptr<ZVBRPayment>> payments;
     if (!contact)
@@ -73,8 +120,8 @@ std::shared_ptr<ZVBRPayment> ZVBRPayment::paymentWithID(const QVariant &paymentI
     return initForConnectorMap(rowWithID(paymentID, entityType()));
 }
 
-std::shared_ptr<ZVBRPayment> ZVBRPayment::createPaymentForContact(const std::shared_ptr<DLPObject> &contact,
-                                                                  unsigned typeCode)
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::createPaymentForContact(const std::shared_ptr<DLPObject> &contact, unsigned typeCode)
 {
     auto payment = std::make_shared<ZVBRPayment>();
     payment->setTypeCode(typeCode);
@@ -82,6 +129,85 @@ std::shared_ptr<ZVBRPayment> ZVBRPayment::createPaymentForContact(const std::sha
     if (!payment->paymentID().isValid())
         return nullptr;
     return payment;
+}
+
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                      const std::shared_ptr<ZVBRRetainerPayment> &retainer)
+{
+    if (!document && !retainer) {
+        HLOG(QStringLiteral("[ZVBRPayment createPaymentForDocument:retainerPayment:] need at least "
+                            "one argument..."));
+        return nullptr;
+    }
+    std::shared_ptr<DLPObject> party;
+    QString code;
+    Decimal amount;
+    unsigned type = Incoming;
+    std::shared_ptr<ZVBRDocument> allocateTo;
+    if (retainer) {
+        const Decimal left = retainer->unallocatedAmount();
+        // Drawing from an exhausted retainer would only drive it further below zero.
+        if (!(left > Decimal(0))) {
+            alertCreateError(QStringLiteral("Nothing is left to draw on this retainer."));
+            return nullptr;
+        }
+        party = retainer->contact();
+        code = retainer->currencyCode();
+        amount = left;
+        if (document && retainerMayPay(*retainer, *document)) {
+            allocateTo = document;
+            const Decimal outstanding = document->outstandingBalance();
+            amount = outstanding > left ? left : outstanding;
+        }
+    } else {
+        code = document->currencyCode();
+        amount = document->outstandingBalance();
+        if (document->isInvoice()) {
+            party = document->billingContact();
+        } else if (document->isSupplierOrder()) {
+            party = document->primaryContact();
+            type = Outgoing;
+        } else {
+            alertCreateError(QStringLiteral("Unsupported document type."));
+            return nullptr;
+        }
+        allocateTo = document;
+    }
+    if (!party) {
+        alertCreateError(QStringLiteral("Contact not found."));
+        return nullptr;
+    }
+    auto payment = createPaymentForContact(party, type);
+    if (!payment)
+        return nullptr;
+    payment->setCurrencyCode(code);
+    payment->setPaymentAmount(amount);
+    if (retainer)
+        retainer->addToPayments(payment.get());
+    if (allocateTo) {
+        if (auto allocation
+            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), allocateTo))
+            allocation->setAllocatedAmount(payment->paymentAmount());
+    }
+    return payment;
+}
+
+void ZVBRPayment::setEditorPresenter(EditorPresenter presenter)
+{
+    editorPresenter() = std::move(presenter);
+}
+
+void ZVBRPayment::showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
+                                 std::function<void(qint64)> completion)
+{
+    if (payment && editorPresenter()) {
+        editorPresenter()(payment, std::move(completion));
+        return;
+    }
+    HLOG(QStringLiteral("error: no payment editor is installed"));
+    if (completion)
+        completion(0);
 }
 
 void ZVBRPayment::updateCMapLinks()
@@ -172,7 +298,73 @@ Decimal ZVBRPayment::paymentAmount() const
 
 void ZVBRPayment::setPaymentAmount(const std::optional<Decimal> &amount)
 {
-    setValueAndSave(PaymentAmountKey, amount ? toVariant(*amount) : QVariant());
+    setValue(PaymentAmountKey, amount ? toVariant(*amount) : QVariant());
+    spreadAmountOverAllocations();
+    saveChanges();
+}
+
+void ZVBRPayment::spreadAmountOverAllocations()
+{
+    Decimal remaining = paymentAmount();
+    for (const auto &allocation : paymentAllocations()) {
+        // A negative remainder is as used up as a zero one: the later allocations go.
+        if (!(remaining > Decimal(0))) {
+            allocation->deleteAllocation(this);
+            continue;
+        }
+        const auto document = allocation->document();
+        const Decimal cap = allocation->allocatedAmount()
+            + (document ? document->outstandingBalance() : Decimal());
+        allocation->setAllocatedAmount(remaining < cap ? remaining : cap);
+        remaining -= allocation->allocatedAmount();
+    }
+}
+
+QString ZVBRPayment::paymentAmountString()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(paymentAmount());
+}
+
+QString ZVBRPayment::unallocatedAmountString()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(unallocatedAmount());
+}
+
+std::shared_ptr<ZVBRPaymentMethod> ZVBRPayment::paymentMethod()
+{
+    if (retainerPaymentID().isValid()) {
+        if (auto retainer = retainerPayment())
+            return retainer->paymentMethod();
+    }
+    const QVariant stored = value(PaymentMethodIDKey);
+    if (stored.isValid() && !stored.isNull())
+        return ZVBRPaymentMethod::paymentMethodWithID(stored);
+    const auto active = ZVBRPaymentMethod::activePaymentMethods();
+    if (active.isEmpty())
+        return nullptr;
+    setPaymentMethod(active.first().get());
+    return active.first();
+}
+
+QVariant ZVBRPayment::paymentMethodID()
+{
+    const auto method = paymentMethod();
+    if (!method || !method->paymentMethodID())
+        return {};
+    return *method->paymentMethodID();
+}
+
+void ZVBRPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
+{
+    setPaymentMethodID(method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
+                                                           : QVariant());
+}
+
+void ZVBRPayment::setPaymentMethodID(const QVariant &paymentMethodID)
+{
+    setValueAndSave(PaymentMethodIDKey, paymentMethodID);
 }
 
 QString ZVBRPayment::currencyCode()
@@ -188,7 +380,8 @@ QString ZVBRPayment::currencyCode()
 
 void ZVBRPayment::setCurrencyCode(const QString &currencyCode)
 {
-    setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
+    setValueAndSave(CurrencyCodeKey,
+                    currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()
@@ -199,7 +392,8 @@ std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()
         setValueAndSave(RetainerPaymentIDKey, {});
     }
     const QString code = value(CurrencyCodeKey).toString();
-    return ZVBRCurrency::currencyWithCode(code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code);
+    return ZVBRCurrency::currencyWithCode(code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode()
+                                                         : code);
 }
 
 void ZVBRPayment::setCurrency(const ZVBRCurrency *currency)
@@ -230,14 +424,30 @@ QList<qint64> ZVBRPayment::paymentAllocationIDs() const
     return idList(AllocationIDsKey);
 }
 
+bool ZVBRPayment::ownsAllocation(const ZVBRPaymentAllocation &allocation) const
+{
+    return cMap() && cMap()->hasPrimaryKey()
+        && allocation.paymentID() == QVariant(cMap()->primaryKey());
+}
+
 QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRPayment::paymentAllocations() const
 {
     QList<std::shared_ptr<ZVBRPaymentAllocation>> allocations;
     for (qint64 id : paymentAllocationIDs()) {
-        if (auto allocation = ZVBRPaymentAllocation::paymentAllocationWithID(id))
+        // A listed ID may be stale: its row gone, or its key reused by another payment's.
+        auto allocation = ZVBRPaymentAllocation::paymentAllocationWithID(id);
+        if (allocation && ownsAllocation(*allocation))
             allocations.append(allocation);
     }
     return allocations;
+}
+
+QList<qint64> ZVBRPayment::storedAllocationIDs() const
+{
+    if (!cMap())
+        return paymentAllocationIDs();
+    ZVBRPayment stored(zvbrJSONDictionaryForForeignID(*cMap()));
+    return stored.paymentAllocationIDs();
 }
 
 void ZVBRPayment::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
@@ -245,7 +455,8 @@ void ZVBRPayment::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
     const QVariant id = allocation.allocationID();
     if (!id.isValid())
         return;
-    QList<qint64> ids = paymentAllocationIDs();
+    // Another wrapper may have changed the list since this one was read.
+    QList<qint64> ids = storedAllocationIDs();
     if (ids.contains(id.toLongLong()))
         return;
     ids.append(id.toLongLong());
@@ -257,9 +468,11 @@ void ZVBRPayment::removeFromPaymentAllocations(ZVBRPaymentAllocation &allocation
 {
     if (!allocation.cMap() || !allocation.cMap()->hasPrimaryKey())
         return;
-    QList<qint64> ids = paymentAllocationIDs();
-    if (!ids.removeAll(allocation.cMap()->primaryKey()))
+    QList<qint64> ids = storedAllocationIDs();
+    if (!ids.removeAll(allocation.cMap()->primaryKey())) {
+        setIDList(AllocationIDsKey, ids);
         return;
+    }
     setIDList(AllocationIDsKey, ids);
     saveChanges();
 }
@@ -275,6 +488,142 @@ Decimal ZVBRPayment::allocatedAmount() const
 Decimal ZVBRPayment::unallocatedAmount() const
 {
     return paymentAmount() - allocatedAmount();
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRPayment::documents() const
+{
+    QList<std::shared_ptr<ZVBRDocument>> list;
+    for (const auto &allocation : paymentAllocations()) {
+        if (auto document = allocation->document())
+            list.append(document);
+    }
+    return list;
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRPayment::availableDocuments()
+{
+    QList<std::shared_ptr<ZVBRDocument>> result = documents();
+    QList<QVariant> listed;
+    for (const auto &document : result)
+        listed.append(document->estimateID());
+    std::shared_ptr<GWOpportunity> onlyOpportunity;
+    if (const auto retainer = retainerPayment()) {
+        if (const auto project = retainer->project())
+            onlyOpportunity = project->opportunity();
+    }
+    const auto own = currency();
+    const QString code = own ? own->currencyCode() : currencyCode();
+    for (const auto &candidate :
+         ZVBRDocument::documentsForContact(contact(), ZVBRDocument::Invoice)) {
+        if (!(candidate->outstandingBalance() > Decimal(0)))
+            continue;
+        if (onlyOpportunity && keyOf(candidate->opportunity()) != onlyOpportunity->primaryKey())
+            continue;
+        if (candidate->currencyCode() != code || listed.contains(candidate->estimateID()))
+            continue;
+        listed.append(candidate->estimateID());
+        result.append(candidate);
+    }
+    return result;
+}
+
+void ZVBRPayment::deletePayment()
+{
+    if (auto retainer = retainerPayment())
+        retainer->removeFromPayments(this);
+    for (const auto &allocation : paymentAllocations())
+        allocation->deleteAllocation(this);
+    if (const auto row = cMap()) {
+        DLPObjectContext *context = objectContext();
+        if (context) {
+            context->deleteObject(row, true);
+            saveContext(context);
+        }
+    }
+}
+
+void ZVBRPayment::checkPaymentForSave()
+{
+    if (!(paymentAmount() > Decimal(0))) {
+        deletePayment();
+        return;
+    }
+    if (allocatedAmount() > Decimal(0)) {
+        saveChanges();
+        return;
+    }
+    const Interaction::AlertAnswer answer = zvbrRunAlert(
+        zvbrAlertWithTitle(QStringLiteral("No payment allocations for payment"),
+                           QStringLiteral("Do you want to save or delete this payment?"),
+                           {QStringLiteral("Save"), QStringLiteral("Delete")}));
+    if (answer.buttonIndex() == 0)
+        saveChanges();
+    else if (answer.buttonIndex() == 1)
+        deletePayment();
+}
+
+bool ZVBRPayment::sentToAccounting() const
+{
+    if (markedOrBooked())
+        return true;
+    for (const auto &allocation : paymentAllocations()) {
+        if (!allocation->sentToAccounting())
+            return false;
+    }
+    return true;
+}
+
+std::optional<ZVBRPDFDocument> ZVBRPayment::pdfDocument()
+{
+    MCReportLocator &locator = MCReportLocator::sharedReportLocator();
+    // The bundle's own templates, the receipt among them, are found first.
+    if (const Bundle *bundle = zvbrPluginBundle())
+        locator.addTemplateFolder(
+            QDir(bundle->resourcePath()).filePath(QStringLiteral("Templates")));
+    const auto wrappers = locator.reportWrappersMatchingBehaviors(
+        {QStringLiteral("MCReportOnePrintBehavior")}, QStringLiteral("Payment"));
+    if (wrappers.isEmpty()) {
+        HLOG(QStringLiteral("no payment template found"));
+        return std::nullopt;
+    }
+    // The template reads this very wrapper; it lives as long as the generation.
+    const std::shared_ptr<ZVBRPayment> self(this, [](ZVBRPayment *) {});
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+        wrappers.first(), objectContext(), {KVC::wrap(self)}, {});
+    const QString title = QStringLiteral("Payment");
+    generator->setTitle(title);
+    const QString path = QDir::temp().filePath(QStringLiteral("Payment.pdf"));
+    QString error;
+    if (!generator->generateReport(&error) || !generator->deliverToFile(path, &error)) {
+        HLOG(QStringLiteral("error: the payment PDF could not be made: %1").arg(error));
+        return std::nullopt;
+    }
+    return ZVBRPDFDocument {generator->pdfData(), title};
+}
+
+QString ZVBRPayment::emailRecipientString() const
+{
+    const auto party = contact();
+    if (!party)
+        return {};
+    const QVariant email = party->valueForKey(QStringLiteral("defaultEmailAddress"));
+    return KVC::valueForKey(email, QStringLiteral("url")).toString();
+}
+
+bool ZVBRPayment::saveChanges()
+{
+    const QList<qint64> ids = paymentAllocationIDs();
+    if (!ids.isEmpty() && cMap() && cMap()->hasPrimaryKey()) {
+        QList<qint64> kept;
+        for (qint64 id : ids) {
+            const auto allocation = ZVBRPaymentAllocation::paymentAllocationWithID(id);
+            if (allocation && ownsAllocation(*allocation))
+                kept.append(id);
+        }
+        if (kept != ids)
+            setIDList(AllocationIDsKey, kept);
+    }
+    return ZVBRAccountedRecord::saveChanges();
 }
 
 QVariant ZVBRPayment::valueForKey(const QString &key) const
@@ -301,5 +650,21 @@ QVariant ZVBRPayment::valueForKey(const QString &key) const
     }
     if (key == RetainerPaymentIDKey)
         return retainerPaymentID();
-    return ZVBRConnectorMapRecord::valueForKey(key);
+    // Texts and values the editors' tables and report templates show.
+    auto *self = const_cast<ZVBRPayment *>(this);
+    if (key == QLatin1String("paymentAmountString"))
+        return self->paymentAmountString();
+    if (key == QLatin1String("unallocatedAmountString"))
+        return self->unallocatedAmountString();
+    if (key == QLatin1String("paymentMethodName")) {
+        const auto method = self->paymentMethod();
+        return method ? method->name() : QString();
+    }
+    if (key == QLatin1String("contactName")) {
+        const auto party = contact();
+        return party ? party->valueForKey(QStringLiteral("name")).toString() : QString();
+    }
+    if (key == QLatin1String("sentToAccounting"))
+        return sentToAccounting();
+    return ZVBRAccountedRecord::valueForKey(key);
 }

@@ -1,20 +1,24 @@
 #pragma once
 
-#include "ZVBRConnectorMapRecord.h"
+#include "ZVBRAccountedRecord.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
+#include <functional>
 #include <optional>
 
 class Decimal;
 class ZVBRCurrency;
+class ZVBRDocument;
 class ZVBRPaymentAllocation;
+class ZVBRPaymentMethod;
 class ZVBRRetainerPayment;
 
 // Money received from a customer (incoming, type 0, against invoices) or paid to a supplier
 // (outgoing, type 1, against supplier orders), recorded against one party (a host person or
 // organisation) in one currency. The row is linked to the party (`contact` for a person,
 // `organization` for an organisation), which is how a party's payments are found.
-class ZVBRPayment : public ZVBRConnectorMapRecord
+class ZVBRPayment : public ZVBRAccountedRecord
 {
 public:
     static constexpr const char *EntityType = "ZVBRPayment";
@@ -23,17 +27,35 @@ public:
     // An unsaved payment (no row yet) over the dictionary.
     explicit ZVBRPayment(const QVariantMap &objectData = {});
     // nullptr unless the row is a payment row of this plug-in.
-    static std::shared_ptr<ZVBRPayment> initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
+    static std::shared_ptr<ZVBRPayment>
+    initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row);
 
     static QList<std::shared_ptr<ZVBRPayment>> allPayments();
     // The payments whose row is linked to the person or organisation, in the host's order.
-    static QList<std::shared_ptr<ZVBRPayment>> paymentsForContact(const std::shared_ptr<DLPObject> &contact);
+    static QList<std::shared_ptr<ZVBRPayment>>
+    paymentsForContact(const std::shared_ptr<DLPObject> &contact);
     static std::shared_ptr<ZVBRPayment> paymentWithID(const QVariant &paymentID);
     // A new saved payment of the type for the party; nullptr when it cannot be saved.
-    static std::shared_ptr<ZVBRPayment> createPaymentForContact(const std::shared_ptr<DLPObject> &contact,
-                                                                unsigned typeCode);
+    static std::shared_ptr<ZVBRPayment>
+    createPaymentForContact(const std::shared_ptr<DLPObject> &contact, unsigned typeCode);
+    // A new payment for an invoice or supplier order, drawn from a retainer, or both: the
+    // party, currency and amount come from the retainer when one is given (the smaller of
+    // the invoice's balance and what is left on the retainer for an invoice that fits it),
+    // else from the document, which then gets an allocation of the whole amount. nullptr
+    // (after an alert) for another document type, a missing party or an empty retainer.
+    static std::shared_ptr<ZVBRPayment>
+    createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                             const std::shared_ptr<ZVBRRetainerPayment> &retainer);
     // Links every payment's row to the party it names (a repair pass); does not save.
     static void updateCMapLinks();
+
+    // Opens the payment editor through the presenter the screens install; without one,
+    // logs and completes with 0.
+    using EditorPresenter
+        = std::function<void(const std::shared_ptr<ZVBRPayment> &, std::function<void(qint64)>)>;
+    static void setEditorPresenter(EditorPresenter presenter);
+    static void showEditDialog(const std::shared_ptr<ZVBRPayment> &payment,
+                               std::function<void(qint64)> completion = {});
 
     QVariant paymentID() { return recordID(); }
 
@@ -52,8 +74,19 @@ public:
 
     // Rounded to 2 places on every read (the stored value is kept as given); 0 when unset.
     Decimal paymentAmount() const;
-    // Stores the amount (unrounded; nullopt removes it) and saves.
+    // Stores the amount (unrounded; nullopt removes it), spreads it over the allocations in
+    // their order (each up to what its document can still take; allocations reached once
+    // nothing is left are deleted) and saves.
     void setPaymentAmount(const std::optional<Decimal> &amount);
+    QString paymentAmountString();
+    QString unallocatedAmountString();
+
+    // A drawn payment reports the retainer's method. Otherwise the stored one; with none
+    // stored, the first active method, which is then stored. nullptr without any.
+    std::shared_ptr<ZVBRPaymentMethod> paymentMethod();
+    QVariant paymentMethodID();
+    void setPaymentMethod(const ZVBRPaymentMethod *method);
+    void setPaymentMethodID(const QVariant &paymentMethodID);
 
     // The stored code; when absent, the primary currency code, which is then stored.
     QString currencyCode();
@@ -69,7 +102,8 @@ public:
     void setRetainerPaymentID(const QVariant &retainerPaymentID);
     std::shared_ptr<ZVBRRetainerPayment> retainerPayment() const;
 
-    // The allocations of the stored IDs, in stored order; IDs without a record are skipped.
+    // The allocations of the stored IDs, in stored order; IDs without a record, and records
+    // that belong to another payment, are skipped.
     QList<std::shared_ptr<ZVBRPaymentAllocation>> paymentAllocations() const;
     QList<qint64> paymentAllocationIDs() const;
     // Append / remove the allocation's ID; saves only when the list changed.
@@ -80,9 +114,41 @@ public:
     Decimal allocatedAmount() const;
     Decimal unallocatedAmount() const;
 
+    // The documents of the allocations, in allocation order.
+    QList<std::shared_ptr<ZVBRDocument>> documents() const;
+    // The allocated documents, then the party's other outstanding invoices in the payment's
+    // currency (only those of the retainer project's opportunity for a payment drawn from a
+    // retainer held for a project).
+    QList<std::shared_ptr<ZVBRDocument>> availableDocuments();
+
+    // Takes the payment off its retainer, deletes its allocations and then its row.
+    void deletePayment();
+    // When an editor closes: no amount deletes the payment; an amount with nothing allocated
+    // asks whether to save or delete; otherwise saves.
+    void checkPaymentForSave();
+
+    // Marked, booked, or every allocation sent (so a payment without allocations counts).
+    bool sentToAccounting() const;
+
+    // The payment rendered by the first one-print "Payment" template into "Payment.pdf" in
+    // the temporary folder (overwritten each time), titled "Payment"; nullopt without a
+    // template or when it cannot be made (logged).
+    std::optional<ZVBRPDFDocument> pdfDocument();
+    // The party's default e-mail address; empty when it has none.
+    QString emailRecipientString() const;
+
+    // Also drops allocation IDs that no longer name an allocation of this payment, so that a
+    // wrapper read before a delete cannot bring a deleted allocation back.
+    bool saveChanges() override;
+
     QVariant valueForKey(const QString &key) const override;
 
 private:
     ZVBRPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
     void linkRowToContact(const std::shared_ptr<DLPObject> &contact);
+    // Spreads the (rounded) amount over the allocations; does not save the payment.
+    void spreadAmountOverAllocations();
+    bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
+    // The list as the row holds it now (the wrapper's own without a row).
+    QList<qint64> storedAllocationIDs() const;
 };

@@ -1,12 +1,15 @@
 #include "ZVBRPaymentAllocation.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRRoundingHandler.h"
 
@@ -21,6 +24,19 @@ QString entityType()
     return QString::fromLatin1(ZVBRPaymentAllocation::EntityType);
 }
 
+// The code amounts of the payment are in: the retainer's for a drawn payment.
+QString paymentCurrencyCode(ZVBRPayment &payment)
+{
+    const auto currency = payment.currency();
+    return currency ? currency->currencyCode() : payment.currencyCode();
+}
+
+void alertCurrenciesDiffer()
+{
+    zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral(
+        "Cannot save allocation unless currencies match on both payment and document.")));
+}
+
 QVariant storedID(const QVariant &value)
 {
     const std::optional<Decimal> id = decimalFromVariant(value);
@@ -32,13 +48,13 @@ QVariant storedID(const QVariant &value)
 } // namespace
 
 ZVBRPaymentAllocation::ZVBRPaymentAllocation(const QVariantMap &objectData)
-    : ZVBRConnectorMapRecord(entityType(), objectData, nullptr)
-{}
+    : ZVBRAccountedRecord(entityType(), objectData, nullptr)
+{ }
 
 ZVBRPaymentAllocation::ZVBRPaymentAllocation(const QVariantMap &objectData,
                                              const std::shared_ptr<GWConnectorMap> &row)
-    : ZVBRConnectorMapRecord(entityType(), objectData, row)
-{}
+    : ZVBRAccountedRecord(entityType(), objectData, row)
+{ }
 
 std::shared_ptr<ZVBRPaymentAllocation>
 ZVBRPaymentAllocation::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
@@ -78,9 +94,34 @@ ZVBRPaymentAllocation::paymentAllocationsForEstimate(const std::shared_ptr<GWEst
     return allocations;
 }
 
-std::shared_ptr<ZVBRPaymentAllocation> ZVBRPaymentAllocation::paymentAllocationWithID(const QVariant &allocationID)
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPaymentAllocation::paymentAllocationWithID(const QVariant &allocationID)
 {
     return initForConnectorMap(rowWithID(allocationID, entityType()));
+}
+
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPaymentAllocation::createAllocationForPayment(ZVBRPayment *payment,
+                                                  const std::shared_ptr<ZVBRDocument> &document)
+{
+    if (!payment || !document)
+        return nullptr;
+    // Refused before anything is stored: an allocation without a row would otherwise be
+    // saved, and refused, at every step below.
+    if (paymentCurrencyCode(*payment) != document->currencyCode()) {
+        alertCurrenciesDiffer();
+        return nullptr;
+    }
+    auto allocation = std::make_shared<ZVBRPaymentAllocation>();
+    allocation->setPayment(payment);
+    if (!allocation->paymentID().isValid())
+        return nullptr;
+    allocation->setDocument(document.get());
+    if (!allocation->cMap() || !allocation->saveChanges())
+        return nullptr;
+    payment->addToPaymentAllocations(*allocation);
+    document->addToPaymentAllocations(*allocation);
+    return allocation;
 }
 
 void ZVBRPaymentAllocation::updateCMapLinks()
@@ -118,6 +159,18 @@ QDateTime ZVBRPaymentAllocation::paymentDate() const
     return owner ? owner->paymentDate() : QDateTime();
 }
 
+unsigned ZVBRPaymentAllocation::typeCode() const
+{
+    const auto owner = payment();
+    return owner ? owner->typeCode() : 0u;
+}
+
+QString ZVBRPaymentAllocation::currencyCode() const
+{
+    const auto owner = payment();
+    return owner ? paymentCurrencyCode(*owner) : ZVBRCurrency::primaryCurrencyCode();
+}
+
 QVariant ZVBRPaymentAllocation::documentID() const
 {
     return storedID(value(EstimateIDKey));
@@ -129,7 +182,8 @@ std::shared_ptr<GWEstimate> ZVBRPaymentAllocation::estimate() const
     const QVariant id = documentID();
     if (!context || !id.isValid())
         return nullptr;
-    return std::dynamic_pointer_cast<GWEstimate>(context->objectForEntityNamed(QStringLiteral("Estimate"), id));
+    return std::dynamic_pointer_cast<GWEstimate>(
+        context->objectForEntityNamed(QStringLiteral("Estimate"), id));
 }
 
 void ZVBRPaymentAllocation::setEstimate(const std::shared_ptr<GWEstimate> &estimate)
@@ -170,7 +224,96 @@ Decimal ZVBRPaymentAllocation::allocatedAmount() const
 
 void ZVBRPaymentAllocation::setAllocatedAmount(const std::optional<Decimal> &amount)
 {
-    setValueAndSave(AllocatedAmountKey, amount && *amount > Decimal() ? toVariant(*amount) : QVariant());
+    setValueAndSave(AllocatedAmountKey,
+                    amount && *amount > Decimal() ? toVariant(*amount) : QVariant());
+}
+
+QString ZVBRPaymentAllocation::allocatedAmountString() const
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(allocatedAmount());
+}
+
+ZVBRPaymentAllocation::SaveCheck ZVBRPaymentAllocation::saveCheck() const
+{
+    const auto owner = payment();
+    const auto target = document();
+    if (!owner || !target)
+        return SaveCheck::Unresolved;
+    if (paymentCurrencyCode(*owner) != target->currencyCode())
+        return SaveCheck::CurrenciesDiffer;
+    return SaveCheck::Passes;
+}
+
+QVariant ZVBRPaymentAllocation::allocationID()
+{
+    if (!cMap() && saveCheck() != SaveCheck::Passes)
+        return {};
+    return recordID();
+}
+
+bool ZVBRPaymentAllocation::saveChanges()
+{
+    switch (saveCheck()) {
+    case SaveCheck::Unresolved:
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Cannot save allocation without both a valid payment and document.")));
+        deleteAllocation();
+        return false;
+    case SaveCheck::CurrenciesDiffer:
+        alertCurrenciesDiffer();
+        return false;
+    case SaveCheck::Passes:
+        break;
+    }
+    return ZVBRAccountedRecord::saveChanges();
+}
+
+void ZVBRPaymentAllocation::deleteAllocation(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument)
+{
+    const auto row = cMap();
+    // Only a saved allocation is listed anywhere; asking an unsaved one for its ID would save
+    // it again.
+    if (row && row->hasPrimaryKey()) {
+        std::shared_ptr<ZVBRPayment> freshPayment;
+        if (!ownerPayment) {
+            freshPayment = payment();
+            ownerPayment = freshPayment.get();
+        }
+        if (ownerPayment)
+            ownerPayment->removeFromPaymentAllocations(*this);
+        std::shared_ptr<ZVBRDocument> freshDocument;
+        if (!ownerDocument) {
+            freshDocument = document();
+            ownerDocument = freshDocument.get();
+        }
+        if (ownerDocument)
+            ownerDocument->removeFromPaymentAllocations(this);
+    }
+    DLPObjectContext *context = objectContext();
+    if (row && context)
+        context->deleteObject(row, true);
+    saveContext(context);
+}
+
+bool ZVBRPaymentAllocation::sentToAccounting() const
+{
+    if (markedOrBooked())
+        return true;
+    const auto owner = payment();
+    return owner && owner->sentToAccountingOverride();
+}
+
+std::optional<ZVBRPDFDocument> ZVBRPaymentAllocation::pdfDocument()
+{
+    const auto owner = payment();
+    return owner ? owner->pdfDocument() : std::nullopt;
+}
+
+QString ZVBRPaymentAllocation::emailRecipientString() const
+{
+    const auto owner = payment();
+    return owner ? owner->emailRecipientString() : QString();
 }
 
 QVariant ZVBRPaymentAllocation::valueForKey(const QString &key) const
@@ -185,5 +328,9 @@ QVariant ZVBRPaymentAllocation::valueForKey(const QString &key) const
         return toVariant(allocatedAmount());
     if (key == QLatin1String("paymentDate"))
         return paymentDate();
-    return ZVBRConnectorMapRecord::valueForKey(key);
+    if (key == QLatin1String("allocatedAmountString"))
+        return allocatedAmountString();
+    if (key == QLatin1String("currencyCode"))
+        return currencyCode();
+    return ZVBRAccountedRecord::valueForKey(key);
 }

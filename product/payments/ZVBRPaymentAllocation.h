@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ZVBRConnectorMapRecord.h"
+#include "ZVBRAccountedRecord.h"
+#include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
 #include <optional>
@@ -13,7 +14,7 @@ class ZVBRPayment;
 // The part of one payment that settles one sales document, in the payment's currency. The
 // row is linked to the document's host estimate, which is how a document's allocations are
 // found.
-class ZVBRPaymentAllocation : public ZVBRConnectorMapRecord
+class ZVBRPaymentAllocation : public ZVBRAccountedRecord
 {
 public:
     static constexpr const char *EntityType = "ZVBRPaymentAllocation";
@@ -25,14 +26,23 @@ public:
 
     static QList<std::shared_ptr<ZVBRPaymentAllocation>> allPaymentAllocations();
     // The allocations whose row is linked to the estimate; empty when there are none.
-    static QList<std::shared_ptr<ZVBRPaymentAllocation>> paymentAllocationsForDocument(const ZVBRDocument &document);
+    static QList<std::shared_ptr<ZVBRPaymentAllocation>>
+    paymentAllocationsForDocument(const ZVBRDocument &document);
     static QList<std::shared_ptr<ZVBRPaymentAllocation>>
     paymentAllocationsForEstimate(const std::shared_ptr<GWEstimate> &estimate);
-    static std::shared_ptr<ZVBRPaymentAllocation> paymentAllocationWithID(const QVariant &allocationID);
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    paymentAllocationWithID(const QVariant &allocationID);
+    // A new saved allocation of no amount, listed on the payment (this wrapper) and the
+    // document. nullptr when either is missing, and (after one alert, nothing stored) when
+    // their currencies differ.
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    createAllocationForPayment(ZVBRPayment *payment, const std::shared_ptr<ZVBRDocument> &document);
     // Links every allocation's row to the estimate it names (a repair pass); does not save.
     static void updateCMapLinks();
 
-    QVariant allocationID() { return recordID(); }
+    // Invalid, without saving or alerting, while an allocation without a row could not be
+    // saved (its payment or document missing, or their currencies different).
+    QVariant allocationID();
 
     QVariant paymentID() const;
     std::shared_ptr<ZVBRPayment> payment() const;
@@ -41,6 +51,8 @@ public:
     void setPayment(ZVBRPayment *payment);
     // The payment's date, type and currency.
     QDateTime paymentDate() const;
+    unsigned typeCode() const;
+    QString currencyCode() const;
 
     // The stored "estimateID"; invalid when unset.
     QVariant documentID() const;
@@ -59,9 +71,29 @@ public:
     Decimal allocatedAmount() const;
     // Amounts above 0 are stored, anything else removes the key; then saves.
     void setAllocatedAmount(const std::optional<Decimal> &amount);
+    QString allocatedAmountString() const;
+
+    // Refused with an alert while the payment or the document does not resolve (the
+    // allocation is then deleted) or while their currencies differ (nothing is stored).
+    bool saveChanges() override;
+    // Takes the allocation off its payment's and its document's lists, deletes the row and
+    // saves. The wrappers given are the ones edited (the caller's own, so that it does not
+    // keep a stale list); a fresh one is read for each not given.
+    void deleteAllocation(ZVBRPayment *ownerPayment = nullptr,
+                          ZVBRDocument *ownerDocument = nullptr);
+
+    // Marked, booked, or its payment marked by hand.
+    bool sentToAccounting() const;
+
+    // The payment's.
+    std::optional<ZVBRPDFDocument> pdfDocument();
+    QString emailRecipientString() const;
 
     QVariant valueForKey(const QString &key) const override;
 
 private:
-    ZVBRPaymentAllocation(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
+    ZVBRPaymentAllocation(const QVariantMap &objectData,
+                          const std::shared_ptr<GWConnectorMap> &row);
+    enum class SaveCheck { Passes, Unresolved, CurrenciesDiffer };
+    SaveCheck saveCheck() const;
 };

@@ -11,7 +11,10 @@
 #include "GWProject.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
+#include "ZVBRPaymentMethod.h"
 
 #include <algorithm>
 
@@ -21,14 +24,16 @@ const QString PaymentDateKey = QStringLiteral("paymentDate");
 const QString PaymentAmountKey = QStringLiteral("paymentAmount");
 const QString CurrencyCodeKey = QStringLiteral("currencyCode");
 const QString PaymentIDsKey = QStringLiteral("paymentIDs");
+const QString PaymentMethodIDKey = QStringLiteral("paymentMethodID");
+const QString DescriptionKey = QStringLiteral("descriptionTextString");
 
 QString entityType()
 {
     return QString::fromLatin1(ZVBRRetainerPayment::EntityType);
 }
 
-QList<std::shared_ptr<ZVBRRetainerPayment>> retainersOfRows(const QList<std::shared_ptr<GWConnectorMap>> &rows,
-                                                            bool projectlessOnly)
+QList<std::shared_ptr<ZVBRRetainerPayment>>
+retainersOfRows(const QList<std::shared_ptr<GWConnectorMap>> &rows, bool projectlessOnly)
 {
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainers;
     for (const auto &row : ZVBRConnectorMapRecord::rowsOfEntityType(rows, entityType())) {
@@ -44,26 +49,30 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> retainersOfRows(const QList<std::sha
 
 ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData)
     : ZVBRConnectorMapRecord(entityType(), objectData, nullptr)
-{}
+{ }
 
-ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row)
+ZVBRRetainerPayment::ZVBRRetainerPayment(const QVariantMap &objectData,
+                                         const std::shared_ptr<GWConnectorMap> &row)
     : ZVBRConnectorMapRecord(entityType(), objectData, row)
-{}
+{ }
 
 std::shared_ptr<ZVBRRetainerPayment>
 ZVBRRetainerPayment::initForConnectorMap(const std::shared_ptr<GWConnectorMap> &row)
 {
     if (!isRowOfEntityType(row.get(), entityType()))
         return nullptr;
-    return std::shared_ptr<ZVBRRetainerPayment>(new ZVBRRetainerPayment(zvbrJSONDictionaryForForeignID(*row), row));
+    return std::shared_ptr<ZVBRRetainerPayment>(
+        new ZVBRRetainerPayment(zvbrJSONDictionaryForForeignID(*row), row));
 }
 
 QList<std::shared_ptr<ZVBRRetainerPayment>>
-ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive)
+ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object,
+                                               bool exclusive)
 {
     if (!object)
         return {};
-    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers = retainersOfRows(object->connectorMaps(), false);
+    QList<std::shared_ptr<ZVBRRetainerPayment>> retainers
+        = retainersOfRows(object->connectorMaps(), false);
     if (!exclusive) {
         if (auto project = std::dynamic_pointer_cast<GWProject>(object)) {
             for (const auto &organization : project->organizations())
@@ -76,14 +85,21 @@ ZVBRRetainerPayment::retainerPaymentsForObject(const std::shared_ptr<DLPObject> 
     QList<std::pair<QDateTime, std::shared_ptr<ZVBRRetainerPayment>>> dated;
     for (const auto &retainer : retainers)
         dated.append({retainer->paymentDate(), retainer});
-    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     retainers.clear();
     for (const auto &entry : dated)
         retainers.append(entry.second);
     return retainers;
 }
 
-std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
+QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRRetainerPayment::allRetainerPayments()
+{
+    return retainersOfRows(allRowsOfEntityType(entityType()), false);
+}
+
+std::shared_ptr<ZVBRRetainerPayment>
+ZVBRRetainerPayment::retainerPaymentWithID(const QVariant &retainerPaymentID)
 {
     return initForConnectorMap(rowWithID(retainerPaymentID, entityType()));
 }
@@ -158,6 +174,21 @@ void ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
     setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
 }
 
+std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const
+{
+    const QVariant stored = value(PaymentMethodIDKey);
+    if (!stored.isValid() || stored.isNull())
+        return nullptr;
+    return ZVBRPaymentMethod::paymentMethodWithID(stored);
+}
+
+void ZVBRRetainerPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
+{
+    setValueAndSave(PaymentMethodIDKey,
+                    method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
+                                                        : QVariant());
+}
+
 Decimal ZVBRRetainerPayment::paymentAmount() const
 {
     return decimalFromVariant(value(PaymentAmountKey)).value_or(Decimal());
@@ -165,7 +196,8 @@ Decimal ZVBRRetainerPayment::paymentAmount() const
 
 void ZVBRRetainerPayment::setPaymentAmount(const std::optional<Decimal> &amount)
 {
-    setValueAndSave(PaymentAmountKey, amount && !amount->isZero() ? toVariant(*amount) : QVariant());
+    setValueAndSave(PaymentAmountKey,
+                    amount && !amount->isZero() ? toVariant(*amount) : QVariant());
 }
 
 QString ZVBRRetainerPayment::currencyCode() const
@@ -244,6 +276,48 @@ Decimal ZVBRRetainerPayment::unallocatedAmount() const
     return paymentAmount() - allocatedAmount();
 }
 
+QString ZVBRRetainerPayment::paymentAmountString() const
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(paymentAmount());
+}
+
+QString ZVBRRetainerPayment::unallocatedAmountString() const
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+        .stringFromNumber(unallocatedAmount());
+}
+
+QString ZVBRRetainerPayment::descriptionTextString() const
+{
+    const QString stored = value(DescriptionKey).toString();
+    if (!stored.isEmpty())
+        return stored;
+    if (const auto held = project())
+        return QStringLiteral("Retainer Payment for %1 - %2")
+            .arg(held->name(), unallocatedAmountString());
+    return QStringLiteral("Retainer Payment - %1").arg(unallocatedAmountString());
+}
+
+void ZVBRRetainerPayment::setDescriptionTextString(const QString &text)
+{
+    setValueAndSave(DescriptionKey, text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+void ZVBRRetainerPayment::deleteRetainerPayment()
+{
+    for (const auto &payment : payments())
+        payment->deletePayment();
+    // The payments took themselves off the stored list; this wrapper reads it again.
+    refreshObjectData();
+    if (const auto row = cMap()) {
+        if (DLPObjectContext *context = objectContext()) {
+            context->deleteObject(row, true);
+            saveContext(context);
+        }
+    }
+}
+
 QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const
 {
     if (key == QLatin1String("retainerPaymentID"))
@@ -262,5 +336,11 @@ QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const
         return toVariant(allocatedAmount());
     if (key == QLatin1String("unallocatedAmount"))
         return toVariant(unallocatedAmount());
+    if (key == QLatin1String("paymentAmountString"))
+        return paymentAmountString();
+    if (key == QLatin1String("unallocatedAmountString"))
+        return unallocatedAmountString();
+    if (key == DescriptionKey)
+        return descriptionTextString();
     return ZVBRConnectorMapRecord::valueForKey(key);
 }

@@ -9,6 +9,7 @@ class Decimal;
 class GWProject;
 class ZVBRCurrency;
 class ZVBRPayment;
+class ZVBRPaymentMethod;
 
 // Money a customer pays in advance, held for a person or organisation and optionally for one
 // of its projects, and drawn down by ordinary payments. The party and the project are links
@@ -28,8 +29,10 @@ public:
     // then of its people that are held for no project. Sorted by payment date, ascending.
     static QList<std::shared_ptr<ZVBRRetainerPayment>>
     retainerPaymentsForObject(const std::shared_ptr<DLPObject> &object, bool exclusive = false);
+    static QList<std::shared_ptr<ZVBRRetainerPayment>> allRetainerPayments();
     // nullptr for no ID, a missing row or a row of another kind.
-    static std::shared_ptr<ZVBRRetainerPayment> retainerPaymentWithID(const QVariant &retainerPaymentID);
+    static std::shared_ptr<ZVBRRetainerPayment>
+    retainerPaymentWithID(const QVariant &retainerPaymentID);
     // A new saved retainer for the party and project. Without a party but with a project, the
     // party is the project's billing party. nullptr when it cannot be saved.
     static std::shared_ptr<ZVBRRetainerPayment>
@@ -49,6 +52,10 @@ public:
     // Unset (or stored as 0) reads as now, which is then stored and saved.
     QDateTime paymentDate();
     void setPaymentDate(const QDateTime &date);
+
+    // The stored method; nullptr when none is stored.
+    std::shared_ptr<ZVBRPaymentMethod> paymentMethod() const;
+    void setPaymentMethod(const ZVBRPaymentMethod *method);
 
     // Not rounded; 0 when unset.
     Decimal paymentAmount() const;
@@ -72,6 +79,16 @@ public:
     Decimal allocatedAmount() const;
     // May go below zero when more is drawn than was paid.
     Decimal unallocatedAmount() const;
+    QString paymentAmountString() const;
+    QString unallocatedAmountString() const;
+
+    // The stored text; without one, a text naming the project (when there is one) and what is
+    // left, so it follows the drawing until a text is stored. An empty text removes it.
+    QString descriptionTextString() const;
+    void setDescriptionTextString(const QString &text);
+
+    // Deletes every drawn payment (and so their allocations), then the row.
+    void deleteRetainerPayment();
 
     QVariant valueForKey(const QString &key) const override;
 

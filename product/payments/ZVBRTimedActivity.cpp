@@ -1,5 +1,6 @@
 #include "ZVBRTimedActivity.h"
 
+#include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWCategory+ZVBR.h"
 #include "GWCategory.h"
@@ -8,10 +9,18 @@
 #include "GWNote.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "GWUser+ZVBR.h"
+#include "GWUser.h"
 #include "ReferenceDate.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRDefaults.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRRoundingHandler.h"
 #include "ZVDayliteBidrell.h"
+
+#include <QSet>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -21,6 +30,46 @@ const QString ExpenseKey = QStringLiteral("iotbExpense");
 QString entityType()
 {
     return QString::fromLatin1(ZVBRTimedActivity::EntityType);
+}
+
+std::optional<Decimal> hostDecimal(const DLPObject &record, const QString &key)
+{
+    return decimalFromVariant(record.customValueForKey(key));
+}
+
+QVariant expenseValue(const DLPObject &record, const QString &key)
+{
+    return record.customValueForKey(ExpenseKey).toMap().value(key);
+}
+
+// Amount per hour: the amount itself when no time was recorded.
+Decimal perHour(const Decimal &amount, const Decimal &hours)
+{
+    return hours > Decimal(0) ? amount / hours : amount;
+}
+
+// The sum of a rate over the appointment's pending and accepted attendees.
+Decimal sumOverAttendees(const GWTimeblock &appointment,
+                         const std::function<Decimal(const GWUser &)> &rate)
+{
+    Decimal sum;
+    for (const auto &attendee : appointment.meetingAttendees()) {
+        if (attendee && appointment.isUserPendingOrAcceptedMeetingInvitee(attendee))
+            sum += rate(*attendee);
+    }
+    return sum;
+}
+
+QList<DLPObjectPtr> expenseNotes(DLPObjectContext &context)
+{
+    QList<DLPObjectPtr> notes;
+    if (!ZVBRTimedActivity::timeAndBudgetAdapterPresent())
+        return notes;
+    for (const auto &note : context.objectsForEntityNamed(QStringLiteral("Note"))) {
+        if (ZVBRTimedActivity::isExpenseNote(*note))
+            notes.append(note);
+    }
+    return notes;
 }
 
 } // namespace
@@ -39,7 +88,79 @@ bool ZVBRTimedActivity::isExpenseNote(const DLPObject &record)
     return expense.isValid() && !expense.isNull();
 }
 
-std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::shared_ptr<DLPObject> &model)
+QList<std::shared_ptr<ZVBRTimedActivity>>
+ZVBRTimedActivity::timedActivitiesForRecords(const QList<DLPObjectPtr> &records)
+{
+    QList<std::pair<QDateTime, std::shared_ptr<ZVBRTimedActivity>>> dated;
+    QSet<const DLPObject *> seen;
+    for (const auto &record : records) {
+        if (!record || seen.contains(record.get()))
+            continue;
+        seen.insert(record.get());
+        if (auto activity = ZVBRTimedActivity::initWithModel(record))
+            dated.append({activity->date(), activity});
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
+    for (const auto &entry : dated)
+        activities.append(entry.second);
+    return activities;
+}
+
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRTimedActivity::timedActivities()
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    QList<DLPObjectPtr> records = context->objectsForEntityNamed(QStringLiteral("Task"));
+    records += context->objectsForEntityNamed(QStringLiteral("Timeblock"));
+    records += expenseNotes(*context);
+    return ZVBRTimedActivity::timedActivitiesForRecords(records);
+}
+
+QList<std::shared_ptr<ZVBRTimedActivity>>
+ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
+                                                const QDateTime &endDate)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!startDate.isValid() || !endDate.isValid())
+        return timedActivities();
+    if (!context)
+        return {};
+    const QVariantMap bindings {{QStringLiteral("startDate"), startDate},
+                                {QStringLiteral("endDate"), endDate}};
+    QList<DLPObjectPtr> records = context->objectsForEntityNamed(
+        QStringLiteral("Task"),
+        QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
+    records += context->objectsForEntityNamed(
+        QStringLiteral("Timeblock"),
+        QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities
+        = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
+    activities.erase(std::remove_if(activities.begin(), activities.end(),
+                                    [&](const auto &activity) {
+                                        if (!isExpenseNote(*activity->model()))
+                                            return false;
+                                        const QDateTime date = activity->date();
+                                        return !date.isValid() || date < startDate
+                                            || date > endDate;
+                                    }),
+                     activities.end());
+    return activities;
+}
+
+Decimal ZVBRTimedActivity::hoursInQuarterHoursForSeconds(qint64 seconds)
+{
+    if (seconds <= 0)
+        return Decimal();
+    // Whole numbers throughout: a float would drop a last second of very long durations.
+    const qint64 quarters = (seconds + 899) / 900;
+    return Decimal(quarters) / Decimal(4);
+}
+
+std::shared_ptr<ZVBRTimedActivity>
+ZVBRTimedActivity::initWithModel(const std::shared_ptr<DLPObject> &model)
 {
     if (!model)
         return nullptr;
@@ -55,7 +176,8 @@ std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::s
             return nullptr;
         if (appointment && (appointment->statusCode() == 3 || appointment->statusCode() == 5))
             return nullptr;
-        const auto category = std::dynamic_pointer_cast<GWCategory>(model->toOneObject(QStringLiteral("category")));
+        const auto category
+            = std::dynamic_pointer_cast<GWCategory>(model->toOneObject(QStringLiteral("category")));
         if (category && !zvbrTimedActivityIsVisible(*category))
             return nullptr;
     }
@@ -65,7 +187,8 @@ std::shared_ptr<ZVBRTimedActivity> ZVBRTimedActivity::initWithModel(const std::s
 ZVBRTimedActivity::ZVBRTimedActivity(const std::shared_ptr<DLPObject> &model)
     : m_model(model)
 {
-    const auto rows = ZVBRConnectorMapRecord::rowsOfEntityType(model->connectorMaps(), entityType());
+    const auto rows
+        = ZVBRConnectorMapRecord::rowsOfEntityType(model->connectorMaps(), entityType());
     if (!rows.isEmpty()) {
         m_connectorMap = rows.last();
         m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
@@ -75,6 +198,101 @@ ZVBRTimedActivity::ZVBRTimedActivity(const std::shared_ptr<DLPObject> &model)
 QString ZVBRTimedActivity::name() const
 {
     return m_model->valueForKey(QStringLiteral("name")).toString();
+}
+
+QString ZVBRTimedActivity::details() const
+{
+    if (const auto note = std::dynamic_pointer_cast<GWNote>(m_model))
+        return note->text();
+    return m_model->valueForKey(QStringLiteral("details")).toString();
+}
+
+std::shared_ptr<GWUser> ZVBRTimedActivity::worker() const
+{
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return appointment->owner();
+    return std::dynamic_pointer_cast<GWUser>(m_model->toOneObject(QStringLiteral("assignedTo")));
+}
+
+QString ZVBRTimedActivity::statusString() const
+{
+    if (const auto task = std::dynamic_pointer_cast<GWTask>(m_model))
+        return task->statusString();
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return appointment->statusString();
+    return QStringLiteral("Expense");
+}
+
+Decimal ZVBRTimedActivity::quantity() const
+{
+    if (isExpenseNote(*m_model))
+        return Decimal(1);
+    if (timeAndBudgetAdapterPresent())
+        return hostDecimal(*m_model, QStringLiteral("iotbManHourSeconds")).value_or(Decimal())
+            / Decimal(3600);
+    qint64 seconds = 0;
+    if (const auto task = std::dynamic_pointer_cast<GWTask>(m_model))
+        seconds = task->durationSeconds();
+    else if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        seconds = appointment->durationSeconds();
+    return hoursInQuarterHoursForSeconds(seconds);
+}
+
+QString ZVBRTimedActivity::quantityString() const
+{
+    if (isExpenseNote(*m_model))
+        return quantity().toString();
+    return ZVBRLocalHelper::hoursStringForDecimalNumber(quantity());
+}
+
+std::optional<Decimal> ZVBRTimedActivity::costRate() const
+{
+    if (isExpenseNote(*m_model))
+        return total();
+    if (timeAndBudgetAdapterPresent())
+        return perHour(hostDecimal(*m_model, QStringLiteral("iotbCost")).value_or(Decimal()),
+                       quantity());
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return sumOverAttendees(*appointment,
+                                [](const GWUser &user) { return zvbrHourlyCostRate(user); });
+    const auto assignee = worker();
+    if (!assignee)
+        return std::nullopt;
+    return zvbrHourlyCostRate(*assignee);
+}
+
+std::optional<Decimal> ZVBRTimedActivity::price() const
+{
+    if (billingStatus() == NonBillable)
+        return Decimal();
+    if (isExpenseNote(*m_model))
+        return total();
+    if (timeAndBudgetAdapterPresent())
+        return perHour(total().value_or(Decimal()), quantity());
+    const auto cat = category();
+    const auto chargeRate = [&](const GWUser &user) {
+        return zvbrHourlyChargeRateForCategory(user, cat.get())
+            .value_or(zvbrDefaultHourlyChargeRate(user));
+    };
+    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+        return sumOverAttendees(*appointment, chargeRate);
+    const auto assignee = worker();
+    if (!assignee)
+        return std::nullopt;
+    return chargeRate(*assignee);
+}
+
+std::optional<Decimal> ZVBRTimedActivity::total() const
+{
+    if (isExpenseNote(*m_model))
+        return decimalFromVariant(expenseValue(*m_model, QStringLiteral("charge")))
+            .value_or(Decimal());
+    if (timeAndBudgetAdapterPresent())
+        return hostDecimal(*m_model, QStringLiteral("iotbCharge")).value_or(Decimal());
+    const auto rate = price();
+    if (!rate)
+        return std::nullopt;
+    return ZVBRLocalHelper::defaultRoundingHandler().round(*rate * quantity());
 }
 
 std::shared_ptr<GWCategory> ZVBRTimedActivity::category() const
@@ -88,7 +306,8 @@ QDateTime ZVBRTimedActivity::date() const
         return task->completeDate();
     if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
         return appointment->startDate();
-    const QVariant invoiceDate = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
+    const QVariant invoiceDate
+        = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
     if (invoiceDate.metaType().id() == QMetaType::QDateTime)
         return invoiceDate.toDateTime().toUTC();
     return ReferenceDate::dateFromValue(invoiceDate);
@@ -102,7 +321,8 @@ unsigned ZVBRTimedActivity::billingStatus() const
         if (!billable.isValid() || billable.isNull())
             return NonBillable;
     }
-    if (const std::optional<Decimal> stored = decimalFromVariant(m_objectData.value(BillingStatusKey))) {
+    if (const std::optional<Decimal> stored
+        = decimalFromVariant(m_objectData.value(BillingStatusKey))) {
         if (const auto status = stored->toInt64(); status && *status >= 0)
             return unsigned(*status);
     }
@@ -138,5 +358,24 @@ QVariant ZVBRTimedActivity::valueForKey(const QString &key) const
         return date();
     if (key == BillingStatusKey)
         return qint64(billingStatus());
+    if (key == QLatin1String("details"))
+        return details();
+    if (key == QLatin1String("statusString"))
+        return statusString();
+    if (key == QLatin1String("worker"))
+        return KVC::wrap(worker());
+    if (key == QLatin1String("quantity"))
+        return toVariant(quantity());
+    if (key == QLatin1String("quantityString"))
+        return quantityString();
+    const auto optionalDecimal = [](const std::optional<Decimal> &value) {
+        return value ? toVariant(*value) : QVariant();
+    };
+    if (key == QLatin1String("costRate"))
+        return optionalDecimal(costRate());
+    if (key == QLatin1String("price"))
+        return optionalDecimal(price());
+    if (key == QLatin1String("total"))
+        return optionalDecimal(total());
     return {};
 }

@@ -5,10 +5,14 @@
 #include <QDateTime>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
+class Decimal;
 class DLPObject;
 class GWCategory;
 class GWConnectorMap;
+class GWUser;
+class ZVBRProductService;
 
 // Billable work as the sales side sees it: a host task, a host appointment or, with the
 // Time & Budget plug-in, an expense note (a note carrying an "iotbExpense" value). Only the
@@ -23,17 +27,50 @@ public:
     // appointment or an expense note; and, without the Time & Budget plug-in, a task or an
     // appointment while the settings leave them out, an appointment with status 3 or 5, or a
     // record whose category hides its activities.
-    static std::shared_ptr<ZVBRTimedActivity> initWithModel(const std::shared_ptr<DLPObject> &model);
+    static std::shared_ptr<ZVBRTimedActivity>
+    initWithModel(const std::shared_ptr<DLPObject> &model);
     // Whether the Time & Budget plug-in supplies hours and charges (and expense notes count).
     static bool timeAndBudgetAdapterPresent();
     static bool isExpenseNote(const DLPObject &record);
+
+    // Every task, then every appointment, then (with the Time & Budget plug-in) every expense
+    // note of the database that counts, by date.
+    static QList<std::shared_ptr<ZVBRTimedActivity>> timedActivities();
+    // Those completed (tasks), starting (appointments) or invoiced (expenses) within the
+    // range, ends included; either date null gives timedActivities().
+    static QList<std::shared_ptr<ZVBRTimedActivity>>
+    timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate);
+    // The records that count, each once, wrapped and sorted by date (undated first).
+    static QList<std::shared_ptr<ZVBRTimedActivity>>
+    timedActivitiesForRecords(const QList<std::shared_ptr<DLPObject>> &records);
+    // Whole quarter hours begun, as hours: 1 second is 0.25, 900 is 0.25, 901 is 0.5.
+    static Decimal hoursInQuarterHoursForSeconds(qint64 seconds);
 
     std::shared_ptr<DLPObject> model() const { return m_model; }
     std::shared_ptr<GWConnectorMap> connectorMap() const { return m_connectorMap; }
     const QVariantMap &objectData() const { return m_objectData; }
 
     QString name() const;
+    QString details() const;
     std::shared_ptr<GWCategory> category() const;
+    // The assignee of a task or expense, the owner of an appointment.
+    std::shared_ptr<GWUser> worker() const;
+    // The host's status text; "Expense" for an expense note.
+    QString statusString() const;
+    // Activities are invoiced without product.
+    std::shared_ptr<ZVBRProductService> productService() const { return nullptr; }
+
+    // Hours: 1 for an expense; the plug-in's recorded seconds with Time & Budget; else the
+    // duration counted in whole quarter hours begun.
+    Decimal quantity() const;
+    // "h:mm", or the plain number for an expense.
+    QString quantityString() const;
+    // Per hour. None for a task without assignee.
+    std::optional<Decimal> costRate() const;
+    // Per hour; 0 when non-billable. None for a task without assignee.
+    std::optional<Decimal> price() const;
+    // The expense's or the plug-in's charge; else price × hours rounded to cents.
+    std::optional<Decimal> total() const;
     // Completion date of a task, start of an appointment, invoice date of an expense.
     QDateTime date() const;
 

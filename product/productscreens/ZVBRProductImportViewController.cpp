@@ -1,7 +1,298 @@
 #include "ZVBRProductImportViewController.h"
 
+#include "Alert+ZVBR.h"
+#include "GWOrganization.h"
+#include "Interaction.h"
+#include "Json.h"
+#include "NSArray+CHCSVAdditions.h"
+#include "PopUpButton+ZVBR.h"
+#include "ViewController+ZVBR.h"
+#include "WindowController.h"
+#include "ZVBRCSVOrderedDictionary.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRFilterPopUps.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductImportMappingModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int SliceSize = 200;
+constexpr int ProblemsShown = 20;
+} // namespace
+
 ZVBRProductImportViewController::ZVBRProductImportViewController()
 {
-    setTitle(QStringLiteral("Import Products"));
+    zvbrInitFromNIB(*this);
+    setTitle(QString::fromLatin1(Title));
     setIdentifier(QStringLiteral("ZVBRProductImportViewController"));
+    m_model = new ZVBRProductImportMappingModel(m_importer, this);
+}
+
+ZVBRProductImportViewController::~ZVBRProductImportViewController() = default;
+
+void ZVBRProductImportViewController::viewDidLoad()
+{
+    m_supplierPopUp = outlet<QComboBox>(QStringLiteral("supplierPopUp"));
+    m_cogsCurrencyPopUp = outlet<QComboBox>(QStringLiteral("cogsCurrencyPopUp"));
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_filepathTextField = outlet<QLineEdit>(QStringLiteral("filepathTextField"));
+    m_createNewCheckbox = outlet<QCheckBox>(QStringLiteral("createNewCheckbox"));
+    m_messageTextField = outlet<QLabel>(QStringLiteral("messageTextField"));
+    m_progressBar = outlet<QProgressBar>(QStringLiteral("progressBar"));
+    m_importButton = outlet<QPushButton>(QStringLiteral("importButton"));
+    m_cancelImportButton = outlet<QPushButton>(QStringLiteral("cancelImportButton"));
+
+    m_tableView->setModel(m_model);
+    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRProductImportMappingModel::SourceKeyColumn,
+                                                          QHeaderView::Stretch);
+    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRProductImportMappingModel::AttributeColumn,
+                                                          QHeaderView::Stretch);
+    m_messageTextField->clear();
+
+    // "No supplier" and the first currency item leave an updated product's value alone; a
+    // new product gets no supplier and the primary currency.
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("No supplier"));
+    m_cogsCurrencyPopUp->clear();
+    zvbrAddPopUpItem(m_cogsCurrencyPopUp, QStringLiteral("Unchanged (primary for new products)"));
+    zvbrAddPopUpSeparator(m_cogsCurrencyPopUp);
+    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(m_cogsCurrencyPopUp);
+
+    connect(outlet<QPushButton>(QStringLiteral("browseButton")), &QPushButton::clicked, this,
+            &ZVBRProductImportViewController::browseFilesAction);
+    connect(outlet<QPushButton>(QStringLiteral("saveMappingButton")), &QPushButton::clicked, this,
+            [this] { mappingControlAction(0); });
+    connect(outlet<QPushButton>(QStringLiteral("loadMappingButton")), &QPushButton::clicked, this,
+            [this] { mappingControlAction(1); });
+    connect(m_importButton, &QPushButton::clicked, this, &ZVBRProductImportViewController::importButtonAction);
+    connect(m_cancelImportButton, &QPushButton::clicked, this, &ZVBRProductImportViewController::cancelImportAction);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_tableView->viewport()->update(); });
+    m_progressBar->setVisible(false);
+    m_cancelImportButton->setVisible(false);
+}
+
+QString ZVBRProductImportViewController::message() const
+{
+    return m_messageTextField ? m_messageTextField->text() : QString();
+}
+
+void ZVBRProductImportViewController::setMessage(const QString &text)
+{
+    view();
+    m_messageTextField->setText(text);
+}
+
+void ZVBRProductImportViewController::browseFilesAction()
+{
+    Interaction::OpenPanel panel;
+    panel.title = QStringLiteral("Choose a CSV file of products");
+    const auto paths = Interaction::current().runOpenPanel(panel);
+    if (!paths || paths->isEmpty())
+        return;
+    view();
+    m_filepathTextField->setText(paths->first());
+    refreshFileData();
+}
+
+void ZVBRProductImportViewController::refreshFileData()
+{
+    view();
+    m_fileData.clear();
+    const QString path = m_filepathTextField->text();
+    ZVBRCSVError error;
+    // Sanitised: quotes around a field are the file's syntax, not the value.
+    const auto records = path.isEmpty() ? std::nullopt
+                                        : zvbrArrayWithContentsOfDelimitedURL(
+                                              QUrl::fromLocalFile(path),
+                                              ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields,
+                                              u',', &error);
+    if (records) {
+        m_fileData = *records;
+        setMessage(QStringLiteral("%1 rows detected.").arg(m_fileData.size()));
+    } else {
+        setMessage(QStringLiteral("0 rows detected. The file could not be read: %1").arg(error.describe()));
+    }
+    refreshTableData();
+}
+
+void ZVBRProductImportViewController::refreshTableData()
+{
+    view();
+    QStringList keys;
+    if (!m_fileData.isEmpty())
+        keys = m_fileData.first().value<ZVBRCSVOrderedDictionary>().allKeys();
+    m_importer.setSourceKeys(keys);
+    m_model->reload();
+    refreshAttributePopUps();
+}
+
+void ZVBRProductImportViewController::refreshAttributePopUps()
+{
+    const auto &attributes = ZVBRProductImporter::attributes();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, ZVBRProductImportMappingModel::AttributeColumn);
+        auto *popUp = new QComboBox;
+        for (const auto &attribute : attributes) {
+            if (attribute.title.isEmpty())
+                zvbrAddPopUpSeparator(popUp);
+            else
+                zvbrAddPopUpItem(popUp, attribute.title, attribute.key);
+        }
+        popUp->setCurrentIndex(m_importer.mapping().at(row).attributeIndex);
+        connect(popUp, &QComboBox::activated, this, [this, row, popUp](int chosen) {
+            m_model->setData(m_model->index(row, ZVBRProductImportMappingModel::AttributeColumn), chosen);
+            popUp->setCurrentIndex(m_importer.mapping().at(row).attributeIndex);
+        });
+        connect(m_model, &QAbstractItemModel::dataChanged, popUp, [this, row, popUp] {
+            if (row < m_importer.mapping().size())
+                popUp->setCurrentIndex(m_importer.mapping().at(row).attributeIndex);
+        });
+        m_tableView->setIndexWidget(index, popUp);
+    }
+}
+
+void ZVBRProductImportViewController::mappingControlAction(int segment)
+{
+    if (segment == 0)
+        saveTableMappingToJSONFile();
+    else if (segment == 1)
+        loadTableMappingFromJSONFile();
+}
+
+void ZVBRProductImportViewController::saveTableMappingToJSONFile()
+{
+    Interaction::SavePanel panel;
+    panel.title = QStringLiteral("Save Mapping");
+    panel.suggestedName = QStringLiteral("mapping.json");
+    panel.allowedTypes = {QStringLiteral("json")};
+    const auto path = Interaction::current().runSavePanel(panel);
+    if (!path || path->isEmpty())
+        return;
+    QString error;
+    const QByteArray compact = Json::serialize(m_importer.mappingObject(), &error);
+    if (compact.isEmpty()) {
+        qWarning("Error creating table mapping data: %s", qPrintable(error));
+        return;
+    }
+    // Only texts and integers: the plain JSON document reprints them unchanged.
+    const QByteArray pretty = QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented);
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pretty) != pretty.size() || !file.commit()) {
+        qWarning("Error writing table mapping data to file: %s", qPrintable(file.errorString()));
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The mapping could not be saved."), file.errorString()));
+        return;
+    }
+    qInfo("Table mapping data successfully written to: %s", qPrintable(*path));
+}
+
+void ZVBRProductImportViewController::loadTableMappingFromJSONFile()
+{
+    Interaction::OpenPanel panel;
+    panel.title = QStringLiteral("Load Mapping");
+    panel.allowedTypes = {QStringLiteral("json")};
+    const auto paths = Interaction::current().runOpenPanel(panel);
+    if (!paths || paths->isEmpty())
+        return;
+    const QString path = paths->first();
+    QFile file(path);
+    QString why;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Error loading file: %s", qPrintable(path));
+        why = file.errorString();
+    } else {
+        const Json::ParseResult parsed = Json::parse(file.readAll());
+        if (!parsed.ok() || parsed.value.metaType() != QMetaType::fromType<QVariantMap>()) {
+            qWarning("Error reading table mapping data from file: %s", qPrintable(path));
+            why = parsed.ok() ? QStringLiteral("The file holds no mapping.") : parsed.error;
+        } else if (m_importer.applyMappingObject(parsed.value.toMap(), &why)) {
+            m_model->reload();
+            refreshAttributePopUps();
+            return;
+        }
+    }
+    // The mapping stays as it was.
+    zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The mapping could not be loaded."), why));
+}
+
+void ZVBRProductImportViewController::importButtonAction()
+{
+    if (m_importing)
+        return;
+    view();
+    const QVariant supplier = zvbrSelectedRepresentedObject(m_supplierPopUp);
+    m_importer.setSupplier(supplier.value<std::shared_ptr<GWOrganization>>());
+    const bool currencyChosen = zvbrSelectedRepresentedObject(m_cogsCurrencyPopUp).isValid();
+    m_importer.setCurrencyCode(currencyChosen ? m_cogsCurrencyPopUp->currentText() : QString());
+    m_importer.setCreatesNewProducts(m_createNewCheckbox->isChecked());
+    m_result = {};
+    m_nextRecord = 0;
+    m_importing = true;
+    m_cancelRequested = false;
+    m_importButton->setEnabled(false);
+    m_progressBar->setRange(0, int(m_fileData.size()));
+    m_progressBar->setValue(0);
+    m_progressBar->setVisible(true);
+    m_cancelImportButton->setVisible(true);
+    importNextSlice();
+}
+
+void ZVBRProductImportViewController::cancelImportAction()
+{
+    if (m_importing)
+        m_cancelRequested = true;
+}
+
+void ZVBRProductImportViewController::importNextSlice()
+{
+    if (m_cancelRequested) {
+        m_result.cancelled = true;
+        finishImport();
+        return;
+    }
+    const int end = std::min<int>(m_nextRecord + SliceSize, m_fileData.size());
+    m_importer.importRecords(m_fileData, m_nextRecord, end, m_result);
+    m_nextRecord = end;
+    m_progressBar->setValue(end);
+    if (m_nextRecord >= m_fileData.size()) {
+        finishImport();
+        return;
+    }
+    // The window stays live (and Cancel clickable) between slices.
+    QTimer::singleShot(0, this, &ZVBRProductImportViewController::importNextSlice);
+}
+
+void ZVBRProductImportViewController::finishImport()
+{
+    m_importing = false;
+    m_progressBar->setVisible(false);
+    m_cancelImportButton->setVisible(false);
+    m_importButton->setEnabled(true);
+    for (const QString &problem : std::as_const(m_result.problems))
+        qInfo("Import: %s", qPrintable(problem));
+    QString details = m_result.summary();
+    if (m_result.problems.size() > 1) {
+        details += QStringLiteral("\n\nRecords not taken:\n")
+            + m_result.problems.mid(0, ProblemsShown).join(QLatin1Char('\n'));
+        if (m_result.problems.size() > ProblemsShown)
+            details += QStringLiteral("\n... and %1 more.").arg(m_result.problems.size() - ProblemsShown);
+    }
+    setMessage(m_result.summary());
+    emit importFinished(m_result);
+    zvbrRunAlert(zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details));
+    if (auto *dialog = qobject_cast<ZVBRDialogController *>(windowController()))
+        dialog->closeWithResult(1);
+    else if (isViewLoaded() && view()->window() != view())
+        view()->window()->close();
 }

@@ -1,11 +1,79 @@
 #pragma once
 
 #include "ViewController.h"
+#include "ZVBRProductImporter.h"
 
-// The import products screen. For now an empty view titled "Import Products"; the screen comes later.
+#include <QVariantList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class ZVBRProductImportMappingModel;
+
+// The import screen: the user picks a CSV file of products, maps its columns to product
+// attributes, marks the columns that identify an existing product, and imports. Long imports
+// run in slices between events, with a progress bar and a Cancel button; the end reports what
+// was created, updated and skipped.
 class ZVBRProductImportViewController : public ViewController
 {
     Q_OBJECT
 public:
+    static constexpr const char *Title = "Import products from CSV...";
+    static constexpr const char *CompleteMessage = "Import complete...";
+
     ZVBRProductImportViewController();
+    ~ZVBRProductImportViewController() override;
+
+    ZVBRProductImporter &importer() { return m_importer; }
+    const QVariantList &fileData() const { return m_fileData; }
+    QString message() const;
+    bool isImporting() const { return m_importing; }
+    ZVBRProductImportMappingModel *mappingModel() const { return m_model; }
+
+public slots:
+    void browseFilesAction();
+    // Reads the file named in the path field.
+    void refreshFileData();
+    // One mapping row per column of the file, nothing mapped.
+    void refreshTableData();
+    // Segment 0 saves the mapping, 1 loads one.
+    void mappingControlAction(int segment);
+    void saveTableMappingToJSONFile();
+    void loadTableMappingFromJSONFile();
+    void importButtonAction();
+    void cancelImportAction();
+
+signals:
+    void importFinished(const ZVBRProductImporter::Result &result);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void importNextSlice();
+    void finishImport();
+    void setMessage(const QString &text);
+    void refreshAttributePopUps();
+
+    ZVBRProductImporter m_importer;
+    ZVBRProductImportMappingModel *m_model = nullptr;
+    QVariantList m_fileData;
+    ZVBRProductImporter::Result m_result;
+    int m_nextRecord = 0;
+    bool m_importing = false;
+    bool m_cancelRequested = false;
+
+    QComboBox *m_supplierPopUp = nullptr;
+    QComboBox *m_cogsCurrencyPopUp = nullptr;
+    QTableView *m_tableView = nullptr;
+    QLineEdit *m_filepathTextField = nullptr;
+    QCheckBox *m_createNewCheckbox = nullptr;
+    QLabel *m_messageTextField = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_cancelImportButton = nullptr;
 };

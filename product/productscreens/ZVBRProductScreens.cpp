@@ -1,7 +1,14 @@
 #include "ZVBRProductScreens.h"
 
 #include "ZVBRProductEditDialogController.h"
+#include "ClassRegistry.h"
+#include "ZVBRProductImportViewController.h"
+#include "ZVBRProductReorderingViewController.h"
 #include "ZVBRProductService.h"
+#include "ZVBRStocktakeSelectionViewController.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
 
 void zvbrInstallProductScreens()
@@ -20,4 +27,12 @@ void zvbrInstallProductScreens()
         if (!identifier.isNull())
             dialog->showTabViewWithIdentifier(identifier);
     });
+    // The catalogue lists the side-bar hosts show.
+    REGISTER_CLASS_NAMED(ZVBRStockQuantityViewController, "ZVBRStockQuantityViewController");
+    REGISTER_CLASS_NAMED(ZVBRStockValuationViewController, "ZVBRStockValuationViewController");
+    REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
+    REGISTER_CLASS_NAMED(ZVBRProductReorderingViewController, "ZVBRProductReorderingViewController");
+    // The screens the Plugins menu opens by name.
+    REGISTER_CLASS_NAMED(ZVBRProductImportViewController, "ZVBRProductImportViewController");
+    REGISTER_CLASS_NAMED(ZVBRStocktakeSelectionViewController, "ZVBRStocktakeSelectionViewController");
 }

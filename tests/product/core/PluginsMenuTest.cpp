@@ -71,9 +71,8 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     ASSERT_TRUE(plugin->setStockControlEnabled(true));
     ASSERT_TRUE(plugin->stockControlEnabled());
-    // The about sheet, the import and the stocktakes screens are not there yet: their entries
-    // stay disabled while the checks in front of them let the user through.
-    const QStringList pending{"About Vendamo...", "Import products from CSV...", "Stocktakes..."};
+    // The about sheet is not there yet: its entry stays disabled.
+    const QStringList pending{"About Vendamo..."};
     const QUrl guide(QStringLiteral("https://example.com/vendamo/guide"));
     const struct
     {

@@ -93,12 +93,30 @@ public:
     {
         return QStringLiteral("Choose");
     }
+    bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return true; }
     void
     zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
     {
         chosen = products;
     }
     QList<std::shared_ptr<ZVBRProductService>> chosen;
+};
+
+// A handler that only names its action and takes what it is given; it says nothing about
+// closing the chooser.
+class QuietHandler : public ZVBRProductServiceSelectionHandler
+{
+public:
+    QString zvbrProductServiceSelectionHandlerActionName() const override { return QStringLiteral("Add to line items..."); }
+    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
+    {
+        QStringList names;
+        for (const auto &product : products)
+            names << product->name();
+        selections.append(names);
+    }
+    QList<QStringList> selections;
 };
 
 } // namespace
@@ -315,4 +333,64 @@ TEST_F(ProductChooserAndMenuTest, ALaterChooserIsNotClearedByAnEarlierOneClosing
     EXPECT_EQ(plugin->activeProductSelector(), later);
     later->close();
     EXPECT_FALSE(plugin->activeProductSelector());
+}
+
+TEST_F(ProductChooserAndMenuTest, AHandlerThatDoesNotSayStaysOpenForTheNextSelection)
+{
+    makeProduct(QStringLiteral("Bolt"));
+    makeProduct(QStringLiteral("Nut"));
+    ASSERT_TRUE(save());
+    QuietHandler handler;
+    auto chooser = openChooser(&handler);
+    chooser->selectRows({rowOf(chooser, QStringLiteral("Bolt")), rowOf(chooser, QStringLiteral("Nut"))});
+    chooser->selectButton()->click();
+    EXPECT_TRUE(chooser->isRunning());
+    EXPECT_EQ(chooser->selectedProducts().size(), 2) << "the selection stays";
+    chooser->selectButton()->click();
+    ASSERT_EQ(handler.selections.size(), 2);
+    EXPECT_EQ(handler.selections.at(0), (QStringList{"Bolt", "Nut"}));
+    EXPECT_EQ(lastResult, -1);
+}
+
+TEST_F(ProductChooserAndMenuTest, ADoubleClickWithoutASelectionDoesNothing)
+{
+    makeProduct(QStringLiteral("Bolt"));
+    ASSERT_TRUE(save());
+    QuietHandler handler;
+    for (ZVBRProductServiceSelectionHandler *opener : {static_cast<ZVBRProductServiceSelectionHandler *>(&handler),
+                                                        static_cast<ZVBRProductServiceSelectionHandler *>(nullptr)}) {
+        SCOPED_TRACE(opener ? "handler" : "no handler");
+        auto chooser = openChooser(opener);
+        ASSERT_TRUE(chooser->selectedProducts().isEmpty());
+        emit chooser->tableView()->doubleClicked(QModelIndex());
+        EXPECT_TRUE(handler.selections.isEmpty()) << "no empty selection handed on";
+        EXPECT_TRUE(chooser->isRunning()) << "an opener reading the chosen row would find none";
+        EXPECT_EQ(lastResult, -1);
+    }
+}
+
+TEST_F(ProductChooserAndMenuTest, SearchIgnoresCaseAndAccentsAndTakesTheTextAsItIs)
+{
+    makeProduct(QStringLiteral("CRÈME BRÛLÉE"));
+    makeProduct(QStringLiteral("creme fraiche"));
+    makeProduct(QStringLiteral("Señor's %@ OR 1"));
+    ASSERT_TRUE(save());
+    auto chooser = openChooser(nullptr);
+    const QList<std::pair<QString, QStringList>> searches{
+        {QStringLiteral("crème"), {"CRÈME BRÛLÉE", "creme fraiche"}},
+        {QStringLiteral("BRULEE"), {"CRÈME BRÛLÉE"}},
+        {QStringLiteral("fraîche"), {"creme fraiche"}},
+        {QStringLiteral("senor"), {"Señor's %@ OR 1"}},
+        // Text that reads like query syntax is only ever a text to look for.
+        {QStringLiteral("%@ or"), {"Señor's %@ OR 1"}},
+        {QStringLiteral("' OR 1 == 1"), {}},
+        {QStringLiteral("name contains[cd] \"\""), {}},
+    };
+    for (const auto &[text, expected] : searches) {
+        SCOPED_TRACE(text.toStdString());
+        chooser->searchField()->setText(text);
+        QStringList found = names(chooser->tableData());
+        found.removeIf([&](const QString &name) { return !QStringList{"CRÈME BRÛLÉE", "creme fraiche", "Señor's %@ OR 1"}.contains(name); });
+        EXPECT_EQ(found, expected);
+    }
 }

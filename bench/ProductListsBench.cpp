@@ -1,0 +1,239 @@
+// The catalogue lists and the product import at the size of a real catalogue: 20,000
+// products (stocked, with stock at two warehouses and thresholds) and 200,000 document lines
+// on 2,000 quotes, in an SQLite database in memory. VENDAMO_BENCH_PERCENT (1-100) scales
+// every count down for a quick look.
+//   - first page: from the start of a list's load to its first batch (the rows of page one);
+//   - whole list: to the last batch;
+//   - import: 10,000 CSV records creating products, then the same records updating them by
+//     their unique key.
+
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWProductService.h"
+#include "GWUser.h"
+#include "ZVBRCSVOrderedDictionary.h"
+#include "ZVBRClassRegistration.h"
+#include "ZVBRProductImporter.h"
+#include "ZVBRProductListLoader.h"
+#include "ZVBRProductService.h"
+#include "ZVDayliteBidrell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+int scaled(int count)
+{
+    bool ok = false;
+    const int percent = qEnvironmentVariableIntValue("VENDAMO_BENCH_PERCENT", &ok);
+    return ok && percent > 0 && percent < 100 ? std::max(1, count * percent / 100) : count;
+}
+const int ProductCount = scaled(20000);
+const int QuoteCount = scaled(2000);
+constexpr int LinesPerQuote = 100;
+const int ImportRecords = scaled(10000);
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "vendamo_bench";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// A bundle folder over the source tree's resources, as the host would find the plug-in.
+QString bundlePath()
+{
+    static QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
+    if (!QDir(bundle).exists()) {
+        QDir().mkpath(bundle);
+        QFile::link(QStringLiteral(VENDAMO_SOURCE_DIR "/resources"), QDir(bundle).filePath(QStringLiteral("Resources")));
+    }
+    return bundle;
+}
+
+// A signed-in database with stock control on; `products` stocked products when asked.
+struct CatalogueWorld
+{
+    explicit CatalogueWorld(int products)
+    {
+        ensureApplication();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+        context = DLPObjectContext::open(QStringLiteral("sqlite::memory:"));
+        auto contact = context->create<GWContact>(QStringLiteral("Contact"));
+        contact->setFirstName(QStringLiteral("Ada"));
+        auto user = context->create<GWUser>(QStringLiteral("User"));
+        user->setName(QStringLiteral("Ada Admin"));
+        user->setLoginName(QStringLiteral("ada"));
+        user->setIsAdmin(true);
+        user->setContact(contact);
+        context->setUser(user);
+        context->saveChanges();
+        zvbrRegisterClasses(bundlePath());
+        plugin = std::make_unique<ZVDayliteBidrell>();
+        plugin->setObjectContext(context.get());
+        plugin->setSupplierOrdersEnabled(true);
+        plugin->setStockControlEnabled(true);
+        if (!plugin->stockControlEnabled())
+            qFatal("stock control could not be switched on");
+        if (products > 0)
+            fill(products);
+    }
+    ~CatalogueWorld()
+    {
+        plugin->setObjectContext(nullptr);
+        plugin.reset();
+        context.reset();
+    }
+
+    void fill(int count)
+    {
+        QList<std::shared_ptr<GWProductService>> records;
+        for (int i = 0; i < count; ++i) {
+            auto record = context->create<GWProductService>(QStringLiteral("ProductService"));
+            record->setName(QStringLiteral("Product %1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+            record->setIdCode(QStringLiteral("P-%1").arg(i));
+            record->setTypeCode(2);
+            records.append(record);
+        }
+        context->saveChanges();
+        for (int i = 0; i < count; ++i) {
+            auto product = ZVBRProductService::initWithProductService(records.at(i));
+            product->setIsInventoried(true);
+            product->setStockForWarehouseID(qint64(1), Decimal(i % 17));
+            product->setStockForWarehouseID(qint64(2), Decimal(i % 5));
+            product->setThresholdQuantity(Decimal(5), qint64(1));
+            product->setBuyPrice(Decimal(10 + i % 90));
+            if (i % 1000 == 999)
+                context->saveChanges();
+        }
+        context->saveChanges();
+        for (int q = 0; q < QuoteCount; ++q) {
+            auto quote = context->create<GWEstimate>(QStringLiteral("Estimate"));
+            quote->setName(QStringLiteral("Quote %1").arg(q));
+            for (int l = 0; l < LinesPerQuote; ++l) {
+                auto line = context->create<GWLineItem>(QStringLiteral("LineItem"));
+                line->setEstimate(quote);
+                line->setProductServiceID(records.at((q * LinesPerQuote + l) % count)->primaryKey());
+                line->setName(QStringLiteral("Line"));
+                line->setUnits(Decimal(1));
+            }
+            if (q % 100 == 99)
+                context->saveChanges();
+        }
+        context->saveChanges();
+    }
+
+    std::unique_ptr<DLPObjectContext> context;
+    std::unique_ptr<ZVDayliteBidrell> plugin;
+};
+
+CatalogueWorld &catalogue()
+{
+    static CatalogueWorld world(ProductCount);
+    return world;
+}
+
+// One load of a list; the first batch's and the last batch's time as counters.
+void BM_ListLoad(benchmark::State &state)
+{
+    CatalogueWorld &world = catalogue();
+    const auto kind = ZVBRProductListLoader::Kind(state.range(0));
+    double firstPage = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        ZVBRProductListLoader loader;
+        ZVBRProductListLoader::Request request;
+        request.kind = kind;
+        request.keyPaths = {QStringLiteral("idCode"), QStringLiteral("name"), QStringLiteral("sellingUnit")};
+        request.currencyCode = QStringLiteral("AUD");
+        QEventLoop loop;
+        QElapsedTimer timer;
+        bool first = true;
+        rows = 0;
+        QObject::connect(&loader, &ZVBRProductListLoader::rowsLoaded, &loop,
+                         [&](quint64, const ZVBRProductListRows &batch, bool finished) {
+                             if (first) {
+                                 firstPage = timer.nsecsElapsed() / 1e9;
+                                 first = false;
+                             }
+                             rows += batch.size();
+                             if (finished)
+                                 loop.quit();
+                         });
+        timer.start();
+        loader.start(world.context.get(), request);
+        loop.exec();
+    }
+    state.counters["first_page_s"] = firstPage;
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ListLoad)
+    ->Arg(int(ZVBRProductListLoader::Kind::StockQuantity))
+    ->Arg(int(ZVBRProductListLoader::Kind::StockValuation))
+    ->Arg(int(ZVBRProductListLoader::Kind::ProductSummary))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+QVariantList importRecords(const QString &namePrefix)
+{
+    QVariantList records;
+    const QStringList keys {QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
+                            QStringLiteral("Price"), QStringLiteral("Stocked")};
+    for (int i = 0; i < ImportRecords; ++i) {
+        records.append(QVariant::fromValue(ZVBRCSVOrderedDictionary(
+            {QStringLiteral("SKU-%1").arg(i), QStringLiteral("%1 %2").arg(namePrefix).arg(i),
+             QStringLiteral("%1.25").arg(i % 300), QStringLiteral("%1.99").arg(i % 500), QStringLiteral("Y")},
+            keys)));
+    }
+    return records;
+}
+
+// 10,000 records creating products, then the same records updating them by SKU.
+void BM_ImportCreateThenUpdate(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        CatalogueWorld world(0);
+        ZVBRProductImporter importer;
+        importer.setSourceKeys({QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
+                                QStringLiteral("Price"), QStringLiteral("Stocked")});
+        importer.setMappingValue(0, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("sku"));
+        importer.setMappingValue(0, QStringLiteral("isUniqueKey"), 1);
+        importer.setMappingValue(1, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("name"));
+        importer.setMappingValue(2, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("buyPrice"));
+        importer.setMappingValue(3, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("salePrice"));
+        importer.setMappingValue(4, QStringLiteral("attributeIndex"),
+                                 ZVBRProductImporter::indexOfAttributeKey("isInventoried"));
+        const QVariantList created = importRecords(QStringLiteral("Imported"));
+        const QVariantList updated = importRecords(QStringLiteral("Renamed"));
+        state.ResumeTiming();
+        const auto first = importer.importAll(created);
+        ZVBRProductImporter again; // a new session: its look-up reads what now exists
+        again.setSourceKeys({QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
+                             QStringLiteral("Price"), QStringLiteral("Stocked")});
+        again.applyMappingObject(importer.mappingObject(), nullptr);
+        const auto second = again.importAll(updated);
+        state.PauseTiming();
+        if (first.created != ImportRecords || second.updated != ImportRecords)
+            state.SkipWithError("the import did not take every record");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportCreateThenUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace

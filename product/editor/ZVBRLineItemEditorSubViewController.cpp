@@ -1,0 +1,117 @@
+#include "ZVBRLineItemEditorSubViewController.h"
+
+#include "Decimal.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRNumberFormatter.h"
+
+#include <QLineEdit>
+
+ZVBRLineItemEditorSubViewController::ZVBRLineItemEditorSubViewController(
+    ZVBRLineItemEditorViewController *editor)
+    : m_editor(editor)
+{
+    zvbrInitFromNIB(*this);
+}
+
+std::shared_ptr<ZVBRLineItem> ZVBRLineItemEditorSubViewController::lineItem() const
+{
+    return m_editor ? m_editor->lineItem() : nullptr;
+}
+
+bool ZVBRLineItemEditorSubViewController::isLocked() const
+{
+    return m_editor && m_editor->isDocumentLocked();
+}
+
+int ZVBRLineItemEditorSubViewController::documentTypeCode() const
+{
+    auto line = lineItem();
+    return line ? line->documentTypeCode() : -1;
+}
+
+bool ZVBRLineItemEditorSubViewController::isSupplierOrder() const
+{
+    return documentTypeCode() == ZVBRDocument::SupplierOrder;
+}
+
+void ZVBRLineItemEditorSubViewController::refresh()
+{
+    loadViewIfNeeded();
+    viewWillAppear();
+}
+
+QString ZVBRLineItemEditorSubViewController::percentString(const std::optional<Decimal> &fraction)
+{
+    if (!fraction)
+        return QString();
+    ZVBRNumberFormatter formatter;
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(2);
+    return formatter.stringFromNumber(*fraction * Decimal(100)) + QStringLiteral(" %");
+}
+
+std::optional<Decimal>
+ZVBRLineItemEditorSubViewController::fractionFromPercentString(const QString &text)
+{
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%')))
+        number.chop(1);
+    number = number.trimmed();
+    if (number.isEmpty())
+        return Decimal(0);
+    ZVBRNumberFormatter formatter;
+    formatter.setLenient(true);
+    const auto value = formatter.numberFromString(number);
+    if (!value)
+        return std::nullopt;
+    return *value / Decimal(100);
+}
+
+std::optional<Decimal>
+ZVBRLineItemEditorSubViewController::numberFromField(const QLineEdit *field,
+                                                     const ZVBRNumberFormatter &formatter)
+{
+    const QString text = field ? field->text().trimmed() : QString();
+    if (text.isEmpty())
+        return Decimal(0);
+    return formatter.numberFromString(text);
+}
+
+ZVBRNumberFormatter ZVBRLineItemEditorSubViewController::quantityFormatter()
+{
+    ZVBRNumberFormatter formatter;
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(4);
+    formatter.setLenient(true);
+    return formatter;
+}
+
+void ZVBRLineItemEditorSubViewController::connectEndEditing(QLineEdit *field,
+                                                            std::function<void()> handler)
+{
+    if (!field)
+        return;
+    connect(field, &QLineEdit::editingFinished, this, [field, handler = std::move(handler)] {
+        if (!field->isModified())
+            return;
+        field->setModified(false);
+        handler();
+    });
+}
+
+void ZVBRLineItemEditorSubViewController::showText(QLineEdit *field, const QString &text)
+{
+    if (!field)
+        return;
+    field->setText(text);
+    field->setModified(false);
+}
+
+void ZVBRLineItemEditorSubViewController::notifyEditor()
+{
+    if (m_editor)
+        m_editor->respondToChangeInSubViewController(this);
+}

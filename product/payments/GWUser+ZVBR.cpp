@@ -1,0 +1,146 @@
+#include "GWUser+ZVBR.h"
+
+#include "Decimal.h"
+#include "GWCategory.h"
+#include "GWUser.h"
+#include "MCUserDefaults.h"
+#include "ZVBRFeature.h"
+#include "ZVBRHelper.h"
+
+#include <functional>
+
+namespace {
+
+const QString RateDataKey = QStringLiteral("ZVBRTimedActivityRateData");
+const QString CostRateKey = QStringLiteral("hourlyCostRate");
+const QString ChargeRateKey = QStringLiteral("hourlyChargeRate");
+const QString CategoryDataKey = QStringLiteral("categoryData");
+const QString ReportsRestriction = QStringLiteral("ZVBR_Restriction.Reports");
+const QString CostsRestriction = QStringLiteral("ZVBR_Restriction.Costs");
+const QString ProductEditRestriction = QStringLiteral("ZVBR_Restriction.ProductEdit");
+
+bool restricted(const std::shared_ptr<GWUser> &user, const QString &feature)
+{
+    return ZVBRFeature::userHasFeatureWithID(user, feature);
+}
+
+bool setRestricted(const std::shared_ptr<GWUser> &user, const QString &identifier, bool restrict)
+{
+    ZVBRFeature *feature = ZVBRFeature::featureForID(identifier);
+    if (!feature || !user)
+        return false;
+    return feature->setActive(restrict, user);
+}
+
+QString idText(const QVariant &id)
+{
+    return QString::number(id.toLongLong());
+}
+
+QVariantMap userRates(const GWUser &user)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return {};
+    return defaults->dictionaryForKey(RateDataKey).value(idText(user.userID())).toMap();
+}
+
+Decimal rateOrZero(const QVariant &stored)
+{
+    return decimalFromVariant(stored).value_or(Decimal());
+}
+
+// Reads the whole table, lets `change` edit this user's entry and stores the table again.
+void changeUserRates(const GWUser &user, const std::function<void(QVariantMap &)> &change)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return;
+    QVariantMap table = defaults->dictionaryForKey(RateDataKey);
+    const QString key = idText(user.userID());
+    QVariantMap rates = table.value(key).toMap();
+    change(rates);
+    table.insert(key, rates);
+    defaults->setDictionary(table, RateDataKey);
+}
+
+void setOrRemove(QVariantMap &map, const QString &key, const std::optional<Decimal> &rate)
+{
+    if (rate)
+        map.insert(key, toVariant(*rate));
+    else
+        map.remove(key);
+}
+
+} // namespace
+
+bool zvbrIsAllowedToViewReports(const std::shared_ptr<GWUser> &user)
+{
+    return !restricted(user, ReportsRestriction);
+}
+
+bool zvbrIsAllowedToViewCosts(const std::shared_ptr<GWUser> &user)
+{
+    return !restricted(user, CostsRestriction);
+}
+
+bool zvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user)
+{
+    return zvbrIsAllowedToViewCosts(user) && !restricted(user, ProductEditRestriction);
+}
+
+bool setZvbrIsAllowedToViewReports(const std::shared_ptr<GWUser> &user, bool allowed)
+{
+    return setRestricted(user, ReportsRestriction, !allowed);
+}
+
+bool setZvbrIsAllowedToViewCosts(const std::shared_ptr<GWUser> &user, bool allowed)
+{
+    return setRestricted(user, CostsRestriction, !allowed);
+}
+
+bool setZvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user, bool allowed)
+{
+    return setRestricted(user, ProductEditRestriction, !allowed);
+}
+
+Decimal zvbrHourlyCostRate(const GWUser &user)
+{
+    return rateOrZero(userRates(user).value(CostRateKey));
+}
+
+Decimal zvbrDefaultHourlyChargeRate(const GWUser &user)
+{
+    return rateOrZero(userRates(user).value(ChargeRateKey));
+}
+
+std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
+                                                       const GWCategory *category)
+{
+    if (!category)
+        return std::nullopt;
+    const QVariantMap categories = userRates(user).value(CategoryDataKey).toMap();
+    return decimalFromVariant(categories.value(idText(category->categoryID())));
+}
+
+void setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate)
+{
+    changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, CostRateKey, rate); });
+}
+
+void setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate)
+{
+    changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, ChargeRateKey, rate); });
+}
+
+void setZvbrHourlyChargeRateForCategory(const GWUser &user, const std::optional<Decimal> &rate,
+                                        const GWCategory *category)
+{
+    if (!category)
+        return;
+    changeUserRates(user, [&](QVariantMap &rates) {
+        QVariantMap categories = rates.value(CategoryDataKey).toMap();
+        setOrRemove(categories, idText(category->categoryID()), rate);
+        rates.insert(CategoryDataKey, categories);
+    });
+}

@@ -1,0 +1,163 @@
+#include "ZVBRTimeAndBudgetServiceMappingTabViewController.h"
+
+#include "DLPObjectContext.h"
+#include "DLPOptionsCache.h"
+#include "GWCategory.h"
+#include "MCUserDefaults.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRHelper.h"
+#include "ZVBRProductService.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace {
+constexpr qint64 ServiceTypeCode = 3;
+constexpr int FirstServiceIndex = 2;
+} // namespace
+
+// The service column's pop-up: "None", a separator, the services.
+class ZVBRTimeAndBudgetServiceMappingTabViewController::Delegate : public QStyledItemDelegate
+{
+public:
+    Delegate(ZVBRTimeAndBudgetServiceMappingTabViewController *tab, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_tab(tab)
+    { }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *popUp = new QComboBox(parent);
+        const QStringList titles = m_tab->popUpTitles();
+        for (int i = 0; i < titles.size(); ++i) {
+            if (i == 1)
+                popUp->insertSeparator(1);
+            else
+                popUp->addItem(titles[i]);
+        }
+        return popUp;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QVariant chosen = index.data(Qt::EditRole);
+        static_cast<QComboBox *>(editor)->setCurrentIndex(chosen.isValid() ? chosen.toInt() : 0);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentIndex(), Qt::EditRole);
+    }
+
+private:
+    ZVBRTimeAndBudgetServiceMappingTabViewController *m_tab;
+};
+
+ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappingTabViewController(
+    const QString &defaultsKey)
+    : m_defaultsKey(defaultsKey)
+{
+    zvbrInitFromNIB(*this);
+    m_model = new ZVBRColumnTableModel(
+        {QStringLiteral("Name"), QStringLiteral("Service")}, [this] { return int(m_rows.size()); },
+        [this](int row, int column, int role) -> QVariant {
+            if (column == 0)
+                return role == Qt::DisplayRole ? QVariant(m_rows[row].name) : QVariant();
+            const std::optional<int> chosen = serviceIndexForRow(row);
+            if (role == Qt::EditRole)
+                return chosen ? QVariant(*chosen) : QVariant();
+            if (role == Qt::DisplayRole)
+                return chosen ? popUpTitles().value(*chosen) : QString();
+            return {};
+        },
+        this);
+    m_model->setEditableColumn(1);
+    m_model->setSetData([this](int row, int, const QVariant &value, int) {
+        setServiceIndexForRow(value.toInt(), row);
+        return true;
+    });
+}
+
+ZVBRTimeAndBudgetServiceMappingTabViewController::
+    ~ZVBRTimeAndBudgetServiceMappingTabViewController()
+    = default;
+
+QTableView *ZVBRTimeAndBudgetServiceMappingTabViewController::tableView()
+{
+    view();
+    return outlet<QTableView>(QStringLiteral("tableView"));
+}
+
+void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidLoad()
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    m_preferenceData = defaults ? defaults->dictionaryForKey(m_defaultsKey) : QVariantMap();
+    m_services.clear();
+    for (const auto &product : ZVBRProductService::allProductServices()) {
+        if (product->typeCode() == ServiceTypeCode)
+            m_services.append(product);
+    }
+    m_rows = loadRows();
+    auto *table = outlet<QTableView>(QStringLiteral("tableView"));
+    table->setModel(m_model);
+    table->setItemDelegateForColumn(1, new Delegate(this, table));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_model->reload();
+}
+
+void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidDisappear()
+{
+    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
+        defaults->setDictionary(m_preferenceData, m_defaultsKey);
+}
+
+std::optional<int>
+ZVBRTimeAndBudgetServiceMappingTabViewController::serviceIndexForRow(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    const QVariant entry = m_preferenceData.value(QString::number(m_rows[row].rowID.toLongLong()));
+    if (!entry.isValid() || entry.isNull())
+        return std::nullopt;
+    for (int i = 0; i < m_services.size(); ++i) {
+        if (m_services[i]->productServiceID().toLongLong() == entry.toLongLong())
+            return i + FirstServiceIndex;
+    }
+    return 0;
+}
+
+void ZVBRTimeAndBudgetServiceMappingTabViewController::setServiceIndexForRow(int index, int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const QString key = QString::number(m_rows[row].rowID.toLongLong());
+    const int service = index - FirstServiceIndex;
+    if (service < 0 || service >= m_services.size())
+        m_preferenceData.remove(key);
+    else
+        m_preferenceData.insert(key, m_services[service]->productServiceID());
+}
+
+QList<ZVBRTimeAndBudgetServiceMappingTabViewController::Row>
+ZVBRTimeAndBudgetServiceMappingTabViewController::categoryRows(const QString &optionsKey)
+{
+    QList<Row> rows;
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return rows;
+    for (const auto &record : context->optionsCache().objectsForKey(optionsKey)) {
+        if (const auto category = std::dynamic_pointer_cast<GWCategory>(record))
+            rows.append({category->categoryID(), category->name()});
+    }
+    return rows;
+}
+
+QStringList ZVBRTimeAndBudgetServiceMappingTabViewController::popUpTitles() const
+{
+    QStringList titles {QStringLiteral("None"), QString()};
+    for (const auto &service : m_services)
+        titles.append(service->name());
+    return titles;
+}

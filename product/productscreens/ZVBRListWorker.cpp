@@ -1,0 +1,95 @@
+#include "ZVBRListWorker.h"
+
+#include "DLPObjectContext.h"
+#include "ZVBRObjectContextScope.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+ZVBRListWorker::ZVBRListWorker(QObject *parent)
+    : QObject(parent)
+{ }
+
+ZVBRListWorker::~ZVBRListWorker()
+{
+    cancel();
+    if (m_thread)
+        m_stopping.append(m_thread);
+    for (QThread *thread : std::as_const(m_stopping)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+quint64 ZVBRListWorker::start(DLPObjectContext *context, Body body)
+{
+    cancel();
+    if (m_thread)
+        m_stopping.append(m_thread);
+    m_thread = nullptr;
+    finishOldWorkers();
+    const quint64 generation = ++m_generation;
+    if (!context) {
+        QMetaObject::invokeMethod(this, [this, generation] { fail(generation, QStringLiteral("No database is open.")); },
+                                  Qt::QueuedConnection);
+        return generation;
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancelled;
+    m_thread = QThread::create([this, context, body = std::move(body), generation, cancelled] {
+        QString error;
+        auto own = context->createChildContext(&error);
+        if (!own) {
+            QMetaObject::invokeMethod(this, [this, generation, error] { fail(generation, error); },
+                                      Qt::QueuedConnection);
+            return;
+        }
+        ZVBRObjectContextScope scope(own.get());
+        Run run {*own, *cancelled, [this, generation, cancelled](const QVariant &payload, bool finished) {
+                     if (cancelled->load())
+                         return;
+                     QMetaObject::invokeMethod(
+                         this, [this, generation, payload, finished] { deliver(generation, payload, finished); },
+                         Qt::QueuedConnection);
+                 }};
+        body(run);
+    });
+    m_thread->start();
+    return generation;
+}
+
+void ZVBRListWorker::deliver(quint64 generation, const QVariant &payload, bool finished)
+{
+    if (generation == m_generation)
+        emit resultPosted(generation, payload, finished);
+}
+
+void ZVBRListWorker::fail(quint64 generation, const QString &error)
+{
+    if (generation == m_generation)
+        emit runFailed(generation, error);
+}
+
+void ZVBRListWorker::cancel()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+}
+
+bool ZVBRListWorker::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void ZVBRListWorker::finishOldWorkers()
+{
+    // Stopped workers are deleted once they have ended; a running one is left to end on its own.
+    for (auto it = m_stopping.begin(); it != m_stopping.end();) {
+        if ((*it)->isFinished()) {
+            delete *it;
+            it = m_stopping.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

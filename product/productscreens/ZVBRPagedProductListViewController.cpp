@@ -1,0 +1,337 @@
+#include "ZVBRPagedProductListViewController.h"
+
+#include "Alert+ZVBR.h"
+#include "Interaction.h"
+#include "ZVBRCSVWriter.h"
+#include "ZVBRFilterPopUps.h"
+#include "ZVBRHelper.h"
+#include "ZVBRInterfaceKit.h"
+#include "ZVBRPluginBundle.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+constexpr const char *FormName = "ZVBRPagedProductListViewController";
+constexpr const char *ExportFileName = "export.csv";
+
+} // namespace
+
+ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind, QList<Column> columns)
+    : m_kind(kind)
+{
+    zvbrRegisterInterfaceKitWidgets();
+    setNibName(QString::fromLatin1(FormName), zvbrPluginBundle());
+    m_request.kind = kind;
+    static const QStringList computed = {QStringLiteral("stockQuantity"), QStringLiteral("thresholdQuantity"),
+                                         QStringLiteral("convertedBuyPrice"), QStringLiteral("stockValue"),
+                                         QStringLiteral("convertedSalePrice")};
+    for (const Column &column : columns) {
+        if (!column.identifier.isEmpty() && !computed.contains(column.identifier))
+            m_request.keyPaths.append(column.identifier);
+    }
+    m_model = new ZVBRProductListTableModel(
+        std::move(columns),
+        [this](const ZVBRProductListRow &row, const QString &identifier) { return cellValue(row, identifier); }, this);
+    connect(&m_loader, &ZVBRProductListLoader::rowsLoaded, this, &ZVBRPagedProductListViewController::rowsLoaded);
+    connect(&m_loader, &ZVBRProductListLoader::loadFailed, this, &ZVBRPagedProductListViewController::loadFailed);
+}
+
+ZVBRPagedProductListViewController::~ZVBRPagedProductListViewController() = default;
+
+void ZVBRPagedProductListViewController::viewDidLoad()
+{
+    m_supplierPopUp = outlet<QComboBox>(QStringLiteral("supplierPopUp"));
+    m_groupingPopUp = outlet<QComboBox>(QStringLiteral("groupingPopUp"));
+    m_warehousePopUp = outlet<QComboBox>(QStringLiteral("warehousePopUp"));
+    m_currencyPopUp = outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+    m_searchField = outlet<QLineEdit>(QStringLiteral("searchField"));
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
+    m_statusTextField = outlet<QLabel>(QStringLiteral("statusTextField"));
+    m_pageBackButton = outlet<QToolButton>(QStringLiteral("pageBackButton"));
+    m_pageForwardButton = outlet<QToolButton>(QStringLiteral("pageForwardButton"));
+
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("All suppliers"));
+    ZVBRFilterPopUps::fillProductGroupingPopUp(m_groupingPopUp, QStringLiteral("All groupings"));
+    ZVBRFilterPopUps::fillWarehousePopUp(m_warehousePopUp, QStringLiteral("All warehouses"));
+    m_currencyPopUp->setVisible(false);
+
+    m_tableView->setModel(m_model);
+    m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tableView->horizontalHeader()->setSectionsMovable(true);
+    m_tableView->setMinimumWidth(400);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            &ZVBRPagedProductListViewController::showHeaderMenu);
+
+    connect(m_supplierPopUp, &QComboBox::activated, this, &ZVBRPagedProductListViewController::supplierPopUpAction);
+    connect(m_groupingPopUp, &QComboBox::activated, this, &ZVBRPagedProductListViewController::groupingPopUpAction);
+    connect(m_warehousePopUp, &QComboBox::activated, this, &ZVBRPagedProductListViewController::warehousePopUpAction);
+    connect(m_searchField, &QLineEdit::editingFinished, this,
+            &ZVBRPagedProductListViewController::controlTextDidEndEditing);
+    connect(outlet<QPushButton>(QStringLiteral("refreshButton")), &QPushButton::clicked, this,
+            &ZVBRPagedProductListViewController::refreshButtonAction);
+    connect(outlet<QPushButton>(QStringLiteral("exportButton")), &QPushButton::clicked, this,
+            &ZVBRPagedProductListViewController::exportToCSVAction);
+    connect(m_pageBackButton, &QToolButton::clicked, this, [this] { pageControlAction(0); });
+    connect(m_pageForwardButton, &QToolButton::clicked, this, [this] { pageControlAction(1); });
+
+    m_progressIndicator->setVisible(false);
+    m_statusTextField->clear();
+    refreshPageControlState();
+    startLoad();
+}
+
+void ZVBRPagedProductListViewController::startLoad()
+{
+    m_products.clear();
+    m_filtered.clear();
+    m_loading = true;
+    m_pageIndex = 1;
+    m_pageCount = 1;
+    m_model->setPageRows({});
+    if (m_progressIndicator)
+        m_progressIndicator->setVisible(true);
+    setStatus(QStringLiteral("Obtaining product data..."));
+    m_loader.start(ZVBRHelper::objectContext(), m_request);
+}
+
+void ZVBRPagedProductListViewController::rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished)
+{
+    if (generation != m_loader.generation())
+        return; // from a load that was replaced
+    const int firstNew = int(m_products.size());
+    m_products.append(rows);
+    for (int i = firstNew; i < m_products.size(); ++i) {
+        if (matchesFilters(m_products.at(i)))
+            m_filtered.append(i);
+    }
+    m_loading = !finished;
+    const bool pageWasShort = m_model->rowCount() < ItemsPerPage;
+    if (finished || pageWasShort)
+        refreshTableData(); // the page grows while it is not full; otherwise only the counts move
+    else
+        setStatus(QStringLiteral("Obtaining product data... %1 products").arg(m_products.size()));
+    if (finished) {
+        m_progressIndicator->setVisible(false);
+        emit loadFinished();
+    }
+}
+
+void ZVBRPagedProductListViewController::loadFailed(quint64 generation, const QString &error)
+{
+    if (generation != m_loader.generation())
+        return;
+    m_loading = false;
+    if (m_progressIndicator)
+        m_progressIndicator->setVisible(false);
+    setStatus(QStringLiteral("The products could not be read: %1").arg(error));
+    emit loadFinished();
+}
+
+bool ZVBRPagedProductListViewController::matchesFilters(const ZVBRProductListRow &row) const
+{
+    if (m_supplierID && row.supplierOrgID != m_supplierID)
+        return false;
+    if (m_groupingID && row.productGroupingID != m_groupingID)
+        return false;
+    return m_filterString.isEmpty() || row.searchText.contains(m_filterString);
+}
+
+void ZVBRPagedProductListViewController::refreshFilteredProducts()
+{
+    m_filtered.clear();
+    for (int i = 0; i < m_products.size(); ++i) {
+        if (matchesFilters(m_products.at(i)))
+            m_filtered.append(i);
+    }
+    m_pageIndex = 1;
+    refreshTableData();
+}
+
+ZVBRProductListRows ZVBRPagedProductListViewController::filteredProducts() const
+{
+    ZVBRProductListRows rows;
+    rows.reserve(m_filtered.size());
+    for (int index : m_filtered)
+        rows.append(m_products.at(index));
+    return rows;
+}
+
+const ZVBRProductListRows &ZVBRPagedProductListViewController::tableData() const
+{
+    return m_model->pageRows();
+}
+
+void ZVBRPagedProductListViewController::refreshTableData()
+{
+    const qsizetype count = m_filtered.size();
+    m_pageCount = std::max<int>(1, int((count + ItemsPerPage - 1) / ItemsPerPage));
+    m_pageIndex = std::clamp(m_pageIndex, 1, m_pageCount);
+    const qsizetype start = qsizetype(m_pageIndex - 1) * ItemsPerPage;
+    const qsizetype end = std::min<qsizetype>(count, start + ItemsPerPage);
+    ZVBRProductListRows page;
+    page.reserve(end - start);
+    for (qsizetype i = start; i < end; ++i)
+        page.append(m_products.at(m_filtered.at(i)));
+    m_model->setPageRows(page);
+    if (m_loading)
+        setStatus(QStringLiteral("Showing page %1 of %2 (loading, %3 products so far)")
+                      .arg(m_pageIndex).arg(m_pageCount).arg(m_products.size()));
+    else
+        setStatus(QStringLiteral("Showing page %1 of %2").arg(m_pageIndex).arg(m_pageCount));
+    refreshPageControlState();
+}
+
+void ZVBRPagedProductListViewController::refreshPageControlState()
+{
+    if (!m_pageBackButton)
+        return;
+    m_pageBackButton->setEnabled(m_pageIndex > 1);
+    m_pageForwardButton->setEnabled(m_pageIndex < m_pageCount);
+}
+
+QString ZVBRPagedProductListViewController::statusText() const
+{
+    return m_statusTextField ? m_statusTextField->text() : QString();
+}
+
+void ZVBRPagedProductListViewController::setStatus(const QString &text)
+{
+    if (m_statusTextField)
+        m_statusTextField->setText(text);
+}
+
+void ZVBRPagedProductListViewController::refreshButtonAction()
+{
+    startLoad();
+}
+
+void ZVBRPagedProductListViewController::pageControlAction(int segment)
+{
+    const int target = segment == 0 ? m_pageIndex - 1 : segment == 1 ? m_pageIndex + 1 : m_pageIndex;
+    if (target < 1 || target > m_pageCount || target == m_pageIndex)
+        return;
+    m_pageIndex = target;
+    refreshTableData();
+}
+
+void ZVBRPagedProductListViewController::supplierPopUpAction()
+{
+    m_supplierID = ZVBRFilterPopUps::selectedID(m_supplierPopUp);
+    refreshFilteredProducts();
+}
+
+void ZVBRPagedProductListViewController::groupingPopUpAction()
+{
+    m_groupingID = ZVBRFilterPopUps::selectedID(m_groupingPopUp);
+    refreshFilteredProducts();
+}
+
+void ZVBRPagedProductListViewController::warehousePopUpAction()
+{
+    // The rows carry every warehouse's figures: the page is redrawn, nothing is fetched.
+    m_warehouseID = ZVBRFilterPopUps::selectedID(m_warehousePopUp);
+    m_model->setPageRows(m_model->pageRows());
+}
+
+void ZVBRPagedProductListViewController::controlTextDidEndEditing()
+{
+    const QString folded = ZVBRProductListRow::foldedForSearch(m_searchField->text().trimmed());
+    if (folded == m_filterString)
+        return;
+    m_filterString = folded;
+    refreshFilteredProducts();
+}
+
+QVariant ZVBRPagedProductListViewController::cellValue(const ZVBRProductListRow &row, const QString &identifier) const
+{
+    if (identifier == QLatin1String("stockQuantity"))
+        return QVariant::fromValue(row.stockQuantity(m_warehouseID));
+    if (identifier == QLatin1String("thresholdQuantity")) {
+        const auto threshold = row.threshold(m_warehouseID);
+        return threshold ? QVariant::fromValue(*threshold) : QVariant();
+    }
+    if (identifier.isEmpty())
+        return {};
+    return row.values.value(identifier);
+}
+
+QVariant ZVBRPagedProductListViewController::exportValue(const ZVBRProductListRow &row, const QString &identifier) const
+{
+    // The export carries the threshold over all warehouses, whatever warehouse is shown.
+    if (identifier == QLatin1String("thresholdQuantity"))
+        return QVariant::fromValue(row.thresholdQuantity);
+    return cellValue(row, identifier);
+}
+
+void ZVBRPagedProductListViewController::exportToCSVAction()
+{
+    Interaction::SavePanel panel;
+    panel.title = QStringLiteral("Export");
+    panel.suggestedName = QString::fromLatin1(ExportFileName);
+    panel.allowedTypes = {QStringLiteral("csv")};
+    const auto path = Interaction::current().runSavePanel(panel);
+    if (!path || path->isEmpty())
+        return;
+    qInfo("Export file created at %s...", qPrintable(*path));
+
+    QHeaderView *header = m_tableView->horizontalHeader();
+    QList<int> visible;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            visible.append(logical);
+    }
+    const auto &columns = m_model->columns();
+    // Written aside and renamed into place on close, so a failed export leaves the old file.
+    ZVBRCSVWriter writer(*path);
+    QStringList titles;
+    for (int column : visible)
+        titles.append(columns.at(column).title);
+    writer.writeLineOfFields(titles);
+    for (int index : std::as_const(m_filtered)) {
+        if (writer.hasFailed())
+            break;
+        QStringList fields;
+        for (int column : visible)
+            fields.append(ZVBRProductListTableModel::textOf(exportValue(m_products.at(index), columns.at(column).identifier)));
+        writer.writeLineOfFields(fields);
+    }
+    if (!writer.closeStream() || writer.hasFailed()) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The export could not be written."),
+                                        QStringLiteral("%1\n%2").arg(*path, writer.errorString())));
+    }
+}
+
+void ZVBRPagedProductListViewController::toggleColumn(int column)
+{
+    QHeaderView *header = m_tableView->horizontalHeader();
+    if (column < 0 || column >= header->count())
+        return;
+    const bool show = header->isSectionHidden(column);
+    header->setSectionHidden(column, !show);
+    if (show)
+        m_tableView->resizeColumnToContents(column);
+}
+
+void ZVBRPagedProductListViewController::showHeaderMenu(const QPoint &position)
+{
+    QMenu menu;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        QAction *action = menu.addAction(m_model->columns().at(logical).title);
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(logical));
+        connect(action, &QAction::triggered, this, [this, logical] { toggleColumn(logical); });
+    }
+    menu.exec(header->mapToGlobal(position));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ViewController.h"
+#include "ZVBRProductListLoader.h"
+#include "ZVBRProductListTableModel.h"
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTableView;
+class QToolButton;
+
+// The design the three catalogue lists share: the catalogue is read once by a worker (rows
+// arrive in batches), then filtered by supplier, grouping and a search text in memory and
+// shown 50 rows a page, with a column menu on the table header and a CSV export of the whole
+// filtered list. The window thread never waits for the worker: a new load bumps the loader's
+// generation and anything an older worker still sends is dropped.
+class ZVBRPagedProductListViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    using Kind = ZVBRProductListLoader::Kind;
+    using Column = ZVBRProductListTableModel::Column;
+    static constexpr int ItemsPerPage = 50;
+
+    int pageIndex() const { return m_pageIndex; }
+    int pageCount() const { return m_pageCount; }
+    int itemsPerPage() const { return ItemsPerPage; }
+    bool isLoading() const { return m_loading; }
+    QString statusText() const;
+    const ZVBRProductListRows &products() const { return m_products; }
+    ZVBRProductListRows filteredProducts() const;
+    const ZVBRProductListRows &tableData() const;
+    ZVBRProductListTableModel *tableModel() const { return m_model; }
+    QTableView *tableView() const { return m_tableView; }
+    std::optional<qint64> warehouseID() const { return m_warehouseID; }
+
+    // The value a list cell shows (also what the export writes, but for its own exceptions).
+    virtual QVariant cellValue(const ZVBRProductListRow &row, const QString &identifier) const;
+    virtual QVariant exportValue(const ZVBRProductListRow &row, const QString &identifier) const;
+
+public slots:
+    // Reads the catalogue again from the database.
+    void refreshButtonAction();
+    // Segment 0 a page back, 1 a page forward; never beyond the first or last page.
+    void pageControlAction(int segment);
+    void supplierPopUpAction();
+    void groupingPopUpAction();
+    void warehousePopUpAction();
+    // The search applies when editing ends (Return or leaving the field).
+    void controlTextDidEndEditing();
+    // Asks where, then writes every filtered product (all pages) through the CSV writer.
+    void exportToCSVAction();
+    // Hides or shows the column.
+    void toggleColumn(int column);
+
+signals:
+    // The last batch of a load arrived and the page was built.
+    void loadFinished();
+
+protected:
+    ZVBRPagedProductListViewController(Kind kind, QList<Column> columns);
+    ~ZVBRPagedProductListViewController() override;
+
+    void viewDidLoad() override;
+    // Starts a new load (what the previous one still sends is ignored).
+    void startLoad();
+    ZVBRProductListLoader::Request &loadRequest() { return m_request; }
+    const ZVBRProductListLoader::Request &request() const { return m_request; }
+    QComboBox *currencyPopUp() const { return m_currencyPopUp; }
+    QComboBox *warehousePopUpOutlet() const { return m_warehousePopUp; }
+    // After the filters or the loaded rows changed: filter again and show page 1.
+    void refreshFilteredProducts();
+    // Cuts the current page out of the filtered list and shows it.
+    void refreshTableData();
+
+private:
+    void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
+    void loadFailed(quint64 generation, const QString &error);
+    bool matchesFilters(const ZVBRProductListRow &row) const;
+    void refreshPageControlState();
+    void setStatus(const QString &text);
+    void showHeaderMenu(const QPoint &position);
+
+    Kind m_kind;
+    ZVBRProductListLoader::Request m_request;
+    ZVBRProductListLoader m_loader;
+    ZVBRProductListTableModel *m_model = nullptr;
+
+    int m_pageIndex = 1;
+    int m_pageCount = 1;
+    bool m_loading = false;
+    ZVBRProductListRows m_products;
+    QList<int> m_filtered; // indexes into m_products
+    std::optional<qint64> m_supplierID;
+    std::optional<qint64> m_groupingID;
+    std::optional<qint64> m_warehouseID;
+    QString m_filterString; // folded; empty for none
+
+    QComboBox *m_supplierPopUp = nullptr;
+    QComboBox *m_groupingPopUp = nullptr;
+    QComboBox *m_warehousePopUp = nullptr;
+    QComboBox *m_currencyPopUp = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QTableView *m_tableView = nullptr;
+    QProgressBar *m_progressIndicator = nullptr;
+    QLabel *m_statusTextField = nullptr;
+    QToolButton *m_pageBackButton = nullptr;
+    QToolButton *m_pageForwardButton = nullptr;
+};

@@ -1,0 +1,384 @@
+#include "ZVBRProductImporter.h"
+
+#include "DLPObjectContext.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "ZVBRCSVOrderedDictionary.h"
+#include "ZVBRHelper.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+constexpr int SaveEvery = 250;
+const QStringList DecimalKeys = {QStringLiteral("buyPrice"), QStringLiteral("plussage"),
+                                 QStringLiteral("salesMarkupPercentage"), QStringLiteral("salePrice"),
+                                 QStringLiteral("reorderQty"), QStringLiteral("leadTimeDays"),
+                                 QStringLiteral("itemWeight")};
+const QStringList BoolKeys = {QStringLiteral("isBought"), QStringLiteral("isSold"), QStringLiteral("isTaxExempt"),
+                              QStringLiteral("isInventoried")};
+const QStringList HostFieldKeys = {QStringLiteral("name"), QStringLiteral("details"), QStringLiteral("idCode"),
+                                   QStringLiteral("modelCode"), QStringLiteral("sku"), QStringLiteral("upc")};
+
+QString cellText(const QVariantMap &cells, const QString &sourceKey)
+{
+    return cells.value(sourceKey).toString();
+}
+
+// The product's date from a cell in the locale's day-month-year form (or ISO); invalid when
+// it does not parse.
+QDateTime dateFromCell(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QLocale locale;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    QString fullYear = shortFormat;
+    if (!fullYear.contains(QLatin1String("yyyy")))
+        fullYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    for (const QString &format : {fullYear, shortFormat, locale.dateFormat(QLocale::LongFormat)}) {
+        QDate date = locale.toDate(trimmed, format);
+        if (date.isValid()) {
+            if (date.year() < 100) // two-digit years read as this century
+                date = date.addYears(2000 - 1900);
+            return QDateTime(date, QTime(0, 0), Qt::UTC);
+        }
+    }
+    const QDate iso = QDate::fromString(trimmed, Qt::ISODate);
+    return iso.isValid() ? QDateTime(iso, QTime(0, 0), Qt::UTC) : QDateTime();
+}
+} // namespace
+
+const QList<ZVBRProductImporter::Attribute> &ZVBRProductImporter::attributes()
+{
+    static const QList<Attribute> table = [] {
+        const Attribute separator;
+        auto a = [](const char *title, const char *key) {
+            return Attribute {QString::fromLatin1(title), QString::fromLatin1(key)};
+        };
+        return QList<Attribute> {
+            a("Do not import", ""), separator, a("Name", "name"), a("Description", "details"),
+            a("Product Code", "idCode"), a("Model Number", "modelCode"), a("SKU Number", "sku"), a("UPC", "upc"),
+            separator, a("Suggested Units", "units"), separator, a("Extra Field 1", "extra1"),
+            a("Extra Field 2", "extra2"), a("Extra Field 3", "extra3"), a("Extra Field 4", "extra4"),
+            a("Extra Field 5", "extra5"), a("Extra Date 1", "extraDate1"), separator, a("Is Bought", "isBought"),
+            a("Buy Price", "buyPrice"), a("Plussage", "plussage"), separator,
+            a("Reorder Code", "supplierProductCode"), a("Normal Order Qty", "reorderQty"),
+            a("Lead Time (days)", "leadTimeDays"), a("Item Weight", "itemWeight"), separator, a("Is Sold", "isSold"),
+            a("Markup %", "salesMarkupPercentage"), a("Is Tax Exempt", "isTaxExempt"), separator,
+            a("Sale Price", "salePrice"), separator, a("Product Grouping", "productGrouping"), separator,
+            a("COGs Account Code", "cogsAccountCode"), a("Sales Account Code", "salesAccountCode"),
+            a("Stock Account Code", "stockAccountCode"), separator, a("Is Inventoried", "isInventoried")};
+    }();
+    return table;
+}
+
+int ZVBRProductImporter::indexOfAttributeKey(const QString &key)
+{
+    if (key.isEmpty())
+        return 0;
+    const auto &table = attributes();
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).key == key)
+            return i;
+    }
+    return -1;
+}
+
+bool ZVBRProductImporter::isHostFieldKey(const QString &key)
+{
+    return HostFieldKeys.contains(key);
+}
+
+QString ZVBRProductImporter::Result::summary() const
+{
+    QString text = QStringLiteral("%1 created, %2 updated, %3 skipped.").arg(created).arg(updated).arg(skipped);
+    if (cancelled)
+        text += QStringLiteral(" The import was cancelled.");
+    if (!problems.isEmpty())
+        text += QStringLiteral("\nFirst problem: %1").arg(problems.first());
+    return text;
+}
+
+void ZVBRProductImporter::setSourceKeys(const QStringList &keys)
+{
+    m_mapping.clear();
+    for (const QString &key : keys)
+        m_mapping.append(MappingRow {key, 0, 0, QString()});
+}
+
+bool ZVBRProductImporter::setMappingValue(int row, const QString &column, const QVariant &value)
+{
+    if (row < 0 || row >= m_mapping.size())
+        return false;
+    MappingRow &mapping = m_mapping[row];
+    if (column == QLatin1String("isUniqueKey")) {
+        const int unique = value.toInt() ? 1 : 0;
+        if (unique && !isHostFieldKey(mapping.nativeAttributeKey))
+            return false;
+        mapping.isUniqueKey = unique;
+        return true;
+    }
+    if (column == QLatin1String("attributeIndex")) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= attributes().size())
+            return false;
+        mapping.attributeIndex = index;
+        mapping.nativeAttributeKey = attributes().at(index).key;
+        if (!isHostFieldKey(mapping.nativeAttributeKey))
+            mapping.isUniqueKey = 0;
+        return true;
+    }
+    return false;
+}
+
+QVariantMap ZVBRProductImporter::mappingObject() const
+{
+    QVariantMap object;
+    for (const MappingRow &row : m_mapping) {
+        QVariantMap member {{QStringLiteral("sourceKey"), row.sourceKey},
+                            {QStringLiteral("attributeIndex"), qint64(row.attributeIndex)},
+                            {QStringLiteral("isUniqueKey"), qint64(row.isUniqueKey)}};
+        if (!row.nativeAttributeKey.isEmpty())
+            member.insert(QStringLiteral("nativeAttributeKey"), row.nativeAttributeKey);
+        object.insert(row.sourceKey, member);
+    }
+    return object;
+}
+
+bool ZVBRProductImporter::applyMappingObject(const QVariantMap &object, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QList<MappingRow> mapping = m_mapping;
+    for (MappingRow &row : mapping) {
+        row.attributeIndex = 0;
+        row.isUniqueKey = 0;
+        row.nativeAttributeKey.clear();
+        if (!object.contains(row.sourceKey))
+            continue;
+        const QVariantMap member = object.value(row.sourceKey).toMap();
+        if (member.isEmpty())
+            return fail(QStringLiteral("The entry for column \"%1\" is not a mapping.").arg(row.sourceKey));
+        bool ok = false;
+        const int index = member.value(QStringLiteral("attributeIndex"), qint64(0)).toInt(&ok);
+        if (!ok || index < 0 || index >= attributes().size())
+            return fail(QStringLiteral("Column \"%1\" names no attribute.").arg(row.sourceKey));
+        const QString key = attributes().at(index).key;
+        const QVariant stored = member.value(QStringLiteral("nativeAttributeKey"));
+        if ((stored.isValid() && !stored.isNull() && stored.toString() != key) || (!stored.isValid() && !key.isEmpty()))
+            return fail(QStringLiteral("Column \"%1\": attribute %2 is not \"%3\".")
+                            .arg(row.sourceKey).arg(index).arg(stored.toString()));
+        const int unique = member.value(QStringLiteral("isUniqueKey"), qint64(0)).toInt();
+        if (unique != 0 && unique != 1)
+            return fail(QStringLiteral("Column \"%1\" has an unknown unique mark.").arg(row.sourceKey));
+        if (unique && !isHostFieldKey(key))
+            return fail(QStringLiteral("Column \"%1\" cannot be a unique key.").arg(row.sourceKey));
+        row.attributeIndex = index;
+        row.nativeAttributeKey = key;
+        row.isUniqueKey = unique;
+    }
+    m_mapping = mapping;
+    return true;
+}
+
+std::optional<Decimal> ZVBRProductImporter::decimalFromCell(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (plain.match(trimmed).hasMatch())
+        return Decimal::fromString(trimmed);
+    // The locale's own form ("1,234.50" in English, "1.234,50" in German): accepted only when
+    // the locale reads the whole text, then rewritten digit for digit (never through a double).
+    const QLocale locale;
+    bool ok = false;
+    locale.toDouble(trimmed, &ok);
+    if (!ok)
+        return std::nullopt;
+    QString normalised;
+    for (const QChar c : trimmed) {
+        if (QString(c) == locale.groupSeparator())
+            continue;
+        normalised += QString(c) == locale.decimalPoint() ? QChar(u'.') : c;
+    }
+    if (!plain.match(normalised).hasMatch())
+        return std::nullopt;
+    return Decimal::fromString(normalised);
+}
+
+bool ZVBRProductImporter::boolFromCell(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
+        ++i;
+    while (i < text.size() && text.at(i) == u'0')
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+QString ZVBRProductImporter::uniqueIndexKey(const QVariantMap &cells, QStringList *keysUsed) const
+{
+    QStringList values;
+    for (const MappingRow &row : m_mapping) {
+        if (!row.isUniqueKey || row.nativeAttributeKey.isEmpty())
+            continue;
+        const QString value = cellText(cells, row.sourceKey);
+        if (value.isEmpty())
+            continue; // an empty key is left out of this record's match
+        keysUsed->append(row.nativeAttributeKey);
+        values.append(value);
+    }
+    return values.join(QChar(u'\x1f'));
+}
+
+std::shared_ptr<ZVBRProductService> ZVBRProductImporter::findProduct(const QVariantMap &cells)
+{
+    QStringList keys;
+    const QString value = uniqueIndexKey(cells, &keys);
+    if (keys.isEmpty())
+        return nullptr;
+    const QString keySet = keys.join(QChar(u','));
+    if (!m_index.contains(keySet)) {
+        // One fetch per key set in use; each record then finds its product by its values.
+        auto &index = m_index[keySet];
+        DLPObjectContext *context = ZVBRHelper::objectContext();
+        if (!context)
+            return nullptr;
+        const auto products = context->objects<GWProductService>(QStringLiteral("ProductService"));
+        for (const auto &product : products) {
+            QStringList values;
+            for (const QString &key : keys)
+                values.append(product->valueForKey(key).toString());
+            index.insert(values.join(QChar(u'\x1f')), product); // the last of equal keys wins
+        }
+    }
+    const auto record = m_index.value(keySet).value(value);
+    return record ? ZVBRProductService::initWithProductService(record) : nullptr;
+}
+
+void ZVBRProductImporter::rememberProduct(const std::shared_ptr<GWProductService> &record)
+{
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        QStringList values;
+        for (const QString &key : it.key().split(QChar(u',')))
+            values.append(record->valueForKey(key).toString());
+        it.value().insert(values.join(QChar(u'\x1f')), record);
+    }
+}
+
+bool ZVBRProductImporter::checkCells(const QVariantMap &cells, QString *why) const
+{
+    for (const MappingRow &row : m_mapping) {
+        if (!DecimalKeys.contains(row.nativeAttributeKey))
+            continue;
+        const QString text = cellText(cells, row.sourceKey);
+        if (text.trimmed().isEmpty())
+            continue; // an empty cell clears the value
+        if (!decimalFromCell(text)) {
+            *why = QStringLiteral("\"%1\" in column \"%2\" is not a number.").arg(text, row.sourceKey);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariantMap &cells) const
+{
+    QList<MappingRow> ordered = m_mapping;
+    // Later attributes go later: a sale price decides the markup after the buy price.
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const MappingRow &a, const MappingRow &b) { return a.attributeIndex < b.attributeIndex; });
+    for (const MappingRow &row : std::as_const(ordered)) {
+        const QString &key = row.nativeAttributeKey;
+        if (key.isEmpty())
+            continue;
+        const QString text = cellText(cells, row.sourceKey);
+        if (key == QLatin1String("extraDate1")) {
+            const QDateTime date = dateFromCell(text);
+            if (date.isValid())
+                product.setExtraDate1(date); // a date that does not read leaves the stored one
+        } else if (DecimalKeys.contains(key)) {
+            const auto value = decimalFromCell(text);
+            product.setValueForKey(value ? QVariant::fromValue(*value) : QVariant(), key);
+        } else if (BoolKeys.contains(key)) {
+            product.setValueForKey(boolFromCell(text), key);
+        } else if (key == QLatin1String("productGrouping")) {
+            product.setProductGrouping(text.isEmpty() ? nullptr
+                                                      : ZVBRProductGrouping::productGroupingWithName(text, true));
+        } else if (key == QLatin1String("units")) {
+            product.setUnits(decimalFromCell(text).value_or(Decimal()));
+        } else {
+            product.setValueForKey(text, key);
+        }
+    }
+}
+
+void ZVBRProductImporter::importRecords(const QVariantList &records, int from, int to, Result &result)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    to = std::min<int>(to, records.size());
+    for (int i = std::max(0, from); i < to; ++i) {
+        const int recordNumber = i + 1;
+        const QVariantMap cells = records.at(i).value<ZVBRCSVOrderedDictionary>().dictionary();
+        QString why;
+        if (!checkCells(cells, &why)) {
+            ++result.skipped;
+            result.problems.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(why));
+            continue;
+        }
+        auto product = findProduct(cells);
+        const bool isNew = !product;
+        if (isNew) {
+            if (!m_createNew) {
+                ++result.skipped;
+                result.problems.append(QStringLiteral("Record %1: no product matches its unique keys.").arg(recordNumber));
+                continue;
+            }
+            product = ZVBRProductService::newProductService();
+            if (!product) {
+                ++result.skipped;
+                result.problems.append(QStringLiteral("Record %1: the product could not be created.").arg(recordNumber));
+                continue;
+            }
+        }
+        product->setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
+        if (isNew || m_supplier)
+            product->setSupplierOrg(m_supplier);
+        if (!m_currencyCode.isEmpty())
+            product->setCurrencyCode(m_currencyCode);
+        applyCells(*product, cells);
+        if (isNew) {
+            ++result.created;
+            rememberProduct(product->productService());
+        } else {
+            ++result.updated;
+        }
+        if (context && (i + 1) % SaveEvery == 0)
+            context->saveChanges();
+    }
+    if (context && context->hasChanges()) {
+        QString error;
+        if (!context->saveChanges(&error))
+            result.problems.append(QStringLiteral("The changes could not be saved: %1").arg(error));
+    }
+}
+
+ZVBRProductImporter::Result ZVBRProductImporter::importAll(const QVariantList &records)
+{
+    Result result;
+    importRecords(records, 0, int(records.size()), result);
+    return result;
+}

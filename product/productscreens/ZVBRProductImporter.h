@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GWOrganization;
+class GWProductService;
+class ZVBRProductService;
+
+// Creates and updates products from the records of a CSV file through a mapping of its
+// columns to product attributes. Columns marked as unique keys (host fields only) find the
+// product to update, by bound values; a record that finds none makes a new product when
+// allowed. Every cell is checked before anything is written, so a record with a bad cell
+// (a number that is not one) is skipped whole and reported with its record number.
+class ZVBRProductImporter
+{
+public:
+    struct Attribute
+    {
+        QString title; // empty for a separator
+        QString key;   // empty for "Do not import" and separators
+    };
+    struct MappingRow
+    {
+        QString sourceKey;
+        int attributeIndex = 0;
+        int isUniqueKey = 0;
+        QString nativeAttributeKey; // empty when none
+    };
+    struct Result
+    {
+        int created = 0;
+        int updated = 0;
+        int skipped = 0;
+        bool cancelled = false;
+        // One line per record not taken: "Record N: why". Record numbers count the data
+        // records from 1 (the header line is not one).
+        QStringList problems;
+        QString summary() const;
+    };
+
+    // The attribute pop-up, by index: 0 "Do not import", separators included.
+    static const QList<Attribute> &attributes();
+    static int indexOfAttributeKey(const QString &key);
+    // Host fields: the only ones a unique key may use.
+    static bool isHostFieldKey(const QString &key);
+
+    // ---- The mapping ----
+    // One row per column of the first record, nothing mapped.
+    void setSourceKeys(const QStringList &keys);
+    const QList<MappingRow> &mapping() const { return m_mapping; }
+    // Column "attributeIndex" or "isUniqueKey"; false when refused (a unique mark on a column
+    // not mapped to a host field, an index outside the pop-up).
+    bool setMappingValue(int row, const QString &column, const QVariant &value);
+    // {source key → row}, the mapping file's content.
+    QVariantMap mappingObject() const;
+    // Checks the whole object first (each row's index names an attribute whose key matches,
+    // unique marks only on host fields); on any fault nothing changes and the reason is given.
+    // Rows of columns the object does not name go back to "Do not import".
+    bool applyMappingObject(const QVariantMap &object, QString *error);
+
+    // ---- Options ----
+    // Set on new products; on updated products only when given.
+    void setSupplier(const std::shared_ptr<GWOrganization> &supplier) { m_supplier = supplier; }
+    void setCurrencyCode(const QString &code) { m_currencyCode = code; }
+    void setCreatesNewProducts(bool creates) { m_createNew = creates; }
+
+    // ---- Importing ----
+    // Imports records [from, to) of `records` (ZVBRCSVOrderedDictionary values), adding to
+    // `result`. Saves the context every so often and at the end of the call.
+    void importRecords(const QVariantList &records, int from, int to, Result &result);
+    // All records at once.
+    Result importAll(const QVariantList &records);
+
+    // A decimal from the cell: plain digits with a point, or the current locale's form with
+    // its grouping; nullopt for anything else ("$12.50", "12abc").
+    static std::optional<Decimal> decimalFromCell(const QString &text);
+    // The cell's truth value: Y, y, T, t or 1-9 after blanks, a sign and zeros.
+    static bool boolFromCell(const QString &text);
+
+private:
+    QString uniqueIndexKey(const QVariantMap &cells, QStringList *keysUsed) const;
+    std::shared_ptr<ZVBRProductService> findProduct(const QVariantMap &cells);
+    void rememberProduct(const std::shared_ptr<GWProductService> &record);
+    bool checkCells(const QVariantMap &cells, QString *why) const;
+    void applyCells(ZVBRProductService &product, const QVariantMap &cells) const;
+
+    QList<MappingRow> m_mapping;
+    std::shared_ptr<GWOrganization> m_supplier;
+    QString m_currencyCode;
+    bool m_createNew = true;
+    // Existing products by their unique-key values (built on first use, for the keys in use).
+    QHash<QString, QHash<QString, std::shared_ptr<GWProductService>>> m_index;
+};
+Q_DECLARE_METATYPE(ZVBRProductImporter::Result)

@@ -1,0 +1,85 @@
+#include "ZVBRProductListLoader.h"
+
+#include "DLPObjectContext.h"
+#include "GWProductService.h"
+#include "ZVBRProductService.h"
+
+namespace {
+constexpr int FirstBatchSize = 50;
+constexpr int BatchSize = 1000;
+} // namespace
+
+ZVBRProductListLoader::ZVBRProductListLoader(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<ZVBRProductListRows>();
+    connect(&m_worker, &ZVBRListWorker::resultPosted, this,
+            [this](quint64 generation, const QVariant &payload, bool finished) {
+                emit rowsLoaded(generation, payload.value<ZVBRProductListRows>(), finished);
+            });
+    connect(&m_worker, &ZVBRListWorker::runFailed, this, &ZVBRProductListLoader::loadFailed);
+}
+
+bool ZVBRProductListLoader::keeps(Kind kind, bool isInventoried, const Decimal &totalStock)
+{
+    switch (kind) {
+    case Kind::StockQuantity:
+        return isInventoried;
+    case Kind::StockValuation:
+        return isInventoried && !totalStock.isZero();
+    case Kind::ProductSummary:
+        return true;
+    }
+    return false;
+}
+
+ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request &request)
+{
+    ZVBRProductListRow row;
+    row.productServiceID = product.productServiceID().toLongLong();
+    row.searchText = ZVBRProductListRow::foldedForSearch(
+        product.name() + QChar(u'\n') + product.idCode() + QChar(u'\n') + product.details());
+    row.supplierOrgID = product.supplierOrgID();
+    row.productGroupingID = product.productGroupingID();
+    row.stockData = product.stockData();
+    row.thresholdData = product.warehouseThresholdData();
+    row.totalStockQuantity = product.totalStockQuantity();
+    row.thresholdQuantity = product.thresholdQuantity();
+    if (request.kind == Kind::StockValuation)
+        row.convertedBuyPrice = product.buyPriceInDefaultCurrency();
+    if (request.kind == Kind::ProductSummary)
+        row.convertedSalePrice = product.salePriceForCurrencyCode(request.currencyCode);
+    for (const QString &key : request.keyPaths)
+        row.values.insert(key, product.valueForKey(key));
+    return row;
+}
+
+quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
+{
+    return m_worker.start(context, [request](ZVBRListWorker::Run &run) {
+        // Sorted by name before any product is wrapped, so the first page goes out after its
+        // own fifty products rather than after the whole catalogue.
+        auto records = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
+        std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
+            return QString::localeAwareCompare(a->name(), b->name()) < 0;
+        });
+        ZVBRProductListRows batch;
+        int limit = FirstBatchSize;
+        for (const auto &record : std::as_const(records)) {
+            if (run.cancelled.load())
+                return;
+            const auto product = ZVBRProductService::initWithProductService(record);
+            if (!product)
+                continue;
+            if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
+                continue;
+            batch.append(rowForProduct(*product, request));
+            if (batch.size() >= limit) {
+                run.post(QVariant::fromValue(batch), false);
+                batch.clear();
+                limit = BatchSize;
+            }
+        }
+        run.post(QVariant::fromValue(batch), true);
+    });
+}

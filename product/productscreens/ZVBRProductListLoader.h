@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ZVBRListWorker.h"
+#include "ZVBRProductListRow.h"
+
+#include <QStringList>
+
+class ZVBRProductService;
+
+// Reads the catalogue for a paged list on a ZVBRListWorker and hands the rows back in
+// batches (the first one small, so the first page shows while the rest loads).
+class ZVBRProductListLoader : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { StockQuantity, StockValuation, ProductSummary };
+
+    struct Request
+    {
+        Kind kind = Kind::StockQuantity;
+        QStringList keyPaths; // plain columns read into ZVBRProductListRow::values
+        QString currencyCode; // the summary's sale prices
+    };
+
+    explicit ZVBRProductListLoader(QObject *parent = nullptr);
+
+    // Starts a load (what an earlier one still sends is dropped); returns its generation.
+    quint64 start(DLPObjectContext *context, const Request &request);
+    void cancel() { m_worker.cancel(); }
+    quint64 generation() const { return m_worker.generation(); }
+
+    // Whether a list of the kind keeps the product.
+    static bool keeps(Kind kind, bool isInventoried, const Decimal &totalStock);
+    // The row of one product (on the worker).
+    static ZVBRProductListRow rowForProduct(ZVBRProductService &product, const Request &request);
+
+signals:
+    // Rows of the current generation, in catalogue order; `finished` on the last batch.
+    void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
+    void loadFailed(quint64 generation, const QString &error);
+
+private:
+    ZVBRListWorker m_worker;
+};

@@ -1,0 +1,198 @@
+#include "ZVBRProductReorderingViewController.h"
+
+#include "DLPObjectContext.h"
+#include "GWOrganization.h"
+#include "KeyValueCoding.h"
+#include "PopUpButton+ZVBR.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDocument.h"
+#include "ZVBRFilterPopUps.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRProductService.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+ZVBRReorderRows computeRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
+                            std::optional<qint64> warehouseID, std::optional<qint64> supplierID)
+{
+    ZVBRReorderRows rows;
+    const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();
+    for (const auto &product : ZVBRProductService::allProductServices(&context)) {
+        if (cancelled.load())
+            return {};
+        if (!product->isInventoried() || (supplierID && product->supplierOrgID() != supplierID))
+            continue;
+        const Decimal onHand = warehouseID ? product->stockQuantityAtWarehouseID(warehouse)
+                                           : product->totalStockQuantity();
+        const Decimal threshold = warehouseID ? product->thresholdQuantityForWarehouseID(warehouse).value_or(Decimal())
+                                              : product->thresholdQuantity();
+        const Decimal onOrder = warehouseID ? product->pendingSupplierOrderQuantityForWarehouseID(warehouse)
+                                            : product->pendingSupplierOrderQuantity();
+        const Decimal pendingSales = warehouseID ? product->pendingSalesQuantityForWarehouseID(warehouse)
+                                                 : product->pendingSalesQuantity();
+        auto row = ZVBRReorderRow::make(onHand, onOrder, pendingSales, threshold, product->unitConversionValue(),
+                                        product->reorderQty());
+        if (!row)
+            continue;
+        row->productServiceID = product->productServiceID().toLongLong();
+        row->idCode = product->idCode();
+        row->name = product->name();
+        row->buyingUnit = product->buyingUnit();
+        row->supplierOrgID = product->supplierOrgID();
+        if (const auto supplier = product->supplierOrg())
+            row->supplierName = supplier->valueForKey(QStringLiteral("name")).toString();
+        rows.append(*row);
+    }
+    return rows;
+}
+} // namespace
+
+ZVBRProductReorderingViewController::ZVBRProductReorderingViewController()
+{
+    zvbrInitFromNIB(*this);
+    setTitle(QStringLiteral("Reorder Quantities"));
+    qRegisterMetaType<ZVBRReorderRows>();
+    m_model = new QStandardItemModel(this);
+    connect(&m_worker, &ZVBRListWorker::resultPosted, this, &ZVBRProductReorderingViewController::rowsComputed);
+    connect(&m_worker, &ZVBRListWorker::runFailed, this, [this] {
+        m_loading = false;
+        m_progressIndicator->setVisible(false);
+        emit loadFinished();
+    });
+    m_presenter = [](const std::shared_ptr<ZVBRDocument> &document, std::function<void()> completion) {
+        document->showEditDialog([completion](qint64) { completion(); });
+    };
+}
+
+ZVBRProductReorderingViewController::~ZVBRProductReorderingViewController() = default;
+
+void ZVBRProductReorderingViewController::viewDidLoad()
+{
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_supplierPopUp = outlet<QComboBox>(QStringLiteral("supplierPopUp"));
+    m_warehousePopUp = outlet<QComboBox>(QStringLiteral("warehousePopUp"));
+    m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
+    ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("All suppliers"));
+    ZVBRFilterPopUps::fillWarehousePopUp(m_warehousePopUp, QStringLiteral("All warehouses"));
+    m_tableView->setModel(m_model);
+    connect(m_supplierPopUp, &QComboBox::activated, this, &ZVBRProductReorderingViewController::supplierPopUpAction);
+    connect(m_warehousePopUp, &QComboBox::activated, this, &ZVBRProductReorderingViewController::warehousePopUpAction);
+    connect(outlet<QPushButton>(QStringLiteral("refreshButton")), &QPushButton::clicked, this,
+            &ZVBRProductReorderingViewController::refreshTableDataInBackground);
+    connect(outlet<QPushButton>(QStringLiteral("createSupplierOrderButton")), &QPushButton::clicked, this,
+            &ZVBRProductReorderingViewController::createSupplierOrderAction);
+    showRows();
+    refreshTableDataInBackground();
+}
+
+void ZVBRProductReorderingViewController::refreshTableDataInBackground()
+{
+    view();
+    m_loading = true;
+    m_progressIndicator->setVisible(true);
+    const auto warehouseID = m_filteredWarehouseID;
+    const auto supplierID = m_filteredSupplierID;
+    m_worker.start(ZVBRHelper::objectContext(), [warehouseID, supplierID](ZVBRListWorker::Run &run) {
+        const ZVBRReorderRows rows = computeRows(run.context, run.cancelled, warehouseID, supplierID);
+        run.post(QVariant::fromValue(rows), true);
+    });
+}
+
+void ZVBRProductReorderingViewController::rowsComputed(quint64, const QVariant &payload, bool finished)
+{
+    m_tableData = payload.value<ZVBRReorderRows>();
+    m_loading = !finished;
+    m_progressIndicator->setVisible(m_loading);
+    showRows();
+    if (finished)
+        emit loadFinished();
+}
+
+void ZVBRProductReorderingViewController::clearTable()
+{
+    m_tableData.clear();
+    showRows();
+}
+
+void ZVBRProductReorderingViewController::showRows()
+{
+    m_model->clear();
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Product Code"), QStringLiteral("Name"),
+                                        QStringLiteral("Supplier"), QStringLiteral("On Hand"),
+                                        QStringLiteral("On Order"), QStringLiteral("Pending Sales"),
+                                        QStringLiteral("Net"), QStringLiteral("Threshold"),
+                                        QStringLiteral("Required"), QStringLiteral("To Order"),
+                                        QStringLiteral("Buying Unit")});
+    auto number = [](const Decimal &value) {
+        auto *item = new QStandardItem(value.toString());
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return item;
+    };
+    for (const ZVBRReorderRow &row : std::as_const(m_tableData)) {
+        m_model->appendRow({new QStandardItem(row.idCode), new QStandardItem(row.name),
+                            new QStandardItem(row.supplierName), number(row.totalStockQuantity),
+                            number(row.pendingSupplierOrderQuantity), number(row.pendingSalesQuantity),
+                            number(row.netQuantity), number(row.thresholdQuantity), number(row.requiredQuantity),
+                            number(row.suggestedBuyingUnits), new QStandardItem(row.buyingUnit)});
+    }
+    m_tableView->resizeColumnsToContents();
+}
+
+void ZVBRProductReorderingViewController::supplierPopUpAction()
+{
+    m_filteredSupplierID = ZVBRFilterPopUps::selectedID(m_supplierPopUp);
+    clearTable();
+    refreshTableDataInBackground();
+}
+
+void ZVBRProductReorderingViewController::warehousePopUpAction()
+{
+    m_filteredWarehouseID = ZVBRFilterPopUps::selectedID(m_warehousePopUp);
+    clearTable();
+    refreshTableDataInBackground();
+}
+
+void ZVBRProductReorderingViewController::createSupplierOrderAction()
+{
+    if (!m_tableView || !m_tableView->selectionModel())
+        return;
+    QModelIndexList selected = m_tableView->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QVariantList entries;
+    for (const QModelIndex &index : std::as_const(selected)) {
+        if (index.row() >= m_tableData.size())
+            continue;
+        const ZVBRReorderRow &row = m_tableData.at(index.row());
+        auto product = ZVBRProductService::initWithProductServiceID(row.productServiceID);
+        if (!product)
+            continue; // deleted since the list was computed
+        entries.append(QVariantMap {{QStringLiteral("productService"), KVC::wrap(product)},
+                                    {QStringLiteral("units"), QVariant::fromValue(row.suggestedBuyingUnits)}});
+    }
+    if (entries.isEmpty())
+        return;
+    auto document = ZVBRDocument::createDocumentWithType(SupplierOrderType, nullptr, nullptr);
+    if (!document)
+        return;
+    const auto supplier = zvbrSelectedRepresentedObject(m_supplierPopUp).value<std::shared_ptr<GWOrganization>>();
+    if (supplier)
+        document->setPrimaryContact(supplier);
+    if (m_filteredWarehouseID)
+        document->setWarehouseID(*m_filteredWarehouseID);
+    ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(entries, document);
+    if (DLPObjectContext *context = ZVBRHelper::objectContext())
+        context->saveChanges();
+    std::weak_ptr<ViewController> self = weak_from_this();
+    m_presenter(document, [this, self] {
+        if (self.lock())
+            refreshTableDataInBackground();
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <optional>
+
+// One product below its reorder threshold, as plain values computed on the reorder list's
+// worker. Quantities are in selling units but for the two buying-unit figures.
+struct ZVBRReorderRow
+{
+    qint64 productServiceID = 0;
+    QString idCode;
+    QString name;
+    QString buyingUnit;
+    std::optional<qint64> supplierOrgID;
+    QString supplierName;
+    Decimal totalStockQuantity; // on hand (at the chosen warehouse when one is)
+    Decimal pendingSupplierOrderQuantity;
+    Decimal pendingSalesQuantity;
+    Decimal netQuantity;
+    Decimal thresholdQuantity;
+    Decimal requiredQuantity;
+    Decimal requiredBuyingUnits;
+    Decimal suggestedBuyingUnits;
+
+    // The row for these figures; nullopt unless the threshold is above the net stock.
+    // `unitConversion` is selling units per buying unit (taken as 1 when not above 0).
+    static std::optional<ZVBRReorderRow> make(const Decimal &onHand, const Decimal &onOrder,
+                                              const Decimal &pendingSales, const Decimal &threshold,
+                                              const Decimal &unitConversion, const Decimal &reorderQty);
+};
+
+using ZVBRReorderRows = QList<ZVBRReorderRow>;
+Q_DECLARE_METATYPE(ZVBRReorderRows)

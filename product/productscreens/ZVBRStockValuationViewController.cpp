@@ -1,0 +1,35 @@
+#include "ZVBRStockValuationViewController.h"
+
+#include "ZVBRLocalHelper.h"
+#include "ZVBRRoundingHandler.h"
+
+namespace {
+QList<ZVBRProductListTableModel::Column> valuationColumns()
+{
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    return {{QStringLiteral("idCode"), QStringLiteral("Product Code")},
+            {QStringLiteral("name"), QStringLiteral("Name")},
+            {QStringLiteral("stockQuantity"), QStringLiteral("In Stock"), right},
+            {QStringLiteral("convertedBuyPrice"), QStringLiteral("Unit Cost"), right},
+            {QStringLiteral("stockValue"), QStringLiteral("Stock Value"), right}};
+}
+} // namespace
+
+ZVBRStockValuationViewController::ZVBRStockValuationViewController()
+    : ZVBRPagedProductListViewController(Kind::StockValuation, valuationColumns())
+{
+    setTitle(QStringLiteral("Stock Valuation"));
+}
+
+QVariant ZVBRStockValuationViewController::cellValue(const ZVBRProductListRow &row, const QString &identifier) const
+{
+    if (identifier == QLatin1String("convertedBuyPrice"))
+        return row.convertedBuyPrice ? QVariant::fromValue(*row.convertedBuyPrice) : QVariant();
+    if (identifier == QLatin1String("stockValue")) {
+        if (!row.convertedBuyPrice)
+            return {};
+        return QVariant::fromValue(ZVBRLocalHelper::defaultRoundingHandler().multiply(
+            row.stockQuantity(warehouseID()), *row.convertedBuyPrice));
+    }
+    return ZVBRPagedProductListViewController::cellValue(row, identifier);
+}

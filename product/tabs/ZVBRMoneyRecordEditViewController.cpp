@@ -1,0 +1,142 @@
+#include "ZVBRMoneyRecordEditViewController.h"
+
+#include "Decimal.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPaymentMethod.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+ZVBRMoneyRecordEditViewController::ZVBRMoneyRecordEditViewController()
+    : m_currencyFormatter(std::make_unique<ZVBRNumberFormatter>())
+{
+    zvbrInitFromNIB(*this);
+    setCurrencyFormatterCode(ZVBRCurrency::primaryCurrencyCode());
+}
+
+ZVBRMoneyRecordEditViewController::~ZVBRMoneyRecordEditViewController() = default;
+
+QDateEdit *ZVBRMoneyRecordEditViewController::paymentDatePicker()
+{
+    view();
+    return outlet<QDateEdit>(QStringLiteral("paymentDatePicker"));
+}
+QComboBox *ZVBRMoneyRecordEditViewController::currencyPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+}
+QComboBox *ZVBRMoneyRecordEditViewController::methodPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("methodPopUp"));
+}
+QLineEdit *ZVBRMoneyRecordEditViewController::amountTextField()
+{
+    view();
+    return outlet<QLineEdit>(QStringLiteral("amountTextField"));
+}
+QLineEdit *ZVBRMoneyRecordEditViewController::unallocatedAmountTextField()
+{
+    view();
+    return outlet<QLineEdit>(QStringLiteral("unallocatedAmountTextField"));
+}
+QTableView *ZVBRMoneyRecordEditViewController::tableView()
+{
+    view();
+    return outlet<QTableView>(QStringLiteral("tableView"));
+}
+
+void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *model)
+{
+    auto *table = tableView();
+    table->setModel(model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] {
+        if (!m_filling)
+            paymentDateDidChange();
+    });
+    connect(methodPopUp(), &QComboBox::activated, this, [this] { methodPopUpDidChange(); });
+    connect(currencyPopUp(), &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
+    connect(amountTextField(), &QLineEdit::editingFinished, this, [this] {
+        if (!m_filling)
+            controlTextDidEndEditing();
+    });
+    connect(outlet<QPushButton>(QStringLiteral("closeButton")), &QPushButton::clicked, this,
+            [this] { closeButtonAction(); });
+}
+
+void ZVBRMoneyRecordEditViewController::fillCurrencyPopUp(const QString &code)
+{
+    QComboBox *currencies = currencyPopUp();
+    currencies->clear();
+    ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
+    int index = currencies->findText(code);
+    if (index < 0) {
+        currencies->addItem(code);
+        index = currencies->count() - 1;
+    }
+    currencies->setCurrentIndex(index);
+    setCurrencyFormatterCode(code);
+}
+
+void ZVBRMoneyRecordEditViewController::fillMethodPopUp(
+    const std::shared_ptr<ZVBRPaymentMethod> &selected)
+{
+    QComboBox *methods = methodPopUp();
+    methods->clear();
+    for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
+        methods->addItem(method->name(), QVariant::fromValue(method));
+    methods->setCurrentIndex(selected ? methods->findText(selected->name()) : -1);
+}
+
+std::shared_ptr<ZVBRPaymentMethod> ZVBRMoneyRecordEditViewController::chosenMethod()
+{
+    return methodPopUp()->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>();
+}
+
+QDateTime ZVBRMoneyRecordEditViewController::pickedDate(const QDateTime &current)
+{
+    QDateTime local = current.toLocalTime();
+    local.setDate(paymentDatePicker()->date());
+    return local.toUTC();
+}
+
+Decimal ZVBRMoneyRecordEditViewController::typedAmount(const Decimal &fallback)
+{
+    const QString text = amountTextField()->text().trimmed();
+    if (text.isEmpty())
+        return Decimal();
+    return m_currencyFormatter->numberFromString(text).value_or(fallback);
+}
+
+void ZVBRMoneyRecordEditViewController::showAmount(bool stored, const Decimal &amount)
+{
+    amountTextField()->setText(stored ? m_currencyFormatter->stringFromNumber(amount) : QString());
+}
+
+void ZVBRMoneyRecordEditViewController::showUnallocated(const Decimal &amount)
+{
+    unallocatedAmountTextField()->setText(m_currencyFormatter->stringFromNumber(amount));
+}
+
+void ZVBRMoneyRecordEditViewController::setCurrencyFormatterCode(const QString &code)
+{
+    *m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
+}
+
+void ZVBRMoneyRecordEditViewController::closeDialog(qint64 result)
+{
+    if (auto *dialog = dynamic_cast<ZVBRDialogController *>(windowController()))
+        dialog->closeWithResult(result);
+}

@@ -1,0 +1,337 @@
+#include "ZVBRPaymentEditViewController.h"
+
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "ReferenceDate.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentMethod.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList Columns = {QStringLiteral("active"),
+                             QStringLiteral("displayName"),
+                             QStringLiteral("dueDate"),
+                             QStringLiteral("total"),
+                             QStringLiteral("outstandingBalance"),
+                             QStringLiteral("allocatedAmount")};
+const QStringList ColumnTitles = {QString(),
+                                  QStringLiteral("Document"),
+                                  QStringLiteral("Due"),
+                                  QStringLiteral("Total"),
+                                  QStringLiteral("Outstanding"),
+                                  QStringLiteral("Allocated")};
+const QString RetainerMethodTitle = QStringLiteral("Retainer");
+
+// The parties a payment may be recorded against, found as the user types.
+class ContactChooser : public QFrame
+{
+public:
+    ContactChooser(QWidget *anchor, std::function<void(const std::shared_ptr<DLPObject> &)> chosen)
+        : QFrame(anchor, Qt::Popup)
+        , m_chosen(std::move(chosen))
+    {
+        setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QVBoxLayout(this);
+        m_search = new QLineEdit(this);
+        m_search->setPlaceholderText(QStringLiteral("Search people and organisations"));
+        m_list = new QListWidget(this);
+        layout->addWidget(m_search);
+        layout->addWidget(m_list);
+        resize(280, 260);
+        if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
+            for (const char *entity : {"Contact", "Organization"}) {
+                for (const auto &record :
+                     context->objectsForEntityNamed(QString::fromLatin1(entity)))
+                    m_records.append(record);
+            }
+        }
+        connect(m_search, &QLineEdit::textChanged, this, [this] { fill(); });
+        connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+            const auto record = m_records.value(item->data(Qt::UserRole).toInt());
+            close();
+            m_chosen(record);
+        });
+        fill();
+    }
+
+private:
+    void fill()
+    {
+        m_list->clear();
+        const QString text = m_search->text().trimmed();
+        for (int i = 0; i < m_records.size(); ++i) {
+            const QString name = m_records[i]->valueForKey(QStringLiteral("name")).toString();
+            if (!text.isEmpty() && !name.contains(text, Qt::CaseInsensitive))
+                continue;
+            auto *item = new QListWidgetItem(name, m_list);
+            item->setData(Qt::UserRole, i);
+        }
+    }
+
+    std::function<void(const std::shared_ptr<DLPObject> &)> m_chosen;
+    QLineEdit *m_search;
+    QListWidget *m_list;
+    QList<std::shared_ptr<DLPObject>> m_records;
+};
+
+} // namespace
+
+ZVBRPaymentEditViewController::ZVBRPaymentEditViewController(std::shared_ptr<ZVBRPayment> payment)
+    : m_payment(std::move(payment))
+{
+    setTitle(QStringLiteral("Payment"));
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model->setCheckableColumn(0);
+    m_model->setFirstNumberColumn(3);
+    m_model->setSetData([this](int row, int, const QVariant &value, int) {
+        setAllocationActiveForRow(value.toInt() == Qt::Checked, row);
+        return true;
+    });
+    m_hadAmount = m_payment && m_payment->paymentAmount() > Decimal(0);
+}
+
+ZVBRPaymentEditViewController::~ZVBRPaymentEditViewController() = default;
+
+std::shared_ptr<ZVBRPaymentEditViewController>
+ZVBRPaymentEditViewController::initForPayment(const std::shared_ptr<ZVBRPayment> &payment)
+{
+    return payment ? std::make_shared<ZVBRPaymentEditViewController>(payment) : nullptr;
+}
+
+QLabel *ZVBRPaymentEditViewController::contactTypeLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactTypeLabel"));
+}
+QLabel *ZVBRPaymentEditViewController::contactNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactNameLabel"));
+}
+QPushButton *ZVBRPaymentEditViewController::changeContactButton()
+{
+    view();
+    return outlet<QPushButton>(QStringLiteral("changeContactButton"));
+}
+
+QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int role) const
+{
+    const auto &document = m_tableData[row];
+    const QString column = Columns.value(columnIndex);
+    const auto allocation = allocationForDocument(*document);
+    if (role == Qt::CheckStateRole)
+        return allocation ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole || column == QLatin1String("active"))
+        return {};
+    if (column == QLatin1String("allocatedAmount"))
+        return allocation ? currencyFormatter().stringFromNumber(allocation->allocatedAmount())
+                          : QString();
+    const QVariant value = document->valueForKey(column);
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().isValid()
+            ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
+            : QString();
+    if (const auto number = decimalFromVariant(value);
+        number && value.metaType().id() != QMetaType::QString)
+        return currencyFormatter().stringFromNumber(*number);
+    return value;
+}
+
+void ZVBRPaymentEditViewController::viewDidLoad()
+{
+    setUpControls(m_model);
+    connect(changeContactButton(), &QPushButton::clicked, this,
+            [this] { changeContactButtonAction(); });
+    contactTypeLabel()->setText(m_payment->typeCode() == ZVBRPayment::Outgoing
+                                    ? QStringLiteral("Paid to:")
+                                    : QStringLiteral("Received from:"));
+    refreshContactNameLabel();
+    refreshControlStates();
+}
+
+void ZVBRPaymentEditViewController::viewWillAppear()
+{
+    m_filling = true;
+    paymentDatePicker()->setDate(m_payment->paymentDate().toLocalTime().date());
+
+    const auto currency = m_payment->currency();
+    fillCurrencyPopUp(currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode());
+
+    const bool drawn = m_payment->retainerPaymentID().isValid();
+    fillMethodPopUp(drawn ? nullptr : m_payment->paymentMethod());
+    QComboBox *methods = methodPopUp();
+    if (drawn) {
+        methods->addItem(RetainerMethodTitle);
+        methods->setCurrentIndex(methods->count() - 1);
+    }
+    methods->setEnabled(!drawn);
+    showPaymentAmount();
+    m_filling = false;
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::viewWillDisappear()
+{
+    if (!m_deleted)
+        m_payment->checkPaymentForSave();
+}
+
+void ZVBRPaymentEditViewController::showPaymentAmount()
+{
+    showAmount(m_payment->objectData().contains(QStringLiteral("paymentAmount")),
+               m_payment->paymentAmount());
+}
+
+void ZVBRPaymentEditViewController::refreshContactNameLabel()
+{
+    const auto party = m_payment->contact();
+    contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString()
+                                      : QStringLiteral("No contact selected..."));
+}
+
+void ZVBRPaymentEditViewController::refreshTableData()
+{
+    m_payment->refreshObjectData();
+    m_tableData = m_payment->availableDocuments();
+    m_model->reload();
+    refreshUnallocatedTotal();
+    refreshControlStates();
+}
+
+void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
+{
+    showUnallocated(m_payment->unallocatedAmount());
+}
+
+void ZVBRPaymentEditViewController::refreshControlStates()
+{
+    const bool locked
+        = m_payment->retainerPaymentID().isValid() || !m_payment->paymentAllocations().isEmpty();
+    changeContactButton()->setEnabled(!locked);
+    currencyPopUp()->setEnabled(!locked);
+}
+
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPaymentEditViewController::allocationForDocument(const ZVBRDocument &document) const
+{
+    const QVariant estimateID = document.estimateID();
+    for (const auto &allocation : m_payment->paymentAllocations()) {
+        if (allocation->documentID() == estimateID)
+            return allocation;
+    }
+    return nullptr;
+}
+
+void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int row)
+{
+    if (row < 0 || row >= m_tableData.size())
+        return;
+    const auto document = m_tableData[row];
+    const auto allocation = allocationForDocument(*document);
+    if (active && !allocation) {
+        const Decimal unallocated = m_payment->unallocatedAmount();
+        const Decimal outstanding = document->outstandingBalance();
+        if (auto made
+            = ZVBRPaymentAllocation::createAllocationForPayment(m_payment.get(), document))
+            made->setAllocatedAmount(unallocated >= outstanding ? outstanding : unallocated);
+    } else if (!active && allocation) {
+        allocation->deleteAllocation(m_payment.get(), document.get());
+    }
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::controlTextDidEndEditing()
+{
+    if (m_deleted)
+        return;
+    Decimal typed = typedAmount(m_payment->paymentAmount());
+    if (const auto retainer = m_payment->retainerPayment()) {
+        const Decimal ceiling = m_payment->paymentAmount() + retainer->unallocatedAmount();
+        if (typed > ceiling)
+            typed = ceiling;
+    }
+    if (!(typed > Decimal(0)) && m_hadAmount) {
+        const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
+            QStringLiteral("Delete this payment?"),
+            QStringLiteral("Without an amount the payment and its allocations are deleted."),
+            {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        if (answer.buttonIndex() != 0) {
+            showPaymentAmount();
+            return;
+        }
+        m_payment->deletePayment();
+        m_deleted = true;
+        closeDialog(1);
+        return;
+    }
+    m_payment->setPaymentAmount(typed);
+    showPaymentAmount();
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::paymentDateDidChange()
+{
+    m_payment->setPaymentDate(pickedDate(m_payment->paymentDate()));
+}
+
+void ZVBRPaymentEditViewController::methodPopUpDidChange()
+{
+    if (const auto method = chosenMethod())
+        m_payment->setPaymentMethod(method.get());
+}
+
+void ZVBRPaymentEditViewController::currencyPopUpDidChange()
+{
+    const QString code = currencyPopUp()->currentText();
+    m_payment->setCurrencyCode(code);
+    setCurrencyFormatterCode(code);
+    amountTextField()->clear();
+    showPaymentAmount();
+    unallocatedAmountTextField()->clear();
+    refreshTableData();
+}
+
+void ZVBRPaymentEditViewController::changeContactButtonAction()
+{
+    QPushButton *button = changeContactButton();
+    auto *chooser = new ContactChooser(
+        button, [this](const std::shared_ptr<DLPObject> &record) { popoverDidClose(record); });
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->move(button->mapToGlobal(QPoint(0, button->height())));
+    chooser->show();
+}
+
+void ZVBRPaymentEditViewController::popoverDidClose(
+    const std::shared_ptr<DLPObject> &selectedObject)
+{
+    if (!selectedObject)
+        return;
+    m_payment->setContact(selectedObject);
+    refreshContactNameLabel();
+    refreshTableData();
+}

@@ -1,0 +1,175 @@
+#include "ZVBRRetainerPaymentEditViewController.h"
+
+#include "Decimal.h"
+#include "GWProject.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentMethod.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+const QStringList Columns
+    = {QStringLiteral("paymentDate"), QStringLiteral("contactName"),
+       QStringLiteral("paymentAmountString"), QStringLiteral("unallocatedAmountString")};
+const QStringList ColumnTitles = {QStringLiteral("Date"), QStringLiteral("Paid by"),
+                                  QStringLiteral("Amount"), QStringLiteral("Unallocated")};
+} // namespace
+
+ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
+    std::shared_ptr<ZVBRRetainerPayment> retainerPayment, const std::shared_ptr<DLPObject> &contact,
+    const std::shared_ptr<GWProject> &project)
+    : m_retainerPayment(
+        retainerPayment ? std::move(retainerPayment)
+                        : ZVBRRetainerPayment::createRetainerPaymentForContact(contact, project))
+{
+    setTitle(QStringLiteral("Retainer Payment"));
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) -> QVariant {
+            if (role != Qt::DisplayRole)
+                return {};
+            const auto &payment = m_tableData[row];
+            // Read through the getter: an unset date is stamped there.
+            if (column == 0)
+                return QLocale().toString(payment->paymentDate().toLocalTime().date(),
+                                          QLocale::ShortFormat);
+            return payment->valueForKey(Columns.value(column));
+        },
+        this);
+    m_model->setFirstNumberColumn(2);
+}
+
+ZVBRRetainerPaymentEditViewController::~ZVBRRetainerPaymentEditViewController() = default;
+
+std::shared_ptr<ZVBRRetainerPaymentEditViewController>
+ZVBRRetainerPaymentEditViewController::initForRetainerPayment(
+    const std::shared_ptr<ZVBRRetainerPayment> &retainerPayment)
+{
+    if (!retainerPayment)
+        return nullptr;
+    return std::make_shared<ZVBRRetainerPaymentEditViewController>(retainerPayment, nullptr,
+                                                                   nullptr);
+}
+
+std::shared_ptr<ZVBRRetainerPaymentEditViewController>
+ZVBRRetainerPaymentEditViewController::initForContact(const std::shared_ptr<DLPObject> &contact,
+                                                      const std::shared_ptr<GWProject> &project)
+{
+    if (!contact)
+        return nullptr;
+    auto editor
+        = std::make_shared<ZVBRRetainerPaymentEditViewController>(nullptr, contact, project);
+    return editor->retainerPayment() ? editor : nullptr;
+}
+
+QLabel *ZVBRRetainerPaymentEditViewController::contactNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("contactNameLabel"));
+}
+QLabel *ZVBRRetainerPaymentEditViewController::objectiveNameLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("objectiveNameLabel"));
+}
+
+void ZVBRRetainerPaymentEditViewController::viewDidLoad()
+{
+    setUpControls(m_model);
+    const auto party = m_retainerPayment->contact();
+    contactNameLabel()->setText(party ? party->valueForKey(QStringLiteral("name")).toString()
+                                      : QString());
+    const auto project = m_retainerPayment->project();
+    objectiveNameLabel()->setText(project ? project->name() : QStringLiteral("None"));
+}
+
+void ZVBRRetainerPaymentEditViewController::viewWillAppear()
+{
+    m_filling = true;
+    paymentDatePicker()->setDate(m_retainerPayment->paymentDate().toLocalTime().date());
+
+    fillCurrencyPopUp(m_retainerPayment->currencyCode());
+    fillMethodPopUp(m_retainerPayment->paymentMethod());
+    showRetainerAmount();
+    m_filling = false;
+    refreshTableData();
+}
+
+void ZVBRRetainerPaymentEditViewController::showRetainerAmount()
+{
+    showAmount(m_retainerPayment->objectData().contains(QStringLiteral("paymentAmount")),
+               m_retainerPayment->paymentAmount());
+}
+
+void ZVBRRetainerPaymentEditViewController::refreshTableData()
+{
+    m_tableData = m_retainerPayment->payments();
+    m_model->reload();
+    refreshUnallocatedTotal();
+    refreshControlStates();
+}
+
+void ZVBRRetainerPaymentEditViewController::refreshUnallocatedTotal()
+{
+    showUnallocated(m_retainerPayment->unallocatedAmount());
+}
+
+void ZVBRRetainerPaymentEditViewController::refreshControlStates()
+{
+    currencyPopUp()->setEnabled(m_tableData.isEmpty());
+}
+
+void ZVBRRetainerPaymentEditViewController::checkRetainerPaymentAmount()
+{
+    if (m_retainerPayment->paymentAmount() > Decimal(0))
+        m_retainerPayment->saveChanges();
+    else
+        m_retainerPayment->deleteRetainerPayment();
+}
+
+void ZVBRRetainerPaymentEditViewController::controlTextDidEndEditing()
+{
+    Decimal typed = typedAmount(m_retainerPayment->paymentAmount());
+    const Decimal drawn = m_retainerPayment->allocatedAmount();
+    if (typed < drawn)
+        typed = drawn;
+    m_retainerPayment->setPaymentAmount(typed);
+    showRetainerAmount();
+    refreshUnallocatedTotal();
+}
+
+void ZVBRRetainerPaymentEditViewController::paymentDateDidChange()
+{
+    m_retainerPayment->setPaymentDate(pickedDate(m_retainerPayment->paymentDate()));
+}
+
+void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
+{
+    if (const auto method = chosenMethod())
+        m_retainerPayment->setPaymentMethod(method.get());
+}
+
+void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()
+{
+    const QString code = currencyPopUp()->currentText();
+    m_retainerPayment->setCurrencyCode(code);
+    setCurrencyFormatterCode(code);
+    amountTextField()->clear();
+    showRetainerAmount();
+    unallocatedAmountTextField()->clear();
+    refreshTableData();
+}

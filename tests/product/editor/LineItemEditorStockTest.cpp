@@ -1,0 +1,194 @@
+#include "LineItemEditorFixture.h"
+
+#include "Screenshots.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemEditorStockControlSubViewController.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRWarehouse.h"
+
+#include <QPushButton>
+
+using Doc = ZVBRDocument;
+
+namespace {
+
+class LineItemEditorStockTest : public LineItemEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineItemEditorFixture::SetUp();
+        enableStockControl(true);
+        auto defaultWarehouse = ZVBRWarehouse::defaultWarehouse();
+        ASSERT_TRUE(defaultWarehouse && defaultWarehouse->warehouseID());
+        first = *defaultWarehouse->warehouseID();
+        auto other = std::make_shared<ZVBRWarehouse>();
+        other->setName(QStringLiteral("Second"));
+        ASSERT_TRUE(other->saveChanges());
+        second = *other->warehouseID();
+    }
+    void setStock(qint64 warehouse, const char *quantity)
+    {
+        auto p = product();
+        p->setStockForWarehouseID(warehouse, D(quantity));
+        ASSERT_TRUE(p->saveToConnectorMap());
+        ASSERT_TRUE(save());
+    }
+    std::shared_ptr<ZVBRLineItem> lineOfType(unsigned type, const char *units)
+    {
+        auto document = documentOfType(type);
+        document->setWarehouseID(first);
+        return productLine(document, units);
+    }
+    QString buttonTitle(ZVBRLineItemEditorViewController &editor, const char *name)
+    {
+        return control<QPushButton>(editor.stockControlSubViewController(), name)->text();
+    }
+    QString buttonColor(ZVBRLineItemEditorViewController &editor, const char *name)
+    {
+        return control<QPushButton>(editor.stockControlSubViewController(), name)
+            ->property(ZVBRLineItemEditorStockControlSubViewController::StatusColorProperty)
+            .toString();
+    }
+
+    qint64 first = 0;
+    qint64 second = 0;
+};
+
+} // namespace
+
+TEST_F(LineItemEditorStockTest, ASalesOrderShowsInvoicedAndAnEditableReservation)
+{
+    setStock(first, "10");
+    auto line = lineOfType(Doc::SalesOrder, "5");
+    auto editor = openEditor(line);
+    auto stock = editor->stockControlSubViewController();
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(text(stock, "fulfilledQuantityLabel"), "Invoiced");
+    EXPECT_TRUE(field(stock, "fulfilledQuantityTextField")->isReadOnly());
+    EXPECT_TRUE(field(stock, "reservedQuantityTextField")->isVisible());
+    type(field(stock, "reservedQuantityTextField"), "9");
+    EXPECT_EQ(line->reservedQuantity(), D("5")) << "held at the pending quantity";
+    EXPECT_EQ(text(stock, "reservedQuantityTextField"), "5");
+    TestSupport::saveScreenshot(
+        stock->view(),
+        QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-salesOrder"));
+}
+
+TEST_F(LineItemEditorStockTest, FulfilledIsEnteredOnlyOnceTheDocumentIsIssued)
+{
+    setStock(first, "10");
+    auto line = lineOfType(Doc::Invoice, "5");
+    auto draft = openEditor(line);
+    EXPECT_FALSE(
+        field(draft->stockControlSubViewController(), "fulfilledQuantityTextField")->isEnabled());
+    EXPECT_FALSE(
+        field(draft->stockControlSubViewController(), "reservedQuantityTextField")->isVisible());
+
+    lock(*line->document());
+    auto issued = openEditor(line);
+    auto stock = issued->stockControlSubViewController();
+    EXPECT_TRUE(control<QComboBox>(stock, "warehousePopUp")->isEnabled());
+    type(field(stock, "fulfilledQuantityTextField"), "2");
+    EXPECT_EQ(line->fulfilledQuantity(), D("2"));
+    EXPECT_EQ(text(stock, "pendingQuantityTextField"), "3");
+    EXPECT_EQ(product()->stockQuantityAtWarehouseID(first), D("8"));
+    TestSupport::saveScreenshot(
+        stock->view(), QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-invoice"));
+
+    auto order = lineOfType(Doc::SupplierOrder, "4");
+    auto orderEditor = openEditor(order);
+    EXPECT_EQ(text(orderEditor->stockControlSubViewController(), "fulfilledQuantityLabel"),
+              "Received");
+}
+
+TEST_F(LineItemEditorStockTest, StatusButtonsSumUpTheStockHereAndElsewhere)
+{
+    {
+        SCOPED_TRACE("no stock anywhere");
+        auto editor = openEditor(lineOfType(Doc::SalesOrder, "0"));
+        EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "None available");
+        EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "red");
+        EXPECT_EQ(buttonTitle(*editor, "stockElsewhereButton"), "None elsewhere");
+        EXPECT_EQ(buttonColor(*editor, "stockElsewhereButton"), "red");
+    }
+    {
+        SCOPED_TRACE("5 available, 8 pending");
+        setStock(first, "5");
+        setStock(second, "20");
+        auto editor = openEditor(lineOfType(Doc::Invoice, "8"));
+        EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "5 available, 8 pending sales");
+        EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "orange");
+        EXPECT_EQ(buttonTitle(*editor, "stockElsewhereButton"), "20 elsewhere");
+        EXPECT_EQ(buttonColor(*editor, "stockElsewhereButton"), "green");
+        TestSupport::saveScreenshot(
+            editor->stockControlSubViewController()->view(),
+            QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-status"));
+    }
+}
+
+TEST_F(LineItemEditorStockTest, StockReservedForTheOrderIsAvailableToItsInvoice)
+{
+    // Nothing on hand and 3 reserved for the order: the warehouse reads 3 short, which must
+    // not eat into the reservation the invoice may use.
+    setStock(first, "0");
+    auto orderLine = lineOfType(Doc::SalesOrder, "3");
+    orderLine->setReservedQuantity(D("3"));
+    ASSERT_TRUE(save());
+    auto invoiceLine = lineOfType(Doc::Invoice, "3");
+    invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
+    ASSERT_TRUE(save());
+    ASSERT_LT(product()->availableStockQuantityForWarehouseID(first), Decimal(0));
+    auto editor = openEditor(invoiceLine);
+    EXPECT_TRUE(buttonTitle(*editor, "stockViewButton").startsWith("3 available"))
+        << buttonTitle(*editor, "stockViewButton").toStdString();
+}
+
+TEST_F(LineItemEditorStockTest, ASupplierOrderShowsStockOnHand)
+{
+    setStock(first, "-2");
+    setStock(second, "12");
+    auto editor = openEditor(lineOfType(Doc::SupplierOrder, "4"));
+    EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "-2 on hand in Default Warehouse");
+    EXPECT_EQ(buttonTitle(*editor, "stockElsewhereButton"), "10 on hand elsewhere");
+    EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "grey");
+}
+
+TEST_F(LineItemEditorStockTest, AWarehouseMoveAsksAndACancelKeepsTheWarehouse)
+{
+    setStock(first, "10");
+    auto line = lineOfType(Doc::Invoice, "5");
+    lock(*line->document());
+    ASSERT_TRUE(line->setFulfilledQuantity(D("2")));
+    auto editor = openEditor(line);
+    auto *warehouses
+        = control<QComboBox>(editor->stockControlSubViewController(), "warehousePopUp");
+
+    interaction->pressButton(QStringLiteral("Cancel"));
+    choose(warehouses, "Second");
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(line->warehouseID().toLongLong(), first);
+    EXPECT_EQ(warehouses->currentText(), "Default Warehouse");
+
+    interaction->pressButton(QStringLiteral("OK"));
+    choose(warehouses, "Second");
+    EXPECT_EQ(line->warehouseID().toLongLong(), second);
+    EXPECT_EQ(warehouses->currentText(), "Second");
+    EXPECT_EQ(product()->stockQuantityAtWarehouseID(first), D("10"));
+    EXPECT_EQ(product()->stockQuantityAtWarehouseID(second), D("-2"));
+}
+
+TEST_F(LineItemEditorStockTest, ANewQuantityRereadsThePendingStock)
+{
+    setStock(first, "4");
+    auto line = lineOfType(Doc::Invoice, "2");
+    auto editor = openEditor(line);
+    auto stock = editor->stockControlSubViewController();
+    EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "4 available, 2 pending sales");
+    type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "6");
+    EXPECT_EQ(text(stock, "pendingQuantityTextField"), "6");
+    EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "4 available, 6 pending sales");
+    EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "orange");
+}

@@ -1,0 +1,284 @@
+#include "LineItemEditorFixture.h"
+
+#include "Screenshots.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRTax.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+using Doc = ZVBRDocument;
+
+namespace {
+
+class LineItemEditorTest : public LineItemEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineItemEditorFixture::SetUp();
+        useRate("USD", "2");
+        useRate("EUR", "0.5");
+    }
+
+    static QString money(const QString &code, const Decimal &value)
+    {
+        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code).stringFromNumber(value);
+    }
+    static QString unitPrice(const QString &code, const Decimal &value)
+    {
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(
+            value);
+    }
+
+    // Every figure the editor shows, against what the line computes.
+    void expectPanelsShowTheLine(ZVBRLineItemEditorViewController &editor,
+                                 const std::string &context)
+    {
+        SCOPED_TRACE(context);
+        auto line = editor.lineItem();
+        const QString sales = line->salesCurrencyCode();
+        EXPECT_EQ(text(editor.costOfGoodsSubViewController(), "costOfGoodsTextField"),
+                  unitPrice(line->costOfGoodsCurrencyCode(), line->costOfGoods()));
+        if (auto markup = editor.markupSubViewController()) {
+            EXPECT_EQ(text(markup, "markupTextField"),
+                      ZVBRLineItemEditorSubViewController::percentString(line->markup()));
+            EXPECT_EQ(text(markup, "effectiveMarginTextField"),
+                      ZVBRLineItemEditorSubViewController::percentString(line->effectiveMargin()));
+        }
+        EXPECT_EQ(text(editor.salesPriceSubViewController(), "salesPriceTextField"),
+                  unitPrice(sales, line->salePrice()));
+        EXPECT_EQ(
+            text(editor.discountSubViewController(), "percentageTextField"),
+            ZVBRLineItemEditorSubViewController::percentString(line->discount() / Decimal(100)));
+        EXPECT_EQ(text(editor.discountSubViewController(), "discountValueTextField"),
+                  money(sales, line->discountInDollars()));
+        const auto totals = editor.totalsSubViewController();
+        EXPECT_EQ(text(totals, "subtotalTextField"), money(sales, line->subtotal()));
+        EXPECT_EQ(text(totals, "discountTextField"), money(sales, line->discountInDollars()));
+        EXPECT_EQ(text(totals, "additionalCostsTextField"),
+                  money(sales, line->freightInSalesCurrency()));
+        EXPECT_EQ(text(totals, "totalTextField"), money(sales, line->total()));
+        EXPECT_EQ(text(totals, "taxesTextField"), money(sales, line->taxTotal()));
+        EXPECT_EQ(text(totals, "totalIncludingTaxesTextField"),
+                  money(sales, line->totalIncludingTaxes()));
+    }
+};
+
+int containerHeight(ZVBRLineItemEditorViewController &editor, const char *name)
+{
+    auto *container = editor.view()->findChild<ZVBRContainerView *>(QString::fromLatin1(name));
+    return container ? container->maximumHeight() : -1;
+}
+
+} // namespace
+
+TEST_F(LineItemEditorTest, PanelsFollowTheDocumentTypeTheCostRightAndStockControl)
+{
+    enableStockControl(true);
+    const struct
+    {
+        const char *name;
+        unsigned type;
+        bool productLine;
+        const char *cost;
+        bool restricted;
+        // details, quantity and activity details are always present
+        bool stock, cost_, markup, price, lower;
+    } cases[] = {
+        {"quote", Doc::Quote, false, "10", false, false, true, true, true, true},
+        {"quote-zero-cost", Doc::Quote, false, "0", false, false, true, false, true, true},
+        {"quote-no-cost-right", Doc::Quote, false, "10", true, false, false, false, true, true},
+        {"invoice-stock", Doc::Invoice, true, "10", false, true, true, true, true, true},
+        {"supplier-order", Doc::SupplierOrder, true, "10", false, true, true, false, false, true},
+        {"supplier-order-no-cost-right", Doc::SupplierOrder, true, "10", true, true, false, false,
+         false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restrictCosts(false);
+        auto document = documentOfType(c.type);
+        auto line
+            = c.productLine ? productLine(document, "2") : customLine(document, c.cost, "25", "2");
+        if (c.productLine)
+            line->setCostOfGoods(D(c.cost));
+        restrictCosts(c.restricted);
+        auto editor = openEditor(line);
+        EXPECT_TRUE(editor->detailsSubViewController());
+        EXPECT_TRUE(editor->quantitySubViewController());
+        EXPECT_TRUE(editor->activityDetailsSubViewController());
+        EXPECT_EQ(bool(editor->stockControlSubViewController()), c.stock);
+        EXPECT_EQ(bool(editor->costOfGoodsSubViewController()), c.cost_);
+        EXPECT_EQ(bool(editor->markupSubViewController()), c.markup);
+        EXPECT_EQ(bool(editor->salesPriceSubViewController()), c.price);
+        for (const auto &panel :
+             {editor->discountSubViewController(), editor->additionalCostsSubViewController(),
+              editor->taxSubViewController(), editor->totalsSubViewController()})
+            EXPECT_EQ(bool(panel), c.lower);
+        EXPECT_EQ(containerHeight(*editor, "stockControlContainerView") == 0, !c.stock);
+        EXPECT_EQ(containerHeight(*editor, "costOfGoodsContainerView") == 0, !c.cost_);
+        EXPECT_EQ(containerHeight(*editor, "marginContainerView") == 0, !c.markup);
+        EXPECT_EQ(containerHeight(*editor, "salesPriceContainerView") == 0, !c.price);
+        EXPECT_EQ(containerHeight(*editor, "totalsContainerView") == 0, !c.lower);
+        if (c.markup)
+            EXPECT_GE(containerHeight(*editor, "marginContainerView"),
+                      ZVBRLineItemEditorViewController::StandardPanelHeight);
+        TestSupport::saveScreenshot(
+            editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-%1").arg(c.name));
+    }
+}
+
+TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
+{
+    auto gst = makeTax(QStringLiteral("GST"), "0.1", false, true);
+    auto document = documentOfType(Doc::Quote);
+    auto line = customLine(document, "10", "12.5", "4");
+    line->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    line->setCostOfGoods(D("20"));
+    auto editor = openEditor(line);
+    expectPanelsShowTheLine(*editor, "opened");
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> edit;
+    } steps[] = {
+        {"quantity",
+         [&] { type(field(editor->quantitySubViewController(), "decimalUnitsTextField"), "6"); }},
+        {"cost",
+         [&] {
+             type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "30");
+         }},
+        {"markup",
+         [&] { type(field(editor->markupSubViewController(), "markupTextField"), "50"); }},
+        {"sale price",
+         [&] { type(field(editor->salesPriceSubViewController(), "salesPriceTextField"), "40"); }},
+        {"discount percentage",
+         [&] { type(field(editor->discountSubViewController(), "percentageTextField"), "10 %"); }},
+        {"discount amount",
+         [&] { type(field(editor->discountSubViewController(), "discountValueTextField"), "12"); }},
+        {"freight",
+         [&] {
+             type(field(editor->additionalCostsSubViewController(), "additionalCostTextField"),
+                  "8");
+         }},
+        {"freight currency",
+         [&] {
+             choose(control<QComboBox>(editor->additionalCostsSubViewController(), "currencyPopUp"),
+                    "USD");
+         }},
+        {"tax",
+         [&] { choose(control<QComboBox>(editor->taxSubViewController(), "taxPopUp"), "GST"); }},
+        {"cost currency",
+         [&] {
+             choose(control<QComboBox>(editor->costOfGoodsSubViewController(), "currencyPopUp"),
+                    "EUR");
+         }},
+    };
+    for (const auto &step : steps) {
+        step.edit();
+        expectPanelsShowTheLine(*editor, step.name);
+    }
+    EXPECT_EQ(line->units(), D("6"));
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "EUR");
+    EXPECT_EQ(line->costOfGoods(), D("30")) << "a currency change keeps the typed figure";
+    EXPECT_EQ(line->freight(), D("8"));
+    EXPECT_EQ(line->freightCurrencyCode(), "USD");
+    EXPECT_EQ(line->freightInSalesCurrency(), D("4"));
+    EXPECT_EQ(line->taxID().toLongLong(), *gst->taxID());
+    EXPECT_EQ(line->discount(), D("5")) << "12 of 240";
+    TestSupport::saveScreenshot(editor->view(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-edited"));
+}
+
+TEST_F(LineItemEditorTest, ALeftUntouchedOrUnchangedFieldRereadsNothing)
+{
+    auto line = customLine(documentOfType(Doc::Quote), "10", "15", "3");
+    auto editor = openEditor(line);
+    QLineEdit *price = field(editor->salesPriceSubViewController(), "salesPriceTextField");
+    const QString shown = price->text();
+    line->setSalePrice(D("99")); // behind the editor's back: only a re-read would show it
+
+    QLineEdit *quantity = field(editor->quantitySubViewController(), "decimalUnitsTextField");
+    emit quantity->editingFinished();
+    type(quantity, "3");
+    EXPECT_EQ(price->text(), shown) << "the same quantity re-reads nothing";
+    type(quantity, "4");
+    EXPECT_EQ(price->text(), unitPrice(line->salesCurrencyCode(), D("99")));
+}
+
+TEST_F(LineItemEditorTest, TheMarkupPanelComesWithAPositiveCostAndGoesWithoutOne)
+{
+    auto line = customLine(documentOfType(Doc::Quote), "0", "15", "1");
+    auto editor = openEditor(line);
+    QApplication::setActiveWindow(editor->view());
+    ASSERT_FALSE(editor->markupSubViewController());
+    EXPECT_EQ(containerHeight(*editor, "marginContainerView"), 0);
+
+    type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "10");
+    ASSERT_TRUE(editor->markupSubViewController());
+    EXPECT_GE(containerHeight(*editor, "marginContainerView"),
+              ZVBRLineItemEditorViewController::StandardPanelHeight);
+    EXPECT_EQ(QApplication::focusWidget(), editor->markupSubViewController()->firstResponder());
+    EXPECT_EQ(text(editor->markupSubViewController(), "markupTextField"), "0 %")
+        << "a new cost keeps the markup";
+    EXPECT_EQ(line->salePrice(), D("10"));
+
+    type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "0");
+    EXPECT_FALSE(editor->markupSubViewController());
+    EXPECT_EQ(containerHeight(*editor, "marginContainerView"), 0);
+    EXPECT_EQ(QApplication::focusWidget(), editor->salesPriceSubViewController()->firstResponder());
+}
+
+TEST_F(LineItemEditorTest, TheSaveButtonClosesTheDialogAndIsAbsentWhenEmbedded)
+{
+    auto line = customLine(documentOfType(Doc::Quote), "10", "15");
+    auto embedded = openEditor(line);
+    EXPECT_FALSE(embedded->saveButton()->isVisible());
+
+    auto editor = ZVBRLineItemEditorViewController::initWithLineItem(line);
+    qint64 result = -1;
+    auto dialog = zvbrShowAsDialogWithCompletion(editor, [&](qint64 r) { result = r; });
+    EXPECT_EQ(editor->title(), "Edit line item...");
+    ASSERT_TRUE(editor->saveButton()->isVisible());
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-dialog"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(LineItemEditorTest, ALockedDocumentOpensReadOnly)
+{
+    auto document = documentOfType(Doc::Quote);
+    auto line = customLine(document, "10", "15");
+    lock(*document);
+    auto editor = openEditor(line);
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    for (const auto &[panel, name] : std::initializer_list<
+             std::pair<std::shared_ptr<ZVBRLineItemEditorSubViewController>, const char *>> {
+             {editor->quantitySubViewController(), "decimalUnitsTextField"},
+             {editor->costOfGoodsSubViewController(), "costOfGoodsTextField"},
+             {editor->costOfGoodsSubViewController(), "currencyPopUp"},
+             {editor->markupSubViewController(), "markupTextField"},
+             {editor->salesPriceSubViewController(), "salesPriceTextField"},
+             {editor->discountSubViewController(), "percentageTextField"},
+             {editor->discountSubViewController(), "discountValueTextField"},
+             {editor->additionalCostsSubViewController(), "additionalCostTextField"},
+             {editor->additionalCostsSubViewController(), "currencyPopUp"},
+             {editor->taxSubViewController(), "taxPopUp"},
+             {editor->detailsSubViewController(), "titleTextField"},
+             {editor->activityDetailsSubViewController(), "workerPopUp"}})
+        EXPECT_FALSE(control<QWidget>(panel, name)->isEnabled()) << name;
+    EXPECT_TRUE(
+        control<QWidget>(editor->detailsSubViewController(), "lineItemGroupingPopUp")->isEnabled());
+    TestSupport::saveScreenshot(editor->view(),
+                                QStringLiteral("ZVBRLineItemEditorViewController-locked"));
+}

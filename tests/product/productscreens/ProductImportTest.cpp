@@ -1,0 +1,273 @@
+#include "ProductFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWCategory.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "Screenshots.h"
+#include "ZVBRProductImportMappingModel.h"
+#include "ZVBRProductImportViewController.h"
+#include "ZVBRProductImporter.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+class ProductImportTest : public ProductFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProductFixture::SetUp();
+        setPreference(QStringLiteral("supplierCategoryID"), db->supplierCategory->primaryKeyValue());
+        db->organization->setCategory(db->supplierCategory);
+        ASSERT_TRUE(save());
+    }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    std::shared_ptr<ZVBRProductImportViewController> openFile(const QString &path)
+    {
+        auto controller = std::make_shared<ZVBRProductImportViewController>();
+        controller->view();
+        interaction->chooseFiles({path});
+        controller->browseFilesAction();
+        return controller;
+    }
+
+    void map(ZVBRProductImportViewController &controller, const QString &column, const QString &key, bool unique = false)
+    {
+        const auto &mapping = controller.importer().mapping();
+        for (int row = 0; row < mapping.size(); ++row) {
+            if (mapping.at(row).sourceKey != column)
+                continue;
+            auto *model = controller.mappingModel();
+            ASSERT_TRUE(model->setData(model->index(row, ZVBRProductImportMappingModel::AttributeColumn),
+                                       ZVBRProductImporter::indexOfAttributeKey(key)));
+            if (unique)
+                ASSERT_TRUE(model->setData(model->index(row, ZVBRProductImportMappingModel::UniqueKeyColumn),
+                                           Qt::Checked, Qt::CheckStateRole));
+            return;
+        }
+        FAIL() << "no column " << qPrintable(column);
+    }
+
+    ZVBRProductImporter::Result runImport(ZVBRProductImportViewController &controller)
+    {
+        QSignalSpy finished(&controller, &ZVBRProductImportViewController::importFinished);
+        interaction->acknowledge();
+        controller.importButtonAction();
+        if (finished.isEmpty())
+            EXPECT_TRUE(finished.wait(20000));
+        return finished.isEmpty() ? ZVBRProductImporter::Result() : finished.first().first().value<ZVBRProductImporter::Result>();
+    }
+
+    std::shared_ptr<ZVBRProductService> productWithSku(const QString &sku)
+    {
+        const auto found = db->context().objects<GWProductService>(QStringLiteral("ProductService"),
+                                                                  QStringLiteral("sku == $sku"), {{"sku", sku}});
+        return found.size() == 1 ? wrap(found.first()) : nullptr;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+
+TEST_F(ProductImportTest, CellsAreNumbersOnlyWhenTheyReadExactly)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *text;
+        const char *expected; // nullptr: not a number
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::Australia), "12.50", "12.50"},
+        {QLocale(QLocale::English, QLocale::Australia), " -3 ", "-3"},
+        {QLocale(QLocale::English, QLocale::Australia), "0.1", "0.1"},
+        {QLocale(QLocale::English, QLocale::Australia), "1,234.50", "1234.50"},
+        {QLocale(QLocale::English, QLocale::Australia), "$12.50", nullptr},
+        {QLocale(QLocale::English, QLocale::Australia), "12abc", nullptr},
+        {QLocale(QLocale::English, QLocale::Australia), "1.234,50", nullptr},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234,50", "1234.50"},
+        {QLocale(QLocale::German, QLocale::Germany), "1,234.50", nullptr},
+        {QLocale(QLocale::German, QLocale::Germany), "12.50", "12.50"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        const auto value = ZVBRProductImporter::decimalFromCell(QString::fromLatin1(c.text));
+        if (c.expected)
+            EXPECT_EQ(value, D(c.expected)) << c.text << " in " << qPrintable(c.locale.name());
+        else
+            EXPECT_FALSE(value) << c.text << " in " << qPrintable(c.locale.name());
+    }
+}
+
+TEST_F(ProductImportTest, MappingEditsAndLoadedMappingsAreChecked)
+{
+    ZVBRProductImporter importer;
+    importer.setSourceKeys({QStringLiteral("SKU"), QStringLiteral("Cost"), QStringLiteral("Notes")});
+    EXPECT_FALSE(importer.setMappingValue(0, QStringLiteral("isUniqueKey"), 1)) << "not mapped yet";
+    ASSERT_TRUE(importer.setMappingValue(0, QStringLiteral("attributeIndex"), 6)); // SKU Number
+    EXPECT_TRUE(importer.setMappingValue(0, QStringLiteral("isUniqueKey"), 1));
+    ASSERT_TRUE(importer.setMappingValue(1, QStringLiteral("attributeIndex"), 19)); // Buy Price
+    EXPECT_FALSE(importer.setMappingValue(1, QStringLiteral("isUniqueKey"), 1)) << "not a host field";
+    EXPECT_FALSE(importer.setMappingValue(2, QStringLiteral("attributeIndex"), 40));
+    const QVariantMap good = importer.mappingObject();
+    ASSERT_TRUE(importer.setMappingValue(0, QStringLiteral("attributeIndex"), 0));
+    EXPECT_EQ(importer.mapping().at(0).isUniqueKey, 0) << "back to Do not import clears the mark";
+
+    auto member = [](qint64 index, const char *key, qint64 unique) {
+        QVariantMap m {{"attributeIndex", index}, {"isUniqueKey", unique}};
+        if (key)
+            m.insert(QStringLiteral("nativeAttributeKey"), QString::fromLatin1(key));
+        return QVariant(m);
+    };
+    const struct
+    {
+        const char *name;
+        QVariantMap object;
+    } bad[] = {
+        {"index past the pop-up", {{"SKU", member(77, nullptr, 0)}}},
+        {"key that is not the index's", {{"SKU", member(6, "buyPrice", 0)}}},
+        {"key without index", {{"SKU", member(0, "name", 0)}}},
+        {"unique on a value", {{"Cost", member(19, "buyPrice", 1)}}},
+        {"unique mark 2", {{"SKU", member(6, "sku", 2)}}},
+        {"member not an object", {{"SKU", QStringLiteral("sku")}}},
+    };
+    for (const auto &c : bad) {
+        QString error;
+        EXPECT_FALSE(importer.applyMappingObject(c.object, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+        EXPECT_EQ(importer.mapping().at(1).nativeAttributeKey, "buyPrice") << c.name << ": mapping kept";
+    }
+    QString error;
+    ASSERT_TRUE(importer.applyMappingObject(good, &error)) << qPrintable(error);
+    EXPECT_EQ(importer.mappingObject(), good);
+    ASSERT_TRUE(importer.applyMappingObject({{"Cost", member(19, "buyPrice", 0)}}, &error));
+    EXPECT_EQ(importer.mapping().at(0).attributeIndex, 0) << "columns the file does not name are reset";
+}
+
+TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
+{
+    auto existing = makeProduct(QStringLiteral("Old name"));
+    existing->setSku(QStringLiteral("A-1"));
+    existing->setBuyPrice(D("4"));
+    existing->setExtraDate1(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC));
+    existing->setSupplierOrg(db->organization);
+    ASSERT_TRUE(save());
+
+    const QString path = writeFile(QStringLiteral("products.csv"),
+                                   "\"SKU\",Name,Cost,Date,Group\n"
+                                   "A-1,\"Bolt, hex\",12.50,not a date,Fasteners\n"
+                                   "B-2,Nut,\"1,234.50\",3/2/2025,Fasteners\n"
+                                   "C-3,Washer,$0.10,,\n"
+                                   ",Spacer,0.2,,\n");
+    auto controller = openFile(path);
+    EXPECT_EQ(controller->message(), "4 rows detected.");
+    ASSERT_EQ(controller->mappingModel()->rowCount(), 5);
+    EXPECT_EQ(controller->importer().mapping().at(0).sourceKey, "SKU") << "quotes are the file's, not the key's";
+    map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("Name"), QStringLiteral("name"));
+    map(*controller, QStringLiteral("Cost"), QStringLiteral("buyPrice"));
+    map(*controller, QStringLiteral("Date"), QStringLiteral("extraDate1"));
+    map(*controller, QStringLiteral("Group"), QStringLiteral("productGrouping"));
+    controller->view()->resize(640, 520);
+    EXPECT_FALSE(TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRProductImportViewController")).isEmpty());
+
+    const auto result = runImport(*controller);
+    EXPECT_EQ(result.created, 2); // B-2, and the spacer without a key
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(result.skipped, 1);
+    ASSERT_EQ(result.problems.size(), 1);
+    EXPECT_TRUE(result.problems.first().startsWith("Record 3: \"$0.10\" in column \"Cost\" is not a number"))
+        << qPrintable(result.problems.first());
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "Import complete...");
+    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.contains("2 created, 1 updated, 1 skipped"));
+
+    auto updated = productWithSku(QStringLiteral("A-1"));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->name(), "Bolt, hex");
+    EXPECT_EQ(updated->buyPrice(), D("12.50"));
+    EXPECT_EQ(updated->extraDate1(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)) << "a date that does not read is left";
+    EXPECT_EQ(updated->supplierOrgID(), db->organization->primaryKey()) << "No supplier leaves an update's supplier";
+    ASSERT_TRUE(updated->productGrouping());
+    EXPECT_EQ(updated->productGrouping()->name(), "Fasteners");
+    auto created = productWithSku(QStringLiteral("B-2"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->buyPrice(), D("1234.50"));
+    EXPECT_EQ(created->extraDate1().date(), QDate(2025, 2, 3));
+    EXPECT_FALSE(productWithSku(QStringLiteral("C-3"))) << "a record with a bad number is not taken";
+}
+
+TEST_F(ProductImportTest, WithoutCreatingNewOnesUnmatchedRowsAreSkippedAndReported)
+{
+    const QString path = writeFile(QStringLiteral("update.csv"), "sku,name\nZ-9,Nothing\n");
+    auto controller = openFile(path);
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+    controller->view()->findChild<QCheckBox *>(QStringLiteral("createNewCheckbox"))->setChecked(false);
+    const auto result = runImport(*controller);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(result.problems.value(0), "Record 1: no product matches its unique keys.");
+    EXPECT_FALSE(productWithSku(QStringLiteral("Z-9")));
+}
+
+TEST_F(ProductImportTest, ALongImportCanBeCancelledBetweenSlices)
+{
+    QByteArray content = "sku,name\n";
+    for (int i = 0; i < 600; ++i)
+        content += QByteArray("S-") + QByteArray::number(i) + ",Item " + QByteArray::number(i) + "\n";
+    auto controller = openFile(writeFile(QStringLiteral("long.csv"), content));
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
+    interaction->acknowledge();
+    controller->importButtonAction();
+    EXPECT_TRUE(controller->isImporting());
+    controller->cancelImportAction();
+    ASSERT_TRUE(finished.wait(20000));
+    const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_GT(result.created, 0);
+    EXPECT_LT(result.created, 600);
+}
+
+TEST_F(ProductImportTest, AMappingIsSavedAndLoadedAndABadFileChangesNothing)
+{
+    auto controller = openFile(writeFile(QStringLiteral("p.csv"), "sku,cost\nA,1\n"));
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("cost"), QStringLiteral("buyPrice"));
+    const QVariantMap saved = controller->importer().mappingObject();
+    const QString mappingPath = dir.filePath(QStringLiteral("mapping.json"));
+    interaction->saveAs(mappingPath);
+    controller->mappingControlAction(0);
+
+    auto fresh = openFile(writeFile(QStringLiteral("q.csv"), "sku,cost\nB,2\n"));
+    interaction->chooseFiles({mappingPath});
+    fresh->mappingControlAction(1);
+    EXPECT_EQ(fresh->importer().mappingObject(), saved);
+
+    const QString bad = writeFile(QStringLiteral("bad.json"),
+                                  "{\"cost\": {\"attributeIndex\": 19, \"nativeAttributeKey\": \"buyPrice\", \"isUniqueKey\": 1}}");
+    interaction->chooseFiles({bad});
+    interaction->acknowledge();
+    fresh->mappingControlAction(1);
+    EXPECT_EQ(fresh->importer().mappingObject(), saved);
+    ASSERT_FALSE(interaction->alerts().isEmpty());
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
+}

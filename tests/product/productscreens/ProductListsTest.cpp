@@ -1,0 +1,280 @@
+#include "CatalogueScreensFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWCategory.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "PopUpButton+ZVBR.h"
+#include "Screenshots.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
+#include "ZVBRWarehouse.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class ProductListsTest : public CatalogueScreensFixture
+{
+protected:
+
+    // `count` stocked products "Item 001"… with 1 in stock at the first warehouse.
+    QList<std::shared_ptr<ZVBRProductService>> makeStockedProducts(int count, const QString &prefix = QStringLiteral("Item"))
+    {
+        QList<std::shared_ptr<GWProductService>> records;
+        for (int i = 1; i <= count; ++i) {
+            auto record = db->context().create<GWProductService>(QStringLiteral("ProductService"));
+            record->setName(QStringLiteral("%1 %2").arg(prefix).arg(i, 3, 10, QLatin1Char('0')));
+            record->setTypeCode(2);
+            records.append(record);
+        }
+        EXPECT_TRUE(save());
+        QList<std::shared_ptr<ZVBRProductService>> products;
+        for (const auto &record : records) {
+            auto product = wrap(record);
+            product->setIsInventoried(true);
+            product->setStockForWarehouseID(qint64(1), D("1"));
+            products.append(product);
+        }
+        EXPECT_TRUE(save());
+        return products;
+    }
+
+    template<class T>
+    std::shared_ptr<T> loadedList()
+    {
+        auto list = std::make_shared<T>();
+        QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+        list->view();
+        EXPECT_TRUE(finished.wait(20000));
+        return list;
+    }
+
+    static void choose(QComboBox *popUp, const QString &title)
+    {
+        const int index = popUp->findText(title);
+        ASSERT_GE(index, 0) << qPrintable(title);
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+    }
+
+    static QStringList namesOf(const ZVBRProductListRows &rows, const ZVBRPagedProductListViewController &list)
+    {
+        QStringList names;
+        for (const auto &row : rows)
+            names.append(list.cellValue(row, QStringLiteral("name")).toString());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ProductListsTest, PagesHoldFiftyRowsAndStepsStayWithinThePages)
+{
+    const struct
+    {
+        int products;
+        int pages;
+        int lastPageRows;
+    } cases[] = {{0, 1, 0}, {50, 1, 50}, {51, 2, 1}, {120, 3, 20}};
+    int made = 0;
+    for (const auto &c : cases) {
+        makeStockedProducts(c.products - made, QStringLiteral("P%1").arg(c.products));
+        made = c.products;
+        auto list = loadedList<ZVBRStockQuantityViewController>();
+        auto *back = list->view()->findChild<QToolButton *>(QStringLiteral("pageBackButton"));
+        auto *forward = list->view()->findChild<QToolButton *>(QStringLiteral("pageForwardButton"));
+        EXPECT_EQ(list->pageCount(), c.pages) << c.products;
+        EXPECT_EQ(list->tableData().size(), std::min(c.products, 50)) << c.products;
+        EXPECT_FALSE(back->isEnabled()) << c.products;
+        EXPECT_EQ(forward->isEnabled(), c.pages > 1) << c.products;
+        for (int step = 1; step < c.pages + 2; ++step) // one click past the end does nothing
+            list->pageControlAction(1);
+        EXPECT_EQ(list->pageIndex(), c.pages) << c.products;
+        EXPECT_EQ(list->tableData().size(), c.lastPageRows) << c.products;
+        EXPECT_EQ(list->statusText(), QStringLiteral("Showing page %1 of %1").arg(c.pages)) << c.products;
+        EXPECT_FALSE(forward->isEnabled()) << c.products;
+        EXPECT_EQ(back->isEnabled(), c.pages > 1) << c.products;
+        if (c.products == 120) {
+            const auto all = list->filteredProducts();
+            EXPECT_EQ(list->tableData().first().productServiceID, all.at(100).productServiceID);
+            list->pageControlAction(0);
+            EXPECT_EQ(list->tableData().first().productServiceID, all.at(50).productServiceID);
+            list->view()->resize(820, 520);
+            EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRStockQuantityViewController")).isEmpty());
+        }
+        for (int step = 0; step < c.pages + 2; ++step)
+            list->pageControlAction(0);
+        EXPECT_EQ(list->pageIndex(), 1) << c.products;
+    }
+}
+
+TEST_F(ProductListsTest, FiltersSearchAndWarehouseNarrowTheListAndReturnToPageOne)
+{
+    auto products = makeStockedProducts(60);
+    auto tools = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Tools"), true);
+    auto spares = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Spares"), true);
+    products[3]->setName(QStringLiteral("Crème Brûlée Torch"));
+    products[3]->setSupplierOrgID(db->organization->primaryKey());
+    products[3]->setProductGrouping(tools);
+    products[4]->setSupplierOrgID(db->organization->primaryKey());
+    products[4]->setProductGrouping(spares);
+    products[4]->addToProductGroupings(tools); // second grouping: not a match
+    products[5]->setProductGrouping(tools);
+    products[6]->setIdCode(QStringLiteral("xabcx"));
+    products[3]->setStockForWarehouseID(second->warehouseID().value(), D("7"));
+    products[3]->setThresholdQuantity(D("2"), qint64(1));
+    products[3]->setThresholdQuantity(D("5"), second->warehouseID().value());
+    ASSERT_TRUE(save());
+
+    auto list = loadedList<ZVBRStockQuantityViewController>();
+    auto *view = list->view();
+    list->pageControlAction(1);
+    EXPECT_EQ(list->pageIndex(), 2);
+    choose(view->findChild<QComboBox *>(QStringLiteral("supplierPopUp")), db->organization->name());
+    EXPECT_EQ(list->pageIndex(), 1);
+    EXPECT_EQ(list->filteredProducts().size(), 2);
+    choose(view->findChild<QComboBox *>(QStringLiteral("groupingPopUp")), QStringLiteral("Tools"));
+    EXPECT_EQ(namesOf(list->filteredProducts(), *list), QStringList {QStringLiteral("Crème Brûlée Torch")});
+    choose(view->findChild<QComboBox *>(QStringLiteral("supplierPopUp")), QStringLiteral("All suppliers"));
+    choose(view->findChild<QComboBox *>(QStringLiteral("groupingPopUp")), QStringLiteral("All groupings"));
+    EXPECT_EQ(list->filteredProducts().size(), 60);
+
+    auto *search = view->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    const struct
+    {
+        const char *text;
+        int matches;
+    } searches[] = {{"creme brulee", 1}, {"TORCH", 1}, {"ABC", 1}, {"item 05", 10}, {"", 60}};
+    for (const auto &s : searches) {
+        search->setText(QString::fromUtf8(s.text));
+        emit search->editingFinished();
+        EXPECT_EQ(list->filteredProducts().size(), s.matches) << s.text;
+    }
+
+    const auto row = [&] {
+        for (const auto &r : list->products())
+            if (r.productServiceID == products[3]->productServiceID().toLongLong())
+                return r;
+        return ZVBRProductListRow();
+    }();
+    const auto text = [&](const char *identifier) {
+        return ZVBRProductListTableModel::textOf(list->cellValue(row, QString::fromLatin1(identifier)));
+    };
+    EXPECT_EQ(text("stockQuantity"), "8");
+    EXPECT_EQ(text("thresholdQuantity"), "7");
+    choose(view->findChild<QComboBox *>(QStringLiteral("warehousePopUp")), QStringLiteral("Second"));
+    EXPECT_EQ(text("stockQuantity"), "7");
+    EXPECT_EQ(text("thresholdQuantity"), "5");
+    // The export carries the total threshold.
+    EXPECT_EQ(ZVBRProductListTableModel::textOf(list->exportValue(row, QStringLiteral("thresholdQuantity"))), "7");
+}
+
+TEST_F(ProductListsTest, ExportWritesEveryFilteredRowQuotedAndReportsAFileItCannotWrite)
+{
+    auto products = makeStockedProducts(55);
+    products[0]->setName(QStringLiteral("Bolt, hex"));
+    products[1]->setName(QStringLiteral("\"Quoted, already\""));
+    products[2]->setName(QStringLiteral("12\" ruler"));
+    ASSERT_TRUE(save());
+    auto list = loadedList<ZVBRStockQuantityViewController>();
+    list->toggleColumn(list->tableModel()->columnWithIdentifier(QStringLiteral("sellingUnit")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stock.csv"));
+    interaction->saveAs(path);
+    list->exportToCSVAction();
+    ASSERT_EQ(interaction->questions().size(), 1);
+    EXPECT_EQ(interaction->questions().at(0).savePanel.suggestedName, "export.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1 + 55 + 1); // header, every page, the final line feed
+    EXPECT_EQ(lines.at(0), "Product Code,Name,In Stock,Reorder Threshold");
+    EXPECT_TRUE(lines.contains(",\"Bolt, hex\",1,0")) << qPrintable(lines.join('|'));
+    // Inner quotes are doubled, so a reader gets the name back as it was.
+    EXPECT_TRUE(lines.contains(",\"\"\"Quoted, already\"\"\",1,0"));
+    EXPECT_TRUE(lines.contains(",\"12\"\" ruler\",1,0"));
+
+    // A folder where the file should be: reported, and the old file is not touched.
+    interaction->saveAs(dir.path());
+    interaction->acknowledge();
+    list->exportToCSVAction();
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().at(0).alert.messageText, "The export could not be written.");
+}
+
+// Loads started while one runs (refresh, currency) never mix: only the newest one's rows end
+// up in the list, once each.
+TEST_F(ProductListsTest, ALoadStartedDuringALoadReplacesItWithoutMixingRows)
+{
+    makeStockedProducts(300);
+    auto list = std::make_shared<ZVBRStockQuantityViewController>();
+    QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+    list->view();
+    list->refreshButtonAction();
+    list->refreshButtonAction();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(list->products().size(), 300);
+    EXPECT_EQ(list->pageCount(), 6);
+    QSet<qint64> ids;
+    for (const auto &row : list->products())
+        ids.insert(row.productServiceID);
+    EXPECT_EQ(ids.size(), 300);
+}
+
+TEST_F(ProductListsTest, ValuationListsStockedProductsWithStockAtRoundedValue)
+{
+    auto products = makeStockedProducts(3);
+    products[0]->setStockForWarehouseID(qint64(1), D("1.5"));
+    products[0]->setBuyPrice(D("0.99"));
+    products[1]->setStockForWarehouseID(qint64(1), D("0"));
+    products[2]->setStockForWarehouseID(second->warehouseID().value(), D("2"));
+    products[2]->setStockForWarehouseID(qint64(1), D("0"));
+    products[2]->setBuyPrice(D("3"));
+    ASSERT_TRUE(save());
+    auto list = loadedList<ZVBRStockValuationViewController>();
+    ASSERT_EQ(list->products().size(), 2); // the product without stock is left out
+    const auto &first = list->products().at(0);
+    EXPECT_EQ(ZVBRProductListTableModel::textOf(list->cellValue(first, QStringLiteral("stockValue"))), "1.49");
+    choose(list->view()->findChild<QComboBox *>(QStringLiteral("warehousePopUp")),
+           ZVBRWarehouse::defaultWarehouse()->name());
+    const auto &other = list->products().at(1);
+    EXPECT_EQ(ZVBRProductListTableModel::textOf(list->cellValue(other, QStringLiteral("stockQuantity"))), "0");
+    EXPECT_EQ(ZVBRProductListTableModel::textOf(list->cellValue(other, QStringLiteral("stockValue"))), "0");
+    list->view()->resize(820, 400);
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRStockValuationViewController")).isEmpty());
+}
+
+TEST_F(ProductListsTest, SummaryListsTheWholeCatalogueWithSalePrices)
+{
+    auto products = makeStockedProducts(2);
+    products[0]->setBuyPrice(D("10"));
+    products[0]->setSalesMarkupPercentage(D("50"));
+    ASSERT_TRUE(save());
+    auto list = loadedList<ZVBRProductSummaryViewController>();
+    EXPECT_EQ(list->products().size(), 4); // the sample product and service too
+    EXPECT_GE(list->tableModel()->columnWithIdentifier(QStringLiteral("buyPriceString")), 0);
+    bool found = false;
+    for (const auto &row : list->products()) {
+        if (row.productServiceID == products[0]->productServiceID().toLongLong()) {
+            found = true;
+            EXPECT_EQ(ZVBRProductListTableModel::textOf(list->cellValue(row, QStringLiteral("convertedSalePrice"))), "15");
+        }
+    }
+    EXPECT_TRUE(found);
+    list->view()->resize(900, 400);
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRProductSummaryViewController")).isEmpty());
+}

@@ -1,0 +1,141 @@
+#include "CatalogueScreensFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWCategory.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "Screenshots.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRProductReorderingViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRReorderRow.h"
+#include "ZVBRWarehouse.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTableView>
+
+namespace {
+
+class ReorderListTest : public CatalogueScreensFixture
+{
+protected:
+
+    std::shared_ptr<ZVBRProductService> stocked(const QString &name, const char *stock, const char *threshold,
+                                                qint64 warehouse = 1)
+    {
+        auto product = makeProduct(name);
+        product->setIsInventoried(true);
+        product->setStockForWarehouseID(warehouse, D(stock));
+        product->setThresholdQuantity(D(threshold), warehouse);
+        EXPECT_TRUE(save());
+        return product;
+    }
+
+    std::shared_ptr<ZVBRProductReorderingViewController> loaded()
+    {
+        auto list = std::make_shared<ZVBRProductReorderingViewController>();
+        list->setDocumentPresenter([this](const std::shared_ptr<ZVBRDocument> &document, std::function<void()> done) {
+            documents.append(document);
+            done();
+        });
+        QSignalSpy finished(list.get(), &ZVBRProductReorderingViewController::loadFinished);
+        list->view();
+        EXPECT_TRUE(finished.wait(20000));
+        return list;
+    }
+
+    void choose(ZVBRProductReorderingViewController &list, const char *popUpName, const QString &title)
+    {
+        auto *popUp = list.view()->findChild<QComboBox *>(QString::fromLatin1(popUpName));
+        const int index = popUp->findText(title);
+        ASSERT_GE(index, 0);
+        popUp->setCurrentIndex(index);
+        QSignalSpy finished(&list, &ZVBRProductReorderingViewController::loadFinished);
+        emit popUp->activated(index);
+        EXPECT_TRUE(list.tableData().isEmpty()) << "emptied at once";
+        EXPECT_TRUE(finished.wait(20000));
+    }
+
+    QList<std::shared_ptr<ZVBRDocument>> documents;
+};
+
+} // namespace
+
+TEST_F(ReorderListTest, ThresholdAboveNetStockGivesTheBuyingUnitsToOrder)
+{
+    const struct
+    {
+        const char *onHand, *onOrder, *pending, *threshold, *conversion, *reorder;
+        const char *required, *requiredBuying, *suggested; // nullptr: not listed
+    } cases[] = {
+        {"4", "2", "3", "10", "6", "5", "7", "2", "5"},
+        {"4", "2", "3", "10", "6", "1", "7", "2", "2"},
+        {"4", "2", "3", "3", "1", "1", nullptr, nullptr, nullptr}, // threshold equal to net
+        {"0", "0", "5", "2", "1", "1", "7", "7", "7"},             // net below zero
+        {"1", "0", "0", "2.5", "1", "1", "1.5", "2", "2"},
+    };
+    for (const auto &c : cases) {
+        const auto row = ZVBRReorderRow::make(D(c.onHand), D(c.onOrder), D(c.pending), D(c.threshold),
+                                              D(c.conversion), D(c.reorder));
+        ASSERT_EQ(row.has_value(), c.required != nullptr) << c.threshold;
+        if (!row)
+            continue;
+        EXPECT_EQ(row->requiredQuantity, D(c.required)) << c.threshold;
+        EXPECT_EQ(row->requiredBuyingUnits, D(c.requiredBuying)) << c.threshold;
+        EXPECT_EQ(row->suggestedBuyingUnits, D(c.suggested)) << c.threshold;
+    }
+}
+
+TEST_F(ReorderListTest, ListsProductsBelowThresholdPerWarehouseAndOrdersTheChosenRows)
+{
+    auto low = stocked(QStringLiteral("Low"), "1", "5");
+    auto fine = stocked(QStringLiteral("Fine"), "9", "5");
+    auto elsewhere = stocked(QStringLiteral("Elsewhere"), "0", "3", second->warehouseID().value());
+    auto supplied = stocked(QStringLiteral("Supplied"), "0", "2");
+    supplied->setSupplierOrg(db->organization);
+    supplied->setUnitConversionValue(D("4"));
+    ASSERT_TRUE(save());
+
+    auto list = loaded();
+    QStringList names;
+    for (const auto &row : list->tableData())
+        names.append(row.name);
+    EXPECT_EQ(names, (QStringList {"Elsewhere", "Low", "Supplied"}));
+    list->view()->resize(900, 360);
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRProductReorderingViewController")).isEmpty());
+
+    list->tableView()->clearSelection();
+    list->createSupplierOrderAction();
+    EXPECT_TRUE(documents.isEmpty()) << "nothing selected, nothing made";
+
+    choose(*list, "warehousePopUp", QStringLiteral("Second"));
+    ASSERT_EQ(list->tableData().size(), 1);
+    EXPECT_EQ(list->tableData().at(0).name, "Elsewhere");
+    EXPECT_EQ(list->tableData().at(0).thresholdQuantity, D("3"));
+    choose(*list, "warehousePopUp", ZVBRWarehouse::defaultWarehouse()->name());
+    choose(*list, "supplierPopUp", db->organization->name());
+    ASSERT_EQ(list->tableData().size(), 1);
+    list->tableView()->selectRow(0);
+    list->createSupplierOrderAction();
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(documents.at(0)->primaryContact(), db->organization);
+    EXPECT_EQ(documents.at(0)->warehouseID().toLongLong(), 1);
+    EXPECT_EQ(documents.at(0)->lineItems().value(0)->units(), D("4")) << "never below the unit conversion value";
+
+    // The rows of every supplier onto one order, with no supplier as none is chosen; once
+    // ordered, the products are no longer short.
+    choose(*list, "supplierPopUp", QStringLiteral("All suppliers"));
+    choose(*list, "warehousePopUp", QStringLiteral("All warehouses"));
+    ASSERT_EQ(list->tableData().size(), 2);
+    list->tableView()->selectAll();
+    QSignalSpy refreshed(list.get(), &ZVBRProductReorderingViewController::loadFinished);
+    list->createSupplierOrderAction();
+    ASSERT_EQ(documents.size(), 2);
+    EXPECT_TRUE(documents.at(1)->isSupplierOrder());
+    EXPECT_EQ(documents.at(1)->lineItems().size(), 2);
+    ASSERT_TRUE(refreshed.wait(20000));
+    EXPECT_TRUE(list->tableData().isEmpty());
+}

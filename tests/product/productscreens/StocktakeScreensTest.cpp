@@ -1,0 +1,258 @@
+#include "CatalogueScreensFixture.h"
+
+#include "FakeClock.h"
+#include "Screenshots.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRProductImportViewController.h"
+#include "ZVBRProductReorderingViewController.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRStockAdjustment.h"
+#include "ZVBRStocktake.h"
+#include "ZVBRStocktakeEditViewController.h"
+#include "ZVBRStocktakeSelectionViewController.h"
+#include "ZVBRStocktakeSheetModel.h"
+#include "ZVBRWarehouse.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class StocktakeScreensTest : public CatalogueScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueScreensFixture::SetUp();
+        clock.set(QDateTime(QDate(2025, 7, 1), QTime(8, 0), Qt::UTC));
+        widget = makeProduct(QStringLiteral("Widget"));
+        widget->setIdCode(QStringLiteral("xabcx"));
+        widget->setWarehouseLocation(QStringLiteral("A1"), qint64(1));
+        gadget = makeProduct(QStringLiteral("Gâdget"));
+        empty = makeProduct(QStringLiteral("Empty"));
+        widget->setStockForWarehouseID(qint64(1), D("10"));
+        gadget->setStockForWarehouseID(qint64(1), D("4"));
+        empty->setIsInventoried(true);
+        ASSERT_TRUE(save());
+    }
+
+    // The list, its count sheets kept in `sheets` instead of opening windows.
+    std::shared_ptr<ZVBRStocktakeSelectionViewController> list()
+    {
+        auto controller = std::make_shared<ZVBRStocktakeSelectionViewController>();
+        controller->setSheetPresenter([this](std::shared_ptr<ZVBRStocktakeEditViewController> sheet,
+                                             std::function<void(qint64)> completion) {
+            QObject::connect(sheet.get(), &ZVBRStocktakeEditViewController::closedWithResult, sheet.get(),
+                             [completion](qint64 result) { completion(result); });
+            sheet->view();
+            sheets.append(sheet);
+        });
+        controller->view();
+        return controller;
+    }
+
+    QStringList shownNames(ZVBRStocktakeEditViewController &sheet)
+    {
+        QStringList names;
+        for (const auto &product : sheet.sheetModel()->products())
+            names.append(product->name());
+        names.sort();
+        return names;
+    }
+
+    int rowOf(ZVBRStocktakeEditViewController &sheet, const std::shared_ptr<ZVBRProductService> &product)
+    {
+        const auto &products = sheet.sheetModel()->products();
+        for (int i = 0; i < products.size(); ++i)
+            if (products.at(i)->productServiceID() == product->productServiceID())
+                return i;
+        return -1;
+    }
+
+    bool count(ZVBRStocktakeEditViewController &sheet, const std::shared_ptr<ZVBRProductService> &product,
+               const QString &text)
+    {
+        auto *model = sheet.sheetModel();
+        return model->setData(model->index(rowOf(sheet, product), model->columnWithIdentifier(QStringLiteral("counted"))),
+                              text);
+    }
+
+    FakeClock clock;
+    std::shared_ptr<ZVBRProductService> widget, gadget, empty;
+    QList<std::shared_ptr<ZVBRStocktakeEditViewController>> sheets;
+};
+
+} // namespace
+
+TEST_F(StocktakeScreensTest, OneActiveStocktakePerWarehouseCheckedWhenStartedAndWhenSaved)
+{
+    auto controller = list();
+    interaction->choosePopUp(0); // the default warehouse
+    controller->tableControlAction(0);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(interaction->alerts().at(0).alert.messageText, "Please select a warehouse...");
+    EXPECT_EQ(controller->tableData().size(), 0) << "stored only when the sheet is saved";
+    sheets.at(0)->saveAndCloseButtonAction();
+    ASSERT_EQ(controller->tableData().size(), 1);
+
+    interaction->choosePopUp(0).acknowledge();
+    controller->tableControlAction(0);
+    EXPECT_EQ(sheets.size(), 1);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Active stocktake exists for warehouse.");
+
+    // Two sheets for the second warehouse begun at once: the later save is refused.
+    interaction->choosePopUp(1);
+    controller->tableControlAction(0);
+    interaction->choosePopUp(1);
+    controller->tableControlAction(0);
+    ASSERT_EQ(sheets.size(), 3);
+    sheets.at(1)->saveAndCloseButtonAction();
+    interaction->acknowledge();
+    sheets.at(2)->saveAndCloseButtonAction();
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Active stocktake exists for warehouse.");
+    EXPECT_EQ(ZVBRStocktake::activeStocktakes().size(), 2);
+
+    // Cancel in the warehouse question starts nothing.
+    interaction->pressButton(1);
+    controller->tableControlAction(0);
+    EXPECT_EQ(sheets.size(), 3);
+    controller->view()->resize(560, 360);
+    EXPECT_FALSE(TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRStocktakeSelectionViewController")).isEmpty());
+}
+
+TEST_F(StocktakeScreensTest, SheetFiltersCountsAndShowsVariance)
+{
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(stocktake->saveChanges());
+    auto sheet = ZVBRStocktakeEditViewController::initWithStocktake(stocktake);
+    sheet->view();
+    EXPECT_EQ(shownNames(*sheet), (QStringList {"Empty", "Gâdget", "Widget"}));
+
+    EXPECT_TRUE(count(*sheet, gadget, QStringLiteral("3")));
+    EXPECT_TRUE(count(*sheet, empty, QStringLiteral("2")));
+    EXPECT_FALSE(count(*sheet, widget, QStringLiteral("ten"))) << "not a number: refused";
+    const auto text = [&](const std::shared_ptr<ZVBRProductService> &product, const char *identifier) {
+        return sheet->sheetModel()->text(rowOf(*sheet, product), QString::fromLatin1(identifier));
+    };
+    EXPECT_EQ(text(gadget, "variance"), "-1");
+    EXPECT_EQ(text(widget, "variance"), "") << "never counted";
+    EXPECT_EQ(text(widget, "location"), "A1");
+
+    auto *view = sheet->view();
+    const struct
+    {
+        bool hideNoStock, hideNoLocation;
+        const char *search;
+        QStringList expected;
+    } filters[] = {
+        {true, false, "", {"Gâdget", "Widget"}}, // the counted empty product vanishes too
+        {false, true, "", {"Widget"}},
+        {false, false, "ABC", {"Widget"}},
+        {false, false, "gadget", {"Gâdget"}},
+        {false, false, "", {"Empty", "Gâdget", "Widget"}},
+    };
+    for (const auto &f : filters) {
+        view->findChild<QCheckBox *>(QStringLiteral("hideNoStockCheckBox"))->setChecked(f.hideNoStock);
+        view->findChild<QCheckBox *>(QStringLiteral("hideNoLocationCheckBox"))->setChecked(f.hideNoLocation);
+        view->findChild<QLineEdit *>(QStringLiteral("searchField"))->setText(QString::fromLatin1(f.search));
+        EXPECT_EQ(shownNames(*sheet), f.expected) << f.search << f.hideNoStock << f.hideNoLocation;
+    }
+    view->resize(760, 400);
+    EXPECT_FALSE(TestSupport::saveScreenshot(view, QStringLiteral("ZVBRStocktakeEditViewController")).isEmpty());
+
+    // Closed without saving: the stored stocktake keeps no count.
+    sheet->cancelButtonAction();
+    const auto stored = ZVBRStocktake::stocktakeWithStocktakeID(*stocktake->stocktakeID());
+    EXPECT_FALSE(stored->stocktakeData().value(gadget->productServiceID().toString()).toMap().contains("counted"));
+}
+
+TEST_F(StocktakeScreensTest, FinalisingAsksFirstAndAdjustsOnlyCountedLines)
+{
+    auto controller = list();
+    interaction->choosePopUp(0);
+    controller->tableControlAction(0);
+    ASSERT_EQ(sheets.size(), 1);
+    auto sheet = sheets.at(0);
+    EXPECT_TRUE(count(*sheet, gadget, QStringLiteral("3")));
+    EXPECT_TRUE(count(*sheet, empty, QStringLiteral("0")));
+
+    interaction->pressButton(QStringLiteral("Cancel"));
+    sheet->finishStocktakeAction();
+    EXPECT_FALSE(sheet->stocktake()->isFinalised());
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Finalise this stocktake?");
+    EXPECT_TRUE(interaction->alerts().last().alert.informativeText.startsWith("2 of 3 lines were counted"));
+
+    interaction->pressButton(QStringLiteral("Finalise"));
+    sheet->finishStocktakeAction();
+    ASSERT_TRUE(sheet->stocktake()->isFinalised());
+    EXPECT_EQ(wrap(gadget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("3"));
+    EXPECT_EQ(wrap(widget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("10"))
+        << "a line never counted is not written off";
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(widget).size(), 0);
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(gadget).size(), 1);
+
+    // Finalised: read-only, no "current" column, one Close button; not deletable.
+    EXPECT_TRUE(controller->tableData().isEmpty());
+    controller->view()->findChild<QCheckBox *>(QStringLiteral("showFinalisedCheckBox"))->setChecked(true);
+    ASSERT_EQ(controller->tableData().size(), 1);
+    controller->selectRow(0);
+    controller->doubleClick();
+    ASSERT_EQ(sheets.size(), 2);
+    auto closed = sheets.at(1);
+    EXPECT_EQ(closed->sheetModel()->columnWithIdentifier(QStringLiteral("current")), -1);
+    EXPECT_FALSE(count(*closed, widget, QStringLiteral("5")));
+    EXPECT_FALSE(closed->view()->findChild<QPushButton *>(QStringLiteral("finishStocktakeButton"))->isVisibleTo(closed->view()));
+    EXPECT_EQ(closed->view()->findChild<QPushButton *>(QStringLiteral("saveAndCloseButton"))->text(), "Close");
+    closed->view()->resize(760, 400);
+    EXPECT_FALSE(TestSupport::saveScreenshot(closed->view(), QStringLiteral("ZVBRStocktakeEditViewController-finalised")).isEmpty());
+    interaction->acknowledge();
+    controller->tableControlAction(1);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Unable to delete stocktake.");
+    EXPECT_EQ(ZVBRStocktake::allStocktakes().size(), 1);
+}
+
+TEST_F(StocktakeScreensTest, AnActiveStocktakeIsDeleted)
+{
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(stocktake->saveChanges());
+    auto controller = list();
+    ASSERT_EQ(controller->tableData().size(), 1);
+    controller->tableControlAction(1);
+    EXPECT_EQ(controller->tableData().size(), 1) << "nothing selected";
+    controller->selectRow(0);
+    controller->tableControlAction(1);
+    EXPECT_TRUE(controller->tableData().isEmpty());
+    EXPECT_TRUE(ZVBRStocktake::allStocktakes().isEmpty());
+}
+
+// The Plugins menu and the side bar find these screens by class name.
+TEST_F(StocktakeScreensTest, TheScreensAreRegisteredByClassName)
+{
+    const struct
+    {
+        const char *className;
+        bool (*isIt)(ViewController *);
+    } screens[] = {
+        {"ZVBRStocktakeSelectionViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStocktakeSelectionViewController *>(c) != nullptr; }},
+        {"ZVBRProductImportViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductImportViewController *>(c) != nullptr; }},
+        {"ZVBRProductReorderingViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductReorderingViewController *>(c) != nullptr; }},
+        {"ZVBRStockQuantityViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStockQuantityViewController *>(c) != nullptr; }},
+        {"ZVBRStockValuationViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRStockValuationViewController *>(c) != nullptr; }},
+        {"ZVBRProductSummaryViewController",
+         [](ViewController *c) { return qobject_cast<ZVBRProductSummaryViewController *>(c) != nullptr; }},
+    };
+    for (const auto &screen : screens) {
+        auto controller = zvbrViewControllerNamed(QString::fromLatin1(screen.className), QStringLiteral("Title"));
+        EXPECT_TRUE(screen.isIt(controller.get())) << screen.className;
+    }
+}

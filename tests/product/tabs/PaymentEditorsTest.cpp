@@ -1,0 +1,323 @@
+#include "PartiesFixture.h"
+#include "ScreenTestSupport.h"
+
+#include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "ScriptedInteraction.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentEditViewController.h"
+#include "ZVBRPaymentMethod.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRetainerPaymentEditViewController.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class PaymentEditorsTest : public PartiesFixture
+{
+protected:
+    void TearDown() override
+    {
+        // A closed dialog lets itself go on the next turn of the event loop; that turn must
+        // come before the application ends.
+        ScreenTest::runPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        for (const char *name : {"Cash", "Card"}) {
+            ZVBRPaymentMethod method;
+            method.setName(QString::fromLatin1(name));
+            ASSERT_TRUE(method.saveChanges());
+        }
+    }
+
+    std::shared_ptr<ZVBRDocument> invoice(const char *amount, const QString &name)
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(name);
+        save();
+        auto made = ZVBRDocument::initWithEstimate(estimate);
+        made->setDocumentTypeCode(ZVBRDocument::Invoice);
+        made->setBillingContact(db->person);
+        made->setCurrencyCode(QStringLiteral("AUD"));
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
+        line->setTaxID(QVariant());
+        line->setSalePrice(dec(amount));
+        save();
+        return made;
+    }
+
+    std::shared_ptr<ZVBRPayment> paymentOf(const char *amount)
+    {
+        auto made = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+        if (amount)
+            made->setPaymentAmount(dec(amount));
+        return made;
+    }
+
+    std::shared_ptr<ZVBRPaymentEditViewController>
+    editorFor(const std::shared_ptr<ZVBRPayment> &payment)
+    {
+        auto editor = ZVBRPaymentEditViewController::initForPayment(payment);
+        editor->view()->resize(640, 480);
+        editor->view()->show();
+        return editor;
+    }
+
+    static int rowOf(ZVBRPaymentEditViewController &editor,
+                     const std::shared_ptr<ZVBRDocument> &document)
+    {
+        for (int i = 0; i < editor.tableData().size(); ++i) {
+            if (editor.tableData()[i]->estimateID() == document->estimateID())
+                return i;
+        }
+        return -1;
+    }
+
+    static void tick(ZVBRPaymentEditViewController &editor, int row, bool on)
+    {
+        QAbstractItemModel *model = editor.tableView()->model();
+        model->setData(model->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
+    static void typeAmount(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+
+    static QStringList allocated(const ZVBRPayment &payment)
+    {
+        QStringList list;
+        for (const auto &allocation :
+             ZVBRPayment::paymentWithID(payment.cMap()->primaryKeyValue())->paymentAllocations())
+            list << allocation->allocatedAmount().toString();
+        return list;
+    }
+
+    ScriptedInteraction script;
+};
+
+} // namespace
+
+TEST_F(PaymentEditorsTest, TickingDocumentsAllocatesWhatIsLeft)
+{
+    const auto first = invoice("80", QStringLiteral("Kitchen"));
+    const auto second = invoice("50", QStringLiteral("Bathroom"));
+    auto payment = paymentOf("100");
+    auto editor = editorFor(payment);
+    EXPECT_EQ(editor->contactTypeLabel()->text(), "Received from:");
+    EXPECT_EQ(editor->contactNameLabel()->text(), db->person->name());
+    ASSERT_EQ(editor->tableData().size(), 2);
+    EXPECT_TRUE(editor->currencyPopUp()->isEnabled());
+    EXPECT_TRUE(editor->changeContactButton()->isEnabled());
+
+    tick(*editor, rowOf(*editor, first), true);
+    EXPECT_EQ(allocated(*payment), QStringList({"80"}));
+    EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$20.00");
+    EXPECT_FALSE(editor->currencyPopUp()->isEnabled()) << "locked by an allocation";
+    EXPECT_FALSE(editor->changeContactButton()->isEnabled());
+
+    tick(*editor, rowOf(*editor, second), true);
+    EXPECT_EQ(allocated(*payment), QStringList({"80", "20"}));
+    EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$0.00");
+    QAbstractItemModel *rows = editor->tableView()->model();
+    EXPECT_EQ(rows->data(rows->index(rowOf(*editor, second), 5)).toString(), "$20.00");
+    ScreenTest::saveScreenshot(editor->view(), QStringLiteral("ZVBRPaymentEditViewController"));
+
+    // Nothing left: a further document gets an allocation of nothing.
+    const auto third = invoice("30", QStringLiteral("Laundry"));
+    editor->refreshTableData();
+    tick(*editor, rowOf(*editor, third), true);
+    EXPECT_EQ(allocated(*payment), QStringList({"80", "20", "0"}));
+
+    tick(*editor, rowOf(*editor, first), false);
+    EXPECT_EQ(allocated(*payment), QStringList({"20", "0"}));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(first->estimate())->outstandingBalance(), Decimal(80));
+    editor->view()->hide();
+}
+
+TEST_F(PaymentEditorsTest, LoweringTheAmountShrinksTheLaterAllocationsFirst)
+{
+    const auto first = invoice("60", QStringLiteral("Kitchen"));
+    const auto second = invoice("40", QStringLiteral("Bathroom"));
+    auto payment = paymentOf("100");
+    auto editor = editorFor(payment);
+    tick(*editor, rowOf(*editor, first), true);
+    tick(*editor, rowOf(*editor, second), true);
+
+    typeAmount(editor->amountTextField(), QStringLiteral("75"));
+    EXPECT_EQ(allocated(*payment), QStringList({"60", "15"}));
+    EXPECT_EQ(editor->amountTextField()->text(), "$75.00");
+    typeAmount(editor->amountTextField(), QStringLiteral("$60.00"));
+    EXPECT_EQ(allocated(*payment), QStringList({"60"}));
+    editor->view()->hide();
+}
+
+TEST_F(PaymentEditorsTest, ADrawnPaymentTakesNoMoreThanTheRetainerStillHolds)
+{
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("100"));
+    auto payment = ZVBRPayment::createPaymentForDocument(nullptr, retainer);
+    ASSERT_TRUE(payment);
+    payment->setPaymentAmount(dec("70"));
+    auto editor = editorFor(payment);
+    EXPECT_EQ(editor->methodPopUp()->currentText(), "Retainer");
+    EXPECT_FALSE(editor->methodPopUp()->isEnabled());
+    EXPECT_FALSE(editor->currencyPopUp()->isEnabled()) << "locked while drawn";
+
+    typeAmount(editor->amountTextField(), QStringLiteral("150"));
+    EXPECT_EQ(editor->amountTextField()->text(), "$100.00");
+    EXPECT_EQ(payment->paymentAmount(), Decimal(100));
+    script.pressButton(QStringLiteral("Save"));
+    editor->view()->hide();
+}
+
+TEST_F(PaymentEditorsTest, ClearingTheAmountOfAnExistingPaymentDeletesOnlyAfterConfirming)
+{
+    const auto kitchen = invoice("60", QStringLiteral("Kitchen"));
+    auto payment = ZVBRPayment::createPaymentForDocument(kitchen, nullptr);
+    const QVariant id = payment->paymentID();
+    auto dialog
+        = zvbrShowAsDialogWithCompletion(ZVBRPaymentEditViewController::initForPayment(payment));
+    auto editor
+        = std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(dialog->contentViewController());
+    ASSERT_TRUE(editor);
+
+    script.pressButton(QStringLiteral("Cancel"));
+    typeAmount(editor->amountTextField(), QString());
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts()[0].alert.messageText, "Delete this payment?");
+    EXPECT_EQ(editor->amountTextField()->text(), "$60.00") << "the amount comes back";
+    EXPECT_EQ(allocated(*payment), QStringList({"60"})) << "allocations untouched";
+
+    script.pressButton(QStringLiteral("Delete"));
+    typeAmount(editor->amountTextField(), QStringLiteral("0"));
+    ScreenTest::runPostedEvents();
+    EXPECT_FALSE(dialog->isRunning()) << "the editor closes";
+    EXPECT_FALSE(ZVBRPayment::paymentWithID(id));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(kitchen->estimate())->outstandingBalance(),
+              Decimal(60));
+    EXPECT_EQ(script.alerts().size(), 2) << "no close check on a deleted payment";
+}
+
+TEST_F(PaymentEditorsTest, ClosingTheEditorRunsTheCloseCheck)
+{
+    auto fresh = paymentOf(nullptr);
+    const QVariant freshID = fresh->paymentID();
+    std::optional<qint64> result;
+    auto dialog = zvbrShowAsDialogWithCompletion(
+        ZVBRPaymentEditViewController::initForPayment(fresh), [&](qint64 code) { result = code; });
+    QTest::mouseClick(dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton")),
+                      Qt::LeftButton);
+    ScreenTest::runPostedEvents();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(ZVBRPayment::paymentWithID(freshID))
+        << "a new payment left at 0 is deleted without asking";
+    EXPECT_TRUE(script.alerts().isEmpty());
+
+    // The model opens the editor through the installed presenter.
+    auto unallocated = paymentOf("25");
+    std::optional<qint64> shown;
+    ZVBRPayment::showEditDialog(unallocated, [&](qint64 code) { shown = code; });
+    QWidget *window = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<QLineEdit *>(QStringLiteral("amountTextField")))
+            window = top;
+    }
+    ASSERT_TRUE(window);
+    script.pressButton(QStringLiteral("Save"));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("closeButton")),
+                      Qt::LeftButton);
+    ScreenTest::runPostedEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(ZVBRPayment::paymentWithID(unallocated->paymentID()));
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts()[0].alert.messageText, "No payment allocations for payment");
+}
+
+TEST_F(PaymentEditorsTest, ChangingThePartyOrCurrencyRefreshesTheDocuments)
+{
+    addCurrency("USD", "0.65");
+    invoice("40", QStringLiteral("Kitchen"));
+    auto payment = ZVBRPayment::createPaymentForContact(db->organization, ZVBRPayment::Incoming);
+    payment->setPaymentAmount(dec("10"));
+    auto editor = editorFor(payment);
+    EXPECT_TRUE(editor->tableData().isEmpty());
+    editor->popoverDidClose(db->person);
+    EXPECT_EQ(editor->contactNameLabel()->text(), db->person->name());
+    EXPECT_EQ(editor->tableData().size(), 1);
+
+    const int usd = editor->currencyPopUp()->findText(QStringLiteral("USD"));
+    ASSERT_GE(usd, 0);
+    editor->currencyPopUp()->setCurrentIndex(usd);
+    editor->currencyPopUpDidChange();
+    EXPECT_EQ(payment->currencyCode(), "USD");
+    EXPECT_TRUE(editor->tableData().isEmpty()) << "only documents in the payment's currency";
+
+    editor->methodPopUp()->setCurrentIndex(editor->methodPopUp()->findText(QStringLiteral("Card")));
+    editor->methodPopUpDidChange();
+    EXPECT_EQ(payment->paymentMethod()->name(), "Card");
+    script.pressButton(QStringLiteral("Delete"));
+    editor->view()->hide();
+}
+
+TEST_F(PaymentEditorsTest, RetainerEditorKeepsTheAmountAboveWhatIsDrawn)
+{
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("500"));
+    for (const char *amount : {"200", "100"}) {
+        auto drawn = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+        drawn->setPaymentAmount(dec(amount));
+        retainer->addToPayments(drawn.get());
+    }
+    auto editor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
+    editor->view()->resize(600, 440);
+    editor->view()->show();
+    EXPECT_EQ(editor->objectiveNameLabel()->text(), "None");
+    EXPECT_EQ(editor->contactNameLabel()->text(), db->person->name());
+    EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$200.00");
+    EXPECT_EQ(editor->tableView()->model()->rowCount(), 2);
+    EXPECT_FALSE(editor->currencyPopUp()->isEnabled()) << "payments are drawn";
+    ScreenTest::saveScreenshot(editor->view(),
+                               QStringLiteral("ZVBRRetainerPaymentEditViewController"));
+
+    typeAmount(editor->amountTextField(), QStringLiteral("250"));
+    EXPECT_EQ(editor->amountTextField()->text(), "$300.00");
+    EXPECT_EQ(retainer->paymentAmount(), Decimal(300));
+    EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$0.00");
+    editor->view()->hide();
+
+    auto fresh = ZVBRRetainerPaymentEditViewController::initForContact(db->person, db->project);
+    ASSERT_TRUE(fresh);
+    fresh->view()->show();
+    EXPECT_TRUE(fresh->currencyPopUp()->isEnabled());
+    EXPECT_EQ(fresh->objectiveNameLabel()->text(), db->project->name());
+    const QVariant id = fresh->retainerPayment()->retainerPaymentID();
+    EXPECT_TRUE(ZVBRRetainerPayment::retainerPaymentWithID(id)) << "saved from the start";
+    fresh->view()->hide();
+    fresh->checkRetainerPaymentAmount();
+    EXPECT_FALSE(ZVBRRetainerPayment::retainerPaymentWithID(id)) << "left at zero: deleted";
+    EXPECT_FALSE(ZVBRRetainerPaymentEditViewController::initForContact(nullptr, nullptr));
+    EXPECT_FALSE(ZVBRRetainerPaymentEditViewController::initForRetainerPayment(nullptr));
+}
