@@ -12,6 +12,7 @@
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRObjectTabScreens.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
@@ -51,6 +52,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrRegisterLineItemReportKeys();
     zvbrInstallEditorScreens();
     zvbrInstallProductScreens();
+    zvbrInstallObjectTabScreens();
     zvbrInstallTabsScreens();
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,

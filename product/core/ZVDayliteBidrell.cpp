@@ -1,8 +1,10 @@
 #include "ZVDayliteBidrell.h"
 
-#include "ZVBRTimeAndBudgetAdapter.h"
-
+#include "ZVBRAccountingPluginBridge.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRightsUsagePluginBridge.h"
+#include "ZVBRTimeAndBudgetAdapter.h"
 
 #include "Bundle.h"
 #include "ClassRegistry.h"
@@ -14,6 +16,7 @@
 #include "MCPreferencePaneRegistry.h"
 #include "MCUserDefaults.h"
 #include "OrderedVariantMap.h"
+#include "PluginLoader.h"
 #include "PropertyList.h"
 #include "ZVBRFeature.h"
 
@@ -175,23 +178,49 @@ void ZVDayliteBidrell::dayliteHasFinishedLaunching()
 {
     ZVBRPlugin::dayliteHasFinishedLaunching();
     discoverSiblingPlugins();
-    // One connector for the life of the process, handed to Time & Budget when it is there.
-    if (m_timeAndBudgetPresent && !m_timeAndBudgetAdapter)
-        m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
 }
+
+namespace {
+// The sibling's shared instance when its class is known to the host.
+QObject *siblingNamed(const char *className)
+{
+    const QString name = QString::fromLatin1(className);
+    if (!ClassRegistry::shared().hasClass(name))
+        return nullptr;
+    return PluginLoader::sharedPluginInstance(name);
+}
+} // namespace
 
 void ZVDayliteBidrell::discoverSiblingPlugins()
 {
-    const ClassRegistry &registry = ClassRegistry::shared();
+    m_accountingPlugin.reset();
     m_accountingPluginName.clear();
+    m_accountingPluginIcon = QIcon();
     for (const AccountingConnector &connector : kAccountingConnectors) {
-        if (registry.hasClass(QString::fromLatin1(connector.className))) {
+        if (QObject *sibling = siblingNamed(connector.className)) {
+            auto bridge = std::make_shared<ZVBRAccountingPluginBridge>(sibling);
+            m_accountingPluginIcon = bridge->accountingSystemIcon();
+            if (m_accountingPluginIcon.isNull())
+                m_accountingPluginIcon = DLImageLibrary::iconNamed(
+                    QStringLiteral("DLLoginAddRemoteConnectionServerFound"));
+            m_accountingPlugin = bridge;
             m_accountingPluginName = QString::fromLatin1(connector.name);
             break;
         }
     }
-    m_rightsUsagePresent = registry.hasClass(QString::fromLatin1(RightsUsageClassName));
-    m_timeAndBudgetPresent = registry.hasClass(QString::fromLatin1(TimeAndBudgetClassName));
+    ZVBRDocument::setAccountingConnector(m_accountingPlugin);
+
+    m_rightsUsagePlugin = siblingNamed(RightsUsageClassName);
+    ZVBRDocument::setRightsUsageConnector(
+        m_rightsUsagePlugin ? std::make_shared<ZVBRRightsUsagePluginBridge>(m_rightsUsagePlugin.data())
+                            : nullptr);
+
+    // One connector for the life of the process, handed to Time & Budget when it is there.
+    m_timeAndBudgetPresent = ClassRegistry::shared().hasClass(QString::fromLatin1(TimeAndBudgetClassName));
+    if (!m_timeAndBudgetPresent)
+        m_timeAndBudgetAdapter.reset();
+    else if (!m_timeAndBudgetAdapter)
+        m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
 }
 
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)

@@ -4,16 +4,18 @@
 #include "ZVBRProductServiceSelectionHandler.h"
 
 #include <QDateTime>
+#include <QIcon>
+#include <QPointer>
 #include <QVariantMap>
 #include <memory>
-
-class ZVBRTimeAndBudgetAdapter;
 
 // The bundle's principal class, created by the host by name. It registers what the host
 // shows for the plug-in and holds the signed-in user's rights.
 class QAction;
 class QMenu;
+class ZVBRAccountingConnector;
 class ZVBRProductServiceSelector;
+class ZVBRTimeAndBudgetAdapter;
 
 class ZVDayliteBidrell : public ZVBRPlugin, public ZVBRProductServiceSelectionHandler
 {
@@ -55,10 +57,16 @@ public:
     bool currentUserCanEditProducts() const { return m_currentUserCanEditProducts; }
     void updateUserRights();
 
-    // Sibling plug-ins found by class name at launch.
-    // The accounting system of the first connector found: "Xero", "MoneyWorks" or "Saasu".
+    // Sibling plug-ins found by class name at launch, bound to their shared instances. The
+    // accounting connector and the rights-usage plug-in are handed to documents as well.
+    // The first connector found; nullptr when none is installed.
+    std::shared_ptr<ZVBRAccountingConnector> accountingPlugin() const { return m_accountingPlugin; }
+    // The accounting system of that connector: "Xero", "MoneyWorks" or "Saasu".
     QString accountingPluginName() const { return m_accountingPluginName; }
-    bool rightsUsagePluginPresent() const { return m_rightsUsagePresent; }
+    // The connector's own icon, else the host's server image.
+    QIcon accountingPluginIcon() const { return m_accountingPluginIcon; }
+    QObject *rightsUsagePlugin() const { return m_rightsUsagePlugin; }
+    bool rightsUsagePluginPresent() const { return m_rightsUsagePlugin != nullptr; }
     bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
     // The connector handed to Time & Budget at launch; nullptr without it.
     ZVBRTimeAndBudgetAdapter *timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter.get(); }
@@ -110,8 +118,10 @@ private:
     bool m_currentUserCanViewReports = true;
     bool m_currentUserCanViewCosts = true;
     bool m_currentUserCanEditProducts = true;
+    std::shared_ptr<ZVBRAccountingConnector> m_accountingPlugin;
     QString m_accountingPluginName;
-    bool m_rightsUsagePresent = false;
+    QIcon m_accountingPluginIcon;
+    QPointer<QObject> m_rightsUsagePlugin;
     bool m_timeAndBudgetPresent = false;
     std::unique_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;

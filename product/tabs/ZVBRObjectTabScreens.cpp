@@ -1,0 +1,31 @@
+#include "ZVBRObjectTabScreens.h"
+
+#include "ClassRegistry.h"
+#include "ZVBRActivitySummaryViewController.h"
+#include "ZVBRBidrellStackView.h"
+#include "ZVBRContactObjectiveListViewController.h"
+#include "ZVBRObjectiveActivitiesViewController.h"
+#include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRUnbilledActivitiesViewController.h"
+
+void zvbrInstallObjectTabScreens()
+{
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveDetailsGlobalViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRContactObjectiveListViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRContactObjectiveListViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveActivitiesViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveActivitiesViewController::initWithBridgingObject(object);
+        });
+    // The side bar makes its contents by class name.
+    REGISTER_CLASS_NAMED(ZVBRActivitySummaryViewController, "ZVBRActivitySummaryViewController");
+    REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesViewController, "ZVBRUnbilledActivitiesViewController");
+}

@@ -1,0 +1,222 @@
+#include "ZVBRObjectiveActivitiesViewController.h"
+
+#include "Alert+ZVBR.h"
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWUser.h"
+#include "Logging.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRActivityTable.h"
+#include "ZVBRAlertPopUp.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRObjective.h"
+#include "ZVBRTimedActivity.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+const char *const NoActivitiesMessage = "No activities selected.";
+const char *const NothingUnbilledMessage = "None of these activities is unbilled: no invoice was made.";
+const char *const CompletedMessage = "Invoicing completed.";
+const char *const CreateNewInvoiceTitle = "Create new invoice...";
+
+Decimal sumOfTotals(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities, bool unbilledOnly)
+{
+    Decimal sum(0);
+    for (const auto &activity : activities) {
+        if (unbilledOnly && activity->billingStatus() != ZVBRTimedActivity::Unbilled)
+            continue;
+        if (const auto total = activity->total())
+            sum = sum + *total;
+    }
+    return sum;
+}
+
+QString money(const std::optional<Decimal> &amount)
+{
+    return amount ? ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(*amount) : QString();
+}
+
+bool saveContext()
+{
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    QString error;
+    if (context && !context->saveChanges(&error)) {
+        HLOG(QStringLiteral("could not save the activities: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+ZVBRObjectiveActivitiesViewController::ZVBRObjectiveActivitiesViewController(
+    const std::shared_ptr<ZVBRObjective> &objective)
+    : m_objective(objective)
+{
+    zvbrInitFromNIB(*this);
+    setTitle(QString::fromLatin1(Title));
+}
+
+std::shared_ptr<ZVBRObjectiveActivitiesViewController>
+ZVBRObjectiveActivitiesViewController::initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
+{
+    auto objective = std::dynamic_pointer_cast<ZVBRObjective>(object);
+    return objective ? std::make_shared<ZVBRObjectiveActivitiesViewController>(objective) : nullptr;
+}
+
+void ZVBRObjectiveActivitiesViewController::setObjective(const std::shared_ptr<ZVBRObjective> &objective)
+{
+    m_objective = objective;
+    refreshTableData();
+}
+
+void ZVBRObjectiveActivitiesViewController::viewDidLoad()
+{
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_showUnbilledOnlyCheckBox = outlet<QCheckBox>(QStringLiteral("showUnbilledOnlyCheckBox"));
+    m_hideFutureCheckBox = outlet<QCheckBox>(QStringLiteral("hideFutureCheckBox"));
+    m_totalLabel = outlet<QLabel>(QStringLiteral("totalLabel"));
+    m_unbilledTotalButton = outlet<QPushButton>(QStringLiteral("unbilledTotalButton"));
+    m_invoiceSelectedButton = outlet<QPushButton>(QStringLiteral("invoiceSelectedButton"));
+
+    m_activityTable = new ZVBRActivityTable(
+        m_tableView, ZVBRActivityTable::ObjectiveImage::OpportunityUnlessProject, this);
+    connect(m_activityTable, &ZVBRActivityTable::billingStatusesChanged, this, [this] { refreshTotalLabels(); });
+    connect(m_activityTable, &ZVBRActivityTable::rowDoubleClicked, this, [this] { doubleClick(); });
+    connect(m_showUnbilledOnlyCheckBox, &QCheckBox::toggled, this, [this] { refreshTableData(); });
+    connect(m_hideFutureCheckBox, &QCheckBox::toggled, this, [this] { refreshTableData(); });
+    connect(m_unbilledTotalButton, &QPushButton::clicked, this, [this] { unbilledTotalButtonAction(); });
+    connect(m_invoiceSelectedButton, &QPushButton::clicked, this, [this] { invoiceSelectedActivitiesAction(); });
+}
+
+void ZVBRObjectiveActivitiesViewController::viewDidAppear()
+{
+    refreshTableData();
+}
+
+void ZVBRObjectiveActivitiesViewController::refreshTableData()
+{
+    loadViewIfNeeded();
+    m_activities = m_objective ? m_objective->timedActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
+    m_tableData.clear();
+    const QDateTime now = Clock::current().now();
+    for (const auto &activity : m_activities) {
+        if (m_showUnbilledOnlyCheckBox->isChecked() && activity->billingStatus() != ZVBRTimedActivity::Unbilled)
+            continue;
+        if (m_hideFutureCheckBox->isChecked() && activity->date().isValid() && activity->date() >= now)
+            continue;
+        m_tableData.append(activity);
+    }
+    m_activityTable->setActivities(m_tableData);
+    refreshTotalLabels();
+}
+
+void ZVBRObjectiveActivitiesViewController::refreshTotalLabels()
+{
+    // Both totals count every activity of the job, whatever the filters show.
+    m_totalLabel->setText(money(sumOfTotals(m_activities, false)));
+    const Decimal unbilled = sumOfTotals(m_activities, true);
+    const bool any = unbilled > Decimal(0);
+    m_unbilledTotalButton->setVisible(any);
+    m_unbilledTotalButton->setText(QStringLiteral("Invoice Unbilled: %1").arg(money(any ? unbilled : Decimal(0))));
+}
+
+void ZVBRObjectiveActivitiesViewController::doubleClick()
+{
+    const auto selected = m_activityTable->selectedActivities();
+    if (!selected.isEmpty())
+        ZVBRHelper::pushTabViewSlideoverWithObject(selected.first()->model(), false);
+}
+
+void ZVBRObjectiveActivitiesViewController::invoiceSelectedActivitiesAction()
+{
+    invoiceActivities(m_activityTable->selectedActivities());
+}
+
+void ZVBRObjectiveActivitiesViewController::unbilledTotalButtonAction()
+{
+    invoiceActivities(m_tableData);
+}
+
+void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities)
+{
+    if (activities.isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(NoActivitiesMessage), {QStringLiteral("OK")}));
+        return;
+    }
+    QList<std::shared_ptr<ZVBRTimedActivity>> unbilled;
+    for (const auto &activity : activities) {
+        if (activity->billingStatus() == ZVBRTimedActivity::Unbilled)
+            unbilled << activity;
+    }
+    // An invoice for nothing would only be an empty draft for the user to delete.
+    if (unbilled.isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(NothingUnbilledMessage), {QStringLiteral("OK")}));
+        return;
+    }
+
+    QList<std::shared_ptr<ZVBRDocument>> drafts;
+    for (const auto &document : m_objective->documents()) {
+        if (document->isInvoice() && document->statusString() == QLatin1String("draft"))
+            drafts << document;
+    }
+    std::shared_ptr<ZVBRDocument> invoice;
+    if (!drafts.isEmpty()) {
+        auto alert = zvbrAlertWithTitle(QStringLiteral("Draft invoices detected."),
+                                        QStringLiteral("Do you wish create a new invoice, or add these line "
+                                                       "items to an existing invoice?"),
+                                        {QStringLiteral("OK"), QStringLiteral("Cancel")});
+        ZVBRAlertPopUp popUp;
+        for (const auto &draft : drafts)
+            popUp.addItem(draft->name(), QVariant::fromValue(draft));
+        popUp.addSeparator();
+        popUp.addItem(QString::fromLatin1(CreateNewInvoiceTitle));
+        popUp.selectItem(0);
+        popUp.applyTo(alert);
+        const auto answer = zvbrRunAlert(alert);
+        if (answer.buttonIndex() != 0)
+            return;
+        if (const auto chosen = popUp.chosenItem(answer))
+            invoice = chosen->representedObject.value<std::shared_ptr<ZVBRDocument>>();
+        else
+            invoice = drafts.first();
+    }
+    if (!invoice)
+        invoice = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, m_objective->opportunity(), nullptr);
+    if (!invoice) {
+        HLOG(QStringLiteral("could not create an invoice for the activities"));
+        return;
+    }
+
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    for (const auto &activity : unbilled) {
+        auto line = ZVBRLineItem::createLineItemForDocument(invoice, activity->productService());
+        if (!line)
+            continue;
+        line->setIsTimeBased(true);
+        line->setDerivedActivityID(activity->model()->stringReferenceIdentifier());
+        line->setDerivedActivityDate(activity->date());
+        if (const auto worker = activity->worker())
+            line->setDerivedActivityUserID(worker->userID());
+        line->setName(activity->name());
+        line->setDetails(activity->details());
+        line->setUnits(activity->quantity());
+        line->setCostOfGoods(activity->costRate().value_or(Decimal(0)));
+        line->setCostOfGoodsCurrencyCode(primaryCode);
+        line->setSalePrice(activity->price().value_or(Decimal(0)));
+        line->setSalesCurrencyCode(primaryCode);
+        activity->setBillingStatus(ZVBRTimedActivity::Billed);
+    }
+    saveContext();
+    zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
+    refreshTableData();
+}

@@ -1,0 +1,107 @@
+#include "ZVBRObjectiveDetailsGeneralDetailsViewController.h"
+
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "PopUpButton+ZVBR.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRLocation.h"
+#include "ZVBRWarehouse.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+ZVBRObjectiveDetailsGeneralDetailsViewController::ZVBRObjectiveDetailsGeneralDetailsViewController(
+    const std::shared_ptr<GWOpportunity> &opportunity)
+    : m_opportunity(opportunity)
+{
+    zvbrInitFromNIB(*this);
+}
+
+std::shared_ptr<ZVBRObjectiveDetailsGeneralDetailsViewController>
+ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity)
+{
+    if (!opportunity || !opportunity->opportunityID().isValid() || opportunity->opportunityID().isNull())
+        return nullptr;
+    return std::make_shared<ZVBRObjectiveDetailsGeneralDetailsViewController>(opportunity);
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::viewDidLoad()
+{
+    m_externalReferenceTextField = outlet<QLineEdit>(QStringLiteral("externalReferenceTextField"));
+    m_currencyPopUp = outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+    m_locationPopUp = outlet<QComboBox>(QStringLiteral("locationPopUp"));
+    m_warehousePopUp = outlet<QComboBox>(QStringLiteral("warehousePopUp"));
+    m_warehouseLabel = outlet<QLabel>(QStringLiteral("warehouseLabel"));
+
+    m_currencyPopUp->clear();
+    auto currencies = ZVBRCurrency::activeCurrencies();
+    std::stable_sort(currencies.begin(), currencies.end(),
+                     [](const auto &a, const auto &b) { return a->currencyCode() < b->currencyCode(); });
+    for (const auto &currency : currencies)
+        zvbrAddPopUpItem(m_currencyPopUp, currency->currencyCode(), QVariant::fromValue(currency));
+    m_locationPopUp->clear();
+    ZVBRLocalHelper::addLocationItemsToMenu(m_locationPopUp);
+    const bool stockControl = ZVBRLocalHelper::stockControlEnabled();
+    m_warehousePopUp->setVisible(stockControl);
+    m_warehouseLabel->setVisible(stockControl);
+    m_warehousePopUp->clear();
+    if (stockControl)
+        ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
+
+    connect(m_externalReferenceTextField, &QLineEdit::editingFinished, this, [this] {
+        if (m_externalReferenceTextField->text() != zvbrClientOrderNumber(*m_opportunity))
+            setZvbrClientOrderNumber(*m_opportunity, m_externalReferenceTextField->text());
+    });
+    connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpAction(); });
+    connect(m_locationPopUp, &QComboBox::activated, this, [this] { locationPopUpAction(); });
+    connect(m_warehousePopUp, &QComboBox::activated, this, [this] { warehousePopUpAction(); });
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::viewWillAppear()
+{
+    // Documents already made keep the currency and location they were made with.
+    if (m_opportunity->estimates().isEmpty()) {
+        m_currencyPopUp->setEnabled(true);
+        m_locationPopUp->setEnabled(true);
+    }
+    m_externalReferenceTextField->setText(zvbrClientOrderNumber(*m_opportunity));
+    m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(zvbrSalesCurrencyCode(*m_opportunity)));
+    if (const auto location = zvbrLocation(*m_opportunity))
+        m_locationPopUp->setCurrentIndex(m_locationPopUp->findText(location->name()));
+    if (ZVBRLocalHelper::stockControlEnabled()) {
+        if (const auto warehouseID = zvbrWarehouseID(*m_opportunity))
+            zvbrSelectItemWithTag(m_warehousePopUp, *warehouseID);
+    }
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::warehousePopUpAction()
+{
+    const auto warehouse = zvbrSelectedRepresentedObject(m_warehousePopUp).value<std::shared_ptr<ZVBRWarehouse>>();
+    if (warehouse)
+        setZvbrWarehouseID(*m_opportunity, warehouse->warehouseID());
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::currencyPopUpAction()
+{
+    if (m_currencyPopUp->currentIndex() >= 0)
+        setZvbrSalesCurrencyCode(*m_opportunity, m_currencyPopUp->currentText());
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::locationPopUpAction()
+{
+    const auto location = zvbrSelectedRepresentedObject(m_locationPopUp).value<std::shared_ptr<ZVBRLocation>>();
+    if (!location)
+        return;
+    setZvbrLocationID(*m_opportunity, location->locationID());
+    const auto currency = location->defaultCurrency();
+    const QString code = currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
+    const int index = m_currencyPopUp->findText(code);
+    if (index >= 0) {
+        m_currencyPopUp->setCurrentIndex(index);
+        currencyPopUpAction();
+    }
+}

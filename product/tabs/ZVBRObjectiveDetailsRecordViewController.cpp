@@ -1,0 +1,155 @@
+#include "ZVBRObjectiveDetailsRecordViewController.h"
+
+#include "DLPObject.h"
+#include "DLPObjectContext.h"
+#include "DLPOptionsCache.h"
+#include "GWUser.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRLocalHelper.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+
+namespace {
+const QString NameKey = QStringLiteral("name");
+const QString DetailsKey = QStringLiteral("details");
+const QString StartDateKey = QStringLiteral("startDate");
+const QString DueDateKey = QStringLiteral("dueDate");
+const QString CategoryKey = QStringLiteral("category");
+const QString AssignedToKey = QStringLiteral("assignedTo");
+
+std::optional<QDate> dateOf(const QDateTime &value)
+{
+    return value.isValid() ? std::optional<QDate>(value.toUTC().date()) : std::nullopt;
+}
+
+QDateTime dateTimeOf(const std::optional<QDate> &date)
+{
+    return date ? QDateTime(*date, QTime(0, 0), QTimeZone::utc()) : QDateTime();
+}
+
+QString nameOf(const std::shared_ptr<DLPObject> &record)
+{
+    return record ? record->valueForKey(NameKey).toString() : QString();
+}
+} // namespace
+
+ZVBRObjectiveDetailsRecordViewController::ZVBRObjectiveDetailsRecordViewController(
+    std::shared_ptr<DLPObject> record, QString statusKey, StatusItems statusItems,
+    QString categoriesKey, QString dueDatePickerName)
+    : m_record(std::move(record))
+    , m_statusKey(std::move(statusKey))
+    , m_statusItems(std::move(statusItems))
+    , m_categoriesKey(std::move(categoriesKey))
+    , m_dueDatePickerName(std::move(dueDatePickerName))
+{ }
+
+void ZVBRObjectiveDetailsRecordViewController::fillWithOptions(QComboBox *popUp, const QString &optionsKey)
+{
+    popUp->clear();
+    zvbrAddPopUpItem(popUp, QStringLiteral("None"));
+    zvbrAddPopUpSeparator(popUp);
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    if (!context)
+        return;
+    for (const auto &option : context->optionsCache().objectsForKey(optionsKey))
+        zvbrAddPopUpItem(popUp, nameOf(option).isNull() ? QStringLiteral("") : nameOf(option),
+                         QVariant::fromValue(option));
+}
+
+void ZVBRObjectiveDetailsRecordViewController::selectNamedItem(QComboBox *popUp,
+                                                               const std::shared_ptr<DLPObject> &related)
+{
+    if (!related) {
+        popUp->setCurrentIndex(0);
+        return;
+    }
+    const int index = popUp->findText(nameOf(related));
+    if (index >= 0)
+        popUp->setCurrentIndex(index);
+}
+
+void ZVBRObjectiveDetailsRecordViewController::viewDidLoad()
+{
+    m_nameField = outlet<QLineEdit>(QStringLiteral("nameField"));
+    m_detailsTextField = outlet<QPlainTextEdit>(QStringLiteral("detailsTextField"));
+    m_startDatePicker = outlet<ZVBRDatePicker>(QStringLiteral("startDatePicker"));
+    m_dueDatePicker = outlet<ZVBRDatePicker>(m_dueDatePickerName);
+    m_categoryPopUp = outlet<QComboBox>(QStringLiteral("categoryPopUp"));
+    m_ownerPopUp = outlet<QComboBox>(QStringLiteral("ownerPopUp"));
+    m_statusPopUp = outlet<QComboBox>(QStringLiteral("statusPopUp"));
+
+    fillWithOptions(m_categoryPopUp, m_categoriesKey);
+    m_ownerPopUp->clear();
+    ZVBRLocalHelper::addActiveUserItemsToMenu(m_ownerPopUp);
+    m_statusPopUp->clear();
+    for (const auto &[title, code] : m_statusItems)
+        zvbrAddPopUpItem(m_statusPopUp, title, QVariant::fromValue(code), code);
+
+    connect(m_nameField, &QLineEdit::editingFinished, this, [this] {
+        if (m_showing || m_nameField->text() == m_record->valueForKey(NameKey).toString())
+            return;
+        m_record->setStoredValue(NameKey, m_nameField->text());
+        nameDidChange();
+    });
+    connect(m_detailsTextField, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing)
+            m_record->setStoredValue(DetailsKey, m_detailsTextField->toPlainText());
+    });
+    connect(m_startDatePicker, &ZVBRDatePicker::action, this, [this] { startDateDidChange(); });
+    connect(m_dueDatePicker, &ZVBRDatePicker::action, this, [this] { dueDateDidChange(); });
+    connect(m_categoryPopUp, &QComboBox::activated, this, [this] { categoryPopUpAction(); });
+    connect(m_ownerPopUp, &QComboBox::activated, this, [this] { ownerPopUpAction(); });
+    connect(m_statusPopUp, &QComboBox::activated, this, [this] { statusPopUpAction(); });
+}
+
+void ZVBRObjectiveDetailsRecordViewController::viewWillAppear()
+{
+    m_showing = true;
+    m_nameField->setText(m_record->valueForKey(NameKey).toString());
+    m_detailsTextField->setPlainText(m_record->valueForKey(DetailsKey).toString());
+    m_startDatePicker->setDateValue(dateOf(m_record->dateValue(StartDateKey)));
+    m_dueDatePicker->setDateValue(dateOf(m_record->dateValue(DueDateKey)));
+    selectNamedItem(m_categoryPopUp, m_record->toOneObject(CategoryKey));
+    const int status = m_statusPopUp->findText(statusString());
+    if (status >= 0)
+        m_statusPopUp->setCurrentIndex(status);
+    if (!zvbrSelectItemWithRepresentedObject(
+            m_ownerPopUp, QVariant::fromValue(m_record->toOne<GWUser>(AssignedToKey))))
+        m_ownerPopUp->setCurrentIndex(-1);
+    m_showing = false;
+}
+
+void ZVBRObjectiveDetailsRecordViewController::startDateDidChange()
+{
+    m_record->setStoredValue(StartDateKey, dateTimeOf(m_startDatePicker->dateValue()));
+}
+
+void ZVBRObjectiveDetailsRecordViewController::dueDateDidChange()
+{
+    m_record->setStoredValue(DueDateKey, dateTimeOf(m_dueDatePicker->dateValue()));
+}
+
+void ZVBRObjectiveDetailsRecordViewController::categoryPopUpAction()
+{
+    // "None" carries no record: the category is removed.
+    m_record->setToOneObject(CategoryKey,
+                             zvbrSelectedRepresentedObject(m_categoryPopUp).value<DLPObjectPtr>());
+}
+
+void ZVBRObjectiveDetailsRecordViewController::ownerPopUpAction()
+{
+    const auto user = zvbrSelectedRepresentedObject(m_ownerPopUp).value<std::shared_ptr<GWUser>>();
+    if (user)
+        m_record->setToOneObject(AssignedToKey, user);
+}
+
+void ZVBRObjectiveDetailsRecordViewController::statusPopUpAction()
+{
+    const QVariant code = zvbrSelectedRepresentedObject(m_statusPopUp);
+    if (code.isValid())
+        m_record->setStoredValue(m_statusKey, code.toLongLong());
+}

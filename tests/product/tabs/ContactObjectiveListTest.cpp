@@ -1,0 +1,201 @@
+#include "PartiesFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "ScriptedInteraction.h"
+#include "Screenshots.h"
+#include "ZVBRContact.h"
+#include "ZVBRContactObjectiveListViewController.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRObjectiveWizardViewController.h"
+#include "ZVBRProductService.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+class ContactObjectiveListTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        ZVBRContactObjectiveListViewController::setObjectOpener(
+            [this](const std::shared_ptr<DLPObject> &record) { opened << record; });
+    }
+    void TearDown() override
+    {
+        processEvents();
+        ZVBRContactObjectiveListViewController::setObjectOpener({});
+        PartiesFixture::TearDown();
+    }
+    // Lets closed dialogs and released views go, as the program's event loop would.
+    static void processEvents()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    std::shared_ptr<ZVBRContactObjectiveListViewController> tabFor(const std::shared_ptr<DLPObject> &client)
+    {
+        auto tab = ZVBRContactObjectiveListViewController::initWithBridgingObject(ZVBRContact::initForModel(client));
+        EXPECT_TRUE(tab);
+        tab->view()->resize(720, 440);
+        tab->view()->show();
+        return tab;
+    }
+    std::shared_ptr<ZVBRObjectiveWizardViewController> wizardOf(const ZVBRContactObjectiveListViewController &tab)
+    {
+        auto dialog = tab.wizardDialog();
+        EXPECT_TRUE(dialog);
+        return dialog ? std::dynamic_pointer_cast<ZVBRObjectiveWizardViewController>(dialog->contentViewController())
+                      : nullptr;
+    }
+    int count(const char *entity)
+    {
+        return int(context().objects<DLPObject>(QString::fromLatin1(entity), QString()).size());
+    }
+    std::shared_ptr<GWOrganization> newClient()
+    {
+        auto client = context().create<GWOrganization>(QStringLiteral("Organization"));
+        client->setName(QStringLiteral("Kestrel Joinery"));
+        save();
+        return client;
+    }
+
+    QList<std::shared_ptr<DLPObject>> opened;
+};
+
+TEST_F(ContactObjectiveListTest, ListsOpenObjectivesWithStatusDocumentsAndDetails)
+{
+    const auto client = newClient();
+    auto open = ZVBRLocalHelper::createOpportunityForClient(client, nullptr);
+    open->setName(QStringLiteral("B shopfront"));
+    open->setDetails(QStringLiteral("Two windows facing the street"));
+    auto lost = ZVBRLocalHelper::createOpportunityForClient(client, nullptr);
+    lost->setName(QStringLiteral("A lost bid"));
+    lost->setOpportunityStateType(GWOpportunity::Lost);
+    auto project = ZVBRLocalHelper::createProjectForClient(client, nullptr);
+    project->setName(QStringLiteral("C workshop"));
+    save();
+    ASSERT_TRUE(ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, open, nullptr));
+
+    auto tab = tabFor(client);
+    EXPECT_EQ(tab->title(), QStringLiteral("Objectives"));
+    QStringList names;
+    for (const auto &record : tab->tableData())
+        names << record->valueForKey(QStringLiteral("name")).toString();
+    EXPECT_EQ(names, QStringList({"B shopfront", "C workshop"})) << "the lost one is left out; by name";
+    QStandardItemModel *model = tab->tableModel();
+    EXPECT_EQ(model->item(0, ZVBRContactObjectiveListViewController::StatusColumn)->text(), QStringLiteral("Open"));
+    EXPECT_EQ(model->item(0, ZVBRContactObjectiveListViewController::DocumentsColumn)->text(), QStringLiteral("1 document"));
+    EXPECT_EQ(model->item(1, ZVBRContactObjectiveListViewController::DocumentsColumn)->text(), QStringLiteral("0 documents"));
+    EXPECT_EQ(ZVBRContactObjectiveListViewController::documentCountTitle(2), QStringLiteral("2 documents"));
+
+    EXPECT_TRUE(tab->descriptionTextField()->text().isEmpty());
+    tab->doubleClick();
+    EXPECT_TRUE(opened.isEmpty()) << "nothing selected, nothing opened";
+    tab->selectRow(0);
+    EXPECT_EQ(tab->descriptionTextField()->text(), QStringLiteral("Two windows facing the street"));
+    tab->doubleClick();
+    tab->editExistingObjectiveAction(1);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(0), open);
+    EXPECT_EQ(opened.at(1), project);
+    TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRContactObjectiveListViewController"));
+
+    EXPECT_FALSE(ZVBRContactObjectiveListViewController::initWithBridgingObject(nullptr));
+}
+
+TEST_F(ContactObjectiveListTest, WizardsKeepWhatIsFinishedAndRemoveWhatIsCancelled)
+{
+    const auto client = newClient();
+    const struct
+    {
+        const char *name;
+        bool invoice;
+        bool finish;
+    } cases[] = {
+        {"quote cancelled", false, false},
+        {"quote finished", false, true},
+        {"invoice cancelled", true, false},
+        {"invoice finished", true, true},
+    };
+    for (const auto &c : cases) {
+        auto tab = tabFor(client);
+        const int opportunities = count("Opportunity");
+        const int projects = count("Project");
+        const int estimates = count("Estimate");
+        c.invoice ? tab->invoiceButton()->click() : tab->quoteButton()->click();
+        auto wizard = wizardOf(*tab);
+        ASSERT_TRUE(wizard) << c.name;
+        ASSERT_EQ(wizard->pages().size(), 2) << c.name;
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRObjectiveDetailsGlobalViewController>(wizard->pages().first()));
+        EXPECT_EQ(wizard->currentPageIndex(), 0);
+        EXPECT_EQ(count("Estimate"), estimates + 1) << c.name << ": made before the dialog shows";
+        if (c.name == std::string("invoice cancelled"))
+            TestSupport::saveScreenshot(wizard->view(), QStringLiteral("ZVBRObjectiveWizardViewController"));
+        if (c.finish) {
+            wizard->finishAction();
+            EXPECT_TRUE(tab->wizardDialog()) << c.name << ": Finish only on the last page";
+            wizard->nextButton()->click();
+            wizard->finishButton()->click();
+        } else {
+            wizard->cancelButton()->click();
+        }
+        EXPECT_FALSE(tab->wizardDialog()) << c.name;
+        processEvents();
+        const int added = c.finish ? 1 : 0;
+        EXPECT_EQ(count("Estimate"), estimates + added) << c.name;
+        EXPECT_EQ(count("Opportunity"), opportunities + added) << c.name;
+        EXPECT_EQ(count("Project"), projects + (c.invoice ? added : 0)) << c.name;
+        if (c.finish)
+            EXPECT_EQ(tab->tableData().size(), c.invoice ? 2 : 1) << c.name << ": listed at once";
+    }
+}
+
+TEST_F(ContactObjectiveListTest, CancelledInvoiceThatMovedStockKeepsItsProjectAndSaysSo)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const auto client = newClient();
+    auto tab = tabFor(client);
+    const int projects = count("Project");
+    tab->invoiceButton()->click();
+    auto wizard = wizardOf(*tab);
+    ASSERT_TRUE(wizard);
+    // The user delivers stock from the new invoice before cancelling.
+    auto invoice = ZVBRDocument::initWithEstimate(
+        std::dynamic_pointer_cast<GWEstimate>(context().objects<GWEstimate>(QStringLiteral("Estimate"), QString()).last()));
+    ASSERT_TRUE(invoice);
+    auto line = ZVBRLineItem::createLineItemForDocument(invoice, ZVBRProductService::initWithProductService(db->product));
+    ASSERT_TRUE(line);
+    line->setUnits(dec("5"));
+    ASSERT_TRUE(line->setFulfilledQuantity(dec("3")));
+    save();
+
+    ScriptedInteraction script;
+    script.acknowledge().acknowledge();
+    wizard->cancelAction();
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("Unable to delete document with fulfilled stock."));
+    EXPECT_TRUE(script.alerts().at(1).alert.informativeText.startsWith(QStringLiteral("The new document could not be deleted")));
+    EXPECT_EQ(count("Project"), projects + 1) << "the invoice keeps its project";
+    EXPECT_FALSE(invoice->estimate()->isDeleted());
+    EXPECT_TRUE(invoice->estimate()->opportunity()) << "and its opportunity";
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "PartiesFixture.h"
+
+#include "DLPObjectContext.h"
+#include "FakeClock.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWOpportunity.h"
+#include "GWTask.h"
+#include "GWUser+ZVBR.h"
+#include "GWUser.h"
+#include "ScriptedInteraction.h"
+#include "Screenshots.h"
+#include "ZVBRActivitySummaryViewController.h"
+#include "ZVBRActivityTable.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRDefaults.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveActivitiesViewController.h"
+#include "ZVBRTimedActivity.h"
+#include "ZVBRUnbilledActivitiesViewController.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+// An opportunity with three tasks done yesterday by a worker charging 40 an hour: a quarter,
+// a half and three quarters of an hour, so 10, 20 and 30.
+class ObjectiveActivitiesTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+        worker = context().create<GWUser>(QStringLiteral("User"));
+        worker->setName(QStringLiteral("Wren"));
+        worker->setActive(true);
+        auto person = context().create<GWContact>(QStringLiteral("Contact"));
+        person->setName(QStringLiteral("Wren"));
+        worker->setContact(person);
+        save();
+        setZvbrDefaultHourlyChargeRate(*worker, dec("40"));
+        setZvbrHourlyCostRate(*worker, dec("25"));
+        opportunity = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+        opportunity->setName(QStringLiteral("Stair rail"));
+        save();
+        for (const qint64 seconds : {900, 1800, 2700})
+            tasks << task(QStringLiteral("Work %1").arg(seconds / 900), seconds, clock.now().addDays(-1));
+        objective = ZVBRObjective::objectiveForObject(opportunity);
+    }
+
+    std::shared_ptr<GWTask> task(const QString &name, qint64 seconds, const QDateTime &done)
+    {
+        auto made = context().create<GWTask>(QStringLiteral("Task"));
+        made->setName(name);
+        made->setDurationSeconds(seconds);
+        made->setAssignedTo(worker);
+        made->setCompleteDate(done);
+        save();
+        EXPECT_TRUE(context().linkObject(made, opportunity));
+        save();
+        return made;
+    }
+
+    std::shared_ptr<ZVBRObjectiveActivitiesViewController> tab()
+    {
+        auto made = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(objective);
+        EXPECT_TRUE(made);
+        made->view()->resize(860, 440);
+        made->view()->show();
+        return made;
+    }
+
+    static QString money(const char *amount)
+    {
+        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(dec(amount));
+    }
+
+    static unsigned statusOf(const std::shared_ptr<GWTask> &record)
+    {
+        return ZVBRTimedActivity::initWithModel(record)->billingStatus();
+    }
+
+    void setStatus(int index, unsigned status)
+    {
+        ZVBRTimedActivity::initWithModel(tasks.at(index))->setBillingStatus(status);
+        save();
+    }
+
+    int invoiceCount()
+    {
+        int count = 0;
+        for (const auto &document : objective->documents())
+            count += document->isInvoice() ? 1 : 0;
+        return count;
+    }
+
+    std::shared_ptr<GWUser> worker;
+    std::shared_ptr<GWOpportunity> opportunity;
+    std::shared_ptr<ZVBRObjective> objective;
+    QList<std::shared_ptr<GWTask>> tasks;
+};
+
+TEST_F(ObjectiveActivitiesTest, TotalsCountEveryActivityWhateverTheFilters)
+{
+    setStatus(2, ZVBRTimedActivity::Billed);
+    auto activities = tab();
+    EXPECT_EQ(activities->title(), QStringLiteral("Activities"));
+    EXPECT_EQ(activities->tableData().size(), 3);
+    EXPECT_EQ(activities->totalLabel()->text(), money("60"));
+    EXPECT_TRUE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
+    EXPECT_TRUE(activities->unbilledTotalButton()->text().contains(money("30")));
+    TestSupport::saveScreenshot(activities->view(), QStringLiteral("ZVBRObjectiveActivitiesViewController"));
+
+    activities->showUnbilledOnlyCheckBox()->setChecked(true);
+    EXPECT_EQ(activities->tableData().size(), 2) << "the billed one is not listed";
+    EXPECT_EQ(activities->totalLabel()->text(), money("60")) << "but still counted";
+
+    setStatus(0, ZVBRTimedActivity::Billed);
+    setStatus(1, ZVBRTimedActivity::NonBillable);
+    activities->refreshTableData();
+    EXPECT_FALSE(activities->unbilledTotalButton()->isVisibleTo(activities->view())) << "nothing left to invoice";
+}
+
+TEST_F(ObjectiveActivitiesTest, StatusPopUpWritesToItsRowAndToTheSelectionOnlyWhenTheRowIsInIt)
+{
+    const struct
+    {
+        const char *name;
+        QList<int> selected;
+        int row;
+        QList<unsigned> expected;
+    } cases[] = {
+        {"row in a selection of three", {0, 1, 2}, 1, {2, 2, 2}},
+        {"row outside the selection", {0, 1}, 2, {0, 0, 2}},
+        {"nothing selected", {}, 0, {2, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        for (int i = 0; i < tasks.size(); ++i)
+            setStatus(i, ZVBRTimedActivity::Unbilled);
+        auto activities = tab();
+        activities->activityTable()->selectRows(c.selected);
+        activities->activityTable()->setBillingStatusFromPopUp(c.row, 3);
+        for (int i = 0; i < tasks.size(); ++i)
+            EXPECT_EQ(statusOf(tasks.at(i)), c.expected.at(i)) << c.name << ", row " << i;
+        EXPECT_EQ(activities->activityTable()->model()->item(c.row, ZVBRActivityTable::BillingStatusColumn)->text(),
+                  QStringLiteral("Non-billable"))
+            << c.name;
+    }
+}
+
+TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActivity)
+{
+    auto activities = tab();
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        activities->invoiceSelectedActivitiesAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("No activities selected."));
+    }
+    // Nothing unbilled among the chosen: no empty invoice is made.
+    setStatus(0, ZVBRTimedActivity::Billed);
+    activities->refreshTableData();
+    activities->activityTable()->selectRows({0});
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        activities->invoiceSelectedActivitiesAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(script.alerts().first().alert.informativeText.startsWith(QStringLiteral("None of these activities")));
+        EXPECT_EQ(invoiceCount(), 0);
+    }
+    // Two unbilled and one billed: a new invoice with two lines, the two marked billed.
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        activities->unbilledTotalButtonAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("Invoicing completed."));
+    }
+    ASSERT_EQ(invoiceCount(), 1);
+    auto invoice = objective->documents().last();
+    const auto lines = invoice->lineItems();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(statusOf(tasks.at(1)), ZVBRTimedActivity::Billed);
+    EXPECT_EQ(statusOf(tasks.at(2)), ZVBRTimedActivity::Billed);
+    const auto &line = lines.first();
+    EXPECT_TRUE(line->isTimeBased());
+    EXPECT_FALSE(line->productService());
+    EXPECT_EQ(line->name(), QStringLiteral("Work 2"));
+    EXPECT_EQ(line->units(), dec("0.5"));
+    EXPECT_EQ(line->salePrice(), dec("40"));
+    EXPECT_EQ(line->costOfGoods(), dec("25"));
+    EXPECT_EQ(line->derivedActivityID(), tasks.at(1)->stringReferenceIdentifier());
+    EXPECT_FALSE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
+}
+
+TEST_F(ObjectiveActivitiesTest, DraftInvoicesAreOfferedAndCancelChangesNothing)
+{
+    auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+    ASSERT_TRUE(draft);
+    draft->setName(QStringLiteral("Draft for rail"));
+    save();
+    auto activities = tab();
+    activities->activityTable()->selectRows({0});
+    {
+        ScriptedInteraction script;
+        script.pressButton(1);
+        activities->invoiceSelectedActivitiesAction();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Draft invoices detected."));
+        EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Unbilled) << "cancelled";
+        EXPECT_TRUE(draft->lineItems().isEmpty());
+    }
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(0).acknowledge();
+        activities->invoiceSelectedActivitiesAction();
+        EXPECT_EQ(draft->lineItems().size(), 1) << "added to the draft";
+        EXPECT_EQ(invoiceCount(), 1) << "no new invoice";
+    }
+}
+
+TEST_F(ObjectiveActivitiesTest, FutureActivitiesCanBeHiddenAndAreThenNotInvoiced)
+{
+    tasks << task(QStringLiteral("Tomorrow"), 900, clock.now().addDays(1));
+    auto activities = tab();
+    activities->hideFutureCheckBox()->setChecked(true);
+    EXPECT_EQ(activities->tableData().size(), 3);
+    EXPECT_TRUE(activities->unbilledTotalButton()->text().contains(money("70"))) << "counted all the same";
+    ScriptedInteraction script;
+    script.acknowledge();
+    activities->unbilledTotalButtonAction();
+    EXPECT_EQ(statusOf(tasks.last()), ZVBRTimedActivity::Unbilled);
+}
+
+TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWithUnbilledTime)
+{
+    setStatus(2, ZVBRTimedActivity::Billed);
+    auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+    summary->view()->resize(860, 460);
+    summary->view()->show();
+    EXPECT_TRUE(summary->activityTable()->activities().isEmpty()) << "made only when the report runs";
+    summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
+    summary->endDatePicker()->setDateValue(clock.now().date());
+    summary->showUnbilledOnlyCheckBox()->setChecked(true);
+    summary->runReportButton()->click();
+    EXPECT_EQ(summary->activityTable()->activities().size(), 2);
+    EXPECT_EQ(summary->totalLabel()->text(), money("30")) << "the filter counts here";
+    summary->activityTable()->selectRows({0, 1});
+    summary->activityTable()->setBillingStatusFromPopUp(0, 1);
+    EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Billed);
+    EXPECT_EQ(statusOf(tasks.at(1)), ZVBRTimedActivity::Billed);
+    TestSupport::saveScreenshot(summary->view(), QStringLiteral("ZVBRActivitySummaryViewController"));
+
+    setStatus(0, ZVBRTimedActivity::Unbilled);
+    auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+    unbilled->view()->resize(520, 400);
+    unbilled->view()->show();
+    // The sample job has unbilled time of its own; this job's row carries only its unbilled task.
+    int row = -1;
+    Decimal all(0);
+    for (int i = 0; i < unbilled->tableData().size(); ++i) {
+        all += unbilled->tableData().at(i).total;
+        if (unbilled->tableData().at(i).objective->opportunity() == opportunity)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(unbilled->tableData().at(row).total, dec("10"));
+    EXPECT_EQ(unbilled->tableModel()->item(row, 0)->text(), QStringLiteral("Stair rail"));
+    EXPECT_EQ(unbilled->totalLabel()->text(),
+              ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(all));
+    TestSupport::saveScreenshot(unbilled->view(), QStringLiteral("ZVBRUnbilledActivitiesViewController"));
+}
+
+} // namespace

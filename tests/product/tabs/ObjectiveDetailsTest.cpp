@@ -1,0 +1,338 @@
+#include "PartiesFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWCategory.h"
+#include "GWContact.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWOrganization.h"
+#include "GWProject.h"
+#include "PopUpButton+ZVBR.h"
+#include "Screenshots.h"
+#include "ZVBRBidrellStackView.h"
+#include "ZVBRContactSearchPopoverViewController.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocation.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveDetailsContactDetailsViewController.h"
+#include "ZVBRObjectiveDetailsGeneralDetailsViewController.h"
+#include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRObjectiveDetailsOpportunityDetailsViewController.h"
+#include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class ObjectiveDetailsTest : public PartiesFixture
+{
+protected:
+    template<class T>
+    static std::shared_ptr<T> shown(std::shared_ptr<T> controller)
+    {
+        EXPECT_TRUE(controller);
+        if (controller) {
+            controller->view()->resize(controller->view()->sizeHint());
+            controller->view()->show();
+        }
+        return controller;
+    }
+    template<class T>
+    static std::shared_ptr<T> paneIn(ZVBRContainerView *container)
+    {
+        return std::dynamic_pointer_cast<T>(container->contentViewController());
+    }
+    static void choose(QComboBox *popUp, const QString &title)
+    {
+        const int index = popUp->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popUp->setCurrentIndex(index);
+    }
+    // An opportunity of its own, saved, without documents.
+    std::shared_ptr<GWOpportunity> newOpportunity(const QString &name)
+    {
+        auto opportunity = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+        opportunity->setName(name);
+        save();
+        return opportunity;
+    }
+};
+
+TEST_F(ObjectiveDetailsTest, ProjectAndOpportunityTabsShowTheirPanes)
+{
+    // A project: its own pane, its opportunity's settings and the contacts.
+    auto projectTab = shown(ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(
+        ZVBRObjective::initForProject(db->project)));
+    ASSERT_TRUE(projectTab);
+    EXPECT_EQ(projectTab->title(), QStringLiteral("Details"));
+    EXPECT_TRUE(paneIn<ZVBRObjectiveDetailsProjectDetailsViewController>(projectTab->projectDetailsContainerView()));
+    EXPECT_FALSE(projectTab->opportunityDetailsContainerView()->contentViewController());
+    auto general = paneIn<ZVBRObjectiveDetailsGeneralDetailsViewController>(projectTab->generalDetailsContainerView());
+    ASSERT_TRUE(general);
+    EXPECT_EQ(general->opportunity(), db->project->opportunity());
+    EXPECT_TRUE(paneIn<ZVBRObjectiveDetailsContactDetailsViewController>(projectTab->contactDetailsContainerView()));
+    TestSupport::saveScreenshot(projectTab->view(), QStringLiteral("ZVBRObjectiveDetailsGlobalViewController-project"));
+
+    auto opportunityTab = shown(ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(
+        ZVBRObjective::initForOpportunity(newOpportunity(QStringLiteral("Harbour fit-out")))));
+    ASSERT_TRUE(opportunityTab);
+    EXPECT_FALSE(opportunityTab->projectDetailsContainerView()->contentViewController());
+    EXPECT_TRUE(paneIn<ZVBRObjectiveDetailsOpportunityDetailsViewController>(opportunityTab->opportunityDetailsContainerView()));
+    EXPECT_TRUE(paneIn<ZVBRObjectiveDetailsGeneralDetailsViewController>(opportunityTab->generalDetailsContainerView()));
+    TestSupport::saveScreenshot(opportunityTab->view(), QStringLiteral("ZVBRObjectiveDetailsGlobalViewController-opportunity"));
+
+    // Anything else gets no tab; a project without an opportunity no settings or contacts.
+    EXPECT_FALSE(ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(nullptr));
+    auto bare = context().create<GWProject>(QStringLiteral("Project"));
+    EXPECT_FALSE(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(bare->opportunity()));
+    EXPECT_FALSE(ZVBRObjectiveDetailsContactDetailsViewController::initForModel(bare));
+    auto unsaved = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    EXPECT_FALSE(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(unsaved));
+
+    // The tab host now shows the real tab.
+    const auto items = [&] {
+        ZVBRBidrellStackView host;
+        host.awakeFromNibIfNeeded();
+        host.setModel(db->project);
+        return host.navItems();
+    }();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRObjectiveDetailsGlobalViewController>(items.first()));
+}
+
+TEST_F(ObjectiveDetailsTest, PopUpsAndFieldsWriteToTheRecord)
+{
+    auto project = shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(db->project));
+    const struct
+    {
+        const char *title;
+        qint64 code;
+    } projectCases[] = {{"Done", 7}, {"New", 4}, {"In Progress", 0}, {"Deferred", 1}};
+    for (const auto &c : projectCases) {
+        choose(project->statusPopUp(), QString::fromLatin1(c.title));
+        project->statusPopUpAction();
+        EXPECT_EQ(db->project->statusCode(), c.code) << c.title;
+    }
+    auto category = context().create<GWCategory>(QStringLiteral("Category"));
+    db->project->setCategory(category);
+    choose(project->categoryPopUp(), QStringLiteral("None"));
+    project->categoryPopUpAction();
+    EXPECT_FALSE(db->project->category()) << "None removes the category";
+
+    const auto opportunityRecord = newOpportunity(QStringLiteral("Warehouse racking"));
+    auto opportunity = shown(ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(opportunityRecord));
+    EXPECT_EQ(opportunity->statusPopUp()->currentText(), QStringLiteral("Open"));
+    choose(opportunity->statusPopUp(), QStringLiteral("Lost"));
+    opportunity->statusPopUpAction();
+    EXPECT_EQ(opportunityRecord->opportunityStateType(), 4);
+
+    opportunity->probabilityTextField()->setText(QStringLiteral("75"));
+    opportunity->probabilityDidChange();
+    EXPECT_EQ(opportunityRecord->probability(), dec("75"));
+    opportunity->probabilityTextField()->setText(QStringLiteral("most likely"));
+    opportunity->probabilityDidChange();
+    EXPECT_EQ(opportunityRecord->probability(), dec("75")) << "text that is no number is refused";
+    EXPECT_EQ(opportunity->probabilityTextField()->text(), QStringLiteral("75"));
+
+    // Return in the details starts a new line instead of ending the editing.
+    QPlainTextEdit *details = opportunity->detailsTextField();
+    details->setFocus();
+    details->setPlainText(QStringLiteral("Two levels"));
+    details->moveCursor(QTextCursor::End);
+    QTest::keyClick(details, Qt::Key_Return);
+    QTest::keyClicks(details, QStringLiteral("steel"));
+    EXPECT_EQ(opportunityRecord->details(), QStringLiteral("Two levels\nsteel"));
+    TestSupport::saveScreenshot(opportunity->view(), QStringLiteral("ZVBRObjectiveDetailsOpportunityDetailsViewController"));
+    TestSupport::saveScreenshot(project->view(), QStringLiteral("ZVBRObjectiveDetailsProjectDetailsViewController"));
+}
+
+TEST_F(ObjectiveDetailsTest, RenamingAProjectRenamesTheOpportunityMadeForIt)
+{
+    const struct
+    {
+        const char *name;
+        const char *opportunityName; // nullptr: the project has no opportunity
+        const char *expected;
+    } cases[] = {
+        {"made for the old name", "Opportunity for Old roof", "Opportunity for New roof"},
+        {"named by the user", "Roof tender", "Roof tender"},
+        {"without a name", "", "Opportunity for New roof"},
+        {"no opportunity", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        auto record = context().create<GWProject>(QStringLiteral("Project"));
+        record->setName(QStringLiteral("Old roof"));
+        std::shared_ptr<GWOpportunity> opportunity;
+        if (c.opportunityName) {
+            opportunity = newOpportunity(QString::fromUtf8(c.opportunityName));
+            record->setOpportunity(opportunity);
+        }
+        save();
+        auto pane = shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(record));
+        pane->nameField()->setText(QStringLiteral("New roof"));
+        emit pane->nameField()->editingFinished();
+        EXPECT_EQ(record->name(), QStringLiteral("New roof")) << c.name;
+        if (opportunity)
+            EXPECT_EQ(opportunity->name(), QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+TEST_F(ObjectiveDetailsTest, SalesSettingsFollowTheLocationAndStockControl)
+{
+    addCurrency("EUR", "0.6");
+    ZVBRLocation berlin;
+    berlin.setLocationID(ZVBRLocation::nextLocationID());
+    berlin.setName(QStringLiteral("Berlin"));
+    berlin.setActive(true);
+    berlin.setDefaultCurrency(ZVBRCurrency::currencyWithCode(QStringLiteral("EUR")).get());
+    ASSERT_TRUE(berlin.saveChanges());
+
+    const auto record = newOpportunity(QStringLiteral("Berlin office"));
+    auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
+    EXPECT_TRUE(pane->currencyPopUp()->isEnabled()) << "no documents yet";
+    EXPECT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("AUD"));
+    EXPECT_FALSE(pane->warehousePopUp()->isVisibleTo(pane->view())) << "stock control is off";
+    EXPECT_FALSE(pane->warehouseLabel()->isVisibleTo(pane->view()));
+
+    choose(pane->locationPopUp(), QStringLiteral("Berlin"));
+    pane->locationPopUpAction();
+    EXPECT_EQ(zvbrLocationID(*record), berlin.locationID());
+    EXPECT_EQ(zvbrSalesCurrencyCode(*record), QStringLiteral("EUR"));
+    EXPECT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("EUR"));
+
+    pane->externalReferenceTextField()->setText(QStringLiteral("PO-4471"));
+    emit pane->externalReferenceTextField()->editingFinished();
+    EXPECT_EQ(zvbrClientOrderNumber(*record), QStringLiteral("PO-4471"));
+    TestSupport::saveScreenshot(pane->view(), QStringLiteral("ZVBRObjectiveDetailsGeneralDetailsViewController"));
+
+    // The sample opportunity has a quote: its currency and location stay as they are.
+    auto withDocuments = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(db->opportunity));
+    EXPECT_FALSE(withDocuments->currencyPopUp()->isEnabled());
+    EXPECT_FALSE(withDocuments->locationPopUp()->isEnabled());
+}
+
+class ObjectiveContactsTest : public ObjectiveDetailsTest
+{
+protected:
+    std::shared_ptr<ZVBRObjectiveDetailsContactDetailsViewController> paneFor(const std::shared_ptr<DLPObject> &model)
+    {
+        return shown(ZVBRObjectiveDetailsContactDetailsViewController::initForModel(model));
+    }
+    static bool rowShowsRole(const ZVBRObjectiveDetailsContactDetailsViewController &pane,
+                             const std::shared_ptr<DLPObject> &record, int column)
+    {
+        const qsizetype row = pane.linkedContacts().indexOf(record);
+        return row >= 0 && pane.tableModel()->item(int(row), column)->data(Qt::UserRole).toBool();
+    }
+    std::shared_ptr<GWContact> newPerson(const QString &name)
+    {
+        auto person = context().create<GWContact>(QStringLiteral("Contact"));
+        person->setValueForKey(name, QStringLiteral("firstname"));
+        save();
+        return person;
+    }
+};
+
+TEST_F(ObjectiveContactsTest, ProjectLinksAreCarriedToItsOpportunityAndRemovedFromBoth)
+{
+    const auto opportunity = db->project->opportunity();
+    ASSERT_TRUE(opportunity);
+    const auto newcomer = newPerson(QStringLiteral("Ingrid"));
+    ASSERT_TRUE(context().linkObject(newcomer, db->project));
+    save();
+    ASSERT_FALSE(opportunity->contacts().contains(newcomer));
+
+    auto pane = paneFor(db->project);
+    EXPECT_TRUE(opportunity->contacts().contains(newcomer)) << "linked to the opportunity on showing";
+    EXPECT_TRUE(pane->linkedContacts().contains(newcomer));
+    TestSupport::saveScreenshot(pane->view(), QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
+
+    pane->selectContact(newcomer);
+    pane->tableControlAction(ZVBRObjectiveDetailsContactDetailsViewController::RemoveSegment);
+    EXPECT_FALSE(db->project->contacts().contains(newcomer));
+    EXPECT_FALSE(opportunity->contacts().contains(newcomer));
+    EXPECT_FALSE(pane->linkedContacts().contains(newcomer)) << "not linked back by the rebuild";
+
+    // Without a selection nothing is removed or marked.
+    const auto before = pane->linkedContacts();
+    pane->tableControlAction(ZVBRObjectiveDetailsContactDetailsViewController::RemoveSegment);
+    pane->contactTypeControlAction(ZVBRObjectiveDetailsContactDetailsViewController::PrimaryContact);
+    EXPECT_EQ(pane->linkedContacts(), before);
+
+    // A pick from the search popover is linked to the project, and so to the opportunity;
+    // a popover closed without a pick changes nothing.
+    const auto picked = newPerson(QStringLiteral("Oskar"));
+    for (const bool pick : {false, true}) {
+        pane->tableControlAction(ZVBRObjectiveDetailsContactDetailsViewController::AddSegment);
+        ASSERT_TRUE(pane->popover());
+        auto search = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+            pane->popover()->contentViewController());
+        ASSERT_TRUE(search);
+        if (pick)
+            search->quickSearchFieldControllerDidSelectObject(nullptr, picked);
+        else
+            pane->popover()->closePopover();
+        EXPECT_EQ(db->project->contacts().contains(picked), pick);
+        EXPECT_EQ(pane->linkedContacts().contains(picked), pick);
+        EXPECT_EQ(opportunity->contacts().contains(picked), pick);
+    }
+}
+
+TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
+{
+    using Pane = ZVBRObjectiveDetailsContactDetailsViewController;
+    const auto opportunity = newOpportunity(QStringLiteral("Showroom"));
+    ASSERT_TRUE(context().linkObject(db->organization, opportunity));
+    ASSERT_TRUE(context().linkObject(db->person, opportunity));
+    save();
+    auto pane = paneFor(opportunity);
+    ASSERT_EQ(pane->linkedContacts().size(), 2);
+
+    pane->selectContact(db->organization);
+    pane->contactTypeButton(Pane::PrimaryContact)->click();
+    pane->contactTypeButton(Pane::BillingContact)->click();
+    EXPECT_TRUE(rowShowsRole(*pane, db->organization, Pane::PrimaryColumn));
+    EXPECT_TRUE(rowShowsRole(*pane, db->organization, Pane::BillingColumn));
+    pane->selectContact(db->person);
+    pane->contactTypeControlAction(Pane::BillingContact);
+    EXPECT_FALSE(rowShowsRole(*pane, db->organization, Pane::BillingColumn)) << "one holder per role";
+    EXPECT_TRUE(rowShowsRole(*pane, db->person, Pane::BillingColumn));
+    EXPECT_EQ(zvbrBillingContact(*opportunity), db->person);
+    TestSupport::saveScreenshot(pane->view(), QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController-roles"));
+
+    // Unlinking a holder of a role clears that role, so no new document is addressed to a
+    // party the job no longer has; the other roles stay.
+    const struct
+    {
+        const char *name;
+        Pane::ContactType role;
+        std::shared_ptr<DLPObject> (*holder)(const GWOpportunity &);
+    } cases[] = {
+        {"primary", Pane::PrimaryContact, zvbrPrimaryContact},
+        {"billing", Pane::BillingContact, zvbrBillingContact},
+        {"shipping", Pane::ShippingContact, zvbrShippingContact},
+    };
+    for (const auto &c : cases) {
+        const auto leaving = newPerson(QStringLiteral("Leaving"));
+        pane->linkContact(leaving);
+        pane->selectContact(db->organization);
+        pane->contactTypeControlAction(Pane::PrimaryContact);
+        pane->selectContact(leaving);
+        pane->contactTypeControlAction(c.role);
+        ASSERT_EQ(c.holder(*opportunity), leaving) << c.name;
+        pane->removeSelectedContact();
+        EXPECT_FALSE(c.holder(*opportunity)) << c.name;
+        if (c.role != Pane::PrimaryContact)
+            EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << c.name << ": other roles stay";
+    }
+}
+
+} // namespace
