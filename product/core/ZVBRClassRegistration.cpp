@@ -13,7 +13,6 @@
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
 #include "ZVBRObjectTabScreens.h"
-#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
@@ -68,11 +67,6 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
     REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
-    ZVBRBidrellStackView::registerNavigationItemClass(
-        QStringLiteral("ZVBRObjectiveDocumentsViewController"),
-        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
-            return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
-        });
 }
 
 QString zvbrBundlePath()

@@ -6,6 +6,7 @@
 #include "ZVBRContactObjectiveListViewController.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 void zvbrInstallObjectTabScreens()
@@ -24,6 +25,11 @@ void zvbrInstallObjectTabScreens()
         QStringLiteral("ZVBRObjectiveActivitiesViewController"),
         [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
             return ZVBRObjectiveActivitiesViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRObjectiveDocumentsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
         });
     // The side bar makes its contents by class name.
     REGISTER_CLASS_NAMED(ZVBRActivitySummaryViewController, "ZVBRActivitySummaryViewController");
