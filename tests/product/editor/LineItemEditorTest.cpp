@@ -128,9 +128,10 @@ TEST_F(LineItemEditorTest, PanelsFollowTheDocumentTypeTheCostRightAndStockContro
         EXPECT_EQ(containerHeight(*editor, "marginContainerView") == 0, !c.markup);
         EXPECT_EQ(containerHeight(*editor, "salesPriceContainerView") == 0, !c.price);
         EXPECT_EQ(containerHeight(*editor, "totalsContainerView") == 0, !c.lower);
-        if (c.markup)
+        if (c.markup) {
             EXPECT_GE(containerHeight(*editor, "marginContainerView"),
                       ZVBRLineItemEditorViewController::StandardPanelHeight);
+        }
         TestSupport::saveScreenshot(
             editor->view(), QStringLiteral("ZVBRLineItemEditorViewController-%1").arg(c.name));
     }
