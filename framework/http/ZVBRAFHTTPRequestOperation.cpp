@@ -259,3 +259,27 @@ ZVBRAFHTTPRequestOperation::operationFromArchive(const QVariantMap &archive)
     operation->restoreFromArchive(archive);
     return operation;
 }
+
+void ZVBRAFHTTPRequestOperation::setParsingCompletionBlock(QThreadPool *queue,
+                                                           std::function<QVariant(ZVBRAFHTTPRequestOperation &)> parse,
+                                                           Success success, Failure failure)
+{
+    std::weak_ptr<Operation> weakSelf = weak_from_this();
+    setCompletionBlock([weakSelf, queue, parse, success, failure]() {
+        auto self = std::static_pointer_cast<ZVBRAFHTTPRequestOperation>(weakSelf.lock());
+        if (!self)
+            return;
+        if (!self->error().isNull()) {
+            self->deliverFailure(failure, self->error());
+            return;
+        }
+        Dispatch::asyncOnPool(queue, [self, parse, success, failure]() {
+            const QVariant parsed = parse(*self);
+            const NetworkError error = self->error();
+            if (!error.isNull())
+                self->deliverFailure(failure, error);
+            else
+                self->deliverSuccess(success, parsed);
+        });
+    });
+}

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QVariant>
 
+class QThreadPool;
+
 class QObject;
 
 // The media types listed in a header such as "Accept" (parameters dropped); none for a
@@ -61,6 +63,11 @@ protected:
     // Runs `work` on the success or failure queue, the operation kept alive meanwhile.
     void deliverSuccess(Success success, const QVariant &responseObject);
     void deliverFailure(Failure failure, const NetworkError &error);
+    // Completion for operations that parse their response: a transfer error fails at once;
+    // otherwise `parse` runs on `queue`, and the operation's error after parsing decides
+    // between failure and success with what `parse` gave.
+    void setParsingCompletionBlock(QThreadPool *queue, std::function<QVariant(ZVBRAFHTTPRequestOperation &)> parse,
+                                   Success success, Failure failure);
     // The queue as set, telling apart "none" (the main thread) and "gone".
     QObject *queueOrMain(const QPointer<QObject> &queue, bool wasSet) const;
 

@@ -100,22 +100,8 @@ NetworkError ZVBRAFJSONRequestOperation::error() const
 
 void ZVBRAFJSONRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure)
 {
-    std::weak_ptr<Operation> weakSelf = weak_from_this();
-    setCompletionBlock([weakSelf, success, failure]() {
-        auto self = std::static_pointer_cast<ZVBRAFJSONRequestOperation>(weakSelf.lock());
-        if (!self)
-            return;
-        if (!self->error().isNull()) {
-            self->deliverFailure(failure, self->error());
-            return;
-        }
-        Dispatch::asyncOnPool(processingQueue(), [self, success, failure]() {
-            const QVariant JSON = self->responseJSON();
-            const NetworkError error = self->error();
-            if (!error.isNull())
-                self->deliverFailure(failure, error);
-            else
-                self->deliverSuccess(success, JSON);
-        });
-    });
+    setParsingCompletionBlock(
+        processingQueue(),
+        [](ZVBRAFHTTPRequestOperation &operation) { return static_cast<ZVBRAFJSONRequestOperation &>(operation).responseJSON(); },
+        std::move(success), std::move(failure));
 }

@@ -75,23 +75,10 @@ NetworkError ZVBRAFPropertyListRequestOperation::error() const
 
 void ZVBRAFPropertyListRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure)
 {
-    std::weak_ptr<Operation> weakSelf = weak_from_this();
-    setCompletionBlock([weakSelf, success, failure]() {
-        auto self = std::static_pointer_cast<ZVBRAFPropertyListRequestOperation>(weakSelf.lock());
-        if (!self)
-            return;
-        if (!self->error().isNull()) {
-            self->deliverFailure(failure, self->error());
-            return;
-        }
-        Dispatch::asyncOnPool(processingQueue(), [self, success, failure]() {
-            const QVariant propertyList = self->responsePropertyList();
-            if (!self->propertyListError().isNull())
-                self->deliverFailure(failure, self->propertyListError());
-            else
-                self->deliverSuccess(success, propertyList);
-        });
-    });
+    setParsingCompletionBlock(
+        processingQueue(),
+        [](ZVBRAFHTTPRequestOperation &operation) { return static_cast<ZVBRAFPropertyListRequestOperation &>(operation).responsePropertyList(); },
+        std::move(success), std::move(failure));
 }
 
 std::shared_ptr<ZVBRAFPropertyListRequestOperation>
