@@ -9,6 +9,7 @@
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QHeaderView>
@@ -99,13 +100,12 @@ void ZVBRObjectiveDocumentsViewController::buildMenu()
         {"New supplier order...", ZVBRDocument::SupplierOrder, supplierOrders},
         {"New packing slip...", ZVBRDocument::PackingSlip, supplierOrders},
     };
-    // Supplier orders from a sales order are made per supplier by their own dialog, which
-    // is not offered here yet.
     const Entry fromSelected[] = {
         {"New quote from selected...", ZVBRDocument::Quote, true},
         {"New sales order from selected...", ZVBRDocument::SalesOrder, stockControl},
         {"New proforma invoice from selected...", ZVBRDocument::Proforma, true},
         {"New invoice from selected...", ZVBRDocument::Invoice, true},
+        {"New supplier order from selected...", ZVBRDocument::SupplierOrder, supplierOrders},
         {"New packing slip from selected...", ZVBRDocument::PackingSlip, supplierOrders},
     };
     for (const Entry &entry : plain) {
@@ -114,7 +114,12 @@ void ZVBRObjectiveDocumentsViewController::buildMenu()
     }
     m_menu->addSeparator();
     for (const Entry &entry : fromSelected) {
-        if (entry.shown)
+        if (!entry.shown)
+            continue;
+        // Supplier orders from a document are made one per supplier by their own dialog.
+        if (entry.type == ZVBRDocument::SupplierOrder)
+            m_menu->addAction(QString::fromUtf8(entry.title), this, [this] { newSupplierOrdersFromSelected(); });
+        else
             m_menu->addAction(QString::fromUtf8(entry.title), this, [this, type = entry.type] { newDocument(type, true); });
     }
     m_addButton->setMenu(m_menu);
@@ -229,4 +234,18 @@ void ZVBRObjectiveDocumentsViewController::sendToAccountingButtonAction()
         return;
     document->sendToAccountingPlugin();
     refreshTableData();
+}
+
+void ZVBRObjectiveDocumentsViewController::newSupplierOrdersFromSelected()
+{
+    const auto document = selectedDocument();
+    if (!document)
+        return;
+    // Whatever the selected document's type: its lines with a product are offered.
+    auto dialog = ZVBRSalesOrderLineItemsToSupplierOrdersDialog::initWithSalesOrder(document);
+    QPointer<ZVBRObjectiveDocumentsViewController> self(this);
+    dialog->runSheetInWindow(nullptr, [self](qint64) {
+        if (self)
+            self->refreshTableData();
+    });
 }

@@ -47,6 +47,9 @@ public:
     void showEditViewForDocument(const std::shared_ptr<ZVBRDocument> &document);
     // A new document of the type, from the selected one when `fromSelected`.
     void newDocument(unsigned typeCode, bool fromSelected);
+    // The dialog that makes one supplier order per supplier from the selected document's
+    // lines; the list is read again when it closes.
+    void newSupplierOrdersFromSelected();
     // Asks first: a document and its lines cannot be brought back.
     void deleteSelectedDocument();
     void sendToAccountingButtonAction();

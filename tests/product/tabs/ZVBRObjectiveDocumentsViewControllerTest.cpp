@@ -1,17 +1,26 @@
 #include "PartiesFixture.h"
 
+#include "GWCategory.h"
 #include "GWOpportunity.h"
-#include "ScriptedInteraction.h"
+#include "GWOrganization.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "WindowController.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
 #include "ZVBRGenericPDFViewController.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -72,7 +81,60 @@ TEST_F(ObjectiveDocumentsTest, MenuFollowsTheSettings)
               QStringList({"New quote...", "New sales order...", "New proforma invoice...", "New invoice...",
                            "New supplier order...", "New packing slip...", "-", "New quote from selected...",
                            "New sales order from selected...", "New proforma invoice from selected...",
-                           "New invoice from selected...", "New packing slip from selected..."}));
+                           "New invoice from selected...", "New supplier order from selected...",
+                           "New packing slip from selected..."}));
+}
+
+TEST_F(ObjectiveDocumentsTest, SupplierOrdersFromTheSelectedDocumentAreMadePerSupplier)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"),
+                                                    db->supplierCategory->primaryKeyValue()));
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    product->setSupplierOrg(db->organization);
+    ASSERT_TRUE(product->saveToConnectorMap());
+    save();
+    const auto runningSplitDialog = []() -> ZVBRSalesOrderLineItemsToSupplierOrdersDialog * {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *dialog = dynamic_cast<ZVBRSalesOrderLineItemsToSupplierOrdersDialog *>(
+                WindowController::controllerForWindow(window));
+            if (dialog && dialog->isRunning())
+                return dialog;
+        }
+        return nullptr;
+    };
+
+    auto tab = controller();
+    const auto before = tab->tableData().size();
+    QAction *action = entry(tab->newDocumentMenu(), QStringLiteral("New supplier order from selected..."));
+    ASSERT_TRUE(action);
+    action->trigger();
+    EXPECT_FALSE(runningSplitDialog()) << "nothing is offered without a selection";
+
+    // The sample quote: the dialog takes any type of document.
+    for (const auto &document : tab->tableData()) {
+        if (document->estimate() == db->estimate)
+            tab->selectDocument(document);
+    }
+    ASSERT_TRUE(tab->selectedDocument());
+    action->trigger();
+    auto *dialog = runningSplitDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->salesOrder()->estimate(), db->estimate);
+    EXPECT_EQ(dialog->numberOfRowsInTableView(), 2);
+    dialog->createButton()->click();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(tab->tableData().size(), before + 1) << "the list is read again when the dialog closes";
+    std::shared_ptr<ZVBRDocument> made;
+    for (const auto &document : tab->tableData()) {
+        if (document->isSupplierOrder())
+            made = document;
+    }
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->primaryContact(), db->organization);
+    ASSERT_EQ(made->lineItems().size(), 1) << "the service has no supplier";
+    EXPECT_EQ(made->lineItems().first()->name(), "Widget");
 }
 
 TEST_F(ObjectiveDocumentsTest, NewDocumentsAreListedSelectedAndOpened)

@@ -1,0 +1,205 @@
+#include "LineItemEditorFixture.h"
+
+#include "Screenshots.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemBulkEditViewController.h"
+#include "ZVBRTax.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class LineItemBulkEditTest : public LineItemEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineItemEditorFixture::SetUp();
+        gst = makeTax(QStringLiteral("GST"), "10", true, true);
+        vat = makeTax(QStringLiteral("VAT"), "20", true, true);
+        makeLines();
+    }
+
+    // Three lines on a new quote, the last without cost.
+    void makeLines()
+    {
+        auto quote = documentOfType(ZVBRDocument::Quote);
+        lines = {customLine(quote, "10", "12"), customLine(quote, "20", "25"), customLine(quote, "0", "20")};
+        const char *names[] = {"Bench", "Sink", "Labour"};
+        for (int i = 0; i < 3; ++i) {
+            lines[i]->setName(QString::fromLatin1(names[i]));
+            lines[i]->setNotes(QStringLiteral("note %1").arg(i));
+            lines[i]->setDiscount(D("5"));
+            lines[i]->setTaxID(QVariant::fromValue(*gst->taxID()));
+        }
+        ASSERT_TRUE(save());
+    }
+
+    // Opens the editor in its dialog; `result` gets what it closed with.
+    std::shared_ptr<ZVBRLineItemBulkEditViewController> open()
+    {
+        auto editor = ZVBRLineItemBulkEditViewController::initWithLineItems(lines);
+        EXPECT_TRUE(editor);
+        dialog = zvbrShowAsDialogWithCompletion(editor, [this](qint64 r) { result = r; });
+        EXPECT_TRUE(editor->loadError().isEmpty()) << editor->loadError().toStdString();
+        return editor;
+    }
+    // Each line as stored: name | notes | sale price | discount | tax.
+    QStringList stored() const
+    {
+        QStringList rows;
+        for (const auto &line : lines) {
+            auto again = ZVBRLineItem::initWithLineItemID(line->lineItemID());
+            rows << QStringLiteral("%1 | %2 | %3 | %4 | %5")
+                        .arg(again->name(), again->notes(), again->salePrice().toString(),
+                             again->discount().toString(), again->taxName());
+        }
+        return rows;
+    }
+    static void typeInto(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    std::shared_ptr<ZVBRTax> gst;
+    std::shared_ptr<ZVBRTax> vat;
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    std::shared_ptr<ZVBRDialogController> dialog;
+    qint64 result = -1;
+};
+
+} // namespace
+
+TEST_F(LineItemBulkEditTest, NeedsTwoLinesAndCountsThemInItsTitles)
+{
+    EXPECT_FALSE(ZVBRLineItemBulkEditViewController::initWithLineItems({}));
+    EXPECT_FALSE(ZVBRLineItemBulkEditViewController::initWithLineItems({lines.first()}));
+    auto editor = open();
+    EXPECT_EQ(editor->title(), "Bulk edit 3 line items...");
+    EXPECT_EQ(editor->editButton()->text(), "Bulk edit 3 line items...");
+    EXPECT_EQ(dialog->window()->windowTitle(), "Bulk edit 3 line items...");
+    EXPECT_GE(editor->taxPopUp()->findText(QStringLiteral("VAT")), 0) << "the active taxes are offered";
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             editor->nameTextField(), editor->descriptionTextView(), editor->notesTextView(),
+             editor->markupTextField(), editor->discountTextField(), editor->taxPopUp()})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRLineItemBulkEditViewController"));
+}
+
+TEST_F(LineItemBulkEditTest, OnlyTheTickedValuesAreApplied)
+{
+    const QStringList before = stored();
+    ASSERT_EQ(before.first(), "Bench | note 0 | 12 | 5 | GST");
+
+    const struct
+    {
+        const char *what;
+        std::function<void(ZVBRLineItemBulkEditViewController &)> fill;
+        QStringList expected;
+    } cases[] = {
+        {"only tax",
+         [](auto &e) {
+             e.taxCheckBox()->click();
+             choose(e.taxPopUp(), QStringLiteral("VAT"));
+         },
+         {"Bench | note 0 | 12 | 5 | VAT", "Sink | note 1 | 25 | 5 | VAT", "Labour | note 2 | 20 | 5 | VAT"}},
+        {"discount typed as 15 %",
+         [](auto &e) {
+             e.discountCheckBox()->click();
+             typeInto(e.discountTextField(), QStringLiteral("15 %"));
+         },
+         {"Bench | note 0 | 12 | 15 | GST", "Sink | note 1 | 25 | 15 | GST", "Labour | note 2 | 20 | 15 | GST"}},
+        {"markup of 50 %, the line without cost keeping its price",
+         [](auto &e) {
+             e.markupCheckBox()->click();
+             typeInto(e.markupTextField(), QStringLiteral("50"));
+         },
+         {"Bench | note 0 | 15 | 5 | GST", "Sink | note 1 | 30 | 5 | GST", "Labour | note 2 | 20 | 5 | GST"}},
+        {"name and notes, the notes left empty",
+         [](auto &e) {
+             e.nameCheckBox()->click();
+             typeInto(e.nameTextField(), QStringLiteral("Fitting"));
+             e.notesCheckBox()->click();
+         },
+         {"Fitting |  | 12 | 5 | GST", "Fitting |  | 25 | 5 | GST", "Fitting |  | 20 | 5 | GST"}},
+        {"an empty markup",
+         [](auto &e) { e.markupCheckBox()->click(); },
+         before},
+    };
+    for (const auto &c : cases) {
+        makeLines();
+        result = -1;
+        auto editor = open();
+        c.fill(*editor);
+        editor->editButton()->click();
+        EXPECT_EQ(result, 1) << c.what;
+        EXPECT_EQ(stored(), c.expected) << c.what;
+    }
+}
+
+TEST_F(LineItemBulkEditTest, TheDescriptionIsSetOnEveryLine)
+{
+    auto editor = open();
+    editor->descriptionCheckBox()->click();
+    editor->descriptionTextView()->setPlainText(QStringLiteral("Supplied and fitted"));
+    editor->editButton()->click();
+    for (const auto &line : lines)
+        EXPECT_EQ(ZVBRLineItem::initWithLineItemID(line->lineItemID())->details(), "Supplied and fitted");
+}
+
+TEST_F(LineItemBulkEditTest, UntickingClearsWhatWasTyped)
+{
+    auto editor = open();
+    editor->nameCheckBox()->click();
+    EXPECT_TRUE(editor->nameTextField()->isEnabled());
+    typeInto(editor->nameTextField(), QStringLiteral("Fitting"));
+    editor->notesCheckBox()->click();
+    editor->notesTextView()->setPlainText(QStringLiteral("Typed"));
+    editor->taxCheckBox()->click();
+    choose(editor->taxPopUp(), QStringLiteral("VAT"));
+
+    editor->nameCheckBox()->click();
+    editor->notesCheckBox()->click();
+    editor->taxCheckBox()->click();
+    EXPECT_FALSE(editor->nameTextField()->isEnabled());
+    EXPECT_TRUE(editor->nameTextField()->text().isEmpty());
+    EXPECT_TRUE(editor->notesTextView()->toPlainText().isEmpty());
+    EXPECT_TRUE(editor->notesTextView()->isReadOnly());
+    EXPECT_EQ(editor->taxPopUp()->currentText(), "VAT") << "the pop-up keeps its choice";
+    EXPECT_FALSE(editor->taxPopUp()->isEnabled());
+
+    editor->nameCheckBox()->click();
+    EXPECT_TRUE(editor->nameTextField()->isEnabled());
+    EXPECT_TRUE(editor->nameTextField()->text().isEmpty()) << "ticked again, it starts empty";
+    editor->editButton()->click();
+    EXPECT_EQ(stored().first(), " | note 0 | 12 | 5 | GST") << "an empty name is set as such";
+}
+
+TEST_F(LineItemBulkEditTest, APercentageThatIsNoNumberChangesNothing)
+{
+    const QStringList before = stored();
+    auto editor = open();
+    editor->nameCheckBox()->click();
+    typeInto(editor->nameTextField(), QStringLiteral("Fitting"));
+    editor->discountCheckBox()->click();
+    typeInto(editor->discountTextField(), QStringLiteral("ten"));
+    interaction->acknowledge();
+    editor->editButton()->click();
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+              "Please enter the discount as a percentage, for example \"15 %\".");
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(dialog->isRunning());
+    EXPECT_EQ(result, -1);
+    dialog->cancel();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stored(), before);
+}
