@@ -117,6 +117,13 @@ void ZVBRLineItemBulkEditViewController::viewDidLoad()
         (this->*action)();
     }
     connect(m_editButton, &QPushButton::clicked, this, &ZVBRLineItemBulkEditViewController::editButtonAction);
+    // Cancel is closing the window: result 0, no line touched.
+    if (auto *cancelButton = optionalOutlet<QPushButton>(QStringLiteral("cancelButton"))) {
+        connect(cancelButton, &QPushButton::clicked, this, [this] {
+            if (WindowController *windowController = this->windowController())
+                windowController->close();
+        });
+    }
 }
 
 void ZVBRLineItemBulkEditViewController::nameCheckBoxAction()

@@ -199,7 +199,8 @@ TEST_F(LineItemBulkEditTest, APercentageThatIsNoNumberChangesNothing)
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(dialog->isRunning());
     EXPECT_EQ(result, -1);
-    dialog->cancel();
+    editor->view()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
     EXPECT_EQ(result, 0);
+    EXPECT_FALSE(dialog->isRunning());
     EXPECT_EQ(stored(), before);
 }
