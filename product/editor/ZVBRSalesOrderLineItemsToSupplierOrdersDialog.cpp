@@ -192,7 +192,7 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::reloadData()
 {
     if (!m_tableView)
         return;
-    m_reloading = true;
+    // Filling the cells is no edit.
     const QSignalBlocker quiet(m_tableView);
     m_tableView->setRowCount(numberOfRowsInTableView());
     const ZVBRNumberFormatter formatter = quantityFormatter();
@@ -236,12 +236,11 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::reloadData()
             item->setText(text);
         }
     }
-    m_reloading = false;
 }
 
 void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::quantityEdited(QTableWidgetItem *item)
 {
-    if (m_reloading || !item || item->data(Qt::UserRole).toString() != QuantityColumn)
+    if (!item || item->data(Qt::UserRole).toString() != QuantityColumn)
         return;
     const int row = item->row();
     tableViewSetObjectValue(item->text(), QuantityColumn, row);

@@ -86,5 +86,4 @@ private:
     QHash<QString, Choice> m_lineItemSupplierData;
     QPointer<QTableWidget> m_tableView;
     QPointer<QPushButton> m_createButton;
-    bool m_reloading = false;
 };
