@@ -23,6 +23,9 @@ void ZVBRSalesPendingStockSummaryViewController::viewDidLoad()
     m_outlineView->setExpandsOnDoubleClick(false);
     m_outlineView->header()->setSectionResizeMode(ZVBRSalesPendingStockOutlineModel::NameColumn,
                                                   QHeaderView::Stretch);
+    connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this] {
+        m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
+    });
     connect(m_outlineView, &QTreeView::doubleClicked, this, &ZVBRSalesPendingStockSummaryViewController::doubleClick);
     m_model->setDocuments(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt));
     m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);

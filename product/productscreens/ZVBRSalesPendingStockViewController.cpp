@@ -49,8 +49,12 @@ void ZVBRSalesPendingStockViewController::viewDidLoad()
     m_outlineView->setExpandsOnDoubleClick(false);
     m_outlineView->header()->setSectionResizeMode(ZVBRSalesPendingStockOutlineModel::NameColumn,
                                                   QHeaderView::Stretch);
-    m_splitView->setStretchFactor(0, 1);
-    m_splitView->setStretchFactor(1, 2);
+    m_splitView->setStretchFactor(0, 2);
+    m_splitView->setStretchFactor(1, 3);
+    // Product codes only show once a document is opened.
+    connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this] {
+        m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
+    });
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging);
     connect(m_outlineView, &QTreeView::doubleClicked, this, &ZVBRSalesPendingStockViewController::doubleClick);
