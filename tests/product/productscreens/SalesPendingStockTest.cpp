@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWProject.h"
+#include "MCReportLocator.h"
 #include "Screenshots.h"
 #include "ZVBRBidrellSideBarView.h"
 #include "ZVBRContainerView.h"
@@ -21,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTreeView>
 
@@ -191,6 +193,15 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
     EXPECT_EQ(names(summary->documents()), (QStringList {"Open invoice", "Order"}));
     const QModelIndex first = summary->outlineView()->model()->index(0, 0);
     EXPECT_FALSE(first.data(Qt::DecorationRole).isValid());
+    summary->outlineView()->selectionModel()->setCurrentIndex(
+        summary->outlineView()->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    summary->doubleClick();
+    ASSERT_EQ(openedDocuments.size(), 1);
+    EXPECT_EQ(openedDocuments.first()->estimateID(), order->estimateID());
+    short3->setUnits(D("6"));
+    ASSERT_TRUE(save());
+    closeEditor();
+    EXPECT_EQ(summary->documents().at(1).lineItems.at(1).pendingQuantity, D("4")) << "read again on closing";
 }
 
 TEST_F(SalesPendingStockTest, EachRowShowsItsStockAvailability)
@@ -294,16 +305,25 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     auto first = line(invoice, widget, "3");
     line(invoice, stocked(QStringLiteral("Gadget"), QStringLiteral("G-2"), "1"), "2");
 
+    QTemporaryDir userTemplates;
+    MCReportLocator::sharedReportLocator().setUserTemplatesFolder(userTemplates.path());
+    ASSERT_TRUE(invoice->createPDFForReportWrapper(nullptr, {}, false));
+
     auto list = loaded();
     const QModelIndex invoiceRow = documentIndex(*list, *invoice);
     list->outlineView()->expand(invoiceRow);
 
     select(*list, invoiceRow);
     auto pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
-    EXPECT_TRUE(pane) << "a document shows its PDF pane";
-    list->refreshGenericPDFView();
-    EXPECT_NE(list->containerView()->contentViewController(), pane) << "rebuilt when the pane asks";
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController()));
+    ASSERT_TRUE(pane) << "a document shows its PDF pane";
+    EXPECT_TRUE(pane->pdfDocument().has_value());
+    // Once the PDF is cleared the pane shows the document as it now is.
+    pane->clearPDFButtonAction();
+    pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(pane->pdfDocument().has_value()) << "rebuilt when the pane asks";
+    auto *create = pane->optionalOutlet<QPushButton>(QStringLiteral("createPDFButton"));
+    EXPECT_TRUE(create && create->isVisibleTo(pane->view()));
 
     select(*list, list->outlineModel()->index(0, 0, invoiceRow));
     auto editor = std::dynamic_pointer_cast<ZVBRLineItemEditorViewController>(list->containerView()->contentViewController());
