@@ -19,10 +19,12 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QPdfView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QTreeView>
 
@@ -136,6 +138,23 @@ protected:
             selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         else
             selection->clear();
+    }
+    // QtPdf draws its pages on a thread of its own: the picture waits until one shows.
+    static void waitForPage(QWidget *view)
+    {
+        auto *pdfView = view->findChild<QPdfView *>();
+        if (!pdfView || !pdfView->document())
+            return;
+        QTest::qWaitFor([pdfView] {
+            const QImage image = pdfView->viewport()->grab().toImage();
+            for (int y = image.height() / 8; y < image.height() / 2; y += 3) {
+                for (int x = image.width() / 8; x < image.width() * 7 / 8; x += 3) {
+                    if (qGray(image.pixel(x, y)) < 128)
+                        return true;
+                }
+            }
+            return false;
+        }, 5000);
     }
     static QModelIndex documentIndex(ZVBRSalesPendingStockViewController &list, const ZVBRDocument &document)
     {
@@ -317,6 +336,10 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     auto pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
     ASSERT_TRUE(pane) << "a document shows its PDF pane";
     EXPECT_TRUE(pane->pdfDocument().has_value());
+    list->view()->resize(1300, 620);
+    list->view()->show();
+    waitForPage(list->view());
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController")).isEmpty());
     // Once the PDF is cleared the pane shows the document as it now is.
     pane->clearPDFButtonAction();
     pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
@@ -334,10 +357,7 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->isVisibleTo(editor->view())) << "no dialog for Save to close in the pane";
 
-    list->view()->resize(1300, 620);
     EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController-line")).isEmpty());
-    select(*list, invoiceRow);
-    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController")).isEmpty());
 
     select(*list, QModelIndex());
     EXPECT_FALSE(list->containerView()->contentViewController());
