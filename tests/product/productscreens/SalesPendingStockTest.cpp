@@ -356,6 +356,7 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     auto *save = editor->optionalOutlet<QPushButton>(QStringLiteral("saveButton"));
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->isVisibleTo(editor->view())) << "no dialog for Save to close in the pane";
+    EXPECT_LT(list->view()->minimumSizeHint().width(), 900) << "the wide editor scrolls instead of widening the side bar";
 
     EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController-line")).isEmpty());
 
