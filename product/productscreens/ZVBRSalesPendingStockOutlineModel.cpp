@@ -14,8 +14,8 @@ namespace {
 // The platform's status images: a red, amber or green light.
 QIcon statusIcon(int status)
 {
-    static const QColor colours[] = {QColor(), QColor(0xd9, 0x3b, 0x30), QColor(0xf2, 0xb1, 0x1c),
-                                     QColor(0x34, 0xb8, 0x4a)};
+    static const QColor colours[]
+        = {QColor(), QColor(0xd9, 0x3b, 0x30), QColor(0xf2, 0xb1, 0x1c), QColor(0x34, 0xb8, 0x4a)};
     if (status < 1 || status > 3)
         return {};
     QPixmap pixmap(14, 14);
@@ -89,7 +89,8 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
 
 QString ZVBRSalesPendingStockOutlineModel::pendingText(const Decimal &pendingQuantity)
 {
-    return isPending(pendingQuantity) ? QStringLiteral("%1 pending").arg(pendingQuantity.toString()) : QString();
+    return isPending(pendingQuantity) ? QStringLiteral("%1 pending").arg(pendingQuantity.toString())
+                                      : QString();
 }
 
 QString ZVBRSalesPendingStockOutlineModel::statusDescription(int status)
@@ -110,7 +111,8 @@ ZVBRSalesPendingStockOutlineModel::ZVBRSalesPendingStockOutlineModel(QObject *pa
     : QAbstractItemModel(parent)
 { }
 
-void ZVBRSalesPendingStockOutlineModel::setDocuments(const ZVBRSalesPendingStockDocuments &documents)
+void ZVBRSalesPendingStockOutlineModel::setDocuments(
+    const ZVBRSalesPendingStockDocuments &documents)
 {
     beginResetModel();
     m_documents = documents;
@@ -152,14 +154,16 @@ QModelIndex ZVBRSalesPendingStockOutlineModel::indexOfLine(qint64 lineItemID) co
     return {};
 }
 
-QModelIndex ZVBRSalesPendingStockOutlineModel::index(int row, int column, const QModelIndex &parent) const
+QModelIndex ZVBRSalesPendingStockOutlineModel::index(int row, int column,
+                                                     const QModelIndex &parent) const
 {
     if (column < 0 || column >= ColumnCount || row < 0)
         return {};
     if (!parent.isValid())
         return row < m_documents.size() ? createIndex(row, column, DocumentTag) : QModelIndex();
     const int document = lineRow(parent) < 0 ? parent.row() : -1;
-    if (document < 0 || document >= m_documents.size() || row >= m_documents.at(document).lineItems.size())
+    if (document < 0 || document >= m_documents.size()
+        || row >= m_documents.at(document).lineItems.size())
         return {};
     return createIndex(row, column, quintptr(document) + 1);
 }
@@ -175,7 +179,8 @@ int ZVBRSalesPendingStockOutlineModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
         return int(m_documents.size());
-    if (parent.column() != 0 || parent.internalId() != DocumentTag || parent.row() >= m_documents.size())
+    if (parent.column() != 0 || parent.internalId() != DocumentTag
+        || parent.row() >= m_documents.size())
         return 0;
     return int(m_documents.at(parent.row()).lineItems.size());
 }
@@ -207,8 +212,9 @@ QVariant ZVBRSalesPendingStockOutlineModel::data(const QModelIndex &index, int r
         case DateOrCodeColumn:
             if (lineItem)
                 return lineItem->idCode;
-            return row.createDate.isValid() ? QLocale().toString(row.createDate.toLocalTime().date(), QLocale::ShortFormat)
-                                            : QString();
+            return row.createDate.isValid()
+                ? QLocale().toString(row.createDate.toLocalTime().date(), QLocale::ShortFormat)
+                : QString();
         case NameColumn:
             return lineItem ? lineItem->name : row.name;
         case DetailColumn:
@@ -234,7 +240,8 @@ QVariant ZVBRSalesPendingStockOutlineModel::data(const QModelIndex &index, int r
     }
 }
 
-QVariant ZVBRSalesPendingStockOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ZVBRSalesPendingStockOutlineModel::headerData(int section, Qt::Orientation orientation,
+                                                       int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};

@@ -52,8 +52,9 @@ public:
     // invoice and sales order with a line still pending, oldest first. With them: those
     // documents as they are now, in that order, whatever they still hold pending (those gone
     // since are left out). Returns what was read so far when `cancelled` turns true.
-    static ZVBRSalesPendingStockDocuments readDocuments(const std::optional<QList<qint64>> &estimateIDs,
-                                                        const std::atomic<bool> *cancelled = nullptr);
+    static ZVBRSalesPendingStockDocuments
+    readDocuments(const std::optional<QList<qint64>> &estimateIDs,
+                  const std::atomic<bool> *cancelled = nullptr);
     // Whether an invoice or sales order with a line of that pending quantity is listed.
     static bool isPending(const Decimal &pendingQuantity) { return pendingQuantity.sign() > 0; }
     // "3 pending" for a line with something pending, else empty.
@@ -75,13 +76,15 @@ public:
     QModelIndex indexOfDocument(qint64 estimateID) const;
     QModelIndex indexOfLine(qint64 lineItemID) const;
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
 private:
     static constexpr quintptr DocumentTag = 0; // internal id of a document row

@@ -26,7 +26,8 @@ void ZVBRSalesPendingStockSummaryViewController::viewDidLoad()
     connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this] {
         m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
     });
-    connect(m_outlineView, &QTreeView::doubleClicked, this, &ZVBRSalesPendingStockSummaryViewController::doubleClick);
+    connect(m_outlineView, &QTreeView::doubleClicked, this,
+            &ZVBRSalesPendingStockSummaryViewController::doubleClick);
     m_model->setDocuments(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt));
     m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
 }
@@ -59,7 +60,8 @@ void ZVBRSalesPendingStockSummaryViewController::doubleClick()
     if (lineRow < 0) {
         if (auto wrapper = ZVBRDocument::initWithEstimateID(QVariant(document.estimateID)))
             wrapper->showEditDialog(reload);
-    } else if (auto line = ZVBRLineItem::initWithLineItemID(QVariant(document.lineItems.at(lineRow).lineItemID))) {
+    } else if (auto line = ZVBRLineItem::initWithLineItemID(
+                   QVariant(document.lineItems.at(lineRow).lineItemID))) {
         line->showEditDialog(reload);
     }
 }

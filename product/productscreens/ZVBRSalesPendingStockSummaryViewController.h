@@ -3,7 +3,6 @@
 #include "ViewController.h"
 #include "ZVBRSalesPendingStockOutlineModel.h"
 
-
 class QTreeView;
 
 // The plain form of the sales pending stock outline: the same documents and lines, read at

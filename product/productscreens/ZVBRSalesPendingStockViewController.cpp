@@ -23,7 +23,8 @@ ZVBRSalesPendingStockViewController::ZVBRSalesPendingStockViewController()
     setTitle(QStringLiteral("Sales Pending Stock"));
     qRegisterMetaType<ZVBRSalesPendingStockDocuments>();
     m_model = new ZVBRSalesPendingStockOutlineModel(this);
-    connect(&m_worker, &ZVBRListWorker::resultPosted, this, &ZVBRSalesPendingStockViewController::documentsRead);
+    connect(&m_worker, &ZVBRListWorker::resultPosted, this,
+            &ZVBRSalesPendingStockViewController::documentsRead);
     connect(&m_worker, &ZVBRListWorker::runFailed, this, [this] {
         setLoading(false);
         emit loadFinished();
@@ -57,7 +58,8 @@ void ZVBRSalesPendingStockViewController::viewDidLoad()
     });
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging);
-    connect(m_outlineView, &QTreeView::doubleClicked, this, &ZVBRSalesPendingStockViewController::doubleClick);
+    connect(m_outlineView, &QTreeView::doubleClicked, this,
+            &ZVBRSalesPendingStockViewController::doubleClick);
     connect(m_fulfillStockButton, &QPushButton::clicked, this,
             &ZVBRSalesPendingStockViewController::fulfillStockButtonAction);
     connect(outlet<QPushButton>(QStringLiteral("refreshButton")), &QPushButton::clicked, this,
@@ -78,17 +80,20 @@ void ZVBRSalesPendingStockViewController::reloadOutline()
     startReading(estimateIDs);
 }
 
-void ZVBRSalesPendingStockViewController::startReading(const std::optional<QList<qint64>> &estimateIDs)
+void ZVBRSalesPendingStockViewController::startReading(
+    const std::optional<QList<qint64>> &estimateIDs)
 {
     loadViewIfNeeded();
     setLoading(true);
     m_worker.start(ZVBRHelper::objectContext(), [estimateIDs](ZVBRListWorker::Run &run) {
-        const auto documents = ZVBRSalesPendingStockOutlineModel::readDocuments(estimateIDs, &run.cancelled);
+        const auto documents
+            = ZVBRSalesPendingStockOutlineModel::readDocuments(estimateIDs, &run.cancelled);
         run.post(QVariant::fromValue(documents), true);
     });
 }
 
-void ZVBRSalesPendingStockViewController::documentsRead(quint64, const QVariant &payload, bool finished)
+void ZVBRSalesPendingStockViewController::documentsRead(quint64, const QVariant &payload,
+                                                        bool finished)
 {
     showDocuments(payload.value<ZVBRSalesPendingStockDocuments>());
     if (finished) {
@@ -97,11 +102,13 @@ void ZVBRSalesPendingStockViewController::documentsRead(quint64, const QVariant 
     }
 }
 
-void ZVBRSalesPendingStockViewController::showDocuments(const ZVBRSalesPendingStockDocuments &documents)
+void ZVBRSalesPendingStockViewController::showDocuments(
+    const ZVBRSalesPendingStockDocuments &documents)
 {
     // Selection and open documents survive a read by identity, never by position.
     const QModelIndex current = m_outlineView->selectionModel()->currentIndex();
-    const int selectedDocumentRow = m_outlineView->selectionModel()->hasSelection() ? m_model->documentRow(current) : -1;
+    const int selectedDocumentRow
+        = m_outlineView->selectionModel()->hasSelection() ? m_model->documentRow(current) : -1;
     const int selectedLineRow = selectedDocumentRow >= 0 ? m_model->lineRow(current) : -1;
     std::optional<qint64> selectedDocumentID, selectedLineID;
     if (selectedDocumentRow >= 0) {
@@ -125,8 +132,8 @@ void ZVBRSalesPendingStockViewController::showDocuments(const ZVBRSalesPendingSt
                 m_outlineView->expand(m_model->index(row, 0));
         }
         const QModelIndex reselect = selectedLineID ? m_model->indexOfLine(*selectedLineID)
-                                     : selectedDocumentID ? m_model->indexOfDocument(*selectedDocumentID)
-                                                          : QModelIndex();
+            : selectedDocumentID                    ? m_model->indexOfDocument(*selectedDocumentID)
+                                                    : QModelIndex();
         if (reselect.isValid()) {
             m_outlineView->selectionModel()->setCurrentIndex(
                 reselect, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -185,7 +192,8 @@ void ZVBRSalesPendingStockViewController::refreshGenericPDFView()
     auto pane = ZVBRGenericPDFViewController::initForObject(
         ZVBRGenericPDFViewController::objectForDocument(m_selectedDocument), [self] {
             if (auto me = self.lock())
-                static_cast<ZVBRSalesPendingStockViewController *>(me.get())->refreshGenericPDFView();
+                static_cast<ZVBRSalesPendingStockViewController *>(me.get())
+                    ->refreshGenericPDFView();
         });
     m_containerView->setContentViewController(pane);
 }

@@ -37,16 +37,16 @@ protected:
     {
         CatalogueScreensFixture::SetUp();
         ZVBRContainerView::setAnimationDuration(0);
-        ZVBRDocument::setEditorPresenter(
-            [this](const std::shared_ptr<ZVBRDocument> &document, std::function<void(qint64)> completion) {
-                openedDocuments.append(document);
-                closeEditor = [completion] { completion(1); };
-            });
-        ZVBRLineItem::setEditorPresenter(
-            [this](const std::shared_ptr<ZVBRLineItem> &line, std::function<void(qint64)> completion) {
-                openedLines.append(line);
-                closeEditor = [completion] { completion(1); };
-            });
+        ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
+                                                std::function<void(qint64)> completion) {
+            openedDocuments.append(document);
+            closeEditor = [completion] { completion(1); };
+        });
+        ZVBRLineItem::setEditorPresenter([this](const std::shared_ptr<ZVBRLineItem> &line,
+                                                std::function<void(qint64)> completion) {
+            openedLines.append(line);
+            closeEditor = [completion] { completion(1); };
+        });
         widget = stocked(QStringLiteral("Widget"), QStringLiteral("W-1"), "10");
     }
     void TearDown() override
@@ -56,7 +56,8 @@ protected:
         CatalogueScreensFixture::TearDown();
     }
 
-    std::shared_ptr<ZVBRProductService> stocked(const QString &name, const QString &code, const char *stock)
+    std::shared_ptr<ZVBRProductService> stocked(const QString &name, const QString &code,
+                                                const char *stock)
     {
         auto product = makeProduct(name);
         product->setIdCode(code);
@@ -66,7 +67,8 @@ protected:
         return product;
     }
     // A document of the type made on that day in the default warehouse.
-    std::shared_ptr<ZVBRDocument> document(unsigned type, int day, const QString &name, bool onJob = false)
+    std::shared_ptr<ZVBRDocument> document(unsigned type, int day, const QString &name,
+                                           bool onJob = false)
     {
         auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
         estimate->setCreateDate(QDateTime(QDate(2026, 3, day), QTime(9, 0), QTimeZone::utc()));
@@ -81,7 +83,8 @@ protected:
         return wrapper;
     }
     std::shared_ptr<ZVBRLineItem> line(const std::shared_ptr<ZVBRDocument> &owner,
-                                       const std::shared_ptr<ZVBRProductService> &product, const char *units)
+                                       const std::shared_ptr<ZVBRProductService> &product,
+                                       const char *units)
     {
         auto item = ZVBRLineItem::createLineItemForDocument(owner, product);
         EXPECT_TRUE(item);
@@ -90,8 +93,9 @@ protected:
         return item;
     }
     // A sales-order line of which `invoiced` units are on a fulfilled invoice line.
-    std::shared_ptr<ZVBRLineItem> orderLine(const std::shared_ptr<ZVBRDocument> &order, const char *units,
-                                            const char *invoiced, const std::shared_ptr<ZVBRDocument> &invoice)
+    std::shared_ptr<ZVBRLineItem> orderLine(const std::shared_ptr<ZVBRDocument> &order,
+                                            const char *units, const char *invoiced,
+                                            const std::shared_ptr<ZVBRDocument> &invoice)
     {
         auto item = line(order, widget, units);
         auto invoiceLine = line(invoice, widget, invoiced);
@@ -111,7 +115,8 @@ protected:
         EXPECT_FALSE(list->progressIndicator()->isVisibleTo(list->view())) << "hidden once loaded";
         return list;
     }
-    static void waitForLoad(ZVBRSalesPendingStockViewController &list, const std::function<void()> &start)
+    static void waitForLoad(ZVBRSalesPendingStockViewController &list,
+                            const std::function<void()> &start)
     {
         QSignalSpy finished(&list, &ZVBRSalesPendingStockViewController::loadFinished);
         start();
@@ -135,7 +140,8 @@ protected:
     {
         auto *selection = list.outlineView()->selectionModel();
         if (index.isValid())
-            selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         else
             selection->clear();
     }
@@ -145,18 +151,21 @@ protected:
         auto *pdfView = view->findChild<QPdfView *>();
         if (!pdfView || !pdfView->document())
             return;
-        QTest::qWaitFor([pdfView] {
-            const QImage image = pdfView->viewport()->grab().toImage();
-            for (int y = image.height() / 8; y < image.height() / 2; y += 3) {
-                for (int x = image.width() / 8; x < image.width() * 7 / 8; x += 3) {
-                    if (qGray(image.pixel(x, y)) < 128)
-                        return true;
+        QTest::qWaitFor(
+            [pdfView] {
+                const QImage image = pdfView->viewport()->grab().toImage();
+                for (int y = image.height() / 8; y < image.height() / 2; y += 3) {
+                    for (int x = image.width() / 8; x < image.width() * 7 / 8; x += 3) {
+                        if (qGray(image.pixel(x, y)) < 128)
+                            return true;
+                    }
                 }
-            }
-            return false;
-        }, 5000);
+                return false;
+            },
+            5000);
     }
-    static QModelIndex documentIndex(ZVBRSalesPendingStockViewController &list, const ZVBRDocument &document)
+    static QModelIndex documentIndex(ZVBRSalesPendingStockViewController &list,
+                                     const ZVBRDocument &document)
     {
         return list.outlineModel()->indexOfDocument(document.estimateID().toLongLong());
     }
@@ -187,8 +196,10 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
     // whose only line takes no part in stock control, and the sample quote.
     line(document(ZVBRDocument::Quote, 1, QStringLiteral("Quote")), widget, "3");
     line(document(ZVBRDocument::SupplierOrder, 1, QStringLiteral("Supplier order")), widget, "3");
-    line(document(ZVBRDocument::Invoice, 1, QStringLiteral("Service invoice")), wrap(db->service), "3");
-    auto fullyOrdered = document(ZVBRDocument::SalesOrder, 1, QStringLiteral("Fully invoiced order"));
+    line(document(ZVBRDocument::Invoice, 1, QStringLiteral("Service invoice")), wrap(db->service),
+         "3");
+    auto fullyOrdered
+        = document(ZVBRDocument::SalesOrder, 1, QStringLiteral("Fully invoiced order"));
     orderLine(fullyOrdered, "1", "1", delivered);
 
     auto list = loaded();
@@ -197,13 +208,17 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
     auto *model = list->outlineView()->model();
     const QModelIndex orderRow = documentIndex(*list, *order);
     ASSERT_TRUE(orderRow.isValid());
-    const QString day = QLocale().toString(order->createDate().toLocalTime().date(), QLocale::ShortFormat);
-    EXPECT_EQ(rowTexts(model, orderRow),
-              (QStringList {day, "Order", db->project->valueForKey(QStringLiteral("name")).toString()}))
+    const QString day
+        = QLocale().toString(order->createDate().toLocalTime().date(), QLocale::ShortFormat);
+    EXPECT_EQ(
+        rowTexts(model, orderRow),
+        (QStringList {day, "Order", db->project->valueForKey(QStringLiteral("name")).toString()}))
         << "date, name and the job's primary objective";
     ASSERT_EQ(model->rowCount(orderRow), 2) << "every line of the order, pending or not";
-    EXPECT_EQ(rowTexts(model, model->index(0, 0, orderRow)), (QStringList {"W-1", done->name(), ""}));
-    EXPECT_EQ(rowTexts(model, model->index(1, 0, orderRow)), (QStringList {"W-1", short3->name(), "3 pending"}));
+    EXPECT_EQ(rowTexts(model, model->index(0, 0, orderRow)),
+              (QStringList {"W-1", done->name(), ""}));
+    EXPECT_EQ(rowTexts(model, model->index(1, 0, orderRow)),
+              (QStringList {"W-1", short3->name(), "3 pending"}));
     EXPECT_FALSE(model->hasChildren(model->index(1, 0, orderRow))) << "a line opens onto nothing";
 
     // The plain form of the outline lists the same, read at once, without the lights.
@@ -213,14 +228,16 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
     const QModelIndex first = summary->outlineView()->model()->index(0, 0);
     EXPECT_FALSE(first.data(Qt::DecorationRole).isValid());
     summary->outlineView()->selectionModel()->setCurrentIndex(
-        summary->outlineView()->model()->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        summary->outlineView()->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     summary->doubleClick();
     ASSERT_EQ(openedDocuments.size(), 1);
     EXPECT_EQ(openedDocuments.first()->estimateID(), order->estimateID());
     short3->setUnits(D("6"));
     ASSERT_TRUE(save());
     closeEditor();
-    EXPECT_EQ(summary->documents().at(1).lineItems.at(1).pendingQuantity, D("4")) << "read again on closing";
+    EXPECT_EQ(summary->documents().at(1).lineItems.at(1).pendingQuantity, D("4"))
+        << "read again on closing";
 }
 
 TEST_F(SalesPendingStockTest, EachRowShowsItsStockAvailability)
@@ -242,7 +259,8 @@ TEST_F(SalesPendingStockTest, EachRowShowsItsStockAvailability)
     auto invoice = document(ZVBRDocument::Invoice, 1, QStringLiteral("Mixed"));
     QList<std::shared_ptr<ZVBRLineItem>> lines;
     for (const auto &c : cases) {
-        auto product = c.stock ? stocked(QString::fromLatin1(c.name), QStringLiteral("P"), c.stock) : wrap(db->service);
+        auto product = c.stock ? stocked(QString::fromLatin1(c.name), QStringLiteral("P"), c.stock)
+                               : wrap(db->service);
         lines.append(line(invoice, product, c.units));
     }
     auto shortInvoice = document(ZVBRDocument::Invoice, 2, QStringLiteral("All short"));
@@ -254,15 +272,24 @@ TEST_F(SalesPendingStockTest, EachRowShowsItsStockAvailability)
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto &c = cases[i];
         const QModelIndex row = model->index(i, 0, mixed);
-        EXPECT_EQ(row.data(ZVBRSalesPendingStockOutlineModel::StockAvailabilityStatusRole).toInt(), c.status) << c.name;
-        EXPECT_EQ(row.data(Qt::DecorationRole).isValid(), c.status != 0) << c.name << ": an image but for status 0";
-        EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), QString::fromLatin1(c.description)) << c.name;
+        EXPECT_EQ(row.data(ZVBRSalesPendingStockOutlineModel::StockAvailabilityStatusRole).toInt(),
+                  c.status)
+            << c.name;
+        EXPECT_EQ(row.data(Qt::DecorationRole).isValid(), c.status != 0)
+            << c.name << ": an image but for status 0";
+        EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), QString::fromLatin1(c.description))
+            << c.name;
     }
     EXPECT_EQ(mixed.data(ZVBRSalesPendingStockOutlineModel::StockAvailabilityStatusRole).toInt(),
-              ZVBRLineItem::SomeStock) << "some lines short";
-    EXPECT_EQ(documentIndex(*list, *shortInvoice).data(ZVBRSalesPendingStockOutlineModel::StockAvailabilityStatusRole).toInt(),
-              ZVBRLineItem::NoStock) << "every line short";
-    EXPECT_TRUE(ZVBRSalesPendingStockOutlineModel::statusDescription(7).isEmpty()) << "an unknown status shows no image";
+              ZVBRLineItem::SomeStock)
+        << "some lines short";
+    EXPECT_EQ(documentIndex(*list, *shortInvoice)
+                  .data(ZVBRSalesPendingStockOutlineModel::StockAvailabilityStatusRole)
+                  .toInt(),
+              ZVBRLineItem::NoStock)
+        << "every line short";
+    EXPECT_TRUE(ZVBRSalesPendingStockOutlineModel::statusDescription(7).isEmpty())
+        << "an unknown status shows no image";
 }
 
 TEST_F(SalesPendingStockTest, FulfilDeliversAnInvoiceAndDropsItFromTheList)
@@ -277,7 +304,8 @@ TEST_F(SalesPendingStockTest, FulfilDeliversAnInvoiceAndDropsItFromTheList)
 
     auto list = loaded();
     ASSERT_EQ(names(list->documents()), (QStringList {"Invoice", "Other"}));
-    EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view())) << "hidden until a document is chosen";
+    EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view()))
+        << "hidden until a document is chosen";
     select(*list, documentIndex(*list, *invoice));
     EXPECT_TRUE(list->fulfillStockButton()->isVisibleTo(list->view()));
 
@@ -290,7 +318,8 @@ TEST_F(SalesPendingStockTest, FulfilDeliversAnInvoiceAndDropsItFromTheList)
     }
     EXPECT_EQ(names(list->documents()), (QStringList {"Other"})) << "nothing left pending";
     EXPECT_FALSE(list->selectedDocument());
-    EXPECT_FALSE(list->containerView()->contentViewController()) << "the pane follows the lost selection";
+    EXPECT_FALSE(list->containerView()->contentViewController())
+        << "the pane follows the lost selection";
     EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view()));
 
     // A second press, or one without a document, changes nothing.
@@ -333,32 +362,40 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     list->outlineView()->expand(invoiceRow);
 
     select(*list, invoiceRow);
-    auto pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
+    auto pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(
+        list->containerView()->contentViewController());
     ASSERT_TRUE(pane) << "a document shows its PDF pane";
     EXPECT_TRUE(pane->pdfDocument().has_value());
     list->view()->resize(1300, 620);
     list->view()->show();
     waitForPage(list->view());
-    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(),
+                                             QStringLiteral("ZVBRSalesPendingStockViewController"))
+                     .isEmpty());
     // Once the PDF is cleared the pane shows the document as it now is.
     pane->clearPDFButtonAction();
-    pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(list->containerView()->contentViewController());
+    pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(
+        list->containerView()->contentViewController());
     ASSERT_TRUE(pane);
     EXPECT_FALSE(pane->pdfDocument().has_value()) << "rebuilt when the pane asks";
     auto *create = pane->optionalOutlet<QPushButton>(QStringLiteral("createPDFButton"));
     EXPECT_TRUE(create && create->isVisibleTo(pane->view()));
 
     select(*list, list->outlineModel()->index(0, 0, invoiceRow));
-    auto editor = std::dynamic_pointer_cast<ZVBRLineItemEditorViewController>(list->containerView()->contentViewController());
+    auto editor = std::dynamic_pointer_cast<ZVBRLineItemEditorViewController>(
+        list->containerView()->contentViewController());
     ASSERT_TRUE(editor) << "a line shows its editor";
     EXPECT_EQ(editor->lineItem()->lineItemID(), first->lineItemID());
     EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view()));
     auto *save = editor->optionalOutlet<QPushButton>(QStringLiteral("saveButton"));
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->isVisibleTo(editor->view())) << "no dialog for Save to close in the pane";
-    EXPECT_LT(list->view()->minimumSizeHint().width(), 900) << "the wide editor scrolls instead of widening the side bar";
+    EXPECT_LT(list->view()->minimumSizeHint().width(), 900)
+        << "the wide editor scrolls instead of widening the side bar";
 
-    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRSalesPendingStockViewController-line")).isEmpty());
+    EXPECT_FALSE(TestSupport::saveScreenshot(
+                     list->view(), QStringLiteral("ZVBRSalesPendingStockViewController-line"))
+                     .isEmpty());
 
     select(*list, QModelIndex());
     EXPECT_FALSE(list->containerView()->contentViewController());
@@ -372,7 +409,8 @@ TEST_F(SalesPendingStockTest, AnEditorClosingRereadsTheListedDocumentsOnly)
 
     auto list = loaded();
     list->doubleClick();
-    EXPECT_TRUE(openedDocuments.isEmpty() && openedLines.isEmpty()) << "nothing selected, nothing opened";
+    EXPECT_TRUE(openedDocuments.isEmpty() && openedLines.isEmpty())
+        << "nothing selected, nothing opened";
 
     const QModelIndex invoiceRow = documentIndex(*list, *invoice);
     list->outlineView()->expand(invoiceRow);
@@ -388,7 +426,8 @@ TEST_F(SalesPendingStockTest, AnEditorClosingRereadsTheListedDocumentsOnly)
     waitForLoad(*list, closeEditor);
     EXPECT_EQ(names(list->documents()), (QStringList {"Invoice"})) << "not looked for again";
     EXPECT_EQ(list->documents().first().lineItems.first().pendingQuantity, D("7"));
-    EXPECT_EQ(list->selectedLineItem()->lineItemID(), item->lineItemID()) << "the selection is kept";
+    EXPECT_EQ(list->selectedLineItem()->lineItemID(), item->lineItemID())
+        << "the selection is kept";
     EXPECT_TRUE(list->outlineView()->isExpanded(documentIndex(*list, *invoice)));
 
     select(*list, documentIndex(*list, *invoice));
@@ -397,7 +436,8 @@ TEST_F(SalesPendingStockTest, AnEditorClosingRereadsTheListedDocumentsOnly)
     EXPECT_EQ(openedDocuments.first()->estimateID(), invoice->estimateID());
 
     waitForLoad(*list, [&] { list->refreshTableDataInBackground(); });
-    EXPECT_EQ(names(list->documents()), (QStringList {"Invoice", "Newer"})) << "Refresh looks again";
+    EXPECT_EQ(names(list->documents()), (QStringList {"Invoice", "Newer"}))
+        << "Refresh looks again";
 }
 
 TEST_F(SalesPendingStockTest, TheSideBarShowsTheListWhileStockControlIsOn)
