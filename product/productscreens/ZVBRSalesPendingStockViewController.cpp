@@ -1,5 +1,6 @@
 #include "ZVBRSalesPendingStockViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
@@ -216,12 +217,18 @@ void ZVBRSalesPendingStockViewController::fulfillStockButtonAction()
     if (!m_selectedDocument || !m_selectedDocument->isInvoice())
         return;
     bool stockControlled = false;
+    bool refused = false;
     for (const auto &line : m_selectedDocument->lineItems()) {
         if (!line->requiresStockControl())
             continue;
         stockControlled = true;
-        line->setFulfilledQuantity(line->units());
+        refused = !line->setFulfilledQuantity(line->units()) || refused;
     }
-    if (stockControlled)
-        refreshTableDataInBackground();
+    if (!stockControlled)
+        return;
+    // A refused line keeps its stock and stays pending; the user is told rather than left
+    // to wonder why the invoice is still listed.
+    if (refused)
+        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(FulfilRefusedMessage)));
+    refreshTableDataInBackground();
 }

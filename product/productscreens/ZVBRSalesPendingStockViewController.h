@@ -24,6 +24,10 @@ class ZVBRSalesPendingStockViewController : public ViewController
 {
     Q_OBJECT
 public:
+    static constexpr const char *FulfilRefusedMessage
+        = "Some lines of this invoice could not be fulfilled: each needs a warehouse to take "
+          "its stock from.";
+
     ZVBRSalesPendingStockViewController();
     ~ZVBRSalesPendingStockViewController() override;
 
@@ -50,7 +54,7 @@ public slots:
     // editor; the outline is read again when the editor closes.
     void doubleClick();
     // Invoices only: every stock-controlled line is delivered in full (stock moves), then the
-    // list is read again.
+    // list is read again; an alert names lines that could not be delivered.
     void fulfillStockButtonAction();
     // The PDF pane asks for itself to be rebuilt after its PDF was created or cleared.
     void refreshGenericPDFView();

@@ -15,6 +15,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRSalesPendingStockSummaryViewController.h"
 #include "ZVBRSalesPendingStockViewController.h"
+#include "ZVBRWarehouse.h"
 
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -325,6 +326,34 @@ TEST_F(SalesPendingStockTest, FulfilDeliversAnInvoiceAndDropsItFromTheList)
     // A second press, or one without a document, changes nothing.
     list->fulfillStockButtonAction();
     EXPECT_EQ(stock(widget), D("5"));
+}
+
+TEST_F(SalesPendingStockTest, AFulfilThatCannotMoveStockSaysSo)
+{
+    // With every warehouse retired, a line on an invoice without one has nowhere to take
+    // its stock from.
+    for (const auto &warehouse : ZVBRWarehouse::allWarehouses()) {
+        warehouse->setActive(false);
+        ASSERT_TRUE(warehouse->saveChanges());
+    }
+    auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(QStringLiteral("Nowhere"));
+    ASSERT_TRUE(save());
+    auto invoice = ZVBRDocument::initWithEstimate(estimate);
+    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+    auto stranded = line(invoice, widget, "2");
+    ASSERT_FALSE(stranded->warehouseID().isValid());
+
+    auto list = loaded();
+    select(*list, documentIndex(*list, *invoice));
+    ASSERT_TRUE(list->fulfillStockButton()->isVisibleTo(list->view()));
+    interaction->acknowledge();
+    waitForLoad(*list, [&] { list->fulfillStockButton()->click(); });
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+              QString::fromLatin1(ZVBRSalesPendingStockViewController::FulfilRefusedMessage));
+    EXPECT_EQ(ZVBRLineItem::initWithLineItemID(stranded->lineItemID())->pendingQuantity(), D("2"));
+    EXPECT_EQ(names(list->documents()), (QStringList {"Nowhere"})) << "still waiting";
 }
 
 TEST_F(SalesPendingStockTest, FulfilIsNotOfferedForASalesOrder)
