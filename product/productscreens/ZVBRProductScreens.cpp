@@ -5,6 +5,8 @@
 #include "ZVBRProductImportViewController.h"
 #include "ZVBRProductReorderingViewController.h"
 #include "ZVBRProductService.h"
+#include "ZVBRSalesPendingStockSummaryViewController.h"
+#include "ZVBRSalesPendingStockViewController.h"
 #include "ZVBRStocktakeSelectionViewController.h"
 #include "ZVBRProductSummaryViewController.h"
 #include "ZVBRStockQuantityViewController.h"
@@ -32,6 +34,9 @@ void zvbrInstallProductScreens()
     REGISTER_CLASS_NAMED(ZVBRStockValuationViewController, "ZVBRStockValuationViewController");
     REGISTER_CLASS_NAMED(ZVBRProductSummaryViewController, "ZVBRProductSummaryViewController");
     REGISTER_CLASS_NAMED(ZVBRProductReorderingViewController, "ZVBRProductReorderingViewController");
+    REGISTER_CLASS_NAMED(ZVBRSalesPendingStockViewController, "ZVBRSalesPendingStockViewController");
+    // The outline's plain form, which no side-bar item shows; made by name where wanted.
+    REGISTER_CLASS_NAMED(ZVBRSalesPendingStockSummaryViewController, "ZVBRSalesPendingStockSummaryViewController");
     // The screens the Plugins menu opens by name.
     REGISTER_CLASS_NAMED(ZVBRProductImportViewController, "ZVBRProductImportViewController");
     REGISTER_CLASS_NAMED(ZVBRStocktakeSelectionViewController, "ZVBRStocktakeSelectionViewController");

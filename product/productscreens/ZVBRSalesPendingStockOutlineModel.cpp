@@ -1,0 +1,257 @@
+#include "ZVBRSalesPendingStockOutlineModel.h"
+
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+
+namespace {
+// The platform's status images: a red, amber or green light.
+QIcon statusIcon(int status)
+{
+    static const QColor colours[]
+        = {QColor(), QColor(0xd9, 0x3b, 0x30), QColor(0xf2, 0xb1, 0x1c), QColor(0x34, 0xb8, 0x4a)};
+    if (status < 1 || status > 3)
+        return {};
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colours[status].darker(130));
+    painter.setBrush(colours[status]);
+    painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    return QIcon(pixmap);
+}
+
+ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending)
+{
+    ZVBRSalesPendingStockDocument row;
+    row.estimateID = document.estimateID().toLongLong();
+    row.documentTypeCode = document.documentTypeCode();
+    row.createDate = document.createDate();
+    row.name = document.valueForKey(QStringLiteral("name")).toString();
+    row.primaryObjectiveName = document.primaryObjectiveName();
+    pending = false;
+    for (const auto &line : document.lineItems()) {
+        ZVBRSalesPendingStockLine lineRow;
+        lineRow.lineItemID = line->lineItemID().toLongLong();
+        lineRow.idCode = line->idCode();
+        lineRow.name = line->valueForKey(QStringLiteral("name")).toString();
+        lineRow.pendingQuantity = line->pendingQuantity();
+        lineRow.stockAvailabilityStatus = line->stockAvailabilityStatus();
+        pending = pending || ZVBRSalesPendingStockOutlineModel::isPending(lineRow.pendingQuantity);
+        row.lineItems.append(lineRow);
+    }
+    row.stockAvailabilityStatus = int(document.stockAvailabilityStatus());
+    return row;
+}
+} // namespace
+
+ZVBRSalesPendingStockDocuments
+ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint64>> &estimateIDs,
+                                                 const std::atomic<bool> *cancelled)
+{
+    QList<std::shared_ptr<ZVBRDocument>> documents;
+    if (estimateIDs) {
+        for (const qint64 estimateID : *estimateIDs) {
+            if (auto document = ZVBRDocument::initWithEstimateID(QVariant(estimateID)))
+                documents.append(document);
+        }
+    } else {
+        documents = ZVBRDocument::allDocuments();
+    }
+    ZVBRSalesPendingStockDocuments result;
+    for (const auto &document : std::as_const(documents)) {
+        if (cancelled && cancelled->load())
+            break;
+        if (!estimateIDs && !document->isInvoice() && !document->isSalesOrder())
+            continue;
+        bool pending = false;
+        ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
+        if (estimateIDs || pending)
+            result.append(row);
+    }
+    if (!estimateIDs) {
+        // Oldest first; documents made at the same moment keep the order they were made in.
+        std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+            if (a.createDate != b.createDate)
+                return a.createDate < b.createDate;
+            return a.estimateID < b.estimateID;
+        });
+    }
+    return result;
+}
+
+QString ZVBRSalesPendingStockOutlineModel::pendingText(const Decimal &pendingQuantity)
+{
+    return isPending(pendingQuantity) ? QStringLiteral("%1 pending").arg(pendingQuantity.toString())
+                                      : QString();
+}
+
+QString ZVBRSalesPendingStockOutlineModel::statusDescription(int status)
+{
+    switch (status) {
+    case ZVBRLineItem::NoStock:
+        return QStringLiteral("No stock available");
+    case ZVBRLineItem::SomeStock:
+        return QStringLiteral("Partially available");
+    case ZVBRLineItem::EnoughStock:
+        return QStringLiteral("Available");
+    default:
+        return QString();
+    }
+}
+
+ZVBRSalesPendingStockOutlineModel::ZVBRSalesPendingStockOutlineModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{ }
+
+void ZVBRSalesPendingStockOutlineModel::setDocuments(
+    const ZVBRSalesPendingStockDocuments &documents)
+{
+    beginResetModel();
+    m_documents = documents;
+    endResetModel();
+}
+
+int ZVBRSalesPendingStockOutlineModel::documentRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    return index.internalId() == DocumentTag ? index.row() : int(index.internalId() - 1);
+}
+
+int ZVBRSalesPendingStockOutlineModel::lineRow(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || index.internalId() == DocumentTag)
+        return -1;
+    return index.row();
+}
+
+QModelIndex ZVBRSalesPendingStockOutlineModel::indexOfDocument(qint64 estimateID) const
+{
+    for (int row = 0; row < m_documents.size(); ++row) {
+        if (m_documents.at(row).estimateID == estimateID)
+            return index(row, 0);
+    }
+    return {};
+}
+
+QModelIndex ZVBRSalesPendingStockOutlineModel::indexOfLine(qint64 lineItemID) const
+{
+    for (int row = 0; row < m_documents.size(); ++row) {
+        const auto &lines = m_documents.at(row).lineItems;
+        for (int line = 0; line < lines.size(); ++line) {
+            if (lines.at(line).lineItemID == lineItemID)
+                return index(line, 0, index(row, 0));
+        }
+    }
+    return {};
+}
+
+QModelIndex ZVBRSalesPendingStockOutlineModel::index(int row, int column,
+                                                     const QModelIndex &parent) const
+{
+    if (column < 0 || column >= ColumnCount || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < m_documents.size() ? createIndex(row, column, DocumentTag) : QModelIndex();
+    const int document = lineRow(parent) < 0 ? parent.row() : -1;
+    if (document < 0 || document >= m_documents.size()
+        || row >= m_documents.at(document).lineItems.size())
+        return {};
+    return createIndex(row, column, quintptr(document) + 1);
+}
+
+QModelIndex ZVBRSalesPendingStockOutlineModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == DocumentTag)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, DocumentTag);
+}
+
+int ZVBRSalesPendingStockOutlineModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_documents.size());
+    if (parent.column() != 0 || parent.internalId() != DocumentTag
+        || parent.row() >= m_documents.size())
+        return 0;
+    return int(m_documents.at(parent.row()).lineItems.size());
+}
+
+int ZVBRSalesPendingStockOutlineModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+bool ZVBRSalesPendingStockOutlineModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant ZVBRSalesPendingStockOutlineModel::data(const QModelIndex &index, int role) const
+{
+    const int document = documentRow(index);
+    if (document < 0 || document >= m_documents.size())
+        return {};
+    const ZVBRSalesPendingStockDocument &row = m_documents.at(document);
+    const int line = lineRow(index);
+    if (line >= row.lineItems.size())
+        return {};
+    const ZVBRSalesPendingStockLine *lineItem = line >= 0 ? &row.lineItems.at(line) : nullptr;
+    const int status = lineItem ? lineItem->stockAvailabilityStatus : row.stockAvailabilityStatus;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case DateOrCodeColumn:
+            if (lineItem)
+                return lineItem->idCode;
+            return row.createDate.isValid()
+                ? QLocale().toString(row.createDate.toLocalTime().date(), QLocale::ShortFormat)
+                : QString();
+        case NameColumn:
+            return lineItem ? lineItem->name : row.name;
+        case DetailColumn:
+            return lineItem ? pendingText(lineItem->pendingQuantity) : row.primaryObjectiveName;
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == DateOrCodeColumn && m_showsAvailability) {
+            const QIcon icon = statusIcon(status);
+            return icon.isNull() ? QVariant() : QVariant(icon);
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (index.column() == DateOrCodeColumn && m_showsAvailability) {
+            const QString description = statusDescription(status);
+            return description.isEmpty() ? QVariant() : QVariant(description);
+        }
+        return {};
+    case StockAvailabilityStatusRole:
+        return status;
+    default:
+        return {};
+    }
+}
+
+QVariant ZVBRSalesPendingStockOutlineModel::headerData(int section, Qt::Orientation orientation,
+                                                       int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case DateOrCodeColumn:
+        return QStringLiteral("Date / Code");
+    case NameColumn:
+        return QStringLiteral("Name");
+    case DetailColumn:
+        return QStringLiteral("Job / Pending");
+    }
+    return {};
+}
