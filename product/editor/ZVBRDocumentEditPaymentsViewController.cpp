@@ -67,10 +67,8 @@ void ZVBRDocumentEditPaymentsViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();
     dueDateLabel()->setText(QStringLiteral("%1:").arg(m_document->dueDateLabelDisplayString()));
-    ZVBRDatePicker *picker = dueDatePicker();
-    connect(picker, &ZVBRDatePicker::action, this, [this] { dueDateDidChange(); });
-    const QDateTime due = m_document->dueDate();
-    picker->setDateValue(due.isValid() ? std::optional<QDate>(due.toLocalTime().date()) : std::nullopt);
+    connect(dueDatePicker(), &ZVBRDatePicker::action, this, [this] { dueDateDidChange(); });
+    showDueDate();
     const bool hasPayments = m_document->isInvoice() || m_document->isSupplierOrder();
     if (hasPayments) {
         m_installments = ZVBRDocumentEditPaymentInstallmentsSubViewController::initForDocument(m_document);
@@ -88,15 +86,13 @@ void ZVBRDocumentEditPaymentsViewController::viewWillAppear()
     const QString stored = m_document->terms();
     if (!stored.isEmpty())
         terms->setHtml(stored);
-    ZVBRDatePicker *picker = dueDatePicker();
-    const QDateTime due = m_document->dueDate();
-    picker->setDateValue(due.isValid() ? std::optional<QDate>(due.toLocalTime().date()) : std::nullopt);
+    showDueDate();
     const bool locked = m_document->isLocked();
     QPalette palette = terms->palette();
     palette.setColor(QPalette::Base, locked ? zvbrDayliteStandardLightGray() : QColor(Qt::white));
     terms->setPalette(palette);
     terms->setReadOnly(locked);
-    picker->setEnabled(!locked);
+    dueDatePicker()->setEnabled(!locked);
 }
 
 void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
@@ -108,6 +104,13 @@ void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
     // An emptied view removes the terms rather than storing an empty page.
     m_document->setTerms(terms->toPlainText().trimmed().isEmpty() ? QString() : terms->toHtml());
     saveDocumentContext(*m_document);
+}
+
+void ZVBRDocumentEditPaymentsViewController::showDueDate()
+{
+    const QDateTime due = m_document->dueDate();
+    dueDatePicker()->setDateValue(due.isValid() ? std::optional<QDate>(due.toLocalTime().date())
+                                                : std::nullopt);
 }
 
 void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
@@ -122,6 +125,9 @@ void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
     }
     m_document->setDueDate(due);
     saveDocumentContext(*m_document);
+    // The picker shows what the document now holds: an emptied picker does not take the
+    // due date away (the document would only derive it again from its date).
+    showDueDate();
     if (m_installments)
         m_installments->viewWillAppear();
 }

@@ -51,6 +51,8 @@ protected:
     void viewDidDisappear() override;
 
 private:
+    void showDueDate();
+
     std::shared_ptr<ZVBRDocument> m_document;
     std::shared_ptr<ZVBRDocumentEditPaymentInstallmentsSubViewController> m_installments;
     std::shared_ptr<ZVBRDocumentPaymentAllocationsSubViewController> m_allocations;

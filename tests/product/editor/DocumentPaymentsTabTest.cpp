@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -263,6 +264,20 @@ TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas
     QAbstractItemModel *model = pane->tableView()->model();
     ASSERT_TRUE(model->setData(model->index(0, 0), QDate(2026, 1, 20), Qt::EditRole));
     EXPECT_EQ(dateOfRow(*pane, 0), created);
+
+    // The date cell is edited in a date picker that can be emptied: a cleared date.
+    pane->setObjectValue(QVariant(inside), DateColumn, 0);
+    QTableView *table = pane->tableView();
+    const QModelIndex cell = model->index(0, 0);
+    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(cell);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(table->viewport(), QStyleOptionViewItem(), cell));
+    auto *picker = qobject_cast<ZVBRDatePicker *>(editor.get());
+    ASSERT_TRUE(picker);
+    delegate->setEditorData(picker, cell);
+    EXPECT_EQ(picker->dateValue(), inside.date());
+    picker->setDateValue(std::nullopt);
+    delegate->setModelData(picker, model, cell);
+    EXPECT_EQ(dateOfRow(*pane, 0), created);
 }
 
 TEST_F(DocumentPaymentsTabTest, AnInstalmentTakesNoMoreThanTheFinalPaymentLeaves)
@@ -339,6 +354,12 @@ TEST_F(DocumentPaymentsTabTest, ChangingTheDueDateReloadsTheInstalmentsAtOnce)
     EXPECT_EQ(document->dueDate().time(), QTime(9, 0)) << "the time of day is kept";
     EXPECT_EQ(pane->dueDateTextField()->text(), QLocale().toString(QDate(2026, 4, 30), QLocale::ShortFormat));
     EXPECT_LT(dateOfRow(*pane, 0), dateOfRow(*pane, 1)) << "rows read back sorted by date";
+
+    // An emptied picker leaves the due date as it was and shows it again.
+    tab->dueDatePicker()->setDateValue(std::nullopt);
+    emit tab->dueDatePicker()->action(tab->dueDatePicker());
+    EXPECT_EQ(document->dueDate().date(), QDate(2026, 4, 30));
+    EXPECT_EQ(tab->dueDatePicker()->dateValue(), QDate(2026, 4, 30));
 }
 
 TEST_F(DocumentPaymentsTabTest, ALockedInvoiceKeepsItsTermsAndPlanButStillTakesPayments)
