@@ -27,6 +27,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimeZone>
 #include <QToolButton>
@@ -569,6 +570,20 @@ TEST_F(DocumentPaymentsTabTest, DoubleClickOpensTheSelectedPayment)
     pane->doubleClick();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first()->paymentID(), payment->paymentID());
+
+    // As the user does it: the row's cell lets the clicks through to the table.
+    pane->tableView()->clearSelection();
+    QWidget *viewport = pane->tableView()->viewport();
+    const QPoint row = pane->tableView()->visualRect(pane->tableView()->model()->index(0, 0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, row);
+    EXPECT_EQ(opened.size(), 2);
+
+    // The add segment pops its menu up.
+    pane->tableControlAction(Allocations::MenuSegment);
+    EXPECT_TRUE(pane->tableControlMenu()->isVisible());
+    pane->tableControlMenu()->hide();
+    EXPECT_EQ(opened.size(), 2) << "nothing recorded until an entry is chosen";
 }
 
 TEST_F(DocumentPaymentsTabTest, TabWithPlanAndPayments)
