@@ -1,9 +1,133 @@
 #include "ZVBRDocumentEditPaymentsViewController.h"
 
+#include "Color+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
+#include "ZVBRDocumentPaymentAllocationsSubViewController.h"
+
+#include <QLabel>
+#include <QTextEdit>
+
+namespace {
+
+// The estimate's own fields are saved with its object context.
+void saveDocumentContext(const ZVBRDocument &document)
+{
+    if (const auto estimate = document.estimate()) {
+        if (DLPObjectContext *context = estimate->objectContext())
+            context->saveChanges();
+    }
+}
+
+} // namespace
 
 ZVBRDocumentEditPaymentsViewController::ZVBRDocumentEditPaymentsViewController(std::shared_ptr<ZVBRDocument> document)
     : m_document(std::move(document))
 {
     setIdentifier(QStringLiteral("Payments"));
+    setTitle(QStringLiteral("Payments"));
+    zvbrInitFromNIB(*this);
+}
+
+ZVBRDocumentEditPaymentsViewController::~ZVBRDocumentEditPaymentsViewController() = default;
+
+std::shared_ptr<ZVBRDocumentEditPaymentsViewController>
+ZVBRDocumentEditPaymentsViewController::initForDocument(const std::shared_ptr<ZVBRDocument> &document)
+{
+    return document ? std::make_shared<ZVBRDocumentEditPaymentsViewController>(document) : nullptr;
+}
+
+QLabel *ZVBRDocumentEditPaymentsViewController::dueDateLabel()
+{
+    return outlet<QLabel>(QStringLiteral("dueDateLabel"));
+}
+ZVBRDatePicker *ZVBRDocumentEditPaymentsViewController::dueDatePicker()
+{
+    return outlet<ZVBRDatePicker>(QStringLiteral("dueDatePicker"));
+}
+QTextEdit *ZVBRDocumentEditPaymentsViewController::termsTextView()
+{
+    return outlet<QTextEdit>(QStringLiteral("termsTextView"));
+}
+ZVBRContainerView *ZVBRDocumentEditPaymentsViewController::paymentInstallmentsContainerView()
+{
+    return outlet<ZVBRContainerView>(QStringLiteral("paymentInstallmentsContainerView"));
+}
+ZVBRContainerView *ZVBRDocumentEditPaymentsViewController::paymentAllocationsContainerView()
+{
+    return outlet<ZVBRContainerView>(QStringLiteral("paymentAllocationsContainerView"));
+}
+
+void ZVBRDocumentEditPaymentsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    dueDateLabel()->setText(QStringLiteral("%1:").arg(m_document->dueDateLabelDisplayString()));
+    connect(dueDatePicker(), &ZVBRDatePicker::action, this, [this] { dueDateDidChange(); });
+    showDueDate();
+    const bool hasPayments = m_document->isInvoice() || m_document->isSupplierOrder();
+    if (hasPayments) {
+        m_installments = ZVBRDocumentEditPaymentInstallmentsSubViewController::initForDocument(m_document);
+        m_allocations = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(m_document);
+        paymentInstallmentsContainerView()->setContentViewController(m_installments);
+        paymentAllocationsContainerView()->setContentViewController(m_allocations);
+    }
+    outlet<QWidget>(QStringLiteral("paymentsBox"))->setVisible(hasPayments);
+}
+
+void ZVBRDocumentEditPaymentsViewController::viewWillAppear()
+{
+    ViewController::viewWillAppear();
+    QTextEdit *terms = termsTextView();
+    const QString stored = m_document->terms();
+    if (!stored.isEmpty())
+        terms->setHtml(stored);
+    showDueDate();
+    const bool locked = m_document->isLocked();
+    QPalette palette = terms->palette();
+    palette.setColor(QPalette::Base, locked ? zvbrDayliteStandardLightGray() : QColor(Qt::white));
+    terms->setPalette(palette);
+    terms->setReadOnly(locked);
+    dueDatePicker()->setEnabled(!locked);
+}
+
+void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
+{
+    ViewController::viewDidDisappear();
+    if (m_document->isLocked())
+        return;
+    QTextEdit *terms = termsTextView();
+    // An emptied view removes the terms rather than storing an empty page.
+    m_document->setTerms(terms->toPlainText().trimmed().isEmpty() ? QString() : terms->toHtml());
+    saveDocumentContext(*m_document);
+}
+
+void ZVBRDocumentEditPaymentsViewController::showDueDate()
+{
+    const QDateTime due = m_document->dueDate();
+    dueDatePicker()->setDateValue(due.isValid() ? std::optional<QDate>(due.toLocalTime().date())
+                                                : std::nullopt);
+}
+
+void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
+{
+    const auto day = dueDatePicker()->dateValue();
+    QDateTime due;
+    if (day) {
+        // The day picked, at the time of day the due date had (midnight otherwise).
+        const QDateTime old = m_document->dueDate();
+        const QTime time = old.isValid() ? old.toLocalTime().time() : QTime(0, 0);
+        due = QDateTime(*day, time).toUTC();
+    }
+    m_document->setDueDate(due);
+    saveDocumentContext(*m_document);
+    // The picker shows what the document now holds: an emptied picker does not take the
+    // due date away (the document would only derive it again from its date).
+    showDueDate();
+    if (m_installments)
+        m_installments->viewWillAppear();
 }

@@ -6,6 +6,7 @@
 #include "ReferenceDate.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
+#include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
@@ -15,19 +16,17 @@
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentMethod.h"
+#include "ZVBRPopover.h"
 #include "ZVBRRetainerPayment.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -44,58 +43,6 @@ const QStringList ColumnTitles = {QString(),
                                   QStringLiteral("Outstanding"),
                                   QStringLiteral("Allocated")};
 const QString RetainerMethodTitle = QStringLiteral("Retainer");
-
-// The parties a payment may be recorded against, found as the user types.
-class ContactChooser : public QFrame
-{
-public:
-    ContactChooser(QWidget *anchor, std::function<void(const std::shared_ptr<DLPObject> &)> chosen)
-        : QFrame(anchor, Qt::Popup)
-        , m_chosen(std::move(chosen))
-    {
-        setFrameShape(QFrame::StyledPanel);
-        auto *layout = new QVBoxLayout(this);
-        m_search = new QLineEdit(this);
-        m_search->setPlaceholderText(QStringLiteral("Search people and organisations"));
-        m_list = new QListWidget(this);
-        layout->addWidget(m_search);
-        layout->addWidget(m_list);
-        resize(280, 260);
-        if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
-            for (const char *entity : {"Contact", "Organization"}) {
-                for (const auto &record :
-                     context->objectsForEntityNamed(QString::fromLatin1(entity)))
-                    m_records.append(record);
-            }
-        }
-        connect(m_search, &QLineEdit::textChanged, this, [this] { fill(); });
-        connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-            const auto record = m_records.value(item->data(Qt::UserRole).toInt());
-            close();
-            m_chosen(record);
-        });
-        fill();
-    }
-
-private:
-    void fill()
-    {
-        m_list->clear();
-        const QString text = m_search->text().trimmed();
-        for (int i = 0; i < m_records.size(); ++i) {
-            const QString name = m_records[i]->valueForKey(QStringLiteral("name")).toString();
-            if (!text.isEmpty() && !name.contains(text, Qt::CaseInsensitive))
-                continue;
-            auto *item = new QListWidgetItem(name, m_list);
-            item->setData(Qt::UserRole, i);
-        }
-    }
-
-    std::function<void(const std::shared_ptr<DLPObject> &)> m_chosen;
-    QLineEdit *m_search;
-    QListWidget *m_list;
-    QList<std::shared_ptr<DLPObject>> m_records;
-};
 
 } // namespace
 
@@ -316,14 +263,28 @@ void ZVBRPaymentEditViewController::currencyPopUpDidChange()
     refreshTableData();
 }
 
+ZVBRPopover *ZVBRPaymentEditViewController::popover() const
+{
+    return m_popover;
+}
+
 void ZVBRPaymentEditViewController::changeContactButtonAction()
 {
-    QPushButton *button = changeContactButton();
-    auto *chooser = new ContactChooser(
-        button, [this](const std::shared_ptr<DLPObject> &record) { popoverDidClose(record); });
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->move(button->mapToGlobal(QPoint(0, button->height())));
-    chooser->show();
+    if (m_popover)
+        m_popover->closePopover();
+    auto *popover = new ZVBRPopover(view());
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setTransient(true);
+    popover->setContentViewController(ZVBRContactSearchPopoverViewController::initForPopover(popover));
+    connect(popover, &ZVBRPopover::popoverDidClose, this, [this, popover] {
+        const auto content = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+            popover->contentViewController());
+        if (m_popover == popover)
+            m_popover = nullptr;
+        popoverDidClose(content ? content->selectedObject() : nullptr);
+    });
+    m_popover = popover;
+    popover->showRelativeToView(changeContactButton(), ZVBRPopover::BelowEdge);
 }
 
 void ZVBRPaymentEditViewController::popoverDidClose(

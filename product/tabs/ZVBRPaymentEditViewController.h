@@ -3,6 +3,7 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <memory>
 
 class DLPObject;
@@ -11,6 +12,7 @@ class QPushButton;
 class ZVBRDocument;
 class ZVBRPayment;
 class ZVBRPaymentAllocation;
+class ZVBRPopover;
 
 // The screen a payment is written in: party, date, method, currency, amount and the
 // documents it is allocated to. Every control writes through to the payment at once; when
@@ -44,8 +46,11 @@ public:
     // spread over the allocations. Clearing the amount of a payment that had one deletes the
     // payment, but only once the user confirms.
     void controlTextDidEndEditing() override;
+    // Opens the person and company search in a popover under the button.
     void changeContactButtonAction();
-    // The contact chooser closed; a chosen party becomes the payment's.
+    // The search popover while it is open.
+    ZVBRPopover *popover() const;
+    // The search popover closed; a chosen party becomes the payment's.
     void popoverDidClose(const std::shared_ptr<DLPObject> &selectedObject);
     // Ticks (true) or unticks the allocation of a row's document.
     void setAllocationActiveForRow(bool active, int row);
@@ -67,4 +72,5 @@ private:
     // Whether the payment had an amount when the editor opened: clearing it then asks first.
     bool m_hadAmount = false;
     bool m_deleted = false;
+    QPointer<ZVBRPopover> m_popover;
 };

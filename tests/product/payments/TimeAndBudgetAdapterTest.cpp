@@ -233,4 +233,23 @@ TEST_F(TimeAndBudgetAdapterTest, PreferenceGroupHoldsTheServiceMappingPanel)
     EXPECT_EQ(items[0]->childItems()[0]->title(), "Service Mappings");
 }
 
+TEST_F(TimeAndBudgetAdapterTest, RegistersItsDefaultsOnlyWithATimeAndBudgetThatTakesIt)
+{
+    const QString mode = QStringLiteral("IOTBProceedsMode");
+    const QVariantMap registration = MCUserDefaults::registrationForKey(mode);
+    EXPECT_EQ(registration.value(QStringLiteral("StorageType")), "Database");
+    EXPECT_EQ(defaults().intForKey(mode), 0) << "mapping by user until Time & Budget says";
+    EXPECT_FALSE(defaults().hasStoredValueForKey(mode));
+
+    // A Time & Budget that takes no connector never calls it: nothing is registered.
+    MCUserDefaults::resetRegistrations();
+    QObject deaf;
+    ClassRegistry &registry = ClassRegistry::shared();
+    const QString className = QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName);
+    registry.unregisterClass(className);
+    registry.registerClass(className, [&deaf]() -> QObject * { return &deaf; });
+    EXPECT_TRUE(ZVBRTimeAndBudgetAdapter::create());
+    EXPECT_TRUE(MCUserDefaults::registrationForKey(mode).isEmpty());
+}
+
 #include "TimeAndBudgetAdapterTest.moc"

@@ -6,7 +6,11 @@
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "MCUserDefaults.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
 
 void PartiesFixture::SetUp()
 {
@@ -50,6 +54,22 @@ void PartiesFixture::addCurrency(const char *code, const char *rate)
     currency->setActive(true);
     ASSERT_TRUE(currency->setRate(dec(rate))) << code;
     ASSERT_TRUE(currency->saveChanges()) << code;
+}
+
+std::shared_ptr<ZVBRDocument> PartiesFixture::personInvoice(const char *amount, const QString &name)
+{
+    auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(name);
+    save();
+    auto made = ZVBRDocument::initWithEstimate(estimate);
+    made->setDocumentTypeCode(ZVBRDocument::Invoice);
+    made->setBillingContact(db->person);
+    made->setCurrencyCode(QStringLiteral("AUD"));
+    auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
+    line->setTaxID(QVariant());
+    line->setSalePrice(dec(amount));
+    save();
+    return made;
 }
 
 std::shared_ptr<GWConnectorMap> PartiesFixture::addForeignRow(const QString &entityType, const QString &app)

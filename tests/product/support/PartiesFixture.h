@@ -13,6 +13,7 @@
 class DLPObjectContext;
 class GWConnectorMap;
 class MCUserDefaults;
+class ZVBRDocument;
 
 // The sample database signed in, the plug-in made over the source resources, the user's
 // locale English (Australia) with AUD as primary currency, and a fake clock.
@@ -27,6 +28,8 @@ protected:
     void save();
     // An active currency with a stored rate against AUD.
     void addCurrency(const char *code, const char *rate);
+    // A saved invoice for the sample person in AUD with one untaxed line of the amount.
+    std::shared_ptr<ZVBRDocument> personInvoice(const char *amount, const QString &name);
     // A connector-map row of this plug-in's application that is not a payment of any kind.
     std::shared_ptr<GWConnectorMap> addForeignRow(const QString &entityType, const QString &app = QStringLiteral("ZVBR"));
     // Lets the Time & Budget plug-in be found (or not).

@@ -9,6 +9,7 @@
 #include "GWProject.h"
 #include "ScriptedInteraction.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -16,6 +17,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentEditViewController.h"
 #include "ZVBRPaymentMethod.h"
+#include "ZVBRPopover.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRetainerPaymentEditViewController.h"
 
@@ -53,18 +55,7 @@ protected:
 
     std::shared_ptr<ZVBRDocument> invoice(const char *amount, const QString &name)
     {
-        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(name);
-        save();
-        auto made = ZVBRDocument::initWithEstimate(estimate);
-        made->setDocumentTypeCode(ZVBRDocument::Invoice);
-        made->setBillingContact(db->person);
-        made->setCurrencyCode(QStringLiteral("AUD"));
-        auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
-        line->setTaxID(QVariant());
-        line->setSalePrice(dec(amount));
-        save();
-        return made;
+        return personInvoice(amount, name);
     }
 
     std::shared_ptr<ZVBRPayment> paymentOf(const char *amount)
@@ -320,4 +311,41 @@ TEST_F(PaymentEditorsTest, RetainerEditorKeepsTheAmountAboveWhatIsDrawn)
     EXPECT_FALSE(ZVBRRetainerPayment::retainerPaymentWithID(id)) << "left at zero: deleted";
     EXPECT_FALSE(ZVBRRetainerPaymentEditViewController::initForContact(nullptr, nullptr));
     EXPECT_FALSE(ZVBRRetainerPaymentEditViewController::initForRetainerPayment(nullptr));
+}
+
+TEST_F(PaymentEditorsTest, ChangeLooksThePartyUpInThePersonAndCompanySearch)
+{
+    invoice("40", QStringLiteral("Kitchen"));
+    auto payment = ZVBRPayment::createPaymentForContact(db->organization, ZVBRPayment::Incoming);
+    payment->setPaymentAmount(dec("10"));
+    auto editor = editorFor(payment);
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> picked;
+        std::shared_ptr<DLPObject> party;
+        int documents;
+    } cases[] = {{"closed without a pick", nullptr, db->organization, 0},
+                 {"a person picked", db->person, db->person, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(editor->changeContactButton(), Qt::LeftButton);
+        ASSERT_TRUE(editor->popover());
+        EXPECT_TRUE(editor->popover()->isShown());
+        auto search = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+            editor->popover()->contentViewController());
+        ASSERT_TRUE(search);
+        if (c.picked)
+            search->quickSearchFieldControllerDidSelectObject(nullptr, c.picked);
+        else
+            editor->popover()->closePopover();
+        ScreenTest::runPostedEvents();
+        EXPECT_FALSE(editor->popover());
+        EXPECT_EQ(payment->contactStringReferenceIdentifier(), c.party->stringReferenceIdentifier());
+        EXPECT_EQ(editor->contactNameLabel()->text(),
+                  c.party->valueForKey(QStringLiteral("name")).toString());
+        EXPECT_EQ(editor->tableData().size(), c.documents);
+    }
+    script.pressButton(QStringLiteral("Delete"));
+    editor->view()->hide();
 }

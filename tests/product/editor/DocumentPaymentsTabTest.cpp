@@ -1,0 +1,610 @@
+#include "PartiesFixture.h"
+
+#include "Color+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "ReferenceDate.h"
+#include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
+#include "ZVBRDocumentEditPaymentsViewController.h"
+#include "ZVBRDocumentPaymentAllocationTableCellView.h"
+#include "ZVBRDocumentPaymentAllocationsSubViewController.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimeZone>
+#include <QToolButton>
+
+inline void PrintTo(const QDateTime &date, std::ostream *os)
+{
+    *os << (date.isValid() ? date.toString(Qt::ISODate).toStdString() : std::string("(no date)"));
+}
+
+namespace {
+
+using Tab = ZVBRDocumentEditPaymentsViewController;
+using Installments = ZVBRDocumentEditPaymentInstallmentsSubViewController;
+using Allocations = ZVBRDocumentPaymentAllocationsSubViewController;
+
+const QString DateColumn = QStringLiteral("date");
+const QString AmountColumn = QStringLiteral("amount");
+
+QDateTime at(int year, int month, int day)
+{
+    return QDateTime(QDate(year, month, day), QTime(9, 0), QTimeZone::utc());
+}
+
+class DocumentPaymentsTabTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        // The payment editor is stood in for: it records what it was asked to open and
+        // closes at once, as a user closing it without changes would.
+        ZVBRPayment::setEditorPresenter(
+            [this](const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> done) {
+                opened.append(payment);
+                if (done)
+                    done(1);
+            });
+    }
+
+    void TearDown() override
+    {
+        for (const auto &tab : tabs) {
+            if (tab->isViewLoaded())
+                tab->view()->hide();
+        }
+        tabs.clear();
+        for (const auto &pane : panes)
+            pane->view()->hide();
+        panes.clear();
+        opened.clear();
+        // Views let go of themselves on the next turn of the event loop, which must come
+        // while the database is still there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PartiesFixture::TearDown();
+    }
+
+    // An invoice for the person in AUD, created on 1 March 2026 and due on 31 March, with one
+    // untaxed line of the amount.
+    std::shared_ptr<ZVBRDocument> invoice(const char *amount)
+    {
+        auto made = personInvoice(amount, QStringLiteral("Kitchen"));
+        made->estimate()->setCreateDate(at(2026, 3, 1));
+        made->estimate()->setDueDate(at(2026, 3, 31));
+        save();
+        return made;
+    }
+
+    // An invalid date removes the estimate's date.
+    static void setDates(ZVBRDocument &document, const QDateTime &created, const QDateTime &due)
+    {
+        auto valueOf = [](const QDateTime &date) { return date.isValid() ? QVariant(date) : QVariant(); };
+        document.estimate()->setStoredValue(QStringLiteral("createDate"), valueOf(created));
+        document.estimate()->setStoredValue(QStringLiteral("dueDate"), valueOf(due));
+    }
+
+    std::shared_ptr<ZVBRPayment> paymentOf(const char *amount, const char *currency = "AUD")
+    {
+        auto made = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+        made->setCurrencyCode(QString::fromLatin1(currency));
+        made->setPaymentAmount(dec(amount));
+        return made;
+    }
+
+    std::shared_ptr<Tab> showTab(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        auto tab = Tab::initForDocument(document);
+        tab->view()->resize(900, 480);
+        tab->view()->show();
+        tabs.append(tab);
+        return tab;
+    }
+
+    // The instalments pane alone, shown (so its rows are read).
+    std::shared_ptr<Installments> showInstallments(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        auto pane = Installments::initForDocument(document);
+        pane->view()->show();
+        panes.append(pane);
+        return pane;
+    }
+
+    std::shared_ptr<Allocations> showAllocations(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        auto pane = Allocations::initForDocument(document);
+        pane->view()->show();
+        panes.append(pane);
+        return pane;
+    }
+
+    static QDateTime dateOfRow(const Installments &pane, int row)
+    {
+        return ReferenceDate::dateFromValue(pane.tableData().at(row).toMap().value(DateColumn));
+    }
+
+    static Decimal amountOfRow(const Installments &pane, int row)
+    {
+        return decimalFromVariant(pane.tableData().at(row).toMap().value(AmountColumn)).value_or(Decimal(-1));
+    }
+
+    static QStringList titles(const QMenu *menu)
+    {
+        QStringList list;
+        if (!menu)
+            return list;
+        for (const QAction *action : menu->actions())
+            list << action->text();
+        return list;
+    }
+
+    static QMenu *submenu(const QMenu *menu, const char *title)
+    {
+        for (const QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String(title))
+                return action->menu();
+        }
+        return nullptr;
+    }
+
+    static Decimal allocatedTo(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        Decimal sum;
+        for (const auto &allocation : document->paymentAllocations())
+            sum += allocation->allocatedAmount();
+        return sum;
+    }
+
+    QList<std::shared_ptr<ZVBRPayment>> opened;
+    QList<std::shared_ptr<Tab>> tabs;
+    QList<std::shared_ptr<ViewController>> panes;
+};
+
+} // namespace
+
+TEST_F(DocumentPaymentsTabTest, ANewInstalmentIsDueOnTheDueDateAndNeverAtTheEpoch)
+{
+    const QDateTime today = clock.now();
+    const struct
+    {
+        const char *name;
+        QDateTime created;
+        QDateTime due;
+        QDateTime expected;
+    } cases[] = {
+        {"due date", at(2026, 3, 1), at(2026, 3, 31), at(2026, 3, 31)},
+        {"no due date: the document's date and its validity", at(2026, 3, 1), QDateTime(),
+         QDateTime()},
+        {"neither date: today", QDateTime(), QDateTime(), today},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = invoice("1000");
+        setDates(*document, c.created, c.due);
+        save();
+        auto pane = showInstallments(document);
+        const Decimal finalBefore = pane->finalPayment();
+        pane->tableControlAction(Installments::AddSegment);
+        ASSERT_EQ(pane->tableData().size(), 1);
+        const QDateTime expected = c.expected.isValid() ? c.expected : document->dueDate();
+        ASSERT_TRUE(expected.isValid());
+        EXPECT_EQ(dateOfRow(*pane, 0).toSecsSinceEpoch(), expected.toSecsSinceEpoch());
+        EXPECT_GT(dateOfRow(*pane, 0).date().year(), 2001);
+        EXPECT_EQ(amountOfRow(*pane, 0), Decimal(0));
+        EXPECT_EQ(pane->tableData().at(0).toMap().value(QStringLiteral("comments")), QString());
+        EXPECT_EQ(pane->finalPayment(), finalBefore);
+        EXPECT_EQ(document->paymentPlanData().size(), 1) << "written at once";
+    }
+}
+
+TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas)
+{
+    const QDateTime created = at(2026, 3, 1);
+    const QDateTime due = at(2026, 3, 31);
+    const QDateTime inside = at(2026, 3, 15);
+    const QDateTime before = at(2026, 2, 1);
+    const QDateTime after = at(2026, 5, 1);
+    const struct
+    {
+        const char *name;
+        bool hasCreated;
+        bool hasDue;
+        QDateTime typed; // invalid: cleared
+        QDateTime stored;
+    } cases[] = {
+        {"inside", true, true, inside, inside},
+        {"before the creation", true, true, before, created},
+        {"after the due date", true, true, after, due},
+        {"cleared", true, true, QDateTime(), created},
+        {"no create date: early dates stay", false, true, before, before},
+        {"no create date: late ones still stop at the due date", false, true, after, due},
+        {"no create date: a cleared one keeps its date", false, true, QDateTime(), inside},
+        {"no dates at all: any date stays", false, false, after, after},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = invoice("1000");
+        document->setPaymentPlanData({QVariantMap {
+            {DateColumn, qint64(ReferenceDate::wholeSecondsFromDate(inside))},
+            {AmountColumn, toVariant(dec("100"))},
+            {QStringLiteral("comments"), QString()}}});
+        setDates(*document, c.hasCreated ? created : QDateTime(), c.hasDue ? due : QDateTime());
+        save();
+        auto pane = showInstallments(document);
+        pane->setObjectValue(c.typed.isValid() ? QVariant(c.typed) : QVariant(), DateColumn, 0);
+        EXPECT_EQ(dateOfRow(*pane, 0), c.stored);
+        EXPECT_EQ(ReferenceDate::dateFromValue(
+                      document->paymentPlanData().at(0).toMap().value(DateColumn)),
+                  c.stored)
+            << "stored in the document";
+    }
+
+    // Through the table as a user edits it: a day picked before the creation date.
+    auto document = invoice("1000");
+    auto pane = showInstallments(document);
+    pane->tableControlAction(Installments::AddSegment);
+    QAbstractItemModel *model = pane->tableView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), QDate(2026, 1, 20), Qt::EditRole));
+    EXPECT_EQ(dateOfRow(*pane, 0), created);
+
+    // The date cell is edited in a date picker that can be emptied: a cleared date.
+    pane->setObjectValue(QVariant(inside), DateColumn, 0);
+    QTableView *table = pane->tableView();
+    const QModelIndex cell = model->index(0, 0);
+    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(cell);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(table->viewport(), QStyleOptionViewItem(), cell));
+    auto *picker = qobject_cast<ZVBRDatePicker *>(editor.get());
+    ASSERT_TRUE(picker);
+    delegate->setEditorData(picker, cell);
+    EXPECT_EQ(picker->dateValue(), inside.date());
+    picker->setDateValue(std::nullopt);
+    delegate->setModelData(picker, model, cell);
+    EXPECT_EQ(dateOfRow(*pane, 0), created);
+}
+
+TEST_F(DocumentPaymentsTabTest, AnInstalmentTakesNoMoreThanTheFinalPaymentLeaves)
+{
+    const struct
+    {
+        const char *typed;
+        const char *stored;
+        const char *finalPayment;
+    } cases[] = {
+        {"800", "700", "$0.00"}, // limit 1000 - 400 + 100
+        {"50", "50", "$650.00"},
+        {"-20", "-20", "$720.00"},
+        {"$700.00", "700", "$0.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto document = invoice("1000");
+        auto pane = showInstallments(document);
+        pane->tableControlAction(Installments::AddSegment);
+        pane->tableControlAction(Installments::AddSegment);
+        pane->setObjectValue(toVariant(dec("300")), AmountColumn, 0);
+        pane->setObjectValue(toVariant(dec("100")), AmountColumn, 1);
+        QAbstractItemModel *model = pane->tableView()->model();
+        ASSERT_TRUE(model->setData(model->index(1, 1), QString::fromLatin1(c.typed), Qt::EditRole));
+        EXPECT_EQ(amountOfRow(*pane, 1), dec(c.stored));
+        EXPECT_EQ(pane->finalPaymentAmountTextField()->text(), c.finalPayment);
+        EXPECT_EQ(decimalFromVariant(document->paymentPlanData().at(1).toMap().value(AmountColumn)),
+                  dec(c.stored));
+    }
+
+    // Text that is no amount changes nothing.
+    auto document = invoice("1000");
+    auto pane = showInstallments(document);
+    pane->tableControlAction(Installments::AddSegment);
+    QAbstractItemModel *model = pane->tableView()->model();
+    EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("lots"), Qt::EditRole));
+    EXPECT_EQ(amountOfRow(*pane, 0), Decimal(0));
+}
+
+TEST_F(DocumentPaymentsTabTest, RemovingInstalmentsGivesTheirAmountBackToTheFinalPayment)
+{
+    auto document = invoice("1000");
+    auto pane = showInstallments(document);
+    for (int row = 0; row < 3; ++row) {
+        pane->tableControlAction(Installments::AddSegment);
+        pane->setObjectValue(toVariant(dec("100")), AmountColumn, row);
+    }
+    EXPECT_EQ(pane->finalPaymentAmountTextField()->text(), "$700.00");
+    pane->tableControlAction(Installments::RemoveSegment);
+    EXPECT_EQ(pane->tableData().size(), 3) << "nothing selected";
+    pane->tableView()->selectRow(1);
+    pane->tableControlAction(Installments::RemoveSegment);
+    EXPECT_EQ(pane->tableData().size(), 2);
+    EXPECT_EQ(document->paymentPlanData().size(), 2);
+    EXPECT_EQ(pane->finalPaymentAmountTextField()->text(), "$800.00");
+}
+
+TEST_F(DocumentPaymentsTabTest, ChangingTheDueDateReloadsTheInstalmentsAtOnce)
+{
+    auto document = invoice("1000");
+    auto tab = showTab(document);
+    auto pane = tab->installmentsViewController();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(tab->dueDateLabel()->text(), "Payment due date:");
+    pane->tableControlAction(Installments::AddSegment);
+    pane->tableControlAction(Installments::AddSegment);
+    pane->setObjectValue(QVariant(at(2026, 3, 10)), DateColumn, 1);
+    ASSERT_GT(dateOfRow(*pane, 0), dateOfRow(*pane, 1)) << "kept in edit order for now";
+
+    tab->dueDatePicker()->setDateValue(QDate(2026, 4, 30));
+    emit tab->dueDatePicker()->action(tab->dueDatePicker());
+    EXPECT_EQ(document->dueDate().date(), QDate(2026, 4, 30));
+    EXPECT_EQ(document->dueDate().time(), QTime(9, 0)) << "the time of day is kept";
+    EXPECT_EQ(pane->dueDateTextField()->text(), QLocale().toString(QDate(2026, 4, 30), QLocale::ShortFormat));
+    EXPECT_LT(dateOfRow(*pane, 0), dateOfRow(*pane, 1)) << "rows read back sorted by date";
+
+    // An emptied picker leaves the due date as it was and shows it again.
+    tab->dueDatePicker()->setDateValue(std::nullopt);
+    emit tab->dueDatePicker()->action(tab->dueDatePicker());
+    EXPECT_EQ(document->dueDate().date(), QDate(2026, 4, 30));
+    EXPECT_EQ(tab->dueDatePicker()->dateValue(), QDate(2026, 4, 30));
+}
+
+TEST_F(DocumentPaymentsTabTest, ALockedInvoiceKeepsItsTermsAndPlanButStillTakesPayments)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "open");
+        auto document = invoice("1000");
+        document->setTerms(QStringLiteral("<p>Net 30</p>"));
+        if (locked) {
+            auto pdf = context().create<GWFileStorage>(QStringLiteral("FileStorage"));
+            pdf->setRawData(QByteArrayLiteral("%PDF-1.4"));
+            document->estimate()->setEstimatePDF(pdf);
+        }
+        save();
+        ASSERT_EQ(document->isLocked(), locked);
+        auto tab = showTab(document);
+        QTextEdit *terms = tab->termsTextView();
+        EXPECT_EQ(terms->toPlainText(), "Net 30");
+        EXPECT_EQ(terms->isReadOnly(), locked);
+        EXPECT_EQ(terms->palette().color(QPalette::Base),
+                  locked ? zvbrDayliteStandardLightGray() : QColor(Qt::white));
+        EXPECT_EQ(tab->dueDatePicker()->isEnabled(), !locked);
+        EXPECT_EQ(tab->installmentsViewController()->tableView()->isEnabled(), !locked);
+        EXPECT_EQ(tab->installmentsViewController()->tableControl()->isEnabled(), !locked);
+        EXPECT_TRUE(tab->allocationsViewController()->addButton()->isEnabled());
+        EXPECT_TRUE(tab->allocationsViewController()->removeButton()->isEnabled());
+
+        terms->setPlainText(QStringLiteral("Net 14"));
+        tab->view()->hide();
+        EXPECT_TRUE(document->terms().contains(locked ? "Net 30" : "Net 14"))
+            << document->terms().toStdString();
+    }
+}
+
+TEST_F(DocumentPaymentsTabTest, OnlyInvoicesAndSupplierOrdersHavePlanAndPayments)
+{
+    auto quote = invoice("100");
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    auto tab = showTab(quote);
+    EXPECT_FALSE(tab->installmentsViewController());
+    EXPECT_FALSE(tab->allocationsViewController());
+    EXPECT_FALSE(tab->paymentInstallmentsContainerView()->isVisible());
+    EXPECT_TRUE(tab->dueDatePicker()->isVisible());
+    EXPECT_FALSE(Tab::initForDocument(nullptr));
+}
+
+TEST_F(DocumentPaymentsTabTest, OffersOnlyRetainersAndPaymentsInTheCurrencyWithSomethingLeft)
+{
+    addCurrency("USD", "0.65");
+    auto document = invoice("500");
+    auto other = invoice("40");
+
+    auto pane = showAllocations(document);
+    EXPECT_EQ(titles(pane->tableControlMenu()), QStringList({"New payment"}))
+        << "nothing to draw on yet";
+
+    auto retainer = [&](const char *amount, const char *currency) {
+        auto made = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+        made->setCurrencyCode(QString::fromLatin1(currency));
+        made->setPaymentAmount(dec(amount));
+        made->setDescriptionTextString(QStringLiteral("%1 %2").arg(currency, amount));
+        return made;
+    };
+    retainer("200", "AUD");
+    retainer("300", "USD");
+    auto used = retainer("60", "AUD");
+    used->addToPayments(paymentOf("60").get());
+
+    paymentOf("50");
+    paymentOf("70", "USD");
+    auto spent = paymentOf("40");
+    ZVBRPaymentAllocation::createAllocationForPayment(spent.get(), other)->setAllocatedAmount(dec("40"));
+
+    pane->refreshData();
+    QMenu *menu = pane->tableControlMenu();
+    EXPECT_EQ(titles(menu), QStringList({"New payment", "New payment from retainer",
+                                         "Allocate from existing payment"}));
+    EXPECT_EQ(titles(submenu(menu, "New payment from retainer")), QStringList({"AUD 200"}));
+    // A payment drawn from a retainer but allocated nowhere has its whole amount left.
+    EXPECT_EQ(titles(submenu(menu, "Allocate from existing payment")),
+              QStringList({"$60.00", "$50.00"}));
+}
+
+TEST_F(DocumentPaymentsTabTest, AllocatingFromAPaymentTakesTheSmallerOfItsRemainderAndTheBalance)
+{
+    const struct
+    {
+        const char *remainder;
+        const char *allocated;
+        const char *balance;
+    } cases[] = {
+        {"150", "100", "$0.00"},
+        {"60", "60", "$40.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.remainder);
+        auto document = invoice("100");
+        auto payment = paymentOf(c.remainder);
+        auto pane = showAllocations(document);
+        opened.clear();
+        QMenu *existing = submenu(pane->tableControlMenu(), "Allocate from existing payment");
+        ASSERT_TRUE(existing);
+        ASSERT_EQ(existing->actions().size(), 1);
+        existing->actions().first()->trigger();
+        EXPECT_EQ(allocatedTo(document), dec(c.allocated));
+        ASSERT_EQ(opened.size(), 1) << "the payment is opened";
+        EXPECT_EQ(opened.first()->paymentID(), payment->paymentID());
+        ASSERT_EQ(pane->tableData().size(), 1) << "read again when the editor closed";
+        EXPECT_EQ(pane->paymentTotalTextField()->text(), c.balance);
+        EXPECT_EQ(pane->cellViewForRow(0)->amountLabel()->text(),
+                  QStringLiteral("$%1.00").arg(c.allocated));
+        // The spent payment leaves the menu.
+        pane->refreshData();
+        EXPECT_EQ(submenu(pane->tableControlMenu(), "Allocate from existing payment") != nullptr,
+                  dec(c.remainder) > dec(c.allocated));
+        for (const auto &allocation : document->paymentAllocations())
+            allocation->deleteAllocation();
+        ZVBRPayment::paymentWithID(payment->paymentID())->deletePayment();
+    }
+}
+
+TEST_F(DocumentPaymentsTabTest, NewPaymentsAreRecordedForTheBalanceOrDrawnFromARetainer)
+{
+    auto document = invoice("100");
+    auto pane = showAllocations(document);
+    pane->tableControlMenu()->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first()->paymentAmount(), Decimal(100));
+    EXPECT_EQ(pane->tableData().size(), 1);
+    EXPECT_EQ(pane->paymentTotalTextField()->text(), "$0.00");
+
+    auto second = invoice("250");
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("100"));
+    auto secondPane = showAllocations(second);
+    QMenu *retainers = submenu(secondPane->tableControlMenu(), "New payment from retainer");
+    ASSERT_TRUE(retainers);
+    retainers->actions().first()->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last()->retainerPaymentID(), retainer->retainerPaymentID());
+    EXPECT_EQ(allocatedTo(second), Decimal(100));
+    EXPECT_EQ(secondPane->paymentTotalTextField()->text(), "$150.00");
+    EXPECT_FALSE(submenu(secondPane->tableControlMenu(), "New payment from retainer"))
+        << "the retainer is used up";
+
+    // Anything else stands for nothing.
+    secondPane->newPaymentForSender(Allocations::RepresentedObject());
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(DocumentPaymentsTabTest, RemovingTheLastAllocationAsksWhetherToKeepThePayment)
+{
+    const struct
+    {
+        const char *answer;
+        bool kept;
+    } cases[] = {{"Save", true}, {"Delete", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScriptedInteraction script;
+        auto document = invoice("100");
+        auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr);
+        const QVariant id = payment->paymentID();
+        auto pane = showAllocations(document);
+        ASSERT_EQ(pane->tableData().size(), 1);
+        pane->tableControlAction(Allocations::RemoveSegment);
+        EXPECT_EQ(pane->tableData().size(), 1) << "nothing selected, nothing removed";
+
+        script.pressButton(QString::fromLatin1(c.answer));
+        pane->selectRow(0);
+        EXPECT_EQ(pane->cellViewForRow(0)->backgroundStyle(),
+                  ZVBRDocumentPaymentAllocationTableCellView::Emphasized);
+        pane->tableControlAction(Allocations::RemoveSegment);
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts()[0].alert.messageText, "No payment allocations for payment");
+        EXPECT_TRUE(pane->tableData().isEmpty());
+        EXPECT_EQ(pane->paymentTotalTextField()->text(), "$100.00");
+        const auto stored = ZVBRPayment::paymentWithID(id);
+        EXPECT_EQ(stored != nullptr, c.kept);
+        if (stored) {
+            EXPECT_TRUE(stored->paymentAllocations().isEmpty());
+        }
+    }
+
+    // A payment still allocated elsewhere is kept without asking.
+    ScriptedInteraction quiet;
+    auto first = invoice("100");
+    auto second = invoice("100");
+    auto payment = paymentOf("150");
+    ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), first)->setAllocatedAmount(dec("100"));
+    ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), second)->setAllocatedAmount(dec("50"));
+    auto pane = showAllocations(first);
+    pane->selectRow(0);
+    pane->tableControlAction(Allocations::RemoveSegment);
+    EXPECT_TRUE(quiet.alerts().isEmpty());
+    EXPECT_EQ(allocatedTo(second), Decimal(50));
+}
+
+TEST_F(DocumentPaymentsTabTest, DoubleClickOpensTheSelectedPayment)
+{
+    auto document = invoice("300");
+    auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr);
+    auto pane = showAllocations(document);
+    pane->doubleClick();
+    EXPECT_TRUE(opened.isEmpty()) << "no row selected";
+    pane->selectRow(0);
+    pane->doubleClick();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first()->paymentID(), payment->paymentID());
+
+    // As the user does it: the row's cell lets the clicks through to the table.
+    pane->tableView()->clearSelection();
+    QWidget *viewport = pane->tableView()->viewport();
+    const QPoint row = pane->tableView()->visualRect(pane->tableView()->model()->index(0, 0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, row);
+    EXPECT_EQ(opened.size(), 2);
+
+    // The add segment pops its menu up.
+    pane->tableControlAction(Allocations::MenuSegment);
+    EXPECT_TRUE(pane->tableControlMenu()->isVisible());
+    pane->tableControlMenu()->hide();
+    EXPECT_EQ(opened.size(), 2) << "nothing recorded until an entry is chosen";
+}
+
+TEST_F(DocumentPaymentsTabTest, TabWithPlanAndPayments)
+{
+    auto document = invoice("1000");
+    auto tab = showTab(document);
+    auto plan = tab->installmentsViewController();
+    for (const char *amount : {"250", "250"}) {
+        plan->tableControlAction(Installments::AddSegment);
+        plan->setObjectValue(toVariant(dec(amount)), AmountColumn, int(plan->tableData().size()) - 1);
+    }
+    plan->setObjectValue(QVariant(at(2026, 3, 10)), DateColumn, 0);
+    plan->setObjectValue(QStringLiteral("Deposit"), QStringLiteral("comments"), 0);
+    ZVBRPaymentAllocation::createAllocationForPayment(paymentOf("250").get(), document)
+        ->setAllocatedAmount(dec("250"));
+    ZVBRPaymentAllocation::createAllocationForPayment(paymentOf("100").get(), document)
+        ->setAllocatedAmount(dec("100"));
+    tab->termsTextView()->setPlainText(QStringLiteral("Payment within 30 days of the invoice date."));
+    tab->allocationsViewController()->refreshData();
+    tab->allocationsViewController()->selectRow(0);
+    EXPECT_EQ(plan->finalPaymentAmountTextField()->text(), "$500.00");
+    EXPECT_EQ(tab->allocationsViewController()->paymentTotalTextField()->text(), "$650.00");
+    TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditPaymentsViewController"));
+}
