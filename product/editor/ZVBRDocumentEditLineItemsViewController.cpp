@@ -219,6 +219,10 @@ ZVBRDocumentEditLineItemsViewController::ZVBRDocumentEditLineItemsViewController
 
 ZVBRDocumentEditLineItemsViewController::~ZVBRDocumentEditLineItemsViewController()
 {
+    // The choosers call back into this tab: they must not outlive it.
+    for (const auto &chooser : {m_productChooser.lock(), m_setChooser.lock()})
+        if (chooser)
+            chooser->close();
     // The base class hides the view after this part is gone: the table and its header must
     // not read the rows or call back into this part then.
     if (m_tableView) {
@@ -229,13 +233,7 @@ ZVBRDocumentEditLineItemsViewController::~ZVBRDocumentEditLineItemsViewControlle
     if (m_currencyPopUp)
         m_currencyPopUp->disconnect(this);
     delete m_model;
-    // The choosers call back into this tab: they must not outlive it.
-    if (auto dialog = m_lastOpenedDialog.lock()) {
-        auto *products = dynamic_cast<ZVBRProductServiceSelectionDialogController *>(dialog.get());
-        auto *sets = dynamic_cast<ZVBRLineItemSetSelectionDialogController *>(dialog.get());
-        if ((products && products->handler() == this) || (sets && sets->handler() == this))
-            dialog->close();
-    }
+    m_model = nullptr;
 }
 
 // ---- Outlets
@@ -358,6 +356,10 @@ void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
     for (const QString &hidden : m_tableView->property("hiddenColumnIdentifiers").toStringList())
         if (const int column = columnIndex(hidden); column >= 0)
             m_tableView->horizontalHeader()->setSectionHidden(column, true);
+    QHeaderView *columns = m_tableView->horizontalHeader();
+    columns->setDefaultSectionSize(90);
+    if (const int name = columnIndex(QStringLiteral("name")); name >= 0)
+        columns->resizeSection(name, 220);
     restoreColumnLayout();
     setupHeaderMenu(m_tableView);
     QHeaderView *header = m_tableView->horizontalHeader();
@@ -478,7 +480,7 @@ void ZVBRDocumentEditLineItemsViewController::viewWillAppear()
 
 void ZVBRDocumentEditLineItemsViewController::refreshViewElements()
 {
-    if (!isViewLoaded())
+    if (!isViewLoaded() || !m_model)
         return;
     m_tableData = m_document ? m_document->lineItems() : QList<std::shared_ptr<ZVBRLineItem>>();
     m_model->reload();
@@ -789,6 +791,7 @@ void ZVBRDocumentEditLineItemsViewController::addProductLineItemAction()
     auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(
         this, supplierOrder ? QStringLiteral("isBought == YES") : QStringLiteral("isSold == YES"));
     opened(chooser);
+    m_productChooser = chooser;
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
     chooser->runWindow([self](qint64) {
         if (self)
@@ -824,6 +827,7 @@ void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()
 {
     auto chooser = ZVBRLineItemSetSelectionDialogController::initForHandler(this);
     opened(chooser);
+    m_setChooser = chooser;
     chooser->runWindow({});
 }
 

@@ -168,5 +168,6 @@ private:
     bool m_actionsMenuAttached = false;
     QMenu *m_headerMenu = nullptr;
     std::weak_ptr<ZVBRDialogController> m_lastOpenedDialog;
+    std::weak_ptr<ZVBRDialogController> m_productChooser, m_setChooser;
     bool m_restoringLayout = false;
 };

@@ -36,6 +36,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolButton>
 
@@ -90,6 +92,10 @@ protected:
     void SetUp() override
     {
         LineItemEditorFixture::SetUp();
+        // Column layouts live in the program's settings: kept apart from other test
+        // programs running at the same time.
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         clearLayouts();
         shown.clear();
         ZVBRDocument::setObjectPresenter([this](const std::shared_ptr<DLPObject> &record, bool inNewTab) {
@@ -102,6 +108,8 @@ protected:
         ZVBRDocument::setObjectPresenter({});
         ZVBRDocument::setRightsUsageConnector(nullptr);
         clearLayouts();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         LineItemEditorFixture::TearDown();
     }
     static void clearLayouts()
@@ -182,6 +190,7 @@ protected:
         return made;
     }
 
+    QTemporaryDir settingsDir;
     QList<std::shared_ptr<Tab>> tabs;
     QList<std::pair<std::shared_ptr<DLPObject>, bool>> shown;
 };
@@ -768,4 +777,44 @@ TEST_F(DocumentLineItemsTabTest, SupplierOrdersDialogRunsOnTheSalesOrder)
     EXPECT_EQ(dialog->salesOrder(), order);
     EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
     dialog->close();
+}
+
+// The choosers call back into the tab that opened them: they close with it.
+TEST_F(DocumentLineItemsTabTest, ChoosersCloseWithTheTab)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = std::make_shared<Tab>(document, std::weak_ptr<ZVBRDialogController>());
+    tab->view()->show();
+    actionTitled(tab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();
+    auto products = tab->lastOpenedDialog();
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    auto sets = tab->lastOpenedDialog();
+    ASSERT_TRUE(products && sets && products != sets);
+    EXPECT_TRUE(products->isRunning());
+    EXPECT_TRUE(sets->isRunning());
+    tab.reset();
+    EXPECT_FALSE(products->isRunning());
+    EXPECT_FALSE(sets->isRunning());
+}
+
+// Stock below zero has nothing to give: reserving or fulfilling what is available never
+// takes back a reservation or a delivery.
+TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
+{
+    enableStockControl(true);
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    stockedProduct(order, "-4");
+    auto orderLine = productLine(order, "5");
+    orderLine->setReservedQuantity(D("1"));
+    ASSERT_TRUE(save());
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
+    EXPECT_EQ(tab->tableData().first()->reservedQuantity(), D("1"));
+
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto invoiceLine = productLine(invoice, "5");
+    ASSERT_TRUE(invoiceLine->setFulfilledQuantity(D("2")));
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("2"));
 }
