@@ -228,6 +228,12 @@ void ZVBRDocument::setObjectPresenter(ObjectPresenter presenter)
     objectPresenter() = std::move(presenter);
 }
 
+void ZVBRDocument::showObject(const std::shared_ptr<DLPObject> &record, bool inNewTab)
+{
+    if (record && objectPresenter())
+        objectPresenter()(record, inNewTab);
+}
+
 void ZVBRDocument::setRightsUsageConnector(std::shared_ptr<ZVBRRightsUsageConnector> connector)
 {
     installedRightsUsageConnector() = std::move(connector);

@@ -91,6 +91,8 @@ public:
     // asks the active main window. Screens or tests may replace it; empty shows nothing.
     using ObjectPresenter = std::function<void(const std::shared_ptr<DLPObject> &record, bool inNewTab)>;
     static void setObjectPresenter(ObjectPresenter presenter);
+    // Shows the record through that presenter (nothing when none is installed).
+    static void showObject(const std::shared_ptr<DLPObject> &record, bool inNewTab);
     // The rights-usage sibling plug-in's bridge (nullptr: none installed).
     static void setRightsUsageConnector(std::shared_ptr<ZVBRRightsUsageConnector> connector);
     static std::shared_ptr<ZVBRRightsUsageConnector> rightsUsageConnector();

@@ -423,6 +423,7 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
         {QStringLiteral("serialNumberDisplayString"),
          [](const ZVBRLineItem &l) { return QVariant(l.serialNumberDisplayString()); }},
         {QStringLiteral("derivedActivityDate"), [](const ZVBRLineItem &l) { return QVariant(l.derivedActivityDate()); }},
+        {QStringLiteral("derivedActivityUser"), [](const ZVBRLineItem &l) { return KVC::wrap(l.derivedActivityUser()); }},
         {QStringLiteral("objectData"), [](const ZVBRLineItem &l) { return QVariant(l.objectData()); }},
         {QStringLiteral("lineItem"), [](const ZVBRLineItem &l) { return KVC::wrap(l.lineItem()); }},
         {QStringLiteral("taxID"), [](const ZVBRLineItem &l) { return l.taxID(); }},
@@ -464,6 +465,9 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
         {QStringLiteral("salePriceIncludingDiscountAndFreight"), &ZVBRLineItem::salePriceIncludingDiscountAndFreight},
         {QStringLiteral("directComparisionCurrencyRate"), &ZVBRLineItem::directComparisionCurrencyRate},
         {QStringLiteral("reverseComparisionCurrencyRate"), &ZVBRLineItem::reverseComparisionCurrencyRate},
+        {QStringLiteral("cachedCostOfGoodsCurrencyRate"), &ZVBRLineItem::cachedCostOfGoodsCurrencyRate},
+        {QStringLiteral("cachedSalesCurrencyRate"), &ZVBRLineItem::cachedSalesCurrencyRate},
+        {QStringLiteral("cachedFreightCurrencyRate"), &ZVBRLineItem::cachedFreightCurrencyRate},
     };
     if (const auto figure = figures.constFind(key); figure != figures.cend())
         return toVariant((line.*(*figure))());

@@ -1,12 +1,998 @@
 #include "ZVBRDocumentEditLineItemsViewController.h"
 
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWProject.h"
+#include "KeyValueCoding.h"
+#include "Logging.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditViewController.h"
+#include "ZVBRDocumentLineItemTableCellView.h"
+#include "ZVBRFeature.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemBulkEditViewController.h"
+#include "ZVBRLineItemCurrencyRateViewController.h"
+#include "ZVBRLineItemEditorSubViewController.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLineItemSet.h"
+#include "ZVBRLineItemSetSelectionDialogController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPluginBundle.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QTableView>
+#include <QToolButton>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+const QString PendingQuantity = QStringLiteral("pendingQuantity");
+const QString ReservedQuantity = QStringLiteral("reservedQuantity");
+const QString ActivityWorker = QStringLiteral("derivedActivityUser.contact.name");
+const QString ActivityDate = QStringLiteral("derivedActivityDate");
+const QString Markup = QStringLiteral("markup");
+const QString EffectiveMargin = QStringLiteral("effectiveMargin");
+const QString SalePrice = QStringLiteral("salePriceString");
+const QString CostRate = QStringLiteral("cachedCostOfGoodsCurrencyRate");
+const QString SalesRate = QStringLiteral("cachedSalesCurrencyRate");
+const QString CostOfGoods = QStringLiteral("costOfGoodsString");
+const QString Subtotal = QStringLiteral("subtotalString");
+const QString Discount = QStringLiteral("discountInDollarsString");
+const QString Freight = QStringLiteral("freightInSalesCurrencyString");
+const QString Total = QStringLiteral("totalString");
+const QString TaxTotal = QStringLiteral("taxTotalString");
+const QString TotalIncludingTaxes = QStringLiteral("totalIncludingTaxesString");
+
+const QString OwnerKey = QStringLiteral("owner");
+const QString RowsKey = QStringLiteral("rows");
+
+// Reads a drag payload: the table it came from and the rows it names; nullopt when garbled.
+struct DragPayload
+{
+    QString owner;
+    QList<int> rows;
+};
+
+std::optional<DragPayload> readPayload(const QMimeData *data)
+{
+    const QString type = QString::fromLatin1(ZVBRDocumentEditLineItemsViewController::DragType);
+    if (!data || !data->hasFormat(type))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(data->data(type), &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return std::nullopt;
+    const QJsonObject object = json.object();
+    if (!object.value(OwnerKey).isString() || !object.value(RowsKey).isArray())
+        return std::nullopt;
+    DragPayload payload;
+    payload.owner = object.value(OwnerKey).toString();
+    for (const QJsonValue &row : object.value(RowsKey).toArray()) {
+        if (!row.isDouble())
+            return std::nullopt;
+        const double value = row.toDouble();
+        if (value != double(qint64(value)) || value < 0 || value > double(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        payload.rows.append(int(value));
+    }
+    if (payload.rows.isEmpty())
+        return std::nullopt;
+    std::sort(payload.rows.begin(), payload.rows.end());
+    return payload;
+}
+
+bool isNumberColumn(const QString &identifier)
+{
+    static const QStringList texts{QStringLiteral("name"), QStringLiteral("idCode"), ActivityWorker,
+                                   ActivityDate};
+    return !texts.contains(identifier);
+}
+
+} // namespace
+
+// The line table's model: rows are the tab's lines, columns the key paths the tab kept.
+class ZVBRDocumentEditLineItemsViewController::TableModel : public QAbstractTableModel
+{
+public:
+    explicit TableModel(ZVBRDocumentEditLineItemsViewController *tab)
+        : QAbstractTableModel(tab)
+        , m_tab(tab)
+    { }
+
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void columnsWillChange() { beginResetModel(); }
+    void columnsDidChange() { endResetModel(); }
+    bool beginMove(int source, int destination)
+    {
+        return beginMoveRows(QModelIndex(), source, source, QModelIndex(), destination);
+    }
+    void endMove() { endMoveRows(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_tab->numberOfRowsInTableView();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_tab->m_columns.size());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_tab->m_columns.size())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return m_tab->m_columns.at(section).title;
+        return QVariant();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.column() >= m_tab->m_columns.size())
+            return QVariant();
+        const QString &identifier = m_tab->m_columns.at(index.column()).identifier;
+        if (role == Qt::DisplayRole)
+            return m_tab->tableViewDisplayText(identifier, index.row());
+        if (role == Qt::TextAlignmentRole && isNumberColumn(identifier))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        // Drops land between rows; the invalid index stands for "after the last row".
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    }
+    QStringList mimeTypes() const override { return {QString::fromLatin1(DragType)}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        QList<int> rows;
+        for (const QModelIndex &index : indexes)
+            if (index.isValid() && !rows.contains(index.row()))
+                rows.append(index.row());
+        return m_tab->writeRowsWithIndexes(rows);
+    }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) const override
+    {
+        return m_tab->validateDrop(data, dropRow(row, parent));
+    }
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int, const QModelIndex &parent) override
+    {
+        if (action == Qt::IgnoreAction)
+            return true;
+        return m_tab->acceptDrop(data, dropRow(row, parent));
+    }
+
+private:
+    // A drop onto a row goes before it; a drop below the last row goes to the end.
+    int dropRow(int row, const QModelIndex &parent) const
+    {
+        if (row >= 0)
+            return row;
+        if (parent.isValid())
+            return parent.row();
+        return rowCount();
+    }
+
+    ZVBRDocumentEditLineItemsViewController *m_tab;
+};
 
 ZVBRDocumentEditLineItemsViewController::ZVBRDocumentEditLineItemsViewController(
     std::shared_ptr<ZVBRDocument> document, std::weak_ptr<ZVBRDialogController> dialogController)
     : m_document(std::move(document))
     , m_dialogController(std::move(dialogController))
+    , m_dragOwner(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     setIdentifier(QStringLiteral("Line Items"));
+    setTitle(QStringLiteral("Line Items"));
+    zvbrInitFromNIB(*this);
+    if (m_document)
+        m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode());
+}
+
+ZVBRDocumentEditLineItemsViewController::~ZVBRDocumentEditLineItemsViewController()
+{
+    // The choosers call back into this tab: they must not outlive it.
+    for (const auto &chooser : {m_productChooser.lock(), m_setChooser.lock()})
+        if (chooser)
+            chooser->close();
+    // The base class hides the view after this part is gone: the table and its header must
+    // not read the rows or call back into this part then.
+    if (m_tableView) {
+        m_tableView->horizontalHeader()->disconnect(this);
+        m_tableView->disconnect(this);
+        m_tableView->setModel(nullptr);
+    }
+    if (m_currencyPopUp)
+        m_currencyPopUp->disconnect(this);
+    delete m_model;
+    m_model = nullptr;
+}
+
+// ---- Outlets
+
+QTableView *ZVBRDocumentEditLineItemsViewController::tableView()
+{
+    loadViewIfNeeded();
+    return m_tableView;
+}
+
+QToolButton *ZVBRDocumentEditLineItemsViewController::segment(int segment)
+{
+    loadViewIfNeeded();
+    return segment >= 0 && segment < m_segments.size() ? m_segments.at(segment).data() : nullptr;
+}
+
+QComboBox *ZVBRDocumentEditLineItemsViewController::currencyPopUp()
+{
+    loadViewIfNeeded();
+    return m_currencyPopUp;
+}
+
+QGroupBox *ZVBRDocumentEditLineItemsViewController::totalsBox()
+{
+    loadViewIfNeeded();
+    return m_totalsBox;
+}
+
+QGroupBox *ZVBRDocumentEditLineItemsViewController::profitabilityBox()
+{
+    loadViewIfNeeded();
+    return m_profitabilityBox;
+}
+
+QLabel *ZVBRDocumentEditLineItemsViewController::label(const QString &outletName)
+{
+    loadViewIfNeeded();
+    return optionalOutlet<QLabel>(outletName);
+}
+
+QStringList ZVBRDocumentEditLineItemsViewController::columnIdentifiers() const
+{
+    QStringList identifiers;
+    for (const Column &column : m_columns)
+        identifiers << column.identifier;
+    return identifiers;
+}
+
+QStringList ZVBRDocumentEditLineItemsViewController::visibleColumnIdentifiers()
+{
+    QStringList identifiers;
+    QHeaderView *header = tableView()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical) && logical < m_columns.size())
+            identifiers << m_columns.at(logical).identifier;
+    }
+    return identifiers;
+}
+
+QString ZVBRDocumentEditLineItemsViewController::autosaveName()
+{
+    const unsigned type = m_document ? m_document->documentTypeCode() : 0;
+    return QString::fromLatin1(AutosaveNameFormat).arg(type);
+}
+
+int ZVBRDocumentEditLineItemsViewController::columnIndex(const QString &identifier) const
+{
+    for (int column = 0; column < m_columns.size(); ++column)
+        if (m_columns.at(column).identifier == identifier)
+            return column;
+    return -1;
+}
+
+// ---- Loading and appearing
+
+void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_currencyPopUp = outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+    m_totalsBox = outlet<QGroupBox>(QStringLiteral("totalsBox"));
+    m_profitabilityBox = outlet<QGroupBox>(QStringLiteral("profitabilityBox"));
+    m_subtotalLabel = outlet<QLabel>(QStringLiteral("subtotalLabel"));
+    m_taxesLabel = outlet<QLabel>(QStringLiteral("taxesLabel"));
+    m_totalLabel = outlet<QLabel>(QStringLiteral("totalLabel"));
+    m_costOfGoodsLabel = outlet<QLabel>(QStringLiteral("costOfGoodsLabel"));
+    m_discountLabel = outlet<QLabel>(QStringLiteral("discountLabel"));
+    m_profitPercentageLabel = outlet<QLabel>(QStringLiteral("profitPercentageLabel"));
+    m_profitLabel = outlet<QLabel>(QStringLiteral("profitLabel"));
+    for (const char *name : {"addSegment", "removeSegment", "actionsSegment", "currencyRatesSegment"})
+        m_segments.append(outlet<QToolButton>(QString::fromLatin1(name)));
+    for (int index = 0; index < m_segments.size(); ++index)
+        connect(m_segments.at(index), &QToolButton::clicked, this, [this, index] { tableControlAction(index); });
+
+    // The form names the columns (key paths of a line) and their titles.
+    const QStringList identifiers = m_tableView->property("columnIdentifiers").toStringList();
+    const QStringList titles = m_tableView->property("columnTitles").toStringList();
+    for (int column = 0; column < identifiers.size(); ++column)
+        m_columns.append({identifiers.at(column), column < titles.size() ? titles.at(column) : identifiers.at(column)});
+
+    m_model = new TableModel(this);
+    m_tableView->setModel(m_model);
+    m_tableView->setDragEnabled(true);
+    m_tableView->setAcceptDrops(true);
+    m_tableView->viewport()->setAcceptDrops(true);
+    m_tableView->setDropIndicatorShown(true);
+    connect(m_tableView, &QTableView::doubleClicked, this, [this] { showLineItemEditView(); });
+
+    refreshViewElements();
+
+    m_currencyPopUp->clear();
+    for (const auto &currency : ZVBRCurrency::activeCurrencies())
+        m_currencyPopUp->addItem(currency->currencyCode(), currency->currencyCode());
+    connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
+
+    buildAddMenu();
+    buildActionsMenu();
+    removeColumns();
+    for (const QString &hidden : m_tableView->property("hiddenColumnIdentifiers").toStringList())
+        if (const int column = columnIndex(hidden); column >= 0)
+            m_tableView->horizontalHeader()->setSectionHidden(column, true);
+    QHeaderView *columns = m_tableView->horizontalHeader();
+    columns->setDefaultSectionSize(90);
+    if (const int name = columnIndex(QStringLiteral("name")); name >= 0)
+        columns->resizeSection(name, 220);
+    restoreColumnLayout();
+    setupHeaderMenu(m_tableView);
+    QHeaderView *header = m_tableView->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this] { saveColumnLayout(); });
+    connect(header, &QHeaderView::sectionMoved, this, [this] { saveColumnLayout(); });
+}
+
+void ZVBRDocumentEditLineItemsViewController::buildAddMenu()
+{
+    m_addMenu = new QMenu(m_tableView);
+    m_addMenu->addAction(QStringLiteral("Add existing product/service..."), this,
+                         [this] { addProductLineItemAction(); });
+    m_addMenu->addAction(QStringLiteral("Add custom product/service..."), this,
+                         [this] { addCustomProductLineItemAction(); });
+    if (!m_document || !m_document->isSupplierOrder()) {
+        m_addMenu->addSeparator();
+        m_addMenu->addAction(QStringLiteral("Add line items from saved set..."), this,
+                             [this] { addLineItemFromSetAction(); });
+    }
+}
+
+void ZVBRDocumentEditLineItemsViewController::buildActionsMenu()
+{
+    m_actionsMenu = new QMenu(m_tableView);
+    const unsigned type = m_document ? m_document->documentTypeCode() : 0;
+    const bool stockControl = ZVBRLocalHelper::stockControlEnabled();
+    const auto add = [this](const char *title, void (ZVBRDocumentEditLineItemsViewController::*action)()) {
+        m_actionsMenu->addAction(QString::fromLatin1(title), this, [this, action] { (this->*action)(); });
+    };
+    if (type == ZVBRDocument::Quote)
+        add("Set quote as won...", &ZVBRDocumentEditLineItemsViewController::quoteIsWonAction);
+    if (type == ZVBRDocument::Quote
+        && ZVBRFeature::currentUserHasFeatureWithID(QStringLiteral("ZVBR_OrderAcknowledgement")))
+        add("Acknowledge order...", &ZVBRDocumentEditLineItemsViewController::acknowledgeOrderAction);
+    if (type == ZVBRDocument::SalesOrder) {
+        add("Reserve available stock...", &ZVBRDocumentEditLineItemsViewController::reserveAvailableStockAction);
+        add("Create supplier order...", &ZVBRDocumentEditLineItemsViewController::createSupplierOrderAction);
+    }
+    if (type == ZVBRDocument::Invoice && stockControl) {
+        add("Fulfill all pending stock...", &ZVBRDocumentEditLineItemsViewController::fulfillAllStockAction);
+        add("Fulfill all available stock...", &ZVBRDocumentEditLineItemsViewController::fulfillAvailableStockAction);
+    }
+    if (type == ZVBRDocument::Invoice && ZVBRDocument::rightsUsageConnector())
+        add("Refresh additional usage fees...", &ZVBRDocumentEditLineItemsViewController::refreshAdditionalUsageFees);
+    if (type == ZVBRDocument::SupplierOrder)
+        add("Receive stock...", &ZVBRDocumentEditLineItemsViewController::receiveStockAction);
+    if (type != ZVBRDocument::SupplierOrder) {
+        if (!m_actionsMenu->isEmpty())
+            m_actionsMenu->addSeparator();
+        add("Save as line item set...", &ZVBRDocumentEditLineItemsViewController::saveAsLineItemSetAction);
+    }
+    m_actionsMenuAttached = !m_actionsMenu->isEmpty();
+}
+
+void ZVBRDocumentEditLineItemsViewController::removeColumn(const QString &identifier)
+{
+    const int column = columnIndex(identifier);
+    if (column < 0)
+        return;
+    m_model->columnsWillChange();
+    m_columns.removeAt(column);
+    m_model->columnsDidChange();
+}
+
+void ZVBRDocumentEditLineItemsViewController::removeColumns()
+{
+    const unsigned type = m_document ? m_document->documentTypeCode() : 0;
+    const bool stockControl = ZVBRLocalHelper::stockControlEnabled();
+    const bool supplierOrder = type == ZVBRDocument::SupplierOrder;
+    if (!(stockControl
+          && (type == ZVBRDocument::SalesOrder || type == ZVBRDocument::Invoice || supplierOrder)))
+        removeColumn(PendingQuantity);
+    if (!(stockControl && type == ZVBRDocument::SalesOrder))
+        removeColumn(ReservedQuantity);
+    if (type != ZVBRDocument::Invoice) {
+        removeColumn(ActivityWorker);
+        removeColumn(ActivityDate);
+    }
+    if (supplierOrder) {
+        for (const QString &identifier : {Markup, EffectiveMargin, SalePrice, CostRate, SalesRate})
+            removeColumn(identifier);
+        m_profitabilityBox->setHidden(true);
+    }
+    if (!ZVBRLocalHelper::currentUserCanViewCosts()) {
+        removeColumn(CostOfGoods);
+        m_profitabilityBox->setHidden(true);
+        if (supplierOrder) {
+            for (const QString &identifier : {Subtotal, Discount, Freight, Total, TaxTotal, TotalIncludingTaxes})
+                removeColumn(identifier);
+            m_totalsBox->setHidden(true);
+        } else {
+            removeColumn(Markup);
+            removeColumn(EffectiveMargin);
+        }
+    }
+}
+
+void ZVBRDocumentEditLineItemsViewController::viewWillAppear()
+{
+    ViewController::viewWillAppear();
+    if (!m_document)
+        return;
+    const QString code = m_document->currencyCode();
+    const int item = m_currencyPopUp->findData(code);
+    if (item >= 0)
+        m_currencyPopUp->setCurrentIndex(item);
+    m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
+    refreshViewElements();
+    const bool editable = !m_document->isLocked();
+    m_segments.at(AddSegment)->setEnabled(editable);
+    m_segments.at(RemoveSegment)->setEnabled(editable);
+    m_currencyPopUp->setEnabled(editable);
+    m_segments.at(ActionsSegment)->setEnabled(m_actionsMenuAttached);
+    m_segments.at(CurrencyRatesSegment)->setEnabled(true);
+}
+
+// ---- Rows and totals
+
+void ZVBRDocumentEditLineItemsViewController::refreshViewElements()
+{
+    if (!isViewLoaded() || !m_model)
+        return;
+    m_tableData = m_document ? m_document->lineItems() : QList<std::shared_ptr<ZVBRLineItem>>();
+    m_model->reload();
+    if (!m_document)
+        return;
+
+    const ZVBRNumberFormatter formatter
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode());
+    m_subtotalLabel->setText(formatter.stringFromNumber(m_document->subtotal()));
+    m_taxesLabel->setText(formatter.stringFromNumber(m_document->taxTotal()));
+    m_totalLabel->setText(formatter.stringFromNumber(m_document->total()));
+    if (m_profitabilityBox->isHidden())
+        return;
+    m_costOfGoodsLabel->setText(formatter.stringFromNumber(m_document->costOfGoodsTotal()));
+    m_discountLabel->setText(formatter.stringFromNumber(m_document->discountTotal()));
+    m_profitPercentageLabel->setText(
+        ZVBRLineItemEditorSubViewController::percentString(m_document->effectiveMargin()));
+    m_profitLabel->setText(formatter.stringFromNumber(m_document->profitTotal()));
+}
+
+QVariant ZVBRDocumentEditLineItemsViewController::tableViewObjectValue(const QString &columnIdentifier,
+                                                                        int row) const
+{
+    if (row < 0 || row >= m_tableData.size())
+        return QVariant();
+    return KVC::valueForKeyPath(KVC::wrap(m_tableData.at(row)), columnIdentifier);
+}
+
+QString ZVBRDocumentEditLineItemsViewController::tableViewDisplayText(const QString &columnIdentifier,
+                                                                       int row) const
+{
+    const QVariant value = tableViewObjectValue(columnIdentifier, row);
+    if (columnIdentifier == Markup || columnIdentifier == EffectiveMargin)
+        return ZVBRLineItemEditorSubViewController::percentString(decimalFromVariant(value));
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime date = value.toDateTime();
+        return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
+    }
+    if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString) {
+        if (columnIdentifier == CostRate || columnIdentifier == SalesRate)
+            return ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*number);
+        ZVBRNumberFormatter quantity;
+        quantity.setMinimumFractionDigits(0);
+        quantity.setMaximumFractionDigits(4);
+        return quantity.stringFromNumber(*number);
+    }
+    return value.toString();
+}
+
+// ---- Segmented control, currency, double click
+
+void ZVBRDocumentEditLineItemsViewController::tableControlAction(int segment)
+{
+    QToolButton *button = this->segment(segment);
+    if (!button || !button->isEnabled())
+        return;
+    QMenu *menu = segment == AddSegment ? m_addMenu : (segment == ActionsSegment ? actionsMenu() : nullptr);
+    if (menu) {
+        // Just below-right of the control's corner, like a pull-down.
+        const QPoint origin = button->mapToGlobal(QPoint(4, button->height() + 5));
+        menu->popup(origin, menu->actions().value(0));
+        return;
+    }
+    if (segment == RemoveSegment)
+        removeSelectedLines();
+    else if (segment == CurrencyRatesSegment)
+        showCurrenciesRateView();
+}
+
+QList<int> ZVBRDocumentEditLineItemsViewController::selectedRows()
+{
+    QList<int> rows;
+    if (!tableView()->selectionModel())
+        return rows;
+    for (const QModelIndex &index : m_tableView->selectionModel()->selectedRows())
+        if (index.row() < m_tableData.size())
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ZVBRDocumentEditLineItemsViewController::removeSelectedLines()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    for (int row : rows)
+        lines.append(m_tableData.at(row));
+    // A line that refuses (it moved stock) says why and stays.
+    for (const auto &line : lines)
+        line->deleteLineItem();
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::showLineItemEditView()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    if (rows.size() == 1) {
+        openLineEditor(m_tableData.at(rows.first()));
+        return;
+    }
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    for (int row : rows)
+        lines.append(m_tableData.at(row));
+    auto bulk = ZVBRLineItemBulkEditViewController::initWithLineItems(lines);
+    if (!bulk)
+        return;
+    QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    opened(zvbrShowAsDialogWithCompletion(bulk, [self](qint64 result) {
+        if (self && result != 0)
+            self->refreshViewElements();
+    }));
+}
+
+void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line)
+{
+    if (!line)
+        return;
+    QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    opened(zvbrShowAsDialogWithCompletion(ZVBRLineItemEditorViewController::initWithLineItem(line),
+                                          [self](qint64) {
+                                              if (self)
+                                                  self->refreshViewElements();
+                                          }));
+}
+
+void ZVBRDocumentEditLineItemsViewController::opened(const std::shared_ptr<ZVBRDialogController> &dialog)
+{
+    m_lastOpenedDialog = dialog;
+}
+
+void ZVBRDocumentEditLineItemsViewController::showCurrenciesRateView()
+{
+    if (!m_document)
+        return;
+    auto dialog = ZVBRDialogController::create(std::make_shared<ZVBRLineItemCurrencyRateViewController>(m_document));
+    opened(dialog);
+    QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    dialog->runWindow([self](qint64) {
+        if (self)
+            self->refreshViewElements();
+    });
+}
+
+void ZVBRDocumentEditLineItemsViewController::currencyPopUpDidChange()
+{
+    if (!m_document)
+        return;
+    const QString code = m_currencyPopUp->currentData().toString();
+    if (code.isEmpty())
+        return;
+    if (!m_document->setCurrencyCode(code)) {
+        // Refused (the document said why): the pop-up goes back to the currency it kept.
+        const int kept = m_currencyPopUp->findData(m_document->currencyCode());
+        if (kept >= 0)
+            m_currencyPopUp->setCurrentIndex(kept);
+    }
+    m_currencyFormatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode());
+    refreshViewElements();
+}
+
+// ---- Header menu and column layout
+
+void ZVBRDocumentEditLineItemsViewController::setupHeaderMenu(QTableView *table)
+{
+    if (!table)
+        return;
+    delete m_headerMenu;
+    m_headerMenu = new QMenu(table);
+    QHeaderView *header = table->horizontalHeader();
+    for (int column = 0; column < m_columns.size(); ++column) {
+        QAction *item = m_headerMenu->addAction(m_columns.at(column).title);
+        item->setCheckable(true);
+        item->setChecked(!header->isSectionHidden(column));
+        item->setData(m_columns.at(column).identifier);
+        connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
+    }
+    connect(m_headerMenu, &QMenu::aboutToShow, this, [this] { menuWillOpen(m_headerMenu); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint &position) {
+        m_headerMenu->popup(header->mapToGlobal(position));
+    });
+}
+
+void ZVBRDocumentEditLineItemsViewController::toggleColumn(QAction *item)
+{
+    if (!item || !m_tableView)
+        return;
+    const int column = columnIndex(item->data().toString());
+    if (column < 0)
+        return;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    const bool hide = !header->isSectionHidden(column);
+    header->setSectionHidden(column, hide);
+    item->setChecked(!hide);
+    if (!hide)
+        m_tableView->resizeColumnToContents(column);
+    saveColumnLayout();
+}
+
+void ZVBRDocumentEditLineItemsViewController::menuWillOpen(QMenu *menu)
+{
+    if (!menu || !m_tableView)
+        return;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    for (QAction *item : menu->actions()) {
+        const int column = columnIndex(item->data().toString());
+        if (column >= 0)
+            item->setChecked(!header->isSectionHidden(column));
+    }
+}
+
+// The layout is kept per column identifier, so a column the rules removed for this user or
+// these settings leaves the others' places intact.
+void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
+{
+    if (m_restoringLayout || !m_tableView)
+        return;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    QVariantMap layout;
+    for (int column = 0; column < m_columns.size(); ++column) {
+        layout.insert(m_columns.at(column).identifier,
+                      QVariantMap{{QStringLiteral("position"), header->visualIndex(column)},
+                                  {QStringLiteral("width"), header->sectionSize(column)},
+                                  {QStringLiteral("hidden"), header->isSectionHidden(column)}});
+    }
+    QSettings().setValue(autosaveName(), layout);
+}
+
+void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
+{
+    const QVariantMap layout = QSettings().value(autosaveName()).toMap();
+    if (layout.isEmpty())
+        return;
+    m_restoringLayout = true;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    QList<std::pair<int, int>> positions; // (saved position, column)
+    for (int column = 0; column < m_columns.size(); ++column) {
+        const QVariantMap entry = layout.value(m_columns.at(column).identifier).toMap();
+        if (entry.isEmpty())
+            continue;
+        header->setSectionHidden(column, entry.value(QStringLiteral("hidden")).toBool());
+        const int width = entry.value(QStringLiteral("width")).toInt();
+        if (width > 0)
+            header->resizeSection(column, width);
+        positions.append({entry.value(QStringLiteral("position")).toInt(), column});
+    }
+    std::sort(positions.begin(), positions.end());
+    for (int place = 0; place < positions.size(); ++place) {
+        const int column = positions.at(place).second;
+        header->moveSection(header->visualIndex(column), std::min(place, header->count() - 1));
+    }
+    m_restoringLayout = false;
+}
+
+// ---- Dragging
+
+QMimeData *ZVBRDocumentEditLineItemsViewController::writeRowsWithIndexes(const QList<int> &rows) const
+{
+    QJsonArray list;
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    for (int row : sorted)
+        list.append(row);
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(DragType),
+                  QJsonDocument(QJsonObject{{OwnerKey, m_dragOwner}, {RowsKey, list}}).toJson(QJsonDocument::Compact));
+    return data;
+}
+
+bool ZVBRDocumentEditLineItemsViewController::validateDrop(const QMimeData *data, int proposedRow) const
+{
+    const auto payload = readPayload(data);
+    if (!payload || payload->owner != m_dragOwner)
+        return false;
+    const int count = int(m_tableData.size());
+    return payload->rows.first() < count && proposedRow >= 0 && proposedRow <= count;
+}
+
+bool ZVBRDocumentEditLineItemsViewController::acceptDrop(const QMimeData *data, int row)
+{
+    if (!validateDrop(data, row))
+        return false;
+    // Only the first of the dragged rows moves.
+    const int source = readPayload(data)->rows.first();
+    // Onto itself or onto the row below it: the order stays.
+    if (row != source && row != source + 1) {
+        const bool moved = m_model->beginMove(source, row);
+        const auto line = m_tableData.takeAt(source);
+        m_tableData.insert(source < row ? row - 1 : row, line);
+        if (moved)
+            m_model->endMove();
+    }
+    for (int index = 0; index < m_tableData.size(); ++index)
+        m_tableData.at(index)->setLineItemOrder(index);
+    saveContext();
+    return true;
+}
+
+// ---- Adding lines
+
+void ZVBRDocumentEditLineItemsViewController::addProductLineItemAction()
+{
+    const bool supplierOrder = m_document && m_document->isSupplierOrder();
+    auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(
+        this, supplierOrder ? QStringLiteral("isBought == YES") : QStringLiteral("isSold == YES"));
+    opened(chooser);
+    m_productChooser = chooser;
+    QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    chooser->runWindow([self](qint64) {
+        if (self)
+            self->refreshViewElements();
+    });
+}
+
+QString ZVBRDocumentEditLineItemsViewController::zvbrProductServiceSelectionHandlerActionName() const
+{
+    return QStringLiteral("Add to line items...");
+}
+
+void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
+    const QList<std::shared_ptr<ZVBRProductService>> &products)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> made;
+    for (const auto &product : products)
+        if (auto line = ZVBRLineItem::createLineItemForDocument(m_document, product))
+            made.append(line);
+    refreshViewElements();
+    if (made.size() == 1)
+        openLineEditor(made.first());
+}
+
+void ZVBRDocumentEditLineItemsViewController::addCustomProductLineItemAction()
+{
+    auto line = ZVBRLineItem::createCustomLineItemForDocument(m_document, 2);
+    refreshViewElements();
+    openLineEditor(line);
+}
+
+void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()
+{
+    auto chooser = ZVBRLineItemSetSelectionDialogController::initForHandler(this);
+    opened(chooser);
+    m_setChooser = chooser;
+    chooser->runWindow({});
+}
+
+std::optional<QString> ZVBRDocumentEditLineItemsViewController::zvbrLineItemSetSelectionHandlerActionName() const
+{
+    return QStringLiteral("Add to line items...");
+}
+
+void ZVBRDocumentEditLineItemsViewController::zvbrHandleLineItemSetSelection(
+    const QList<std::shared_ptr<ZVBRLineItemSet>> &sets)
+{
+    for (const auto &set : sets)
+        if (set)
+            set->addLineItemSetToDocument(m_document);
+    refreshViewElements();
+}
+
+// ---- Actions
+
+void ZVBRDocumentEditLineItemsViewController::saveContext()
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    QString error;
+    if (context && !context->saveChanges(&error))
+        HLOG(QStringLiteral("error: %1").arg(error));
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocumentEditLineItemsViewController::inventoriedRows() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> rows;
+    for (const auto &line : m_tableData) {
+        const auto product = line->productService();
+        if (product && product->isInventoried())
+            rows.append(line);
+    }
+    return rows;
+}
+
+void ZVBRDocumentEditLineItemsViewController::quoteIsWonAction()
+{
+    if (!m_document)
+        return;
+    m_document->setStatusString(QStringLiteral("won"));
+    const auto opportunity = m_document->opportunity();
+    if (opportunity) {
+        const auto projects = opportunity->projects();
+        std::shared_ptr<DLPObject> project = projects.isEmpty() ? nullptr : projects.first();
+        if (!project)
+            project = zvbrCreateProject(*opportunity);
+        opportunity->setOpportunityStateType(GWOpportunity::Won);
+        saveContext();
+        ZVBRDocument::showObject(project, false);
+    } else {
+        saveContext();
+    }
+}
+
+void ZVBRDocumentEditLineItemsViewController::acknowledgeOrderAction()
+{
+    if (!m_document)
+        return;
+    const auto acknowledgement = ZVBRDocument::createDocumentWithType(ZVBRDocument::OrderAcknowledgement,
+                                                                      m_document->opportunity(), m_document);
+    // Nothing was made (the reason was shown): the quote is not acknowledged either.
+    if (!acknowledgement)
+        return;
+    m_document->setStatusString(QStringLiteral("acknowledged"));
+    saveContext();
+    const auto dialog = m_dialogController.lock();
+    if (!dialog)
+        return;
+    // The dialog drops the editor this tab belongs to: nothing of this tab is used after.
+    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(acknowledgement, dialog));
+}
+
+void ZVBRDocumentEditLineItemsViewController::reserveAvailableStockAction()
+{
+    for (const auto &line : inventoriedRows()) {
+        // Stock below zero has nothing to reserve; it must not take back a reservation.
+        const Decimal available = std::max(
+            Decimal(0), line->productService()->availableStockQuantityForWarehouseID(line->warehouseID()));
+        line->setReservedQuantity(line->reservedQuantity() + available);
+    }
+    saveContext();
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::createSupplierOrderAction()
+{
+    if (!m_document)
+        return;
+    auto dialog = std::make_shared<ZVBRSalesOrderLineItemsToSupplierOrdersDialog>(m_document);
+    opened(dialog);
+    dialog->runSheetInWindow(nullptr, {});
+}
+
+void ZVBRDocumentEditLineItemsViewController::fulfillAllStockAction()
+{
+    for (const auto &line : inventoriedRows())
+        line->setFulfilledQuantity(line->units());
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::fulfillAvailableStockAction()
+{
+    for (const auto &line : inventoriedRows()) {
+        Decimal available = line->productService()->availableStockQuantityForWarehouseID(line->warehouseID());
+        const QVariant parentID = line->parentSalesOrderLineItemID();
+        if (parentID.isValid() && !parentID.isNull())
+            if (const auto parent = ZVBRLineItem::initWithLineItemID(parentID))
+                available += parent->reservedQuantity();
+        // Stock below zero delivers nothing; it must not take back what was delivered.
+        available = std::max(Decimal(0), available);
+        if (line->pendingQuantity() >= available)
+            line->setFulfilledQuantity(line->fulfilledQuantity() + available);
+        else
+            line->setFulfilledQuantity(line->units());
+    }
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::refreshAdditionalUsageFees()
+{
+    if (!m_document)
+        return;
+    m_document->refreshAdditionalBURLineItems();
+    saveContext();
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::receiveStockAction()
+{
+    if (!m_document)
+        return;
+    if (!ZVBRLocalHelper::stockControlEnabled()) {
+        const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
+            QStringLiteral("Order receipt"), QStringLiteral("Has all stock ordered been received?"),
+            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}));
+        if (answer.buttonIndex() == 0)
+            m_document->setStatusString(QStringLiteral("received"));
+        else if (answer.buttonIndex() == 1)
+            m_document->setStatusString(QStringLiteral("partReceived"));
+        else
+            return;
+        saveContext();
+        return;
+    }
+    for (const auto &line : inventoriedRows())
+        line->setFulfilledQuantity(line->units());
+    m_document->setStatusString(QStringLiteral("received"));
+    saveContext();
+    refreshViewElements();
+}
+
+void ZVBRDocumentEditLineItemsViewController::saveAsLineItemSetAction()
+{
+    if (!m_document)
+        return;
+    Interaction::Alert alert = zvbrAlertWithTitle(
+        QStringLiteral("Vendamo"), QStringLiteral("Please enter a name for this line item set:"),
+        {zvbrLocalizeString(QStringLiteral("Save")), zvbrLocalizeString(QStringLiteral("Cancel"))});
+    alert.style = Interaction::AlertStyle::Informational;
+    zvbrSetTextFieldAccessory(alert, QStringLiteral("Untitled Line Item Set"));
+    const auto answer = zvbrRunAlert(alert);
+    if (answer.buttonIndex() != 0)
+        return;
+    ZVBRLineItemSet::createNewLineItemSetWithName(answer.text, m_document->lineItems());
 }

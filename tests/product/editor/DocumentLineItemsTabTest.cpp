@@ -1,0 +1,820 @@
+#include "LineItemEditorFixture.h"
+
+#include "DLPObject.h"
+#include "GWOpportunity.h"
+#include "Screenshots.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditLineItemsViewController.h"
+#include "ZVBRDocumentEditViewController.h"
+#include "ZVBRFeature.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemBulkEditViewController.h"
+#include "ZVBRLineItemCurrencyRateViewController.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLineItemSet.h"
+#include "ZVBRLineItemSetSelectionDialogController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRRightsUsageConnector.h"
+#include "GWContact.h"
+#include "GWProject.h"
+#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+using Tab = ZVBRDocumentEditLineItemsViewController;
+
+const char *typeName(unsigned type)
+{
+    switch (type) {
+    case ZVBRDocument::Quote: return "quote";
+    case ZVBRDocument::Invoice: return "invoice";
+    case ZVBRDocument::Proforma: return "proforma";
+    case ZVBRDocument::SalesOrder: return "sales order";
+    case ZVBRDocument::SupplierOrder: return "supplier order";
+    case ZVBRDocument::PackingSlip: return "packing slip";
+    case ZVBRDocument::OrderAcknowledgement: return "order acknowledgement";
+    }
+    return "?";
+}
+
+QStringList titlesOf(QMenu *menu)
+{
+    QStringList titles;
+    if (!menu)
+        return titles;
+    for (QAction *action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return titles;
+}
+
+QAction *actionTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+QMimeData *payload(const QByteArray &bytes)
+{
+    auto *data = new QMimeData;
+    data->setData(QString::fromLatin1(Tab::DragType), bytes);
+    return data;
+}
+
+} // namespace
+
+class DocumentLineItemsTabTest : public LineItemEditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        LineItemEditorFixture::SetUp();
+        // Column layouts live in the program's settings: kept apart from other test
+        // programs running at the same time.
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        clearLayouts();
+        shown.clear();
+        ZVBRDocument::setObjectPresenter([this](const std::shared_ptr<DLPObject> &record, bool inNewTab) {
+            shown.append({record, inNewTab});
+        });
+    }
+    void TearDown() override
+    {
+        tabs.clear();
+        ZVBRDocument::setObjectPresenter({});
+        ZVBRDocument::setRightsUsageConnector(nullptr);
+        clearLayouts();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        LineItemEditorFixture::TearDown();
+    }
+    static void clearLayouts()
+    {
+        QSettings settings;
+        for (unsigned type = 1; type <= 7; ++type)
+            settings.remove(QString::fromLatin1(Tab::AutosaveNameFormat).arg(type));
+    }
+
+    // The tab on the document, its view loaded and shown.
+    std::shared_ptr<Tab> openTab(const std::shared_ptr<ZVBRDocument> &document,
+                                 std::weak_ptr<ZVBRDialogController> dialog = {})
+    {
+        auto tab = std::make_shared<Tab>(document, dialog);
+        QWidget *view = tab->view();
+        EXPECT_TRUE(tab->loadError().isEmpty()) << tab->loadError().toStdString();
+        view->resize(980, 520);
+        view->show();
+        tabs.append(tab);
+        return tab;
+    }
+    std::shared_ptr<ZVBRDocument> quoteWithLines(const QStringList &names)
+    {
+        auto document = documentOfType(ZVBRDocument::Quote);
+        for (const QString &name : names)
+            customLine(document, "6", "10")->setName(name);
+        EXPECT_TRUE(save());
+        return document;
+    }
+    static QStringList rowNames(Tab &tab)
+    {
+        QStringList names;
+        for (int row = 0; row < tab.numberOfRowsInTableView(); ++row)
+            names << tab.tableViewDisplayText(QStringLiteral("name"), row);
+        return names;
+    }
+    static QStringList storedNames(ZVBRDocument &document)
+    {
+        QStringList names;
+        for (const auto &line : document.lineItems())
+            names << line->name();
+        return names;
+    }
+    static void select(Tab &tab, std::initializer_list<int> rows)
+    {
+        QTableView *table = tab.tableView();
+        table->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    template<class T>
+    static T *contentOf(const std::shared_ptr<ZVBRDialogController> &dialog)
+    {
+        return dialog ? dynamic_cast<T *>(dialog->contentViewController().get()) : nullptr;
+    }
+    void useFeature(const char *identifier, bool active)
+    {
+        ASSERT_TRUE(ZVBRFeature::featureForID(QString::fromLatin1(identifier))->setActive(active, db->user));
+    }
+    static QString money(const std::shared_ptr<ZVBRDocument> &document, const Decimal &amount)
+    {
+        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(document->currencyCode())
+            .stringFromNumber(amount);
+    }
+    static QString money(const std::shared_ptr<ZVBRDocument> &document, const char *amount)
+    {
+        return money(document, D(amount));
+    }
+    // An inventoried product with stock at the document's warehouse.
+    std::shared_ptr<ZVBRProductService> stockedProduct(const std::shared_ptr<ZVBRDocument> &document,
+                                                       const char *stock)
+    {
+        auto made = product();
+        made->setIsInventoried(true);
+        made->setStockForWarehouseID(document->warehouseID(), D(stock));
+        EXPECT_TRUE(save());
+        return made;
+    }
+
+    QTemporaryDir settingsDir;
+    QList<std::shared_ptr<Tab>> tabs;
+    QList<std::pair<std::shared_ptr<DLPObject>, bool>> shown;
+};
+
+// Which columns and boxes a document shows, by type, stock control and the cost right.
+TEST_F(DocumentLineItemsTabTest, ColumnsFollowTypeStockControlAndCostRight)
+{
+    struct Case
+    {
+        unsigned type;
+        bool stockControl;
+        bool canViewCosts;
+        QStringList present;
+        QStringList absent;
+        bool profitabilityShown;
+        bool totalsShown;
+    };
+    const QString pending = QStringLiteral("pendingQuantity"), reserved = QStringLiteral("reservedQuantity"),
+                  worker = QStringLiteral("derivedActivityUser.contact.name"),
+                  date = QStringLiteral("derivedActivityDate"), markup = QStringLiteral("markup"),
+                  margin = QStringLiteral("effectiveMargin"), price = QStringLiteral("salePriceString"),
+                  cost = QStringLiteral("costOfGoodsString"), subtotal = QStringLiteral("subtotalString"),
+                  total = QStringLiteral("totalIncludingTaxesString"),
+                  costRate = QStringLiteral("cachedCostOfGoodsCurrencyRate");
+    const QList<Case> cases{
+        {ZVBRDocument::Quote, true, true, {markup, margin, price, cost, subtotal, costRate}, {pending, reserved, worker, date}, true, true},
+        {ZVBRDocument::SalesOrder, true, true, {pending, reserved}, {worker, date}, true, true},
+        {ZVBRDocument::SalesOrder, false, true, {cost}, {pending, reserved}, true, true},
+        {ZVBRDocument::Invoice, true, true, {pending, worker, date}, {reserved}, true, true},
+        {ZVBRDocument::Invoice, false, true, {worker, date}, {pending, reserved}, true, true},
+        {ZVBRDocument::SupplierOrder, true, true, {pending, cost, subtotal, total}, {reserved, markup, margin, price, costRate}, false, true},
+        {ZVBRDocument::SupplierOrder, true, false, {pending}, {cost, subtotal, total, markup}, false, false},
+        {ZVBRDocument::Quote, false, false, {price, subtotal, total}, {cost, markup, margin}, false, true},
+        {ZVBRDocument::Invoice, true, false, {pending, price, subtotal}, {cost, markup, margin}, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << typeName(c.type) << ", stock control " << c.stockControl
+                                        << ", costs " << c.canViewCosts);
+        enableStockControl(c.stockControl);
+        restrictCosts(!c.canViewCosts);
+        auto tab = openTab(documentOfType(c.type));
+        const QStringList columns = tab->columnIdentifiers();
+        for (const QString &column : c.present)
+            EXPECT_TRUE(columns.contains(column)) << column.toStdString();
+        for (const QString &column : c.absent)
+            EXPECT_FALSE(columns.contains(column)) << column.toStdString();
+        EXPECT_EQ(!tab->profitabilityBox()->isHidden(), c.profitabilityShown);
+        EXPECT_EQ(!tab->totalsBox()->isHidden(), c.totalsShown);
+        EXPECT_EQ(tab->autosaveName(), QString::fromLatin1(Tab::AutosaveNameFormat).arg(c.type));
+    }
+}
+
+TEST_F(DocumentLineItemsTabTest, MenusOfferWhatTheTypeAndFeaturesAllow)
+{
+    struct Case
+    {
+        unsigned type;
+        bool stockControl;
+        bool acknowledgements;
+        bool rightsUsage;
+        QStringList actions; // empty: no Actions menu at all
+    };
+    const QString save = QStringLiteral("Save as line item set...");
+    const QString sep = QStringLiteral("-");
+    const QList<Case> cases{
+        {ZVBRDocument::Quote, false, false, false, {QStringLiteral("Set quote as won..."), sep, save}},
+        {ZVBRDocument::Quote, false, true, false,
+         {QStringLiteral("Set quote as won..."), QStringLiteral("Acknowledge order..."), sep, save}},
+        {ZVBRDocument::SalesOrder, true, true, true,
+         {QStringLiteral("Reserve available stock..."), QStringLiteral("Create supplier order..."), sep, save}},
+        {ZVBRDocument::Invoice, true, false, false,
+         {QStringLiteral("Fulfill all pending stock..."), QStringLiteral("Fulfill all available stock..."), sep, save}},
+        {ZVBRDocument::Invoice, false, false, true, {QStringLiteral("Refresh additional usage fees..."), sep, save}},
+        {ZVBRDocument::Invoice, false, false, false, {save}},
+        {ZVBRDocument::SupplierOrder, true, true, true, {QStringLiteral("Receive stock...")}},
+        {ZVBRDocument::Proforma, true, true, true, {save}},
+        {ZVBRDocument::PackingSlip, true, true, true, {save}},
+        {ZVBRDocument::OrderAcknowledgement, true, true, true, {save}},
+    };
+    struct NoUsage : ZVBRRightsUsageConnector
+    {
+        void duplicateUsageLicensesFromEstimate(const std::shared_ptr<GWEstimate> &,
+                                                const std::shared_ptr<GWEstimate> &) override
+        { }
+        std::optional<Decimal> baseUsageRateTotalForEstimate(const std::shared_ptr<GWEstimate> &) override
+        {
+            return std::nullopt;
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << typeName(c.type) << ", stock control " << c.stockControl
+                                        << ", acknowledgements " << c.acknowledgements << ", rights usage "
+                                        << c.rightsUsage);
+        enableStockControl(c.stockControl);
+        useFeature("ZVBR_OrderAcknowledgement", c.acknowledgements);
+        ZVBRDocument::setRightsUsageConnector(c.rightsUsage ? std::make_shared<NoUsage>() : nullptr);
+        auto tab = openTab(documentOfType(c.type));
+        EXPECT_EQ(titlesOf(tab->actionsMenu()), c.actions);
+        const QStringList adding = titlesOf(tab->addMenu());
+        if (c.type == ZVBRDocument::SupplierOrder)
+            EXPECT_EQ(adding, (QStringList{QStringLiteral("Add existing product/service..."),
+                                           QStringLiteral("Add custom product/service...")}));
+        else
+            EXPECT_EQ(adding.last(), QStringLiteral("Add line items from saved set..."));
+    }
+}
+
+TEST_F(DocumentLineItemsTabTest, EmptyDocumentShowsNoRowsAndZeroTotals)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = openTab(document);
+    EXPECT_EQ(tab->tableView()->model()->rowCount(), 0);
+    for (const char *label : {"subtotalLabel", "taxesLabel", "totalLabel", "costOfGoodsLabel", "profitLabel"})
+        EXPECT_EQ(tab->label(QString::fromLatin1(label))->text(), money(document, "0")) << label;
+    EXPECT_EQ(tab->label(QStringLiteral("profitPercentageLabel"))->text(), QString()) << "no margin without sales";
+}
+
+TEST_F(DocumentLineItemsTabTest, RowsAndTotalsShowTheDocument)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    customLine(document, "6", "10", "2")->setName(QStringLiteral("Cable"));
+    customLine(document, "30", "40", "1")->setName(QStringLiteral("Router"));
+    ASSERT_TRUE(save());
+    auto tab = openTab(document);
+
+    EXPECT_EQ(rowNames(*tab), (QStringList{QStringLiteral("Cable"), QStringLiteral("Router")}));
+    EXPECT_EQ(tab->tableViewDisplayText(QStringLiteral("salePriceString"), 0), document->lineItems().at(0)->salePriceString());
+    EXPECT_EQ(tab->tableViewDisplayText(QStringLiteral("markup"), 0), QStringLiteral("66.67 %"));
+    EXPECT_FALSE(tab->tableViewObjectValue(QStringLiteral("name"), 2).isValid()) << "past the last row";
+    EXPECT_EQ(tab->label(QStringLiteral("subtotalLabel"))->text(), money(document, "60"));
+    EXPECT_EQ(tab->label(QStringLiteral("costOfGoodsLabel"))->text(), money(document, "42"));
+    EXPECT_EQ(tab->label(QStringLiteral("profitLabel"))->text(), money(document, "18"));
+    EXPECT_EQ(tab->label(QStringLiteral("profitPercentageLabel"))->text(), QStringLiteral("30 %"));
+    EXPECT_EQ(tab->label(QStringLiteral("totalLabel"))->text(), money(document, document->total()));
+    TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
+}
+
+TEST_F(DocumentLineItemsTabTest, LockedDocumentKeepsOnlyActionsAndRatesEnabled)
+{
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        auto document = quoteWithLines({QStringLiteral("A")});
+        if (locked)
+            lock(*document);
+        auto tab = openTab(document);
+        EXPECT_EQ(tab->segment(Tab::AddSegment)->isEnabled(), !locked);
+        EXPECT_EQ(tab->segment(Tab::RemoveSegment)->isEnabled(), !locked);
+        EXPECT_EQ(tab->currencyPopUp()->isEnabled(), !locked);
+        EXPECT_TRUE(tab->segment(Tab::ActionsSegment)->isEnabled());
+        EXPECT_TRUE(tab->segment(Tab::CurrencyRatesSegment)->isEnabled());
+        if (locked) {
+            select(*tab, {0});
+            tab->tableControlAction(Tab::RemoveSegment);
+            EXPECT_EQ(document->lineItems().size(), 1) << "a disabled segment removes nothing";
+            TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController-locked"));
+        }
+    }
+}
+
+TEST_F(DocumentLineItemsTabTest, ProductsFromTheChooserBecomeLines)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = openTab(document);
+    EXPECT_EQ(tab->zvbrProductServiceSelectionHandlerActionName(), QStringLiteral("Add to line items..."));
+    EXPECT_TRUE(tab->zvbrProductServiceSelectionHandlerAllowsMultipleSelections());
+    EXPECT_FALSE(tab->zvbrProductServiceSelectionHandlerClosesOnSelection());
+
+    actionTitled(tab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();
+    auto *chooser = dynamic_cast<ZVBRProductServiceSelectionDialogController *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->handler(), tab.get());
+    EXPECT_EQ(chooser->predicateString(), QStringLiteral("isSold == YES"));
+    chooser->close();
+
+    tab->zvbrHandleProductSelection({product(), product()});
+    EXPECT_EQ(tab->numberOfRowsInTableView(), 2);
+    EXPECT_FALSE(contentOf<ZVBRLineItemEditorViewController>(tab->lastOpenedDialog()))
+        << "two new lines open no editor";
+
+    tab->zvbrHandleProductSelection({product()});
+    ASSERT_EQ(tab->numberOfRowsInTableView(), 3);
+    auto *editor = contentOf<ZVBRLineItemEditorViewController>(tab->lastOpenedDialog());
+    ASSERT_TRUE(editor) << "one new line opens in the editor";
+    EXPECT_EQ(editor->lineItem()->lineItemID(), tab->tableData().at(2)->lineItemID());
+    tab->lastOpenedDialog()->close();
+
+    auto supplierTab = openTab(documentOfType(ZVBRDocument::SupplierOrder));
+    actionTitled(supplierTab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();
+    chooser = dynamic_cast<ZVBRProductServiceSelectionDialogController *>(supplierTab->lastOpenedDialog().get());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->predicateString(), QStringLiteral("isBought == YES"));
+    chooser->close();
+}
+
+TEST_F(DocumentLineItemsTabTest, CustomLineIsMadeAtOnceAndKeptWhenTheEditorCloses)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = openTab(document);
+    actionTitled(tab->addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
+    ASSERT_EQ(tab->numberOfRowsInTableView(), 1);
+    const auto line = tab->tableData().first();
+    EXPECT_EQ(line->typeCode(), 2);
+    EXPECT_FALSE(line->productService());
+    auto dialog = tab->lastOpenedDialog();
+    ASSERT_TRUE(contentOf<ZVBRLineItemEditorViewController>(dialog));
+    contentOf<ZVBRLineItemEditorViewController>(dialog)->lineItem()->setName(QStringLiteral("Labour"));
+    dialog->closeWithResult(0);
+    EXPECT_EQ(rowNames(*tab), QStringList{QStringLiteral("Labour")}) << "closing refreshes and keeps the line";
+}
+
+TEST_F(DocumentLineItemsTabTest, SavedSetsAreAddedInOrder)
+{
+    auto source = quoteWithLines({QStringLiteral("A"), QStringLiteral("B")});
+    auto first = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("First"), source->lineItems());
+    auto other = quoteWithLines({QStringLiteral("C")});
+    auto second = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Second"), other->lineItems());
+    ASSERT_TRUE(first && second);
+
+    auto document = documentOfType(ZVBRDocument::Invoice);
+    auto tab = openTab(document);
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    auto *chooser = dynamic_cast<ZVBRLineItemSetSelectionDialogController *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->handler(), tab.get());
+    EXPECT_EQ(tab->zvbrLineItemSetSelectionHandlerActionName(), QStringLiteral("Add to line items..."));
+    EXPECT_EQ(tab->zvbrLineItemSetSelectionHandlerClosesOnSelection(), true);
+    chooser->close();
+
+    tab->zvbrHandleLineItemSetSelection({second, first});
+    EXPECT_EQ(rowNames(*tab), (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(DocumentLineItemsTabTest, RemoveDeletesEverySelectedLine)
+{
+    auto document = quoteWithLines({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto tab = openTab(document);
+    tab->tableControlAction(Tab::RemoveSegment);
+    EXPECT_EQ(storedNames(*document).size(), 3) << "no selection removes nothing";
+
+    select(*tab, {0, 2});
+    tab->tableControlAction(Tab::RemoveSegment);
+    EXPECT_EQ(storedNames(*document), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(rowNames(*tab), QStringList{QStringLiteral("B")});
+}
+
+TEST_F(DocumentLineItemsTabTest, RemoveKeepsALineThatMovedStock)
+{
+    enableStockControl(true);
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto stocked = stockedProduct(invoice, "10");
+    auto delivered = ZVBRLineItem::createLineItemForDocument(invoice, stocked);
+    delivered->setUnits(D("2"));
+    ASSERT_TRUE(delivered->setFulfilledQuantity(D("2")));
+    customLine(invoice, "1", "2")->setName(QStringLiteral("Plain"));
+    ASSERT_TRUE(save());
+    auto tab = openTab(invoice);
+    select(*tab, {0, 1});
+    interaction->acknowledge();
+    tab->tableControlAction(Tab::RemoveSegment);
+    ASSERT_EQ(tab->numberOfRowsInTableView(), 1) << "the delivered line refused and stays";
+    EXPECT_EQ(tab->tableData().first()->lineItemID(), delivered->lineItemID());
+    EXPECT_EQ(interaction->alerts().size(), 1);
+}
+
+// Dragging: the first dragged row moves to the drop row; the order numbers follow the table.
+TEST_F(DocumentLineItemsTabTest, DraggingMovesTheFirstDraggedRow)
+{
+    struct Case
+    {
+        QList<int> dragged;
+        int dropRow;
+        QStringList order;
+    };
+    const QList<Case> cases{
+        {{0}, 2, {"B", "A", "C", "D"}},
+        {{2}, 0, {"C", "A", "B", "D"}},
+        {{0}, 4, {"B", "C", "D", "A"}},
+        {{1}, 2, {"A", "B", "C", "D"}}, // onto the row below: unchanged
+        {{1}, 1, {"A", "B", "C", "D"}},
+        {{2, 0}, 3, {"B", "C", "A", "D"}}, // only the first (lowest) row moves
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag " << c.dragged.first() << " to " << c.dropRow);
+        auto document = quoteWithLines({"A", "B", "C", "D"});
+        auto tab = openTab(document);
+        std::unique_ptr<QMimeData> data(tab->writeRowsWithIndexes(c.dragged));
+        EXPECT_TRUE(tab->validateDrop(data.get(), c.dropRow));
+        EXPECT_TRUE(tab->acceptDrop(data.get(), c.dropRow));
+        EXPECT_EQ(rowNames(*tab), c.order);
+        EXPECT_EQ(storedNames(*document), c.order) << "stored in the new order";
+        const auto lines = document->lineItems();
+        for (int index = 0; index < lines.size(); ++index)
+            EXPECT_EQ(lines.at(index)->lineItemOrder(), index);
+    }
+}
+
+// Drops of other tables' rows, garbled payloads and rows out of range are refused, and
+// change nothing.
+TEST_F(DocumentLineItemsTabTest, DropsThatDoNotNameThisTablesRowsAreRefused)
+{
+    auto document = quoteWithLines({"A", "B", "C"});
+    auto tab = openTab(document);
+    auto otherTab = openTab(quoteWithLines({"X", "Y", "Z", "W", "V"}));
+
+    struct Case
+    {
+        const char *what;
+        std::function<QMimeData *()> make;
+        int dropRow;
+    };
+    const QList<Case> cases{
+        {"another table's rows", [&] { return otherTab->writeRowsWithIndexes({0}); }, 1},
+        {"another table's row this one lacks", [&] { return otherTab->writeRowsWithIndexes({4}); }, 0},
+        {"no payload", [] { return new QMimeData; }, 1},
+        {"not JSON", [] { return payload("\x04\x0b streamtyped"); }, 1},
+        {"rows not a list", [&] {
+             return payload(QByteArrayLiteral("{\"owner\":\"x\",\"rows\":3}"));
+         }, 1},
+        {"a source past the last row", [&] {
+             std::unique_ptr<QMimeData> own(tab->writeRowsWithIndexes({0}));
+             QByteArray bytes = own->data(QString::fromLatin1(Tab::DragType));
+             bytes.replace("[0]", "[7]");
+             return payload(bytes);
+         }, 1},
+        {"a negative source", [&] {
+             std::unique_ptr<QMimeData> own(tab->writeRowsWithIndexes({0}));
+             QByteArray bytes = own->data(QString::fromLatin1(Tab::DragType));
+             bytes.replace("[0]", "[-1]");
+             return payload(bytes);
+         }, 1},
+        {"an empty row list", [&] { return tab->writeRowsWithIndexes({}); }, 1},
+        {"a drop row past the end", [&] { return tab->writeRowsWithIndexes({0}); }, 4},
+        {"a negative drop row", [&] { return tab->writeRowsWithIndexes({1}); }, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QMimeData> data(c.make());
+        EXPECT_FALSE(tab->validateDrop(data.get(), c.dropRow));
+        EXPECT_FALSE(tab->acceptDrop(data.get(), c.dropRow));
+        EXPECT_EQ(rowNames(*tab), (QStringList{"A", "B", "C"}));
+    }
+
+    // Through the table's model, as the view drops: refused there too; a drop below the
+    // last row (row -1, no parent) moves to the end.
+    QAbstractItemModel *model = tab->tableView()->model();
+    std::unique_ptr<QMimeData> foreign(otherTab->writeRowsWithIndexes({0}));
+    EXPECT_FALSE(model->canDropMimeData(foreign.get(), Qt::MoveAction, 1, 0, {}));
+    EXPECT_FALSE(model->dropMimeData(foreign.get(), Qt::MoveAction, 1, 0, {}));
+    std::unique_ptr<QMimeData> own(model->mimeData({model->index(0, 0), model->index(0, 1)}));
+    EXPECT_TRUE(model->canDropMimeData(own.get(), Qt::MoveAction, -1, -1, {}));
+    EXPECT_TRUE(model->dropMimeData(own.get(), Qt::MoveAction, -1, -1, {}));
+    EXPECT_EQ(rowNames(*tab), (QStringList{"B", "C", "A"}));
+}
+
+TEST_F(DocumentLineItemsTabTest, CurrencyChangeIsAppliedOrRefused)
+{
+    useRate("USD", "0.7");
+    for (bool allocated : {false, true}) {
+        SCOPED_TRACE(allocated ? "payments allocated" : "no payments");
+        auto document = documentOfType(ZVBRDocument::Invoice);
+        customLine(document, "6", "10");
+        const QString before = document->currencyCode();
+        ASSERT_NE(before, QStringLiteral("USD"));
+        if (allocated) {
+            auto payment = ZVBRPayment::createPaymentForContact(std::static_pointer_cast<DLPObject>(db->person), ZVBRPayment::Incoming);
+            ASSERT_TRUE(payment);
+            ASSERT_TRUE(ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document));
+            interaction->acknowledge();
+        }
+        auto tab = openTab(document);
+        QComboBox *popUp = tab->currencyPopUp();
+        EXPECT_EQ(popUp->currentText(), before);
+        choose(popUp, QStringLiteral("USD"));
+        const QString expected = allocated ? before : QStringLiteral("USD");
+        EXPECT_EQ(document->currencyCode(), expected);
+        EXPECT_EQ(popUp->currentText(), expected) << "the pop-up shows the document's currency";
+        // 10 in the old currency; at 0.7 to the primary currency, 7 in US dollars.
+        EXPECT_EQ(tab->label(QStringLiteral("subtotalLabel"))->text(), money(document, allocated ? "10" : "7"));
+        EXPECT_EQ(interaction->alerts().size(), allocated ? 1 : 0);
+        interaction = std::make_unique<ScriptedInteraction>();
+    }
+}
+
+TEST_F(DocumentLineItemsTabTest, HeaderMenuTogglesColumnsAndTheLayoutIsKeptPerType)
+{
+    auto tab = openTab(quoteWithLines({"A"}));
+    QMenu *menu = tab->headerMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), tab->columnIdentifiers().size()) << "one entry per column";
+    QAction *markup = actionTitled(menu, QStringLiteral("Markup"));
+    ASSERT_TRUE(markup);
+    EXPECT_TRUE(markup->isChecked());
+    EXPECT_FALSE(actionTitled(menu, QStringLiteral("Cost Rate"))->isChecked()) << "hidden at first";
+
+    markup->trigger();
+    EXPECT_FALSE(tab->visibleColumnIdentifiers().contains(QStringLiteral("markup")));
+    EXPECT_FALSE(markup->isChecked());
+    actionTitled(menu, QStringLiteral("Cost Rate"))->trigger();
+    EXPECT_TRUE(tab->visibleColumnIdentifiers().contains(QStringLiteral("cachedCostOfGoodsCurrencyRate")));
+
+    // Shown again elsewhere (the header directly): the menu catches up as it opens.
+    tab->tableView()->horizontalHeader()->setSectionHidden(tab->columnIdentifiers().indexOf(QStringLiteral("markup")), false);
+    tab->menuWillOpen(menu);
+    EXPECT_TRUE(markup->isChecked());
+    markup->trigger();
+
+    auto sameType = openTab(quoteWithLines({"B"}));
+    EXPECT_FALSE(sameType->visibleColumnIdentifiers().contains(QStringLiteral("markup"))) << "kept for quotes";
+    EXPECT_TRUE(sameType->visibleColumnIdentifiers().contains(QStringLiteral("cachedCostOfGoodsCurrencyRate")));
+    auto otherType = openTab(documentOfType(ZVBRDocument::Invoice));
+    EXPECT_TRUE(otherType->visibleColumnIdentifiers().contains(QStringLiteral("markup"))) << "invoices keep their own";
+}
+
+TEST_F(DocumentLineItemsTabTest, DoubleClickOpensTheLineEditorOrTheBulkEditor)
+{
+    auto document = quoteWithLines({"A", "B", "C"});
+    auto tab = openTab(document);
+
+    tab->showLineItemEditView();
+    EXPECT_FALSE(tab->lastOpenedDialog()) << "no selection opens nothing";
+
+    select(*tab, {1});
+    tab->showLineItemEditView();
+    auto dialog = tab->lastOpenedDialog();
+    auto *editor = contentOf<ZVBRLineItemEditorViewController>(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->lineItem()->name(), QStringLiteral("B"));
+    editor->lineItem()->setName(QStringLiteral("B2"));
+    dialog->closeWithResult(0);
+    EXPECT_EQ(rowNames(*tab), (QStringList{"A", "B2", "C"})) << "the editor's close refreshes";
+
+    for (qint64 result : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "bulk editor closed with " << result);
+        select(*tab, {2, 0});
+        tab->showLineItemEditView();
+        dialog = tab->lastOpenedDialog();
+        auto *bulk = contentOf<ZVBRLineItemBulkEditViewController>(dialog);
+        ASSERT_TRUE(bulk);
+        ASSERT_EQ(bulk->lineItems().size(), 2);
+        EXPECT_EQ(bulk->lineItems().at(0)->name(), QStringLiteral("A")) << "in row order";
+        EXPECT_EQ(bulk->lineItems().at(1)->name(), QStringLiteral("C"));
+        const auto before = tab->tableData().first();
+        dialog->closeWithResult(result);
+        EXPECT_EQ(tab->tableData().first() != before, result != 0) << "only an accepted bulk edit refreshes";
+    }
+}
+
+TEST_F(DocumentLineItemsTabTest, CurrencyRatesSegmentOpensTheRatesWindow)
+{
+    auto document = quoteWithLines({"A"});
+    auto tab = openTab(document);
+    tab->tableControlAction(Tab::CurrencyRatesSegment);
+    auto dialog = tab->lastOpenedDialog();
+    auto *rates = contentOf<ZVBRLineItemCurrencyRateViewController>(dialog);
+    ASSERT_TRUE(rates);
+    EXPECT_EQ(rates->document(), document);
+    const auto before = tab->tableData().first();
+    dialog->closeWithResult(0);
+    EXPECT_NE(tab->tableData().first(), before) << "refreshed whatever the result";
+}
+
+TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
+{
+    auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    auto tab = openTab(quote);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Set quote as won..."))->trigger();
+    EXPECT_EQ(quote->statusString(), QStringLiteral("won"));
+    EXPECT_EQ(db->opportunity->opportunityStateType(), GWOpportunity::Won);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().first, std::static_pointer_cast<DLPObject>(db->opportunity->projects().first()));
+    EXPECT_FALSE(shown.first().second) << "in the main window, not a new tab";
+
+    auto alone = documentOfType(ZVBRDocument::Quote);
+    auto aloneTab = openTab(alone);
+    actionTitled(aloneTab->actionsMenu(), QStringLiteral("Set quote as won..."))->trigger();
+    EXPECT_EQ(alone->statusString(), QStringLiteral("won"));
+    EXPECT_EQ(shown.size(), 1) << "no opportunity, no project";
+}
+
+TEST_F(DocumentLineItemsTabTest, AcknowledgingOrderContinuesTheDialogWithTheAcknowledgement)
+{
+    useFeature("ZVBR_OrderAcknowledgement", true);
+    auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    customLine(quote, "6", "10")->setName(QStringLiteral("Widget"));
+    auto dialog = ZVBRDialogController::create(std::make_shared<ViewController>());
+    auto tab = openTab(quote, dialog);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Acknowledge order..."))->trigger();
+    EXPECT_EQ(quote->statusString(), QStringLiteral("acknowledged"));
+    auto *editor = contentOf<ZVBRDocumentEditViewController>(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->document()->documentTypeCode(), unsigned(ZVBRDocument::OrderAcknowledgement));
+    EXPECT_EQ(editor->dialogController(), dialog);
+    EXPECT_EQ(storedNames(*editor->document()), QStringList{QStringLiteral("Widget")});
+}
+
+TEST_F(DocumentLineItemsTabTest, StockActionsMoveWhatIsAvailable)
+{
+    enableStockControl(true);
+    // Reserve on a sales order: the available stock, up to what is pending.
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    auto stocked = stockedProduct(order, "3");
+    auto orderLine = productLine(order, "5");
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
+    EXPECT_EQ(tab->tableData().first()->reservedQuantity(), D("3"));
+
+    // Fulfil available on an invoice made from it: the order's reservation counts.
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto invoiceLine = productLine(invoice, "5");
+    invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
+    ASSERT_TRUE(save());
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("3")) << "0 free + 3 reserved";
+
+    // Fulfil all: every pending unit, whatever the stock.
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all pending stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("5"));
+}
+
+TEST_F(DocumentLineItemsTabTest, ReceivingStockAsksOnlyWithoutStockControl)
+{
+    struct Case
+    {
+        int button;
+        QString status;
+    };
+    for (const Case &c : QList<Case>{{0, "received"}, {1, "partReceived"}, {2, "draft"}}) {
+        SCOPED_TRACE(c.status.toStdString());
+        enableStockControl(false);
+        auto order = documentOfType(ZVBRDocument::SupplierOrder);
+        order->setStatusString(QStringLiteral("draft"));
+        auto tab = openTab(order);
+        interaction->pressButton(c.button);
+        actionTitled(tab->actionsMenu(), QStringLiteral("Receive stock..."))->trigger();
+        EXPECT_EQ(order->statusString(), c.status);
+        ASSERT_EQ(interaction->alerts().size(), 1);
+        EXPECT_EQ(interaction->alerts().first().alert.messageText, QStringLiteral("Order receipt"));
+        interaction = std::make_unique<ScriptedInteraction>();
+    }
+
+    enableStockControl(true);
+    auto order = documentOfType(ZVBRDocument::SupplierOrder);
+    auto stocked = stockedProduct(order, "1");
+    productLine(order, "4");
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Receive stock..."))->trigger();
+    EXPECT_TRUE(interaction->alerts().isEmpty());
+    EXPECT_EQ(order->statusString(), QStringLiteral("received"));
+    EXPECT_EQ(tab->tableData().first()->fulfilledQuantity(), D("4"));
+}
+
+TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
+{
+    auto document = quoteWithLines({"A", "B"});
+    auto tab = openTab(document);
+    const auto before = ZVBRLineItemSet::lineItemSets().size();
+
+    interaction->pressButton(1);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
+    EXPECT_EQ(ZVBRLineItemSet::lineItemSets().size(), before) << "Cancel saves nothing";
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    const auto &asked = interaction->alerts().first().alert;
+    EXPECT_EQ(asked.informativeText, QStringLiteral("Please enter a name for this line item set:"));
+    EXPECT_EQ(asked.accessory.initialText, QStringLiteral("Untitled Line Item Set"));
+
+    interaction->enterText(QStringLiteral("Starter kit"));
+    actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
+    const auto sets = ZVBRLineItemSet::lineItemSets();
+    ASSERT_EQ(sets.size(), before + 1);
+    EXPECT_EQ(sets.last()->name(), QStringLiteral("Starter kit"));
+    EXPECT_EQ(sets.last()->componentData().size(), 2);
+}
+
+TEST_F(DocumentLineItemsTabTest, SupplierOrdersDialogRunsOnTheSalesOrder)
+{
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Create supplier order..."))->trigger();
+    auto *dialog = dynamic_cast<ZVBRSalesOrderLineItemsToSupplierOrdersDialog *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->salesOrder(), order);
+    EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
+    dialog->close();
+}
+
+// The choosers call back into the tab that opened them: they close with it.
+TEST_F(DocumentLineItemsTabTest, ChoosersCloseWithTheTab)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = std::make_shared<Tab>(document, std::weak_ptr<ZVBRDialogController>());
+    tab->view()->show();
+    actionTitled(tab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();
+    auto products = tab->lastOpenedDialog();
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    auto sets = tab->lastOpenedDialog();
+    ASSERT_TRUE(products && sets && products != sets);
+    EXPECT_TRUE(products->isRunning());
+    EXPECT_TRUE(sets->isRunning());
+    tab.reset();
+    EXPECT_FALSE(products->isRunning());
+    EXPECT_FALSE(sets->isRunning());
+}
+
+// Stock below zero has nothing to give: reserving or fulfilling what is available never
+// takes back a reservation or a delivery.
+TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
+{
+    enableStockControl(true);
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    stockedProduct(order, "-4");
+    auto orderLine = productLine(order, "5");
+    orderLine->setReservedQuantity(D("1"));
+    ASSERT_TRUE(save());
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
+    EXPECT_EQ(tab->tableData().first()->reservedQuantity(), D("1"));
+
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto invoiceLine = productLine(invoice, "5");
+    ASSERT_TRUE(invoiceLine->setFulfilledQuantity(D("2")));
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("2"));
+}
