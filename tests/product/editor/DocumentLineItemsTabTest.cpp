@@ -22,6 +22,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVBRRightsUsageConnector.h"
+#include "GWCategory.h"
 #include "GWContact.h"
 #include "GWProject.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
@@ -769,6 +770,8 @@ TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
 
 TEST_F(DocumentLineItemsTabTest, SupplierOrdersDialogRunsOnTheSalesOrder)
 {
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"),
+                                                    db->supplierCategory->primaryKeyValue()));
     auto order = documentOfType(ZVBRDocument::SalesOrder);
     auto tab = openTab(order);
     actionTitled(tab->actionsMenu(), QStringLiteral("Create supplier order..."))->trigger();
