@@ -5,6 +5,7 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
+#include "ZVBRInterfaceKit.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberingManager.h"
 #include "ZVBRPluginBundle.h"
@@ -37,6 +38,8 @@ ZVBRDocumentEditGenericSubViewController::ZVBRDocumentEditGenericSubViewControll
     , m_summaryViewValuesDidChange(std::move(summaryViewValuesDidChange))
     , m_supplierOrderLayout(m_document && m_document->isSupplierOrder())
 {
+    // The supplier-order form is not named after the class, so the kit is registered here.
+    zvbrRegisterInterfaceKitWidgets();
     if (m_supplierOrderLayout)
         setNibName(QStringLiteral("ZVBRDocumentEditSupplierOrderSubViewController"),
                    zvbrPluginBundle());

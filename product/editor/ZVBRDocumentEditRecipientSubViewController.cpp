@@ -24,15 +24,43 @@ namespace {
 using Role = ZVBRDocument::AddressRole;
 using Field = ZVBRDocument::AddressField;
 
+// What each role reads and writes on the document.
+struct PartyRole
+{
+    const char *recipientType, *contactKey, *addressKey, *attentionToKey;
+    Role addressRole;
+    std::shared_ptr<DLPObject> (ZVBRDocument::*contact)();
+    void (ZVBRDocument::*setContact)(const std::shared_ptr<DLPObject> &);
+    std::shared_ptr<GWContact> (ZVBRDocument::*attentionTo)() const;
+    void (ZVBRDocument::*setAttentionTo)(const std::shared_ptr<GWContact> &);
+};
+
+const PartyRole *partyRole(const QString &recipientType)
+{
+    using Pane = ZVBRDocumentEditRecipientSubViewController;
+    static const PartyRole roles[] = {
+        {Pane::PrimaryRecipient, "primaryContact", "recipientAddress", "primaryAttentionToPerson",
+         Role::Recipient, &ZVBRDocument::primaryContact, &ZVBRDocument::setPrimaryContact,
+         &ZVBRDocument::primaryAttentionToPerson, &ZVBRDocument::setPrimaryAttentionToPerson},
+        {Pane::BillingRecipient, "billingContact", "billingAddress", "billingAttentionToPerson",
+         Role::Billing, &ZVBRDocument::billingContact, &ZVBRDocument::setBillingContact,
+         &ZVBRDocument::billingAttentionToPerson, &ZVBRDocument::setBillingAttentionToPerson},
+        {Pane::ShippingRecipient, "shippingContact", "shippingAddress", "shippingAttentionToPerson",
+         Role::Shipping, &ZVBRDocument::shippingContact, &ZVBRDocument::setShippingContact,
+         &ZVBRDocument::shippingAttentionToPerson, &ZVBRDocument::setShippingAttentionToPerson},
+    };
+    for (const PartyRole &role : roles) {
+        if (recipientType == QLatin1String(role.recipientType))
+            return &role;
+    }
+    return nullptr;
+}
+
+// An unknown role writes nothing (see customLineDidChange); it shows the primary lines.
 Role addressRoleOf(const QString &recipientType)
 {
-    if (recipientType
-        == QLatin1String(ZVBRDocumentEditRecipientSubViewController::BillingRecipient))
-        return Role::Billing;
-    if (recipientType
-        == QLatin1String(ZVBRDocumentEditRecipientSubViewController::ShippingRecipient))
-        return Role::Shipping;
-    return Role::Recipient;
+    const PartyRole *role = partyRole(recipientType);
+    return role ? role->addressRole : Role::Recipient;
 }
 
 QString nameOf(const std::shared_ptr<DLPObject> &record)
@@ -87,20 +115,10 @@ ZVBRDocumentEditRecipientSubViewController::ZVBRDocumentEditRecipientSubViewCont
     , m_recipientType(std::move(recipientType))
 {
     zvbrInitFromNIB(*this);
-    const struct
-    {
-        const char *role, *contact, *address, *attentionTo;
-    } roles[] = {
-        {PrimaryRecipient, "primaryContact", "recipientAddress", "primaryAttentionToPerson"},
-        {BillingRecipient, "billingContact", "billingAddress", "billingAttentionToPerson"},
-        {ShippingRecipient, "shippingContact", "shippingAddress", "shippingAttentionToPerson"},
-    };
-    for (const auto &role : roles) {
-        if (!isRole(role.role))
-            continue;
-        m_contactEstimateKey = QString::fromLatin1(role.contact);
-        m_addressEstimateKey = QString::fromLatin1(role.address);
-        m_attentionToEstimateKey = QString::fromLatin1(role.attentionTo);
+    if (const PartyRole *role = partyRole(m_recipientType)) {
+        m_contactEstimateKey = QString::fromLatin1(role->contactKey);
+        m_addressEstimateKey = QString::fromLatin1(role->addressKey);
+        m_attentionToEstimateKey = QString::fromLatin1(role->attentionToKey);
     }
 }
 
@@ -119,64 +137,41 @@ bool ZVBRDocumentEditRecipientSubViewController::usesSearch() const
 
 std::shared_ptr<DLPObject> ZVBRDocumentEditRecipientSubViewController::contact() const
 {
-    if (!m_document || m_contactEstimateKey.isEmpty())
-        return nullptr;
-    if (isRole(BillingRecipient))
-        return m_document->billingContact();
-    if (isRole(ShippingRecipient))
-        return m_document->shippingContact();
-    return m_document->primaryContact();
+    const PartyRole *role = partyRole(m_recipientType);
+    return m_document && role ? (m_document.get()->*role->contact)() : nullptr;
 }
 
 void ZVBRDocumentEditRecipientSubViewController::setContact(
     const std::shared_ptr<DLPObject> &contact)
 {
-    if (!m_document || m_contactEstimateKey.isEmpty())
-        return;
-    if (isRole(BillingRecipient))
-        m_document->setBillingContact(contact);
-    else if (isRole(ShippingRecipient))
-        m_document->setShippingContact(contact);
-    else
-        m_document->setPrimaryContact(contact);
+    if (const PartyRole *role = partyRole(m_recipientType); m_document && role)
+        (m_document.get()->*role->setContact)(contact);
 }
 
 std::shared_ptr<GWGeoAddress> ZVBRDocumentEditRecipientSubViewController::address() const
 {
-    if (!m_document || m_addressEstimateKey.isEmpty())
-        return nullptr;
-    return m_document->address(addressRoleOf(m_recipientType));
+    const PartyRole *role = partyRole(m_recipientType);
+    return m_document && role ? m_document->address(role->addressRole) : nullptr;
 }
 
 void ZVBRDocumentEditRecipientSubViewController::setAddress(
     const std::shared_ptr<GWGeoAddress> &address)
 {
-    if (m_document && !m_addressEstimateKey.isEmpty())
-        m_document->setAddress(addressRoleOf(m_recipientType), address);
+    if (const PartyRole *role = partyRole(m_recipientType); m_document && role)
+        m_document->setAddress(role->addressRole, address);
 }
 
 std::shared_ptr<GWContact> ZVBRDocumentEditRecipientSubViewController::attentionToPerson() const
 {
-    if (!m_document || m_attentionToEstimateKey.isEmpty())
-        return nullptr;
-    if (isRole(BillingRecipient))
-        return m_document->billingAttentionToPerson();
-    if (isRole(ShippingRecipient))
-        return m_document->shippingAttentionToPerson();
-    return m_document->primaryAttentionToPerson();
+    const PartyRole *role = partyRole(m_recipientType);
+    return m_document && role ? (m_document.get()->*role->attentionTo)() : nullptr;
 }
 
 void ZVBRDocumentEditRecipientSubViewController::setAttentionToPerson(
     const std::shared_ptr<GWContact> &person)
 {
-    if (!m_document || m_attentionToEstimateKey.isEmpty())
-        return;
-    if (isRole(BillingRecipient))
-        m_document->setBillingAttentionToPerson(person);
-    else if (isRole(ShippingRecipient))
-        m_document->setShippingAttentionToPerson(person);
-    else
-        m_document->setPrimaryAttentionToPerson(person);
+    if (const PartyRole *role = partyRole(m_recipientType); m_document && role)
+        (m_document.get()->*role->setAttentionTo)(person);
 }
 
 // ---- View
