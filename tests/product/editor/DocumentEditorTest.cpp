@@ -363,6 +363,35 @@ TEST_F(DocumentEditorTest, EditDialogShowsTheEditorAsItsOnlyPage)
     EXPECT_EQ(result, 1);
 }
 
+TEST_F(DocumentEditorTest, ClosingTheDialogKeepsWhatWasTyped)
+{
+    for (const char *button : {"Done", "Close"}) {
+        auto document = quoteOnOpportunity();
+        auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+        auto editor = std::make_shared<ZVBRDocumentEditViewController>(document, dialog);
+        // The wizard's order: some page first, the editor last.
+        dialog->setContentViewControllers({std::make_shared<ViewController>(), editor});
+        qint64 result = -1;
+        dialog->runWindow([&result](qint64 r) { result = r; });
+        dialog->successButton()->click();
+        ASSERT_EQ(dialog->mainView()->contentViewController(), editor);
+        auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+            editor->tabViewControllers().first());
+        ASSERT_TRUE(details);
+        details->commentsTextField()->setPlainText(QStringLiteral("Typed before closing"));
+        details->genericSubViewController()->documentNameTextField()->setText(QStringLiteral("Typed name"));
+        if (QLatin1String(button) == QLatin1String("Done")) {
+            dialog->successButton()->click();
+            EXPECT_EQ(result, 1);
+        } else {
+            dialog->window()->close();
+            EXPECT_EQ(result, 0);
+        }
+        EXPECT_EQ(document->comment(), QStringLiteral("Typed before closing")) << button;
+        EXPECT_EQ(document->name(), QStringLiteral("Typed name")) << button;
+    }
+}
+
 TEST_F(DocumentEditorTest, PDFTabIsRebuiltFromTheStoredPDF)
 {
     auto document = quoteOnOpportunity();
