@@ -732,6 +732,7 @@ TEST_F(DocumentEditorTest, SupplierOrderPartiesComeFromSuppliersAndSearch)
     EXPECT_EQ(document->billingContact(), db->person);
     EXPECT_EQ(billing->recipientNameLabel()->text(), QStringLiteral("Grace Hopper"));
     EXPECT_FALSE(billing->attentionToPopUp()->isVisible());
+    TestSupport::saveScreenshot(billing->view(), QStringLiteral("ZVBRDocumentEditRecipientSubViewController-SupplierOrderBilling"));
 }
 
 TEST_F(DocumentEditorTest, LockedDocumentDisablesEveryPartyControl)
