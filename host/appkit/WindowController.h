@@ -46,9 +46,10 @@ public:
     void setWindow(QWidget *window);
 
     // The controller whose view fills the window (in a margin-free layout). While it is the
-    // content, a title it has (or is given later) is the window's title.
+    // content, a title it has (or is given later) is the window's title. Subclasses whose
+    // window shows pages of their own may take the controller as their page instead.
     std::shared_ptr<ViewController> contentViewController() const { return m_contentViewController; }
-    void setContentViewController(std::shared_ptr<ViewController> controller);
+    virtual void setContentViewController(std::shared_ptr<ViewController> controller);
 
     // The name under which the window's geometry is kept (see WindowFrameAutosave): the one
     // the window accepted, empty when it refused the name (another window holds it).

@@ -27,3 +27,17 @@ std::optional<Decimal> ZVBRRightsUsagePluginBridge::baseUsageRateTotalForEstimat
         return total.value<Decimal>();
     return std::nullopt;
 }
+
+ViewControllerPtr ZVBRRightsUsagePluginBridge::rightsUsageSummaryViewControllerForEstimate(
+    const std::shared_ptr<GWEstimate> &estimate)
+{
+    if (!estimate || !answers("rightsUsageSummaryViewControllerForEstimate(KeyValueCodingPtr)"))
+        return nullptr;
+    QVariant controller;
+    QMetaObject::invokeMethod(sibling(), "rightsUsageSummaryViewControllerForEstimate", Qt::DirectConnection,
+                              Q_RETURN_ARG(QVariant, controller),
+                              Q_ARG(KeyValueCodingPtr, KeyValueCodingPtr(estimate)));
+    if (controller.metaType() != QMetaType::fromType<ViewControllerPtr>())
+        return nullptr;
+    return controller.value<ViewControllerPtr>();
+}

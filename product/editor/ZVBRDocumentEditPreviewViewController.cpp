@@ -12,7 +12,9 @@
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRDefaults.h"
+#include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberingManager.h"
@@ -56,12 +58,6 @@ QVariant chosenRecordID(const QComboBox *popUp)
     return QVariant::fromValue(zvbrSelectedTag(popUp));
 }
 
-QDateTime middayOf(const QDate &day)
-{
-    // Days are kept at noon, so that no time zone moves them to another day.
-    return QDateTime(day, QTime(12, 0)).toUTC();
-}
-
 } // namespace
 
 ZVBRDocumentEditPreviewViewController::ZVBRDocumentEditPreviewViewController(std::shared_ptr<ZVBRDocument> document)
@@ -83,10 +79,7 @@ void ZVBRDocumentEditPreviewViewController::viewDidLoad()
     m_headerTextField = outlet<QLineEdit>(QStringLiteral("headerTextField"));
     m_bankAccountPopUp = outlet<QComboBox>(QStringLiteral("bankAccountPopUp"));
     m_termsAndConditionsPopUp = outlet<QComboBox>(QStringLiteral("termsAndConditionsPopUp"));
-    m_numberField = outlet<QLineEdit>(QStringLiteral("numberField"));
-    m_nameField = outlet<QLineEdit>(QStringLiteral("nameField"));
-    m_dateField = outlet<QDateEdit>(QStringLiteral("dateField"));
-    m_dueDateField = outlet<QDateEdit>(QStringLiteral("dueDateField"));
+    m_summaryView = outlet<ZVBRContainerView>(QStringLiteral("summaryView"));
     for (const char *name :
          {"showDocumentNameCheckBox", "showObjectiveNameCheckBox", "changeHeaderTextCheckBox",
           "showDocumentCommentsCheckBox", "showObjectiveDetailsCheckBox", "showPaymentNotesCheckBox",
@@ -111,10 +104,6 @@ void ZVBRDocumentEditPreviewViewController::viewDidLoad()
             &ZVBRDocumentEditPreviewViewController::createPDFAction);
     connect(outlet<QPushButton>(QStringLiteral("cancelButton")), &QPushButton::clicked, this,
             &ZVBRDocumentEditPreviewViewController::closeDialog);
-    for (QLineEdit *field : {m_numberField.data(), m_nameField.data()})
-        connect(field, &QLineEdit::editingFinished, this, &ZVBRDocumentEditPreviewViewController::summaryViewValuesDidChange);
-    for (QDateEdit *field : {m_dateField.data(), m_dueDateField.data()})
-        connect(field, &QDateEdit::editingFinished, this, &ZVBRDocumentEditPreviewViewController::summaryViewValuesDidChange);
     m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
     m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
 
@@ -139,7 +128,13 @@ void ZVBRDocumentEditPreviewViewController::viewDidLoad()
     m_templatePopUp->clear();
     for (qsizetype i = 0; i < m_reportWrappers.size(); ++i)
         zvbrAddPopUpItem(m_templatePopUp, m_reportWrappers.at(i)->displayName(), QVariant(), i);
-    loadSummary();
+    // The document's header fields, as in the editor; every edit redraws the preview.
+    QPointer<ZVBRDocumentEditPreviewViewController> self(this);
+    m_summaryPane = std::make_shared<ZVBRDocumentEditGenericSubViewController>(m_document, [self] {
+        if (self)
+            self->summaryViewValuesDidChange();
+    });
+    m_summaryView->setContentViewController(m_summaryPane);
 
     // The template used last for this document comes first.
     if (m_document) {
@@ -168,27 +163,11 @@ QCheckBox *ZVBRDocumentEditPreviewViewController::optionControl(const QString &k
     return nullptr;
 }
 
-void ZVBRDocumentEditPreviewViewController::loadSummary()
-{
-    if (!m_document)
-        return;
-    m_numberField->setText(m_document->estimateNumber());
-    m_numberField->setPlaceholderText(
-        ZVBRNumberingManager().nextNumberForTypeString(QString::number(m_document->documentTypeCode())));
-    m_nameField->setText(m_document->name());
-    m_dateField->setDate(m_document->createDate().toLocalTime().date());
-    const QDateTime due = m_document->dueDate();
-    m_dueDateField->setDate(due.isValid() ? due.toLocalTime().date() : m_dateField->date());
-}
-
 void ZVBRDocumentEditPreviewViewController::summaryViewValuesDidChange()
 {
-    if (!m_document || m_document->isLocked())
+    // The header pane has written the change; the preview is drawn from what is saved.
+    if (!m_document)
         return;
-    m_document->setEstimateNumber(m_numberField->text().trimmed());
-    m_document->setName(m_nameField->text());
-    m_document->setCreateDate(middayOf(m_dateField->date()));
-    m_document->setDueDate(middayOf(m_dueDateField->date()));
     m_document->saveToConnectorMap();
     if (DLPObjectContext *context = m_document->estimate()->objectContext()) {
         QString error;

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPdfView>
 #include <QPointer>
@@ -15,7 +14,9 @@
 class MCReportWrapper;
 class QPdfDocument;
 class QTemporaryDir;
+class ZVBRContainerView;
 class ZVBRDocument;
+class ZVBRDocumentEditGenericSubViewController;
 
 // The create-PDF dialog of a document: choose one of the templates made for its type,
 // switch the template's layout options on and off (only those it offers), pick a bank
@@ -47,6 +48,8 @@ public:
     // The preview shown (nullptr before one was drawn) and how many were drawn.
     QPdfDocument *previewDocument() const { return m_preview; }
     int previewCount() const { return m_previewCount; }
+    // The document's header fields shown above the preview.
+    std::shared_ptr<ZVBRDocumentEditGenericSubViewController> summaryPane() const { return m_summaryPane; }
 
     // Moves the stock the choice asks for on every inventoried line (an availability below
     // zero counts as none).
@@ -73,7 +76,6 @@ private:
     void fillBankAccounts(bool on);
     void fillTerms(bool on);
     void headerTextChanged(bool on);
-    void loadSummary();
     void closeDialog();
 
     std::shared_ptr<ZVBRDocument> m_document;
@@ -86,10 +88,8 @@ private:
     QPointer<QLineEdit> m_headerTextField;
     QPointer<QComboBox> m_bankAccountPopUp;
     QPointer<QComboBox> m_termsAndConditionsPopUp;
-    QPointer<QLineEdit> m_numberField;
-    QPointer<QLineEdit> m_nameField;
-    QPointer<QDateEdit> m_dateField;
-    QPointer<QDateEdit> m_dueDateField;
+    QPointer<ZVBRContainerView> m_summaryView;
+    std::shared_ptr<ZVBRDocumentEditGenericSubViewController> m_summaryPane;
     QPdfDocument *m_preview = nullptr;
     std::unique_ptr<QTemporaryDir> m_previewFolder;
     int m_previewCount = 0;

@@ -1,13 +1,70 @@
 #include "ZVBRDocumentEditViewController.h"
 
+#include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditDetailsViewController.h"
+#include "ZVBRDocumentEditLineItemsViewController.h"
+#include "ZVBRDocumentEditPDFViewController.h"
+#include "ZVBRDocumentEditPaymentsViewController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRRightsUsagePluginBridge.h"
+#include "ZVDayliteBidrell.h"
+
+#include <QLabel>
+#include <QTabWidget>
 
 ZVBRDocumentEditViewController::ZVBRDocumentEditViewController(
     std::shared_ptr<ZVBRDocument> document, std::weak_ptr<ZVBRDialogController> dialogController)
     : m_document(std::move(document))
     , m_dialogController(std::move(dialogController))
 {
-    if (m_document)
-        setTitle(m_document->displayName());
+    zvbrInitFromNIB(*this);
+}
+
+std::shared_ptr<ViewController>
+ZVBRDocumentEditViewController::rightsUsageSummaryViewController() const
+{
+    const auto *plugin = dynamic_cast<const ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    if (!plugin || !plugin->rightsUsagePlugin())
+        return nullptr;
+    ZVBRRightsUsagePluginBridge bridge(plugin->rightsUsagePlugin());
+    return bridge.rightsUsageSummaryViewControllerForEstimate(m_document->nativeEstimate());
+}
+
+void ZVBRDocumentEditViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    m_headerLabel = outlet<QLabel>(QStringLiteral("headerLabel"));
+    m_tabView = outlet<QTabWidget>(QStringLiteral("tabView"));
+    if (!m_document)
+        return;
+    m_headerLabel->setText(m_document->documentTypeDisplayString());
+
+    m_tabViewControllers.clear();
+    m_tabViewControllers << std::make_shared<ZVBRDocumentEditDetailsViewController>(m_document);
+    // A sibling that has nothing to show for the document gets no tab at all.
+    if (auto usage = rightsUsageSummaryViewController()) {
+        usage->setIdentifier(QStringLiteral("Usage Rights"));
+        m_tabViewControllers << usage;
+    }
+    m_tabViewControllers << std::make_shared<ZVBRDocumentEditLineItemsViewController>(
+        m_document, m_dialogController);
+    if (m_document->isInvoice())
+        m_tabViewControllers << std::make_shared<ZVBRDocumentEditPaymentsViewController>(
+            m_document);
+    if (!m_document->isSupplierOrder() || ZVBRLocalHelper::currentUserCanViewCosts())
+        m_tabViewControllers << std::make_shared<ZVBRDocumentEditPDFViewController>(m_document);
+
+    while (m_tabView->count() > 0) {
+        QWidget *page = m_tabView->widget(0);
+        m_tabView->removeTab(0);
+        if (!ViewController::controllerForView(page))
+            page->deleteLater();
+    }
+    for (const auto &controller : std::as_const(m_tabViewControllers)) {
+        if (!controller->identifier().isEmpty())
+            m_tabView->addTab(controller->view(), controller->identifier());
+    }
 }

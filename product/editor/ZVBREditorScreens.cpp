@@ -14,12 +14,13 @@ void zvbrInstallEditorScreens()
     ZVBRDocument::setEditorPresenter([](const std::shared_ptr<ZVBRDocument> &document,
                                         std::function<void(qint64)> completion) {
         auto dialog = std::make_shared<ZVBRBidrellDialogController>();
+        // The editor is the dialog's only page; it writes through, so Done and Close both keep the edits.
         dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(document, dialog));
         dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(), std::move(completion));
     });
     ZVBRDocument::setPreviewPresenter([](const std::shared_ptr<ZVBRDocument> &document) {
-        auto dialog = std::make_shared<ZVBRBidrellDialogController>();
-        dialog->setContentViewController(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
+        // Its own Create button closes it; it needs no page buttons.
+        auto dialog = ZVBRDialogController::create(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
         dialog->runModalBlocking(false, {});
     });
     ZVBRLineItem::setEditorPresenter([](const std::shared_ptr<ZVBRLineItem> &line,

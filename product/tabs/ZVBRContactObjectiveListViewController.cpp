@@ -19,7 +19,6 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
-#include "ZVBRObjectiveWizardViewController.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -170,18 +169,18 @@ void ZVBRContactObjectiveListViewController::runWizard(const std::shared_ptr<DLP
                                                        std::function<void(bool finished)> completion)
 {
     auto dialog = std::make_shared<ZVBRBidrellDialogController>();
-    QList<std::shared_ptr<ViewController>> pages;
+    // Page 1 the objective's details, page 2 the new document; Done on page 2 keeps both.
+    ZVBRBidrellDialogController::Pages pages;
     pages << ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(
         ZVBRObjective::objectiveForObject(objectiveRecord));
     pages << std::make_shared<ZVBRDocumentEditViewController>(document, dialog);
-    auto wizard = std::make_shared<ZVBRObjectiveWizardViewController>(pages, dialog);
-    dialog->setContentViewController(wizard);
-    wizard->setCurrentPageIndex(0);
+    dialog->setContentViewControllers(pages);
+    dialog->setCurrentViewIndex(0);
     m_wizardDialog = dialog;
     std::weak_ptr<ViewController> weakSelf = shared_from_this();
     dialog->runSheetInWindow(nullptr, [weakSelf, completion = std::move(completion)](qint64 result) {
         auto self = std::static_pointer_cast<ZVBRContactObjectiveListViewController>(weakSelf.lock());
-        completion(result == ZVBRObjectiveWizardViewController::FinishedResult);
+        completion(result == 1);
         // Finished or undone, the list shows what is left.
         if (self) {
             self->m_wizardDialog.reset();

@@ -13,7 +13,7 @@ class QStandardItemModel;
 class QTableView;
 class ZVBRContact;
 class ZVBRDayliteBridgingObject;
-class ZVBRDialogController;
+class ZVBRBidrellDialogController;
 class ZVBRDocument;
 
 // The "Objectives" tab of a person or organisation: the client's open opportunities and
@@ -44,7 +44,7 @@ public:
     QPushButton *quoteButton() const { return m_quoteButton; }
     QPushButton *invoiceButton() const { return m_invoiceButton; }
     // The wizard dialog while one is open.
-    std::shared_ptr<ZVBRDialogController> wizardDialog() const { return m_wizardDialog; }
+    std::shared_ptr<ZVBRBidrellDialogController> wizardDialog() const { return m_wizardDialog; }
 
     void refreshViews();
     void refreshDescriptionText();
@@ -78,5 +78,5 @@ private:
     QLabel *m_descriptionTextField = nullptr;
     QPushButton *m_quoteButton = nullptr;
     QPushButton *m_invoiceButton = nullptr;
-    std::shared_ptr<ZVBRDialogController> m_wizardDialog;
+    std::shared_ptr<ZVBRBidrellDialogController> m_wizardDialog;
 };

@@ -12,6 +12,8 @@
 #include "ZVBRBankAccount.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRDocumentEditPreviewViewController.h"
 #include "ZVBRGenericPDFViewController.h"
 #include "ZVBRLineItem.h"
@@ -287,6 +289,32 @@ TEST_F(PDFScreensTest, DialogOffersWhatTheTemplateOffers)
     EXPECT_EQ(document->estimateNumber(), QStringLiteral("1"));
     EXPECT_EQ(document->reportWrapperName(), QStringLiteral("Quote"));
     EXPECT_FALSE(document->reportWrapperArguments().contains(QStringLiteral("bankAccount")));
+}
+
+TEST_F(PDFScreensTest, HeaderFieldsAboveThePreviewRedrawIt)
+{
+    auto document = quote(QStringLiteral("Ensuite"));
+    auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
+    QWidget *view = dialog->view();
+    view->resize(1100, 800);
+    view->show();
+    QApplication::processEvents();
+    auto pane = dialog->summaryPane();
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->view()->isVisible());
+    EXPECT_EQ(pane->documentNameTextField()->text(), QStringLiteral("Ensuite"));
+    const int drawn = dialog->previewCount();
+    ASSERT_GE(drawn, 1);
+
+    pane->documentNameTextField()->setText(QStringLiteral("Ensuite and laundry"));
+    emit pane->documentNameTextField()->editingFinished();
+    EXPECT_EQ(document->name(), QStringLiteral("Ensuite and laundry"));
+    EXPECT_EQ(dialog->previewCount(), drawn + 1) << "a new name redraws";
+
+    pane->dueDatePicker()->setDateValue(QDate(2026, 6, 30));
+    emit pane->dueDatePicker()->action(pane->dueDatePicker());
+    EXPECT_EQ(document->dueDate().toLocalTime().date(), QDate(2026, 6, 30));
+    EXPECT_EQ(dialog->previewCount(), drawn + 2) << "a new date redraws";
 }
 
 TEST_F(PDFScreensTest, PendingStockMovesOnlyAfterThePDFIsMade)

@@ -10,12 +10,11 @@
 #include "Screenshots.h"
 #include "ZVBRContact.h"
 #include "ZVBRContactObjectiveListViewController.h"
-#include "ZVBRDialogController.h"
+#include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
-#include "ZVBRObjectiveWizardViewController.h"
 #include "ZVBRProductService.h"
 
 #include <QCoreApplication>
@@ -57,12 +56,11 @@ protected:
         tab->view()->show();
         return tab;
     }
-    std::shared_ptr<ZVBRObjectiveWizardViewController> wizardOf(const ZVBRContactObjectiveListViewController &tab)
+    std::shared_ptr<ZVBRBidrellDialogController> wizardOf(const ZVBRContactObjectiveListViewController &tab)
     {
         auto dialog = tab.wizardDialog();
         EXPECT_TRUE(dialog);
-        return dialog ? std::dynamic_pointer_cast<ZVBRObjectiveWizardViewController>(dialog->contentViewController())
-                      : nullptr;
+        return dialog;
     }
     int count(const char *entity)
     {
@@ -142,19 +140,23 @@ TEST_F(ContactObjectiveListTest, WizardsKeepWhatIsFinishedAndRemoveWhatIsCancell
         c.invoice ? tab->invoiceButton()->click() : tab->quoteButton()->click();
         auto wizard = wizardOf(*tab);
         ASSERT_TRUE(wizard) << c.name;
-        ASSERT_EQ(wizard->pages().size(), 2) << c.name;
-        EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRObjectiveDetailsGlobalViewController>(wizard->pages().first()));
-        EXPECT_EQ(wizard->currentPageIndex(), 0);
+        ASSERT_EQ(wizard->contentViewControllers().size(), 2) << c.name;
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRObjectiveDetailsGlobalViewController>(
+            wizard->contentViewControllers().first()));
+        EXPECT_EQ(wizard->currentViewIndex(), 0);
         EXPECT_EQ(count("Estimate"), estimates + 1) << c.name << ": made before the dialog shows";
         if (c.name == std::string("invoice cancelled"))
-            TestSupport::saveScreenshot(wizard->view(), QStringLiteral("ZVBRObjectiveWizardViewController"));
+            TestSupport::saveScreenshot(wizard->window(), QStringLiteral("ZVBRBidrellDialogController-NewInvoice"));
         if (c.finish) {
-            wizard->finishAction();
-            EXPECT_TRUE(tab->wizardDialog()) << c.name << ": Finish only on the last page";
-            wizard->nextButton()->click();
-            wizard->finishButton()->click();
+            EXPECT_EQ(wizard->successButton()->text(), QStringLiteral("Continue")) << c.name;
+            wizard->successButton()->click();
+            EXPECT_TRUE(tab->wizardDialog()) << c.name << ": finished only on the last page";
+            EXPECT_EQ(wizard->currentViewIndex(), 1) << c.name;
+            EXPECT_EQ(wizard->successButton()->text(), QStringLiteral("Done")) << c.name;
+            wizard->successButton()->click();
         } else {
-            wizard->cancelButton()->click();
+            EXPECT_EQ(wizard->backButton()->text(), QStringLiteral("Close")) << c.name;
+            wizard->backButton()->click();
         }
         EXPECT_FALSE(tab->wizardDialog()) << c.name;
         processEvents();
@@ -189,7 +191,7 @@ TEST_F(ContactObjectiveListTest, CancelledInvoiceThatMovedStockKeepsItsProjectAn
 
     ScriptedInteraction script;
     script.acknowledge().acknowledge();
-    wizard->cancelAction();
+    wizard->backButtonAction();
     ASSERT_EQ(script.alerts().size(), 2);
     EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("Unable to delete document with fulfilled stock."));
     EXPECT_TRUE(script.alerts().at(1).alert.informativeText.startsWith(QStringLiteral("The new document could not be deleted")));

@@ -1,0 +1,78 @@
+#include "ZVBRDocumentEditDetailsViewController.h"
+
+#include "ViewController+ZVBR.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
+#include "ZVBRDocumentEditRecipientSubViewController.h"
+
+#include <QPlainTextEdit>
+#include <QSplitter>
+
+ZVBRDocumentEditDetailsViewController::ZVBRDocumentEditDetailsViewController(
+    std::shared_ptr<ZVBRDocument> document)
+    : m_document(std::move(document))
+{
+    zvbrInitFromNIB(*this);
+    setIdentifier(QStringLiteral("Details"));
+}
+
+ZVBRDocumentEditDetailsViewController::~ZVBRDocumentEditDetailsViewController() = default;
+
+std::shared_ptr<ZVBRDocumentEditRecipientSubViewController>
+ZVBRDocumentEditDetailsViewController::recipientPane(const QString &recipientType) const
+{
+    if (recipientType
+        == QLatin1String(ZVBRDocumentEditRecipientSubViewController::PrimaryRecipient))
+        return m_primaryPane;
+    if (recipientType
+        == QLatin1String(ZVBRDocumentEditRecipientSubViewController::BillingRecipient))
+        return m_billingPane;
+    if (recipientType
+        == QLatin1String(ZVBRDocumentEditRecipientSubViewController::ShippingRecipient))
+        return m_shippingPane;
+    return nullptr;
+}
+
+void ZVBRDocumentEditDetailsViewController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    m_commentsTextField = outlet<QPlainTextEdit>(QStringLiteral("commentsTextField"));
+    m_recipientSplitView = outlet<QSplitter>(QStringLiteral("recipientSplitView"));
+    m_genericSubView = outlet<ZVBRContainerView>(QStringLiteral("genericSubView"));
+    m_primaryRecipientView = outlet<ZVBRContainerView>(QStringLiteral("primaryRecipientView"));
+    m_billingRecipientView = outlet<ZVBRContainerView>(QStringLiteral("billingRecipientView"));
+    m_shippingRecipientView = outlet<ZVBRContainerView>(QStringLiteral("shippingRecipientView"));
+    // Return starts a new line; Tab moves on instead of typing a tab.
+    m_commentsTextField->setTabChangesFocus(true);
+    if (!m_document)
+        return;
+
+    // The tab redraws nothing when a header field changes.
+    m_genericPane = std::make_shared<ZVBRDocumentEditGenericSubViewController>(m_document);
+    m_genericSubView->setContentViewController(m_genericPane);
+    using Pane = ZVBRDocumentEditRecipientSubViewController;
+    m_primaryPane = std::make_shared<Pane>(m_document, QString::fromLatin1(Pane::PrimaryRecipient));
+    m_billingPane = std::make_shared<Pane>(m_document, QString::fromLatin1(Pane::BillingRecipient));
+    m_shippingPane
+        = std::make_shared<Pane>(m_document, QString::fromLatin1(Pane::ShippingRecipient));
+    m_primaryRecipientView->setContentViewController(m_primaryPane);
+    m_billingRecipientView->setContentViewController(m_billingPane);
+    m_shippingRecipientView->setContentViewController(m_shippingPane);
+}
+
+void ZVBRDocumentEditDetailsViewController::viewDidAppear()
+{
+    ViewController::viewDidAppear();
+    if (!m_document)
+        return;
+    m_commentsTextField->setPlainText(m_document->comment());
+    m_commentsTextField->setEnabled(!m_document->isLocked());
+}
+
+void ZVBRDocumentEditDetailsViewController::viewDidDisappear()
+{
+    if (m_document && !m_document->isLocked())
+        m_document->setComment(m_commentsTextField->toPlainText());
+    ViewController::viewDidDisappear();
+}
