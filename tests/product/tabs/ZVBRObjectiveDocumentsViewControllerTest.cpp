@@ -4,15 +4,20 @@
 #include "ScriptedInteraction.h"
 #include "Screenshots.h"
 #include "ZVBRContainerView.h"
+#include "ZVBRAccountingConnector.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFeature.h"
 #include "ZVBRGenericPDFViewController.h"
 #include "ZVBRObjective.h"
+#include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
+#include "ZVDayliteBidrell.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTableView>
+#include <set>
 
 namespace {
 
@@ -133,6 +138,56 @@ TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
         EXPECT_NE(document->estimate(), invoice->estimate()) << "the invoice is gone";
     EXPECT_FALSE(tab->selectedDocument());
     EXPECT_FALSE(tab->removeButton()->isEnabled());
+}
+
+// The accounting system of the rows test: it holds the estimates it was told about.
+class HoldingConnector : public ZVBRAccountingConnector
+{
+public:
+    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &estimate) override { return held.count(estimate.get()) > 0; }
+    bool respondsToSendDocument() const override { return false; }
+    void sendDocument(const std::shared_ptr<ZVBRDocument> &) override { }
+    void sendEstimate(const std::shared_ptr<GWEstimate> &) override { }
+    std::set<const GWEstimate *> held;
+};
+
+TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWhatAccountingHolds)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    const auto invoice = tab->selectedDocument();
+    ASSERT_TRUE(invoice);
+    auto supplierOrder = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, db->opportunity, nullptr);
+    ASSERT_TRUE(supplierOrder);
+    auto connector = std::make_shared<HoldingConnector>();
+    connector->held.insert(invoice->estimate().get());
+    ZVBRDocument::setAccountingConnector(connector);
+
+    auto cell = [&](const std::shared_ptr<ZVBRDocument> &document, int column, int role = Qt::DisplayRole) {
+        tab->refreshTableData();
+        int row = -1; // the list wraps the documents anew at each refresh
+        for (int i = 0; i < tab->tableData().size(); ++i) {
+            if (tab->tableData().at(i)->estimate() == document->estimate())
+                row = i;
+        }
+        EXPECT_GE(row, 0);
+        return tab->tableView()->model()->index(row, column).data(role);
+    };
+    using Model = ZVBRObjectiveDocumentsModel;
+    EXPECT_EQ(cell(invoice, Model::StatusColumn).toString(), QStringLiteral("Draft")) << "not the stored \"draft\"";
+    EXPECT_TRUE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
+    EXPECT_FALSE(cell(supplierOrder, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
+    EXPECT_FALSE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty());
+
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))->setActive(true, db->user));
+    plugin->updateUserRights();
+    EXPECT_TRUE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty())
+        << "a supplier order's amount is a cost";
+    EXPECT_FALSE(cell(invoice, Model::AmountColumn).toString().isEmpty());
+
+    ZVBRDocument::setAccountingConnector(nullptr);
+    EXPECT_FALSE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool())
+        << "no connector, no mark";
 }
 
 } // namespace
