@@ -240,6 +240,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(invoice->estimatePDF()) << "no PDF stored";
     const QStringList pages = TestSupport::pdfPageTexts(invoice->estimatePDF()->rawData());
     ASSERT_FALSE(pages.isEmpty()) << "the stored PDF cannot be read";
+    EXPECT_EQ(pages.size(), 1) << "three lines fit one page; no bank account or terms to print on another";
     const QString text = pages.join(QLatin1Char('\n'));
     for (const Line &line : expected)
         EXPECT_TRUE(TestSupport::pdfTextContains(text, line.name)) << line.name.toStdString();
