@@ -1,5 +1,6 @@
 #include "Journey.h"
 
+#include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -152,31 +154,65 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     EXPECT_TRUE(unbilled->text().contains(QStringLiteral("405.00"))) << unbilled->text().toStdString();
     program.screenshot(QStringLiteral("1-activities"));
 
-    // Invoicing every listed activity: no draft invoice yet, so no question but the report.
+    // The two tasks first: the user picks their rows and invoices the selection. There is
+    // no draft invoice yet, so a new one is made without a question.
+    const int nameColumn = columnNamed(table, QStringLiteral("Name"));
+    ASSERT_TRUE(clickRow(table, QStringLiteral("Prepare stairwell walls"), nameColumn));
+    ASSERT_TRUE(clickRow(table, QStringLiteral("Second coat"), nameColumn, Qt::ControlModifier));
     {
         ScriptedInteraction script;
         script.acknowledge();
-        ASSERT_TRUE(click(unbilled));
+        ASSERT_TRUE(clickButton(activities, QStringLiteral("Invoice Selected...")));
         ASSERT_EQ(script.alerts().size(), 1);
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("Invoicing completed."));
     }
-    EXPECT_EQ(columnTexts(table, QStringLiteral("Status")), QStringList(3, QStringLiteral("Billed")));
-    EXPECT_FALSE(unbilled->isVisible()) << "nothing is left to bill";
-    program.screenshot(QStringLiteral("2-activities-billed"), activities);
-
-    // The invoice: one time-based line per activity, priced at Alex's rate.
+    // A new invoice opens its project in a new tab of the main window: the user goes back
+    // to the project's activities there.
+    EXPECT_EQ(program.mainWindowController()->tabView()->count(), 2);
+    activities = program.showPluginSegment(job.project, QStringLiteral("Activities"),
+                                           QStringLiteral("ZVBRObjectiveActivitiesViewController"));
+    ASSERT_TRUE(activities);
+    table = find<QTableView>(activities, QStringLiteral("tableView"));
+    unbilled = find<QPushButton>(activities, QStringLiteral("unbilledTotalButton"));
+    ASSERT_TRUE(table && unbilled);
+    EXPECT_EQ(columnTexts(table, QStringLiteral("Status")),
+              (QStringList{QStringLiteral("Unbilled"), QStringLiteral("Billed"), QStringLiteral("Billed")}));
+    EXPECT_TRUE(unbilled->text().contains(QStringLiteral("$90.00"))) << unbilled->text().toStdString();
     const auto estimates = job.opportunity->estimates();
     ASSERT_EQ(estimates.size(), 1);
     const auto invoice = estimates.first();
+    EXPECT_EQ(invoice->lineItems().size(), 2);
+    program.screenshot(QStringLiteral("2-two-invoiced"));
+
+    // Then the rest: the program offers the draft invoice, and the consultation joins it.
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(0).acknowledge();
+        ASSERT_TRUE(click(unbilled));
+        ASSERT_EQ(script.alerts().size(), 2);
+        const Interaction::Alert question = script.alerts().at(0).alert;
+        EXPECT_EQ(question.messageText, QStringLiteral("Draft invoices detected."));
+        EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+        ASSERT_FALSE(question.accessory.popUpTitles.isEmpty());
+        EXPECT_EQ(question.accessory.popUpTitles.first(), invoice->name());
+        EXPECT_EQ(question.accessory.popUpTitles.last(), QStringLiteral("Create new invoice..."));
+        EXPECT_EQ(script.alerts().at(1).alert.informativeText, QStringLiteral("Invoicing completed."));
+    }
+    EXPECT_EQ(columnTexts(table, QStringLiteral("Status")), QStringList(3, QStringLiteral("Billed")));
+    EXPECT_FALSE(unbilled->isVisible()) << "nothing is left to bill";
+    program.screenshot(QStringLiteral("3-all-invoiced"), activities);
+
+    // The invoice: one time-based line per activity, priced at Alex's rate.
+    ASSERT_EQ(job.opportunity->estimates().size(), 1) << "the draft took the consultation";
     struct Line
     {
         QString name;
         const char *hours;
         const char *total;
     };
-    const Line expected[] = {{QStringLiteral("Colour consultation"), "1", "90"},
-                             {QStringLiteral("Prepare stairwell walls"), "2", "180"},
-                             {QStringLiteral("Second coat"), "1.5", "135"}};
+    const Line expected[] = {{QStringLiteral("Prepare stairwell walls"), "2", "180"},
+                             {QStringLiteral("Second coat"), "1.5", "135"},
+                             {QStringLiteral("Colour consultation"), "1", "90"}};
     auto lines = invoice->lineItems();
     std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a->orderIndex() < b->orderIndex(); });
     ASSERT_EQ(lines.size(), 3);
@@ -202,7 +238,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_EQ(amounts.size(), 1);
     EXPECT_TRUE(amounts.first().contains(QStringLiteral("405.00"))) << amounts.first().toStdString();
     ASSERT_TRUE(clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
-    program.screenshot(QStringLiteral("3-documents"));
+    program.screenshot(QStringLiteral("4-documents"));
 
     // Sending an invoice without its PDF asks for the PDF first: the create-PDF dialog.
     QObject *xero = program.plugin(QStringLiteral("ZVXeroConnector"));
@@ -230,7 +266,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(sendAfterwards);
     EXPECT_EQ(sendAfterwards->text(), QStringLiteral("Send to Xero"));
     EXPECT_TRUE(sendAfterwards->isChecked());
-    program.screenshot(QStringLiteral("4-create-pdf"), createPDF);
+    program.screenshot(QStringLiteral("5-create-pdf"), createPDF);
     ASSERT_TRUE(click(createPDF));
     EXPECT_TRUE(invoice->estimatePDF()) << "no PDF stored";
     ASSERT_TRUE(waitUntil([&] { return !createPDF || !createPDF->isVisible(); }))
@@ -260,7 +296,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
     EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList{QStringLiteral("Active")})
         << "a document with its PDF is out of draft";
-    program.screenshot(QStringLiteral("5-sent"));
+    program.screenshot(QStringLiteral("6-sent"));
 
     // Sending it again (the user's own choice) goes straight to the connector: it is locked.
     ASSERT_TRUE(click(send));

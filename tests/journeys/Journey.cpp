@@ -216,7 +216,7 @@ QModelIndex rowWithText(QAbstractItemView *view, const QString &text, int column
 
 } // namespace
 
-bool clickRow(QAbstractItemView *view, const QString &text, int column)
+bool clickRow(QAbstractItemView *view, const QString &text, int column, Qt::KeyboardModifiers modifiers)
 {
     if (!view) {
         ADD_FAILURE() << "no list to click in";
@@ -229,7 +229,7 @@ bool clickRow(QAbstractItemView *view, const QString &text, int column)
     }
     view->scrollTo(index);
     processEvents();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
     processEvents();
     return true;
 }

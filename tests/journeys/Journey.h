@@ -77,8 +77,10 @@ QWidget *waitForWidget(const QString &objectName, int timeoutMs = 5000);
 bool click(QWidget *widget);
 // Finds the button by its text under the root and clicks it.
 bool clickButton(QWidget *root, const QString &text);
-// Clicks the row of the list whose text in `column` reads `text` (any column when -1).
-bool clickRow(QAbstractItemView *view, const QString &text, int column = -1);
+// Clicks the row of the list whose text in `column` reads `text` (any column when -1);
+// with Qt::ControlModifier the row joins the selection.
+bool clickRow(QAbstractItemView *view, const QString &text, int column = -1,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The texts of a list's column, row by row.
 QStringList columnTexts(QAbstractItemView *view, int column);
 // The column whose header reads `title`; -1 when none.
