@@ -247,9 +247,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(send) << "the send button shows with a connector";
     EXPECT_EQ(send->text(), QStringLiteral("Send to Xero..."));
     ASSERT_TRUE(click(send));
-    QWidget *dialog = waitForWindow([](QWidget *window) {
-        return findWidget(window, QStringLiteral("ZVBRDocumentEditPreviewViewController")) != nullptr;
-    });
+    QWidget *dialog = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditPreviewViewController"));
     ASSERT_TRUE(dialog) << "no create-PDF dialog";
     QPointer<QWidget> createPDF = findWidget(dialog, QStringLiteral("createPDFButton"));
     ASSERT_TRUE(createPDF);
@@ -261,6 +259,12 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     if (banking->isChecked())
         ASSERT_TRUE(click(banking));
     EXPECT_FALSE(banking->isChecked());
+    // The business's invoices are headed "Tax Invoice".
+    auto *changeHeader = qobject_cast<QCheckBox *>(findButton(dialog, QStringLiteral("Change header text")));
+    ASSERT_TRUE(changeHeader);
+    if (!changeHeader->isChecked())
+        ASSERT_TRUE(click(changeHeader));
+    ASSERT_TRUE(enterText(findWidget(dialog, QStringLiteral("headerTextField")), QStringLiteral("Tax Invoice")));
     // An invoice goes to the accounting system once its PDF is made, unless the user says no.
     auto *sendAfterwards = find<QCheckBox>(dialog, QStringLiteral("sendToAccountingCheckBox"));
     ASSERT_TRUE(sendAfterwards);
@@ -281,6 +285,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     for (const Line &line : expected)
         EXPECT_TRUE(TestSupport::pdfTextContains(text, line.name)) << line.name.toStdString();
     EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("405.00"))) << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Tax Invoice"))) << text.toStdString();
 
     // Made and sent: the connector has the invoice, once.
     EXPECT_EQ(xero->property("calls").toStringList().filter(QStringLiteral("send")),

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
@@ -158,6 +160,40 @@ QWidget *waitForWidget(const QString &objectName, int timeoutMs)
     QWidget *found = nullptr;
     waitUntil([&] { return (found = findWidget(nullptr, objectName)) != nullptr; }, timeoutMs);
     return found;
+}
+
+QWidget *waitForWindowHolding(const QString &objectName, int timeoutMs)
+{
+    return waitForWindow([&](QWidget *window) { return findWidget(window, objectName) != nullptr; }, timeoutMs);
+}
+
+bool enterText(QWidget *field, const QString &text)
+{
+    if (!field || !field->isVisible() || !field->isEnabled()) {
+        ADD_FAILURE() << "no field to type into";
+        return false;
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    // Tab, not Return: Return would press the dialog's default button as well.
+    QTest::keyClick(field, Qt::Key_Tab);
+    processEvents();
+    return true;
+}
+
+bool chooseItem(QComboBox *popUp, const QString &text)
+{
+    const int index = popUp ? popUp->findText(text) : -1;
+    if (index < 0 || !popUp->isEnabled()) {
+        ADD_FAILURE() << "no item \"" << text.toStdString() << "\" to choose";
+        return false;
+    }
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+    processEvents();
+    return true;
 }
 
 bool click(QWidget *widget)
@@ -367,6 +403,31 @@ bool chooseMenuEntry(QAbstractButton *button, const QString &entry)
 
 using namespace Journey;
 
+namespace {
+
+// The program keeps settings (recent databases) and files (logs) of its own: in a private
+// folder for the run, never the user's.
+class JourneyEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder->path());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void TearDown() override { m_folder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+[[maybe_unused]] ::testing::Environment *const journeyEnvironment
+    = ::testing::AddGlobalTestEnvironment(new JourneyEnvironment);
+
+} // namespace
+
 JourneyProgram::JourneyProgram(const QString &journeyName)
     : m_name(journeyName)
 {
@@ -414,6 +475,7 @@ bool JourneyProgram::start()
         return false;
     }
     // The demo business is Australian: its user's locale, whatever the machine's.
+    m_savedLocale = QLocale();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
     // The demo data on a fresh database of the store the tests run on.
     m_url = TestDatabase::freshStoreUrl(TestDatabase::Storage::File, m_folder.path());
@@ -444,13 +506,11 @@ bool JourneyProgram::signIn(const QString &userName)
     QWidget *window = login->window();
     screenshot(QStringLiteral("login"), window);
     auto *users = find<QComboBox>(window, QStringLiteral("userField"));
-    const int index = users ? users->findText(userName) : -1;
-    if (index < 0) {
+    if (!users || users->findText(userName) < 0) {
         m_error = QStringLiteral("the login window offers no user \"%1\"").arg(userName);
         return false;
     }
-    users->setCurrentIndex(index);
-    emit users->activated(index);
+    chooseItem(users, userName);
     if (!click(find<QPushButton>(window, QStringLiteral("signInButton"))))
         return false;
     if (!waitUntil([this] { return mainWindow() && mainWindow()->isVisible(); })) {
@@ -613,4 +673,5 @@ void JourneyProgram::stop()
     MCDetailEditView::resetDetailEditConfiguration();
     for (const QString &name : m_installedClasses)
         ClassRegistry::shared().unregisterClass(name);
+    QLocale::setDefault(m_savedLocale);
 }

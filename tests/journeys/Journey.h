@@ -18,6 +18,7 @@
 // own (dialogs, sheets) are real widgets the journey waits for and drives.
 
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ class DLPObjectContext;
 class HostApplication;
 class QAbstractButton;
 class QAbstractItemView;
+class QComboBox;
 class QMenu;
 class QWidget;
 
@@ -70,6 +72,9 @@ QList<QWidget *> visibleWindows();
 QWidget *waitForWindow(const std::function<bool(QWidget *)> &match, int timeoutMs = 5000);
 // Waits for a visible window holding a widget of that object name; returns the widget.
 QWidget *waitForWidget(const QString &objectName, int timeoutMs = 5000);
+// Waits for a visible window holding a widget of that object name (a dialog's content,
+// named after its view controller); returns the window.
+QWidget *waitForWindowHolding(const QString &objectName, int timeoutMs = 5000);
 
 // A mouse click on the widget, as a user would: scrolled into view first, in the middle, or
 // on the box of a check box or radio button. It must be visible and enabled, or the click
@@ -87,6 +92,11 @@ QStringList columnTexts(QAbstractItemView *view, int column);
 int columnNamed(QAbstractItemView *view, const QString &title);
 // The texts of the column whose header reads `title` (none when there is no such column).
 QStringList columnTexts(QAbstractItemView *view, const QString &title);
+// Types the text into a line edit, spin box or date field as a user would (what was there
+// is selected and replaced) and leaves it with Tab, so the field reports it has been edited.
+bool enterText(QWidget *field, const QString &text);
+// Picks the item of a pop-up by its text, as choosing it with the mouse does.
+bool chooseItem(QComboBox *popUp, const QString &text);
 // Chooses an entry of a segmented control, tab bar, pop-up or outline below the root by
 // its title, as the navigation of the program's tabs shows them.
 bool chooseSegment(QWidget *root, const QString &title);
@@ -160,4 +170,5 @@ private:
     QStringList m_extraFolders;
     QStringList m_installedClasses;
     std::unique_ptr<HostApplication> m_host;
+    QLocale m_savedLocale;
 };
