@@ -19,6 +19,7 @@
 #include "PropertyList.h"
 #include "Screenshots.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -34,8 +35,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
@@ -403,30 +402,9 @@ bool chooseMenuEntry(QAbstractButton *button, const QString &entry)
 
 using namespace Journey;
 
-namespace {
-
-// The program keeps settings (recent databases) and files (logs) of its own: in a private
-// folder for the run, never the user's.
-class JourneyEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder->path());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void TearDown() override { m_folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-};
-
-[[maybe_unused]] ::testing::Environment *const journeyEnvironment
-    = ::testing::AddGlobalTestEnvironment(new JourneyEnvironment);
-
-} // namespace
+// The program's settings (recent databases) and files (logs) go to a private folder.
+[[maybe_unused]] static ::testing::Environment *const journeyEnvironment
+    = TestSupport::addPrivateUserFoldersEnvironment();
 
 JourneyProgram::JourneyProgram(const QString &journeyName)
     : m_name(journeyName)
