@@ -15,6 +15,7 @@
 #include "DemoData.h"
 #include "HostApplication.h"
 #include "MCDetailEditView.h"
+#include "MCPreferencePaneRegistry.h"
 #include "PluginLoader.h"
 #include "PropertyList.h"
 #include "Screenshots.h"
@@ -649,6 +650,7 @@ void JourneyProgram::stop()
     DLSidebarRegistry::sharedRegistry().removeAllItems();
     DLObjectTabView::unregisterAllTabs();
     MCDetailEditView::resetDetailEditConfiguration();
+    MCPreferencePaneRegistry::sharedRegistry().removeAll();
     for (const QString &name : m_installedClasses)
         ClassRegistry::shared().unregisterClass(name);
     QLocale::setDefault(m_savedLocale);
