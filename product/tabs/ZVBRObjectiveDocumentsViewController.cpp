@@ -11,6 +11,8 @@
 #include "ZVBRPlugin.h"
 #include "ZVDayliteBidrell.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QMenu>
@@ -229,4 +231,9 @@ void ZVBRObjectiveDocumentsViewController::sendToAccountingButtonAction()
         return;
     document->sendToAccountingPlugin();
     refreshTableData();
+    // A document without its PDF is not sent but shown in the create-PDF dialog first; what
+    // the dialog made (the PDF, the status, the send) shows when it closes.
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()); dialog && !document->estimatePDF()) {
+        connect(dialog, &QDialog::finished, this, [this] { refreshTableData(); }, Qt::SingleShotConnection);
+    }
 }

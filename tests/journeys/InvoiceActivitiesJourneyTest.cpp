@@ -294,13 +294,10 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(sent) << "the connector got no document";
     EXPECT_FALSE(invoice->estimateNumber().isEmpty()) << "a made PDF numbers the invoice";
     EXPECT_EQ(sent->valueForKey(QStringLiteral("estimateNumber")).toString(), invoice->estimateNumber());
-    // The list shows what it read when the send was pressed; coming back to it shows the
-    // invoice out of draft.
-    ASSERT_TRUE(chooseSegment(program.mainWindow(), QStringLiteral("Activities")));
-    ASSERT_TRUE(chooseSegment(program.mainWindow(), QStringLiteral("Documents")));
-    ASSERT_TRUE(clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
+    // The list shows the invoice out of draft, its PDF beside it.
     EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList{QStringLiteral("Active")})
         << "a document with its PDF is out of draft";
+    EXPECT_TRUE(findButton(documents, QStringLiteral("Clear PDF"))) << "the pane shows the new PDF";
     program.screenshot(QStringLiteral("6-sent"));
 
     // Sending it again (the user's own choice) goes straight to the connector: it is locked.

@@ -1,5 +1,7 @@
 #include "PartiesFixture.h"
 
+#include "DLPObjectContext.h"
+#include "GWFileStorage.h"
 #include "GWOpportunity.h"
 #include "ScriptedInteraction.h"
 #include "Screenshots.h"
@@ -15,6 +17,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QMenu>
 #include <QTableView>
 #include <set>
@@ -188,6 +192,36 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
     ZVBRDocument::setAccountingConnector(nullptr);
     EXPECT_FALSE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool())
         << "no connector, no mark";
+}
+
+TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMadeWhenItCloses)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    const auto invoice = tab->selectedDocument();
+    ASSERT_TRUE(invoice);
+    // The create-PDF dialog, as modal as the program's: what its Create does happens while it is up.
+    QPointer<QDialog> dialog;
+    ZVBRDocument::setPreviewPresenter([&](const std::shared_ptr<ZVBRDocument> &) {
+        dialog = new QDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setModal(true);
+        dialog->show();
+    });
+    tab->sendToAccountingButtonAction();
+    ZVBRDocument::setPreviewPresenter({});
+    ASSERT_TRUE(dialog) << "no PDF: the dialog comes first";
+    auto status = [&] { return tab->tableView()->model()->index(0, ZVBRObjectiveDocumentsModel::StatusColumn).data().toString(); };
+    EXPECT_EQ(status(), QStringLiteral("Draft"));
+
+    invoice->setEstimatePDF(db->context().create<GWFileStorage>(QStringLiteral("FileStorage")));
+    invoice->setStatusString(QStringLiteral("sent"));
+    ASSERT_TRUE(db->context().saveChanges());
+    dialog->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), QStringLiteral("Active")) << "the list is read again when the dialog closes";
+    ASSERT_TRUE(tab->selectedDocument());
+    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate()) << "still selected, its PDF beside it";
 }
 
 } // namespace
