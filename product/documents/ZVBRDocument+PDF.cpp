@@ -193,10 +193,10 @@ QString ZVBRDocument::layoutScriptForOptions(const QVariantMap &options, const M
         script += removal(QStringLiteral("[TERMS AND CONDITIONS]"));
     // The page of their own goes unless something is printed on it: terms left on while
     // none are chosen (a database without any) would end every document on a blank page.
-    const bool bankingPrinted
-        = banking && bankAccountValues(options.value(QString::fromLatin1(BankAccountOption))).isValid();
-    const bool termsPrinted
-        = terms && termsValues(options.value(QString::fromLatin1(TermsAndConditionsOption))).isValid();
+    const QVariant chosenAccount = options.value(QString::fromLatin1(BankAccountOption));
+    const QVariant chosenTerms = options.value(QString::fromLatin1(TermsAndConditionsOption));
+    const bool bankingPrinted = banking && bankAccountValues(chosenAccount).isValid();
+    const bool termsPrinted = terms && termsValues(chosenTerms).isValid();
     if (!bankingPrinted && !termsPrinted)
         script += removal(QStringLiteral("[SECONDARY PAGE]"));
     return script;

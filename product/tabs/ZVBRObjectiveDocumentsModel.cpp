@@ -28,7 +28,8 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
         row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
         row.status = document->statusDisplayString();
         // A supplier order's amount is what was paid for the goods: a cost.
-        if (document->documentTypeCode() != ZVBRDocument::SupplierOrder || ZVBRLocalHelper::currentUserCanViewCosts())
+        if (document->documentTypeCode() != ZVBRDocument::SupplierOrder
+            || ZVBRLocalHelper::currentUserCanViewCosts())
             row.amount = document->totalString();
         row.sentToAccounting = ZVBRDocument::accountingConnector() && document->accountingStatus();
         m_rows.append(row);

@@ -233,7 +233,7 @@ void ZVBRObjectiveDocumentsViewController::sendToAccountingButtonAction()
     refreshTableData();
     // A document without its PDF is not sent but shown in the create-PDF dialog first; what
     // the dialog made (the PDF, the status, the send) shows when it closes.
-    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()); dialog && !document->estimatePDF()) {
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (dialog && !document->estimatePDF())
         connect(dialog, &QDialog::finished, this, [this] { refreshTableData(); }, Qt::SingleShotConnection);
-    }
 }

@@ -1,14 +1,12 @@
 #include "Journey.h"
 
 #include "DLMainWindowController.h"
-#include "DLObjectTabView.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
 #include "GWLineItem.h"
 #include "GWOpportunity.h"
-#include "GWOrganization.h"
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
@@ -18,14 +16,11 @@
 #include "PdfText.h"
 #include "ScriptedInteraction.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Journey;
@@ -35,16 +30,6 @@ namespace {
 Decimal dec(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-template<class T>
-std::shared_ptr<T> recordNamed(DLPObjectContext &context, const QString &entity, const QString &name)
-{
-    for (const auto &record : context.objectsForEntityNamed(entity)) {
-        if (record->valueForKey(QStringLiteral("name")).toString() == name)
-            return std::dynamic_pointer_cast<T>(record);
-    }
-    return nullptr;
 }
 
 // A repainting job for a customer of the demo data, billed by the hour: Alex charges 90 and
@@ -57,10 +42,12 @@ struct PaintingJob
     std::shared_ptr<GWUser> alex;
 };
 
-PaintingJob makePaintingJob(DLPObjectContext &context)
+PaintingJob makePaintingJob(const JourneyProgram &program)
 {
+    DLPObjectContext &context = program.context();
     PaintingJob job;
-    job.alex = recordNamed<GWUser>(context, QStringLiteral("User"), QStringLiteral("Alex Morgan"));
+    job.alex = std::dynamic_pointer_cast<GWUser>(
+        program.recordNamed(QStringLiteral("User"), QStringLiteral("Alex Morgan")));
     EXPECT_TRUE(job.alex);
     if (!job.alex)
         return job;
@@ -69,14 +56,16 @@ PaintingJob makePaintingJob(DLPObjectContext &context)
     MCUserDefaults &defaults = context.userDefaults();
     EXPECT_TRUE(defaults.setObject(true, QStringLiteral("ZVBRTimedActivityAllowTasks")));
     EXPECT_TRUE(defaults.setObject(true, QStringLiteral("ZVBRTimedActivityAllowTimeblocks")));
-    const QVariantMap alexRates{{QStringLiteral("hourlyChargeRate"), QVariant::fromValue(dec("90"))},
-                                {QStringLiteral("hourlyCostRate"), QVariant::fromValue(dec("55"))}};
+    const QVariantMap alexRates {
+        {QStringLiteral("hourlyChargeRate"), QVariant::fromValue(dec("90"))},
+        {QStringLiteral("hourlyCostRate"), QVariant::fromValue(dec("55"))}};
     EXPECT_TRUE(defaults.setObject(
-        QVariantMap{{QString::number(job.alex->primaryKeyValue().toLongLong()), alexRates}},
+        QVariantMap {{QString::number(job.alex->primaryKeyValue().toLongLong()), alexRates}},
         QStringLiteral("ZVBRTimedActivityRateData")));
 
-    auto customer = recordNamed<GWOrganization>(context, QStringLiteral("Organization"),
-                                                QStringLiteral("Seaview Body Corporate"));
+    auto customer = program.recordNamed(QStringLiteral("Organization"),
+                                        QStringLiteral("Seaview Body Corporate"));
+    EXPECT_TRUE(customer);
     job.opportunity = context.create<GWOpportunity>(QStringLiteral("Opportunity"));
     job.opportunity->setName(QStringLiteral("Stairwell repainting"));
     job.project = context.create<GWProject>(QStringLiteral("Project"));
@@ -103,7 +92,8 @@ PaintingJob makePaintingJob(DLPObjectContext &context)
     visit->setStartDate(now.addDays(-5));
     visit->setEndDate(now.addDays(-5).addSecs(3600));
     visit->setToOneObject(QStringLiteral("owner"), job.alex);
-    auto attendee = context.createObjectForEntityNamed(QStringLiteral("TimeblockAttendee"), true, true);
+    auto attendee
+        = context.createObjectForEntityNamed(QStringLiteral("TimeblockAttendee"), true, true);
     attendee->setValueForKey(qint64(1), QStringLiteral("status"));
     attendee->setToOneObject(QStringLiteral("user"), job.alex);
     visit->addObjectToRelationship(QStringLiteral("attendees"), attendee);
@@ -122,36 +112,40 @@ protected:
             GTEST_SKIP() << "no built bundle";
         // The accounting system the invoice goes to: a stand-in connector, installed as a
         // sibling plug-in beside the program's own.
-        ASSERT_TRUE(program.installBundle(QStringLiteral("ZVXeroConnector"), QStringLiteral(FAKE_SIBLINGS_LIBRARY)))
+        ASSERT_TRUE(program.installBundle(QStringLiteral("ZVXeroConnector"),
+                                          QStringLiteral(FAKE_SIBLINGS_LIBRARY)))
             << program.error().toStdString();
         ASSERT_TRUE(program.start()) << program.error().toStdString();
         ASSERT_TRUE(program.signIn(QStringLiteral("Alex Morgan"))) << program.error().toStdString();
     }
 
-    JourneyProgram program{QStringLiteral("invoice-activities")};
+    JourneyProgram program {QStringLiteral("invoice-activities")};
 };
 
 // A project's unbilled hours become an invoice, the invoice gets its PDF and goes to the
 // accounting system: the whole way through the program's windows.
 TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
 {
-    const PaintingJob job = makePaintingJob(program.context());
+    const PaintingJob job = makePaintingJob(program);
     ASSERT_TRUE(job.project);
 
     // The project's activities: three rows, 180 + 135 + 90 unbilled.
-    QWidget *activities = program.showPluginSegment(job.project, QStringLiteral("Activities"),
-                                                    QStringLiteral("ZVBRObjectiveActivitiesViewController"));
+    QWidget *activities
+        = program.showPluginSegment(job.project, QStringLiteral("Activities"),
+                                    QStringLiteral("ZVBRObjectiveActivitiesViewController"));
     ASSERT_TRUE(activities);
     auto *table = find<QTableView>(activities, QStringLiteral("tableView"));
     ASSERT_TRUE(table);
-    EXPECT_EQ(columnTexts(table, QStringLiteral("Name")),
-              (QStringList{QStringLiteral("Colour consultation"), QStringLiteral("Prepare stairwell walls"),
-                           QStringLiteral("Second coat")}));
+    EXPECT_EQ(
+        columnTexts(table, QStringLiteral("Name")),
+        (QStringList {QStringLiteral("Colour consultation"),
+                      QStringLiteral("Prepare stairwell walls"), QStringLiteral("Second coat")}));
     EXPECT_EQ(columnTexts(table, QStringLiteral("Status")),
               QStringList(3, QStringLiteral("Unbilled")));
     auto *unbilled = find<QPushButton>(activities, QStringLiteral("unbilledTotalButton"));
     ASSERT_TRUE(unbilled);
-    EXPECT_TRUE(unbilled->text().contains(QStringLiteral("405.00"))) << unbilled->text().toStdString();
+    EXPECT_TRUE(unbilled->text().contains(QStringLiteral("405.00")))
+        << unbilled->text().toStdString();
     program.screenshot(QStringLiteral("1-activities"));
 
     // The two tasks first: the user picks their rows and invoices the selection. There is
@@ -164,7 +158,8 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
         script.acknowledge();
         ASSERT_TRUE(clickButton(activities, QStringLiteral("Invoice Selected...")));
         ASSERT_EQ(script.alerts().size(), 1);
-        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("Invoicing completed."));
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                  QStringLiteral("Invoicing completed."));
     }
     // A new invoice opens its project in a new tab of the main window: the user goes back
     // to the project's activities there.
@@ -176,8 +171,10 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     unbilled = find<QPushButton>(activities, QStringLiteral("unbilledTotalButton"));
     ASSERT_TRUE(table && unbilled);
     EXPECT_EQ(columnTexts(table, QStringLiteral("Status")),
-              (QStringList{QStringLiteral("Unbilled"), QStringLiteral("Billed"), QStringLiteral("Billed")}));
-    EXPECT_TRUE(unbilled->text().contains(QStringLiteral("$90.00"))) << unbilled->text().toStdString();
+              (QStringList {QStringLiteral("Unbilled"), QStringLiteral("Billed"),
+                            QStringLiteral("Billed")}));
+    EXPECT_TRUE(unbilled->text().contains(QStringLiteral("$90.00")))
+        << unbilled->text().toStdString();
     const auto estimates = job.opportunity->estimates();
     ASSERT_EQ(estimates.size(), 1);
     const auto invoice = estimates.first();
@@ -192,13 +189,15 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
         ASSERT_EQ(script.alerts().size(), 2);
         const Interaction::Alert question = script.alerts().at(0).alert;
         EXPECT_EQ(question.messageText, QStringLiteral("Draft invoices detected."));
-        EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+        EXPECT_EQ(question.buttons, (QStringList {QStringLiteral("OK"), QStringLiteral("Cancel")}));
         ASSERT_FALSE(question.accessory.popUpTitles.isEmpty());
         EXPECT_EQ(question.accessory.popUpTitles.first(), invoice->name());
         EXPECT_EQ(question.accessory.popUpTitles.last(), QStringLiteral("Create new invoice..."));
-        EXPECT_EQ(script.alerts().at(1).alert.informativeText, QStringLiteral("Invoicing completed."));
+        EXPECT_EQ(script.alerts().at(1).alert.informativeText,
+                  QStringLiteral("Invoicing completed."));
     }
-    EXPECT_EQ(columnTexts(table, QStringLiteral("Status")), QStringList(3, QStringLiteral("Billed")));
+    EXPECT_EQ(columnTexts(table, QStringLiteral("Status")),
+              QStringList(3, QStringLiteral("Billed")));
     EXPECT_FALSE(unbilled->isVisible()) << "nothing is left to bill";
     program.screenshot(QStringLiteral("3-all-invoiced"), activities);
 
@@ -214,7 +213,8 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
                              {QStringLiteral("Second coat"), "1.5", "135"},
                              {QStringLiteral("Colour consultation"), "1", "90"}};
     auto lines = invoice->lineItems();
-    std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a->orderIndex() < b->orderIndex(); });
+    std::sort(lines.begin(), lines.end(),
+              [](const auto &a, const auto &b) { return a->orderIndex() < b->orderIndex(); });
     ASSERT_EQ(lines.size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].name.toStdString());
@@ -227,17 +227,20 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     }
 
     // The documents of the project list the new draft invoice with its total.
-    QWidget *documents = program.showPluginSegment(job.project, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    QWidget *documents
+        = program.showPluginSegment(job.project, QStringLiteral("Documents"),
+                                    QStringLiteral("ZVBRObjectiveDocumentsViewController"));
     ASSERT_TRUE(documents);
     auto *list = find<QTableView>(documents, QStringLiteral("tableView"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(columnTexts(list, QStringLiteral("Type")), QStringList{QStringLiteral("Invoice")});
-    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList{QStringLiteral("Draft")});
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Type")), QStringList {QStringLiteral("Invoice")});
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Draft")});
     const QStringList amounts = columnTexts(list, QStringLiteral("Amount"));
     ASSERT_EQ(amounts.size(), 1);
-    EXPECT_TRUE(amounts.first().contains(QStringLiteral("405.00"))) << amounts.first().toStdString();
-    ASSERT_TRUE(clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
+    EXPECT_TRUE(amounts.first().contains(QStringLiteral("405.00")))
+        << amounts.first().toStdString();
+    ASSERT_TRUE(
+        clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
     program.screenshot(QStringLiteral("4-documents"));
 
     // Sending an invoice without its PDF asks for the PDF first: the create-PDF dialog.
@@ -254,17 +257,20 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     EXPECT_TRUE(xero->property("calls").toStringList().filter(QStringLiteral("send")).isEmpty())
         << "an unlocked invoice is not sent";
     // The business has no bank account set up yet: no banking details on this one.
-    auto *banking = qobject_cast<QCheckBox *>(findButton(createPDF->window(), QStringLiteral("Banking details")));
+    auto *banking = qobject_cast<QCheckBox *>(
+        findButton(createPDF->window(), QStringLiteral("Banking details")));
     ASSERT_TRUE(banking);
     if (banking->isChecked())
         ASSERT_TRUE(click(banking));
     EXPECT_FALSE(banking->isChecked());
     // The business's invoices are headed "Tax Invoice".
-    auto *changeHeader = qobject_cast<QCheckBox *>(findButton(dialog, QStringLiteral("Change header text")));
+    auto *changeHeader
+        = qobject_cast<QCheckBox *>(findButton(dialog, QStringLiteral("Change header text")));
     ASSERT_TRUE(changeHeader);
     if (!changeHeader->isChecked())
         ASSERT_TRUE(click(changeHeader));
-    ASSERT_TRUE(enterText(findWidget(dialog, QStringLiteral("headerTextField")), QStringLiteral("Tax Invoice")));
+    ASSERT_TRUE(enterText(findWidget(dialog, QStringLiteral("headerTextField")),
+                          QStringLiteral("Tax Invoice")));
     // An invoice goes to the accounting system once its PDF is made, unless the user says no.
     auto *sendAfterwards = find<QCheckBox>(dialog, QStringLiteral("sendToAccountingCheckBox"));
     ASSERT_TRUE(sendAfterwards);
@@ -280,22 +286,25 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(invoice->estimatePDF()) << "no PDF stored";
     const QStringList pages = TestSupport::pdfPageTexts(invoice->estimatePDF()->rawData());
     ASSERT_FALSE(pages.isEmpty()) << "the stored PDF cannot be read";
-    EXPECT_EQ(pages.size(), 1) << "three lines fit one page; no bank account or terms to print on another";
+    EXPECT_EQ(pages.size(), 1)
+        << "three lines fit one page; no bank account or terms to print on another";
     const QString text = pages.join(QLatin1Char('\n'));
     for (const Line &line : expected)
         EXPECT_TRUE(TestSupport::pdfTextContains(text, line.name)) << line.name.toStdString();
     EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("405.00"))) << text.toStdString();
-    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Tax Invoice"))) << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Tax Invoice")))
+        << text.toStdString();
 
     // Made and sent: the connector has the invoice, once.
     EXPECT_EQ(xero->property("calls").toStringList().filter(QStringLiteral("send")),
-              QStringList{QStringLiteral("sendDocument")});
+              QStringList {QStringLiteral("sendDocument")});
     const auto sent = KVC::unwrap<KeyValueCoding>(xero->property("lastRecord"));
     ASSERT_TRUE(sent) << "the connector got no document";
     EXPECT_FALSE(invoice->estimateNumber().isEmpty()) << "a made PDF numbers the invoice";
-    EXPECT_EQ(sent->valueForKey(QStringLiteral("estimateNumber")).toString(), invoice->estimateNumber());
+    EXPECT_EQ(sent->valueForKey(QStringLiteral("estimateNumber")).toString(),
+              invoice->estimateNumber());
     // The list shows the invoice out of draft, its PDF beside it.
-    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList{QStringLiteral("Active")})
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Active")})
         << "a document with its PDF is out of draft";
     EXPECT_TRUE(findButton(documents, QStringLiteral("Clear PDF"))) << "the pane shows the new PDF";
     program.screenshot(QStringLiteral("6-sent"));

@@ -7,9 +7,9 @@
 #include "DLMWMainView.h"
 #include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
-#include "DLPlugin.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
+#include "DLPlugin.h"
 #include "DLRecordListModel.h"
 #include "DLSidebarRegistry.h"
 #include "DemoData.h"
@@ -35,8 +35,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
 #include <QTest>
@@ -164,7 +164,8 @@ QWidget *waitForWidget(const QString &objectName, int timeoutMs)
 
 QWidget *waitForWindowHolding(const QString &objectName, int timeoutMs)
 {
-    return waitForWindow([&](QWidget *window) { return findWidget(window, objectName) != nullptr; }, timeoutMs);
+    return waitForWindow([&](QWidget *window) { return findWidget(window, objectName) != nullptr; },
+                         timeoutMs);
 }
 
 bool enterText(QWidget *field, const QString &text)
@@ -204,13 +205,13 @@ bool click(QWidget *widget)
     }
     if (!widget->isVisible() || !widget->isEnabled()) {
         ADD_FAILURE() << "cannot click " << widget->metaObject()->className() << " \""
-                      << widget->objectName().toStdString() << "\": "
-                      << (widget->isVisible() ? "disabled" : "hidden");
+                      << widget->objectName().toStdString()
+                      << "\": " << (widget->isVisible() ? "disabled" : "hidden");
         return false;
     }
     for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(parent); scroll && scroll->widget()
-                                                                && scroll->widget()->isAncestorOf(widget))
+        if (auto *scroll = qobject_cast<QScrollArea *>(parent);
+            scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
             scroll->ensureWidgetVisible(widget);
     }
     processEvents();
@@ -252,7 +253,8 @@ QModelIndex rowWithText(QAbstractItemView *view, const QString &text, int column
 
 } // namespace
 
-bool clickRow(QAbstractItemView *view, const QString &text, int column, Qt::KeyboardModifiers modifiers)
+bool clickRow(QAbstractItemView *view, const QString &text, int column,
+              Qt::KeyboardModifiers modifiers)
 {
     if (!view) {
         ADD_FAILURE() << "no list to click in";
@@ -265,7 +267,8 @@ bool clickRow(QAbstractItemView *view, const QString &text, int column, Qt::Keyb
     }
     view->scrollTo(index);
     processEvents();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                      view->visualRect(index).center());
     processEvents();
     return true;
 }
@@ -360,8 +363,10 @@ bool chooseMenuEntry(const std::function<void()> &open, const QString &entry)
         picker.stop();
         shown = true;
         for (QAction *action : menu->actions()) {
-            if (!action->isSeparator() && action->isEnabled() && plainText(action->text()) == plainText(entry)) {
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            if (!action->isSeparator() && action->isEnabled()
+                && plainText(action->text()) == plainText(entry)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(action).center());
                 chosen = true;
                 return;
             }
@@ -388,8 +393,8 @@ bool chooseMenuEntry(QAbstractButton *button, const QString &entry)
     }
     return chooseMenuEntry(
         [button] {
-            if (auto *tool = qobject_cast<QToolButton *>(button); tool && tool->menu()
-                                                                  && tool->popupMode() != QToolButton::InstantPopup) {
+            if (auto *tool = qobject_cast<QToolButton *>(button);
+                tool && tool->menu() && tool->popupMode() != QToolButton::InstantPopup) {
                 // A button that only shows its menu when held: the user holds it.
                 tool->showMenu();
                 return;
@@ -409,8 +414,7 @@ using namespace Journey;
 
 JourneyProgram::JourneyProgram(const QString &journeyName)
     : m_name(journeyName)
-{
-}
+{ }
 
 JourneyProgram::~JourneyProgram()
 {
@@ -429,12 +433,15 @@ QString JourneyProgram::builtPluginsFolder()
 bool JourneyProgram::installBundle(const QString &className, const QString &library)
 {
     const QString folder = QDir(m_folder.path()).filePath(QStringLiteral("PlugIns"));
-    const QString bundle = QDir(folder).filePath(className + QLatin1String(PluginLoader::BundleExtension));
+    const QString bundle
+        = QDir(folder).filePath(className + QLatin1String(PluginLoader::BundleExtension));
     QDir().mkpath(bundle);
-    const QVariantMap info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.") + className},
-                           {QStringLiteral("NSPrincipalClass"), className},
-                           {QStringLiteral("CFBundleExecutable"), QStringLiteral("Library.so")}};
-    if (!PropertyList::writeFile(info, QDir(bundle).filePath(QStringLiteral("Info.plist")), &m_error))
+    const QVariantMap info {
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.") + className},
+        {QStringLiteral("NSPrincipalClass"), className},
+        {QStringLiteral("CFBundleExecutable"), QStringLiteral("Library.so")}};
+    if (!PropertyList::writeFile(info, QDir(bundle).filePath(QStringLiteral("Info.plist")),
+                                 &m_error))
         return false;
     if (!QFile::copy(library, QDir(bundle).filePath(QStringLiteral("Library.so")))) {
         m_error = QStringLiteral("cannot copy %1").arg(library);
@@ -466,7 +473,7 @@ bool JourneyProgram::start()
             return false;
     }
     HostApplication::Options options;
-    options.pluginFolders = QStringList{plugins} + m_extraFolders;
+    options.pluginFolders = QStringList {plugins} + m_extraFolders;
     options.databaseLocation = m_url;
     options.defaultDatabasePath = QDir(m_folder.path()).filePath(QStringLiteral("unused.sqlite"));
     m_host = std::make_unique<HostApplication>(options);
@@ -522,6 +529,16 @@ QObject *JourneyProgram::plugin(const QString &className) const
     return m_host ? m_host->pluginLoader().pluginWithClassName(className) : nullptr;
 }
 
+std::shared_ptr<DLPObject> JourneyProgram::recordNamed(const QString &entityName,
+                                                       const QString &name) const
+{
+    for (const auto &record : context().objectsForEntityNamed(entityName)) {
+        if (record->valueForKey(QStringLiteral("name")).toString() == name)
+            return record;
+    }
+    return nullptr;
+}
+
 DLObjectTabView *JourneyProgram::openRecord(const std::shared_ptr<DLPObject> &record)
 {
     DLMainWindowController *controller = mainWindowController();
@@ -543,14 +560,16 @@ DLObjectTabView *JourneyProgram::openRecord(const std::shared_ptr<DLPObject> &re
         return nullptr;
     }
     sidebar->scrollToItem(item);
-    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier, sidebar->visualItemRect(item).center());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      sidebar->visualItemRect(item).center());
     processEvents();
     if (view->selectedSidebarItemIdentifier() != section) {
         ADD_FAILURE() << "the side bar did not show " << section.toStdString();
         return nullptr;
     }
     DLListDetailView *list = nullptr;
-    for (DLListDetailView *candidate : view->currentContentView()->findChildren<DLListDetailView *>()) {
+    for (DLListDetailView *candidate :
+         view->currentContentView()->findChildren<DLListDetailView *>()) {
         if (candidate->isVisible() && candidate->entityName() == record->entityName())
             list = candidate;
     }
@@ -611,8 +630,8 @@ QWidget *JourneyProgram::showPluginTab(DLObjectTabView *tabs)
     return tabs->viewForTabIdentifier(identifier);
 }
 
-QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &record, const QString &segment,
-                                           const QString &pageObjectName)
+QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &record,
+                                           const QString &segment, const QString &pageObjectName)
 {
     QWidget *tab = showPluginTab(openRecord(record));
     if (!tab || !chooseSegment(tab, segment))
@@ -620,7 +639,8 @@ QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &rec
     QWidget *page = nullptr;
     waitUntil([&] { return (page = findWidget(tab, pageObjectName)) != nullptr; }, 3000);
     if (!page)
-        ADD_FAILURE() << "the segment \"" << segment.toStdString() << "\" shows no " << pageObjectName.toStdString();
+        ADD_FAILURE() << "the segment \"" << segment.toStdString() << "\" shows no "
+                      << pageObjectName.toStdString();
     return page;
 }
 
@@ -638,7 +658,8 @@ void JourneyProgram::stop()
         return;
     // Dialogs the journey left open go first, then the database and the program.
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window != mainWindow() && window != m_host->loginController()->window())
+        if (window->isVisible() && window != mainWindow()
+            && window != m_host->loginController()->window())
             window->close();
     }
     processEvents();

@@ -59,8 +59,7 @@ QString plainText(const QString &text);
 // The visible widget of that object name under the root (the root itself included), or
 // with a null root under every visible top-level window; nullptr when there is none.
 QWidget *findWidget(QWidget *root, const QString &objectName);
-template<class T>
-T *find(QWidget *root, const QString &objectName)
+template<class T> T *find(QWidget *root, const QString &objectName)
 {
     return qobject_cast<T *>(findWidget(root, objectName));
 }
@@ -144,6 +143,8 @@ public:
     QString storeUrl() const { return m_url; }
     // The program's principal object of a loaded plug-in class.
     QObject *plugin(const QString &className) const;
+    // The first record of the entity with that name, as the program holds it.
+    std::shared_ptr<DLPObject> recordNamed(const QString &entityName, const QString &name) const;
 
     // Picks the record's section in the side bar and clicks its row in the list; returns the
     // tab view showing the record (nullptr and a test failure when it does not show).

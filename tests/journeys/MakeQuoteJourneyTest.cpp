@@ -1,6 +1,5 @@
 #include "Journey.h"
 
-#include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 
@@ -23,16 +22,7 @@ protected:
         ASSERT_TRUE(program.signIn(QStringLiteral("Sam Taylor"))) << program.error().toStdString();
     }
 
-    std::shared_ptr<GWOpportunity> opportunityNamed(const QString &name)
-    {
-        for (const auto &record : program.context().objectsForEntityNamed(QStringLiteral("Opportunity"))) {
-            if (record->valueForKey(QStringLiteral("name")).toString() == name)
-                return std::dynamic_pointer_cast<GWOpportunity>(record);
-        }
-        return nullptr;
-    }
-
-    JourneyProgram program{QStringLiteral("make-quote")};
+    JourneyProgram program {QStringLiteral("make-quote")};
 };
 
 // The main road of a sale, from an opportunity of the demo data: a new quote from the
@@ -41,12 +31,14 @@ protected:
 // invoice from the quote) as the editor's screens come.
 TEST_F(MakeQuoteJourney, NewQuoteFromTheDocumentsTabOpensTheEditor)
 {
-    const auto opportunity = opportunityNamed(QStringLiteral("Studio shelving"));
+    const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(
+        program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving")));
     ASSERT_TRUE(opportunity);
     ASSERT_TRUE(opportunity->estimates().isEmpty());
 
-    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    QWidget *documents
+        = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                    QStringLiteral("ZVBRObjectiveDocumentsViewController"));
     ASSERT_TRUE(documents);
     auto *list = find<QTableView>(documents, QStringLiteral("tableView"));
     ASSERT_TRUE(list);
@@ -58,7 +50,8 @@ TEST_F(MakeQuoteJourney, NewQuoteFromTheDocumentsTabOpensTheEditor)
     ASSERT_TRUE(chooseMenuEntry(add, QStringLiteral("New quote...")));
 
     // The editor opens on the new draft quote, a sheet on the main window.
-    QWidget *editor = waitForWindow([&](QWidget *window) { return window != program.mainWindow(); });
+    QWidget *editor
+        = waitForWindow([&](QWidget *window) { return window != program.mainWindow(); });
     ASSERT_TRUE(editor) << "no editor window";
     EXPECT_EQ(editor->parentWidget(), program.mainWindow());
     EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
@@ -67,8 +60,8 @@ TEST_F(MakeQuoteJourney, NewQuoteFromTheDocumentsTabOpensTheEditor)
         << "the editor is titled with the document";
     program.screenshot(QStringLiteral("2-editor"), editor);
 
-    EXPECT_EQ(columnTexts(list, QStringLiteral("Type")), QStringList{QStringLiteral("Quote")});
-    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList{QStringLiteral("Draft")});
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Type")), QStringList {QStringLiteral("Quote")});
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Draft")});
 
     editor->close();
     ASSERT_TRUE(waitUntil([&] { return !editor->isVisible(); }));

@@ -290,7 +290,8 @@ protected:
 TEST_F(LinePricingWithoutCurrenciesTest, LinesArePricedAtRateOne)
 {
     // The way hours are invoiced: a line without product, cost and sale in the primary currency.
-    auto line = ZVBRLineItem::createLineItemForDocument(document, std::shared_ptr<ZVBRProductService>());
+    const std::shared_ptr<ZVBRProductService> noProduct;
+    auto line = ZVBRLineItem::createLineItemForDocument(document, noProduct);
     ASSERT_TRUE(line);
     line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     line->setCostOfGoods(D("55"));

@@ -148,7 +148,10 @@ TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
 class HoldingConnector : public ZVBRAccountingConnector
 {
 public:
-    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &estimate) override { return held.count(estimate.get()) > 0; }
+    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &estimate) override
+    {
+        return held.count(estimate.get()) > 0;
+    }
     bool respondsToSendDocument() const override { return false; }
     void sendDocument(const std::shared_ptr<ZVBRDocument> &) override { }
     void sendEstimate(const std::shared_ptr<GWEstimate> &) override { }
@@ -161,13 +164,15 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
     entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
     const auto invoice = tab->selectedDocument();
     ASSERT_TRUE(invoice);
-    auto supplierOrder = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, db->opportunity, nullptr);
+    auto supplierOrder
+        = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, db->opportunity, nullptr);
     ASSERT_TRUE(supplierOrder);
     auto connector = std::make_shared<HoldingConnector>();
     connector->held.insert(invoice->estimate().get());
     ZVBRDocument::setAccountingConnector(connector);
 
-    auto cell = [&](const std::shared_ptr<ZVBRDocument> &document, int column, int role = Qt::DisplayRole) {
+    auto cell = [&](const std::shared_ptr<ZVBRDocument> &document, int column,
+                    int role = Qt::DisplayRole) {
         tab->refreshTableData();
         int row = -1; // the list wraps the documents anew at each refresh
         for (int i = 0; i < tab->tableData().size(); ++i) {
@@ -178,12 +183,14 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
         return tab->tableView()->model()->index(row, column).data(role);
     };
     using Model = ZVBRObjectiveDocumentsModel;
-    EXPECT_EQ(cell(invoice, Model::StatusColumn).toString(), QStringLiteral("Draft")) << "not the stored \"draft\"";
+    EXPECT_EQ(cell(invoice, Model::StatusColumn).toString(), QStringLiteral("Draft"))
+        << "not the stored \"draft\"";
     EXPECT_TRUE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
     EXPECT_FALSE(cell(supplierOrder, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
     EXPECT_FALSE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty());
 
-    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))->setActive(true, db->user));
+    const auto costs = ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"));
+    ASSERT_TRUE(costs->setActive(true, db->user));
     plugin->updateUserRights();
     EXPECT_TRUE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty())
         << "a supplier order's amount is a cost";
@@ -200,7 +207,7 @@ TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMade
     entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
     const auto invoice = tab->selectedDocument();
     ASSERT_TRUE(invoice);
-    // The create-PDF dialog, as modal as the program's: what its Create does happens while it is up.
+    // The create-PDF dialog, as modal as the program's: its Create works while it is up.
     QPointer<QDialog> dialog;
     ZVBRDocument::setPreviewPresenter([&](const std::shared_ptr<ZVBRDocument> &) {
         dialog = new QDialog();
@@ -211,7 +218,10 @@ TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMade
     tab->sendToAccountingButtonAction();
     ZVBRDocument::setPreviewPresenter({});
     ASSERT_TRUE(dialog) << "no PDF: the dialog comes first";
-    auto status = [&] { return tab->tableView()->model()->index(0, ZVBRObjectiveDocumentsModel::StatusColumn).data().toString(); };
+    auto status = [&] {
+        const int column = ZVBRObjectiveDocumentsModel::StatusColumn;
+        return tab->tableView()->model()->index(0, column).data().toString();
+    };
     EXPECT_EQ(status(), QStringLiteral("Draft"));
 
     invoice->setEstimatePDF(db->context().create<GWFileStorage>(QStringLiteral("FileStorage")));
@@ -221,7 +231,8 @@ TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMade
     QCoreApplication::processEvents();
     EXPECT_EQ(status(), QStringLiteral("Active")) << "the list is read again when the dialog closes";
     ASSERT_TRUE(tab->selectedDocument());
-    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate()) << "still selected, its PDF beside it";
+    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate())
+        << "still selected, its PDF beside it";
 }
 
 } // namespace
