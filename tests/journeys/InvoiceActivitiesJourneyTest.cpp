@@ -129,6 +129,17 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     const PaintingJob job = makePaintingJob(program);
     ASSERT_TRUE(job.project);
 
+    // The customer on the job is who the invoice goes to: primary and billing contact.
+    QWidget *contacts = program.showPluginSegment(
+        job.project, QStringLiteral("Details"),
+        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
+    ASSERT_TRUE(contacts);
+    ASSERT_TRUE(clickRow(find<QTableView>(contacts, QStringLiteral("tableView")),
+                         QStringLiteral("Seaview Body Corporate")));
+    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("primaryButton"))));
+    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("billingButton"))));
+    program.screenshot(QStringLiteral("0-details"));
+
     // The project's activities: three rows, 180 + 135 + 90 unbilled.
     QWidget *activities
         = program.showPluginSegment(job.project, QStringLiteral("Activities"),
@@ -294,6 +305,10 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("405.00"))) << text.toStdString();
     EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Tax Invoice")))
         << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Seaview Body Corporate")))
+        << "billed to";
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("1 Esplanade")))
+        << "at its address";
 
     // Made and sent: the connector has the invoice, once.
     EXPECT_EQ(xero->property("calls").toStringList().filter(QStringLiteral("send")),
