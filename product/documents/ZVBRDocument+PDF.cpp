@@ -186,13 +186,19 @@ QString ZVBRDocument::layoutScriptForOptions(const QVariantMap &options, const M
     script += widthLine(QStringLiteral("[IMAGE COLUMN]"), imageWidth);
 
     const bool banking = option(options, "showBankingDetails");
+    const bool terms = option(options, "showTermsAndConditions");
     if (!banking)
         script += removal(QStringLiteral("[BANKING DETAILS]"));
-    if (!option(options, "showTermsAndConditions")) {
+    if (!terms)
         script += removal(QStringLiteral("[TERMS AND CONDITIONS]"));
-        if (!banking)
-            script += removal(QStringLiteral("[SECONDARY PAGE]"));
-    }
+    // The page of their own goes unless something is printed on it: terms left on while
+    // none are chosen (a database without any) would end every document on a blank page.
+    const QVariant chosenAccount = options.value(QString::fromLatin1(BankAccountOption));
+    const QVariant chosenTerms = options.value(QString::fromLatin1(TermsAndConditionsOption));
+    const bool bankingPrinted = banking && bankAccountValues(chosenAccount).isValid();
+    const bool termsPrinted = terms && termsValues(chosenTerms).isValid();
+    if (!bankingPrinted && !termsPrinted)
+        script += removal(QStringLiteral("[SECONDARY PAGE]"));
     return script;
 }
 

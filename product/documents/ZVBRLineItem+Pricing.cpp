@@ -218,6 +218,13 @@ QString ZVBRLineItem::salesCurrencyCode()
     });
 }
 
+// A database with no currency records (a locale without a currency gives no primary one)
+// still prices lines: in the one currency there is, at rate 1.
+static std::optional<Decimal> rateOf(const std::shared_ptr<ZVBRCurrency> &currency)
+{
+    return currency ? currency->rate() : std::nullopt;
+}
+
 static QString supportedOrPrimary(const QString &code)
 {
     return ZVBRCurrency::isSupportedCurrencyCode(code) ? code : ZVBRCurrency::primaryCurrencyCode();
@@ -226,13 +233,13 @@ static QString supportedOrPrimary(const QString &code)
 void ZVBRLineItem::setCostOfGoodsCurrencyCode(const QString &code)
 {
     setValueInData(supportedOrPrimary(code), CostCodeKey);
-    setCachedCostOfGoodsCurrencyRate(costOfGoodsCurrency()->rate().value_or(Decimal(1)));
+    setCachedCostOfGoodsCurrencyRate(rateOf(costOfGoodsCurrency()).value_or(Decimal(1)));
 }
 
 void ZVBRLineItem::setFreightCurrencyCode(const QString &code)
 {
     setValueInData(supportedOrPrimary(code), FreightCodeKey);
-    setCachedFreightCurrencyRate(freightCurrency()->rate().value_or(Decimal(1)));
+    setCachedFreightCurrencyRate(rateOf(freightCurrency()).value_or(Decimal(1)));
 }
 
 void ZVBRLineItem::setSalesCurrencyCode(const QString &code)
@@ -262,7 +269,7 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
 
 Decimal ZVBRLineItem::cachedCostOfGoodsCurrencyRate()
 {
-    return cachedRate(CostRateKey, [this] { return costOfGoodsCurrency()->rate(); });
+    return cachedRate(CostRateKey, [this] { return rateOf(costOfGoodsCurrency()); });
 }
 Decimal ZVBRLineItem::cachedSalesCurrencyRate()
 {
@@ -270,7 +277,7 @@ Decimal ZVBRLineItem::cachedSalesCurrencyRate()
 }
 Decimal ZVBRLineItem::cachedFreightCurrencyRate()
 {
-    return cachedRate(FreightRateKey, [this] { return freightCurrency()->rate(); });
+    return cachedRate(FreightRateKey, [this] { return rateOf(freightCurrency()); });
 }
 
 void ZVBRLineItem::setCachedCostOfGoodsCurrencyRate(const Decimal &rate)

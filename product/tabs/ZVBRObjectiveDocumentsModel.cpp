@@ -2,6 +2,9 @@
 
 #include "GWEstimate.h"
 #include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPlugin.h"
+#include "ZVDayliteBidrell.h"
 
 #include <QLocale>
 
@@ -11,6 +14,8 @@ ZVBRObjectiveDocumentsModel::ZVBRObjectiveDocumentsModel(QObject *parent)
 
 void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
 {
+    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    m_accountingIcon = plugin ? plugin->accountingPluginIcon() : QIcon();
     beginResetModel();
     m_rows.clear();
     // Read each document once: its figures come from the database.
@@ -21,8 +26,12 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
         row.title = document->displayName();
         const QDateTime created = document->createDate();
         row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
-        row.status = document->statusString();
-        row.amount = document->totalString();
+        row.status = document->statusDisplayString();
+        // A supplier order's amount is what was paid for the goods: a cost.
+        if (document->documentTypeCode() != ZVBRDocument::SupplierOrder
+            || ZVBRLocalHelper::currentUserCanViewCosts())
+            row.amount = document->totalString();
+        row.sentToAccounting = ZVBRDocument::accountingConnector() && document->accountingStatus();
         m_rows.append(row);
     }
     endResetModel();
@@ -61,6 +70,11 @@ QVariant ZVBRObjectiveDocumentsModel::data(const QModelIndex &index, int role) c
     const Row &row = m_rows.at(index.row());
     if (role == Qt::TextAlignmentRole && index.column() == AmountColumn)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    // The connector's icon marks a document the accounting system holds.
+    if (role == Qt::DecorationRole && index.column() == DocumentColumn && row.sentToAccounting)
+        return m_accountingIcon;
+    if (role == AccountingStatusRole)
+        return row.sentToAccounting;
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

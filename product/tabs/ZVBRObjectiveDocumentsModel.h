@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QList>
 #include <memory>
 
 class ZVBRDocument;
 
-// The rows of a job's document list: what, when, status and amount of each document.
+// The rows of a job's document list: what, when, status and amount of each document, and
+// whether the accounting system holds it.
 class ZVBRObjectiveDocumentsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { TypeColumn, DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
+    // Whether the accounting connector holds the row's document (a bool, any column).
+    static constexpr int AccountingStatusRole = Qt::UserRole + 1;
 
     explicit ZVBRObjectiveDocumentsModel(QObject *parent = nullptr);
 
@@ -32,7 +36,9 @@ private:
         QString title;
         QString date;
         QString status;
-        QString amount;
+        QString amount; // blank for a supplier order to a user who may not see costs
+        bool sentToAccounting = false;
     };
     QList<Row> m_rows;
+    QIcon m_accountingIcon;
 };

@@ -12,6 +12,8 @@
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 #include "ZVDayliteBidrell.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QMenu>
@@ -234,6 +236,11 @@ void ZVBRObjectiveDocumentsViewController::sendToAccountingButtonAction()
         return;
     document->sendToAccountingPlugin();
     refreshTableData();
+    // A document without its PDF is not sent but shown in the create-PDF dialog first; what
+    // the dialog made (the PDF, the status, the send) shows when it closes.
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (dialog && !document->estimatePDF())
+        connect(dialog, &QDialog::finished, this, [this] { refreshTableData(); }, Qt::SingleShotConnection);
 }
 
 void ZVBRObjectiveDocumentsViewController::newSupplierOrdersFromSelected()

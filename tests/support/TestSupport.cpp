@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace TestSupport {
 
@@ -47,6 +51,35 @@ CapturedLog::CapturedLog()
 CapturedLog::~CapturedLog()
 {
     Logging::setCaptureHook({});
+}
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+namespace {
+
+class PrivateUserFoldersEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder->path());
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void TearDown() override { m_folder.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+} // namespace
+
+::testing::Environment *addPrivateUserFoldersEnvironment()
+{
+    return ::testing::AddGlobalTestEnvironment(new PrivateUserFoldersEnvironment());
 }
 
 } // namespace TestSupport

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace testing {
+class Environment;
+}
+
 namespace TestSupport {
 
 // Absolute path of a file under tests/fixtures.
@@ -32,5 +36,15 @@ public:
     ~CapturedLog();
     QStringList lines;
 };
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+// Test programs that run the host program register this once (at namespace scope):
+//     [[maybe_unused]] const auto *env = TestSupport::addPrivateUserFoldersEnvironment();
+// The program's settings (recent databases) and data folders (logs) then go to a private
+// folder for the run, never the user's own.
+::testing::Environment *addPrivateUserFoldersEnvironment();
 
 } // namespace TestSupport

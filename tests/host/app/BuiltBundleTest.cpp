@@ -9,6 +9,7 @@
 #include "HostAppTestSupport.h"
 #include "HostApplication.h"
 #include "MCDetailEditView.h"
+#include "MCPreferencePaneRegistry.h"
 
 #include <QDir>
 #include <QLabel>
@@ -101,4 +102,5 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
     DLSidebarRegistry::sharedRegistry().removeAllItems();
     DLObjectTabView::unregisterAllTabs();
     MCDetailEditView::resetDetailEditConfiguration();
+    MCPreferencePaneRegistry::sharedRegistry().removeAll();
 }

@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "NotificationCenter.h"
 #include "PropertyList.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -69,24 +70,7 @@ void processEvents()
 
 namespace {
 
-// Settings (recent databases) and data folders of the program go to a private folder for
-// the run, never the user's own.
-class HostAppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_folder = std::make_unique<QTemporaryDir>();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder->path());
-        QStandardPaths::setTestModeEnabled(true);
-    }
-    void TearDown() override { m_folder.reset(); }
-
-private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-};
-
-const auto *const environment = ::testing::AddGlobalTestEnvironment(new HostAppEnvironment());
+// Settings (recent databases) and data folders of the program go to a private folder.
+const auto *const environment = TestSupport::addPrivateUserFoldersEnvironment();
 
 } // namespace

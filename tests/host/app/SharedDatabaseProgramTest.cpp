@@ -6,6 +6,7 @@
 #include "HostAppTestSupport.h"
 #include "HostApplication.h"
 #include "MCDetailEditView.h"
+#include "MCPreferencePaneRegistry.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
     DLSidebarRegistry::sharedRegistry().removeAllItems();
     DLObjectTabView::unregisterAllTabs();
     MCDetailEditView::resetDetailEditConfiguration();
+    MCPreferencePaneRegistry::sharedRegistry().removeAll();
 
     EXPECT_FALSE(QFile::exists(options.defaultDatabasePath)) << "no demo database is made for a given one";
     QString error;

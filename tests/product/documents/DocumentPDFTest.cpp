@@ -267,12 +267,26 @@ TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
     EXPECT_TRUE(TestSupport::pdfTextContains(renderedText(document, header).join(QString()), QStringLiteral("Tax Invoice 2030")));
 
     // Without banking details and terms the secondary page goes: one page fewer.
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Business account"));
+    account->setBankName(QStringLiteral("Harbour Bank"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
     QVariantMap both = allOptionsOn();
+    both.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
     both.insert(QStringLiteral("termsAndConditions"), QVariant());
-    const int withSecondary = int(renderedText(document, both).size());
+    const QStringList withSecondary = renderedText(document, both);
+    ASSERT_GE(withSecondary.size(), 2);
+    EXPECT_TRUE(TestSupport::pdfTextContains(withSecondary.last(), QStringLiteral("Harbour Bank")));
     both.insert(QStringLiteral("showBankingDetails"), false);
     both.insert(QStringLiteral("showTermsAndConditions"), false);
-    EXPECT_EQ(renderedText(document, both).size(), withSecondary - 1);
+    EXPECT_EQ(renderedText(document, both).size(), withSecondary.size() - 1);
+
+    // Options left on with nothing chosen to print on that page: no blank page either.
+    QVariantMap nothingChosen = allOptionsOn();
+    nothingChosen.insert(QStringLiteral("showBankingDetails"), false);
+    nothingChosen.insert(QStringLiteral("termsAndConditions"), QVariant());
+    EXPECT_EQ(renderedText(document, nothingChosen).size(), withSecondary.size() - 1);
 }
 
 TEST_F(DocumentPDFTest, LayoutScriptForMissingOptionsHidesEverything)

@@ -265,3 +265,48 @@ TEST_F(LinePricingTest, DocumentCurrencyDefaultsToTheJobsOrThePrimary)
     EXPECT_EQ(document->objectData().value("salesCurrencyCode"), "AUD") << "stored";
     EXPECT_EQ(line->salesCurrencyCode(), "AUD");
 }
+
+namespace {
+
+// A database where no currency was ever stored and the locale names none (the C locale of
+// a server or a container): there is no primary currency record at all.
+class LinePricingWithoutCurrenciesTest : public DocumentModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentModelFixture::SetUp();
+        QLocale::setDefault(QLocale::c()); // the fixture puts the saved locale back
+        ASSERT_TRUE(ZVBRCurrency::primaryCurrencyCode().isEmpty());
+        document = ZVBRDocument::initWithEstimate(newEstimate());
+        document->setDocumentTypeCode(ZVBRDocument::Invoice);
+    }
+
+    std::shared_ptr<ZVBRDocument> document;
+};
+
+} // namespace
+
+TEST_F(LinePricingWithoutCurrenciesTest, LinesArePricedAtRateOne)
+{
+    // The way hours are invoiced: a line without product, cost and sale in the primary currency.
+    const std::shared_ptr<ZVBRProductService> noProduct;
+    auto line = ZVBRLineItem::createLineItemForDocument(document, noProduct);
+    ASSERT_TRUE(line);
+    line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    line->setCostOfGoods(D("55"));
+    line->setSalesCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    line->setSalePrice(D("90"));
+    line->setFreightCurrencyCode(QStringLiteral("USD"));
+    line->setUnits(D("2"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(line->cachedCostOfGoodsCurrencyRate(), Decimal(1));
+    EXPECT_EQ(line->cachedFreightCurrencyRate(), Decimal(1));
+    EXPECT_EQ(line->lineItem()->costOfGoods(), D("55"));
+    EXPECT_EQ(line->salePrice(), D("90"));
+    EXPECT_EQ(document->total(), D("180"));
+
+    auto custom = ZVBRLineItem::createCustomLineItemForDocument(document);
+    ASSERT_TRUE(custom);
+    EXPECT_EQ(custom->costOfGoods(), Decimal());
+}

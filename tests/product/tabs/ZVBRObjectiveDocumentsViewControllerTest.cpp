@@ -1,27 +1,36 @@
 #include "PartiesFixture.h"
 
 #include "GWCategory.h"
+#include "DLPObjectContext.h"
+#include "GWFileStorage.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "WindowController.h"
 #include "ZVBRContainerView.h"
+#include "ZVBRAccountingConnector.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFeature.h"
 #include "ZVBRGenericPDFViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
+#include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
+#include "ZVDayliteBidrell.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <set>
 
 namespace {
 
@@ -195,6 +204,97 @@ TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
         EXPECT_NE(document->estimate(), invoice->estimate()) << "the invoice is gone";
     EXPECT_FALSE(tab->selectedDocument());
     EXPECT_FALSE(tab->removeButton()->isEnabled());
+}
+
+// The accounting system of the rows test: it holds the estimates it was told about.
+class HoldingConnector : public ZVBRAccountingConnector
+{
+public:
+    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &estimate) override
+    {
+        return held.count(estimate.get()) > 0;
+    }
+    bool respondsToSendDocument() const override { return false; }
+    void sendDocument(const std::shared_ptr<ZVBRDocument> &) override { }
+    void sendEstimate(const std::shared_ptr<GWEstimate> &) override { }
+    std::set<const GWEstimate *> held;
+};
+
+TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWhatAccountingHolds)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    const auto invoice = tab->selectedDocument();
+    ASSERT_TRUE(invoice);
+    auto supplierOrder
+        = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, db->opportunity, nullptr);
+    ASSERT_TRUE(supplierOrder);
+    auto connector = std::make_shared<HoldingConnector>();
+    connector->held.insert(invoice->estimate().get());
+    ZVBRDocument::setAccountingConnector(connector);
+
+    auto cell = [&](const std::shared_ptr<ZVBRDocument> &document, int column,
+                    int role = Qt::DisplayRole) {
+        tab->refreshTableData();
+        int row = -1; // the list wraps the documents anew at each refresh
+        for (int i = 0; i < tab->tableData().size(); ++i) {
+            if (tab->tableData().at(i)->estimate() == document->estimate())
+                row = i;
+        }
+        EXPECT_GE(row, 0);
+        return tab->tableView()->model()->index(row, column).data(role);
+    };
+    using Model = ZVBRObjectiveDocumentsModel;
+    EXPECT_EQ(cell(invoice, Model::StatusColumn).toString(), QStringLiteral("Draft"))
+        << "not the stored \"draft\"";
+    EXPECT_TRUE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
+    EXPECT_FALSE(cell(supplierOrder, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
+    EXPECT_FALSE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty());
+
+    const auto costs = ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"));
+    ASSERT_TRUE(costs->setActive(true, db->user));
+    plugin->updateUserRights();
+    EXPECT_TRUE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty())
+        << "a supplier order's amount is a cost";
+    EXPECT_FALSE(cell(invoice, Model::AmountColumn).toString().isEmpty());
+
+    ZVBRDocument::setAccountingConnector(nullptr);
+    EXPECT_FALSE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool())
+        << "no connector, no mark";
+}
+
+TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMadeWhenItCloses)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    const auto invoice = tab->selectedDocument();
+    ASSERT_TRUE(invoice);
+    // The create-PDF dialog, as modal as the program's: its Create works while it is up.
+    QPointer<QDialog> dialog;
+    ZVBRDocument::setPreviewPresenter([&](const std::shared_ptr<ZVBRDocument> &) {
+        dialog = new QDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setModal(true);
+        dialog->show();
+    });
+    tab->sendToAccountingButtonAction();
+    ZVBRDocument::setPreviewPresenter({});
+    ASSERT_TRUE(dialog) << "no PDF: the dialog comes first";
+    auto status = [&] {
+        const int column = ZVBRObjectiveDocumentsModel::StatusColumn;
+        return tab->tableView()->model()->index(0, column).data().toString();
+    };
+    EXPECT_EQ(status(), QStringLiteral("Draft"));
+
+    invoice->setEstimatePDF(db->context().create<GWFileStorage>(QStringLiteral("FileStorage")));
+    invoice->setStatusString(QStringLiteral("sent"));
+    ASSERT_TRUE(db->context().saveChanges());
+    dialog->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), QStringLiteral("Active")) << "the list is read again when the dialog closes";
+    ASSERT_TRUE(tab->selectedDocument());
+    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate())
+        << "still selected, its PDF beside it";
 }
 
 } // namespace
