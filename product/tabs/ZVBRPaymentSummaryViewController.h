@@ -6,7 +6,7 @@
 #include <QSplitter>
 #include <memory>
 
-class ZVBRContainerView;
+#include "ZVBRContainerView.h"
 class ZVBRDayliteBridgingObject;
 class ZVBRFinancialTableViewController;
 
