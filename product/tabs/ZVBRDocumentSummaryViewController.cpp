@@ -156,8 +156,19 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
     connect(m_removeButton, &QToolButton::clicked, this, [this] { tableControlAction(1); });
     connect(m_sendToAccountingButton, &QPushButton::clicked, this, [this] { sendToAccountingAction(); });
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportToCSVAction(); });
-    if (auto *objectiveButton = optionalOutlet<QPushButton>(QStringLiteral("showObjectiveButton")))
-        connect(objectiveButton, &QPushButton::clicked, this, [this] { showObjectiveAction(); });
+    QPointer<QPushButton> objectiveButton = outlet<QPushButton>(QStringLiteral("showObjectiveButton"));
+    connect(objectiveButton, &QPushButton::clicked, this, [this] { showObjectiveAction(); });
+    // The actions on the selection are offered only while there is one.
+    auto followSelection = [this, objectiveButton] {
+        const bool any = m_tableView->selectionModel()->hasSelection();
+        m_removeButton->setEnabled(any);
+        m_sendToAccountingButton->setEnabled(any);
+        if (objectiveButton)
+            objectiveButton->setEnabled(any);
+    };
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, followSelection);
+    connect(m_model, &QAbstractItemModel::modelReset, this, followSelection);
+    followSelection();
 
     setupHeaderMenu();
 }
@@ -213,8 +224,11 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
+    const bool first = m_tableData.isEmpty();
     m_tableData = rows;
     m_model->reload();
+    if (first)
+        m_tableView->resizeColumnsToContents();
     const int dateColumn = columnIndex(QStringLiteral("createDate"));
     const QSignalBlocker quiet(m_tableView->horizontalHeader());
     m_tableView->horizontalHeader()->setSortIndicator(dateColumn, Qt::AscendingOrder);

@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 #include "ScreenTestSupport.h"
+#include "FinanceTestSupport.h"
 
 #include "DLPObjectContext.h"
 #include "GWContact.h"
@@ -67,21 +68,8 @@ protected:
     std::shared_ptr<ZVBRDocument> document(unsigned type, const char *amount, const char *currency,
                                            const QDate &created, const QString &name)
     {
-        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(name);
-        estimate->setCreateDate(QDateTime(created, QTime(9, 0), QTimeZone::utc()));
-        estimate->setOpportunity(db->opportunity);
-        save();
-        auto made = ZVBRDocument::initWithEstimate(estimate);
-        made->setDocumentTypeCode(type);
-        made->setPrimaryContact(db->person);
-        made->setBillingContact(db->person);
-        made->setCurrencyCode(QString::fromLatin1(currency));
-        auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
-        line->setTaxID(QVariant());
-        line->setSalePrice(dec(amount));
-        save();
-        return made;
+        return FinanceTest::documentWithOneLine(context(), type, name, QDateTime(created, QTime(9, 0), QTimeZone::utc()),
+                                                db->person, db->opportunity, currency, amount);
     }
     std::shared_ptr<ZVBRPayment> payment(unsigned type, const char *amount, const char *currency, const QDate &paid)
     {
