@@ -2,13 +2,17 @@
 #include "ScreenTestSupport.h"
 #include "FinanceTestSupport.h"
 
+#include "ClassRegistry.h"
+#include "Clock.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "MCNibLoadingView.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ZVBRBidrellSideBarView.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
@@ -24,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -272,6 +278,45 @@ TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFil
     sideBar->viewSelectionPopUp()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     TestSupport::saveScreenshot(sideBar->view(), QStringLiteral("ZVBRGlobalSummaryViewController"));
+}
+
+TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)
+{
+    auto connector = std::make_shared<FinanceTest::Connector>();
+    ZVBRDocument::setAccountingConnector(connector);
+    auto sideBar = std::make_shared<ZVBRGlobalSummaryViewController>();
+    sideBar->view()->show();
+    EXPECT_EQ(sideBar->accountingStatusLabel()->text(), "Connected to Books");
+    EXPECT_TRUE(sideBar->disconnectAccountingButton()->isVisible());
+    EXPECT_GE(sideBar->currentTable()->columnIndex(QStringLiteral("accountingStatus")), 0);
+    sideBar->disconnectAccountingButton()->click();
+    EXPECT_EQ(sideBar->accountingStatusLabel()->text(), "Not connected");
+
+    // Marking by hand: ticking marks, unticking takes back only a mark made by hand.
+    document(ZVBRDocument::Quote, QStringLiteral("Quote"), QDateTime(Clock::current().now().date(), QTime(9, 0)));
+    auto summary = sideBar->currentTable();
+    summary->refreshTableData();
+    ASSERT_EQ(summary->tableData().size(), 1);
+    summary->setAccountingStatusForRow(true, 0);
+    EXPECT_TRUE(summary->tableData().at(0)->accountingStatusOverride());
+    summary->setAccountingStatusForRow(false, 0);
+    EXPECT_FALSE(summary->tableData().at(0)->accountingStatusOverride());
+    sideBar.reset();
+    ZVBRDocument::setAccountingConnector(nullptr);
+}
+
+TEST_F(DocumentSummaryTest, TheDocumentSummarySideBarShowsTheSummary)
+{
+    std::unique_ptr<ZVBRBidrellSideBarView> host(
+        ClassRegistry::shared().create<ZVBRBidrellSideBarView>(QStringLiteral("ZVBRDocumentSummarySideBarView")));
+    ASSERT_TRUE(host);
+    MCNibLoadingView::awakeIfNeeded(host.get());
+    host->setupWithDocument(nullptr, {});
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGlobalSummaryViewController>(host->contentViewController()));
+    host->resize(1000, 520);
+    host->show();
+    QCoreApplication::processEvents();
+    TestSupport::saveScreenshot(host.get(), QStringLiteral("ZVBRDocumentSummarySideBarView"));
 }
 
 } // namespace

@@ -414,4 +414,39 @@ TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)
     EXPECT_FALSE(supplier->financialTable()->addMenu());
 }
 
+TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
+{
+    auto connector = std::make_shared<FinanceTest::Connector>();
+    ZVBRDocument::setAccountingConnector(connector);
+    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+
+    auto partyTab = tab(party());
+    Table &table = *partyTab->financialTable();
+    EXPECT_FALSE(partyTab->rightView()->contentViewController()) << "nothing selected, nothing shown";
+    select(table, identity(invoice));
+    EXPECT_TRUE(partyTab->rightView()->contentViewController()) << "the document's PDF pane";
+    table.sendToAccountingButtonAction();
+    EXPECT_EQ(connector->documents, QVariantList({invoice->estimateID()}));
+    connector->takesDocuments = false;
+    table.sendToAccountingButtonAction();
+    EXPECT_EQ(connector->estimates, 1) << "a connector that takes no documents gets the estimate";
+
+    select(table, identity(received));
+    table.sendToAccountingButtonAction();
+    ASSERT_EQ(connector->payments.size(), 1);
+    EXPECT_EQ(connector->payments.at(0)->paymentID(), received->paymentID());
+
+    // On the job, an allocation sends its payment.
+    auto jobTab = tab(job());
+    Table &jobTable = *jobTab->financialTable();
+    const auto allocationID = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+    select(jobTable, QStringLiteral("allocation:%1").arg(allocationID.toString()));
+    jobTable.sendToAccountingButtonAction();
+    ASSERT_EQ(connector->payments.size(), 2);
+    EXPECT_EQ(connector->payments.at(1)->paymentID(), received->paymentID());
+    ZVBRDocument::setAccountingConnector(nullptr);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "ZVBRAccountingConnector.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 
@@ -41,5 +42,27 @@ inline std::shared_ptr<ZVBRDocument> documentWithOneLine(DLPObjectContext &conte
     save();
     return made;
 }
+
+// An accounting connector that answers everything and counts what it was sent.
+class Connector : public ZVBRAccountingConnector
+{
+public:
+    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &) override { return false; }
+    bool respondsToSendDocument() const override { return takesDocuments; }
+    void sendDocument(const std::shared_ptr<ZVBRDocument> &document) override { documents.append(document->estimateID()); }
+    void sendEstimate(const std::shared_ptr<GWEstimate> &) override { ++estimates; }
+    bool respondsToSendPayment() const override { return true; }
+    void sendPayment(const std::shared_ptr<ZVBRPayment> &payment) override { payments.append(payment); }
+    bool respondsToSessionStatusString() const override { return true; }
+    QString sessionStatusString() const override { return status; }
+    bool respondsToDisconnectCurrentSession() const override { return true; }
+    void disconnectCurrentSession() override { status = QStringLiteral("Not connected"); }
+
+    bool takesDocuments = true;
+    QVariantList documents;
+    int estimates = 0;
+    QList<std::shared_ptr<ZVBRPayment>> payments;
+    QString status = QStringLiteral("Connected to Books");
+};
 
 } // namespace FinanceTest

@@ -1,11 +1,13 @@
 #include "PartiesFixture.h"
 #include "ScreenTestSupport.h"
 
+#include "ClassRegistry.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ZVBRBidrellStackView.h"
 #include "ZVBRContact.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRLocalHelper.h"
@@ -144,6 +146,25 @@ TEST_F(RetainersTabTest, AddingOnAJobOffersItsPartiesAndOnAPartyOpensTheEditor)
     ScreenTest::runPostedEvents();
     EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentsForObject(db->person).size(), before);
     EXPECT_EQ(table->tableData().size(), before);
+}
+
+TEST_F(RetainersTabTest, TheRecordTabMakesTheMoneyTabsOfPartiesAndProjects)
+{
+    std::unique_ptr<ZVBRBidrellStackView> stack(
+        ClassRegistry::shared().create<ZVBRBidrellStackView>(QStringLiteral("ZVBRBidrellStackView")));
+    stack->awakeFromNibIfNeeded();
+    for (const std::shared_ptr<DLPObject> &record : {std::shared_ptr<DLPObject>(db->person),
+                                                     std::shared_ptr<DLPObject>(db->project)}) {
+        stack->setModel(record);
+        bool finance = false;
+        bool retainers = false;
+        for (const auto &item : stack->navItems()) {
+            finance = finance || std::dynamic_pointer_cast<ZVBRIncomingPaymentSummaryViewController>(item);
+            retainers = retainers || std::dynamic_pointer_cast<ZVBRRetainerPaymentSummaryViewController>(item);
+        }
+        EXPECT_TRUE(finance) << record->entityName().toStdString();
+        EXPECT_TRUE(retainers) << record->entityName().toStdString();
+    }
 }
 
 } // namespace
