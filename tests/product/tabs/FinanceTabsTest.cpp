@@ -449,4 +449,39 @@ TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
     ZVBRDocument::setAccountingConnector(nullptr);
 }
 
+TEST_F(FinanceTabsTest, AJobOffersItsOutstandingInvoicesAndRetainers)
+{
+    auto due = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto settled = document(ZVBRDocument::Invoice, "50", "AUD", {2030, 1, 6}, QStringLiteral("Settled"));
+    allocate(payment(ZVBRPayment::Incoming, "50", "AUD", {2030, 1, 7}), settled, "50");
+    auto shown = tab(job());
+    Table &table = *shown->financialTable();
+    ASSERT_TRUE(table.addMenu()) << "a job always has its menu";
+    auto entries = table.addMenu()->actions();
+    ASSERT_EQ(entries.size(), 1) << "no retainer on offer yet";
+    EXPECT_EQ(entries.at(0)->text(), "New payment for invoice");
+    QStringList invoices;
+    for (QAction *action : entries.at(0)->menu()->actions())
+        invoices << action->text();
+    EXPECT_TRUE(invoices.contains(QStringLiteral("Kitchen")));
+    EXPECT_FALSE(invoices.contains(QStringLiteral("Settled"))) << "paid in full";
+
+    for (QAction *action : entries.at(0)->menu()->actions()) {
+        if (action->text() == QLatin1String("Kitchen"))
+            action->trigger();
+    }
+    ASSERT_EQ(openedPayments.size(), 1);
+    EXPECT_EQ(openedPayments.at(0)->paymentAmount(), dec("100")) << "what is still due";
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("20"));
+    save();
+    table.refreshTableControlMenus();
+    entries = table.addMenu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(1)->text(), "New payment from retainer");
+    ASSERT_EQ(entries.at(1)->menu()->actions().size(), 1);
+    EXPECT_EQ(entries.at(1)->menu()->actions().at(0)->text(), retainer->descriptionTextString());
+}
+
 } // namespace
