@@ -55,7 +55,8 @@ QString exportText(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime date = value.toDateTime();
-        return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
+        return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
+                              : QString();
     }
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -70,21 +71,29 @@ ZVBRDocumentSummaryViewController::ZVBRDocumentSummaryViewController(unsigned do
     zvbrInitFromNIB(*this);
     setTitle(ZVBRDocument::documentTypeDisplayString(documentType));
 
-    auto column = [](const char *identifier, const char *title, std::function<QVariant(ZVBRDocument &)> value) {
-        return Column {QString::fromLatin1(identifier), QString::fromLatin1(title), std::move(value)};
+    auto column = [](const char *identifier, const char *title,
+                     std::function<QVariant(ZVBRDocument &)> value) {
+        return Column {QString::fromLatin1(identifier), QString::fromLatin1(title),
+                       std::move(value)};
     };
     m_columns = {
-        column("estimateNumber", "Number", [](ZVBRDocument &d) { return QVariant(d.estimateNumber()); }),
+        column("estimateNumber", "Number",
+               [](ZVBRDocument &d) { return QVariant(d.estimateNumber()); }),
         column("name", "Name", [](ZVBRDocument &d) { return QVariant(d.name()); }),
         column("createDate", "Date", [](ZVBRDocument &d) { return QVariant(d.createDate()); }),
-        column("primaryContact.name", "Contact", [](ZVBRDocument &d) { return QVariant(nameOf(d.primaryContact())); }),
-        column("opportunity.name", "Opportunity", [](ZVBRDocument &d) { return QVariant(nameOf(d.opportunity())); }),
-        column("statusDisplayString", "Status", [](ZVBRDocument &d) { return QVariant(d.statusDisplayString()); }),
+        column("primaryContact.name", "Contact",
+               [](ZVBRDocument &d) { return QVariant(nameOf(d.primaryContact())); }),
+        column("opportunity.name", "Opportunity",
+               [](ZVBRDocument &d) { return QVariant(nameOf(d.opportunity())); }),
+        column("statusDisplayString", "Status",
+               [](ZVBRDocument &d) { return QVariant(d.statusDisplayString()); }),
         column("stockFulfillmentStatusString", "Fulfilment",
                [](ZVBRDocument &d) { return QVariant(d.stockFulfillmentStatusString()); }),
-        column("paymentStatusString", "Payment", [](ZVBRDocument &d) { return QVariant(d.paymentStatusString()); }),
+        column("paymentStatusString", "Payment",
+               [](ZVBRDocument &d) { return QVariant(d.paymentStatusString()); }),
         column("totalString", "Total", [](ZVBRDocument &d) { return QVariant(d.totalString()); }),
-        column("accountingStatus", "Sent", [](ZVBRDocument &d) { return QVariant(d.accountingStatus()); }),
+        column("accountingStatus", "Sent",
+               [](ZVBRDocument &d) { return QVariant(d.accountingStatus()); }),
     };
     // Columns that mean nothing for this type, or that the user may not see, are left out.
     auto drop = [this](const QString &identifier) {
@@ -98,7 +107,8 @@ ZVBRDocumentSummaryViewController::ZVBRDocumentSummaryViewController(unsigned do
         drop(QStringLiteral("stockFulfillmentStatusString"));
         drop(QStringLiteral("paymentStatusString"));
     }
-    if (documentType == ZVBRDocument::SupplierOrder && !ZVBRLocalHelper::currentUserCanViewCosts()) {
+    if (documentType == ZVBRDocument::SupplierOrder
+        && !ZVBRLocalHelper::currentUserCanViewCosts()) {
         drop(QStringLiteral("totalString"));
         drop(QStringLiteral("paymentStatusString"));
     }
@@ -154,9 +164,11 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { showEstimateAction(); });
     connect(m_addButton, &QToolButton::clicked, this, [this] { tableControlAction(0); });
     connect(m_removeButton, &QToolButton::clicked, this, [this] { tableControlAction(1); });
-    connect(m_sendToAccountingButton, &QPushButton::clicked, this, [this] { sendToAccountingAction(); });
+    connect(m_sendToAccountingButton, &QPushButton::clicked, this,
+            [this] { sendToAccountingAction(); });
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportToCSVAction(); });
-    QPointer<QPushButton> objectiveButton = outlet<QPushButton>(QStringLiteral("showObjectiveButton"));
+    QPointer<QPushButton> objectiveButton
+        = outlet<QPushButton>(QStringLiteral("showObjectiveButton"));
     connect(objectiveButton, &QPushButton::clicked, this, [this] { showObjectiveAction(); });
     // The actions on the selection are offered only while there is one.
     auto followSelection = [this, objectiveButton] {
@@ -166,7 +178,8 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
         if (objectiveButton)
             objectiveButton->setEnabled(any);
     };
-    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, followSelection);
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            followSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, followSelection);
     followSelection();
 
@@ -189,7 +202,8 @@ void ZVBRDocumentSummaryViewController::viewDidAppear()
     m_tableView->horizontalHeader()->setSortIndicator(dateColumn, Qt::AscendingOrder);
 }
 
-void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &start, const QDateTime &end)
+void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &start,
+                                                              const QDateTime &end)
 {
     m_startDate = start;
     m_endDate = end;
@@ -204,7 +218,9 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [](const auto &document) {
                                       const auto opportunity = document->opportunity();
-                                      return !opportunity || opportunity->opportunityStateType() != GWOpportunity::Won;
+                                      return !opportunity
+                                          || opportunity->opportunityStateType()
+                                          != GWOpportunity::Won;
                                   }),
                    rows.end());
     }
@@ -212,9 +228,10 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
         const QString needle = folded(m_filterString);
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [&needle](const auto &document) {
-                                      for (const QString &text : {document->name(), document->estimateNumber(),
-                                                                  nameOf(document->opportunity()),
-                                                                  nameOf(document->primaryContact())}) {
+                                      for (const QString &text :
+                                           {document->name(), document->estimateNumber(),
+                                            nameOf(document->opportunity()),
+                                            nameOf(document->primaryContact())}) {
                                           if (folded(text).contains(needle))
                                               return false;
                                       }
@@ -222,8 +239,9 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
                                   }),
                    rows.end());
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        return a->createDate() < b->createDate();
+    });
     const bool first = m_tableData.isEmpty();
     m_tableData = rows;
     m_model->reload();
@@ -259,7 +277,8 @@ QVariant ZVBRDocumentSummaryViewController::cellData(int row, int column, int ro
     return value;
 }
 
-bool ZVBRDocumentSummaryViewController::setCellData(int row, int column, const QVariant &value, int role)
+bool ZVBRDocumentSummaryViewController::setCellData(int row, int column, const QVariant &value,
+                                                    int role)
 {
     if (role != Qt::CheckStateRole || column != columnIndex(AccountingStatusColumn))
         return false;
@@ -287,7 +306,8 @@ void ZVBRDocumentSummaryViewController::sortByColumn(int column, Qt::SortOrder o
     for (const auto &document : std::as_const(m_tableData))
         keyed.append({valueForColumn(*document, column), document});
     std::stable_sort(keyed.begin(), keyed.end(), [order](const auto &a, const auto &b) {
-        return order == Qt::AscendingOrder ? lessThan(a.first, b.first) : lessThan(b.first, a.first);
+        return order == Qt::AscendingOrder ? lessThan(a.first, b.first)
+                                           : lessThan(b.first, a.first);
     });
     m_tableData.clear();
     for (const auto &entry : keyed)
@@ -302,7 +322,8 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRDocumentSummaryViewController::selected
     if (!m_tableView)
         return documents;
     QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &index : rows) {
         if (index.row() < m_tableData.size())
             documents.append(m_tableData[index.row()]);
@@ -310,7 +331,8 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRDocumentSummaryViewController::selected
     return documents;
 }
 
-void ZVBRDocumentSummaryViewController::selectDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
+void ZVBRDocumentSummaryViewController::selectDocuments(
+    const QList<std::shared_ptr<ZVBRDocument>> &documents)
 {
     loadViewIfNeeded();
     m_tableView->clearSelection();
@@ -318,7 +340,8 @@ void ZVBRDocumentSummaryViewController::selectDocuments(const QList<std::shared_
     for (int row = 0; row < m_tableData.size(); ++row) {
         for (const auto &document : documents) {
             if (document->estimateID() == m_tableData[row]->estimateID())
-                selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+                selection.select(m_model->index(row, 0),
+                                 m_model->index(row, m_model->columnCount() - 1));
         }
     }
     m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -353,8 +376,9 @@ void ZVBRDocumentSummaryViewController::setupHeaderMenu()
             actions[column]->setChecked(!m_tableView->horizontalHeader()->isSectionHidden(column));
     });
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this,
-            [this, header](const QPoint &point) { m_headerMenu->popup(header->mapToGlobal(point)); });
+    connect(
+        header, &QHeaderView::customContextMenuRequested, this,
+        [this, header](const QPoint &point) { m_headerMenu->popup(header->mapToGlobal(point)); });
 }
 
 void ZVBRDocumentSummaryViewController::toggleColumn(int column)
@@ -404,8 +428,9 @@ void ZVBRDocumentSummaryViewController::tableControlAction(int segment)
         const auto selected = selectedDocuments();
         if (selected.isEmpty())
             return;
-        const QString what = selected.size() == 1 ? QStringLiteral("\"%1\"").arg(selected.first()->displayName())
-                                                  : QStringLiteral("%1 documents").arg(selected.size());
+        const QString what = selected.size() == 1
+            ? QStringLiteral("\"%1\"").arg(selected.first()->displayName())
+            : QStringLiteral("%1 documents").arg(selected.size());
         const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
             QStringLiteral("Delete %1?").arg(what),
             QStringLiteral("The documents and their lines are deleted. This cannot be undone."),
@@ -417,7 +442,8 @@ void ZVBRDocumentSummaryViewController::tableControlAction(int segment)
             document->deleteDocument();
         refreshTableData();
     } else if (segment == 0 && m_documentType == ZVBRDocument::SupplierOrder) {
-        const auto order = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, nullptr, nullptr);
+        const auto order
+            = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, nullptr, nullptr);
         if (!order)
             return;
         std::weak_ptr<ViewController> self = shared_from_this();
@@ -469,7 +495,8 @@ void ZVBRDocumentSummaryViewController::exportToCSVAction()
     QString error;
     if (!writeCSVToPath(*path, &error)) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The export could not be written."),
-                                        QStringLiteral("%1\n%2").arg(*path, error), {QStringLiteral("OK")}));
+                                        QStringLiteral("%1\n%2").arg(*path, error),
+                                        {QStringLiteral("OK")}));
         return;
     }
     HLOG(QStringLiteral("Export file created at %1...").arg(*path));

@@ -27,7 +27,8 @@ QColor ZVBRFinancialTableCellView::cloverColor()
 
 void ZVBRFinancialTableCellView::configureForDocument(ZVBRDocument &document)
 {
-    title = QStringLiteral("%1 - %2").arg(document.documentTypeDisplayString(), document.displayName());
+    title = QStringLiteral("%1 - %2").arg(document.documentTypeDisplayString(),
+                                          document.displayName());
     date = document.createDate();
     amount = document.totalString();
     if (document.outstandingBalance() > Decimal()) {
@@ -49,7 +50,8 @@ void ZVBRFinancialTableCellView::configureForPayment(ZVBRPayment &payment)
     title = QStringLiteral("Payment");
     date = payment.paymentDate();
     amount = payment.paymentAmountString();
-    balance = payment.unallocatedAmount() > Decimal() ? payment.unallocatedAmountString() : QString();
+    balance
+        = payment.unallocatedAmount() > Decimal() ? payment.unallocatedAmountString() : QString();
     balanceColor = cloverColor();
     showAccountingIcon(payment.sentToAccounting());
 }
@@ -92,8 +94,9 @@ QVariant ZVBRFinancialTableCellView::data(int column, int role) const
         case TitleColumn:
             return title;
         case DateColumn:
-            return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
-                                  : QString();
+            return date.isValid()
+                ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
+                : QString();
         case AmountColumn:
             return amount;
         case BalanceColumn:
@@ -101,7 +104,8 @@ QVariant ZVBRFinancialTableCellView::data(int column, int role) const
         }
     } else if (role == Qt::ForegroundRole && column == BalanceColumn && balanceColor.isValid()) {
         return balanceColor;
-    } else if (role == Qt::DecorationRole && column == TitleColumn && !accountingStatusIcon.isNull()) {
+    } else if (role == Qt::DecorationRole && column == TitleColumn
+               && !accountingStatusIcon.isNull()) {
         return accountingStatusIcon;
     }
     return {};

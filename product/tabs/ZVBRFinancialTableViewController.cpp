@@ -10,6 +10,7 @@
 #include "ZVBRContact.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -76,17 +77,21 @@ void ZVBRFinancialTableViewController::viewDidLoad()
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRFinancialTableCellView::TitleColumn,
                                                           QHeaderView::Stretch);
-    for (int column : {int(ZVBRFinancialTableCellView::DateColumn), int(ZVBRFinancialTableCellView::AmountColumn),
+    for (int column : {int(ZVBRFinancialTableCellView::DateColumn),
+                       int(ZVBRFinancialTableCellView::AmountColumn),
                        int(ZVBRFinancialTableCellView::BalanceColumn)})
-        m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        m_tableView->horizontalHeader()->setSectionResizeMode(column,
+                                                              QHeaderView::ResizeToContents);
 
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { doubleClick(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { respondToSelectionChange(); });
     connect(m_addButton, &QToolButton::clicked, this, [this] { tableControlAction(0); });
     connect(m_removeButton, &QToolButton::clicked, this, [this] { tableControlAction(1); });
-    connect(m_sendToAccountingButton, &QPushButton::clicked, this, [this] { sendToAccountingButtonAction(); });
-    connect(m_showOutstandingCheckBox, &QCheckBox::toggled, this, [this] { showOutstandingCheckBoxDidChange(); });
+    connect(m_sendToAccountingButton, &QPushButton::clicked, this,
+            [this] { sendToAccountingButtonAction(); });
+    connect(m_showOutstandingCheckBox, &QCheckBox::toggled, this,
+            [this] { showOutstandingCheckBoxDidChange(); });
     connect(m_showLastThirtyDaysCheckBox, &QCheckBox::toggled, this,
             [this] { showLastThirtyDaysCheckBoxDidChange(); });
 }
@@ -233,7 +238,8 @@ void ZVBRFinancialTableViewController::respondToSelectionChange()
 void ZVBRFinancialTableViewController::refreshTotals()
 {
     loadViewIfNeeded();
-    const QList<QLineEdit *> fields{m_documentBalanceTextField, m_paymentBalanceTextField, m_totalBalanceTextField};
+    const QList<QLineEdit *> fields {m_documentBalanceTextField, m_paymentBalanceTextField,
+                                     m_totalBalanceTextField};
     if (m_typeCode != Sales && m_typeCode != Purchases) {
         for (QLineEdit *field : fields)
             field->clear();
@@ -241,8 +247,10 @@ void ZVBRFinancialTableViewController::refreshTotals()
         return;
     }
     auto objective = std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject);
-    const QString currencyCode = objective ? objective->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
-    const ZVBRNumberFormatter formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode);
+    const QString currencyCode
+        = objective ? objective->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
+    const ZVBRNumberFormatter formatter
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode);
 
     const bool sales = m_typeCode == Sales;
     const Decimal documentBalance = sales ? m_bridgingObject->outstandingSaleBalance()
@@ -273,7 +281,8 @@ void ZVBRFinancialTableViewController::refreshTableControlMenus()
         return;
 
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainers;
-    for (const auto &retainer : ZVBRRetainerPayment::retainerPaymentsForObject(m_bridgingObject->model())) {
+    for (const auto &retainer :
+         ZVBRRetainerPayment::retainerPaymentsForObject(m_bridgingObject->model())) {
         if (retainer->unallocatedAmount() > Decimal())
             retainers.append(retainer);
     }
@@ -290,13 +299,16 @@ void ZVBRFinancialTableViewController::refreshTableControlMenus()
             return;
         menu = new QMenu(m_addButton);
         const auto record = contact->model();
-        menu->addAction(QStringLiteral("New payment"), this, [this, record] { newPaymentForContact(record); });
+        menu->addAction(QStringLiteral("New payment"), this,
+                        [this, record] { newPaymentForContact(record); });
         addRetainerMenu(menu);
     } else if (auto objective = std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject)) {
         menu = new QMenu(m_addButton);
         QMenu *forInvoice = menu->addMenu(QStringLiteral("New payment for invoice"));
         for (const auto &invoice : objective->outstandingInvoices())
-            forInvoice->addAction(invoice->name(), this, [this, invoice] { newPaymentForDocument(invoice); });
+            forInvoice->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallEstimate")),
+                                  invoice->name(), this,
+                                  [this, invoice] { newPaymentForDocument(invoice); });
         if (!retainers.isEmpty())
             addRetainerMenu(menu);
     }
@@ -334,7 +346,8 @@ void ZVBRFinancialTableViewController::addPayment()
     newPaymentForContact(contactForNewPayment());
 }
 
-void ZVBRFinancialTableViewController::newPaymentForContact(const std::shared_ptr<DLPObject> &contact)
+void ZVBRFinancialTableViewController::newPaymentForContact(
+    const std::shared_ptr<DLPObject> &contact)
 {
     // A selected document is what the payment is for.
     const Row *row = selectedRow();
@@ -344,18 +357,21 @@ void ZVBRFinancialTableViewController::newPaymentForContact(const std::shared_pt
     }
     if (!contact) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Error creating payment!"),
-                                        QStringLiteral("Contact not found."), {QStringLiteral("OK")}));
+                                        QStringLiteral("Contact not found."),
+                                        {QStringLiteral("OK")}));
         return;
     }
     showPayment(ZVBRPayment::createPaymentForContact(contact, unsigned(m_typeCode)));
 }
 
-void ZVBRFinancialTableViewController::newPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document)
+void ZVBRFinancialTableViewController::newPaymentForDocument(
+    const std::shared_ptr<ZVBRDocument> &document)
 {
     showPayment(ZVBRPayment::createPaymentForDocument(document, nullptr));
 }
 
-void ZVBRFinancialTableViewController::newPaymentFromRetainer(const std::shared_ptr<ZVBRRetainerPayment> &retainer)
+void ZVBRFinancialTableViewController::newPaymentFromRetainer(
+    const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
     const Row *row = selectedRow();
     showPayment(ZVBRPayment::createPaymentForDocument(row ? row->document : nullptr, retainer));
@@ -379,10 +395,12 @@ void ZVBRFinancialTableViewController::refreshAll()
     refreshTotals();
 }
 
-bool ZVBRFinancialTableViewController::confirmRemoval(const QString &what, const QString &consequence)
+bool ZVBRFinancialTableViewController::confirmRemoval(const QString &what,
+                                                      const QString &consequence)
 {
-    const auto answer = zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Delete %1?").arg(what), consequence,
-                                                        {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+    const auto answer
+        = zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Delete %1?").arg(what), consequence,
+                                          {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
     return answer.buttonIndex() == 0;
 }
 
@@ -395,13 +413,17 @@ void ZVBRFinancialTableViewController::removeSelectedRow()
     if (row.document) {
         removeDocument(row.document);
     } else if (row.payment) {
-        if (!confirmRemoval(QStringLiteral("this payment"),
-                            QStringLiteral("The payment and its allocations are deleted. This cannot be undone.")))
+        if (!confirmRemoval(
+                QStringLiteral("this payment"),
+                QStringLiteral(
+                    "The payment and its allocations are deleted. This cannot be undone.")))
             return;
         row.payment->deletePayment();
     } else if (row.allocation) {
-        if (!confirmRemoval(QStringLiteral("this payment allocation"),
-                            QStringLiteral("The payment stays; its money is no longer allocated to the document.")))
+        if (!confirmRemoval(
+                QStringLiteral("this payment allocation"),
+                QStringLiteral(
+                    "The payment stays; its money is no longer allocated to the document.")))
             return;
         const auto payment = row.allocation->payment();
         row.allocation->deleteAllocation(payment.get());
@@ -417,9 +439,11 @@ void ZVBRFinancialTableViewController::removeDocument(const std::shared_ptr<ZVBR
     // allocations survive the refusal.
     if (!document->checkCanBeDeleted())
         return;
-    if (!confirmRemoval(QStringLiteral("\"%1\"").arg(document->displayName()),
-                        QStringLiteral("The document and its lines are deleted, and the payments allocated to it "
-                                       "are no longer allocated. This cannot be undone.")))
+    if (!confirmRemoval(
+            QStringLiteral("\"%1\"").arg(document->displayName()),
+            QStringLiteral(
+                "The document and its lines are deleted, and the payments allocated to it "
+                "are no longer allocated. This cannot be undone.")))
         return;
     for (const auto &allocation : document->paymentAllocations()) {
         const auto payment = allocation->payment();

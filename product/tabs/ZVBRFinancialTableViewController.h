@@ -3,11 +3,11 @@
 #include "ViewController.h"
 #include "ZVBRFinancialTableCellView.h"
 
-#include <QList>
-#include <QPointer>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>

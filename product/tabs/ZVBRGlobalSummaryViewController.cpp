@@ -35,9 +35,11 @@ void ZVBRGlobalSummaryViewController::viewDidLoad()
     m_toLabel = outlet<QLabel>(QStringLiteral("toLabel"));
     m_dateRangeLabel = outlet<QLabel>(QStringLiteral("dateRangeLabel"));
     m_searchField = outlet<QLineEdit>(QStringLiteral("searchField"));
-    m_wonOpportunityFilterCheckBox = outlet<QCheckBox>(QStringLiteral("wonOpportunityFilterCheckBox"));
+    m_wonOpportunityFilterCheckBox
+        = outlet<QCheckBox>(QStringLiteral("wonOpportunityFilterCheckBox"));
     m_accountingStatusLabel = outlet<QLabel>(QStringLiteral("accountingStatusLabel"));
-    m_disconnectAccountingButton = outlet<QPushButton>(QStringLiteral("disconnectAccountingButton"));
+    m_disconnectAccountingButton
+        = outlet<QPushButton>(QStringLiteral("disconnectAccountingButton"));
 
     // From the first of this month to the end of today, in the user's time zone.
     const QDate today = Clock::current().now().toLocalTime().date();
@@ -73,8 +75,10 @@ void ZVBRGlobalSummaryViewController::viewDidLoad()
         m_viewSelectionPopUp->setCurrentIndex(0);
     }
 
-    connect(m_viewSelectionPopUp, &QComboBox::currentIndexChanged, this, [this] { viewSelectionDidChange(); });
-    connect(m_startDatePicker, &ZVBRDatePicker::action, this, [this] { startDatePickerDidChange(); });
+    connect(m_viewSelectionPopUp, &QComboBox::currentIndexChanged, this,
+            [this] { viewSelectionDidChange(); });
+    connect(m_startDatePicker, &ZVBRDatePicker::action, this,
+            [this] { startDatePickerDidChange(); });
     connect(m_endDatePicker, &ZVBRDatePicker::action, this, [this] { endDatePickerDidChange(); });
     connect(m_searchField, &QLineEdit::textChanged, this, [this] { searchFieldDidChange(); });
     connect(m_wonOpportunityFilterCheckBox, &QCheckBox::toggled, this,
@@ -106,10 +110,12 @@ void ZVBRGlobalSummaryViewController::viewWillAppear()
     } else {
         m_accountingStatusLabel->hide();
     }
-    m_disconnectAccountingButton->setVisible(m_accountingPlugin->respondsToDisconnectCurrentSession());
+    m_disconnectAccountingButton->setVisible(
+        m_accountingPlugin->respondsToDisconnectCurrentSession());
 }
 
-std::shared_ptr<ZVBRDocumentSummaryViewController> ZVBRGlobalSummaryViewController::currentTable() const
+std::shared_ptr<ZVBRDocumentSummaryViewController>
+ZVBRGlobalSummaryViewController::currentTable() const
 {
     const int index = m_viewSelectionPopUp ? m_viewSelectionPopUp->currentIndex() : -1;
     return index >= 0 && index < m_tables.size() ? m_tables[index] : nullptr;

@@ -30,7 +30,10 @@ public:
     QDateTime startDate() const { return m_startDate; }
     QDateTime endDate() const { return m_endDate; }
     // The tables in pop-up order, made once.
-    const QList<std::shared_ptr<ZVBRDocumentSummaryViewController>> &tables() const { return m_tables; }
+    const QList<std::shared_ptr<ZVBRDocumentSummaryViewController>> &tables() const
+    {
+        return m_tables;
+    }
     std::shared_ptr<ZVBRDocumentSummaryViewController> currentTable() const;
 
     QComboBox *viewSelectionPopUp() const { return m_viewSelectionPopUp; }

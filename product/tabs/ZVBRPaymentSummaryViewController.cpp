@@ -13,7 +13,8 @@
 #include <QSplitter>
 
 ZVBRPaymentSummaryViewController::ZVBRPaymentSummaryViewController(
-    std::shared_ptr<ZVBRDayliteBridgingObject> bridgingObject, const QString &title, qint64 typeCode)
+    std::shared_ptr<ZVBRDayliteBridgingObject> bridgingObject, const QString &title,
+    qint64 typeCode)
     : m_bridgingObject(std::move(bridgingObject))
     , m_typeCode(typeCode)
 {
@@ -43,7 +44,10 @@ void ZVBRPaymentSummaryViewController::viewDidLoad()
         return;
     ZVBRPaymentSummaryViewController *self = this;
     m_table = std::make_shared<ZVBRFinancialTableViewController>(
-        m_bridgingObject, [self](const ZVBRFinancialTableViewController::Row *) { self->refreshDetailsViewForSelection(); },
+        m_bridgingObject,
+        [self](const ZVBRFinancialTableViewController::Row *) {
+            self->refreshDetailsViewForSelection();
+        },
         quint64(m_typeCode));
     m_leftView->setContentViewController(m_table);
 }
@@ -66,13 +70,15 @@ void ZVBRPaymentSummaryViewController::refreshDetailsViewForSelection()
     std::weak_ptr<ViewController> weak = shared_from_this();
     auto pane = ZVBRGenericPDFViewController::initForObject(object, [weak] {
         if (auto me = weak.lock())
-            static_cast<ZVBRPaymentSummaryViewController *>(me.get())->refreshDetailsViewForSelection();
+            static_cast<ZVBRPaymentSummaryViewController *>(me.get())
+                ->refreshDetailsViewForSelection();
     });
     m_rightView->setContentViewController(pane);
 }
 
 std::shared_ptr<ZVBRIncomingPaymentSummaryViewController>
-ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
+ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
+    const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
 {
     return std::make_shared<ZVBRIncomingPaymentSummaryViewController>(object);
 }
@@ -84,7 +90,8 @@ ZVBRIncomingPaymentSummaryViewController::ZVBRIncomingPaymentSummaryViewControll
 { }
 
 std::shared_ptr<ZVBROutgoingPaymentSummaryViewController>
-ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
+ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(
+    const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
 {
     if (!object)
         return nullptr;

@@ -54,7 +54,8 @@ class ZVBRIncomingPaymentSummaryViewController : public ZVBRPaymentSummaryViewCo
 public:
     static std::shared_ptr<ZVBRIncomingPaymentSummaryViewController>
     initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object);
-    explicit ZVBRIncomingPaymentSummaryViewController(std::shared_ptr<ZVBRDayliteBridgingObject> object);
+    explicit ZVBRIncomingPaymentSummaryViewController(
+        std::shared_ptr<ZVBRDayliteBridgingObject> object);
 };
 
 // "Supplier Finance": supplier orders and outgoing payments.
@@ -65,5 +66,6 @@ public:
     // nullptr without a party or job.
     static std::shared_ptr<ZVBROutgoingPaymentSummaryViewController>
     initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object);
-    explicit ZVBROutgoingPaymentSummaryViewController(std::shared_ptr<ZVBRDayliteBridgingObject> object);
+    explicit ZVBROutgoingPaymentSummaryViewController(
+        std::shared_ptr<ZVBRDayliteBridgingObject> object);
 };

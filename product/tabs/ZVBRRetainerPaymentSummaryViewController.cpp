@@ -6,7 +6,8 @@
 #include "ZVBRRetainerPaymentTableViewController.h"
 
 std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>
-ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
+ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(
+    const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
 {
     if (!object)
         return nullptr;
@@ -23,8 +24,7 @@ void ZVBRRetainerPaymentSummaryViewController::viewDidLoad()
     ZVBRPaymentSummaryViewController::viewDidLoad();
     ZVBRRetainerPaymentSummaryViewController *self = this;
     m_retainerTable = std::make_shared<ZVBRRetainerPaymentTableViewController>(
-        bridgingObject()->model(),
-        [self](const std::shared_ptr<ZVBRRetainerPayment> &retainer) {
+        bridgingObject()->model(), [self](const std::shared_ptr<ZVBRRetainerPayment> &retainer) {
             self->refreshDetailsViewForRetainerPayment(retainer);
         });
     leftView()->setContentViewController(m_retainerTable);

@@ -14,9 +14,13 @@ public:
     // nullptr without a party or job.
     static std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>
     initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object);
-    explicit ZVBRRetainerPaymentSummaryViewController(std::shared_ptr<ZVBRDayliteBridgingObject> object);
+    explicit ZVBRRetainerPaymentSummaryViewController(
+        std::shared_ptr<ZVBRDayliteBridgingObject> object);
 
-    std::shared_ptr<ZVBRRetainerPaymentTableViewController> retainerTable() const { return m_retainerTable; }
+    std::shared_ptr<ZVBRRetainerPaymentTableViewController> retainerTable() const
+    {
+        return m_retainerTable;
+    }
     std::shared_ptr<ZVBRRetainerPayment> selectedObject() const { return m_selectedObject; }
 
     void refreshDetailsViewForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainer);

@@ -10,6 +10,7 @@
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
+#include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -24,8 +25,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-ZVBRRetainerPaymentTableViewController::ZVBRRetainerPaymentTableViewController(std::shared_ptr<DLPObject> model,
-                                                                               SelectionHandler selectionHandler)
+ZVBRRetainerPaymentTableViewController::ZVBRRetainerPaymentTableViewController(
+    std::shared_ptr<DLPObject> model, SelectionHandler selectionHandler)
     : m_model(std::move(model))
     , m_selectionHandler(std::move(selectionHandler))
 {
@@ -50,9 +51,11 @@ void ZVBRRetainerPaymentTableViewController::viewDidLoad()
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRFinancialTableCellView::TitleColumn,
                                                           QHeaderView::Stretch);
-    for (int column : {int(ZVBRFinancialTableCellView::DateColumn), int(ZVBRFinancialTableCellView::AmountColumn),
+    for (int column : {int(ZVBRFinancialTableCellView::DateColumn),
+                       int(ZVBRFinancialTableCellView::AmountColumn),
                        int(ZVBRFinancialTableCellView::BalanceColumn)})
-        m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        m_tableView->horizontalHeader()->setSectionResizeMode(column,
+                                                              QHeaderView::ResizeToContents);
 
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { tableControlAction(2); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -82,7 +85,8 @@ QVariant ZVBRRetainerPaymentTableViewController::cellData(int row, int column, i
     return m_cells[row].data(column, role);
 }
 
-std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPaymentTableViewController::selectedRetainerPayment() const
+std::shared_ptr<ZVBRRetainerPayment>
+ZVBRRetainerPaymentTableViewController::selectedRetainerPayment() const
 {
     if (!m_tableView)
         return nullptr;
@@ -92,7 +96,8 @@ std::shared_ptr<ZVBRRetainerPayment> ZVBRRetainerPaymentTableViewController::sel
     return m_tableData[rows.first().row()];
 }
 
-void ZVBRRetainerPaymentTableViewController::selectRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainer)
+void ZVBRRetainerPaymentTableViewController::selectRetainerPayment(
+    const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
     loadViewIfNeeded();
     int found = -1;
@@ -110,7 +115,8 @@ void ZVBRRetainerPaymentTableViewController::selectRetainerPayment(const std::sh
     m_tableView->viewport()->update();
 }
 
-QString ZVBRRetainerPaymentTableViewController::balanceText(const QList<std::shared_ptr<ZVBRRetainerPayment>> &retainers)
+QString ZVBRRetainerPaymentTableViewController::balanceText(
+    const QList<std::shared_ptr<ZVBRRetainerPayment>> &retainers)
 {
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
     QStringList codes;
@@ -126,7 +132,8 @@ QString ZVBRRetainerPaymentTableViewController::balanceText(const QList<std::sha
         sums[index] += retainer->unallocatedAmount();
     }
     if (codes.isEmpty())
-        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(primary).stringFromNumber(Decimal());
+        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(primary).stringFromNumber(
+            Decimal());
     // The primary currency leads; the others keep the order they were met in.
     if (const int at = int(codes.indexOf(primary)); at > 0) {
         codes.move(at, 0);
@@ -134,7 +141,9 @@ QString ZVBRRetainerPaymentTableViewController::balanceText(const QList<std::sha
     }
     QString text;
     for (int i = 0; i < codes.size(); ++i) {
-        const QString sum = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(codes[i]).stringFromNumber(sums[i]);
+        const QString sum
+            = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(codes[i]).stringFromNumber(
+                sums[i]);
         text += i == 0 ? sum : QStringLiteral(" & %1").arg(sum);
     }
     return text;
@@ -175,10 +184,14 @@ void ZVBRRetainerPaymentTableViewController::buildAddMenu()
     const auto organizations = project ? project->organizations() : opportunity->organizations();
     const auto contacts = project ? project->contacts() : opportunity->contacts();
     for (const auto &organization : organizations)
-        forParty->addAction(organization->name(), this, [this, organization] { showEditViewForContact(organization); });
+        forParty->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallCompany")),
+                            organization->name(), this,
+                            [this, organization] { showEditViewForContact(organization); });
     forParty->addSeparator();
     for (const auto &person : contacts)
-        forParty->addAction(person->name(), this, [this, person] { showEditViewForContact(person); });
+        forParty->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallPerson")),
+                            person->name(), this,
+                            [this, person] { showEditViewForContact(person); });
     m_addButton->setMenu(m_addMenu);
     m_addButton->setPopupMode(QToolButton::InstantPopup);
 }
@@ -189,7 +202,8 @@ void ZVBRRetainerPaymentTableViewController::tableControlAction(int segment)
     case 0:
         if (m_addMenu) {
             m_addButton->showMenu();
-        } else if (std::dynamic_pointer_cast<GWContact>(m_model) || std::dynamic_pointer_cast<GWOrganization>(m_model)) {
+        } else if (std::dynamic_pointer_cast<GWContact>(m_model)
+                   || std::dynamic_pointer_cast<GWOrganization>(m_model)) {
             runEditor(ZVBRRetainerPaymentEditViewController::initForContact(m_model, nullptr));
         }
         break;
@@ -204,7 +218,8 @@ void ZVBRRetainerPaymentTableViewController::tableControlAction(int segment)
     }
 }
 
-void ZVBRRetainerPaymentTableViewController::showEditViewForContact(const std::shared_ptr<DLPObject> &contact)
+void ZVBRRetainerPaymentTableViewController::showEditViewForContact(
+    const std::shared_ptr<DLPObject> &contact)
 {
     std::shared_ptr<GWProject> project = std::dynamic_pointer_cast<GWProject>(m_model);
     if (!project) {
@@ -223,11 +238,14 @@ void ZVBRRetainerPaymentTableViewController::removeSelectedRetainerPayment()
     const qsizetype drawn = retainer->payments().size();
     const QString consequence = drawn == 0
         ? QStringLiteral("The retainer is deleted. This cannot be undone.")
-        : QStringLiteral("The retainer and the %1 drawn from it (with their allocations) are deleted. "
-                         "This cannot be undone.")
-              .arg(drawn == 1 ? QStringLiteral("payment") : QStringLiteral("%1 payments").arg(drawn));
-    const auto answer = zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Delete this retainer?"), consequence,
-                                                        {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        : QStringLiteral(
+              "The retainer and the %1 drawn from it (with their allocations) are deleted. "
+              "This cannot be undone.")
+              .arg(drawn == 1 ? QStringLiteral("payment")
+                              : QStringLiteral("%1 payments").arg(drawn));
+    const auto answer
+        = zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Delete this retainer?"), consequence,
+                                          {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
     if (answer.buttonIndex() != 0)
         return;
     retainer->deleteRetainerPayment();
@@ -240,7 +258,8 @@ void ZVBRRetainerPaymentTableViewController::editSelectedRetainerPayment()
         runEditor(ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer));
 }
 
-void ZVBRRetainerPaymentTableViewController::runEditor(const std::shared_ptr<ViewController> &controller)
+void ZVBRRetainerPaymentTableViewController::runEditor(
+    const std::shared_ptr<ViewController> &controller)
 {
     auto editor = std::dynamic_pointer_cast<ZVBRRetainerPaymentEditViewController>(controller);
     if (!editor)

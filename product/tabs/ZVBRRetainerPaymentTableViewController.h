@@ -3,10 +3,10 @@
 #include "ViewController.h"
 #include "ZVBRFinancialTableCellView.h"
 
-#include <QList>
-#include <QPointer>
 #include <QLabel>
+#include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 #include <functional>
@@ -25,7 +25,8 @@ class ZVBRRetainerPaymentTableViewController : public ViewController
 public:
     using SelectionHandler = std::function<void(const std::shared_ptr<ZVBRRetainerPayment> &)>;
 
-    ZVBRRetainerPaymentTableViewController(std::shared_ptr<DLPObject> model, SelectionHandler selectionHandler);
+    ZVBRRetainerPaymentTableViewController(std::shared_ptr<DLPObject> model,
+                                           SelectionHandler selectionHandler);
     ~ZVBRRetainerPaymentTableViewController() override;
 
     std::shared_ptr<DLPObject> model() const { return m_model; }

@@ -1,6 +1,6 @@
+#include "FinanceTestSupport.h"
 #include "PartiesFixture.h"
 #include "ScreenTestSupport.h"
-#include "FinanceTestSupport.h"
 
 #include "ClassRegistry.h"
 #include "Clock.h"
@@ -10,8 +10,8 @@
 #include "GWOpportunity.h"
 #include "MCNibLoadingView.h"
 #include "NSArray+CHCSVAdditions.h"
-#include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRBidrellSideBarView.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
@@ -29,8 +29,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
@@ -45,12 +45,12 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
-        ZVBRDocument::setEditorPresenter(
-            [this](const std::shared_ptr<ZVBRDocument> &document, std::function<void(qint64)> completion) {
-                opened.append(document);
-                if (completion)
-                    completion(1);
-            });
+        ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
+                                                std::function<void(qint64)> completion) {
+            opened.append(document);
+            if (completion)
+                completion(1);
+        });
     }
     void TearDown() override
     {
@@ -59,12 +59,12 @@ protected:
         PartiesFixture::TearDown();
     }
 
-    std::shared_ptr<ZVBRDocument> document(unsigned type, const QString &name, const QDateTime &created,
-                                           const char *amount = "10",
-                                           const std::shared_ptr<GWOpportunity> &opportunity = nullptr)
+    std::shared_ptr<ZVBRDocument>
+    document(unsigned type, const QString &name, const QDateTime &created,
+             const char *amount = "10", const std::shared_ptr<GWOpportunity> &opportunity = nullptr)
     {
-        return FinanceTest::documentWithOneLine(context(), type, name, created, db->person, opportunity, "AUD",
-                                                amount);
+        return FinanceTest::documentWithOneLine(context(), type, name, created, db->person,
+                                                opportunity, "AUD", amount);
     }
     static QDateTime day(int month, int d, int hour = 9)
     {
@@ -107,7 +107,8 @@ TEST_F(DocumentSummaryTest, ExportIsReadBackFieldForField)
         ASSERT_EQ(script.questions().size(), 1) << "only the save panel, no error";
         EXPECT_EQ(script.questions().at(0).savePanel.suggestedName, "export.csv");
     }
-    const auto records = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(path), ZVBRCSVParser::SanitizesFields, u',');
+    const auto records = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(path),
+                                                             ZVBRCSVParser::SanitizesFields, u',');
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 4);
     QStringList header;
@@ -121,14 +122,18 @@ TEST_F(DocumentSummaryTest, ExportIsReadBackFieldForField)
         for (int column = 0; column < summary->columns().size(); ++column) {
             const QVariant value = summary->valueForColumn(*summary->tableData()[row], column);
             if (value.metaType().id() == QMetaType::QDateTime)
-                EXPECT_FALSE(fields[column].isEmpty()) << row << ": dates are written in the short form";
+                EXPECT_FALSE(fields[column].isEmpty())
+                    << row << ": dates are written in the short form";
             else
                 EXPECT_EQ(fields[column], value.toString()) << row << "," << column;
         }
     }
-    EXPECT_EQ(records->at(1).toStringList().at(summary->columnIndex(QStringLiteral("name"))), "Smith, \"Big\" Job");
-    EXPECT_EQ(records->at(1).toStringList().at(summary->columnIndex(QStringLiteral("totalString"))), "$1,200.00");
-    EXPECT_EQ(records->at(2).toStringList().at(summary->columnIndex(QStringLiteral("name"))), "Line one\nline two");
+    EXPECT_EQ(records->at(1).toStringList().at(summary->columnIndex(QStringLiteral("name"))),
+              "Smith, \"Big\" Job");
+    EXPECT_EQ(records->at(1).toStringList().at(summary->columnIndex(QStringLiteral("totalString"))),
+              "$1,200.00");
+    EXPECT_EQ(records->at(2).toStringList().at(summary->columnIndex(QStringLiteral("name"))),
+              "Line one\nline two");
 }
 
 TEST_F(DocumentSummaryTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNothingBehind)
@@ -138,7 +143,7 @@ TEST_F(DocumentSummaryTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNothin
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
     const QString cases[] = {
-        dir.filePath(QStringLiteral("taken.csv")),            // a folder is in the way
+        dir.filePath(QStringLiteral("taken.csv")), // a folder is in the way
         dir.filePath(QStringLiteral("missing/export.csv")), // no such folder
     };
     for (const QString &path : cases) {
@@ -149,7 +154,8 @@ TEST_F(DocumentSummaryTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNothin
         EXPECT_EQ(script.alerts().at(0).alert.messageText, "The export could not be written.");
         EXPECT_TRUE(script.alerts().at(0).alert.informativeText.startsWith(path));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no half-written file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0)
+        << "no half-written file";
 }
 
 TEST_F(DocumentSummaryTest, SearchIgnoresCaseAndAccentsAndWonFilterKeepsWonJobs)
@@ -171,8 +177,8 @@ TEST_F(DocumentSummaryTest, SearchIgnoresCaseAndAccentsAndWonFilterKeepsWonJobs)
     };
     const Case cases[] = {
         {"", false, {"First", "Second"}},
-        {"anna", false, {"First", "Second"}},    // the contact's name in capitals
-        {"cafe elan", false, {"First"}},         // the opportunity's name with accents
+        {"anna", false, {"First", "Second"}}, // the contact's name in capitals
+        {"cafe elan", false, {"First"}}, // the opportunity's name with accents
         {"SECOND", false, {"Second"}},
         {"", true, {"First"}},
         {"nothing like it", false, {}},
@@ -198,7 +204,8 @@ TEST_F(DocumentSummaryTest, ColumnsFollowTheTypeAndTheCostRight)
     EXPECT_TRUE(has(ZVBRDocument::Invoice, "stockFulfillmentStatusString"));
     EXPECT_TRUE(has(ZVBRDocument::SupplierOrder, "totalString"));
 
-    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))->setActive(true, db->user));
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"))
+                    ->setActive(true, db->user));
     plugin->updateUserRights();
     EXPECT_FALSE(has(ZVBRDocument::SupplierOrder, "totalString"));
     EXPECT_FALSE(has(ZVBRDocument::SupplierOrder, "paymentStatusString"));
@@ -258,7 +265,9 @@ TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFil
     QStringList items;
     for (int i = 0; i < sideBar->viewSelectionPopUp()->count(); ++i)
         items << sideBar->viewSelectionPopUp()->itemText(i);
-    EXPECT_EQ(items, QStringList({"Quotes", "Invoices", "Proforma Invoices", "Sales Orders", "Supplier Orders"}));
+    EXPECT_EQ(items,
+              QStringList(
+                  {"Quotes", "Invoices", "Proforma Invoices", "Sales Orders", "Supplier Orders"}));
 
     sideBar->viewSelectionPopUp()->setCurrentIndex(1);
     EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Bathroom invoice", "Kitchen invoice"}))
@@ -266,7 +275,8 @@ TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFil
     sideBar->searchField()->setText(QStringLiteral("kitchen"));
     EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Kitchen invoice"}));
     sideBar->viewSelectionPopUp()->setCurrentIndex(0);
-    EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Kitchen quote"})) << "the text goes along";
+    EXPECT_EQ(names(*sideBar->currentTable()), QStringList({"Kitchen quote"}))
+        << "the text goes along";
     EXPECT_EQ(sideBar->mainView()->contentViewController(), sideBar->currentTable());
 
     // A chosen end day counts to its end.
@@ -293,7 +303,8 @@ TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)
     EXPECT_EQ(sideBar->accountingStatusLabel()->text(), "Not connected");
 
     // Marking by hand: ticking marks, unticking takes back only a mark made by hand.
-    document(ZVBRDocument::Quote, QStringLiteral("Quote"), QDateTime(Clock::current().now().date(), QTime(9, 0)));
+    document(ZVBRDocument::Quote, QStringLiteral("Quote"),
+             QDateTime(Clock::current().now().date(), QTime(9, 0)));
     auto summary = sideBar->currentTable();
     summary->refreshTableData();
     ASSERT_EQ(summary->tableData().size(), 1);
@@ -308,11 +319,13 @@ TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)
 TEST_F(DocumentSummaryTest, TheDocumentSummarySideBarShowsTheSummary)
 {
     std::unique_ptr<ZVBRBidrellSideBarView> host(
-        ClassRegistry::shared().create<ZVBRBidrellSideBarView>(QStringLiteral("ZVBRDocumentSummarySideBarView")));
+        ClassRegistry::shared().create<ZVBRBidrellSideBarView>(
+            QStringLiteral("ZVBRDocumentSummarySideBarView")));
     ASSERT_TRUE(host);
     MCNibLoadingView::awakeIfNeeded(host.get());
     host->setupWithDocument(nullptr, {});
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGlobalSummaryViewController>(host->contentViewController()));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<ZVBRGlobalSummaryViewController>(host->contentViewController()));
     host->resize(1000, 520);
     host->show();
     QCoreApplication::processEvents();

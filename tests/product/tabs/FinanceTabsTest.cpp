@@ -1,14 +1,14 @@
+#include "FinanceTestSupport.h"
 #include "PartiesFixture.h"
 #include "ScreenTestSupport.h"
-#include "FinanceTestSupport.h"
 
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
-#include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRContact.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
@@ -43,18 +43,18 @@ protected:
     {
         PartiesFixture::SetUp();
         addCurrency("USD", "0.5");
-        ZVBRPayment::setEditorPresenter(
-            [this](const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> completion) {
-                openedPayments.append(payment);
-                if (completion)
-                    completion(1);
-            });
-        ZVBRDocument::setEditorPresenter(
-            [this](const std::shared_ptr<ZVBRDocument> &document, std::function<void(qint64)> completion) {
-                openedDocuments.append(document);
-                if (completion)
-                    completion(1);
-            });
+        ZVBRPayment::setEditorPresenter([this](const std::shared_ptr<ZVBRPayment> &payment,
+                                               std::function<void(qint64)> completion) {
+            openedPayments.append(payment);
+            if (completion)
+                completion(1);
+        });
+        ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
+                                                std::function<void(qint64)> completion) {
+            openedDocuments.append(document);
+            if (completion)
+                completion(1);
+        });
     }
     void TearDown() override
     {
@@ -68,10 +68,12 @@ protected:
     std::shared_ptr<ZVBRDocument> document(unsigned type, const char *amount, const char *currency,
                                            const QDate &created, const QString &name)
     {
-        return FinanceTest::documentWithOneLine(context(), type, name, QDateTime(created, QTime(9, 0), QTimeZone::utc()),
+        return FinanceTest::documentWithOneLine(context(), type, name,
+                                                QDateTime(created, QTime(9, 0), QTimeZone::utc()),
                                                 db->person, db->opportunity, currency, amount);
     }
-    std::shared_ptr<ZVBRPayment> payment(unsigned type, const char *amount, const char *currency, const QDate &paid)
+    std::shared_ptr<ZVBRPayment> payment(unsigned type, const char *amount, const char *currency,
+                                         const QDate &paid)
     {
         auto made = ZVBRPayment::createPaymentForContact(db->person, type);
         made->setCurrencyCode(QString::fromLatin1(currency));
@@ -79,17 +81,18 @@ protected:
         made->setPaymentAmount(dec(amount));
         return made;
     }
-    static std::shared_ptr<ZVBRPaymentAllocation> allocate(const std::shared_ptr<ZVBRPayment> &payment,
-                                                           const std::shared_ptr<ZVBRDocument> &document,
-                                                           const char *amount)
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    allocate(const std::shared_ptr<ZVBRPayment> &payment,
+             const std::shared_ptr<ZVBRDocument> &document, const char *amount)
     {
-        auto allocation = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document);
+        auto allocation
+            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document);
         allocation->setAllocatedAmount(dec(amount));
         return allocation;
     }
 
-    std::shared_ptr<ZVBRPaymentSummaryViewController> tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object,
-                                                          bool purchases = false)
+    std::shared_ptr<ZVBRPaymentSummaryViewController>
+    tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object, bool purchases = false)
     {
         std::shared_ptr<ZVBRPaymentSummaryViewController> made;
         if (purchases)
@@ -147,9 +150,12 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
 {
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     document(ZVBRDocument::Quote, "999", "AUD", {2030, 1, 2}, QStringLiteral("Quote"));
-    auto audInvoice = document(ZVBRDocument::Invoice, "300", "AUD", {2030, 1, 3}, QStringLiteral("Kitchen"));
-    auto usdInvoice = document(ZVBRDocument::Invoice, "100", "USD", {2030, 1, 5}, QStringLiteral("Imported taps"));
-    auto order = document(ZVBRDocument::SupplierOrder, "80", "AUD", {2030, 1, 4}, QStringLiteral("Cabinets"));
+    auto audInvoice
+        = document(ZVBRDocument::Invoice, "300", "AUD", {2030, 1, 3}, QStringLiteral("Kitchen"));
+    auto usdInvoice = document(ZVBRDocument::Invoice, "100", "USD", {2030, 1, 5},
+                               QStringLiteral("Imported taps"));
+    auto order = document(ZVBRDocument::SupplierOrder, "80", "AUD", {2030, 1, 4},
+                          QStringLiteral("Cabinets"));
     auto received = payment(ZVBRPayment::Incoming, "250", "AUD", {2030, 1, 6});
     allocate(received, audInvoice, "200");
     auto paidOut = payment(ZVBRPayment::Outgoing, "30", "AUD", {2030, 1, 7});
@@ -166,10 +172,15 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
         QStringList rows; // in date order
     };
     const Case cases[] = {
-        {"job, sales", job(), false,
+        {"job, sales",
+         job(),
+         false,
          {"Invoice - Kitchen", "Invoice - Imported taps", "Payment Allocation"}},
         {"job, purchases", job(), true, {"Supplier Order - Cabinets", "Payment Allocation"}},
-        {"party, sales", party(), false, {"Invoice - Kitchen", "Invoice - Imported taps", "Payment"}},
+        {"party, sales",
+         party(),
+         false,
+         {"Invoice - Kitchen", "Invoice - Imported taps", "Payment"}},
         {"party, purchases", party(), true, {"Supplier Order - Cabinets", "Payment"}},
     };
     for (const Case &c : cases) {
@@ -186,16 +197,20 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
         const auto contact = std::dynamic_pointer_cast<ZVBRContact>(c.object);
         const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
             objective ? objective->currencyCode() : QStringLiteral("AUD"));
-        const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance() : c.object->outstandingSaleBalance();
+        const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance()
+                                              : c.object->outstandingSaleBalance();
         const Decimal payments = !contact ? Decimal()
-            : c.purchases            ? contact->outstandingOutgoingPaymentBalance()
-                                     : contact->outstandingIncomingPaymentBalance();
+            : c.purchases                 ? contact->outstandingOutgoingPaymentBalance()
+                                          : contact->outstandingIncomingPaymentBalance();
         const Decimal total = !contact ? documents
-            : c.purchases         ? contact->outstandingPurchaseTotal()
-                                  : contact->outstandingSaleTotal();
-        EXPECT_EQ(table.documentBalanceTextField()->text(), formatter.stringFromNumber(documents)) << c.name;
-        EXPECT_EQ(table.paymentBalanceTextField()->text(), formatter.stringFromNumber(payments)) << c.name;
-        EXPECT_EQ(table.totalBalanceTextField()->text(), formatter.stringFromNumber(total)) << c.name;
+            : c.purchases              ? contact->outstandingPurchaseTotal()
+                                       : contact->outstandingSaleTotal();
+        EXPECT_EQ(table.documentBalanceTextField()->text(), formatter.stringFromNumber(documents))
+            << c.name;
+        EXPECT_EQ(table.paymentBalanceTextField()->text(), formatter.stringFromNumber(payments))
+            << c.name;
+        EXPECT_EQ(table.totalBalanceTextField()->text(), formatter.stringFromNumber(total))
+            << c.name;
     }
     // The USD invoice counts at its rate: 100 USD at 0.5 is 200 AUD, beside the 100 still due
     // in AUD, less the 50 received but not allocated.
@@ -204,17 +219,20 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
 
     auto shown = tab(job());
     QCoreApplication::processEvents();
-    TestSupport::saveScreenshot(shown->view(), QStringLiteral("ZVBRIncomingPaymentSummaryViewController"));
+    TestSupport::saveScreenshot(shown->view(),
+                                QStringLiteral("ZVBRIncomingPaymentSummaryViewController"));
     auto supplier = tab(party(), true);
     QCoreApplication::processEvents();
-    TestSupport::saveScreenshot(supplier->view(), QStringLiteral("ZVBROutgoingPaymentSummaryViewController"));
+    TestSupport::saveScreenshot(supplier->view(),
+                                QStringLiteral("ZVBROutgoingPaymentSummaryViewController"));
 }
 
 TEST_F(FinanceTabsTest, FiltersHideRowsButNotBalances)
 {
     clock.set(QDateTime(QDate(2030, 3, 1), QTime(12, 0), QTimeZone::utc()));
     auto old = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Old"));
-    auto recent = document(ZVBRDocument::Invoice, "40", "AUD", {2030, 2, 20}, QStringLiteral("Recent"));
+    auto recent
+        = document(ZVBRDocument::Invoice, "40", "AUD", {2030, 2, 20}, QStringLiteral("Recent"));
     auto paid = payment(ZVBRPayment::Incoming, "40", "AUD", {2030, 2, 21});
     allocate(paid, recent, "40");
 
@@ -244,7 +262,8 @@ TEST_F(FinanceTabsTest, OverdueBalancesAreRedFromTheDayAfterTheDueDate)
         bool red;
     };
     for (const Case &c : {Case {{2030, 3, 10}, false}, Case {{2030, 3, 9}, true}}) {
-        auto invoice = document(ZVBRDocument::Invoice, "10", "AUD", {2030, 3, 1}, QStringLiteral("Due"));
+        auto invoice
+            = document(ZVBRDocument::Invoice, "10", "AUD", {2030, 3, 1}, QStringLiteral("Due"));
         invoice->setDueDate(c.due.startOfDay());
         save();
         ZVBRFinancialTableCellView cell;
@@ -272,7 +291,8 @@ TEST_F(FinanceTabsTest, SelectionFollowsTheRecordWhenRowsMove)
 
 TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
 {
-    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
     auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
     allocate(received, invoice, "60");
     auto shown = tab(party());
@@ -284,7 +304,8 @@ TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
         script.pressButton(QStringLiteral("Cancel"));
         table.removeButton()->click();
         ASSERT_EQ(script.alerts().size(), 1);
-        EXPECT_EQ(script.alerts().at(0).alert.messageText, "Delete \"" + invoice->displayName() + "\"?");
+        EXPECT_EQ(script.alerts().at(0).alert.messageText,
+                  "Delete \"" + invoice->displayName() + "\"?");
     }
     EXPECT_TRUE(exists(invoice)) << "cancelled";
     EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1);
@@ -308,8 +329,10 @@ TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
 {
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     ASSERT_TRUE(plugin->setStockControlEnabled(true));
-    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Delivered"));
-    auto line = ZVBRLineItem::createLineItemForDocument(invoice, ZVBRProductService::initWithProductService(db->product));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Delivered"));
+    auto line = ZVBRLineItem::createLineItemForDocument(
+        invoice, ZVBRProductService::initWithProductService(db->product));
     line->setUnits(dec("5"));
     save();
     ASSERT_TRUE(line->setFulfilledQuantity(dec("3")));
@@ -325,10 +348,12 @@ TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
         script.acknowledge();
         table.removeButton()->click();
         ASSERT_EQ(script.alerts().size(), 1) << "refused at once, nothing asked";
-        EXPECT_EQ(script.alerts().at(0).alert.informativeText, "Unable to delete document with fulfilled stock.");
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                  "Unable to delete document with fulfilled stock.");
     }
     EXPECT_TRUE(exists(invoice));
-    EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1) << "the allocation survives";
+    EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1)
+        << "the allocation survives";
     ASSERT_TRUE(exists(received));
     EXPECT_EQ(ZVBRPayment::paymentWithID(received->paymentID())->allocatedAmount(), dec("60"));
     EXPECT_EQ(table.selectedRow()->identity, identity(invoice));
@@ -336,7 +361,8 @@ TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
 
 TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
 {
-    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
     auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
     allocate(received, invoice, "60");
 
@@ -344,12 +370,14 @@ TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
     {
         auto shown = tab(job());
         Table &table = *shown->financialTable();
-        const auto allocationID = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+        const auto allocationID
+            = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
         select(table, QStringLiteral("allocation:%1").arg(allocationID.toString()));
         ScriptedInteraction script;
         script.pressButton(QStringLiteral("Cancel"));
         table.removeButton()->click();
-        EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1) << "cancelled";
+        EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1)
+            << "cancelled";
         script.pressButton(QStringLiteral("Delete")).pressButton(QStringLiteral("Delete"));
         table.removeButton()->click();
         EXPECT_TRUE(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).isEmpty());
@@ -372,7 +400,8 @@ TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
 
 TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)
 {
-    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
     auto shown = tab(party());
     Table &table = *shown->financialTable();
     EXPECT_FALSE(table.addMenu()) << "a party without retainers records a payment at once";
@@ -418,13 +447,15 @@ TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
 {
     auto connector = std::make_shared<FinanceTest::Connector>();
     ZVBRDocument::setAccountingConnector(connector);
-    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
     auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
     allocate(received, invoice, "60");
 
     auto partyTab = tab(party());
     Table &table = *partyTab->financialTable();
-    EXPECT_FALSE(partyTab->rightView()->contentViewController()) << "nothing selected, nothing shown";
+    EXPECT_FALSE(partyTab->rightView()->contentViewController())
+        << "nothing selected, nothing shown";
     select(table, identity(invoice));
     EXPECT_TRUE(partyTab->rightView()->contentViewController()) << "the document's PDF pane";
     table.sendToAccountingButtonAction();
@@ -441,7 +472,8 @@ TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
     // On the job, an allocation sends its payment.
     auto jobTab = tab(job());
     Table &jobTable = *jobTab->financialTable();
-    const auto allocationID = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+    const auto allocationID
+        = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
     select(jobTable, QStringLiteral("allocation:%1").arg(allocationID.toString()));
     jobTable.sendToAccountingButtonAction();
     ASSERT_EQ(connector->payments.size(), 2);
@@ -451,8 +483,10 @@ TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
 
 TEST_F(FinanceTabsTest, AJobOffersItsOutstandingInvoicesAndRetainers)
 {
-    auto due = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
-    auto settled = document(ZVBRDocument::Invoice, "50", "AUD", {2030, 1, 6}, QStringLiteral("Settled"));
+    auto due
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto settled
+        = document(ZVBRDocument::Invoice, "50", "AUD", {2030, 1, 6}, QStringLiteral("Settled"));
     allocate(payment(ZVBRPayment::Incoming, "50", "AUD", {2030, 1, 7}), settled, "50");
     auto shown = tab(job());
     Table &table = *shown->financialTable();

@@ -15,11 +15,11 @@ namespace FinanceTest {
 // A saved document of the type over a new estimate (of the opportunity when one is given),
 // with the sample party as primary and billing party and one untaxed line selling for
 // `amount` in the currency.
-inline std::shared_ptr<ZVBRDocument> documentWithOneLine(DLPObjectContext &context, unsigned type,
-                                                         const QString &name, const QDateTime &created,
-                                                         const std::shared_ptr<DLPObject> &party,
-                                                         const std::shared_ptr<GWOpportunity> &opportunity,
-                                                         const char *currency, const char *amount)
+inline std::shared_ptr<ZVBRDocument>
+documentWithOneLine(DLPObjectContext &context, unsigned type, const QString &name,
+                    const QDateTime &created, const std::shared_ptr<DLPObject> &party,
+                    const std::shared_ptr<GWOpportunity> &opportunity, const char *currency,
+                    const char *amount)
 {
     auto save = [&context] {
         QString error;
@@ -49,10 +49,16 @@ class Connector : public ZVBRAccountingConnector
 public:
     bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &) override { return false; }
     bool respondsToSendDocument() const override { return takesDocuments; }
-    void sendDocument(const std::shared_ptr<ZVBRDocument> &document) override { documents.append(document->estimateID()); }
+    void sendDocument(const std::shared_ptr<ZVBRDocument> &document) override
+    {
+        documents.append(document->estimateID());
+    }
     void sendEstimate(const std::shared_ptr<GWEstimate> &) override { ++estimates; }
     bool respondsToSendPayment() const override { return true; }
-    void sendPayment(const std::shared_ptr<ZVBRPayment> &payment) override { payments.append(payment); }
+    void sendPayment(const std::shared_ptr<ZVBRPayment> &payment) override
+    {
+        payments.append(payment);
+    }
     bool respondsToSessionStatusString() const override { return true; }
     QString sessionStatusString() const override { return status; }
     bool respondsToDisconnectCurrentSession() const override { return true; }

@@ -5,8 +5,8 @@
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
-#include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRContact.h"
 #include "ZVBRDialogController.h"
@@ -40,8 +40,8 @@ protected:
         ScreenTest::runPostedEvents();
         PartiesFixture::TearDown();
     }
-    std::shared_ptr<ZVBRRetainerPayment> retainer(const std::shared_ptr<DLPObject> &contact, const char *amount,
-                                                  const char *currency)
+    std::shared_ptr<ZVBRRetainerPayment> retainer(const std::shared_ptr<DLPObject> &contact,
+                                                  const char *amount, const char *currency)
     {
         auto made = ZVBRRetainerPayment::createRetainerPaymentForContact(contact, nullptr);
         made->setCurrencyCode(QString::fromLatin1(currency));
@@ -49,7 +49,8 @@ protected:
         made->saveChanges();
         return made;
     }
-    std::shared_ptr<ZVBRRetainerPaymentSummaryViewController> tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
+    std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>
+    tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object)
     {
         auto made = ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(object);
         made->view()->resize(900, 420);
@@ -86,7 +87,8 @@ TEST_F(RetainersTabTest, BalanceIsWhatIsLeftPerCurrencyPrimaryFirst)
     EXPECT_EQ(table->balanceLabel()->text(), money("100", "AUD") + " & " + money("0", "USD"));
 
     QCoreApplication::processEvents();
-    TestSupport::saveScreenshot(shown->view(), QStringLiteral("ZVBRRetainerPaymentSummaryViewController"));
+    TestSupport::saveScreenshot(shown->view(),
+                                QStringLiteral("ZVBRRetainerPaymentSummaryViewController"));
 }
 
 TEST_F(RetainersTabTest, RemovingARetainerAsksAndTakesItsPaymentsAlong)
@@ -98,13 +100,15 @@ TEST_F(RetainersTabTest, RemovingARetainerAsksAndTakesItsPaymentsAlong)
     auto table = shown->retainerTable();
     table->selectRetainerPayment(held);
     ASSERT_TRUE(table->selectedRetainerPayment());
-    EXPECT_EQ(shown->selectedObject()->retainerPaymentID(), held->retainerPaymentID()) << "the tab follows";
+    EXPECT_EQ(shown->selectedObject()->retainerPaymentID(), held->retainerPaymentID())
+        << "the tab follows";
 
     ScriptedInteraction script;
     script.pressButton(QStringLiteral("Cancel"));
     table->removeButton()->click();
     ASSERT_EQ(script.alerts().size(), 1);
-    EXPECT_TRUE(script.alerts().at(0).alert.informativeText.contains(QStringLiteral("payment drawn from it")));
+    EXPECT_TRUE(script.alerts().at(0).alert.informativeText.contains(
+        QStringLiteral("payment drawn from it")));
     EXPECT_TRUE(exists(held));
     EXPECT_TRUE(ZVBRPayment::paymentWithID(drawn->paymentID()));
 
@@ -151,16 +155,19 @@ TEST_F(RetainersTabTest, AddingOnAJobOffersItsPartiesAndOnAPartyOpensTheEditor)
 TEST_F(RetainersTabTest, TheRecordTabMakesTheMoneyTabsOfPartiesAndProjects)
 {
     std::unique_ptr<ZVBRBidrellStackView> stack(
-        ClassRegistry::shared().create<ZVBRBidrellStackView>(QStringLiteral("ZVBRBidrellStackView")));
+        ClassRegistry::shared().create<ZVBRBidrellStackView>(
+            QStringLiteral("ZVBRBidrellStackView")));
     stack->awakeFromNibIfNeeded();
-    for (const std::shared_ptr<DLPObject> &record : {std::shared_ptr<DLPObject>(db->person),
-                                                     std::shared_ptr<DLPObject>(db->project)}) {
+    for (const std::shared_ptr<DLPObject> &record :
+         {std::shared_ptr<DLPObject>(db->person), std::shared_ptr<DLPObject>(db->project)}) {
         stack->setModel(record);
         bool finance = false;
         bool retainers = false;
         for (const auto &item : stack->navItems()) {
-            finance = finance || std::dynamic_pointer_cast<ZVBRIncomingPaymentSummaryViewController>(item);
-            retainers = retainers || std::dynamic_pointer_cast<ZVBRRetainerPaymentSummaryViewController>(item);
+            finance = finance
+                || std::dynamic_pointer_cast<ZVBRIncomingPaymentSummaryViewController>(item);
+            retainers = retainers
+                || std::dynamic_pointer_cast<ZVBRRetainerPaymentSummaryViewController>(item);
         }
         EXPECT_TRUE(finance) << record->entityName().toStdString();
         EXPECT_TRUE(retainers) << record->entityName().toStdString();
