@@ -218,6 +218,7 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
     EXPECT_EQ(party()->outstandingSaleTotal(), dec("250"));
 
     auto shown = tab(job());
+    shown->financialTable()->tableView()->selectRow(0); // the preview beside the list
     QCoreApplication::processEvents();
     TestSupport::saveScreenshot(shown->view(),
                                 QStringLiteral("ZVBRIncomingPaymentSummaryViewController"));

@@ -14,7 +14,7 @@ namespace FinanceTest {
 
 // A saved document of the type over a new estimate (of the opportunity when one is given),
 // with the sample party as primary and billing party and one untaxed line selling for
-// `amount` in the currency.
+// `amount` in the currency (costing `amount` on a supplier order).
 inline std::shared_ptr<ZVBRDocument>
 documentWithOneLine(DLPObjectContext &context, unsigned type, const QString &name,
                     const QDateTime &created, const std::shared_ptr<DLPObject> &party,
@@ -38,7 +38,11 @@ documentWithOneLine(DLPObjectContext &context, unsigned type, const QString &nam
     made->setCurrencyCode(QString::fromLatin1(currency));
     auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
     line->setTaxID(QVariant());
-    line->setSalePrice(*Decimal::fromString(QString::fromLatin1(amount)));
+    const Decimal price = *Decimal::fromString(QString::fromLatin1(amount));
+    // A supplier order is worth what its lines cost.
+    if (type == ZVBRDocument::SupplierOrder)
+        line->setCostOfGoods(price);
+    line->setSalePrice(price);
     save();
     return made;
 }
