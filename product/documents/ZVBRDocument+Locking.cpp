@@ -57,9 +57,14 @@ bool ZVBRDocument::clearPDFDocument()
     return saveContext();
 }
 
+bool ZVBRDocument::checkCanBeDeleted()
+{
+    return !refusedForMovedStock(*this, QStringLiteral("Unable to delete document with fulfilled stock."));
+}
+
 bool ZVBRDocument::deleteDocument()
 {
-    if (refusedForMovedStock(*this, QStringLiteral("Unable to delete document with fulfilled stock.")))
+    if (!checkCanBeDeleted())
         return false;
     DLPObjectContext *context = m_estimate->objectContext();
     if (!context)

@@ -235,6 +235,9 @@ public:
     // removing nothing, for an invoice or supplier order whose lines moved stock. Returns
     // whether the document was deleted.
     bool deleteDocument();
+    // Whether deleteDocument would go ahead; when it would not, says why with the same alert.
+    // Callers that remove records of the document first ask this before touching any.
+    bool checkCanBeDeleted();
 
     // ---- Parties and addresses (ZVBRDocument+Parties.cpp)
     // Up to three parties (people or organisations), each with an attention-to person and

@@ -4,9 +4,12 @@
 #include "ZVBRActivitySummaryViewController.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRContactObjectiveListViewController.h"
+#include "ZVBRGlobalSummaryViewController.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
+#include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRRetainerPaymentSummaryViewController.h"
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 void zvbrInstallObjectTabScreens()
@@ -31,7 +34,23 @@ void zvbrInstallObjectTabScreens()
         [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
             return ZVBRObjectiveDocumentsViewController::initWithBridgingObject(object);
         });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRIncomingPaymentSummaryViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBROutgoingPaymentSummaryViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRRetainerPaymentSummaryViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(object);
+        });
     // The side bar makes its contents by class name.
     REGISTER_CLASS_NAMED(ZVBRActivitySummaryViewController, "ZVBRActivitySummaryViewController");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesViewController, "ZVBRUnbilledActivitiesViewController");
+    REGISTER_CLASS_NAMED(ZVBRGlobalSummaryViewController, "ZVBRGlobalSummaryViewController");
 }

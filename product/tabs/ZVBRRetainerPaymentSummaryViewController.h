@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ZVBRPaymentSummaryViewController.h"
+
+class ZVBRRetainerPayment;
+class ZVBRRetainerPaymentTableViewController;
+
+// "Retainers": the retainers of a party or job on the left; the right side follows the
+// selection.
+class ZVBRRetainerPaymentSummaryViewController : public ZVBRPaymentSummaryViewController
+{
+    Q_OBJECT
+public:
+    // nullptr without a party or job.
+    static std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>
+    initWithBridgingObject(const std::shared_ptr<ZVBRDayliteBridgingObject> &object);
+    explicit ZVBRRetainerPaymentSummaryViewController(
+        std::shared_ptr<ZVBRDayliteBridgingObject> object);
+
+    std::shared_ptr<ZVBRRetainerPaymentTableViewController> retainerTable() const
+    {
+        return m_retainerTable;
+    }
+    std::shared_ptr<ZVBRRetainerPayment> selectedObject() const { return m_selectedObject; }
+
+    void refreshDetailsViewForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainer);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    std::shared_ptr<ZVBRRetainerPaymentTableViewController> m_retainerTable;
+    std::shared_ptr<ZVBRRetainerPayment> m_selectedObject;
+};

@@ -1,0 +1,522 @@
+#include "FinanceTestSupport.h"
+#include "PartiesFixture.h"
+#include "ScreenTestSupport.h"
+
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWOpportunity.h"
+#include "GWProject.h"
+#include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRContact.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRDocument.h"
+#include "ZVBRFinancialTableViewController.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRObjective.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRProductService.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace {
+
+using Table = ZVBRFinancialTableViewController;
+
+class FinanceTabsTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        addCurrency("USD", "0.5");
+        ZVBRPayment::setEditorPresenter([this](const std::shared_ptr<ZVBRPayment> &payment,
+                                               std::function<void(qint64)> completion) {
+            openedPayments.append(payment);
+            if (completion)
+                completion(1);
+        });
+        ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
+                                                std::function<void(qint64)> completion) {
+            openedDocuments.append(document);
+            if (completion)
+                completion(1);
+        });
+    }
+    void TearDown() override
+    {
+        ZVBRPayment::setEditorPresenter({});
+        ZVBRDocument::setEditorPresenter({});
+        ScreenTest::runPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
+    // A document of the job, addressed to the sample person, with one untaxed line.
+    std::shared_ptr<ZVBRDocument> document(unsigned type, const char *amount, const char *currency,
+                                           const QDate &created, const QString &name)
+    {
+        return FinanceTest::documentWithOneLine(context(), type, name,
+                                                QDateTime(created, QTime(9, 0), QTimeZone::utc()),
+                                                db->person, db->opportunity, currency, amount);
+    }
+    std::shared_ptr<ZVBRPayment> payment(unsigned type, const char *amount, const char *currency,
+                                         const QDate &paid)
+    {
+        auto made = ZVBRPayment::createPaymentForContact(db->person, type);
+        made->setCurrencyCode(QString::fromLatin1(currency));
+        made->setPaymentDate(QDateTime(paid, QTime(10, 0), QTimeZone::utc()));
+        made->setPaymentAmount(dec(amount));
+        return made;
+    }
+    static std::shared_ptr<ZVBRPaymentAllocation>
+    allocate(const std::shared_ptr<ZVBRPayment> &payment,
+             const std::shared_ptr<ZVBRDocument> &document, const char *amount)
+    {
+        auto allocation
+            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document);
+        allocation->setAllocatedAmount(dec(amount));
+        return allocation;
+    }
+
+    std::shared_ptr<ZVBRPaymentSummaryViewController>
+    tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object, bool purchases = false)
+    {
+        std::shared_ptr<ZVBRPaymentSummaryViewController> made;
+        if (purchases)
+            made = ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(object);
+        else
+            made = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(object);
+        made->view()->resize(1000, 520);
+        made->view()->show(); // appearing fills the table and the balances
+        return made;
+    }
+    std::shared_ptr<ZVBRObjective> job() { return ZVBRObjective::initForProject(db->project); }
+    std::shared_ptr<ZVBRContact> party() { return ZVBRContact::contactForObject(db->person); }
+
+    static QStringList titles(const Table &table)
+    {
+        QStringList list;
+        for (const auto &row : table.tableData())
+            list << row.cell.title;
+        return list;
+    }
+    static int rowOf(const Table &table, const QString &identity)
+    {
+        for (int i = 0; i < table.tableData().size(); ++i) {
+            if (table.tableData()[i].identity == identity)
+                return i;
+        }
+        return -1;
+    }
+    static void select(Table &table, const QString &identity)
+    {
+        table.tableView()->selectRow(rowOf(table, identity));
+    }
+    static QString identity(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        return QStringLiteral("document:%1").arg(document->estimateID().toString());
+    }
+    static QString identity(const std::shared_ptr<ZVBRPayment> &payment)
+    {
+        return QStringLiteral("payment:%1").arg(payment->paymentID().toString());
+    }
+    static bool exists(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        return ZVBRDocument::initWithEstimateID(document->estimateID()) != nullptr;
+    }
+    static bool exists(const std::shared_ptr<ZVBRPayment> &payment)
+    {
+        return ZVBRPayment::paymentWithID(payment->paymentID()) != nullptr;
+    }
+
+    QList<std::shared_ptr<ZVBRPayment>> openedPayments;
+    QList<std::shared_ptr<ZVBRDocument>> openedDocuments;
+};
+
+TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    document(ZVBRDocument::Quote, "999", "AUD", {2030, 1, 2}, QStringLiteral("Quote"));
+    auto audInvoice
+        = document(ZVBRDocument::Invoice, "300", "AUD", {2030, 1, 3}, QStringLiteral("Kitchen"));
+    auto usdInvoice = document(ZVBRDocument::Invoice, "100", "USD", {2030, 1, 5},
+                               QStringLiteral("Imported taps"));
+    auto order = document(ZVBRDocument::SupplierOrder, "80", "AUD", {2030, 1, 4},
+                          QStringLiteral("Cabinets"));
+    auto received = payment(ZVBRPayment::Incoming, "250", "AUD", {2030, 1, 6});
+    allocate(received, audInvoice, "200");
+    auto paidOut = payment(ZVBRPayment::Outgoing, "30", "AUD", {2030, 1, 7});
+    allocate(paidOut, order, "30");
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("500"));
+    save();
+
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<ZVBRDayliteBridgingObject> object;
+        bool purchases;
+        QStringList rows; // in date order
+    };
+    const Case cases[] = {
+        {"job, sales",
+         job(),
+         false,
+         {"Invoice - Kitchen", "Invoice - Imported taps", "Payment Allocation"}},
+        {"job, purchases", job(), true, {"Supplier Order - Cabinets", "Payment Allocation"}},
+        {"party, sales",
+         party(),
+         false,
+         {"Invoice - Kitchen", "Invoice - Imported taps", "Payment"}},
+        {"party, purchases", party(), true, {"Supplier Order - Cabinets", "Payment"}},
+    };
+    for (const Case &c : cases) {
+        auto shown = tab(c.object, c.purchases);
+        const Table &table = *shown->financialTable();
+        QStringList rows = titles(table);
+        // The sample database's own documents of the job are not ours to count.
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const QString &t) { return !c.rows.contains(t); }),
+                   rows.end());
+        EXPECT_EQ(rows, c.rows) << c.name;
+
+        const auto objective = std::dynamic_pointer_cast<ZVBRObjective>(c.object);
+        const auto contact = std::dynamic_pointer_cast<ZVBRContact>(c.object);
+        const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
+            objective ? objective->currencyCode() : QStringLiteral("AUD"));
+        const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance()
+                                              : c.object->outstandingSaleBalance();
+        const Decimal payments = !contact ? Decimal()
+            : c.purchases                 ? contact->outstandingOutgoingPaymentBalance()
+                                          : contact->outstandingIncomingPaymentBalance();
+        const Decimal total = !contact ? documents
+            : c.purchases              ? contact->outstandingPurchaseTotal()
+                                       : contact->outstandingSaleTotal();
+        EXPECT_EQ(table.documentBalanceTextField()->text(), formatter.stringFromNumber(documents))
+            << c.name;
+        EXPECT_EQ(table.paymentBalanceTextField()->text(), formatter.stringFromNumber(payments))
+            << c.name;
+        EXPECT_EQ(table.totalBalanceTextField()->text(), formatter.stringFromNumber(total))
+            << c.name;
+    }
+    // The USD invoice counts at its rate: 100 USD at 0.5 is 200 AUD, beside the 100 still due
+    // in AUD, less the 50 received but not allocated.
+    EXPECT_EQ(party()->outstandingSaleBalance(), dec("300"));
+    EXPECT_EQ(party()->outstandingSaleTotal(), dec("250"));
+
+    auto shown = tab(job());
+    shown->financialTable()->tableView()->selectRow(0); // the preview beside the list
+    QCoreApplication::processEvents();
+    TestSupport::saveScreenshot(shown->view(),
+                                QStringLiteral("ZVBRIncomingPaymentSummaryViewController"));
+    auto supplier = tab(party(), true);
+    QCoreApplication::processEvents();
+    TestSupport::saveScreenshot(supplier->view(),
+                                QStringLiteral("ZVBROutgoingPaymentSummaryViewController"));
+}
+
+TEST_F(FinanceTabsTest, FiltersHideRowsButNotBalances)
+{
+    clock.set(QDateTime(QDate(2030, 3, 1), QTime(12, 0), QTimeZone::utc()));
+    auto old = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Old"));
+    auto recent
+        = document(ZVBRDocument::Invoice, "40", "AUD", {2030, 2, 20}, QStringLiteral("Recent"));
+    auto paid = payment(ZVBRPayment::Incoming, "40", "AUD", {2030, 2, 21});
+    allocate(paid, recent, "40");
+
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    const QString balance = table.documentBalanceTextField()->text();
+    ASSERT_GE(rowOf(table, identity(old)), 0);
+
+    table.showLastThirtyDaysCheckBox()->setChecked(true);
+    EXPECT_LT(rowOf(table, identity(old)), 0) << "older than 30 days";
+    EXPECT_GE(rowOf(table, identity(recent)), 0);
+    table.showLastThirtyDaysCheckBox()->setChecked(false);
+
+    table.showOutstandingCheckBox()->setChecked(true);
+    EXPECT_LT(rowOf(table, identity(recent)), 0) << "paid";
+    EXPECT_LT(rowOf(table, identity(paid)), 0) << "wholly allocated";
+    EXPECT_GE(rowOf(table, identity(old)), 0);
+    EXPECT_EQ(table.documentBalanceTextField()->text(), balance);
+}
+
+TEST_F(FinanceTabsTest, OverdueBalancesAreRedFromTheDayAfterTheDueDate)
+{
+    clock.set(QDateTime(QDate(2030, 3, 10), QTime(12, 0), QTimeZone::utc()));
+    struct Case
+    {
+        QDate due;
+        bool red;
+    };
+    for (const Case &c : {Case {{2030, 3, 10}, false}, Case {{2030, 3, 9}, true}}) {
+        auto invoice
+            = document(ZVBRDocument::Invoice, "10", "AUD", {2030, 3, 1}, QStringLiteral("Due"));
+        invoice->setDueDate(c.due.startOfDay());
+        save();
+        ZVBRFinancialTableCellView cell;
+        cell.configureForDocument(*invoice);
+        EXPECT_EQ(cell.balanceColor == QColor(Qt::red), c.red) << c.due.toString().toStdString();
+    }
+}
+
+TEST_F(FinanceTabsTest, SelectionFollowsTheRecordWhenRowsMove)
+{
+    auto later = payment(ZVBRPayment::Incoming, "20", "AUD", {2030, 1, 10});
+    document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("First"));
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    select(table, identity(later));
+    const int before = rowOf(table, identity(later));
+
+    // An earlier invoice arrives: the payment's row moves down one.
+    document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 1}, QStringLiteral("Earlier"));
+    table.refreshData();
+    ASSERT_EQ(rowOf(table, identity(later)), before + 1);
+    ASSERT_TRUE(table.selectedRow());
+    EXPECT_EQ(table.selectedRow()->identity, identity(later));
+}
+
+TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
+{
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    select(table, identity(invoice));
+
+    {
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Cancel"));
+        table.removeButton()->click();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().at(0).alert.messageText,
+                  "Delete \"" + invoice->displayName() + "\"?");
+    }
+    EXPECT_TRUE(exists(invoice)) << "cancelled";
+    EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1);
+
+    {
+        ScriptedInteraction script;
+        // The payment is left with nothing allocated: the user keeps it.
+        script.pressButton(QStringLiteral("Delete")).pressButton(QStringLiteral("Save"));
+        table.removeButton()->click();
+        ASSERT_EQ(script.alerts().size(), 2);
+        EXPECT_EQ(script.alerts().at(1).alert.messageText, "No payment allocations for payment");
+    }
+    EXPECT_FALSE(exists(invoice));
+    ASSERT_TRUE(exists(received));
+    EXPECT_TRUE(ZVBRPayment::paymentWithID(received->paymentID())->paymentAllocations().isEmpty());
+    EXPECT_LT(rowOf(table, identity(invoice)), 0);
+    EXPECT_GE(rowOf(table, identity(received)), 0);
+}
+
+TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Delivered"));
+    auto line = ZVBRLineItem::createLineItemForDocument(
+        invoice, ZVBRProductService::initWithProductService(db->product));
+    line->setUnits(dec("5"));
+    save();
+    ASSERT_TRUE(line->setFulfilledQuantity(dec("3")));
+    save();
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    select(table, identity(invoice));
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        table.removeButton()->click();
+        ASSERT_EQ(script.alerts().size(), 1) << "refused at once, nothing asked";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                  "Unable to delete document with fulfilled stock.");
+    }
+    EXPECT_TRUE(exists(invoice));
+    EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1)
+        << "the allocation survives";
+    ASSERT_TRUE(exists(received));
+    EXPECT_EQ(ZVBRPayment::paymentWithID(received->paymentID())->allocatedAmount(), dec("60"));
+    EXPECT_EQ(table.selectedRow()->identity, identity(invoice));
+}
+
+TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
+{
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+
+    // On the job the allocation is the row; removing it leaves the payment to its check.
+    {
+        auto shown = tab(job());
+        Table &table = *shown->financialTable();
+        const auto allocationID
+            = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+        select(table, QStringLiteral("allocation:%1").arg(allocationID.toString()));
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Cancel"));
+        table.removeButton()->click();
+        EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1)
+            << "cancelled";
+        script.pressButton(QStringLiteral("Delete")).pressButton(QStringLiteral("Delete"));
+        table.removeButton()->click();
+        EXPECT_TRUE(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).isEmpty());
+        EXPECT_FALSE(exists(received)) << "the user chose to delete the emptied payment";
+    }
+    // On the party the payment is the row.
+    auto other = payment(ZVBRPayment::Incoming, "25", "AUD", {2030, 1, 7});
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    select(table, identity(other));
+    ScriptedInteraction script;
+    script.pressButton(QStringLiteral("Cancel"));
+    table.removeButton()->click();
+    EXPECT_TRUE(exists(other));
+    script.pressButton(QStringLiteral("Delete"));
+    table.removeButton()->click();
+    EXPECT_FALSE(exists(other));
+    EXPECT_EQ(script.alerts().size(), 2);
+}
+
+TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)
+{
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    EXPECT_FALSE(table.addMenu()) << "a party without retainers records a payment at once";
+
+    select(table, identity(invoice));
+    table.addButton()->click();
+    ASSERT_EQ(openedPayments.size(), 1);
+    EXPECT_EQ(openedPayments.at(0)->allocatedAmount(), dec("100")) << "for the selected invoice";
+
+    table.doubleClick();
+    ASSERT_EQ(openedDocuments.size(), 1);
+    EXPECT_EQ(openedDocuments.at(0)->estimateID(), invoice->estimateID());
+
+    const auto paymentRow = rowOf(table, identity(openedPayments.at(0)));
+    ASSERT_GE(paymentRow, 0) << "the list was read again after the editor closed";
+    table.tableView()->selectRow(paymentRow);
+    table.doubleClick();
+    ASSERT_EQ(openedPayments.size(), 2);
+    EXPECT_EQ(openedPayments.at(1)->paymentID(), openedPayments.at(0)->paymentID());
+
+    // With a retainer on offer, the party's add button offers it.
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("40"));
+    save();
+    table.refreshTableControlMenus();
+    ASSERT_TRUE(table.addMenu());
+    const auto entries = table.addMenu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0)->text(), "New payment");
+    ASSERT_TRUE(entries.at(1)->menu());
+    ASSERT_EQ(entries.at(1)->menu()->actions().size(), 1);
+    table.tableView()->clearSelection();
+    entries.at(1)->menu()->actions().at(0)->trigger();
+    ASSERT_EQ(openedPayments.size(), 3);
+    EXPECT_EQ(openedPayments.at(2)->paymentAmount(), dec("40")) << "the whole retainer";
+
+    // The purchase side never shows a menu.
+    auto supplier = tab(party(), true);
+    EXPECT_FALSE(supplier->financialTable()->addMenu());
+}
+
+TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
+{
+    auto connector = std::make_shared<FinanceTest::Connector>();
+    ZVBRDocument::setAccountingConnector(connector);
+    auto invoice
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+
+    auto partyTab = tab(party());
+    Table &table = *partyTab->financialTable();
+    EXPECT_FALSE(partyTab->rightView()->contentViewController())
+        << "nothing selected, nothing shown";
+    select(table, identity(invoice));
+    EXPECT_TRUE(partyTab->rightView()->contentViewController()) << "the document's PDF pane";
+    table.sendToAccountingButtonAction();
+    EXPECT_EQ(connector->documents, QVariantList({invoice->estimateID()}));
+    connector->takesDocuments = false;
+    table.sendToAccountingButtonAction();
+    EXPECT_EQ(connector->estimates, 1) << "a connector that takes no documents gets the estimate";
+
+    select(table, identity(received));
+    table.sendToAccountingButtonAction();
+    ASSERT_EQ(connector->payments.size(), 1);
+    EXPECT_EQ(connector->payments.at(0)->paymentID(), received->paymentID());
+
+    // On the job, an allocation sends its payment.
+    auto jobTab = tab(job());
+    Table &jobTable = *jobTab->financialTable();
+    const auto allocationID
+        = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+    select(jobTable, QStringLiteral("allocation:%1").arg(allocationID.toString()));
+    jobTable.sendToAccountingButtonAction();
+    ASSERT_EQ(connector->payments.size(), 2);
+    EXPECT_EQ(connector->payments.at(1)->paymentID(), received->paymentID());
+    ZVBRDocument::setAccountingConnector(nullptr);
+}
+
+TEST_F(FinanceTabsTest, AJobOffersItsOutstandingInvoicesAndRetainers)
+{
+    auto due
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto settled
+        = document(ZVBRDocument::Invoice, "50", "AUD", {2030, 1, 6}, QStringLiteral("Settled"));
+    allocate(payment(ZVBRPayment::Incoming, "50", "AUD", {2030, 1, 7}), settled, "50");
+    auto shown = tab(job());
+    Table &table = *shown->financialTable();
+    ASSERT_TRUE(table.addMenu()) << "a job always has its menu";
+    auto entries = table.addMenu()->actions();
+    ASSERT_EQ(entries.size(), 1) << "no retainer on offer yet";
+    EXPECT_EQ(entries.at(0)->text(), "New payment for invoice");
+    QStringList invoices;
+    for (QAction *action : entries.at(0)->menu()->actions())
+        invoices << action->text();
+    EXPECT_TRUE(invoices.contains(QStringLiteral("Kitchen")));
+    EXPECT_FALSE(invoices.contains(QStringLiteral("Settled"))) << "paid in full";
+
+    for (QAction *action : entries.at(0)->menu()->actions()) {
+        if (action->text() == QLatin1String("Kitchen"))
+            action->trigger();
+    }
+    ASSERT_EQ(openedPayments.size(), 1);
+    EXPECT_EQ(openedPayments.at(0)->paymentAmount(), dec("100")) << "what is still due";
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("20"));
+    save();
+    table.refreshTableControlMenus();
+    entries = table.addMenu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(1)->text(), "New payment from retainer");
+    ASSERT_EQ(entries.at(1)->menu()->actions().size(), 1);
+    EXPECT_EQ(entries.at(1)->menu()->actions().at(0)->text(), retainer->descriptionTextString());
+}
+
+} // namespace
