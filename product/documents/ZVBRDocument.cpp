@@ -35,6 +35,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 
@@ -122,6 +123,7 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::initWithEstimate(const std::shared_p
     if (!document->ensureConnectorMapKey())
         return nullptr;
     document->m_objectData = zvbrJSONDictionaryForForeignID(*document->m_connectorMap);
+    document->m_baseData = document->m_objectData;
     return document;
 }
 
@@ -175,9 +177,34 @@ QList<std::shared_ptr<GWConnectorMap>> ZVBRDocument::connectorMaps() const
     return m_estimate ? m_estimate->connectorMaps() : QList<std::shared_ptr<GWConnectorMap>>();
 }
 
+// Several wrappers of one document may be open at once (an editor, a payment editor, a list).
+// Only the keys this wrapper changed are written over the stored row, so a key another wrapper
+// wrote or removed meanwhile (an allocation ID list, say) is never put back from a stale copy.
 bool ZVBRDocument::saveToConnectorMap()
 {
-    return m_connectorMap && setZvbrJSONDictionaryForForeignID(*m_connectorMap, m_objectData);
+    if (!m_connectorMap)
+        return false;
+    QVariantMap merged = zvbrJSONDictionaryForForeignID(*m_connectorMap);
+    QSet<QString> keys(m_objectData.keyBegin(), m_objectData.keyEnd());
+    for (auto it = m_baseData.keyBegin(); it != m_baseData.keyEnd(); ++it)
+        keys.insert(*it);
+    for (const QString &key : std::as_const(keys)) {
+        const auto mine = m_objectData.constFind(key);
+        const auto base = m_baseData.constFind(key);
+        const bool hadIt = base != m_baseData.constEnd();
+        const bool hasIt = mine != m_objectData.constEnd();
+        if (hadIt == hasIt && (!hasIt || *mine == *base))
+            continue;
+        if (hasIt)
+            merged.insert(key, *mine);
+        else
+            merged.remove(key);
+    }
+    if (!setZvbrJSONDictionaryForForeignID(*m_connectorMap, merged))
+        return false;
+    m_objectData = merged;
+    m_baseData = merged;
+    return true;
 }
 
 // ---- Queries

@@ -485,6 +485,9 @@ private:
 
     std::shared_ptr<GWEstimate> m_estimate;
     QVariantMap m_objectData;
+    // The dictionary as this wrapper last read or wrote it: what differs from it in
+    // m_objectData is this wrapper's own change; the rest is taken from the stored row.
+    QVariantMap m_baseData;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     mutable QVariant m_estimateID;
 };

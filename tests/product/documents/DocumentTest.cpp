@@ -146,19 +146,30 @@ TEST_F(DocumentTest, DueDateDefaultsToCreateDatePlusValidToDays)
     EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->dueDate(), at(2026, 5, 1));
 }
 
-TEST_F(DocumentTest, SettersWriteTheWholeDictionaryAndTheLastWriterWins)
+// Two wrappers of one document open at once (an editor and a payment editor): each write
+// stores only the writer's own changes, so neither brings back what the other changed.
+TEST_F(DocumentTest, AWriterStoresOnlyItsOwnChangesOverTheStoredDictionary)
 {
     auto first = ZVBRDocument::initWithEstimate(db->estimate);
+    first->setDeliveryReference(QStringLiteral("Gate 1"));
     auto second = ZVBRDocument::initWithEstimate(db->estimate);
     first->setRecipientReferenceNumber(QStringLiteral("PO-1"));
+    first->setDeliveryReference(QString());
     EXPECT_EQ(storedData(*db->estimate).value("recipientReferenceNumber"), "PO-1");
-    second->setDeliveryReference(QStringLiteral("Dock 4"));
-    const QVariantMap stored = storedData(*db->estimate);
-    EXPECT_EQ(stored.value("deliveryReference"), "Dock 4");
-    EXPECT_FALSE(stored.contains("recipientReferenceNumber")) << "the older wrapper's copy overwrote it";
 
-    second->setDeliveryReference(QString());
-    EXPECT_FALSE(storedData(*db->estimate).contains("deliveryReference"));
+    second->setPaymentPlanData({QVariantMap{{"date", 10}, {"amount", 5}, {"comments", ""}}});
+    QVariantMap stored = storedData(*db->estimate);
+    EXPECT_EQ(stored.value("recipientReferenceNumber"), "PO-1") << "a stale copy overwrote another writer's key";
+    EXPECT_FALSE(stored.contains("deliveryReference")) << "a stale copy brought back a removed key";
+    EXPECT_EQ(stored.value("paymentPlanData").toList().size(), 1);
+    EXPECT_EQ(second->recipientReferenceNumber(), "PO-1") << "a write leaves the writer with the stored state";
+
+    // Both change one key: the later write wins for that key.
+    first->setRecipientReferenceNumber(QStringLiteral("PO-2"));
+    second->setRecipientReferenceNumber(QStringLiteral("PO-3"));
+    stored = storedData(*db->estimate);
+    EXPECT_EQ(stored.value("recipientReferenceNumber"), "PO-3");
+    EXPECT_EQ(stored.value("paymentPlanData").toList().size(), 1);
 }
 
 TEST_F(DocumentTest, PaymentPlanInDateOrder)
