@@ -198,9 +198,13 @@ QList<std::shared_ptr<ZVBRProductService>> ZVBRProductService::allProductService
     if (!context)
         return {};
     ZVBRProductServiceContext route(context);
+    // Entries for products seen the first time are written once for all of them, and the
+    // rows are read in one fetch.
+    ZVBRProductServiceContext::MappingBatch mapping(*context);
+    const ConnectorMapIndex rows = connectorMapIndex(*context);
     QList<std::shared_ptr<ZVBRProductService>> result;
     for (const auto &product : context->objects<GWProductService>(kProductEntity)) {
-        if (auto wrapper = initWithProductService(product))
+        if (auto wrapper = initWithProductService(product, rows))
             result.append(wrapper);
     }
     std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {

@@ -4,6 +4,8 @@
 #include "GWProductService.h"
 #include "ZVBRProductService.h"
 
+#include <optional>
+
 namespace {
 constexpr int FirstBatchSize = 50;
 constexpr int BatchSize = 1000;
@@ -65,10 +67,14 @@ quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &r
         });
         ZVBRProductListRows batch;
         int limit = FirstBatchSize;
+        // After the first page the products' connector-map rows are read in one fetch
+        // rather than one read a product.
+        std::optional<ZVBRProductService::ConnectorMapIndex> rows;
         for (const auto &record : std::as_const(records)) {
             if (run.cancelled.load())
                 return;
-            const auto product = ZVBRProductService::initWithProductService(record);
+            const auto product = rows ? ZVBRProductService::initWithProductService(record, *rows)
+                                      : ZVBRProductService::initWithProductService(record);
             if (!product)
                 continue;
             if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
@@ -78,6 +84,8 @@ quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &r
                 run.post(QVariant::fromValue(batch), false);
                 batch.clear();
                 limit = BatchSize;
+                if (!rows)
+                    rows = ZVBRProductService::connectorMapIndex(run.context);
             }
         }
         run.post(QVariant::fromValue(batch), true);
