@@ -147,8 +147,10 @@ void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
         return context.saveChanges(error);
     });
 }
-BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, sqlite, Store::SQLite)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Every fetch reads the rows of one of the four kinds.
 void reportFetched(benchmark::State &state, qint64 fetched)
@@ -181,7 +183,8 @@ void BM_FetchConnectorMapRowsByKind(benchmark::State &state, Store store)
     reportFetched(state, fetched);
 }
 BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The same rows through the driver alone. ----
 
@@ -307,7 +310,9 @@ void BM_PlainFetchConnectorMapRowsByKind(benchmark::State &state, Store store)
     }
     reportFetched(state, fetched);
 }
-BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, sqlite, Store::SQLite)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

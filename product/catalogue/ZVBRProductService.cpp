@@ -106,8 +106,8 @@ ZVBRProductService::ConnectorMapIndex ZVBRProductService::connectorMapIndex(DLPO
     };
     ConnectorMapIndex index;
     const auto rows = context.objects<GWConnectorMap>(
-        kConnectorMapEntity, QStringLiteral("foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType"),
-        bindings);
+        kConnectorMapEntity,
+        QStringLiteral("foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType"), bindings);
     for (const auto &row : rows) {
         index.byID.insert(row->primaryKey(), row);
         index.byProductKey.insert(row->foreignID(), row); // the last row of a product wins, as in a single look-up
