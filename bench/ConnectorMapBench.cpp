@@ -8,6 +8,9 @@
 // driver without the object context (multi-row prepared INSERTs in one transaction, a
 // forward-only SELECT read by column index): the best the driver does, so that the cost of
 // the context and the store shows as the gap between the two.
+//
+// Rates are over wall-clock time: on PostgreSQL most of the work is the server's, which the
+// benchmark process's CPU time does not see.
 
 #include "AttributeValue.h"
 #include "DLPObjectContext.h"
@@ -144,8 +147,10 @@ void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
         return context.saveChanges(error);
     });
 }
-BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, sqlite, Store::SQLite)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SaveConnectorMapRows, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Every fetch reads the rows of one of the four kinds.
 void reportFetched(benchmark::State &state, qint64 fetched)
@@ -177,8 +182,9 @@ void BM_FetchConnectorMapRowsByKind(benchmark::State &state, Store store)
     }
     reportFetched(state, fetched);
 }
-BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The same rows through the driver alone. ----
 
@@ -259,9 +265,9 @@ void BM_PlainSaveConnectorMapRows(benchmark::State &state, Store store)
     });
 }
 BENCHMARK_CAPTURE(BM_PlainSaveConnectorMapRows, sqlite, Store::SQLite)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(64)->Arg(256);
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(64)->Arg(256)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PlainSaveConnectorMapRows, postgresql, Store::PostgreSQL)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(64)->Arg(256);
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(64)->Arg(256)->UseRealTime();
 
 // Reads every column of a quarter of the rows, value by value, as the store's fetch does.
 void BM_PlainFetchConnectorMapRowsByKind(benchmark::State &state, Store store)
@@ -304,7 +310,9 @@ void BM_PlainFetchConnectorMapRowsByKind(benchmark::State &state, Store store)
     }
     reportFetched(state, fetched);
 }
-BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, sqlite, Store::SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, sqlite, Store::SQLite)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlainFetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

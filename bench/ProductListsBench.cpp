@@ -18,6 +18,7 @@
 #include "ZVBRProductImporter.h"
 #include "ZVBRProductListLoader.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductServiceContext.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -110,6 +112,8 @@ struct CatalogueWorld
             records.append(record);
         }
         context->saveChanges();
+        // The product-ID map is written once for the catalogue, as an import does.
+        std::optional<ZVBRProductServiceContext::MappingBatch> mapping(std::in_place, *context);
         for (int i = 0; i < count; ++i) {
             auto product = ZVBRProductService::initWithProductService(records.at(i));
             product->setIsInventoried(true);
@@ -121,6 +125,7 @@ struct CatalogueWorld
                 context->saveChanges();
         }
         context->saveChanges();
+        mapping.reset();
         for (int q = 0; q < QuoteCount; ++q) {
             auto quote = context->create<GWEstimate>(QStringLiteral("Estimate"));
             quote->setName(QStringLiteral("Quote %1").arg(q));

@@ -18,6 +18,9 @@
 #include <algorithm>
 
 namespace {
+// Distinct SELECT texts kept prepared; past that the kept ones are dropped and the cache
+// starts again (qualifier fetches can make any number of texts).
+constexpr int MaxKeptSelects = 256;
 
 QAtomicInteger<quint64> connectionSerial;
 
@@ -165,6 +168,7 @@ SqlStore::SqlStore(Kind kind, const QString &url, const EntitySchema &schema)
 SqlStore::~SqlStore()
 {
     m_statements.clear();
+    m_selects.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -694,14 +698,40 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
                           const QString &fromWhere, const QVariantList &parameters,
                           const std::function<void(Row &)> &take, QString *error)
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere)) {
-        setError(error, errorText(query.lastError()));
+    // A fetch asked again (a record by its key, a list by the same qualifier) reuses its
+    // prepared statement: preparing costs more than reading a few rows.
+    const QString sql = QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere;
+    std::shared_ptr<QSqlQuery> statement = m_selects.value(sql);
+    if (!statement || m_selectsInUse.contains(statement.get())) {
+        const bool keep = !statement;
+        statement = std::make_shared<QSqlQuery>(database());
+        statement->setForwardOnly(true);
+        if (!statement->prepare(sql)) {
+            setError(error, errorText(statement->lastError()));
+            return false;
+        }
+        if (keep) {
+            if (m_selects.size() >= MaxKeptSelects)
+                m_selects.clear(); // statements being read stay alive with their readers
+            m_selects.insert(sql, statement);
+        }
+    }
+    QSqlQuery &query = *statement;
+    m_selectsInUse.insert(statement.get());
+    struct InUse
+    {
+        QSet<const QSqlQuery *> &set;
+        QSqlQuery &query;
+        ~InUse()
+        {
+            query.finish();
+            set.remove(&query);
+        }
+    } inUse {m_selectsInUse, query};
+    if (!run(query, parameters, error)) {
+        m_selects.remove(sql); // prepared again next time, in case the statement went stale
         return false;
     }
-    if (!run(query, parameters, error))
-        return false;
     const auto &attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
     while (query.next()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -141,5 +142,9 @@ private:
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_insertStatements; // by entity, columns and row count
+    // Prepared SELECTs by their text, and those being read now (a nested read of the same
+    // text gets a statement of its own).
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_selects;
+    QSet<const QSqlQuery *> m_selectsInUse;
     QStringList m_placeholderNames;
 };

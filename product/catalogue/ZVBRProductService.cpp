@@ -87,6 +87,37 @@ DLPObjectContext *ZVBRProductService::objectContext() const
 std::shared_ptr<ZVBRProductService>
 ZVBRProductService::initWithProductService(const std::shared_ptr<GWProductService> &product)
 {
+    return wrap(product, false);
+}
+
+std::shared_ptr<ZVBRProductService>
+ZVBRProductService::initWithProductService(const std::shared_ptr<GWProductService> &product,
+                                           const ConnectorMapIndex &rows)
+{
+    return wrap(product, false, &rows);
+}
+
+ZVBRProductService::ConnectorMapIndex ZVBRProductService::connectorMapIndex(DLPObjectContext &context)
+{
+    ZVBRProductServiceContext route(&context);
+    const QVariantMap bindings {
+        {QStringLiteral("foreignAppName"), ZVBRProductServiceContext::connectorMapAppName()},
+        {QStringLiteral("foreignEntityType"), QString::fromLatin1(ProductEntityType)},
+    };
+    ConnectorMapIndex index;
+    const auto rows = context.objects<GWConnectorMap>(
+        kConnectorMapEntity,
+        QStringLiteral("foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType"), bindings);
+    for (const auto &row : rows) {
+        index.byID.insert(row->primaryKey(), row);
+        index.byProductKey.insert(row->foreignID(), row); // the last row of a product wins, as in a single look-up
+    }
+    return index;
+}
+
+std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_ptr<GWProductService> &product,
+                                                             bool isNew, const ConnectorMapIndex *rows)
+{
     if (!product)
         return nullptr;
     DLPObjectContext *context = product->objectContext();
@@ -96,23 +127,33 @@ ZVBRProductService::initWithProductService(const std::shared_ptr<GWProductServic
     const QString appName = ZVBRProductServiceContext::connectorMapAppName();
     const QString productKey = QString::number(product->primaryKey());
 
-    const QVariant entry = ZVBRProductServiceContext::mappingData(*context).value(productKey);
+    const QVariant entry = ZVBRProductServiceContext::mappingEntry(*context, productKey);
     std::shared_ptr<GWConnectorMap> row;
-    if (const auto mapID = integerFrom(entry)) {
+    // A row the index holds is this product's when it still says so; one it lacks (made
+    // since, or of a product made since) is read as without an index.
+    auto indexed = [&](const std::shared_ptr<GWConnectorMap> &candidate) {
+        return candidate && !candidate->isDeleted() && isProductRow(*candidate, appName, productKey) ? candidate
+                                                                                                      : nullptr;
+    };
+    if (rows && !isNew)
+        row = indexed(rows->byID.value(integerFrom(entry).value_or(0)));
+    if (rows && !row && !isNew)
+        row = indexed(rows->byProductKey.value(productKey));
+    if (const auto mapID = integerFrom(entry); mapID && !row) {
         row = std::dynamic_pointer_cast<GWConnectorMap>(context->objectForEntityNamed(kConnectorMapEntity, *mapID));
         // An entry that points at another record's row is as good as none.
         if (row && !isProductRow(*row, appName, productKey))
             row.reset();
     }
-    if (!row) {
+    if (!row && !isNew) {
         const QVariantMap bindings{
             {QStringLiteral("foreignAppName"), appName},
             {QStringLiteral("foreignEntityType"), QString::fromLatin1(ProductEntityType)},
             {QStringLiteral("foreignID"), productKey},
         };
-        const auto rows = context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
-        if (!rows.isEmpty())
-            row = rows.last();
+        const auto found = context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
+        if (!found.isEmpty())
+            row = found.last();
     }
     if (!row) {
         row = context->create<GWConnectorMap>(kConnectorMapEntity);
@@ -157,9 +198,13 @@ QList<std::shared_ptr<ZVBRProductService>> ZVBRProductService::allProductService
     if (!context)
         return {};
     ZVBRProductServiceContext route(context);
+    // Entries for products seen the first time are written once for all of them, and the
+    // rows are read in one fetch.
+    ZVBRProductServiceContext::MappingBatch mapping(*context);
+    const ConnectorMapIndex rows = connectorMapIndex(*context);
     QList<std::shared_ptr<ZVBRProductService>> result;
     for (const auto &product : context->objects<GWProductService>(kProductEntity)) {
-        if (auto wrapper = initWithProductService(product))
+        if (auto wrapper = initWithProductService(product, rows))
             result.append(wrapper);
     }
     std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
@@ -201,7 +246,7 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::newProductService()
             QStringLiteral("The new product could not be saved: %1").arg(context->lastError()));
         return nullptr;
     }
-    return initWithProductService(product);
+    return wrap(product, true);
 }
 
 void ZVBRProductService::showPermissionAlert()

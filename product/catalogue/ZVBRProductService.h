@@ -4,6 +4,7 @@
 #include "KeyValueCoding.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -54,6 +55,18 @@ public:
     // nullptr for no host record, or when the product's connector-map row cannot be saved
     // (reported once).
     static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product);
+    // The product connector-map rows of a context read in one fetch, for wrapping many
+    // products without a read each: by row key, and the last row of each product key.
+    struct ConnectorMapIndex
+    {
+        QHash<qint64, std::shared_ptr<GWConnectorMap>> byID;
+        QHash<QString, std::shared_ptr<GWConnectorMap>> byProductKey;
+    };
+    static ConnectorMapIndex connectorMapIndex(DLPObjectContext &context);
+    // As above, finding the row in `rows` first; a product the index does not know is
+    // looked up as usual.
+    static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product,
+                                                                      const ConnectorMapIndex &rows);
     // The host product with that key in the context (the signed-in one when none is given);
     // nullptr for an invalid ID or no such product.
     static std::shared_ptr<ZVBRProductService> initWithProductServiceID(const QVariant &productServiceID,
@@ -328,6 +341,10 @@ private:
     ZVBRProductService(std::shared_ptr<GWProductService> product, std::shared_ptr<GWConnectorMap> map,
                        QVariantMap data, bool editable);
 
+    // The wrapper of a saved product; `isNew` for one this context has just made, which no
+    // connector-map row can hold yet (so none is looked for).
+    static std::shared_ptr<ZVBRProductService> wrap(const std::shared_ptr<GWProductService> &product, bool isNew,
+                                                    const ConnectorMapIndex *rows = nullptr);
     // Dictionary helpers: every write saves the dictionary into the row.
     QVariant stored(const char *key) const;
     void store(const char *key, const QVariant &value); // invalid removes

@@ -122,6 +122,15 @@ QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
     return map;
 }
 
+QVariant ZVBRProductServiceContext::mappingEntry(DLPObjectContext &context, const QString &productKey)
+{
+    if (auto it = heldMappings().constFind(&context); it != heldMappings().cend()) {
+        if (auto held = it->entries.constFind(productKey); held != it->entries.cend())
+            return *held ? QVariant(**held) : QVariant();
+    }
+    return storedOrCachedMapping(context).value(productKey);
+}
+
 bool ZVBRProductServiceContext::setMappingEntry(DLPObjectContext &context, const QString &productKey,
                                                 std::optional<qint64> mapID)
 {

@@ -27,6 +27,9 @@ public:
     // The product-ID map of the context: through the plug-in's five-minute cache on the
     // signed-in context, read directly in any other (a worker must not share that cache).
     static QVariantMap mappingData(DLPObjectContext &context);
+    // One product's entry of that map (held entries first): no copy of the whole map, which
+    // a run of thousands of products would otherwise pay once a product.
+    static QVariant mappingEntry(DLPObjectContext &context, const QString &productKey);
     // One entry set or removed in a read-modify-write of the stored map, so that entries
     // written meanwhile by other users (or hidden by a stale cache) are kept.
     static bool setMappingEntry(DLPObjectContext &context, const QString &productKey, std::optional<qint64> mapID);

@@ -5,6 +5,7 @@
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "MCUserDefaults.h"
 #include "ZVBRCSVOrderedDictionary.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductGrouping.h"
@@ -260,6 +261,8 @@ std::shared_ptr<ZVBRProductService> ZVBRProductImporter::findProduct(const QVari
         if (!context)
             return nullptr;
         const auto products = context->objects<GWProductService>(QStringLiteral("ProductService"));
+        if (!m_rows)
+            m_rows = ZVBRProductService::connectorMapIndex(*context);
         for (const auto &product : products) {
             QStringList values;
             for (const QString &key : keys)
@@ -268,7 +271,10 @@ std::shared_ptr<ZVBRProductService> ZVBRProductImporter::findProduct(const QVari
         }
     }
     const auto record = m_index.value(keySet).value(value);
-    return record ? ZVBRProductService::initWithProductService(record) : nullptr;
+    if (!record)
+        return nullptr;
+    return m_rows ? ZVBRProductService::initWithProductService(record, *m_rows)
+                  : ZVBRProductService::initWithProductService(record);
 }
 
 void ZVBRProductImporter::rememberProduct(const std::shared_ptr<GWProductService> &record)
@@ -333,8 +339,12 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
     DLPObjectContext *context = ZVBRHelper::objectContext();
     // The product-ID map is written once for the whole run of records, not once a product.
     std::optional<ZVBRProductServiceContext::MappingBatch> batch;
-    if (context)
+    // Prices are rounded by the stored settings: read once for the run, not once a price.
+    std::optional<MCUserDefaults::ReadSnapshot> settings;
+    if (context) {
         batch.emplace(*context);
+        settings.emplace(context->userDefaults());
+    }
     to = std::min<int>(to, records.size());
     for (int i = std::max(0, from); i < to; ++i) {
         const int recordNumber = i + 1;

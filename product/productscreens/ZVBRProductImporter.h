@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Decimal.h"
+#include "ZVBRProductService.h"
 
 #include <QHash>
 #include <QList>
@@ -15,7 +16,6 @@
 
 class GWOrganization;
 class GWProductService;
-class ZVBRProductService;
 
 // Creates and updates products from the records of a CSV file through a mapping of its
 // columns to product attributes. Columns marked as unique keys (host fields only) find the
@@ -101,5 +101,7 @@ private:
     bool m_createNew = true;
     // Existing products by their unique-key values (built on first use, for the keys in use).
     QHash<QString, QHash<QString, std::shared_ptr<GWProductService>>> m_index;
+    // Their connector-map rows, read with the first index.
+    std::optional<ZVBRProductService::ConnectorMapIndex> m_rows;
 };
 Q_DECLARE_METATYPE(ZVBRProductImporter::Result)

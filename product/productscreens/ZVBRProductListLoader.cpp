@@ -2,7 +2,14 @@
 
 #include "DLPObjectContext.h"
 #include "GWProductService.h"
+#include "MCUserDefaults.h"
 #include "ZVBRProductService.h"
+
+#include <QCollator>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int FirstBatchSize = 50;
@@ -57,18 +64,34 @@ ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &prod
 quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
 {
     return m_worker.start(context, [request](ZVBRListWorker::Run &run) {
+        // Prices and stock are converted and rounded by the stored settings and currencies:
+        // read once for the whole list, not once a product.
+        MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
         // Sorted by name before any product is wrapped, so the first page goes out after its
         // own fifty products rather than after the whole catalogue.
-        auto records = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
-        std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) {
-            return QString::localeAwareCompare(a->name(), b->name()) < 0;
-        });
+        // Each name's collation key is made once (the order localeAwareCompare gives), not
+        // once a comparison: some 300,000 comparisons for a catalogue of 20,000.
+        const auto fetched = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
+        std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
+        keyed.reserve(std::size_t(fetched.size()));
+        for (const auto &record : fetched)
+            keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        QList<std::shared_ptr<GWProductService>> records;
+        records.reserve(fetched.size());
+        for (auto &entry : keyed)
+            records.append(std::move(entry.second));
         ZVBRProductListRows batch;
         int limit = FirstBatchSize;
+        // After the first page the products' connector-map rows are read in one fetch
+        // rather than one read a product.
+        std::optional<ZVBRProductService::ConnectorMapIndex> rows;
         for (const auto &record : std::as_const(records)) {
             if (run.cancelled.load())
                 return;
-            const auto product = ZVBRProductService::initWithProductService(record);
+            const auto product = rows ? ZVBRProductService::initWithProductService(record, *rows)
+                                      : ZVBRProductService::initWithProductService(record);
             if (!product)
                 continue;
             if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
@@ -78,6 +101,8 @@ quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &r
                 run.post(QVariant::fromValue(batch), false);
                 batch.clear();
                 limit = BatchSize;
+                if (!rows)
+                    rows = ZVBRProductService::connectorMapIndex(run.context);
             }
         }
         run.post(QVariant::fromValue(batch), true);

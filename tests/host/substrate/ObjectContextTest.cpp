@@ -432,6 +432,42 @@ TEST(ObjectContext, ChildContextWorksOnItsOwnConnection)
     EXPECT_EQ(seen->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("From the worker"));
 }
 
+TEST(ObjectContext, AFetchAskedAgainSeesWhatAnotherConnectionSavedMeanwhile)
+{
+    // Fetches keep their statements prepared; each asking still reads the database afresh.
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    auto &context = db.context();
+    QString error;
+    auto other = context.createChildContext(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const QString qualifier = QStringLiteral("name BEGINSWITH $prefix");
+    const QVariantMap bindings {{QStringLiteral("prefix"), QStringLiteral("Shared ")}};
+    auto names = [&] {
+        QStringList list;
+        for (const auto &c : context.objects<GWCategory>(QStringLiteral("Category"), qualifier, bindings))
+            list << c->name();
+        return list;
+    };
+    EXPECT_TRUE(names().isEmpty());
+
+    auto category = other->create<GWCategory>(QStringLiteral("Category"));
+    category->setName(QStringLiteral("Shared one"));
+    ASSERT_TRUE(other->subObjectContextSaveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(names(), QStringList {QStringLiteral("Shared one")}) << "inserted";
+
+    category->setName(QStringLiteral("Shared two"));
+    ASSERT_TRUE(other->subObjectContextSaveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(names(), QStringList {QStringLiteral("Shared two")}) << "changed";
+    const auto byKey = context.objectForEntityNamed(QStringLiteral("Category"), category->primaryKey());
+    ASSERT_TRUE(byKey);
+    EXPECT_EQ(context.objectForEntityNamed(QStringLiteral("Category"), category->primaryKey()), byKey);
+
+    other->deleteObject(category, true);
+    ASSERT_TRUE(other->subObjectContextSaveChanges(&error)) << error.toStdString();
+    EXPECT_TRUE(names().isEmpty()) << "deleted";
+    EXPECT_FALSE(context.objectForEntityNamed(QStringLiteral("Category"), category->primaryKey()));
+}
+
 TEST(ObjectContext, RecordsOutliveTheirContextSafely)
 {
     GWOpportunityPtr opportunity;

@@ -37,6 +37,10 @@ TEST_F(ProductMappingBatchTest, EntriesAreHeldUntilTheBatchEndsAndWrittenOnce)
         EXPECT_EQ(seen.value(QStringLiteral("901")).toLongLong(), 9010) << "readers see the held entries";
         EXPECT_EQ(seen.value(QStringLiteral("902")).toLongLong(), 9020);
         EXPECT_FALSE(seen.contains(QStringLiteral("900")));
+        // One entry at a time answers the same as the whole map.
+        for (const char *key : {"900", "901", "902", "903"})
+            EXPECT_EQ(Context::mappingEntry(context, QString::fromLatin1(key)), seen.value(QString::fromLatin1(key)))
+                << key;
     }
     const QVariantMap after = stored();
     EXPECT_EQ(after.value(QStringLiteral("901")).toLongLong(), 9010);

@@ -432,3 +432,50 @@ TEST_F(ProductServiceTest, EditDialogSelectsTheGivenTab)
     dialog->showTabViewWithIdentifier(QStringLiteral("stock"));
     EXPECT_EQ(dialog->selectedTabIdentifier(), "Selling");
 }
+
+TEST_F(ProductServiceTest, RowsReadInOneFetchFindTheSameRowsAndProductsMadeSinceStillFindTheirs)
+{
+    DLPObjectContext &context = db->context();
+    auto before = makeProduct(QStringLiteral("Before"));
+    const auto index = ZVBRProductService::connectorMapIndex(context);
+    auto after = makeProduct(QStringLiteral("After")); // its row is not in the index
+    auto bare = context.create<GWProductService>(QStringLiteral("ProductService"));
+    bare->setName(QStringLiteral("Bare"));
+    ASSERT_TRUE(context.saveChanges());
+    auto rowsOf = [&](const QVariant &productID) {
+        return context
+            .objects<GWConnectorMap>(QStringLiteral("ConnectorMap"),
+                                     QStringLiteral("foreignEntityType == 'Product' AND foreignID == $id"),
+                                     {{QStringLiteral("id"), productID.toString()}})
+            .size();
+    };
+
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<GWProductService> record;
+        qint64 rowID; // 0: a row made by the first wrapping
+    } cases[] = {
+        {"indexed product", before->productService(), before->connectorMap()->primaryKey()},
+        {"product made after the index", after->productService(), after->connectorMap()->primaryKey()},
+        {"product without a row yet", bare, 0},
+    };
+    for (const auto &c : cases) {
+        auto first = ZVBRProductService::initWithProductService(c.record, index);
+        ASSERT_TRUE(first) << c.name;
+        if (c.rowID)
+            EXPECT_EQ(first->connectorMap()->primaryKey(), c.rowID) << c.name;
+        auto again = ZVBRProductService::initWithProductService(c.record, index);
+        ASSERT_TRUE(again) << c.name;
+        EXPECT_EQ(again->connectorMap()->primaryKey(), first->connectorMap()->primaryKey()) << c.name;
+        EXPECT_EQ(rowsOf(c.record->primaryKey()), 1) << c.name << ": no second row";
+    }
+
+    // A map entry naming another product's row does not hand that row over.
+    const QString key = before->productServiceID().toString();
+    ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(QVariantMap {{key, after->connectorMap()->primaryKey()}}));
+    auto corrected = ZVBRProductService::initWithProductService(before->productService(), index);
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->connectorMap()->primaryKey(), before->connectorMap()->primaryKey());
+    EXPECT_EQ(mapping(*db).value(key).toLongLong(), before->connectorMap()->primaryKey());
+}
