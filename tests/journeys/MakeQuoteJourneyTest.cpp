@@ -119,6 +119,17 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
         program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving")));
     ASSERT_TRUE(opportunity);
 
+    // The architects are who the quote goes to: primary and billing contact of the deal.
+    QWidget *contacts = program.showPluginSegment(
+        opportunity, QStringLiteral("Details"),
+        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
+    ASSERT_TRUE(contacts);
+    ASSERT_TRUE(clickRow(find<QTableView>(contacts, QStringLiteral("tableView")),
+                         QStringLiteral("Bluegum Architects")));
+    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("primaryButton"))));
+    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("billingButton"))));
+    program.screenshot(QStringLiteral("3a-details"));
+
     // The documents' "+" menu makes the quote; the editor opens on it.
     QWidget *documents
         = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
@@ -295,6 +306,8 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
             << amount << " in " << text.toStdString();
     EXPECT_TRUE(TestSupport::pdfTextContains(text, shownTotal))
         << shownTotal.toStdString() << " in " << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Bluegum Architects")))
+        << "billed to the deal's billing contact: " << text.toStdString();
     program.screenshot(QStringLiteral("11-quote-pdf"));
 
     // The invoice, made from the selected quote: the editor opens on it.
@@ -333,9 +346,18 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
     }
     EXPECT_TRUE(quote->estimatePDF()) << "the quote keeps its PDF";
     EXPECT_EQ(orderedLines(quote).size(), 3) << "the quote keeps its lines";
+    // A new invoice shows its project in a new tab of the main window: the user goes back to
+    // the deal's documents, where the quote and the invoice are listed together.
+    documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                          QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    ASSERT_TRUE(documents);
+    list = find<QTableView>(documents, QStringLiteral("tableView"));
+    ASSERT_TRUE(list);
     const QStringList types = columnTexts(list, QStringLiteral("Type"));
     EXPECT_TRUE(types.contains(QStringLiteral("Quote")) && types.contains(QStringLiteral("Invoice")))
         << types.join(u',').toStdString();
+    const QStringList listed = columnTexts(list, QStringLiteral("Amount"));
+    EXPECT_EQ(listed, QStringList(2, shownTotal)) << "the invoice charges what was quoted";
     program.screenshot(QStringLiteral("13-documents-with-invoice"));
 }
 
