@@ -224,6 +224,22 @@ bool populate(DLPObjectContext &context, QString *error)
     appointment("Counter installation", 10, 8, 6, "12 Harbour Street, Hobart", alex, {alex, jordan},
                 {bakeryProject, oliver});
 
+    // A small catalogue of what the business sells: two stocked products and its labour.
+    auto product = [&](const char *name, const char *code, const char *details, qint64 type,
+                       const char *cost, const char *price) {
+        Record record = b.make("ProductService", {{"name", QLatin1String(name)},
+                                                  {"idCode", QLatin1String(code)},
+                                                  {"details", QLatin1String(details)},
+                                                  {"typeCode", type},
+                                                  {"costOfGoods", QVariant::fromValue(number(cost))}});
+        record->setValueForKey(QVariant::fromValue(number(price)), QStringLiteral("salePrice"));
+        return record;
+    };
+    product("Oak shelf unit", "SH-OAK-90", "Solid oak shelf unit, 900 mm wide", 2, "180", "320");
+    product("Steel wall bracket", "BR-STL-01", "Powder-coated steel bracket for wall shelving", 2,
+            "6.50", "14");
+    product("Installation labour", "SV-INSTALL", "Installation on site, per hour", 3, "45", "85");
+
     Q_UNUSED(noah);
     QString saveError;
     if (!context.saveChanges(&saveError)) {

@@ -603,10 +603,14 @@ void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_p
     if (!line)
         return;
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    // The editor writes into the line as the user types; its close stores what was written,
+    // or the edits would live only until the program quits.
     opened(zvbrShowAsDialogWithCompletion(ZVBRLineItemEditorViewController::initWithLineItem(line),
                                           [self](qint64) {
-                                              if (self)
-                                                  self->refreshViewElements();
+                                              if (!self)
+                                                  return;
+                                              self->saveContext();
+                                              self->refreshViewElements();
                                           }));
 }
 

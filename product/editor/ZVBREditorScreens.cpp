@@ -1,5 +1,7 @@
 #include "ZVBREditorScreens.h"
 
+#include "DLPObjectContext.h"
+#include "Logging.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
@@ -16,7 +18,18 @@ void zvbrInstallEditorScreens()
         auto dialog = std::make_shared<ZVBRBidrellDialogController>();
         // The editor is the dialog's only page; it writes through, so Done and Close both keep the edits.
         dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(document, dialog));
-        dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(), std::move(completion));
+        dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(),
+                                 [completion = std::move(completion)](qint64 result) {
+                                     // What the editor wrote is stored once it closes, or
+                                     // it would be lost when the program quits.
+                                     if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
+                                         QString error;
+                                         if (!context->saveChanges(&error))
+                                             HLOG(QStringLiteral("error: %1").arg(error));
+                                     }
+                                     if (completion)
+                                         completion(result);
+                                 });
     });
     ZVBRDocument::setPreviewPresenter([](const std::shared_ptr<ZVBRDocument> &document) {
         // Its own Create button closes it; it needs no page buttons.

@@ -4,6 +4,9 @@
 #include "DLPObjectContext.h"
 #include "GWProductService+ZVBR.h"
 #include "GWProductService.h"
+#include "KeyValueCoding.h"
+#include "Logging.h"
+#include "Predicate.h"
 #include "PopUpButton+ZVBR.h"
 #include "Window+ZVBR.h"
 #include "ZVBRHelper.h"
@@ -136,11 +139,29 @@ void ZVBRProductServiceSelectionDialogController::refreshProductData()
     m_products.clear();
     if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
         m_products = context->objects<GWProductService>(QStringLiteral("ProductService"));
+        filterByPredicate();
         std::stable_sort(m_products.begin(), m_products.end(), [](const auto &a, const auto &b) {
             return a->name().localeAwareCompare(b->name()) < 0;
         });
     }
     refreshTableDataFilters();
+}
+
+// The opener's filter (sold products for a sale, bought ones for a supplier order) reads the
+// plug-in's own product data, so it is evaluated on each product rather than in the fetch.
+void ZVBRProductServiceSelectionDialogController::filterByPredicate()
+{
+    if (m_predicateString.isEmpty())
+        return;
+    const PredicateParseResult parsed = Predicate::parse(m_predicateString);
+    if (!parsed.predicate) {
+        HLOG(QStringLiteral("error: %1").arg(parsed.error));
+        return;
+    }
+    m_products.removeIf([&](const std::shared_ptr<GWProductService> &record) {
+        const auto product = ZVBRProductService::initWithProductService(record);
+        return !product || !parsed.predicate->matches(KVC::wrap(product));
+    });
 }
 
 void ZVBRProductServiceSelectionDialogController::refreshTableDataFilters()

@@ -41,6 +41,7 @@ public:
     // Every host product of the signed-in database, by name ascending, then the filters.
     void refreshProductData() override;
     void refreshTableDataFilters();
+    void filterByPredicate();
     QList<std::shared_ptr<GWProductService>> productData() const { return m_products; }
     // The rows shown.
     QList<std::shared_ptr<GWProductService>> tableData() const { return m_tableData; }

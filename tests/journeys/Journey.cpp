@@ -265,6 +265,17 @@ bool clickRow(QAbstractItemView *view, const QString &text, int column,
     return true;
 }
 
+bool doubleClickRow(QAbstractItemView *view, const QString &text, int column)
+{
+    if (!clickRow(view, text, column))
+        return false;
+    const QModelIndex index = rowWithText(view, text, column);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       view->visualRect(index).center());
+    processEvents();
+    return true;
+}
+
 QStringList columnTexts(QAbstractItemView *view, int column)
 {
     QStringList texts;

@@ -85,6 +85,8 @@ bool clickButton(QWidget *root, const QString &text);
 // with Qt::ControlModifier the row joins the selection.
 bool clickRow(QAbstractItemView *view, const QString &text, int column = -1,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Double-clicks that row, as a user opens what a row stands for (the row is selected first).
+bool doubleClickRow(QAbstractItemView *view, const QString &text, int column = -1);
 // The texts of a list's column, row by row.
 QStringList columnTexts(QAbstractItemView *view, int column);
 // The column whose header reads `title`; -1 when none.

@@ -21,7 +21,8 @@ TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
         const char *entity;
         qint64 count;
     } counts[] = {{"User", 3},        {"Organization", 4}, {"Contact", 6}, {"Opportunity", 3},
-                  {"Project", 2},     {"Task", 4},         {"Timeblock", 3}};
+                  {"Project", 2},     {"Task", 4},         {"Timeblock", 3},
+                  {"ProductService", 3}};
     for (const auto &c : counts) {
         SCOPED_TRACE(c.entity);
         EXPECT_EQ(context->resultCountForEntityNamed(QLatin1String(c.entity)), c.count);

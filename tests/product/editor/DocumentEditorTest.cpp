@@ -66,6 +66,19 @@ public:
     int saves = 0;
 };
 
+// The multi-page dialog the edit presenter is running.
+std::shared_ptr<ZVBRBidrellDialogController> runningEditDialog()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *controller = dynamic_cast<ZVBRBidrellDialogController *>(
+                WindowController::controllerForWindow(window));
+            controller && controller->isRunning())
+            return std::static_pointer_cast<ZVBRBidrellDialogController>(
+                controller->shared_from_this());
+    }
+    return nullptr;
+}
+
 QStringList titlesOf(const QComboBox *popUp)
 {
     QStringList titles;
@@ -341,14 +354,7 @@ TEST_F(DocumentEditorTest, EditDialogShowsTheEditorAsItsOnlyPage)
     auto document = quoteOnOpportunity();
     qint64 result = -1;
     document->showEditDialog([&result](qint64 r) { result = r; });
-    std::shared_ptr<ZVBRBidrellDialogController> dialog;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *controller = dynamic_cast<ZVBRBidrellDialogController *>(
-                WindowController::controllerForWindow(window));
-            controller && controller->isRunning())
-            dialog = std::static_pointer_cast<ZVBRBidrellDialogController>(
-                controller->shared_from_this());
-    }
+    const auto dialog = runningEditDialog();
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->contentViewControllers().size(), 1);
     auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
@@ -389,6 +395,40 @@ TEST_F(DocumentEditorTest, ClosingTheDialogKeepsWhatWasTyped)
         }
         EXPECT_EQ(document->comment(), QStringLiteral("Typed before closing")) << button;
         EXPECT_EQ(document->name(), QStringLiteral("Typed name")) << button;
+    }
+}
+
+// The editor writes through into the held records: closing it must store them, by Done
+// or by closing the window, or the edits go when the program quits.
+TEST_F(DocumentEditorTest, ClosingTheEditDialogStoresWhatWasTyped)
+{
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "Done" : "window closed");
+        auto document = quoteOnOpportunity();
+        qint64 result = -1;
+        document->showEditDialog([&result](qint64 r) { result = r; });
+        const auto dialog = runningEditDialog();
+        ASSERT_TRUE(dialog);
+        auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
+            dialog->contentViewControllers().first());
+        ASSERT_TRUE(editor);
+        auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+            editor->tabViewControllers().first());
+        ASSERT_TRUE(details);
+        details->commentsTextField()->setPlainText(QStringLiteral("Stored on closing"));
+        if (done)
+            dialog->successButton()->click();
+        else
+            dialog->window()->close();
+        EXPECT_EQ(result, done ? 1 : 0);
+        EXPECT_FALSE(db->context().hasChanges()) << "the edits are still only held";
+        auto other = db->openAnotherContext();
+        if (!other)
+            continue; // a private in-memory store has no second connection
+        const auto stored = std::dynamic_pointer_cast<GWEstimate>(other->objectForEntityNamed(
+            QStringLiteral("Estimate"), document->nativeEstimate()->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->comment(), QStringLiteral("Stored on closing"));
     }
 }
 

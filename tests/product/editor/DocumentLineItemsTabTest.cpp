@@ -1,6 +1,7 @@
 #include "LineItemEditorFixture.h"
 
 #include "DLPObject.h"
+#include "DLPObjectContext.h"
 #include "GWOpportunity.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
@@ -24,6 +25,7 @@
 #include "ZVBRRightsUsageConnector.h"
 #include "GWCategory.h"
 #include "GWContact.h"
+#include "GWLineItem.h"
 #include "GWProject.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
@@ -400,6 +402,33 @@ TEST_F(DocumentLineItemsTabTest, CustomLineIsMadeAtOnceAndKeptWhenTheEditorClose
     contentOf<ZVBRLineItemEditorViewController>(dialog)->lineItem()->setName(QStringLiteral("Labour"));
     dialog->closeWithResult(0);
     EXPECT_EQ(rowNames(*tab), QStringList{QStringLiteral("Labour")}) << "closing refreshes and keeps the line";
+}
+
+// The line editor writes into the line as the user types; closing it, by Save or by the
+// window, must store the line, or the edits go when the program quits.
+TEST_F(DocumentLineItemsTabTest, LineEditorStoresTheLineWhenItCloses)
+{
+    for (const qint64 result : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "closed with " << result);
+        auto document = documentOfType(ZVBRDocument::Quote);
+        auto tab = openTab(document);
+        actionTitled(tab->addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
+        auto dialog = tab->lastOpenedDialog();
+        auto *editor = contentOf<ZVBRLineItemEditorViewController>(dialog);
+        ASSERT_TRUE(editor);
+        editor->lineItem()->setName(QStringLiteral("Delivery"));
+        editor->lineItem()->setUnits(D("4"));
+        dialog->closeWithResult(result);
+        EXPECT_FALSE(db->context().hasChanges()) << "the line's edits are only held";
+        auto other = db->openAnotherContext();
+        if (!other)
+            continue; // a private in-memory store has no second connection
+        const auto stored = std::dynamic_pointer_cast<GWLineItem>(other->objectForEntityNamed(
+            QStringLiteral("LineItem"), editor->lineItem()->lineItem()->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name(), QStringLiteral("Delivery"));
+        EXPECT_EQ(stored->units(), D("4"));
+    }
 }
 
 TEST_F(DocumentLineItemsTabTest, SavedSetsAreAddedInOrder)

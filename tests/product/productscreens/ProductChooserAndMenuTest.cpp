@@ -173,6 +173,34 @@ TEST_F(ProductChooserAndMenuTest, ListsSearchesAndFiltersProducts)
     EXPECT_EQ(lastResult, 1);
 }
 
+// A sale offers only what is sold, a supplier order only what is bought.
+TEST_F(ProductChooserAndMenuTest, TheOpenersFilterDecidesWhichProductsAreOffered)
+{
+    auto soldOnly = makeProduct(QStringLiteral("Gift voucher"));
+    soldOnly->setIsBought(false);
+    auto boughtOnly = makeProduct(QStringLiteral("Packing tape"));
+    boughtOnly->setIsSold(false);
+    ASSERT_TRUE(save());
+
+    const struct
+    {
+        QString predicate;
+        bool voucher;
+        bool tape;
+    } cases[] = {{QStringLiteral("isSold == YES"), true, false},
+                 {QStringLiteral("isBought == YES"), false, true},
+                 {QString(), true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.predicate.toStdString());
+        auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(nullptr, c.predicate);
+        chooser->runWindow({});
+        choosers.append(chooser);
+        const QStringList offered = names(chooser->tableData());
+        EXPECT_EQ(offered.contains(QStringLiteral("Gift voucher")), c.voucher);
+        EXPECT_EQ(offered.contains(QStringLiteral("Packing tape")), c.tape);
+    }
+}
+
 TEST_F(ProductChooserAndMenuTest, HandlerDecidesTitleSelectionAndClosing)
 {
     ClosingHandler handler;
