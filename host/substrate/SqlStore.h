@@ -8,11 +8,13 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class EntityDescription;
 class EntitySchema;
 class QSqlQuery;
+class SqlNativeConnection;
 
 // One connection to the host's database (SQLite through QSQLITE, PostgreSQL through
 // QPSQL): creates the tables on first open, checks the schema version, reserves primary
@@ -131,6 +133,13 @@ private:
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
     // ":v0", ":v1"... at least `count` of them.
     const QStringList &placeholderNames(int count);
+    bool insertRowsNatively(const EntityDescription &entity, const QList<Row> &rows,
+                            const std::vector<int> &written, QString *error);
+    // One row of `rows` in COPY text format (PostgreSQL).
+    void appendCopyRow(QByteArray &buffer, const EntityDescription &entity, const Row &row,
+                       const std::vector<int> &written) const;
+    bool selectRowsNatively(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
+                            const std::function<void(Row &)> &take, QString *error);
 
     Kind m_kind;
     QString m_url;
@@ -142,4 +151,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_insertStatements; // by entity, columns and row count
     QStringList m_placeholderNames;
+    // The database library's handle, for writing and reading many rows.
+    std::unique_ptr<SqlNativeConnection> m_native;
 };
