@@ -223,6 +223,9 @@ TEST(ObjectContext, AFailedSaveReportsAndLosesNothing)
     auto &context = db.context();
     auto added = context.create<GWOrganization>(QStringLiteral("Organization"));
     added->setName(QStringLiteral("Pending"));
+    // A date no save would stamp: the failed save must put it back.
+    const QDateTime addedModified(QDate(2001, 2, 3), QTime(4, 5, 6), QTimeZone::utc());
+    ASSERT_TRUE(added->setStoredValue(QStringLiteral("modifyDate"), addedModified));
     db.person->setLastName(QStringLiteral("Hopper-Murray"));
     // A line on an estimate that does not exist: the database refuses it.
     auto orphan = context.create<GWLineItem>(QStringLiteral("LineItem"));
@@ -233,6 +236,8 @@ TEST(ObjectContext, AFailedSaveReportsAndLosesNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(context.lastError(), error);
     EXPECT_FALSE(added->hasPrimaryKey()) << "keys handed out by the failed save are taken back";
+    EXPECT_EQ(added->dateValue(QStringLiteral("modifyDate")), addedModified);
+    EXPECT_EQ(added->name(), QStringLiteral("Pending"));
     EXPECT_TRUE(context.hasChanges());
 
     auto other = db.openAnotherContext();
