@@ -13,83 +13,28 @@
 // benchmark process's CPU time does not see.
 
 #include "AttributeValue.h"
+#include "BenchStores.h"
 #include "DLPObjectContext.h"
 #include "EntityDescription.h"
 #include "EntitySchema.h"
 #include "GWConnectorMap.h"
 #include "SqlStore.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <benchmark/benchmark.h>
 #include <functional>
 
 namespace {
 
+using BenchStores::Store;
+using BenchStores::ensureApplication;
+using BenchStores::openEmpty;
+using BenchStores::timeWrites;
+
 constexpr int RowCount = 100000;
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "vendamo_bench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-enum class Store { SQLite, PostgreSQL };
-
-// Empties the PostgreSQL database: the benchmark needs the same empty start on both stores.
-bool emptyPostgres(const QString &url)
-{
-    const QString name = QStringLiteral("vendamo-bench-reset");
-    bool ok = false;
-    {
-        const QUrl u(url);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
-        if (u.port() > 0)
-            db.setPort(u.port());
-        db.setUserName(u.userName());
-        db.setPassword(u.password());
-        db.setDatabaseName(u.path().mid(1));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SET client_min_messages = WARNING"));
-            ok = q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) && q.exec(QStringLiteral("CREATE SCHEMA public"));
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-// A new, empty database of the store; nullptr (and the benchmark skipped) when there is none.
-std::unique_ptr<DLPObjectContext> openEmpty(Store store, benchmark::State &state)
-{
-    QString url = QStringLiteral("sqlite::memory:");
-    if (store == Store::PostgreSQL) {
-        url = qEnvironmentVariable("VENDAMO_BENCH_DATABASE_URL").trimmed();
-        if (url.isEmpty()) {
-            state.SkipWithError("skipped: set VENDAMO_BENCH_DATABASE_URL to a PostgreSQL database that may be "
-                                "emptied (scripts/postgres start prints one)");
-            return nullptr;
-        }
-        if (!emptyPostgres(url)) {
-            state.SkipWithError(qPrintable(QStringLiteral("cannot empty %1").arg(url)));
-            return nullptr;
-        }
-    }
-    QString error;
-    auto context = DLPObjectContext::open(url, &error);
-    if (!context)
-        state.SkipWithError(qPrintable(QStringLiteral("cannot open %1: %2").arg(url, error)));
-    return context;
-}
 
 // Four kinds of rows, so that a fetch by kind reads a quarter of them.
 const char *kindOf(int i)
@@ -117,32 +62,9 @@ void addRows(DLPObjectContext &context)
     }
 }
 
-// Times `write` of the rows into a new, empty database of the store, once per iteration.
-void timeWrites(benchmark::State &state, Store store,
-                const std::function<bool(DLPObjectContext &, QString *)> &write)
-{
-    ensureApplication();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto context = openEmpty(store, state);
-        if (!context)
-            return;
-        state.ResumeTiming();
-        QString error;
-        if (!write(*context, &error)) {
-            state.SkipWithError(qPrintable(QStringLiteral("writing failed: %1").arg(error)));
-            return;
-        }
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rows/s"] = benchmark::Counter(double(RowCount), benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_SaveConnectorMapRows(benchmark::State &state, Store store)
 {
-    timeWrites(state, store, [](DLPObjectContext &context, QString *error) {
+    timeWrites(state, store, RowCount, {}, [](DLPObjectContext &context, QString *error) {
         addRows(context);
         return context.saveChanges(error);
     });
@@ -189,78 +111,26 @@ BENCHMARK_CAPTURE(BM_FetchConnectorMapRowsByKind, postgresql, Store::PostgreSQL)
 // ---- The same rows through the driver alone. ----
 
 // The columns a new connector-map row has values in (the others stay empty).
-const char *const plainColumns[] = {"connectorMapID", "foreignAppName", "foreignDatabase",
-                                    "foreignEntityType", "foreignID", "createDate", "modifyDate"};
-constexpr int PlainColumnCount = int(std::size(plainColumns));
+const QStringList plainColumns {QStringLiteral("connectorMapID"), QStringLiteral("foreignAppName"),
+                                QStringLiteral("foreignDatabase"), QStringLiteral("foreignEntityType"),
+                                QStringLiteral("foreignID"), QStringLiteral("createDate"), QStringLiteral("modifyDate")};
 
-// Writes the rows with prepared INSERTs of `perStatement` rows each, in one transaction.
 bool plainInsert(QSqlDatabase db, int perStatement, QString *error)
 {
-    QStringList columns;
-    for (const char *c : plainColumns)
-        columns << SqlStore::quote(QString::fromLatin1(c));
-    // Bound by name, which the driver does faster than by position.
-    QStringList names;
-    for (int i = 0; i < perStatement * PlainColumnCount; ++i)
-        names << QStringLiteral(":v") + QString::number(i);
-    auto sqlFor = [&](int rows) {
-        QStringList tuples;
-        for (int r = 0; r < rows; ++r)
-            tuples << QLatin1Char('(') + names.mid(r * PlainColumnCount, PlainColumnCount).join(QLatin1Char(','))
-                          + QLatin1Char(')');
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(SqlStore::quote(QStringLiteral("ConnectorMap")), columns.join(QLatin1Char(',')),
-                 tuples.join(QLatin1Char(',')));
-    };
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    QSqlQuery full(db);
-    if (!full.prepare(sqlFor(perStatement))) {
-        *error = full.lastError().text();
-        return false;
-    }
     const QVariant app = QStringLiteral("ZVBR");
     const QVariant now = AttributeValue::secondsSinceReferenceDate(QDateTime::currentDateTimeUtc());
-    for (int first = 0; first < RowCount; first += perStatement) {
-        const int rows = std::min(perStatement, RowCount - first);
-        QSqlQuery rest(db);
-        QSqlQuery *query = &full;
-        if (rows != perStatement) {
-            if (!rest.prepare(sqlFor(rows))) {
-                *error = rest.lastError().text();
-                return false;
-            }
-            query = &rest;
-        }
-        int index = 0;
-        for (int i = first; i < first + rows; ++i) {
-            query->bindValue(names.at(index++), qint64(i + 1));
-            query->bindValue(names.at(index++), app);
-            query->bindValue(names.at(index++), app);
-            query->bindValue(names.at(index++), QString::fromLatin1(kindOf(i)));
-            query->bindValue(names.at(index++), foreignIDOf(i));
-            query->bindValue(names.at(index++), now);
-            query->bindValue(names.at(index++), now);
-        }
-        if (!query->exec()) {
-            *error = query->lastError().text();
-            db.rollback();
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    return true;
+    return BenchStores::plainInsert(db, QStringLiteral("ConnectorMap"), plainColumns, RowCount, perStatement,
+                                    [&](int i) -> QVariantList {
+                                        return {qint64(i + 1), app, app, QString::fromLatin1(kindOf(i)),
+                                                foreignIDOf(i), now, now};
+                                    },
+                                    error);
 }
 
 void BM_PlainSaveConnectorMapRows(benchmark::State &state, Store store)
 {
     const int perStatement = int(state.range(0));
-    timeWrites(state, store, [perStatement](DLPObjectContext &context, QString *error) {
+    timeWrites(state, store, RowCount, {}, [perStatement](DLPObjectContext &context, QString *error) {
         return plainInsert(context.store().database(), perStatement, error);
     });
 }
@@ -294,19 +164,11 @@ void BM_PlainFetchConnectorMapRowsByKind(benchmark::State &state, Store store)
         query.setForwardOnly(true);
         query.prepare(sql);
         query.bindValue(0, QStringLiteral("ZVBRStockAdjustment"));
-        if (!query.exec()) {
-            state.SkipWithError(qPrintable(query.lastError().text()));
+        fetched = BenchStores::plainRead(query, columns, &error);
+        if (fetched < 0) {
+            state.SkipWithError(qPrintable(error));
             return;
         }
-        std::vector<std::vector<QVariant>> rows;
-        while (query.next()) {
-            std::vector<QVariant> row(columns);
-            for (int i = 0; i < columns; ++i)
-                row[i] = query.value(i);
-            rows.push_back(std::move(row));
-        }
-        fetched = qint64(rows.size());
-        benchmark::DoNotOptimize(rows);
     }
     reportFetched(state, fetched);
 }

@@ -123,6 +123,17 @@ struct DLPObjectContext::Private
     // The values to write for a record: pending destinations become their keys, the
     // modification date becomes `now`. *problem is set for a destination never inserted.
     static QVector<QVariant> valuesToWrite(DLPObject &o, const QDateTime &now, QString *problem);
+    // A value a save changed in place, to be put back when the save fails.
+    struct ChangedSlot
+    {
+        DLPObject *object;
+        int index;
+        QVariant before;
+    };
+    // valuesToWrite() written into the record itself (a new record's values are written as
+    // they are: copying them all would cost more than the few slots that change).
+    static void writeValuesInPlace(DLPObject &o, const QDateTime &now, QString *problem,
+                                   std::vector<ChangedSlot> &changed);
     // The changed columns of a record, with its modification date.
     static QList<int> changedColumns(const DLPObject &o);
     // The record was deleted through another connection: it leaves this context.
@@ -806,6 +817,32 @@ QVector<QVariant> DLPObjectContext::Private::valuesToWrite(DLPObject &o, const Q
     return values;
 }
 
+void DLPObjectContext::Private::writeValuesInPlace(DLPObject &o, const QDateTime &now, QString *problem,
+                                                   std::vector<ChangedSlot> &changed)
+{
+    auto set = [&](int index, QVariant value) {
+        changed.push_back({&o, index, o.m_values.at(index)});
+        o.m_values[index] = std::move(value);
+    };
+    set(0, o.m_primaryKey);
+    for (auto it = o.m_pendingTargets.constBegin(); it != o.m_pendingTargets.constEnd(); ++it) {
+        const RelationshipDescription *r = o.m_entity->relationship(it.key());
+        const DLPObjectPtr &target = it.value();
+        const int index = o.m_entity->attributeIndex(r->foreignKey);
+        if (target->isDeleted()) {
+            set(index, QVariant());
+        } else if (!target->hasPrimaryKey()) {
+            *problem = QStringLiteral("a %1 refers to a new %2 that was never inserted.")
+                           .arg(o.entityName(), target->entityName());
+        } else {
+            set(index, target->m_primaryKey);
+        }
+    }
+    const int modified = o.m_entity->attributeIndex(QStringLiteral("modifyDate"));
+    if (modified >= 0)
+        set(modified, now);
+}
+
 QList<int> DLPObjectContext::Private::changedColumns(const DLPObject &o)
 {
     QList<int> columns;
@@ -963,10 +1000,18 @@ bool DLPObjectContext::saveChanges(QString *error)
         return fail(QStringLiteral("Could not save: %1").arg(message));
 
     std::vector<DLPObject *> keyed;
-    auto abort = [&](const QString &text) {
-        store.rollbackTransaction();
+    std::vector<Private::ChangedSlot> changedSlots;
+    // A failed save leaves the new records as they were: no keys, their own values.
+    auto takeBack = [&] {
         for (DLPObject *o : keyed)
             o->m_primaryKey = 0;
+        for (auto it = changedSlots.rbegin(); it != changedSlots.rend(); ++it)
+            it->object->m_values[it->index] = std::move(it->before);
+        changedSlots.clear();
+    };
+    auto abort = [&](const QString &text) {
+        store.rollbackTransaction();
+        takeBack();
         return fail(QStringLiteral("Could not save: %1").arg(text));
     };
 
@@ -1022,10 +1067,10 @@ bool DLPObjectContext::saveChanges(QString *error)
         group.rows.reserve(qsizetype(group.records.size()));
         for (DLPObject *o : group.records) {
             QString problem;
-            QVector<QVariant> values = valuesToWrite(*o, &problem);
+            Private::writeValuesInPlace(*o, now, &problem, changedSlots);
             if (!problem.isEmpty())
                 return abort(problem);
-            group.rows.append(SqlStore::Row{std::move(values), o->m_customValues});
+            group.rows.append(SqlStore::Row{o->m_values, o->m_customValues});
         }
         if (!store.insertRows(*group.entity, group.rows, &message))
             return abort(message);
@@ -1067,10 +1112,10 @@ bool DLPObjectContext::saveChanges(QString *error)
             return abort(message);
     }
     if (!store.commitTransaction(&message)) {
-        for (DLPObject *o : keyed)
-            o->m_primaryKey = 0;
+        takeBack();
         return fail(QStringLiteral("Could not save: %1").arg(message));
     }
+    changedSlots.clear();
 
     // Saved: the records take their new state.
     auto settle = [&](DLPObject &o) {
@@ -1087,8 +1132,8 @@ bool DLPObjectContext::saveChanges(QString *error)
         records.reserve(records.size() + qsizetype(group.records.size()));
         for (std::size_t i = 0; i < group.records.size(); ++i) {
             DLPObject &o = *group.records[i];
-            // The values written are the values it now holds.
-            o.m_values = std::move(group.rows[qsizetype(i)].values);
+            // It holds the values written already.
+            group.rows[qsizetype(i)].values = {};
             o.m_pendingTargets.clear();
             o.m_changed.fill(false);
             o.m_updated = false;

@@ -1,10 +1,12 @@
 #include "SqlStore.h"
 
 #include "AttributeValue.h"
+#include "Decimal.h"
 #include "EntityDescription.h"
 #include "EntitySchema.h"
 #include "Logging.h"
 #include "PropertyList.h"
+#include "SqlNativeConnection.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 // Distinct SELECT texts kept prepared; past that the kept ones are dropped and the cache
@@ -153,6 +156,90 @@ QVariantMap parseCustomValues(const QVariant &column)
     return result.ok() ? result.value.toMap() : QVariantMap();
 }
 
+// Binds a canonical value the way AttributeValue::toColumn converts it, without making the
+// column value first.
+bool bindColumn(sqlite3_stmt *statement, int index, const QVariant &canonical, AttributeType type,
+                QByteArray &buffer)
+{
+    if (!canonical.isValid() || canonical.isNull())
+        return SqlNativeConnection::bindNull(statement, index);
+    switch (type) {
+    case AttributeType::Text:
+        if (canonical.typeId() == QMetaType::QString)
+            return SqlNativeConnection::bindText(statement, index, *static_cast<const QString *>(canonical.constData()),
+                                                 buffer);
+        return SqlNativeConnection::bindText(statement, index, canonical.toString(), buffer);
+    case AttributeType::Integer:
+        return SqlNativeConnection::bindInteger(statement, index, canonical.toLongLong());
+    case AttributeType::Boolean:
+        return SqlNativeConnection::bindInteger(statement, index, canonical.toBool() ? 1 : 0);
+    case AttributeType::Date:
+        if (canonical.typeId() == QMetaType::QDateTime)
+            return SqlNativeConnection::bindReal(statement, index, AttributeValue::secondsSinceReferenceDate(
+                                                                       *static_cast<const QDateTime *>(canonical.constData())));
+        break;
+    case AttributeType::Decimal:
+        break;
+    case AttributeType::Data:
+        return SqlNativeConnection::bindBlob(statement, index, canonical.toByteArray(), buffer);
+    }
+    const QVariant column = AttributeValue::toColumn(canonical, type);
+    if (column.typeId() == QMetaType::QString)
+        return SqlNativeConnection::bindText(statement, index, *static_cast<const QString *>(column.constData()), buffer);
+    return SqlNativeConnection::bind(statement, index, column);
+}
+
+// The canonical value of a column, as AttributeValue::fromColumn makes it of the value Qt's
+// driver reads, without making that value first where the column holds what it should.
+QVariant readColumn(sqlite3_stmt *statement, int index, AttributeType type)
+{
+    const int stored = sqlite3_column_type(statement, index);
+    if (stored == SQLITE_NULL)
+        return QVariant();
+    switch (type) {
+    case AttributeType::Text:
+        if (stored == SQLITE_TEXT)
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, index)),
+                                     sqlite3_column_bytes(statement, index));
+        break;
+    case AttributeType::Integer:
+        if (stored == SQLITE_INTEGER)
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, index));
+        break;
+    case AttributeType::Boolean:
+        if (stored == SQLITE_INTEGER)
+            return sqlite3_column_int64(statement, index) != 0;
+        break;
+    case AttributeType::Date:
+        if (stored == SQLITE_FLOAT)
+            return AttributeValue::dateFromSecondsSinceReferenceDate(sqlite3_column_double(statement, index));
+        break;
+    case AttributeType::Decimal:
+        if (stored == SQLITE_TEXT) {
+            // Decimal text is ASCII: read as Latin-1, which needs no decoding.
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+            const int size = sqlite3_column_bytes(statement, index);
+            if (size <= 64 && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+                char16_t wide[64];
+                std::copy(text, text + size, wide);
+                const auto d = Decimal::fromString(QStringView(wide, size));
+                return d ? QVariant::fromValue(*d) : QVariant();
+            }
+        }
+        break;
+    case AttributeType::Data:
+        break;
+    }
+    return AttributeValue::fromColumn(SqlNativeConnection::column(statement, index), type);
+}
+
+bool bindCustomValues(sqlite3_stmt *statement, int index, const QVariantMap &values, QByteArray &buffer)
+{
+    const QString custom = serializeCustomValues(values);
+    return custom.isEmpty() ? SqlNativeConnection::bindNull(statement, index)
+                            : SqlNativeConnection::bindText(statement, index, custom, buffer);
+}
+
 } // namespace
 
 // ---- Opening. ----
@@ -169,6 +256,7 @@ SqlStore::~SqlStore()
 {
     m_statements.clear();
     m_selects.clear();
+    m_native.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -258,6 +346,7 @@ bool SqlStore::connect(QString *error)
         setError(error, QStringLiteral("Could not open the database: %1").arg(errorText(db.lastError())));
         return false;
     }
+    m_native = std::make_unique<SqlNativeConnection>(db);
     QSqlQuery q(db);
     if (m_kind == Kind::Sqlite) {
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -554,6 +643,14 @@ std::optional<qint64> SqlStore::reserveKeys(const QString &entityName, qint64 co
     return afterLast - count;
 }
 
+namespace {
+
+// From this many rows on, PostgreSQL gets new rows by COPY: one statement and a stream of
+// text for any number of rows, where an INSERT carries a few hundred.
+constexpr qsizetype MinRowsToCopy = 16;
+
+} // namespace
+
 int SqlStore::rowsPerInsert(int columnCount)
 {
     // Well inside both databases' limits on bound values in one statement (SQLite 32766,
@@ -588,6 +685,10 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
         written.push_back(attributeCount);
     if (written.empty())
         written.push_back(0);
+    if (rows.isEmpty())
+        return true;
+    if (m_native->sqlite() || (m_native->postgres() && rows.size() >= MinRowsToCopy))
+        return insertRowsNatively(entity, rows, written, error);
     const int columnCount = int(written.size());
     const int largest = rowsPerInsert(columnCount);
     QString shape = entity.name();
@@ -641,6 +742,94 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
         next += chunk;
     }
     return true;
+}
+
+bool SqlStore::insertRowsNatively(const EntityDescription &entity, const QList<Row> &rows,
+                                  const std::vector<int> &written, QString *error)
+{
+    const auto &attributes = entity.attributes();
+    const int attributeCount = int(attributes.size());
+    QStringList columns;
+    for (int column : written)
+        columns << quote(column < attributeCount ? attributes.at(column).name : customValuesColumn());
+    if (m_native->postgres()) {
+        const QString copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quote(entity.name()), columns.join(QStringLiteral(", ")));
+        qsizetype next = 0;
+        return m_native->copyIn(copy, [&](QByteArray &buffer) {
+            appendCopyRow(buffer, entity, rows.at(next), written);
+            return ++next < rows.size();
+        }, error);
+    }
+    // Several rows a statement (each run of a statement has a cost of its own), in chunks of
+    // a power of two rows so that few statements are made. The placeholders are anonymous:
+    // SQLite looks a named one up among all the names before it.
+    const QString shape = entity.name() + QLatin1Char('/') + columns.join(QLatin1Char(',')) + QLatin1Char('/');
+    const QString tuple = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                          + QLatin1Char(')');
+    auto statementFor = [&](int rowCount) -> sqlite3_stmt * {
+        QString &sql = m_insertStatements[shape + QString::number(rowCount)];
+        if (sql.isEmpty())
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                      .arg(quote(entity.name()), columns.join(QStringLiteral(", ")),
+                           QStringList(rowCount, tuple).join(QLatin1Char(',')));
+        return m_native->statement(sql, error);
+    };
+    const int columnCount = int(written.size());
+    const int largest = rowsPerInsert(columnCount);
+    // The bound text lives until its statement has run, so the database does not copy it.
+    std::vector<QByteArray> buffers(std::size_t(std::min<qsizetype>(largest, rows.size())) * written.size());
+    qsizetype next = 0;
+    while (next < rows.size()) {
+        int chunk = largest;
+        while (chunk > rows.size() - next)
+            chunk /= 2;
+        sqlite3_stmt *statement = statementFor(chunk);
+        if (!statement)
+            return false;
+        bool ok = true;
+        std::size_t index = 0;
+        for (qsizetype r = next; r < next + chunk && ok; ++r) {
+            const Row &row = rows.at(r);
+            for (int column : written) {
+                QByteArray &buffer = buffers[index++];
+                ok = column < attributeCount
+                         ? bindColumn(statement, int(index), row.values.at(column), attributes.at(column).type, buffer)
+                         : bindCustomValues(statement, int(index), row.customValues, buffer);
+                if (!ok)
+                    break;
+            }
+        }
+        if (!ok)
+            setError(error, m_native->sqliteError());
+        else
+            ok = m_native->step(statement, error);
+        m_native->release(statement);
+        if (!ok)
+            return false;
+        next += chunk;
+    }
+    return true;
+}
+
+void SqlStore::appendCopyRow(QByteArray &buffer, const EntityDescription &entity, const Row &row,
+                             const std::vector<int> &written) const
+{
+    const auto &attributes = entity.attributes();
+    const int attributeCount = int(attributes.size());
+    bool first = true;
+    for (int column : written) {
+        if (!first)
+            buffer += '\t';
+        first = false;
+        if (column < attributeCount) {
+            SqlNativeConnection::appendCopyValue(buffer, AttributeValue::toColumn(row.values.at(column),
+                                                                                  attributes.at(column).type));
+        } else {
+            const QString custom = serializeCustomValues(row.customValues);
+            SqlNativeConnection::appendCopyValue(buffer, custom.isEmpty() ? QVariant() : QVariant(custom));
+        }
+    }
+    buffer += '\n';
 }
 
 bool SqlStore::updateRow(const EntityDescription &entity, qint64 key, const QList<int> &attributes,
@@ -701,6 +890,8 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     // A fetch asked again (a record by its key, a list by the same qualifier) reuses its
     // prepared statement: preparing costs more than reading a few rows.
     const QString sql = QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere;
+    if (m_native->sqlite())
+        return selectRowsNatively(entity, sql, parameters, take, error);
     std::shared_ptr<QSqlQuery> statement = m_selects.value(sql);
     if (!statement || m_selectsInUse.contains(statement.get())) {
         const bool keep = !statement;
@@ -746,6 +937,39 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
         take(row);
     }
     return true;
+}
+
+bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString &sql,
+                                  const QVariantList &parameters, const std::function<void(Row &)> &take,
+                                  QString *error)
+{
+    sqlite3_stmt *statement = m_native->statement(sql, error);
+    if (!statement)
+        return false;
+    for (int i = 0; i < parameters.size(); ++i) {
+        if (!m_native->bind(statement, i + 1, parameters.at(i))) {
+            setError(error, m_native->sqliteError());
+            m_native->release(statement);
+            return false;
+        }
+    }
+    const auto &attributes = entity.attributes();
+    const int attributeCount = int(attributes.size());
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        Row row;
+        row.values.resize(attributeCount);
+        for (int i = 0; i < attributeCount; ++i)
+            row.values[i] = readColumn(statement, i, attributes.at(i).type);
+        if (sqlite3_column_type(statement, attributeCount) != SQLITE_NULL)
+            row.customValues = parseCustomValues(SqlNativeConnection::column(statement, attributeCount));
+        take(row);
+    }
+    const bool ok = result == SQLITE_DONE;
+    if (!ok)
+        setError(error, m_native->sqliteError());
+    m_native->release(statement);
+    return ok;
 }
 
 bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row,

@@ -9,11 +9,13 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class EntityDescription;
 class EntitySchema;
 class QSqlQuery;
+class SqlNativeConnection;
 
 // One connection to the host's database (SQLite through QSQLITE, PostgreSQL through
 // QPSQL): creates the tables on first open, checks the schema version, reserves primary
@@ -132,6 +134,13 @@ private:
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
     // ":v0", ":v1"... at least `count` of them.
     const QStringList &placeholderNames(int count);
+    bool insertRowsNatively(const EntityDescription &entity, const QList<Row> &rows,
+                            const std::vector<int> &written, QString *error);
+    // One row of `rows` in COPY text format (PostgreSQL).
+    void appendCopyRow(QByteArray &buffer, const EntityDescription &entity, const Row &row,
+                       const std::vector<int> &written) const;
+    bool selectRowsNatively(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
+                            const std::function<void(Row &)> &take, QString *error);
 
     Kind m_kind;
     QString m_url;
@@ -147,4 +156,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_selects;
     QSet<const QSqlQuery *> m_selectsInUse;
     QStringList m_placeholderNames;
+    // The database library's handle, for writing and reading many rows.
+    std::unique_ptr<SqlNativeConnection> m_native;
 };

@@ -7,6 +7,7 @@
 #include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
+#include "GWLargeData.h"
 #include "GWLineItem.h"
 #include "GWNote.h"
 #include "GWOpportunity.h"
@@ -222,6 +223,9 @@ TEST(ObjectContext, AFailedSaveReportsAndLosesNothing)
     auto &context = db.context();
     auto added = context.create<GWOrganization>(QStringLiteral("Organization"));
     added->setName(QStringLiteral("Pending"));
+    // A date no save would stamp: the failed save must put it back.
+    const QDateTime addedModified(QDate(2001, 2, 3), QTime(4, 5, 6), QTimeZone::utc());
+    ASSERT_TRUE(added->setStoredValue(QStringLiteral("modifyDate"), addedModified));
     db.person->setLastName(QStringLiteral("Hopper-Murray"));
     // A line on an estimate that does not exist: the database refuses it.
     auto orphan = context.create<GWLineItem>(QStringLiteral("LineItem"));
@@ -232,6 +236,8 @@ TEST(ObjectContext, AFailedSaveReportsAndLosesNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(context.lastError(), error);
     EXPECT_FALSE(added->hasPrimaryKey()) << "keys handed out by the failed save are taken back";
+    EXPECT_EQ(added->dateValue(QStringLiteral("modifyDate")), addedModified);
+    EXPECT_EQ(added->name(), QStringLiteral("Pending"));
     EXPECT_TRUE(context.hasChanges());
 
     auto other = db.openAnotherContext();
@@ -586,4 +592,73 @@ TEST(ObjectContext, KeyPathsReadThroughRecords)
               QStringLiteral("Bondi"));
     EXPECT_EQ(KVC::valueForKeyPath(KVC::wrap(db.user), QStringLiteral("contact.name")).toString(),
               QStringLiteral("Ada Admin"));
+}
+
+// Saves of many records write them several rows a statement (or as one stream on
+// PostgreSQL), and fetches read them back in bulk: every kind of value, the awkward texts,
+// empty values and the custom values must come back as they were, record by record.
+TEST(ObjectContext, ManyNewRecordsSurviveTheDatabaseExactly)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    auto &context = db.context();
+    const QStringList texts {QStringLiteral("tab\there"), QStringLiteral("two\nlines\r\n"), QStringLiteral("back\\slash \\N"),
+                             QStringLiteral("Grüße – 日本 😀"), QString(), QStringLiteral(""), QStringLiteral("'quoted\" ; --")};
+    const QDateTime start(QDate(2031, 7, 9), QTime(13, 14, 15, 678), QTimeZone::utc());
+    // 300 rows: more than one statement's worth, and a remainder of odd sizes.
+    constexpr int Count = 300;
+    QList<std::shared_ptr<GWProductService>> products;
+    QList<std::shared_ptr<GWLargeData>> comments;
+    for (int i = 0; i < Count; ++i) {
+        auto product = context.create<GWProductService>(QStringLiteral("ProductService"));
+        product->setName(QStringLiteral("Product %1").arg(i));
+        product->setDetails(texts.at(i % texts.size()));
+        product->setTypeCode(i % 2 ? GWProductService::Service : GWProductService::Product);
+        product->setCostOfGoods(dec("-12345678901234567890.123456789") + Decimal(i));
+        product->setActive(i % 3 == 0);
+        if (i % 4 != 0)
+            product->setExtraDate1(start.addMSecs(qint64(i) * 1001));
+        if (i % 5 == 0)
+            product->setCustomValueForKey(QStringLiteral("tab\tand\nline %1").arg(i), QStringLiteral("note"));
+        if (i % 7 == 0) {
+            auto comment = context.create<GWLargeData>(QStringLiteral("LargeData"));
+            QByteArray bytes;
+            for (int b = 0; b < 256; ++b)
+                bytes += char((b + i) % 256);
+            comment->setRawData(i % 14 ? bytes : QByteArray("\\N\t\n\\x00", 8));
+            product->setComment(comment);
+            comments << comment;
+        }
+        products << product;
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+
+    auto other = db.openAnotherContext(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const auto stored = other->objects<GWProductService>(QStringLiteral("ProductService"));
+    ASSERT_EQ(stored.size(), Count);
+    for (int i = 0; i < Count; ++i) {
+        const auto &mine = products.at(i);
+        const auto &theirs = stored.at(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(theirs->primaryKey(), mine->primaryKey());
+        EXPECT_EQ(theirs->name(), mine->name());
+        EXPECT_EQ(theirs->details(), mine->details());
+        EXPECT_EQ(theirs->typeCode(), mine->typeCode());
+        EXPECT_EQ(theirs->costOfGoods(), mine->costOfGoods());
+        EXPECT_EQ(theirs->units(), Decimal(1));
+        EXPECT_EQ(theirs->active(), i % 3 == 0);
+        EXPECT_EQ(theirs->extraDate1(), mine->extraDate1());
+        EXPECT_EQ(theirs->dateValue(QStringLiteral("createDate")), mine->dateValue(QStringLiteral("createDate")));
+        EXPECT_EQ(theirs->customValues(), mine->customValues());
+        const auto comment = theirs->comment();
+        ASSERT_EQ(bool(comment), i % 7 == 0);
+        if (comment)
+            EXPECT_EQ(comment->rawData(), mine->comment()->rawData());
+    }
+    // A qualifier's bound values reach the bulk read too.
+    EXPECT_EQ(other->objects<GWProductService>(QStringLiteral("ProductService"), QStringLiteral("details == $d"),
+                                               {{QStringLiteral("d"), texts.at(1)}})
+                  .size(),
+              (Count + int(texts.size()) - 2) / int(texts.size()));
 }

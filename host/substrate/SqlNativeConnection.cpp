@@ -1,0 +1,292 @@
+#include "SqlNativeConnection.h"
+
+#include <QLocale>
+#include <QSqlDriver>
+#include <QStringEncoder>
+#include <cmath>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Statements kept per connection at most; past that a statement is made for one use.
+constexpr int MaxKeptStatements = 256;
+// Bytes of COPY data gathered before they are sent.
+constexpr qsizetype CopyChunk = 1 << 20;
+
+template<class Handle>
+Handle *handleOf(const QSqlDatabase &db, const char *typeName)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle *const *>(handle.constData());
+}
+
+} // namespace
+
+SqlNativeConnection::SqlNativeConnection(const QSqlDatabase &db)
+    : m_sqlite(handleOf<sqlite3>(db, "sqlite3*"))
+    , m_postgres(handleOf<pg_conn>(db, "pg_conn*"))
+{
+}
+
+SqlNativeConnection::~SqlNativeConnection()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+}
+
+// ---- SQLite. ----
+
+QString SqlNativeConnection::sqliteError() const
+{
+    return m_sqlite ? QString::fromUtf8(sqlite3_errmsg(m_sqlite)).trimmed() : QString();
+}
+
+sqlite3_stmt *SqlNativeConnection::statement(const QString &sql, QString *error)
+{
+    sqlite3_stmt *kept = m_statements.value(sql);
+    if (kept && !sqlite3_stmt_busy(kept))
+        return kept;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *made = nullptr;
+    const bool keep = !kept && m_statements.size() < MaxKeptStatements;
+    if (sqlite3_prepare_v3(m_sqlite, text.constData(), int(text.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                           &made, nullptr)
+        != SQLITE_OK) {
+        if (error)
+            *error = sqliteError();
+        sqlite3_finalize(made);
+        return nullptr;
+    }
+    if (keep)
+        m_statements.insert(sql, made);
+    return made;
+}
+
+void SqlNativeConnection::release(sqlite3_stmt *statement)
+{
+    if (!statement)
+        return;
+    sqlite3_reset(statement);
+    const QString sql = QString::fromUtf8(sqlite3_sql(statement));
+    if (m_statements.value(sql) != statement)
+        sqlite3_finalize(statement);
+}
+
+bool SqlNativeConnection::bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                   SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+    }
+}
+
+bool SqlNativeConnection::bindText(sqlite3_stmt *statement, int index, QStringView text, QByteArray &buffer)
+{
+    // The database keeps text as UTF-8: Qt's encoder is quicker than SQLite's from UTF-16,
+    // and it writes into the buffer's memory of the row before.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype space = encoder.requiredSpace(text.size());
+    if (buffer.size() < space || buffer.isDetached() == false)
+        buffer = QByteArray(space, Qt::Uninitialized);
+    char *end = encoder.appendToBuffer(buffer.data(), text);
+    return sqlite3_bind_text(statement, index, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC)
+           == SQLITE_OK;
+}
+
+bool SqlNativeConnection::bindBlob(sqlite3_stmt *statement, int index, const QByteArray &bytes, QByteArray &buffer)
+{
+    buffer = bytes;
+    return sqlite3_bind_blob64(statement, index, buffer.constData(), sqlite3_uint64(buffer.size()), SQLITE_STATIC)
+           == SQLITE_OK;
+}
+
+bool SqlNativeConnection::bindInteger(sqlite3_stmt *statement, int index, qint64 value)
+{
+    return sqlite3_bind_int64(statement, index, value) == SQLITE_OK;
+}
+
+bool SqlNativeConnection::bindReal(sqlite3_stmt *statement, int index, double value)
+{
+    return sqlite3_bind_double(statement, index, value) == SQLITE_OK;
+}
+
+bool SqlNativeConnection::bindNull(sqlite3_stmt *statement, int index)
+{
+    return sqlite3_bind_null(statement, index) == SQLITE_OK;
+}
+
+bool SqlNativeConnection::step(sqlite3_stmt *statement, QString *error)
+{
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_DONE && result != SQLITE_ROW) {
+        if (error)
+            *error = sqliteError();
+        sqlite3_reset(statement);
+        return false;
+    }
+    sqlite3_reset(statement);
+    return true;
+}
+
+QVariant SqlNativeConnection::column(sqlite3_stmt *statement, int index)
+{
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, index);
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(statement, index);
+        return QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement, index));
+    }
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+    }
+    }
+}
+
+// ---- PostgreSQL. ----
+
+void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        line += value.toBool() ? '1' : '0';
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        line += QByteArray::number(value.toLongLong());
+        return;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        line += QByteArray::number(value.toULongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            line += "NaN";
+        else if (std::isinf(d))
+            line += d > 0 ? "Infinity" : "-Infinity";
+        else
+            line += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return;
+    }
+    case QMetaType::QByteArray:
+        // bytea's hex input, its backslash doubled for COPY.
+        line += "\\\\x";
+        line += value.toByteArray().toHex();
+        return;
+    default:
+        break;
+    }
+    const QByteArray text = value.toString().toUtf8();
+    line.reserve(line.size() + text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+bool SqlNativeConnection::copyIn(const QString &copyStatement, const std::function<bool(QByteArray &)> &writeRows,
+                                 QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text.trimmed();
+        return false;
+    };
+    auto resultError = [](PGresult *result) {
+        return QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    };
+    PGresult *start = PQexec(m_postgres, copyStatement.toUtf8().constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        const QString text = start ? resultError(start) : QString::fromUtf8(PQerrorMessage(m_postgres));
+        PQclear(start);
+        return fail(text);
+    }
+    PQclear(start);
+    QByteArray buffer;
+    buffer.reserve(CopyChunk + CopyChunk / 4);
+    bool sent = true;
+    for (bool more = true; more && sent;) {
+        more = writeRows(buffer);
+        if (buffer.size() >= CopyChunk || (!more && !buffer.isEmpty())) {
+            sent = PQputCopyData(m_postgres, buffer.constData(), int(buffer.size())) == 1;
+            buffer.clear();
+        }
+    }
+    if (PQputCopyEnd(m_postgres, sent ? nullptr : "the rows could not be sent") != 1)
+        return fail(QString::fromUtf8(PQerrorMessage(m_postgres)));
+    QString text;
+    while (PGresult *result = PQgetResult(m_postgres)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && text.isEmpty())
+            text = resultError(result);
+        PQclear(result);
+    }
+    if (!text.isEmpty())
+        return fail(text);
+    if (!sent)
+        return fail(QString::fromUtf8(PQerrorMessage(m_postgres)));
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct pg_conn;
+
+// The database library's own handle under a Qt SQL connection, for the store's bulk work:
+// Qt's drivers hold every value of a row in a QVariant, name every bound value and, on
+// PostgreSQL, send bound values as literals of an EXECUTE, which costs more than the
+// database's own work on rows by the hundred thousand. The handle is the same connection
+// (the same transaction, locks and busy timeout); everything else stays with Qt.
+class SqlNativeConnection
+{
+public:
+    // nullptr handles when the driver is not the expected one (the callers then use Qt).
+    explicit SqlNativeConnection(const QSqlDatabase &db);
+    ~SqlNativeConnection(); // finalizes the statements: destroy before closing the connection
+    SqlNativeConnection(const SqlNativeConnection &) = delete;
+    SqlNativeConnection &operator=(const SqlNativeConnection &) = delete;
+
+    sqlite3 *sqlite() const { return m_sqlite; }
+    pg_conn *postgres() const { return m_postgres; }
+
+    // ---- SQLite. ----
+
+    // A statement prepared once and kept (nullptr and *error on failure). A statement that
+    // is still being read (a nested use) is not handed out again: a fresh one is made,
+    // which the caller finalizes with release().
+    sqlite3_stmt *statement(const QString &sql, QString *error);
+    void release(sqlite3_stmt *statement);
+    // Binds the value (1-based index) as Qt's driver would: null, integer, real, text or blob.
+    static bool bind(sqlite3_stmt *statement, int index, const QVariant &value);
+    // Typed binds. Text and bytes are bound from `buffer`, which the caller keeps unchanged
+    // until the statement has run.
+    static bool bindText(sqlite3_stmt *statement, int index, QStringView text, QByteArray &buffer);
+    static bool bindBlob(sqlite3_stmt *statement, int index, const QByteArray &bytes, QByteArray &buffer);
+    static bool bindInteger(sqlite3_stmt *statement, int index, qint64 value);
+    static bool bindReal(sqlite3_stmt *statement, int index, double value);
+    static bool bindNull(sqlite3_stmt *statement, int index);
+    // Runs a statement that returns no rows and resets it.
+    bool step(sqlite3_stmt *statement, QString *error);
+    // The column as Qt's driver reads it (qint64, double, QString, QByteArray; invalid for NULL).
+    static QVariant column(sqlite3_stmt *statement, int index);
+    QString sqliteError() const;
+
+    // ---- PostgreSQL. ----
+
+    // COPY <table> (<columns>) FROM STDIN with rows given by `writeRows`, which appends
+    // text-format lines to the buffer it is handed and returns false when it is done; the
+    // buffer is sent whenever it grows large.
+    bool copyIn(const QString &copyStatement, const std::function<bool(QByteArray &)> &writeRows,
+                QString *error);
+    // Appends a value in COPY text format (\N for null).
+    static void appendCopyValue(QByteArray &line, const QVariant &value);
+
+private:
+    sqlite3 *m_sqlite = nullptr;
+    pg_conn *m_postgres = nullptr;
+    QHash<QString, sqlite3_stmt *> m_statements;
+};
