@@ -226,6 +226,8 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
     EXPECT_TRUE(lineTotals.at(1).contains(QStringLiteral("84"))) << lineTotals.at(1).toStdString();
     EXPECT_TRUE(lineTotals.at(2).contains(QStringLiteral("120"))) << lineTotals.at(2).toStdString();
     const QString shownTotal = total->text();
+    EXPECT_TRUE(shownTotal.contains(QStringLiteral("1,174.80")))
+        << "1068 and the business's 10 % GST: " << shownTotal.toStdString();
     program.screenshot(QStringLiteral("8-line-items"), editor);
 
     // Done closes the editor; the quote is stored with its lines.
