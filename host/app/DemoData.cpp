@@ -3,8 +3,10 @@
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "MCUserDefaults.h"
 
 #include <QStringList>
+#include <tuple>
 
 namespace DemoData {
 
@@ -66,6 +68,21 @@ QStringList userNames()
 QString supplierCategoryName()
 {
     return QStringLiteral("Supplier");
+}
+
+QString markerKey()
+{
+    return QStringLiteral("DLDemoDatabase");
+}
+
+bool isDemoDatabase(DLPObjectContext &context)
+{
+    return context.userDefaults().boolForKey(markerKey());
+}
+
+QString businessName()
+{
+    return QStringLiteral("Tasman Joinery");
 }
 
 bool populate(DLPObjectContext &context, QString *error)
@@ -137,6 +154,19 @@ bool populate(DLPObjectContext &context, QString *error)
     Record sofia = person("Sofia", "Rossi", "Building Manager", seaview, "sofia@seaview.example", "0415 555 401");
     Record noah = person("Noah", "Williams", "", nullptr, "noah.williams@mail.example", "0416 555 501");
     b.address(noah, "7 Quarry Lane", "Kingston", "TAS", "7050");
+
+    // The business the users work for: each user's person record belongs to it, so what
+    // they print is headed with its name and address.
+    Record business = b.make("Organization", {{"name", businessName()},
+                                              {"details", QStringLiteral("Joinery, shop fit-outs and repairs.")}});
+    b.address(business, "48 Salamanca Place", "Hobart", "TAS", "7000");
+    b.reachable(business, "office@tasmanjoinery.example", "03 6231 4400");
+    for (const auto &[user, first, last, title, email, phone] :
+         {std::tuple{alex, "Alex", "Morgan", "Director", "alex@tasmanjoinery.example", "0400 555 601"},
+          std::tuple{sam, "Sam", "Taylor", "Sales", "sam@tasmanjoinery.example", "0400 555 602"},
+          std::tuple{jordan, "Jordan", "Lee", "Site Supervisor", "jordan@tasmanjoinery.example",
+                     "0400 555 603"}})
+        user->setToOneObject(QStringLiteral("contact"), person(first, last, title, business, email, phone));
 
     // Opportunities and their projects.
     Record bakeryDeal = b.make("Opportunity", {{"name", QStringLiteral("Bakery shop fit-out")},
@@ -246,6 +276,12 @@ bool populate(DLPObjectContext &context, QString *error)
         context.revertChanges();
         if (error)
             *error = saveError;
+        return false;
+    }
+    MCUserDefaults &defaults = context.userDefaults();
+    if (!defaults.setBool(true, markerKey())) {
+        if (error)
+            *error = defaults.lastError();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include "ZVBRAccountingPluginBridge.h"
+#include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRRightsUsagePluginBridge.h"
@@ -226,6 +227,9 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)
 {
     ZVBRPlugin::userDidSignIn(notification);
+    // A demo database gets what quoting and invoicing need before anything reads settings
+    // (the primary currency would otherwise be taken from the user's locale).
+    ZVBRDemoSettings::recordIfDemoDatabase();
     // The data repair runs before anything reads the links it fills in.
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     setPreferenceItems(ZVBRLocalHelper::preferenceItems());

@@ -17,6 +17,7 @@
 #include "ScriptedInteraction.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -248,8 +249,8 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Draft")});
     const QStringList amounts = columnTexts(list, QStringLiteral("Amount"));
     ASSERT_EQ(amounts.size(), 1);
-    EXPECT_TRUE(amounts.first().contains(QStringLiteral("405.00")))
-        << amounts.first().toStdString();
+    EXPECT_TRUE(amounts.first().contains(QStringLiteral("445.50")))
+        << "405.00 and the business's 10 % GST: " << amounts.first().toStdString();
     ASSERT_TRUE(
         clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
     program.screenshot(QStringLiteral("4-documents"));
@@ -267,13 +268,13 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(createPDF);
     EXPECT_TRUE(xero->property("calls").toStringList().filter(QStringLiteral("send")).isEmpty())
         << "an unlocked invoice is not sent";
-    // The business has no bank account set up yet: no banking details on this one.
+    // Banking details are on: the user picks the business's account.
     auto *banking = qobject_cast<QCheckBox *>(
         findButton(createPDF->window(), QStringLiteral("Banking details")));
     ASSERT_TRUE(banking);
-    if (banking->isChecked())
-        ASSERT_TRUE(click(banking));
-    EXPECT_FALSE(banking->isChecked());
+    EXPECT_TRUE(banking->isChecked());
+    ASSERT_TRUE(chooseItem(find<QComboBox>(dialog, QStringLiteral("bankAccountPopUp")),
+                           QStringLiteral("Business account")));
     // The business's invoices are headed "Tax Invoice".
     auto *changeHeader
         = qobject_cast<QCheckBox *>(findButton(dialog, QStringLiteral("Change header text")));
@@ -297,8 +298,9 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(invoice->estimatePDF()) << "no PDF stored";
     const QStringList pages = TestSupport::pdfPageTexts(invoice->estimatePDF()->rawData());
     ASSERT_FALSE(pages.isEmpty()) << "the stored PDF cannot be read";
-    EXPECT_EQ(pages.size(), 1)
-        << "three lines fit one page; no bank account or terms to print on another";
+    ASSERT_EQ(pages.size(), 2) << "three lines fit one page; the bank account is on another";
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.at(1), QStringLiteral("067-000")))
+        << "the account to pay into: " << pages.at(1).toStdString();
     const QString text = pages.join(QLatin1Char('\n'));
     for (const Line &line : expected)
         EXPECT_TRUE(TestSupport::pdfTextContains(text, line.name)) << line.name.toStdString();

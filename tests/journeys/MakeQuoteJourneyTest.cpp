@@ -9,6 +9,7 @@
 #include "PdfText.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -225,6 +226,8 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
     EXPECT_TRUE(lineTotals.at(1).contains(QStringLiteral("84"))) << lineTotals.at(1).toStdString();
     EXPECT_TRUE(lineTotals.at(2).contains(QStringLiteral("120"))) << lineTotals.at(2).toStdString();
     const QString shownTotal = total->text();
+    EXPECT_TRUE(shownTotal.contains(QStringLiteral("1,174.80")))
+        << "1068 and the business's 10 % GST: " << shownTotal.toStdString();
     program.screenshot(QStringLiteral("8-line-items"), editor);
 
     // Done closes the editor; the quote is stored with its lines.
@@ -285,12 +288,14 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
     QPointer<QWidget> createPDF
         = waitForWidget(QStringLiteral("ZVBRDocumentEditPreviewViewController"));
     ASSERT_TRUE(createPDF) << "no create-PDF dialog";
-    // The business has no bank account set up yet: a quote goes without banking details.
+    // Banking details are on: the user picks the business's account, which the demo
+    // database has from its first start.
     auto *banking = qobject_cast<QCheckBox *>(
         findButton(createPDF->window(), QStringLiteral("Banking details")));
     ASSERT_TRUE(banking);
-    if (banking->isChecked())
-        ASSERT_TRUE(click(banking));
+    EXPECT_TRUE(banking->isChecked());
+    ASSERT_TRUE(chooseItem(find<QComboBox>(createPDF->window(), QStringLiteral("bankAccountPopUp")),
+                           QStringLiteral("Business account")));
     program.screenshot(QStringLiteral("10-create-pdf"), createPDF);
     ASSERT_TRUE(click(findWidget(createPDF->window(), QStringLiteral("createPDFButton"))));
     ASSERT_TRUE(waitUntil([&] { return !createPDF || !createPDF->isVisible(); }))
@@ -308,6 +313,12 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
         << shownTotal.toStdString() << " in " << text.toStdString();
     EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Bluegum Architects")))
         << "billed to the deal's billing contact: " << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Tasman Joinery")))
+        << "headed with the business: " << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("GST")))
+        << "the business's tax applies: " << text.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("067-000")))
+        << "with the account to pay into: " << text.toStdString();
     program.screenshot(QStringLiteral("11-quote-pdf"));
 
     // The invoice, made from the selected quote: the editor opens on it.

@@ -2,6 +2,8 @@
 #include "DemoData.h"
 #include "GWOrganization.h"
 #include "GWCategory.h"
+#include "GWContact.h"
+#include "GWUser.h"
 #include "HostApplication.h"
 
 #include <QTemporaryDir>
@@ -20,7 +22,7 @@ TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
     {
         const char *entity;
         qint64 count;
-    } counts[] = {{"User", 3},        {"Organization", 4}, {"Contact", 6}, {"Opportunity", 3},
+    } counts[] = {{"User", 3},        {"Organization", 5}, {"Contact", 9}, {"Opportunity", 3},
                   {"Project", 2},     {"Task", 4},         {"Timeblock", 3},
                   {"ProductService", 3}};
     for (const auto &c : counts) {
@@ -33,6 +35,15 @@ TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
             ++suppliers;
     }
     EXPECT_EQ(suppliers, 1);
+    // The users work for the business, which is what their documents are headed with; the
+    // database says it was made as a demo, for the plug-ins to give it settings of their own.
+    for (const auto &user : context->objects<GWUser>(QStringLiteral("User"))) {
+        SCOPED_TRACE(user->name().toStdString());
+        ASSERT_TRUE(user->contact() && user->contact()->organization());
+        EXPECT_EQ(user->contact()->organization()->name(), DemoData::businessName());
+        EXPECT_TRUE(user->contact()->organization()->defaultGeoAddress());
+    }
+    EXPECT_TRUE(DemoData::isDemoDatabase(*context));
     EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Project"), QStringLiteral("opportunity != nil")), 2);
 
     // A second start finds the database and adds nothing.
@@ -40,4 +51,13 @@ TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
     ASSERT_TRUE(HostApplication::ensureDemoDatabase(path, &error));
     context = DLPObjectContext::open(path, &error);
     EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("User")), 3);
+}
+
+TEST(DemoDataTest, AnOrdinaryDatabaseIsNoDemo)
+{
+    QTemporaryDir folder;
+    QString error;
+    auto context = DLPObjectContext::open(folder.filePath(QStringLiteral("own.sqlite")), &error);
+    ASSERT_NE(context, nullptr) << error.toStdString();
+    EXPECT_FALSE(DemoData::isDemoDatabase(*context));
 }

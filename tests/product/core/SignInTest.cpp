@@ -4,6 +4,15 @@
 #include "DLLoginController.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "DemoData.h"
+#include "GWContact.h"
+#include "GWOrganization.h"
+#include "GWUser.h"
+#include "MCUserDefaults.h"
+#include "ZVBRBankAccount.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRTax.h"
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
 #include "ZVBRPluginSession.h"
@@ -70,9 +79,13 @@ protected:
         ZVBRPlugin::resetSignInState();
     }
 
-    void openDocument()
+    void openDocument(bool demo = false)
     {
         db = std::make_unique<TestDatabase>(TestDatabase::Contents::UserOnly);
+        if (demo) {
+            QString error;
+            ASSERT_TRUE(DemoData::populate(db->context(), &error)) << error.toStdString();
+        }
         auto context = std::shared_ptr<DLPObjectContext>(&db->context(), [](DLPObjectContext *) {});
         document = new DLDocument(context, QStringLiteral("test"));
         mainWindow = new DLMainWindowController(document);
@@ -177,4 +190,115 @@ TEST_F(SignInTest, RightsAreTakenAtSignIn)
     EXPECT_FALSE(plugin->currentUserCanViewCosts());
     EXPECT_FALSE(plugin->currentUserCanEditProducts());
     EXPECT_TRUE(plugin->currentUserCanViewReports());
+}
+
+namespace {
+
+// What quoting and invoicing need, as the plug-in reads it: the primary currency and
+// another's rate, the default tax, the bank accounts.
+struct SettingsSeen
+{
+    QString primary;
+    std::optional<Decimal> usdRate;
+    QString defaultTax;
+    Decimal defaultTaxRate;
+    QStringList bankAccounts;
+};
+
+SettingsSeen settingsSeen()
+{
+    SettingsSeen seen;
+    seen.primary = ZVBRCurrency::primaryCurrencyCode();
+    seen.usdRate = ZVBRCurrency::rateForCurrencyCode(QStringLiteral("USD"));
+    if (const auto tax = ZVBRTax::defaultTax()) {
+        seen.defaultTax = tax->name();
+        seen.defaultTaxRate = tax->rate();
+    }
+    for (const auto &account : ZVBRBankAccount::activeBankAccounts())
+        seen.bankAccounts << account->name();
+    return seen;
+}
+
+} // namespace
+
+// The program's demo database can quote, print and invoice straight away: the plug-in's
+// first start on it records the business's currency, tax and bank account; later starts
+// leave what the users changed alone. Whatever the machine's locale (the C locale has no
+// currency of its own).
+TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
+{
+    struct LocaleGuard
+    {
+        QLocale saved;
+        ~LocaleGuard() { QLocale::setDefault(saved); }
+    } locale;
+    QLocale::setDefault(QLocale::c());
+    openDocument(true);
+    becomeMain(mainWindow);
+    ASSERT_EQ(plugin->objectContext(), &db->context());
+
+    SettingsSeen seen = settingsSeen();
+    EXPECT_EQ(seen.primary, QStringLiteral("AUD"));
+    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("AUD")), Decimal(1));
+    ASSERT_TRUE(seen.usdRate);
+    EXPECT_TRUE(seen.usdRate->sign() > 0);
+    EXPECT_EQ(seen.defaultTax, QStringLiteral("GST"));
+    EXPECT_EQ(seen.defaultTaxRate, *Decimal::fromString(QStringLiteral("0.1")));
+    EXPECT_EQ(seen.bankAccounts.size(), 1);
+    ASSERT_EQ(ZVBRBankAccount::activeBankAccounts().size(), 1);
+    const auto account = ZVBRBankAccount::activeBankAccounts().first();
+    EXPECT_EQ(account->accountName(), DemoData::businessName());
+    EXPECT_FALSE(account->bsbString().isEmpty());
+    EXPECT_FALSE(account->accountString().isEmpty());
+    // The business printed at the head of documents is the users' own organisation.
+    for (const auto &user : db->context().objects<GWUser>(QStringLiteral("User"))) {
+        if (!DemoData::userNames().contains(user->name()))
+            continue;
+        SCOPED_TRACE(user->name().toStdString());
+        ASSERT_TRUE(user->contact() && user->contact()->organization());
+        EXPECT_EQ(user->contact()->organization()->name(), DemoData::businessName());
+        EXPECT_TRUE(user->contact()->organization()->defaultGeoAddress());
+    }
+
+    // The users change their settings; the next start keeps every change, even a removal.
+    ASSERT_TRUE(ZVBRTax::exemptTax()->setAsDefaultTax());
+    auto changed = ZVBRBankAccount::bankAccountWithID(account->bankAccountID().value());
+    changed->setName(QStringLiteral("Cheque account"));
+    ASSERT_TRUE(changed->saveChanges());
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    ASSERT_TRUE(usd->setRate(*Decimal::fromString(QStringLiteral("0.7"))));
+    ASSERT_TRUE(usd->saveChanges());
+    auto euro = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    euro->setActive(false);
+    ASSERT_TRUE(euro->saveChanges());
+    const QVariantMap before = [&] {
+        QVariantMap values;
+        for (const QString &key : db->context().userDefaults().storedKeys())
+            values.insert(key, db->context().userDefaults().objectForKey(key));
+        return values;
+    }();
+
+    becomeMain(&login);
+    becomeMain(mainWindow);
+    ASSERT_EQ(log->events.count(kIn), 2);
+    seen = settingsSeen();
+    EXPECT_EQ(seen.defaultTax, QString::fromLatin1(ZVBRTax::ExemptTaxName));
+    EXPECT_EQ(seen.bankAccounts, QStringList {QStringLiteral("Cheque account")});
+    EXPECT_EQ(seen.usdRate, *Decimal::fromString(QStringLiteral("0.7")));
+    EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("EUR")));
+    for (const QString &key : db->context().userDefaults().storedKeys()) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(db->context().userDefaults().objectForKey(key), before.value(key));
+    }
+}
+
+// A database not made with the demo data is the users' own: nothing is recorded for them.
+TEST_F(SignInTest, AnOrdinaryDatabaseGetsNoDemoSettings)
+{
+    openDocument();
+    becomeMain(mainWindow);
+    EXPECT_TRUE(ZVBRBankAccount::allBankAccounts().isEmpty());
+    for (const auto &tax : ZVBRTax::allTaxes())
+        EXPECT_EQ(tax->name(), QString::fromLatin1(ZVBRTax::ExemptTaxName));
+    EXPECT_FALSE(db->context().userDefaults().objectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)).isValid());
 }

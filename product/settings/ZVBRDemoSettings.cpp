@@ -1,0 +1,116 @@
+#include "ZVBRDemoSettings.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "DemoData.h"
+#include "Logging.h"
+#include "MCUserDefaults.h"
+#include "ZVBRBankAccount.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRTax.h"
+
+namespace {
+
+const char *const BusinessCurrency = "AUD";
+
+// Units of each currency one Australian dollar buys.
+const struct
+{
+    const char *code;
+    const char *rate;
+} DemoRates[] = {{"NZD", "1.09"}, {"USD", "0.66"}, {"EUR", "0.61"}, {"GBP", "0.52"}};
+
+Decimal number(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+// Sets the flag unless it was set; true when this call set it.
+bool claim(MCUserDefaults &defaults)
+{
+    bool claimed = false;
+    const QString flag = QString::fromLatin1(ZVBRDemoSettings::RecordedKey);
+    const bool stored = defaults.updateObjectForKey(
+        QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey), [&](const QVariant &current) {
+            QVariantMap data = current.toMap();
+            claimed = !data.value(flag).toBool();
+            data.insert(flag, true);
+            return QVariant(data);
+        });
+    if (!stored)
+        HLOG(QStringLiteral("error: %1").arg(defaults.lastError()));
+    return stored && claimed;
+}
+
+void recordCurrencies(MCUserDefaults &defaults)
+{
+    if (defaults.stringForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)).isEmpty())
+        ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(BusinessCurrency));
+    // The rates are against the business's currency: of no use under another primary.
+    if (ZVBRCurrency::primaryCurrencyCode() != QLatin1String(BusinessCurrency))
+        return;
+    const QVariantMap stored = defaults.dictionaryForKey(QString::fromLatin1(ZVBRCurrency::CurrencyDataKey));
+    for (const auto &[code, rate] : DemoRates) {
+        if (stored.contains(QString::fromLatin1(code)))
+            continue;
+        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
+        if (!currency)
+            continue;
+        currency->setActive(true);
+        currency->setRate(number(rate));
+        currency->saveChanges();
+    }
+}
+
+void recordTax(MCUserDefaults &defaults)
+{
+    const auto exempt = ZVBRTax::exemptTax();
+    if (defaults.objectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)).isValid())
+        return;
+    for (const auto &tax : ZVBRTax::allTaxes()) {
+        if (tax->name() != QLatin1String(ZVBRTax::ExemptTaxName))
+            return;
+    }
+    ZVBRTax gst;
+    gst.setName(QStringLiteral("GST"));
+    gst.setRate(number("0.1"));
+    gst.setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    gst.setIsCollected(true);
+    gst.setIsPaid(true);
+    gst.setActive(true);
+    gst.setDisplayOrder(exempt ? exempt->displayOrder() + 1 : 1);
+    if (gst.saveChanges())
+        gst.setAsDefaultTax();
+}
+
+void recordBankAccount()
+{
+    if (!ZVBRBankAccount::allBankAccounts().isEmpty())
+        return;
+    ZVBRBankAccount account;
+    account.setName(QStringLiteral("Business account"));
+    account.setBankName(QStringLiteral("Harbour Bank"));
+    account.setAccountName(DemoData::businessName());
+    account.setBsbString(QStringLiteral("067-000"));
+    account.setAccountString(QStringLiteral("1234 5678"));
+    account.setActive(true);
+    account.saveChanges();
+}
+
+} // namespace
+
+bool ZVBRDemoSettings::recordIfDemoDatabase()
+{
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    if (!context || !DemoData::isDemoDatabase(*context))
+        return false;
+    MCUserDefaults &defaults = context->userDefaults();
+    if (!claim(defaults))
+        return false;
+    recordCurrencies(defaults);
+    recordTax(defaults);
+    recordBankAccount();
+    HLOG(QStringLiteral("recorded the demo settings"));
+    return true;
+}
