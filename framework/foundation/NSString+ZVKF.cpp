@@ -88,3 +88,17 @@ QString escapedForXMLAmpersandOnly(const QString &text)
     result.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     return result;
 }
+
+QString zvkfFoldedForSearch(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
+            || c.category() == QChar::Mark_Enclosing)
+            continue;
+        folded.append(c);
+    }
+    return folded.toCaseFolded();
+}

@@ -19,4 +19,7 @@ double zvbrResemblesString(const QString &text, const QString &other);
 // & < > " ' / as entities, the ampersand first (an entity already in the text is escaped
 // again).
 QString escapedForXML(const QString &text);
+// The form searches compare: compatibility forms decomposed, accents and other combining
+// marks dropped, case folded ("Élan" and "elan" alike).
+QString zvkfFoldedForSearch(const QString &text);
 QString escapedForXMLAmpersandOnly(const QString &text);

@@ -1,5 +1,7 @@
 #include "ZVBRProductListRow.h"
 
+#include "NSString+ZVKF.h"
+
 namespace {
 Decimal decimalOf(const QVariant &value)
 {
@@ -28,14 +30,5 @@ std::optional<Decimal> ZVBRProductListRow::threshold(const std::optional<qint64>
 
 QString ZVBRProductListRow::foldedForSearch(const QString &text)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
-            || c.category() == QChar::Mark_Enclosing)
-            continue;
-        folded.append(c);
-    }
-    return folded.toCaseFolded();
+    return zvkfFoldedForSearch(text);
 }

@@ -6,6 +6,7 @@
 #include "GWProductService.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
+#include "NSString+ZVKF.h"
 #include "Predicate.h"
 #include "PopUpButton+ZVBR.h"
 #include "Window+ZVBR.h"
@@ -26,19 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-// Case- and accent-insensitive form for searching.
-QString folded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            result.append(c);
-    }
-    return result.toCaseFolded();
-}
 
 } // namespace
 
@@ -167,14 +155,14 @@ void ZVBRProductServiceSelectionDialogController::filterByPredicate()
 void ZVBRProductServiceSelectionDialogController::refreshTableDataFilters()
 {
     QList<std::shared_ptr<GWProductService>> rows;
-    const QString search = folded(m_filteredString);
+    const QString search = zvkfFoldedForSearch(m_filteredString);
     bool groupingOK = false;
     const qint64 groupingID = m_filteredGroupingID.toLongLong(&groupingOK);
     for (const auto &product : m_products) {
         if (m_filteredGroupingID.isValid() && groupingOK && zvbrProductGroupingID(product) != groupingID)
             continue;
-        if (!search.isEmpty() && !folded(product->name()).contains(search) && !folded(product->idCode()).contains(search)
-            && !folded(product->details()).contains(search))
+        if (!search.isEmpty() && !zvkfFoldedForSearch(product->name()).contains(search) && !zvkfFoldedForSearch(product->idCode()).contains(search)
+            && !zvkfFoldedForSearch(product->details()).contains(search))
             continue;
         rows.append(product);
     }

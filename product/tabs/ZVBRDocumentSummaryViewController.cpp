@@ -5,6 +5,7 @@
 #include "GWOpportunity.h"
 #include "Interaction.h"
 #include "Logging.h"
+#include "NSString+ZVKF.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRColumnTableModel.h"
@@ -23,19 +24,6 @@ namespace {
 
 const QString AccountingStatusColumn = QStringLiteral("accountingStatus");
 
-// Case and accents ignored: "elan" finds "Élan".
-QString folded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            result.append(c);
-    }
-    return result.toCaseFolded();
-}
-
 QString nameOf(const std::shared_ptr<DLPObject> &record)
 {
     return record ? record->valueForKey(QStringLiteral("name")).toString() : QString();
@@ -48,7 +36,7 @@ bool lessThan(const QVariant &a, const QVariant &b)
         return a.toDateTime() < b.toDateTime();
     if (a.metaType().id() == QMetaType::Bool || b.metaType().id() == QMetaType::Bool)
         return a.toBool() < b.toBool();
-    return QString::localeAwareCompare(folded(a.toString()), folded(b.toString())) < 0;
+    return QString::localeAwareCompare(zvkfFoldedForSearch(a.toString()), zvkfFoldedForSearch(b.toString())) < 0;
 }
 
 QString exportText(const QVariant &value)
@@ -225,14 +213,14 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
                    rows.end());
     }
     if (!m_filterString.isEmpty()) {
-        const QString needle = folded(m_filterString);
+        const QString needle = zvkfFoldedForSearch(m_filterString);
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [&needle](const auto &document) {
                                       for (const QString &text :
                                            {document->name(), document->estimateNumber(),
                                             nameOf(document->opportunity()),
                                             nameOf(document->primaryContact())}) {
-                                          if (folded(text).contains(needle))
+                                          if (zvkfFoldedForSearch(text).contains(needle))
                                               return false;
                                       }
                                       return true;

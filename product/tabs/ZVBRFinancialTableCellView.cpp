@@ -4,20 +4,39 @@
 #include "Decimal.h"
 #include "GWProject.h"
 #include "ZVBRAccountingConnector.h"
+#include "ZVBRColumnTableModel.h"
 #include "ZVBRDocument.h"
+#include "ZVBRListTable.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVDayliteBidrell.h"
 
+#include <QHeaderView>
 #include <QLocale>
+#include <QTableView>
 #include <QVariant>
 
 QStringList ZVBRFinancialTableCellView::columnTitles()
 {
     return {QStringLiteral("Item"), QStringLiteral("Date"), QStringLiteral("Amount"),
             QStringLiteral("Balance")};
+}
+
+ZVBRColumnTableModel *ZVBRFinancialTableCellView::setUpTable(
+    QTableView *tableView, std::function<int()> rowCount,
+    std::function<QVariant(int row, int column, int role)> cellData)
+{
+    auto *model = new ZVBRColumnTableModel(columnTitles(), std::move(rowCount), std::move(cellData), tableView);
+    model->setFirstNumberColumn(AmountColumn);
+    zvbrSetUpListTable(tableView, model);
+    tableView->verticalHeader()->hide();
+    QHeaderView *header = tableView->horizontalHeader();
+    header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+    for (int column : {int(DateColumn), int(AmountColumn), int(BalanceColumn)})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    return model;
 }
 
 QColor ZVBRFinancialTableCellView::cloverColor()

@@ -4,8 +4,11 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class QTableView;
+class ZVBRColumnTableModel;
 class ZVBRDocument;
 class ZVBRPayment;
 class ZVBRPaymentAllocation;
@@ -18,6 +21,10 @@ class ZVBRFinancialTableCellView
 public:
     enum Column { TitleColumn, DateColumn, AmountColumn, BalanceColumn, ColumnCount };
     static QStringList columnTitles();
+    // A finance list's model over these columns, set on the table with the title column
+    // stretched and the figures sized to their contents.
+    static ZVBRColumnTableModel *setUpTable(QTableView *tableView, std::function<int()> rowCount,
+                                            std::function<QVariant(int row, int column, int role)> cellData);
 
     void configureForDocument(ZVBRDocument &document);
     void configureForPayment(ZVBRPayment &payment);

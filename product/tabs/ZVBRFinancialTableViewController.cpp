@@ -69,19 +69,9 @@ void ZVBRFinancialTableViewController::viewDidLoad()
     m_paymentBalanceTextField = outlet<QLineEdit>(QStringLiteral("paymentBalanceTextField"));
     m_totalBalanceTextField = outlet<QLineEdit>(QStringLiteral("totalBalanceTextField"));
 
-    m_model = new ZVBRColumnTableModel(
-        ZVBRFinancialTableCellView::columnTitles(), [this] { return int(m_tableData.size()); },
-        [this](int row, int column, int role) { return cellData(row, column, role); }, m_tableView);
-    m_model->setFirstNumberColumn(ZVBRFinancialTableCellView::AmountColumn);
-    zvbrSetUpListTable(m_tableView, m_model);
-    m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRFinancialTableCellView::TitleColumn,
-                                                          QHeaderView::Stretch);
-    for (int column : {int(ZVBRFinancialTableCellView::DateColumn),
-                       int(ZVBRFinancialTableCellView::AmountColumn),
-                       int(ZVBRFinancialTableCellView::BalanceColumn)})
-        m_tableView->horizontalHeader()->setSectionResizeMode(column,
-                                                              QHeaderView::ResizeToContents);
+    m_model = ZVBRFinancialTableCellView::setUpTable(
+        m_tableView, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); });
 
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { doubleClick(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

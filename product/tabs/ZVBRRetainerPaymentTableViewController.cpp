@@ -43,19 +43,9 @@ void ZVBRRetainerPaymentTableViewController::viewDidLoad()
     m_editButton = outlet<QToolButton>(QStringLiteral("editButton"));
     m_balanceLabel = outlet<QLabel>(QStringLiteral("balanceLabel"));
 
-    m_tableModel = new ZVBRColumnTableModel(
-        ZVBRFinancialTableCellView::columnTitles(), [this] { return int(m_cells.size()); },
-        [this](int row, int column, int role) { return cellData(row, column, role); }, m_tableView);
-    m_tableModel->setFirstNumberColumn(ZVBRFinancialTableCellView::AmountColumn);
-    zvbrSetUpListTable(m_tableView, m_tableModel);
-    m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRFinancialTableCellView::TitleColumn,
-                                                          QHeaderView::Stretch);
-    for (int column : {int(ZVBRFinancialTableCellView::DateColumn),
-                       int(ZVBRFinancialTableCellView::AmountColumn),
-                       int(ZVBRFinancialTableCellView::BalanceColumn)})
-        m_tableView->horizontalHeader()->setSectionResizeMode(column,
-                                                              QHeaderView::ResizeToContents);
+    m_tableModel = ZVBRFinancialTableCellView::setUpTable(
+        m_tableView, [this] { return int(m_cells.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); });
 
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { tableControlAction(2); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

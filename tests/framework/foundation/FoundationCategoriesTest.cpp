@@ -208,6 +208,19 @@ TEST(NSJSONSerializationZVKF, ReadsAFileOrSaysWhy)
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("JSONDeserializationError: ")));
 }
 
+TEST(NSStringZVKF, FoldedForSearchIgnoresCaseAccentsAndCompatibilityForms)
+{
+    const struct {
+        const char *text;
+        const char *folded;
+    } cases[] = {
+        {"Élan", "elan"},         {"STRASSE", "strasse"},
+        {"naïve café", "naive cafe"}, {"ﬁne", "fine"},      {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(zvkfFoldedForSearch(QString::fromUtf8(c.text)), QString::fromUtf8(c.folded)) << c.text;
+}
+
 TEST(NSAttributedStringZVKF, HyperlinkOverTheWholeText)
 {
     QFont font(QStringLiteral("DejaVu Sans"), 17);
