@@ -12,8 +12,15 @@
 DLPObject::DLPObject(const EntityDescription &entity)
     : m_entity(&entity)
     , m_values(entity.attributes().size())
-    , m_changed(entity.attributes().size())
 {
+}
+
+void DLPObject::markChanged(int index)
+{
+    // Made at the first change: most records (fetched ones) never change.
+    if (m_changed.isEmpty())
+        m_changed.resize(m_entity->attributes().size());
+    m_changed.setBit(index);
 }
 
 DLPObject::~DLPObject()
@@ -93,7 +100,7 @@ bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value)
     if (hadPending)
         m_pendingTargets.remove(r->name);
     m_values[index] = canonical;
-    m_changed.setBit(index);
+    markChanged(index);
     didChangeAttribute(attribute);
     return true;
 }
@@ -179,7 +186,7 @@ bool DLPObject::setToOneObject(const QString &relationship, const DLPObjectPtr &
     willChange();
     const int index = m_entity->attributeIndex(r->foreignKey);
     m_values[index] = QVariant();
-    m_changed.setBit(index);
+    markChanged(index);
     m_pendingTargets.insert(r->name, object);
     return true;
 }

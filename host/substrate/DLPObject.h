@@ -146,6 +146,7 @@ private:
     enum class State { Transient, Inserted, Persistent, Deleted };
 
     void willChange();
+    void markChanged(int index);
     const struct RelationshipDescription *relationshipNamed(const QString &name) const;
 
     const EntityDescription *m_entity;
@@ -156,7 +157,7 @@ private:
     bool m_updated = false;
     bool m_customChanged = false;
     QVector<QVariant> m_values;
-    QBitArray m_changed;
+    QBitArray m_changed; // empty until a value changes
     QVariantMap m_customValues;
     // To-one relationships whose destination has no key yet, by relationship name.
     QHash<QString, DLPObjectPtr> m_pendingTargets;

@@ -509,7 +509,8 @@ DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
         // Unsaved changes win over the stored row.
         return object;
     }
-    object->m_values = std::move(row.values);
+    // Swapped, not moved: the row gets the record's former list to fill with the next row.
+    object->m_values.swap(row.values);
     object->m_customValues = std::move(row.customValues);
     return object;
 }

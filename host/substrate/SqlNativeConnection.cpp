@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QStringEncoder>
 #include <cmath>
+#include <mutex>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -40,6 +41,17 @@ SqlNativeConnection::~SqlNativeConnection()
 }
 
 // ---- SQLite. ----
+
+void SqlNativeConnection::preferMultiThreadMode()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // A library built without locks cannot be switched; one already started refuses
+        // (SQLITE_MISUSE) and keeps its mode.
+        if (sqlite3_threadsafe() != 0)
+            sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    });
+}
 
 QString SqlNativeConnection::sqliteError() const
 {

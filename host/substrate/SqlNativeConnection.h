@@ -30,6 +30,13 @@ public:
 
     // ---- SQLite. ----
 
+    // Asks SQLite, once a process and before it starts, for its multi-thread mode: no lock
+    // around each call on a connection, which a fetch makes several of a value. Every
+    // connection here is used by the one thread that opened it (Qt's rule for its
+    // connections), which is all that mode needs. Once SQLite has started (a connection
+    // opened elsewhere first) the mode stays as it is.
+    static void preferMultiThreadMode();
+
     // A statement prepared once and kept (nullptr and *error on failure). A statement that
     // is still being read (a nested use) is not handed out again: a fresh one is made,
     // which the caller finalizes with release().

@@ -319,6 +319,7 @@ bool SqlStore::connect(QString *error)
 {
     QSqlDatabase db;
     if (m_kind == Kind::Sqlite) {
+        SqlNativeConnection::preferMultiThreadMode();
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_sqliteName);
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
@@ -956,13 +957,18 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
     const auto &attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
     int result;
+    // One row object for the whole read: a taker that swaps the values with a new record's
+    // empty ones hands that list back to be filled, which saves a list a row.
+    Row row;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-        Row row;
-        row.values.resize(attributeCount);
+        if (row.values.size() != attributeCount)
+            row.values.resize(attributeCount);
         for (int i = 0; i < attributeCount; ++i)
             row.values[i] = readColumn(statement, i, attributes.at(i).type);
         if (sqlite3_column_type(statement, attributeCount) != SQLITE_NULL)
             row.customValues = parseCustomValues(SqlNativeConnection::column(statement, attributeCount));
+        else
+            row.customValues.clear();
         take(row);
     }
     const bool ok = result == SQLITE_DONE;
