@@ -91,6 +91,20 @@ protected:
         return allocation;
     }
 
+    // The "Kitchen" invoice of 100 with 60 of a payment allocated to it.
+    struct PartlyPaid
+    {
+        std::shared_ptr<ZVBRDocument> invoice;
+        std::shared_ptr<ZVBRPayment> received;
+    };
+    PartlyPaid partlyPaidInvoice()
+    {
+        auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+        auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+        allocate(received, invoice, "60");
+        return {invoice, received};
+    }
+
     std::shared_ptr<ZVBRPaymentSummaryViewController>
     tab(const std::shared_ptr<ZVBRDayliteBridgingObject> &object, bool purchases = false)
     {
@@ -292,10 +306,7 @@ TEST_F(FinanceTabsTest, SelectionFollowsTheRecordWhenRowsMove)
 
 TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
 {
-    auto invoice
-        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
-    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
-    allocate(received, invoice, "60");
+    auto [invoice, received] = partlyPaidInvoice();
     auto shown = tab(party());
     Table &table = *shown->financialTable();
     select(table, identity(invoice));
@@ -362,10 +373,7 @@ TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
 
 TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
 {
-    auto invoice
-        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
-    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
-    allocate(received, invoice, "60");
+    auto [invoice, received] = partlyPaidInvoice();
 
     // On the job the allocation is the row; removing it leaves the payment to its check.
     {
@@ -448,10 +456,7 @@ TEST_F(FinanceTabsTest, SendingAndThePreviewFollowTheSelectedRow)
 {
     auto connector = std::make_shared<FinanceTest::Connector>();
     ZVBRDocument::setAccountingConnector(connector);
-    auto invoice
-        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
-    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
-    allocate(received, invoice, "60");
+    auto [invoice, received] = partlyPaidInvoice();
 
     auto partyTab = tab(party());
     Table &table = *partyTab->financialTable();
