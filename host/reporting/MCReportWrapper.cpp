@@ -1,6 +1,9 @@
 #include "MCReportWrapper.h"
 
 #include "Json.h"
+#include "PropertyList.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,4 +62,55 @@ std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithString(const 
 QString MCReportWrapper::folder() const
 {
     return m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
+}
+
+std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithURL(const QUrl &folder, int options,
+                                                                       QString *error)
+{
+    Q_UNUSED(options);
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        if (error)
+            *error = QStringLiteral("The report %1 is not a folder").arg(path);
+        return nullptr;
+    }
+    const QString plistPath = QDir(path).filePath(QStringLiteral("Info.plist"));
+    const PropertyList::ReadResult read = PropertyList::readFile(plistPath);
+    if (!read.ok() || read.value.metaType().id() != QMetaType::QVariantMap) {
+        if (error)
+            *error = QStringLiteral("The report %1 has no readable Info.plist: %2")
+                         .arg(path, read.ok() ? QStringLiteral("not a dictionary") : read.error);
+        return nullptr;
+    }
+    std::shared_ptr<MCReportWrapper> wrapper(new MCReportWrapper());
+    wrapper->m_path = QDir::cleanPath(info.absoluteFilePath());
+    wrapper->m_info = read.value.toMap();
+    wrapper->m_description = wrapper->m_info;
+    const QString baseName = info.completeBaseName();
+    wrapper->m_displayName = wrapper->m_info.value(QStringLiteral("DisplayName")).toString();
+    if (wrapper->m_displayName.isEmpty())
+        wrapper->m_displayName = baseName;
+    QString unique = wrapper->m_info.value(QStringLiteral("UniqueURLName")).toString();
+    if (unique.isEmpty())
+        unique = baseName;
+    // A URL host is case-insensitive and allows few characters.
+    unique = unique.toLower();
+    for (QChar &c : unique) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            c = QLatin1Char('-');
+    }
+    wrapper->m_uniqueURLName = unique;
+    wrapper->m_initialAction = wrapper->m_info.value(QStringLiteral("InitialAction")).toString();
+    if (wrapper->m_initialAction.isEmpty())
+        wrapper->m_initialAction = QStringLiteral("index");
+    return wrapper;
+}
+
+QString MCReportWrapper::webViewFilenameForAction(const QString &action) const
+{
+    const QString mapped = m_info.value(QStringLiteral("Actions")).toMap().value(action).toString();
+    if (!mapped.isEmpty())
+        return mapped;
+    return action + QStringLiteral(".html");
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 
@@ -24,6 +25,16 @@ public:
                                                                     const QString &path = QString(),
                                                                     QString *error = nullptr);
 
+    // A report page bundle: a folder "<name>.zvwreport" holding "Info.plist" (an XML
+    // property list; its whole dictionary is the info dictionary) and HTML page templates.
+    // Info keys read here: "UniqueURLName" (else the folder's base name, lower-cased, every
+    // character but letters, digits and "-" made "-": the name stands as a URL host),
+    // "DisplayName" (else the folder's base name), "InitialAction" (else "index") and
+    // "Actions" (action -> file name; else "<action>.html"). nullptr (error set) when the
+    // folder or its Info.plist cannot be read. Options are reserved (pass 0).
+    static std::shared_ptr<MCReportWrapper> reportWrapperWithURL(const QUrl &folder, int options,
+                                                                 QString *error = nullptr);
+
     // "DisplayName", else the file's base name.
     QString displayName() const { return m_displayName; }
     // "TypeIdentifier" (the entity the template reports on, e.g. "Estimate").
@@ -32,6 +43,16 @@ public:
     QStringList behaviors() const { return m_behaviors; }
     // "Info": free keys the plug-in reads ("ZVBRDocumentType", "ZVBRAvailableTemplateOptions").
     QVariantMap infoDictionary() const { return m_info; }
+    void setInfoDictionary(const QVariantMap &info) { m_info = info; }
+    // Page bundles: the folder the bundle was opened from (set by whoever found it).
+    QString originalPath() const { return m_originalPath; }
+    void setOriginalPath(const QString &path) { m_originalPath = path; }
+    // Page bundles: the name that stands for the report in page addresses and settings.
+    QString uniqueURLName() const { return m_uniqueURLName; }
+    // Page bundles: the page shown when an address names no action.
+    QString webViewInitialAction() const { return m_initialAction; }
+    // Page bundles: the template file (relative to the folder) of an action.
+    QString webViewFilenameForAction(const QString &action) const;
     // The whole description.
     QVariantMap description() const { return m_description; }
     QString path() const { return m_path; }
@@ -45,6 +66,9 @@ private:
     MCReportWrapper() = default;
 
     QString m_path;
+    QString m_originalPath;
+    QString m_uniqueURLName;
+    QString m_initialAction;
     QString m_displayName;
     QString m_typeIdentifier;
     QStringList m_behaviors;

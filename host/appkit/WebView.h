@@ -1,0 +1,127 @@
+#pragma once
+
+#include "WebScriptObject.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class WebView;
+
+// What a WebView asks of its owner. Every call comes on the window thread.
+class WebViewDelegate
+{
+public:
+    enum class PolicyDecision { Use, Ignore };
+    virtual ~WebViewDelegate() = default;
+
+    // Before every navigation: links, form posts, setMainFrameURL, reload, and the base URL
+    // of loadHTMLString. `mainFrame` is false inside frames. Ignore stops it.
+    virtual PolicyDecision decidePolicyForNavigation(WebView *view, const QUrl &url, bool mainFrame)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(url);
+        Q_UNUSED(mainFrame);
+        return PolicyDecision::Use;
+    }
+    // A page asked for a new window (target="_blank", window.open); nothing opens by itself.
+    virtual void newWindowRequested(WebView *view, const QUrl &url)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(url);
+    }
+    // A new document of the main frame is about to run its scripts: install or replace the
+    // script globals here (setScriptObject).
+    virtual void didClearWindowObject(WebView *view) { Q_UNUSED(view); }
+    virtual void runJavaScriptAlert(WebView *view, const QString &message)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(message);
+    }
+    virtual bool runJavaScriptConfirm(WebView *view, const QString &message)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(message);
+        return false;
+    }
+    enum class ConsoleLevel { Info, Warning, Error };
+    virtual void consoleMessage(WebView *view, ConsoleLevel level, const QString &message,
+                                const QString &source, int line)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(level);
+        Q_UNUSED(message);
+        Q_UNUSED(source);
+        Q_UNUSED(line);
+    }
+    virtual void progressStarted(WebView *view) { Q_UNUSED(view); }
+    virtual void progressFinished(WebView *view, bool ok)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(ok);
+    }
+};
+
+// The host's web view: shows HTML pages with their scripts (Qt WebEngine underneath) and
+// lets the host put objects into the pages' script world (WebScriptObject).
+class WebView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum ScriptObjectAttribute { NoAttributes = 0, ReadOnly = 1, DontDelete = 2 };
+
+    explicit WebView(QWidget *parent = nullptr);
+    ~WebView() override;
+
+    void setDelegate(WebViewDelegate *delegate);
+    WebViewDelegate *delegate() const { return m_delegate; }
+
+    // The address of the main frame's document (for a loaded HTML string, its base URL).
+    QUrl mainFrameURL() const;
+    // Navigates the main frame (the delegate decides first).
+    void setMainFrameURL(const QUrl &url);
+    // Shows `html` as a document whose address is `baseURL` (relative links resolve
+    // against it); the delegate is asked about `baseURL` first.
+    void loadHTMLString(const QString &html, const QUrl &baseURL);
+    void reload();
+    void stopLoading();
+    QString mainFrameTitle() const;
+    // Prints backgrounds too.
+    void print(QPrinter *printer, const std::function<void(bool ok)> &done);
+
+    // Installs `object` as the global `name` of the current document and of every later
+    // one, until replaced or removed.
+    void setScriptObject(const QString &name, std::shared_ptr<WebScriptObject> object,
+                         int attributes = NoAttributes);
+    void removeScriptObject(const QString &name);
+    std::shared_ptr<WebScriptObject> scriptObject(const QString &name) const;
+
+    // Runs script text in the current main-frame document; `done` gets its result converted
+    // as for WebScriptObject (undefined when it threw or the page went away).
+    void evaluateScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
+    // Calls a function a script handed over, with the global `thisGlobal` as `this`;
+    // `done` gets the exception's string form ("" when none). A function of a document that
+    // is gone is not called (done gets "The page has changed").
+    void callScriptFunction(const WebScriptFunction &function, const QString &thisGlobal,
+                            const QVariantList &arguments,
+                            const std::function<void(const QString &exception)> &done = {});
+    // The page may forget the function (it is kept until then, or until the page changes).
+    void releaseScriptFunction(const WebScriptFunction &function);
+
+    // Registers the URL schemes pages may use ("zvwreport", "daylite"): must run before
+    // the QApplication is made (the program's and tests' main do it).
+    static void registerURLSchemes(const QStringList &schemes);
+
+signals:
+    void mainFrameURLChanged(const QUrl &url);
+    void loadStarted();
+    void loadFinished(bool ok);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    WebViewDelegate *m_delegate = nullptr;
+};

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ViewController.h"
+#include "WebView.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DLPObjectContext;
+class MCReportWrapper;
+class QComboBox;
+class QProgressBar;
+class QThreadPool;
+class QVBoxLayout;
+class ZVBRMergeOperation;
+
+// Shows report pages (".zvwreport" bundles) in a web view: a report pop-up, back and
+// forward, a progress indicator. Every page has an address "zvwreport://<report>/<action>";
+// following one merges the page's template on a worker and loads the result. "daylite:"
+// links open host objects; "mailto:" links and new windows go to the desktop.
+class ZVBRReportViewController : public ViewController, public WebViewDelegate
+{
+    Q_OBJECT
+public:
+    using ReportWrapperPtr = std::shared_ptr<MCReportWrapper>;
+    // Filter of the report pop-up (nullptr: every report).
+    using ReportFilter = std::function<bool(const ReportWrapperPtr &)>;
+
+    static constexpr const char *ReportScheme = "zvwreport";
+    static constexpr const char *RenderedURLPrefix = "file:///dev/0/";
+
+    ZVBRReportViewController();
+    ~ZVBRReportViewController() override;
+
+    WebView *webView() const;
+    QComboBox *reportPopupButton() const;
+    QWidget *historyControl() const;
+    QProgressBar *progressIndicator() const;
+
+    std::shared_ptr<DLPObjectContext> objectContext() const;
+    void setObjectContext(const std::shared_ptr<DLPObjectContext> &context);
+
+    QList<ReportWrapperPtr> reportWrappers() const { return m_reportWrappers; }
+    void setReportWrappers(const QList<ReportWrapperPtr> &wrappers);
+    ReportWrapperPtr currentReportWrapper() const { return m_currentReportWrapper; }
+
+    QString autoLoadIdentifier() const { return m_autoLoadIdentifier; }
+    void setAutoLoadIdentifier(const QString &identifier);
+    QString mcUserDefaultsAutosafeKey() const;
+    QVariantMap &defaults();
+    void saveDefaults();
+
+    qint64 showObjectMode() const { return m_showObjectMode; }
+    void setShowObjectMode(qint64 mode) { m_showObjectMode = mode; }
+    QVariantList selectedObjects() const { return m_selectedObjects; }
+    void setSelectedObjects(const QVariantList &objects) { m_selectedObjects = objects; }
+    QStringList externalURLSchemes() const { return m_externalURLSchemes; }
+    void setExternalURLSchemes(const QStringList &schemes) { m_externalURLSchemes = schemes; }
+    ReportFilter reportPopupFilter() const { return m_reportPopupFilter; }
+    void setReportPopupFilter(const ReportFilter &filter) { m_reportPopupFilter = filter; }
+
+    QHash<QString, ReportWrapperPtr> reportWrappersByUniqueURLName();
+    QString mergedString() const { return m_mergedString; }
+    QList<QUrl> history() const { return m_history; }
+    qint64 historyIndex() const { return m_historyIndex; }
+
+    void loadCurrentReportWithInitialAction();
+    void loadReportWithUniqueURLName(const QString &name);
+    QString URLStringForReportWrapper(const ReportWrapperPtr &wrapper, const QString &action) const;
+    QString URLStringForUniqueURLName(const QString &name, const QString &action);
+    QUrl reportSchemeURLForURL(const QUrl &url) const;
+    QVariantMap mergeObjectForURL(const QUrl &url, const ReportWrapperPtr &wrapper);
+    void showObjectForEntityNamed(const QString &entityName, const QVariant &primaryKey, bool editing);
+
+    // Actions.
+    void reportPopupButtonChanged();
+    void historyControllClicked(int segment);
+    virtual void reload();
+    void print();
+    void openInBrowser();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void updateHistoryControl();
+
+    void reportError(const QString &message);
+    void reportErrorWithMessage(const QString &message);
+    QString printJobTitle() const;
+
+    // WebViewDelegate.
+    PolicyDecision decidePolicyForNavigation(WebView *view, const QUrl &url, bool mainFrame) override;
+    void newWindowRequested(WebView *view, const QUrl &url) override;
+    void didClearWindowObject(WebView *view) override;
+    void runJavaScriptAlert(WebView *view, const QString &message) override;
+    bool runJavaScriptConfirm(WebView *view, const QString &message) override;
+    void consoleMessage(WebView *view, ConsoleLevel level, const QString &message, const QString &source,
+                        int line) override;
+    void progressStarted(WebView *view) override;
+    void progressFinished(WebView *view, bool ok) override;
+
+signals:
+    void currentReportWrapperChanged();
+    // A merged page went to the web view (tests wait for it).
+    void pageLoaded(const QUrl &reportURL);
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    // Called before a report page is merged; subclasses prepare their controls.
+    virtual void prepareLoadingReportWrapper(const ReportWrapperPtr &wrapper);
+    // Subclasses put their own controls between the report bar and the page.
+    void addAccessoryView(QWidget *view);
+
+private:
+    void loadReportPage(const QUrl &url);
+
+    std::shared_ptr<DLPObjectContext> m_objectContext;
+    QList<ReportWrapperPtr> m_reportWrappers;
+    ReportWrapperPtr m_currentReportWrapper;
+    QString m_autoLoadIdentifier;
+    std::optional<QVariantMap> m_defaults;
+    qint64 m_showObjectMode = 0;
+    QVariantList m_selectedObjects;
+    QStringList m_externalURLSchemes {QStringLiteral("daylite"), QStringLiteral("mailto")};
+    ReportFilter m_reportPopupFilter;
+    std::optional<QHash<QString, ReportWrapperPtr>> m_reportWrappersByUniqueURLName;
+    QUrl m_renderedURL;
+    QString m_mergedString;
+    QString m_tempPath;
+    QList<QUrl> m_history;
+    qint64 m_historyIndex = -1;
+    bool m_historyControlHasBeenClicked = false;
+    QPointer<WebView> m_webView;
+    QPointer<QComboBox> m_reportPopupButton;
+    QPointer<QWidget> m_historyControl;
+    QPointer<QProgressBar> m_progressIndicator;
+    QPointer<QVBoxLayout> m_accessoryLayout;
+};
