@@ -1,5 +1,560 @@
 #include "ZVBRExtendedReportViewController.h"
 
-// Shell: the time-frame bar and list filter are being built.
+#include "Bundle.h"
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "FormLoader.h"
+#include "GWSourceList.h"
+#include "KeyValueCoding.h"
+#include "Logging.h"
+#include "MCReportWrapper.h"
+#include "NSDate+ZVKF.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRHelper.h"
+#include "ZVBRInterfaceKit.h"
+#include "ZVBRJSLocalStorage.h"
+#include "ZVBRJSReportBridge.h"
+#include "ZVBRPluginBundle.h"
+#include "ZVBRReportDefaults.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QSet>
+#include <QTimeZone>
+#include <QTimer>
+#include <algorithm>
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+
+namespace {
+
+// The plug-in's flags in a report's info: the sub-dictionary named after the principal class.
+// Read here until the report wrapper's shared flag functions are merged (same keys).
+const QString PluginInfoKey = QStringLiteral("ZVDayliteBidrell");
+
+QVariantMap pluginFlags(const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    return wrapper ? wrapper->infoDictionary().value(PluginInfoKey).toMap() : QVariantMap();
+}
+
+bool flag(const std::shared_ptr<MCReportWrapper> &wrapper, const char *key)
+{
+    const QVariant value = pluginFlags(wrapper).value(QLatin1String(key));
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        return text == QLatin1String("yes") || text == QLatin1String("true") || text == QLatin1String("1");
+    }
+    return value.toBool();
+}
+
+bool reportUsesTimeframe(const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    return flag(wrapper, "usesTimeFrame");
+}
+
+bool reportNeedsTimeframe(const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    return flag(wrapper, "needsTimeFrame");
+}
+
+bool reportUsesFilterList(const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    return flag(wrapper, "usesFilterList");
+}
+
+QStringList reportFilterListEntityNames(const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    QStringList names;
+    for (const QVariant &name : pluginFlags(wrapper).value(QStringLiteral("filterListEntityNames")).toList()) {
+        if (!name.toString().isEmpty())
+            names.append(name.toString());
+    }
+    return names;
+}
+
+QString localized(const char *key)
+{
+    return ZVBRHelper::ZVKFlocalizeString(QString::fromLatin1(key));
+}
+
+// A stored integer of any kind (qint64, Decimal, double, text); 0 otherwise.
+qint64 integerOf(const QVariant &value)
+{
+    if (auto number = decimalFromVariant(value))
+        return number->toInt64().value_or(qint64(number->toDouble()));
+    bool ok = false;
+    const qint64 integer = value.toLongLong(&ok);
+    return ok ? integer : 0;
+}
+
+QDateTime dateOf(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().toUTC();
+    return {};
+}
+
+QDate localDate(const QDateTime &date)
+{
+    return date.toLocalTime().date();
+}
+
+QDateTime startOf(const QDate &day)
+{
+    return day.startOfDay(Qt::LocalTime).toUTC();
+}
+
+QDateTime endOf(const QDate &day)
+{
+    return day.endOfDay(Qt::LocalTime).toUTC();
+}
+
+QString shortDate(const QDateTime &date)
+{
+    return QLocale().toString(localDate(date), QLocale::ShortFormat);
+}
+
+const QString ModeTitleKeys[] = {
+    QStringLiteral("timeframeMode.None"),  QStringLiteral("timeframeMode.Free"),  QStringLiteral("timeframeMode.Day"),
+    QStringLiteral("timeframeMode.Week"),  QStringLiteral("timeframeMode.Month"), QStringLiteral("timeframeMode.Quarter"),
+    QStringLiteral("timeframeMode.Year"),
+};
+
+} // namespace
+
 ZVBRExtendedReportViewController::ZVBRExtendedReportViewController() = default;
+
 ZVBRExtendedReportViewController::~ZVBRExtendedReportViewController() = default;
+
+// --- Calendar periods -------------------------------------------------------------------
+
+QDateTime ZVBRExtendedReportViewController::beginningOfDay(const QDateTime &date)
+{
+    return startOf(localDate(date));
+}
+
+QDateTime ZVBRExtendedReportViewController::endOfDay(const QDateTime &date)
+{
+    return endOf(localDate(date));
+}
+
+QDateTime ZVBRExtendedReportViewController::beginningOfWeek(const QDateTime &date)
+{
+    const QDate day = localDate(date);
+    const int firstDay = QLocale().firstDayOfWeek();
+    const int offset = (day.dayOfWeek() - firstDay + 7) % 7;
+    return startOf(day.addDays(-offset));
+}
+
+QDateTime ZVBRExtendedReportViewController::endOfWeek(const QDateTime &date)
+{
+    return endOf(localDate(beginningOfWeek(date)).addDays(6));
+}
+
+QDateTime ZVBRExtendedReportViewController::beginningOfMonth(const QDateTime &date)
+{
+    const QDate day = localDate(date);
+    return startOf(QDate(day.year(), day.month(), 1));
+}
+
+QDateTime ZVBRExtendedReportViewController::endOfMonth(const QDateTime &date)
+{
+    const QDate day = localDate(date);
+    return endOf(QDate(day.year(), day.month(), day.daysInMonth()));
+}
+
+QDateTime ZVBRExtendedReportViewController::beginningOfYear(const QDateTime &date)
+{
+    return startOf(QDate(localDate(date).year(), 1, 1));
+}
+
+QDateTime ZVBRExtendedReportViewController::endOfYear(const QDateTime &date)
+{
+    return endOf(QDate(localDate(date).year(), 12, 31));
+}
+
+int ZVBRExtendedReportViewController::weekOfYear(const QDateTime &date)
+{
+    // The locale's rule for the first week of a year (ICU), with the week starting on the
+    // day the rest of the viewer starts it.
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray localeName = QLocale().name().toUtf8();
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale(localeName.constData()), status));
+    if (U_FAILURE(status) || !calendar)
+        return localDate(date).weekNumber();
+    const int firstDay = QLocale().firstDayOfWeek(); // Monday 1 .. Sunday 7
+    calendar->setFirstDayOfWeek(UCalendarDaysOfWeek(firstDay % 7 + 1));
+    // The day's noon, so time zones cannot move it into a neighbouring day.
+    const QDate day = localDate(date);
+    calendar->clear();
+    calendar->set(day.year(), day.month() - 1, day.day(), 12, 0, 0);
+    const int week = calendar->get(UCAL_WEEK_OF_YEAR, status);
+    return U_FAILURE(status) ? day.weekNumber() : week;
+}
+
+// --- Set-up -----------------------------------------------------------------------------
+
+void ZVBRExtendedReportViewController::viewDidLoad()
+{
+    ZVBRReportViewController::viewDidLoad();
+    loadTimeframeBar();
+}
+
+void ZVBRExtendedReportViewController::loadTimeframeBar()
+{
+    zvbrRegisterInterfaceKitWidgets();
+    const Bundle *bundle = zvbrPluginBundle();
+    const QString path = bundle ? bundle->pathForResource(className(), QStringLiteral("ui")) : QString();
+    FormLoader::Result form = FormLoader::load(path);
+    if (!form.ok()) {
+        HLOG(QStringLiteral("The time-frame bar could not be loaded: %1").arg(form.error));
+        return;
+    }
+    m_timeframeBar = form.widget;
+    auto find = [this]<class T>(T *&outlet, const char *name) {
+        outlet = m_timeframeBar->findChild<T *>(QLatin1String(name));
+        if (!outlet)
+            HLOG(QStringLiteral("The time-frame bar has no %1.").arg(QLatin1String(name)));
+    };
+    find(m_timeframeView, "timeframeView");
+    find(m_timeframeTitleLabel, "timeframeTitleLabel");
+    find(m_filterListTitleLabel, "filterListTitleLabel");
+    find(m_timeframeSubContainerView, "timeframeSubContainerView");
+    find(m_freeTimeframeSubView, "freeTimeframeSubView");
+    find(m_fixedTimeframeSubView, "fixedTimeframeSubView");
+    find(m_filterListContainerView, "filterListContainerView");
+    find(m_timeframeModePopup, "timeframeModePopup");
+    find(m_filterListPopup, "filterListPopup");
+    find(m_startDatePicker, "startDatePicker");
+    find(m_endDatePicker, "endDatePicker");
+    find(m_stepperBack, "timeframeStepperBack");
+    find(m_stepperToday, "timeframeStepperToday");
+    find(m_stepperForward, "timeframeStepperForward");
+    find(m_timeframeLabel, "timeframeLabel");
+    find(m_openInBrowserButton, "openInBrowserButton");
+    if (!m_timeframeView || !m_timeframeSubContainerView || !m_freeTimeframeSubView || !m_fixedTimeframeSubView
+        || !m_filterListContainerView || !m_timeframeModePopup || !m_filterListPopup || !m_startDatePicker
+        || !m_endDatePicker || !m_stepperBack || !m_stepperToday || !m_stepperForward || !m_timeframeLabel) {
+        delete m_timeframeBar;
+        m_timeframeBar = nullptr;
+        return;
+    }
+
+    buildModeMenu();
+    connect(m_timeframeModePopup, &QComboBox::activated, this, [this] { timeframeModeChanged(); });
+    connect(m_filterListPopup, &QComboBox::activated, this, [this] { sourceListChanged(); });
+
+    // A date typed (editing finished) or picked in the calendar reloads the page, which
+    // takes the pickers' range in free mode.
+    for (QDateEdit *picker : {m_startDatePicker, m_endDatePicker}) {
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        connect(picker, &QDateEdit::editingFinished, this, [this] { reload(); });
+        if (QCalendarWidget *calendar = picker->calendarWidget())
+            connect(calendar, &QCalendarWidget::clicked, this, [this] { QTimer::singleShot(0, this, [this] { reload(); }); });
+    }
+    m_stepperBack->setProperty("tag", -1);
+    m_stepperToday->setProperty("tag", 0);
+    m_stepperForward->setProperty("tag", 1);
+    m_stepperToday->setText(localized("Today"));
+    for (QAbstractButton *segment : {m_stepperBack, m_stepperToday, m_stepperForward}) {
+        connect(segment, &QAbstractButton::clicked, this,
+                [this, segment] { timeframeStepperClicked(segment->property("tag").toInt()); });
+    }
+    if (m_openInBrowserButton)
+        connect(m_openInBrowserButton, &QAbstractButton::clicked, this, [this] { openInBrowser(); });
+
+    const QDateTime start = Clock::current().now().addSecs(-DefaultTimeframeSeconds);
+    setPickers(start, start.addSecs(DefaultTimeframeSeconds));
+    if (m_timeframeTitleLabel)
+        m_timeframeTitleLabel->setText(localized("label.timeframe"));
+    if (m_filterListTitleLabel)
+        m_filterListTitleLabel->setText(localized("label.ListFilter"));
+
+    // Nothing of the bar shows until a report asks for it.
+    m_timeframeView->setVisible(false);
+    m_filterListContainerView->setVisible(false);
+    showSubView(nullptr);
+    addAccessoryView(m_timeframeBar);
+}
+
+void ZVBRExtendedReportViewController::buildModeMenu()
+{
+    QComboBox *popUp = m_timeframeModePopup;
+    popUp->clear();
+    zvbrAddPopUpItem(popUp, ZVBRHelper::ZVKFlocalizeString(ModeTitleKeys[None]), {}, None);
+    zvbrAddPopUpSeparator(popUp);
+    zvbrAddPopUpItem(popUp, ZVBRHelper::ZVKFlocalizeString(ModeTitleKeys[Free]), {}, Free);
+    zvbrAddPopUpSeparator(popUp);
+    for (int mode = Day; mode <= Year; ++mode)
+        zvbrAddPopUpItem(popUp, ZVBRHelper::ZVKFlocalizeString(ModeTitleKeys[mode]), {}, mode);
+}
+
+QAbstractButton *ZVBRExtendedReportViewController::timeframeStepperSegment(int tag) const
+{
+    return tag < 0 ? m_stepperBack : tag > 0 ? m_stepperForward : m_stepperToday;
+}
+
+void ZVBRExtendedReportViewController::setPickers(const QDateTime &start, const QDateTime &end)
+{
+    if (!m_startDatePicker || !m_endDatePicker)
+        return;
+    const QSignalBlocker blockStart(m_startDatePicker);
+    const QSignalBlocker blockEnd(m_endDatePicker);
+    m_startDatePicker->setDate(localDate(start));
+    m_endDatePicker->setDate(localDate(end));
+}
+
+void ZVBRExtendedReportViewController::showSubView(QWidget *view)
+{
+    if (!m_timeframeSubContainerView)
+        return;
+    if (m_timeframeSubContainerView->contentView() == view && view)
+        return;
+    // The container deletes a bare view it lets go of: take the shown one back first.
+    if (QWidget *previous = m_timeframeSubContainerView->takeContentView()) {
+        previous->setParent(m_timeframeBar->findChild<QWidget *>(QStringLiteral("subViewHolder")));
+        previous->hide();
+    }
+    if (view) {
+        m_timeframeSubContainerView->setContentView(view);
+        view->show();
+    }
+    m_timeframeSubContainerView->setVisible(view != nullptr);
+}
+
+std::shared_ptr<ZVBRReportDefaults> ZVBRExtendedReportViewController::currentDefaults() const
+{
+    return zvbrDefaults(currentReportWrapper());
+}
+
+// --- Actions ----------------------------------------------------------------------------
+
+void ZVBRExtendedReportViewController::timeframeModeChanged()
+{
+    if (!currentReportWrapper() || !m_timeframeModePopup)
+        return;
+    currentDefaults()->setObject(zvbrSelectedTag(m_timeframeModePopup), QLatin1String(TimeframeModeKey));
+    reload();
+}
+
+void ZVBRExtendedReportViewController::sourceListChanged()
+{
+    if (!currentReportWrapper() || !m_filterListPopup)
+        return;
+    currentDefaults()->setObject(zvbrSelectedTag(m_filterListPopup), QLatin1String(SourceListIDKey));
+    reload();
+}
+
+void ZVBRExtendedReportViewController::timeframeStepperClicked(int tag)
+{
+    if (!currentReportWrapper() || !m_timeframeModePopup)
+        return;
+    auto defaults = currentDefaults();
+    const QDateTime now = Clock::current().now();
+    QDateTime centre = now;
+    if (tag != 0) {
+        const QDateTime start = dateOf(defaults->objectForKey(QLatin1String(StartDateKey)));
+        const QDateTime end = dateOf(defaults->objectForKey(QLatin1String(EndDateKey)));
+        if (start.isValid() && end.isValid())
+            centre = start.addMSecs(start.msecsTo(end) / 2);
+    }
+    // A jump of about one period lands in the neighbouring one; snapping to its bounds makes
+    // the step exact.
+    QDateTime start;
+    QDateTime end;
+    switch (zvbrSelectedTag(m_timeframeModePopup)) {
+    case Day:
+        start = beginningOfDay(centre.addSecs(qint64(tag) * 86400));
+        end = endOfDay(start);
+        break;
+    case Week: {
+        const QDateTime shifted = centre.addSecs(qint64(tag) * 604800);
+        start = beginningOfWeek(shifted);
+        end = endOfWeek(shifted);
+        break;
+    }
+    case Month: {
+        const QDateTime shifted = centre.addSecs(qint64(tag) * 2592000);
+        start = beginningOfMonth(shifted);
+        end = endOfMonth(shifted);
+        break;
+    }
+    case Quarter: {
+        const QDateTime shifted = centre.addSecs(qint64(tag) * 7862400);
+        start = zvbrDateAsBeginingOfQuarter(shifted);
+        end = zvbrDateAsEndOfQuarter(shifted);
+        break;
+    }
+    case Year: {
+        const QDateTime shifted = centre.addSecs(qint64(tag) * 31536000);
+        start = beginningOfYear(shifted);
+        end = endOfYear(shifted);
+        break;
+    }
+    default:
+        reload();
+        return;
+    }
+    defaults->setObject(start, QLatin1String(StartDateKey));
+    defaults->setObject(end, QLatin1String(EndDateKey));
+    reload();
+}
+
+void ZVBRExtendedReportViewController::reload()
+{
+    ZVBRReportViewController::reload();
+}
+
+// --- Before each page load -----------------------------------------------------------------
+
+void ZVBRExtendedReportViewController::fillFilterList(const ReportWrapperPtr &wrapper)
+{
+    QComboBox *popUp = m_filterListPopup;
+    popUp->clear();
+    zvbrAddPopUpItem(popUp, localized("listFilter.None"), {}, 0);
+    DLPObjectContext *context = objectContext() ? objectContext().get() : ZVBRHelper::objectContext();
+    if (!context)
+        return;
+    for (const QString &entity : reportFilterListEntityNames(wrapper)) {
+        zvbrAddPopUpSeparator(popUp);
+        QList<GWSourceListPtr> lists;
+        QSet<qint64> seen;
+        auto add = [&](const DLPObjectPtr &object, bool groupedToo) {
+            auto list = std::dynamic_pointer_cast<GWSourceList>(object);
+            // Another user's private list is not offered, whatever group it is in.
+            if (!list || !list->isSharedWithCurrentUser() || (!groupedToo && !list->groupIdentifier().isEmpty()))
+                return;
+            if (seen.contains(list->primaryKey()))
+                return;
+            seen.insert(list->primaryKey());
+            lists.append(list);
+        };
+        for (const DLPObjectPtr &object : context->sourceListsForEntityNamed(entity))
+            add(object, false);
+        const auto shared = context->objectsForEntityNamed(QStringLiteral("SourceList"),
+                                                           QStringLiteral("forEntityName = $entity"),
+                                                           {{QStringLiteral("entity"), entity}});
+        for (const DLPObjectPtr &object : shared)
+            add(object, true);
+        std::sort(lists.begin(), lists.end(), [](const GWSourceListPtr &a, const GWSourceListPtr &b) {
+            return QString::localeAwareCompare(a->name(), b->name()) < 0;
+        });
+        for (const GWSourceListPtr &list : std::as_const(lists))
+            zvbrAddPopUpItem(popUp, list->name(), KVC::wrap(list), list->primaryKey());
+    }
+}
+
+void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportWrapperPtr &wrapper)
+{
+    ZVBRReportViewController::prepareLoadingReportWrapper(wrapper);
+    loadViewIfNeeded();
+    if (!wrapper)
+        return;
+    auto defaults = zvbrDefaults(wrapper);
+    const bool needsTimeframe = reportNeedsTimeframe(wrapper);
+
+    qint64 mode = integerOf(defaults->objectForKey(QLatin1String(TimeframeModeKey)));
+    if (mode < None || mode > Year)
+        mode = None;
+    if (mode == None && needsTimeframe)
+        mode = Free;
+    defaults->setObject(mode, QLatin1String(TimeframeModeKey));
+
+    if (m_timeframeBar) {
+        if (auto *list = qobject_cast<QListView *>(m_timeframeModePopup->view())) {
+            list->setRowHidden(0, needsTimeframe);
+            list->setRowHidden(1, needsTimeframe);
+        }
+        m_timeframeView->setVisible(reportUsesTimeframe(wrapper));
+        m_filterListContainerView->setVisible(reportUsesFilterList(wrapper));
+        if (reportUsesFilterList(wrapper))
+            fillFilterList(wrapper);
+        zvbrSelectItemWithTag(m_timeframeModePopup, mode);
+        showSubView(mode == None ? nullptr : mode == Free ? m_freeTimeframeSubView : m_fixedTimeframeSubView);
+    }
+
+    const QDateTime now = Clock::current().now();
+    const QDateTime storedStart = dateOf(defaults->objectForKey(QLatin1String(StartDateKey)));
+    const QDateTime storedEnd = dateOf(defaults->objectForKey(QLatin1String(EndDateKey)));
+    QDateTime start = storedStart.isValid() ? beginningOfDay(storedStart) : now.addSecs(-DefaultTimeframeSeconds);
+    QDateTime end = storedEnd.isValid() ? endOfDay(storedEnd) : start.addSecs(DefaultTimeframeSeconds);
+
+    const QLocale locale;
+    QString label;
+    switch (mode) {
+    case Free:
+        if (m_startDatePicker && m_endDatePicker) {
+            start = startOf(m_startDatePicker->date());
+            end = endOf(m_endDatePicker->date());
+        } else {
+            start = beginningOfDay(start);
+            end = endOfDay(end);
+        }
+        label = QStringLiteral("%1 - %2").arg(shortDate(start), shortDate(end));
+        break;
+    case Day:
+        end = endOfDay(start);
+        label = locale.toString(localDate(start), QLocale::LongFormat);
+        break;
+    case Week: {
+        const QDateTime day = start;
+        start = beginningOfWeek(day);
+        end = endOfWeek(day);
+        label = QStringLiteral("%1 %2, %3 - %4")
+                    .arg(localized("weekNumber.abbr"))
+                    .arg(weekOfYear(start))
+                    .arg(shortDate(start), shortDate(end));
+        break;
+    }
+    case Month: {
+        const QDateTime day = start;
+        start = beginningOfMonth(day);
+        end = endOfMonth(day);
+        label = QStringLiteral("%1 %2").arg(locale.standaloneMonthName(localDate(start).month(), QLocale::LongFormat))
+                    .arg(localDate(start).year());
+        break;
+    }
+    case Quarter: {
+        const QDateTime day = start;
+        start = zvbrDateAsBeginingOfQuarter(day);
+        end = zvbrDateAsEndOfQuarter(day);
+        label = QStringLiteral("Q %1 %2").arg(zvbrQuarter(start)).arg(localDate(start).year());
+        break;
+    }
+    case Year: {
+        const QDateTime day = start;
+        start = beginningOfYear(day);
+        end = endOfYear(day);
+        label = QString::number(localDate(start).year());
+        break;
+    }
+    default:
+        break;
+    }
+
+    // Without a time frame the stored period stays as it was, for when the user turns one on.
+    if (mode != None && start.isValid() && end.isValid()) {
+        defaults->setObject(start, QLatin1String(StartDateKey));
+        defaults->setObject(end, QLatin1String(EndDateKey));
+    }
+    setPickers(start, end);
+
+    const qint64 sourceListID = integerOf(defaults->objectForKey(QLatin1String(SourceListIDKey)));
+    if (m_filterListPopup && !zvbrSelectItemWithTag(m_filterListPopup, sourceListID))
+        zvbrSelectItemWithTag(m_filterListPopup, 0);
+    defaults->setObject(sourceListID, QLatin1String(SourceListIDKey));
+
+    if (m_timeframeLabel)
+        m_timeframeLabel->setText(label);
+
+    // The page's script objects, replacing those of the previous page.
+    m_localStorage = std::make_unique<ZVBRJSLocalStorage>(webView(), wrapper->uniqueURLName());
+    m_jsBridge = std::make_unique<ZVBRJSReportBridge>(webView(), this);
+}

@@ -1,0 +1,310 @@
+#include "ReportsTestSupport.h"
+
+#include "GWSourceList.h"
+#include "GWUser.h"
+#include "PopUpButton+ZVBR.h"
+#include "Screenshots.h"
+#include "ZVBRContainerView.h"
+#include "ZVBRExtendedReportViewController.h"
+#include "ZVBRJSLocalStorage.h"
+#include "ZVBRJSReportBridge.h"
+#include "ZVBRReportDefaults.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListView>
+#include <QTimeZone>
+
+namespace {
+
+using Viewer = ZVBRExtendedReportViewController;
+
+QDateTime localStart(int year, int month, int day)
+{
+    return QDate(year, month, day).startOfDay(Qt::LocalTime).toUTC();
+}
+
+QDateTime localEnd(int year, int month, int day)
+{
+    return QDate(year, month, day).endOfDay(Qt::LocalTime).toUTC();
+}
+
+// Stored dates keep whole seconds.
+QDateTime wholeSeconds(const QDateTime &date)
+{
+    return date.addMSecs(-date.time().msec());
+}
+
+class ExtendedReportViewControllerTest : public ReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReportsFixture::SetUp();
+        makeViewer();
+    }
+
+    void makeViewer()
+    {
+        viewer = std::make_shared<Viewer>();
+        viewer->view()->resize(960, 600);
+    }
+
+    void TearDown() override
+    {
+        viewer.reset();
+        ReportsFixture::TearDown();
+    }
+
+    std::shared_ptr<MCReportWrapper> open(const QString &name, const QVariantMap &flags,
+                                          const QVariantMap &stored = {})
+    {
+        // The viewer's report list is set once, as the screens that embed it do: another
+        // report gets a viewer of its own.
+        if (viewer->currentReportWrapper())
+            makeViewer();
+        auto report = makeReport(name, flags);
+        auto defaults = zvbrDefaults(report);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            EXPECT_TRUE(defaults->setObject(it.value(), it.key())) << it.key().toStdString();
+        viewer->setReportWrappers({report});
+        viewer->prepareLoadingReportWrapper(report);
+        return report;
+    }
+
+    QVariant stored(const std::shared_ptr<MCReportWrapper> &report, const char *key)
+    {
+        return zvbrDefaults(report)->objectForKey(QLatin1String(key));
+    }
+
+    bool modeRowHidden(int row) const
+    {
+        auto *list = qobject_cast<QListView *>(viewer->timeframeModePopup()->view());
+        return list && list->isRowHidden(row);
+    }
+
+    static QVariantMap timeframeFlags(bool needs)
+    {
+        return {{QStringLiteral("usesTimeFrame"), true}, {QStringLiteral("needsTimeFrame"), needs}};
+    }
+
+    std::shared_ptr<Viewer> viewer;
+};
+
+TEST_F(ExtendedReportViewControllerTest, ModeMenuHoldsTheModesInOrder)
+{
+    QComboBox *modes = viewer->timeframeModePopup();
+    ASSERT_TRUE(modes);
+    QStringList titles;
+    QList<qint64> tags;
+    for (int row = 0; row < modes->count(); ++row) {
+        titles.append(modes->itemText(row));
+        tags.append(modes->itemData(row, Qt::UserRole + 1).toLongLong());
+    }
+    EXPECT_EQ(titles, (QStringList {"None", "", "Free", "", "Day", "Week", "Month", "Quarter", "Year"}));
+    EXPECT_EQ(tags.mid(4), (QList<qint64> {2, 3, 4, 5, 6}));
+    EXPECT_EQ(viewer->timeframeStepperSegment(0)->text(), QStringLiteral("Today"));
+    EXPECT_EQ(viewer->timeframeTitleLabel()->text(), QStringLiteral("Time frame:"));
+    EXPECT_EQ(viewer->filterListTitleLabel()->text(), QStringLiteral("List filter:"));
+}
+
+TEST_F(ExtendedReportViewControllerTest, ReportThatNeedsATimeFrameStartsFreeWithTheLastFourteenDays)
+{
+    // The fake clock stands at 2024-01-15 09:30 UTC.
+    auto report = open(QStringLiteral("due"), timeframeFlags(true));
+    EXPECT_EQ(stored(report, "timeframeMode").toLongLong(), Viewer::Free);
+    const QDateTime now = clock.now();
+    const QDate first = now.addSecs(-Viewer::DefaultTimeframeSeconds).toLocalTime().date();
+    const QDate last = now.toLocalTime().date();
+    EXPECT_EQ(stored(report, "startDate").toDateTime(), first.startOfDay(Qt::LocalTime).toUTC());
+    EXPECT_EQ(stored(report, "endDate").toDateTime(), wholeSeconds(last.endOfDay(Qt::LocalTime).toUTC()));
+    EXPECT_EQ(zvbrSelectedTag(viewer->timeframeModePopup()), Viewer::Free);
+    EXPECT_TRUE(modeRowHidden(0)) << "None is hidden";
+    EXPECT_TRUE(modeRowHidden(1)) << "and its separator";
+    EXPECT_FALSE(viewer->timeframeView()->isHidden());
+    EXPECT_TRUE(viewer->filterListContainerView()->isHidden());
+    EXPECT_EQ(viewer->timeframeSubContainerView()->contentView(), viewer->freeTimeframeSubView());
+    EXPECT_EQ(viewer->startDatePicker()->date(), first);
+    EXPECT_EQ(viewer->endDatePicker()->date(), last);
+}
+
+TEST_F(ExtendedReportViewControllerTest, ReportWithoutFlagsShowsNoControls)
+{
+    auto report = open(QStringLiteral("plain"), {});
+    EXPECT_TRUE(viewer->timeframeView()->isHidden());
+    EXPECT_TRUE(viewer->filterListContainerView()->isHidden());
+    EXPECT_EQ(stored(report, "timeframeMode").toLongLong(), Viewer::None);
+    EXPECT_FALSE(modeRowHidden(0));
+}
+
+TEST_F(ExtendedReportViewControllerTest, SteppingForwardFromJanuaryShowsFebruary)
+{
+    auto report = open(QStringLiteral("monthly"), timeframeFlags(false),
+                       {{"timeframeMode", qint64(Viewer::Month)},
+                        {"startDate", localStart(2024, 1, 1)},
+                        {"endDate", localEnd(2024, 1, 31)}});
+    EXPECT_EQ(viewer->timeframeLabel()->text(), QStringLiteral("January 2024"));
+    EXPECT_EQ(viewer->timeframeSubContainerView()->contentView(), viewer->fixedTimeframeSubView());
+    viewer->timeframeStepperClicked(1);
+    EXPECT_EQ(stored(report, "startDate").toDateTime(), localStart(2024, 2, 1));
+    EXPECT_EQ(stored(report, "endDate").toDateTime(), wholeSeconds(localEnd(2024, 2, 29)));
+    viewer->prepareLoadingReportWrapper(report);
+    EXPECT_EQ(viewer->timeframeLabel()->text(), QStringLiteral("February 2024"));
+    viewer->timeframeStepperClicked(-1);
+    viewer->timeframeStepperClicked(-1);
+    EXPECT_EQ(stored(report, "startDate").toDateTime(), localStart(2023, 12, 1));
+}
+
+TEST_F(ExtendedReportViewControllerTest, PeriodsAndTheirLabels)
+{
+    const struct
+    {
+        Viewer::TimeframeMode mode;
+        QDateTime start;
+        QDateTime end;
+        const char *label;
+    } cases[] = {
+        {Viewer::Day, localStart(2024, 3, 7), localEnd(2024, 3, 7), "Thursday, 7 March 2024"},
+        {Viewer::Week, localStart(2024, 3, 4), localEnd(2024, 3, 10), "Week 10, 4/3/24 - 10/3/24"},
+        {Viewer::Quarter, localStart(2024, 1, 1), localEnd(2024, 3, 31), "Q 1 2024"},
+        {Viewer::Year, localStart(2024, 1, 1), localEnd(2024, 12, 31), "2024"},
+    };
+    for (const auto &c : cases) {
+        auto report = open(QStringLiteral("period%1").arg(int(c.mode)), timeframeFlags(false),
+                           {{"timeframeMode", qint64(c.mode)}, {"startDate", localStart(2024, 3, 7)}});
+        EXPECT_EQ(stored(report, "startDate").toDateTime(), c.start) << c.label;
+        EXPECT_EQ(stored(report, "endDate").toDateTime(), wholeSeconds(c.end)) << c.label;
+        EXPECT_EQ(viewer->timeframeLabel()->text().toStdString(), c.label);
+    }
+}
+
+TEST_F(ExtendedReportViewControllerTest, TodayInWeekModeShowsTheCurrentLocalWeek)
+{
+    const struct
+    {
+        QLocale locale;
+        QDate first;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QDate(2024, 1, 14)}, // weeks start on Sunday
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QDate(2024, 1, 15)}, // on Monday
+    };
+    clock.set(QDateTime(QDate(2024, 1, 17), QTime(12, 0), QTimeZone::utc())); // a Wednesday
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        auto report = open(QStringLiteral("week-") + c.locale.name(), timeframeFlags(false),
+                           {{"timeframeMode", qint64(Viewer::Week)},
+                            {"startDate", localStart(2023, 6, 4)},
+                            {"endDate", localEnd(2023, 6, 10)}});
+        viewer->timeframeStepperClicked(0);
+        EXPECT_EQ(stored(report, "startDate").toDateTime().toLocalTime().date(), c.first) << c.locale.name().toStdString();
+        EXPECT_EQ(stored(report, "endDate").toDateTime().toLocalTime().date(), c.first.addDays(6))
+            << c.locale.name().toStdString();
+        viewer->prepareLoadingReportWrapper(report);
+        EXPECT_TRUE(viewer->timeframeLabel()->text().startsWith(QStringLiteral("Week 3, ")))
+            << viewer->timeframeLabel()->text().toStdString();
+    }
+}
+
+TEST_F(ExtendedReportViewControllerTest, ModeNoneHidesTheDatesAndLeavesThemStored)
+{
+    const QDateTime start(QDate(2023, 5, 3), QTime(10, 30), QTimeZone::utc());
+    const QDateTime end(QDate(2023, 5, 20), QTime(8, 0), QTimeZone::utc());
+    auto report = open(QStringLiteral("optional"), timeframeFlags(false),
+                       {{"timeframeMode", qint64(Viewer::None)}, {"startDate", start}, {"endDate", end}});
+    EXPECT_EQ(stored(report, "startDate").toDateTime(), start);
+    EXPECT_EQ(stored(report, "endDate").toDateTime(), end);
+    EXPECT_TRUE(viewer->timeframeSubContainerView()->isHidden());
+    EXPECT_FALSE(viewer->timeframeView()->isHidden()) << "the mode pop-up stays";
+    EXPECT_FALSE(modeRowHidden(0));
+}
+
+TEST_F(ExtendedReportViewControllerTest, ModeAndListChoicesAreStoredForTheReport)
+{
+    auto report = open(QStringLiteral("choices"), timeframeFlags(false));
+    zvbrSelectItemWithTag(viewer->timeframeModePopup(), Viewer::Quarter);
+    viewer->timeframeModeChanged();
+    EXPECT_EQ(stored(report, "timeframeMode").toLongLong(), Viewer::Quarter);
+}
+
+TEST_F(ExtendedReportViewControllerTest, FilterListWithoutEntitiesOffersOnlyNone)
+{
+    open(QStringLiteral("lists"), {{QStringLiteral("usesFilterList"), true}});
+    EXPECT_FALSE(viewer->filterListContainerView()->isHidden());
+    ASSERT_EQ(viewer->filterListPopup()->count(), 1);
+    EXPECT_EQ(viewer->filterListPopup()->itemText(0), QStringLiteral("None"));
+}
+
+TEST_F(ExtendedReportViewControllerTest, FilterListOffersTheListsSharedWithTheUser)
+{
+    auto other = context().create<GWUser>(QStringLiteral("User"));
+    other->setName(QStringLiteral("Someone else"));
+    auto list = [&](const char *name, const char *entity, bool shared, const std::shared_ptr<GWUser> &owner,
+                    const char *group) {
+        auto made = context().create<GWSourceList>(QStringLiteral("SourceList"));
+        made->setName(QString::fromUtf8(name));
+        made->setForEntityName(QString::fromLatin1(entity));
+        made->setIsShared(shared);
+        made->setOwner(owner);
+        made->setGroupIdentifier(QString::fromLatin1(group));
+        return made;
+    };
+    auto mine = list("Mine", "Contact", false, db->user, "");
+    auto shared = list("Best customers", "Contact", true, other, "");
+    auto grouped = list("Grouped shared", "Contact", true, other, "group-1");
+    list("Private of another", "Contact", false, other, "");
+    auto organisations = list("Suppliers", "Organization", true, nullptr, "");
+    list("Projects", "Project", true, nullptr, "");
+    save();
+
+    auto report = open(QStringLiteral("filtered"),
+                       {{QStringLiteral("usesFilterList"), true},
+                        {QStringLiteral("filterListEntityNames"), QVariantList {"Contact", "Organization"}}},
+                       {{"sourceListID", shared->primaryKey()}});
+    QComboBox *popUp = viewer->filterListPopup();
+    QStringList titles;
+    for (int row = 0; row < popUp->count(); ++row)
+        titles.append(popUp->itemText(row));
+    EXPECT_EQ(titles, (QStringList {"None", "", "Best customers", "Grouped shared", "Mine", "", "Suppliers"}));
+    EXPECT_EQ(zvbrSelectedTag(popUp), shared->primaryKey());
+
+    popUp->setCurrentIndex(popUp->findText(QStringLiteral("Suppliers")));
+    viewer->sourceListChanged();
+    EXPECT_EQ(stored(report, "sourceListID").toLongLong(), organisations->primaryKey());
+    Q_UNUSED(mine);
+    Q_UNUSED(grouped);
+}
+
+TEST_F(ExtendedReportViewControllerTest, EachLoadMakesThePagesStorageAndBridge)
+{
+    auto report = open(QStringLiteral("scripted"), {});
+    ASSERT_TRUE(viewer->localStorage());
+    ASSERT_TRUE(viewer->jsBridge());
+    EXPECT_EQ(viewer->localStorage()->userDefaultsKey(), QStringLiteral("scripted"));
+    EXPECT_EQ(viewer->localStorage()->webView(), viewer->webView());
+    EXPECT_EQ(viewer->jsBridge()->reportViewController(), viewer.get());
+    const QPointer<ZVBRJSReportBridge> first(viewer->jsBridge());
+    viewer->prepareLoadingReportWrapper(report);
+    EXPECT_TRUE(first.isNull()) << "the previous page's bridge is gone";
+    EXPECT_TRUE(viewer->jsBridge());
+}
+
+TEST_F(ExtendedReportViewControllerTest, Screenshot)
+{
+    auto other = context().create<GWSourceList>(QStringLiteral("SourceList"));
+    other->setName(QStringLiteral("Best customers"));
+    other->setForEntityName(QStringLiteral("Contact"));
+    other->setIsShared(true);
+    save();
+    open(QStringLiteral("overview"),
+         {{QStringLiteral("usesTimeFrame"), true},
+          {QStringLiteral("usesFilterList"), true},
+          {QStringLiteral("filterListEntityNames"), QVariantList {"Contact"}}},
+         {{"timeframeMode", qint64(Viewer::Week)}, {"startDate", localStart(2024, 1, 15)}});
+    EXPECT_FALSE(TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRExtendedReportViewController")).isEmpty());
+    open(QStringLiteral("free"), timeframeFlags(true));
+    EXPECT_FALSE(TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRExtendedReportViewController-free")).isEmpty());
+}
+
+} // namespace
