@@ -255,9 +255,11 @@ void ZVBRExtendedReportViewController::loadTimeframeBar()
     // takes the pickers' range in free mode.
     for (QDateEdit *picker : {m_startDatePicker, m_endDatePicker}) {
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        connect(picker, &QDateEdit::editingFinished, this, [this] { reload(); });
-        if (QCalendarWidget *calendar = picker->calendarWidget())
-            connect(calendar, &QCalendarWidget::clicked, this, [this] { QTimer::singleShot(0, this, [this] { reload(); }); });
+        connect(picker, &QDateEdit::editingFinished, this, [this] { datePickerChanged(); });
+        if (QCalendarWidget *calendar = picker->calendarWidget()) {
+            connect(calendar, &QCalendarWidget::clicked, this,
+                    [this] { QTimer::singleShot(0, this, [this] { datePickerChanged(); }); });
+        }
     }
     m_stepperBack->setProperty("tag", -1);
     m_stepperToday->setProperty("tag", 0);
@@ -309,6 +311,8 @@ void ZVBRExtendedReportViewController::setPickers(const QDateTime &start, const 
     const QSignalBlocker blockEnd(m_endDatePicker);
     m_startDatePicker->setDate(localDate(start));
     m_endDatePicker->setDate(localDate(end));
+    m_shownStartDate = m_startDatePicker->date();
+    m_shownEndDate = m_endDatePicker->date();
 }
 
 void ZVBRExtendedReportViewController::showSubView(QWidget *view)
@@ -407,6 +411,14 @@ void ZVBRExtendedReportViewController::timeframeStepperClicked(int tag)
     reload();
 }
 
+void ZVBRExtendedReportViewController::datePickerChanged()
+{
+    // Leaving a picker without changing it does not merge the page again.
+    if (m_startDatePicker->date() == m_shownStartDate && m_endDatePicker->date() == m_shownEndDate)
+        return;
+    reload();
+}
+
 void ZVBRExtendedReportViewController::reload()
 {
     ZVBRReportViewController::reload();
@@ -491,8 +503,11 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
     switch (mode) {
     case Free:
         if (m_startDatePicker && m_endDatePicker) {
-            start = startOf(m_startDatePicker->date());
-            end = endOf(m_endDatePicker->date());
+            // An end picked before the start would give an empty period: it moves to the
+            // start's day.
+            const QDate first = m_startDatePicker->date();
+            start = startOf(first);
+            end = endOf(std::max(first, m_endDatePicker->date()));
         } else {
             start = beginningOfDay(start);
             end = endOfDay(end);

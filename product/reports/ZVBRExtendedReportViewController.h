@@ -93,6 +93,7 @@ private:
     void showSubView(QWidget *view);
     std::shared_ptr<ZVBRReportDefaults> currentDefaults() const;
     void setPickers(const QDateTime &start, const QDateTime &end);
+    void datePickerChanged();
 
     QWidget *m_timeframeBar = nullptr;
     QWidget *m_timeframeView = nullptr;
@@ -110,6 +111,8 @@ private:
     QAbstractButton *m_stepperToday = nullptr;
     QAbstractButton *m_stepperForward = nullptr;
     QLabel *m_timeframeLabel = nullptr;
+    QDate m_shownStartDate;
+    QDate m_shownEndDate;
     QAbstractButton *m_openInBrowserButton = nullptr;
     std::unique_ptr<ZVBRJSLocalStorage> m_localStorage;
     std::unique_ptr<ZVBRJSReportBridge> m_jsBridge;

@@ -130,6 +130,29 @@ TEST_F(ExtendedReportViewControllerTest, ReportThatNeedsATimeFrameStartsFreeWith
     EXPECT_EQ(viewer->endDatePicker()->date(), last);
 }
 
+TEST_F(ExtendedReportViewControllerTest, FreeModeTakesThePickersRange)
+{
+    const struct
+    {
+        const char *name;
+        QDate picked[2];
+        QDate period[2];
+    } cases[] = {
+        {"a range", {QDate(2024, 1, 3), QDate(2024, 1, 9)}, {QDate(2024, 1, 3), QDate(2024, 1, 9)}},
+        {"an end before the start", {QDate(2024, 1, 10), QDate(2024, 1, 5)}, {QDate(2024, 1, 10), QDate(2024, 1, 10)}},
+    };
+    for (const auto &c : cases) {
+        auto report = open(QStringLiteral("free"), timeframeFlags(true));
+        viewer->startDatePicker()->setDate(c.picked[0]);
+        viewer->endDatePicker()->setDate(c.picked[1]);
+        viewer->prepareLoadingReportWrapper(report);
+        EXPECT_EQ(stored(report, "startDate").toDateTime(), c.period[0].startOfDay(Qt::LocalTime).toUTC()) << c.name;
+        EXPECT_EQ(stored(report, "endDate").toDateTime(), wholeSeconds(c.period[1].endOfDay(Qt::LocalTime).toUTC()))
+            << c.name;
+        EXPECT_EQ(viewer->endDatePicker()->date(), c.period[1]) << c.name;
+    }
+}
+
 TEST_F(ExtendedReportViewControllerTest, ReportWithoutFlagsShowsNoControls)
 {
     auto report = open(QStringLiteral("plain"), {});

@@ -195,6 +195,11 @@ TEST_F(TimeblockTimeframeTest, SavesStartAndEndInTheBackground)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->startDate(), start);
     EXPECT_EQ(stored->endDate(), end);
+    // The window's own context reads the moved block at its next fetch.
+    auto seen = std::dynamic_pointer_cast<GWTimeblock>(
+        context().objectForEntityNamed(QStringLiteral("Timeblock"), db->appointment->primaryKey()));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->startDate(), start);
 }
 
 TEST_F(TimeblockTimeframeTest, IdentifierTextIsReadInTheUsersLocale)
