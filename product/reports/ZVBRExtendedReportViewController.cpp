@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
@@ -483,6 +484,11 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
         if (auto *list = qobject_cast<QListView *>(m_timeframeModePopup->view())) {
             list->setRowHidden(0, needsTimeframe);
             list->setRowHidden(1, needsTimeframe);
+        }
+        // Disabled as well, so that the keyboard and the wheel skip it too.
+        if (auto *model = qobject_cast<QStandardItemModel *>(m_timeframeModePopup->model())) {
+            if (QStandardItem *none = model->item(0))
+                none->setEnabled(!needsTimeframe);
         }
         m_timeframeView->setVisible(reportUsesTimeframe(wrapper));
         m_filterListContainerView->setVisible(reportUsesFilterList(wrapper));

@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QListView>
+#include <QTest>
 #include <QTimeZone>
 
 namespace {
@@ -123,6 +124,10 @@ TEST_F(ExtendedReportViewControllerTest, ReportThatNeedsATimeFrameStartsFreeWith
     EXPECT_EQ(zvbrSelectedTag(viewer->timeframeModePopup()), Viewer::Free);
     EXPECT_TRUE(modeRowHidden(0)) << "None is hidden";
     EXPECT_TRUE(modeRowHidden(1)) << "and its separator";
+    viewer->timeframeModePopup()->setFocus();
+    QTest::keyClick(viewer->timeframeModePopup(), Qt::Key_Up);
+    QTest::keyClick(viewer->timeframeModePopup(), Qt::Key_Up);
+    EXPECT_EQ(zvbrSelectedTag(viewer->timeframeModePopup()), Viewer::Free) << "the keyboard cannot reach None";
     EXPECT_FALSE(viewer->timeframeView()->isHidden());
     EXPECT_TRUE(viewer->filterListContainerView()->isHidden());
     EXPECT_EQ(viewer->timeframeSubContainerView()->contentView(), viewer->freeTimeframeSubView());
