@@ -110,7 +110,8 @@ void ZVKFExportSpreadsheetDialog::rememberDirectory()
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     const QString folder = directory();
-    if (!defaults || folder.isEmpty())
+    // A folder typed in that does not exist is not worth offering again.
+    if (!defaults || folder.isEmpty() || !QDir(folder).exists())
         return;
     QString url = QUrl::fromLocalFile(QDir::cleanPath(folder)).toString();
     if (!url.endsWith(QLatin1Char('/')))
@@ -182,7 +183,10 @@ QString ZVKFExportSpreadsheetDialog::fileName() const
 
 QString ZVKFExportSpreadsheetDialog::directory() const
 {
-    const QString folder = m_directoryField ? m_directoryField->text().trimmed() : storedDirectory();
+    QString folder = m_directoryField ? QDir::fromNativeSeparators(m_directoryField->text().trimmed())
+                                      : storedDirectory();
+    if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
+        folder = QDir::homePath() + folder.mid(1);
     return folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 

@@ -218,6 +218,7 @@ TEST_F(ExportSpreadsheetDialogTest, AFileThatCannotBeWrittenIsReportedAndTheDial
         EXPECT_TRUE(dialog->isRunning()) << "the user can pick another place";
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
         dialog->close();
+        EXPECT_EQ(Dialog::storedDirectory(), QDir::cleanPath(folder.path())) << "a missing folder is not kept";
     }
 }
 
