@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "DLPreferences.h"
+#include "ZVBRAboutDialogController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelector.h"
@@ -11,28 +12,13 @@
 #include "Interaction.h"
 #include <QMenu>
 
-namespace {
-
-// Entries whose screens are not built yet. Such an entry is enabled only while its check
-// in front has something to say (no right, stock control off), never to do nothing.
-const char *const PendingEntryProperty = "zvbrPendingEntry";
-enum class PendingEntry { About = 1 };
-
-QAction *addPendingEntry(QMenu *menu, const QString &title, PendingEntry entry)
-{
-    QAction *action = menu->addAction(title);
-    action->setProperty(PendingEntryProperty, int(entry));
-    return action;
-}
-
-} // namespace
-
 void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
 {
     if (!menu)
         return;
     QMenu *submenu = menu->addMenu(QStringLiteral("Vendamo"));
-    addPendingEntry(submenu, QStringLiteral("About %1...").arg(QStringLiteral("Vendamo")), PendingEntry::About);
+    connect(submenu->addAction(QStringLiteral("About %1...").arg(QStringLiteral("Vendamo"))), &QAction::triggered,
+            this, [this] { displayAboutDialog(); });
     if (urlForUserGuide().isValid() && !urlForUserGuide().isEmpty())
         connect(submenu->addAction(QStringLiteral("User Guide...")), &QAction::triggered, this,
                 [this] { displayUserGuide(); });
@@ -61,13 +47,12 @@ void ZVDayliteBidrell::addSubmenusForPluginsMenu(QMenu *menu)
 
 bool ZVDayliteBidrell::validateMenuItem(QAction *item)
 {
-    if (!item)
-        return false;
-    switch (PendingEntry(item->property(PendingEntryProperty).toInt())) {
-    case PendingEntry::About:
-        return false;
-    }
-    return true;
+    return item != nullptr;
+}
+
+void ZVDayliteBidrell::displayAboutDialog()
+{
+    ZVBRAboutDialogController::showAboutSheet();
 }
 
 void ZVDayliteBidrell::displayUserGuide()

@@ -89,10 +89,12 @@ public:
     static QString sidebarIdentifier(const QString &suffix);
 
     // ---- Plugins menu (ZVDayliteBidrell+Menu.cpp) ----
-    // Appends "Vendamo" with its submenu. An entry whose screen is not there yet is enabled
-    // only while the check in front of it would answer (an alert), never to do nothing.
+    // Appends "Vendamo" with its submenu; every entry is enabled (an entry whose check fails
+    // answers with an alert).
     void addSubmenusForPluginsMenu(QMenu *menu) override;
     bool validateMenuItem(QAction *item) override;
+    // The about sheet on the key window.
+    void displayAboutDialog();
     void displayUserGuide();
     // The host preferences on the plug-in's general pane.
     void showGeneralPreferences();

@@ -71,8 +71,6 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     ASSERT_TRUE(plugin->setStockControlEnabled(true));
     ASSERT_TRUE(plugin->stockControlEnabled());
-    // The about sheet is not there yet: its entry stays disabled.
-    const QStringList pending{"About Vendamo..."};
     const QUrl guide(QStringLiteral("https://example.com/vendamo/guide"));
     const struct
     {
@@ -99,9 +97,8 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
         for (QAction *action : menu->actions()) {
             entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
             if (!action->isSeparator()) {
-                EXPECT_EQ(plugin->validateMenuItem(action), !pending.contains(action->text()))
-                    << action->text().toStdString();
-                EXPECT_EQ(action->isEnabled(), !pending.contains(action->text())) << action->text().toStdString();
+                EXPECT_TRUE(plugin->validateMenuItem(action)) << action->text().toStdString();
+                EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
             }
             EXPECT_TRUE(action->shortcut().isEmpty());
         }

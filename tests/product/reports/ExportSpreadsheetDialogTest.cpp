@@ -1,0 +1,256 @@
+#include "ProductFixture.h"
+
+#include "Decimal.h"
+#include "MCUserDefaults.h"
+#include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "TestSupport.h"
+#include "ZVBRHelper.h"
+#include "ZVBRPluginBundle.h"
+#include "ZVKFExportSpreadsheetDialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+using Dialog = ZVKFExportSpreadsheetDialog;
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromUtf8(file.readAll());
+}
+
+class ExportSpreadsheetDialogTest : public ProductFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProductFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        defaults()->setString(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
+                              QString::fromLatin1(Dialog::DirectoryKey));
+    }
+    void TearDown() override
+    {
+        for (const auto &dialog : dialogs)
+            dialog->close();
+        dialogs.clear();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProductFixture::TearDown();
+    }
+
+    static MCUserDefaults *defaults() { return ZVBRHelper::mcUserDefaults(); }
+
+    std::shared_ptr<Dialog> run(const QVariantMap &options)
+    {
+        auto dialog = Dialog::runWithSpreadsheetOptions(options);
+        dialogs.append(dialog);
+        return dialog;
+    }
+
+    // Picks a pop-up item as a user would: the selection, then the pop-up's action.
+    static void choose(QComboBox *popUp, const QString &title)
+    {
+        const int index = popUp->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+    }
+
+    QVariantMap sampleOptions() const
+    {
+        return {
+            {QStringLiteral("fileName"), QStringLiteral("Stock/Valuation \"June\"")},
+            {QStringLiteral("matrix"),
+             QVariantList {QVariantList {QStringLiteral("Product"), QStringLiteral("Value")},
+                           QVariantList {QStringLiteral("Hammer; claw"), QStringLiteral("1&nbsp;250")},
+                           QVariantList {QStringLiteral("<b>Nails</b>"), QStringLiteral("3\u00A0000")}}},
+        };
+    }
+
+    QTemporaryDir folder;
+    QList<std::shared_ptr<Dialog>> dialogs;
+};
+
+} // namespace
+
+TEST_F(ExportSpreadsheetDialogTest, FileNamesAndCellsAreCleansed)
+{
+    const struct
+    {
+        const char *proposed;
+        const char *offered;
+    } names[] = {
+        {"Stock/Valuation \"June\"", "StockValuation June"},
+        {"a<b>c\\d|e", "abcde"},
+        {"Report: 2024-06 (draft)", "Report: 2024-06 (draft)"},
+    };
+    for (const auto &name : names) {
+        EXPECT_EQ(Dialog::cleansedFileNameForExcel(QString::fromUtf8(name.proposed)), QString::fromUtf8(name.offered))
+            << name.proposed;
+    }
+
+    const QVariantList matrix {
+        QVariantList {QStringLiteral("1&nbsp;250"), QStringLiteral("3\u00A0000"), QStringLiteral("a&nbsp;&nbsp;b")},
+        QVariantList {QVariant::fromValue(qint64(42)), QVariant::fromValue(*Decimal::fromString(QStringLiteral("12.5"))), QVariant()},
+        QStringLiteral("a lone cell"),
+    };
+    const QVariantList expected {
+        QVariantList {QStringLiteral("1 250"), QStringLiteral("3 000"), QStringLiteral("a  b")},
+        QVariantList {QStringLiteral("42"), QStringLiteral("12.5"), QString()},
+        QVariantList {QStringLiteral("a lone cell")},
+    };
+    EXPECT_EQ(Dialog::cleansedMatrix(matrix), expected);
+}
+
+TEST_F(ExportSpreadsheetDialogTest, StoredDocumentTypeIsReadWithinRange)
+{
+    const struct
+    {
+        std::optional<qint64> stored;
+        int read;
+    } cases[] = {{std::nullopt, 1}, {0, 1}, {1, 1}, {2, 2}, {7, 2}};
+    for (const auto &c : cases) {
+        if (c.stored)
+            defaults()->setInt(*c.stored, QString::fromLatin1(Dialog::DocumentTypeKey));
+        else
+            defaults()->removeObjectForKey(QString::fromLatin1(Dialog::DocumentTypeKey));
+        EXPECT_EQ(Dialog::storedDocumentType(), c.read) << (c.stored ? *c.stored : -1);
+    }
+    EXPECT_EQ(Dialog::storedCSVSeparator(), QStringLiteral(";")) << "the registered default";
+}
+
+TEST_F(ExportSpreadsheetDialogTest, CSVWithTheChosenSeparatorWhichIsOfferedAgain)
+{
+    auto dialog = run(sampleOptions());
+    ASSERT_TRUE(dialog->isRunning());
+    EXPECT_EQ(dialog->fileNameField()->text(), QStringLiteral("StockValuation June.csv"));
+    EXPECT_EQ(QDir(dialog->directoryField()->text()), QDir(folder.path())) << "the remembered folder";
+    EXPECT_EQ(dialog->documentTypePopup()->currentText(), QStringLiteral("CSV"));
+    EXPECT_EQ(dialog->CSVSeparatorPopup()->currentText(), QStringLiteral("Semicolon"));
+    EXPECT_FALSE(dialog->CSVSeparatorPopup()->isHidden());
+
+    choose(dialog->CSVSeparatorPopup(), QStringLiteral("Tab"));
+    EXPECT_EQ(defaults()->stringForKey(QString::fromLatin1(Dialog::CSVSeparatorKey)), QStringLiteral("\t"));
+    TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVKFExportSpreadsheetDialog"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(dialog->result(), 1);
+    EXPECT_EQ(readFile(folder.filePath(QStringLiteral("StockValuation June.csv"))),
+              QStringLiteral("Product\tValue\nHammer; claw\t1 250\n<b>Nails</b>\t3 000\n"));
+
+    auto again = run(sampleOptions());
+    EXPECT_EQ(again->CSVSeparatorPopup()->currentText(), QStringLiteral("Tab")) << "the choice is offered again";
+}
+
+TEST_F(ExportSpreadsheetDialogTest, ExcelThroughTheTemplate)
+{
+    auto dialog = run(sampleOptions());
+    choose(dialog->documentTypePopup(), QStringLiteral("Excel"));
+    EXPECT_EQ(defaults()->intForKey(QString::fromLatin1(Dialog::DocumentTypeKey)), 2);
+    EXPECT_TRUE(dialog->CSVSeparatorPopup()->isHidden());
+    EXPECT_TRUE(dialog->CSVSeparatorLabel()->isHidden());
+    EXPECT_EQ(dialog->fileNameField()->text(), QStringLiteral("StockValuation June.xls"));
+    TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVKFExportSpreadsheetDialog-Excel"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog->result(), 1);
+
+    const QString html = readFile(folder.filePath(QStringLiteral("StockValuation June.xls")));
+    EXPECT_TRUE(html.contains(QStringLiteral("charset=utf-8"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>1 250</td>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>3 000</td>"))) << "no-break space made plain";
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;b&gt;Nails&lt;/b&gt;</td>"))) << "cells are text, escaped";
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr class=\"header\"><td>Product</td><td>Value</td></tr>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("&nbsp;")));
+    EXPECT_FALSE(html.contains(QChar(0x00A0)));
+
+    auto again = run(sampleOptions());
+    EXPECT_EQ(again->documentTypePopup()->currentText(), QStringLiteral("Excel"));
+}
+
+TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
+{
+    QTemporaryDir other;
+    auto dialog = run(sampleOptions());
+    interaction->saveAs(other.filePath(QStringLiteral("Chosen name")));
+    QTest::mouseClick(dialog->chooseButton(), Qt::LeftButton);
+    ASSERT_EQ(interaction->questions().size(), 1);
+    const auto &panel = interaction->questions().first().savePanel;
+    EXPECT_EQ(panel.suggestedName, QStringLiteral("StockValuation June.csv"));
+    EXPECT_EQ(panel.allowedTypes, QStringList {QStringLiteral("csv")});
+    EXPECT_EQ(QDir(panel.directory), QDir(folder.path()));
+    EXPECT_EQ(dialog->fileNameField()->text(), QStringLiteral("Chosen name.csv"));
+
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_FALSE(QFile::exists(other.filePath(QStringLiteral("Chosen name.csv"))));
+    EXPECT_EQ(Dialog::storedDirectory(), QDir::cleanPath(other.path()));
+    EXPECT_TRUE(defaults()->stringForKey(QString::fromLatin1(Dialog::DirectoryKey)).startsWith("file://"));
+}
+
+// The CSV export used to say nothing when the file could not be written.
+TEST_F(ExportSpreadsheetDialogTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStays)
+{
+    for (const char *type : {"CSV", "Excel"}) {
+        SCOPED_TRACE(type);
+        auto dialog = run(sampleOptions());
+        choose(dialog->documentTypePopup(), QString::fromLatin1(type));
+        dialog->directoryField()->setText(folder.filePath(QStringLiteral("no such folder")));
+        const auto before = interaction->alerts().size();
+        interaction->acknowledge();
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        ASSERT_EQ(interaction->alerts().size(), before + 1);
+        EXPECT_EQ(interaction->alerts().last().alert.messageText, QStringLiteral("The spreadsheet could not be saved."));
+        EXPECT_TRUE(dialog->isRunning()) << "the user can pick another place";
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+        dialog->close();
+        EXPECT_EQ(Dialog::storedDirectory(), QDir::cleanPath(folder.path())) << "a missing folder is not kept";
+    }
+}
+
+TEST_F(ExportSpreadsheetDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QString path = folder.filePath(QStringLiteral("StockValuation June.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents\n");
+    }
+    auto dialog = run(sampleOptions());
+    interaction->pressButton(QStringLiteral("Cancel"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isRunning());
+    EXPECT_EQ(readFile(path), QStringLiteral("old contents\n"));
+
+    interaction->pressButton(QStringLiteral("Replace"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), 1);
+    EXPECT_TRUE(readFile(path).startsWith(QStringLiteral("Product;Value\n")));
+}
+
+TEST_F(ExportSpreadsheetDialogTest, AMissingTemplateIsAnError)
+{
+    QTemporaryDir empty;
+    Dialog dialog(sampleOptions());
+    zvbrSetPluginBundlePath(empty.path());
+    QString error;
+    const bool written = dialog.writeExcel(folder.filePath(QStringLiteral("out.xls")), &error);
+    zvbrSetPluginBundlePath(TestSupport::pluginBundlePath());
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(QStringLiteral("ExcelHTMLTemplate.html"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.xls"))));
+}
