@@ -281,8 +281,13 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSource
                 objectives.append(objective);
         }
     }
-    for (const auto &objective : objectives)
+    for (const auto &objective : objectives) {
+        // A project without an opportunity has no documents; asking the objective for them
+        // would make it one, and a report must not write records.
+        if (objective->project() && !objective->project()->opportunity())
+            continue;
         invoices += objective->documentsForDocumentType(ZVBRDocument::Invoice, startDate, endDate, false);
+    }
     std::stable_sort(invoices.begin(), invoices.end(),
                      [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
     return invoices;

@@ -320,6 +320,13 @@ TEST_F(ReportDataProviders, SalesSummaryTakesTheObjectivesOfASourceList)
     none->setQualifier(QStringLiteral("name == \"no such opportunity\""));
     ASSERT_TRUE(save());
 
+    // A project of its own, without an opportunity: it has no invoices, and reading the
+    // summary must not give it an opportunity.
+    auto standalone = db->context().create<GWProject>(QStringLiteral("Project"));
+    standalone->setName(QStringLiteral("Standalone job"));
+    ASSERT_TRUE(save());
+    const qint64 opportunities = db->context().objectsForEntityNamed(QStringLiteral("Opportunity")).size();
+
     const QDateTime start = now.addDays(-30);
     auto estimateIDs = [](const QList<std::shared_ptr<ZVBRDocument>> &invoices) {
         QList<qint64> ids;
@@ -333,6 +340,8 @@ TEST_F(ReportDataProviders, SalesSummaryTakesTheObjectivesOfASourceList)
               expected);
     EXPECT_TRUE(ZVBRLocalHelper::salesSummaryDataWithSourceListID(none->primaryKey(), start, now).isEmpty());
     EXPECT_TRUE(ZVBRLocalHelper::salesSummaryDataWithSourceListID(987654, start, now).isEmpty()) << "unknown list";
+    EXPECT_EQ(db->context().objectsForEntityNamed(QStringLiteral("Opportunity")).size(), opportunities);
+    EXPECT_FALSE(standalone->opportunity());
 }
 
 TEST_F(ReportDataProviders, ProjectStatusRowsSumInTheProjectsCurrency)
