@@ -9,6 +9,7 @@
 #include "MCUserDefaults.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
+#include "ReferenceDate.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ZVBRDocument.h"
@@ -199,5 +200,62 @@ TEST_F(ReportPages, PicturesOfMergedPages)
         browser.resize(900, 420);
         browser.setHtml(html);
         TestSupport::saveScreenshot(&browser, QStringLiteral("ReportPage-") + QString(name).replace(' ', '-'));
+    }
+}
+
+TEST_F(ReportPages, TheHookGivesPagesTheReportsPeriodAndList)
+{
+    const QString path = QDir(reportsFolder()).filePath(QStringLiteral("Won Quote Lines.zvwreport"));
+    auto needsPeriod = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+    ASSERT_TRUE(needsPeriod);
+
+    // Never opened: a report that needs a period gets the last 14 days, in free mode.
+    QVariantMap object;
+    zvbrAddReportDataProviders(object, needsPeriod);
+    QVariantMap timeframe = object.value(QStringLiteral("timeframe")).toMap();
+    EXPECT_EQ(timeframe.value(QStringLiteral("mode")).toLongLong(), 1);
+    EXPECT_TRUE(timeframe.value(QStringLiteral("hasTimeframe")).toBool());
+    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(), now.addDays(-14).toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("endDate")).toDateTime().toLocalTime().date(), now.toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("endDate")).toDateTime().toLocalTime().time(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(timeframe.value(QStringLiteral("sourceListID")).toLongLong(), 0);
+    EXPECT_EQ(object.value(QStringLiteral("today")).toDateTime(), now);
+    EXPECT_FALSE(object.value(QStringLiteral("primaryCurrencyCode")).toString().isEmpty());
+
+    // What the viewer stored: dates as they come (here seconds since 2001) and the list.
+    auto listFilter = MCReportWrapper::reportWrapperWithURL(
+        QUrl::fromLocalFile(QDir(reportsFolder()).filePath(QStringLiteral("Project Status.zvwreport"))), 0);
+    ASSERT_TRUE(listFilter);
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 0},
+         {QStringLiteral("startDate"), ReferenceDate::secondsFromDate(now.addDays(-3))},
+         {QStringLiteral("sourceListID"), 42}},
+        QStringLiteral("ZVKFReportDefaults_") + listFilter->uniqueURLName()));
+    object.clear();
+    zvbrAddReportDataProviders(object, listFilter);
+    timeframe = object.value(QStringLiteral("timeframe")).toMap();
+    EXPECT_EQ(timeframe.value(QStringLiteral("mode")).toLongLong(), 0);
+    EXPECT_FALSE(timeframe.value(QStringLiteral("hasTimeframe")).toBool());
+    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(), now.addDays(-3).toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("sourceListID")).toLongLong(), 42);
+    EXPECT_EQ(object.value(QStringLiteral("defaults")).toMap().value(QStringLiteral("sourceListID")).toLongLong(), 42);
+}
+
+TEST_F(ReportPages, TheRetainerPageWithoutARetainerSaysSo)
+{
+    const QString path = QDir(reportsFolder()).filePath(QStringLiteral("Retainer Payment.zvwreport"));
+    auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+    ASSERT_TRUE(wrapper);
+    QFile file(QDir(path).filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MiscMergeTemplate mergeTemplate;
+    ASSERT_TRUE(mergeTemplate.parseString(QString::fromUtf8(file.readAll())));
+    for (const QVariant &selected : {QVariant(QVariantList()), QVariant(QVariantList {KVC::wrap(db->estimate)})}) {
+        QVariantMap object {{QStringLiteral("selectedObjects"), selected}};
+        zvbrAddReportDataProviders(object, wrapper);
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString html = engine.executeWithObject(object);
+        EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("Select a retainer"))) << html.toStdString();
     }
 }
