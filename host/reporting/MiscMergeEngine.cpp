@@ -5,13 +5,98 @@
 #include "MCValueFormatter.h"
 #include "ReferenceDate.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QThread>
 
 namespace {
+
+struct RegisteredFunction
+{
+    MiscMergeEngine::Function function;
+    MiscMergeEngine::FunctionThread thread = MiscMergeEngine::FunctionThread::Caller;
+};
+
+// Merges run on worker threads while functions are registered on the main thread.
+QMutex &functionsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, RegisteredFunction> &functions()
+{
+    static QHash<QString, RegisteredFunction> table;
+    return table;
+}
+
+bool isIdentifierCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Walks the text from `from`, skipping "texts", and hands each other character with the
+// parenthesis depth before it to `visit`; stops when `visit` says so. Calls and their
+// argument lists are read with it.
+template<class Visit>
+void scanOutsideTexts(const QString &text, qsizetype from, Visit visit)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (!visit(i, c, depth))
+            return;
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+    }
+}
+
+// The index of the parenthesis closing the one at `open`; -1 when none.
+qsizetype closingParenthesis(const QString &text, qsizetype open)
+{
+    qsizetype found = -1;
+    scanOutsideTexts(text, open, [&found](qsizetype i, QChar c, int depth) {
+        if (c == QLatin1Char(')') && depth == 1) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// Arguments split at the commas that stand outside texts and inner calls.
+QStringList splitArguments(const QString &text)
+{
+    QStringList parts;
+    if (text.trimmed().isEmpty())
+        return parts;
+    qsizetype start = 0;
+    scanOutsideTexts(text, 0, [&](qsizetype i, QChar c, int depth) {
+        if (c == QLatin1Char(',') && depth == 0) {
+            parts.append(text.mid(start, i - start).trimmed());
+            start = i + 1;
+        }
+        return true;
+    });
+    parts.append(text.mid(start).trimmed());
+    return parts;
+}
 
 bool isQuoted(const QString &operand)
 {
@@ -35,6 +120,26 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
+void MiscMergeEngine::registerFunction(const QString &name, Function function, FunctionThread thread)
+{
+    QMutexLocker locker(&functionsMutex());
+    functions().insert(name, {std::move(function), thread});
+}
+
+void MiscMergeEngine::unregisterFunction(const QString &name)
+{
+    QMutexLocker locker(&functionsMutex());
+    functions().remove(name);
+}
+
+QStringList MiscMergeEngine::registeredFunctionNames()
+{
+    QMutexLocker locker(&functionsMutex());
+    QStringList names = functions().keys();
+    names.sort();
+    return names;
+}
+
 MiscMergeEngine::MiscMergeEngine(const MiscMergeTemplate *mergeTemplate)
     : m_template(mergeTemplate)
 {
@@ -43,6 +148,7 @@ MiscMergeEngine::MiscMergeEngine(const MiscMergeTemplate *mergeTemplate)
 QString MiscMergeEngine::executeWithObject(const QVariant &object)
 {
     m_error.clear();
+    m_callError.clear();
     m_scopes.clear();
     if (!m_template || !m_template->isValid()) {
         m_error = m_template ? m_template->errorString() : QStringLiteral("No template");
@@ -73,6 +179,8 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
             break;
         case Kind::Value: {
             QVariant value = resolve(node->text);
+            if (takeCallError(node->line))
+                return false;
             QString text;
             bool textReady = false;
             for (const QString &filter : node->filters) {
@@ -86,12 +194,18 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
             out += text;
             break;
         }
-        case Kind::If:
-            if (!run(evaluate(node->text) != node->negate ? node->children : node->elseChildren, out))
+        case Kind::If: {
+            const bool holds = evaluate(node->text);
+            if (takeCallError(node->line))
+                return false;
+            if (!run(holds != node->negate ? node->children : node->elseChildren, out))
                 return false;
             break;
+        }
         case Kind::With: {
             const QVariant value = resolve(node->text);
+            if (takeCallError(node->line))
+                return false;
             m_scopes.push_back({node->variable.isEmpty() ? QStringLiteral("this") : node->variable, value});
             const bool ok = run(node->children, out);
             m_scopes.pop_back();
@@ -101,6 +215,8 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
         }
         case Kind::Each: {
             const QVariant value = resolve(node->text);
+            if (takeCallError(node->line))
+                return false;
             const QVariantList items = value.canConvert<QVariantList>() && value.metaType().id() != QMetaType::QString
                                            ? value.toList()
                                            : QVariantList();
@@ -128,6 +244,45 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
     return true;
 }
 
+bool MiscMergeEngine::takeCallError(int line)
+{
+    if (m_callError.isEmpty())
+        return false;
+    m_error = QStringLiteral("Line %1: %2").arg(line).arg(m_callError);
+    m_callError.clear();
+    return true;
+}
+
+QVariant MiscMergeEngine::call(const QString &name, const QString &argumentText) const
+{
+    RegisteredFunction function;
+    {
+        QMutexLocker locker(&functionsMutex());
+        const auto it = functions().constFind(name);
+        if (it == functions().constEnd()) {
+            if (m_callError.isEmpty())
+                m_callError = QStringLiteral("unknown function \"%1\"").arg(name);
+            return QVariant();
+        }
+        function = *it;
+    }
+    QVariantList arguments;
+    for (const QString &argument : splitArguments(argumentText))
+        arguments.append(resolve(argument));
+    QVariant result;
+    QString error;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (function.thread == FunctionThread::Main && application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            application, [&] { result = function.function(arguments, &error); }, Qt::BlockingQueuedConnection);
+    } else {
+        result = function.function(arguments, &error);
+    }
+    if (!error.isEmpty() && m_callError.isEmpty())
+        m_callError = QStringLiteral("%1: %2").arg(name, error);
+    return result;
+}
+
 QVariant MiscMergeEngine::resolve(const QString &operand) const
 {
     const QString trimmed = operand.trimmed();
@@ -136,6 +291,28 @@ QVariant MiscMergeEngine::resolve(const QString &operand) const
     if (!trimmed.isEmpty() && (trimmed.front().isDigit() || trimmed.front() == QLatin1Char('-'))) {
         if (const auto number = Decimal::fromString(trimmed))
             return toVariant(*number);
+    }
+    // A call: name(arguments), then maybe a path into its result.
+    qsizetype nameEnd = 0;
+    while (nameEnd < trimmed.size() && isIdentifierCharacter(trimmed.at(nameEnd)))
+        ++nameEnd;
+    if (nameEnd > 0 && nameEnd < trimmed.size() && trimmed.at(nameEnd) == QLatin1Char('(')) {
+        const qsizetype close = closingParenthesis(trimmed, nameEnd);
+        if (close < 0) {
+            if (m_callError.isEmpty())
+                m_callError = QStringLiteral("unclosed call \"%1\"").arg(trimmed);
+            return QVariant();
+        }
+        const QVariant result = call(trimmed.left(nameEnd), trimmed.mid(nameEnd + 1, close - nameEnd - 1));
+        const QString after = trimmed.mid(close + 1);
+        if (after.isEmpty())
+            return result;
+        if (!after.startsWith(QLatin1Char('.'))) {
+            if (m_callError.isEmpty())
+                m_callError = QStringLiteral("unexpected \"%1\" after a call").arg(after);
+            return QVariant();
+        }
+        return KVC::valueForKeyPath(result, after.mid(1));
     }
     const qsizetype dot = trimmed.indexOf(QLatin1Char('.'));
     const QString first = dot < 0 ? trimmed : trimmed.left(dot);

@@ -3,9 +3,11 @@
 #include "MiscMergeTemplate.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 
 // Runs a parsed template over a merge object (a dictionary or any key-value object):
 // paths are read with key-value coding, so they reach host records, the plug-in's
@@ -14,9 +16,27 @@
 //
 // May run on any thread; abortMerge() may be called from another thread and stops the
 // merge at the next command.
+//
+// Templates may also call functions by name, `name(argument, ...)`, wherever a path
+// stands, optionally followed by a path into the result: `{{#each agedDebtors() as g}}`,
+// `{{ total(query.id, "EUR").text }}`. Arguments are operands (paths, "texts", numbers).
+// Only functions registered here can be called, so a page can reach no other code.
 class MiscMergeEngine
 {
 public:
+    // Sets `error` (and gives anything) when the arguments will not do; the merge then
+    // fails naming the line.
+    using Function = std::function<QVariant(const QVariantList &arguments, QString *error)>;
+    // Where a function runs: on the merging thread, or on the application's main thread
+    // (for functions that read records of the main thread's object context; the merge
+    // waits for the answer, so the main thread must not wait for the merge).
+    enum class FunctionThread { Caller, Main };
+    // A second registration under the same name replaces the first.
+    static void registerFunction(const QString &name, Function function,
+                                 FunctionThread thread = FunctionThread::Caller);
+    static void unregisterFunction(const QString &name);
+    static QStringList registeredFunctionNames();
+
     explicit MiscMergeEngine(const MiscMergeTemplate *mergeTemplate);
 
     // The merged text; an empty string with errorString() set on an unknown filter, an
@@ -40,6 +60,9 @@ private:
     };
     bool run(const MiscMergeTemplate::NodeList &nodes, QString &out);
     QVariant resolve(const QString &operand) const;
+    QVariant call(const QString &name, const QString &argumentText) const;
+    // A failed call, found after the command that made it.
+    bool takeCallError(int line);
     bool evaluate(const QString &expression) const;
     bool applyFilter(const QString &filter, QVariant &value, QString &text, bool &textReady);
 
@@ -47,5 +70,6 @@ private:
     QVariant m_root;
     std::vector<Scope> m_scopes;
     QString m_error;
+    mutable QString m_callError;
     std::atomic<bool> m_aborted{false};
 };

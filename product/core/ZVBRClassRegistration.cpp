@@ -18,6 +18,8 @@
 #include "ZVBRProductReorderingSideBarView.h"
 #include "ZVBRProductScreens.h"
 #include "ZVBRProductSideBarView.h"
+#include "ZVBRGlobalReportingViewController.h"
+#include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
@@ -67,6 +69,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRActivitySideBarView, "ZVBRActivitySideBarView");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesSideBarView, "ZVBRUnbilledActivitiesSideBarView");
     REGISTER_CLASS_NAMED(ZVBRBidrellStackView, "ZVBRBidrellStackView");
+    REGISTER_CLASS_NAMED(ZVBRGlobalReportingViewController, "ZVBRGlobalReportingViewController");
+    // Report pages call the data providers by name while they merge.
+    zvbrRegisterReportDataProviders();
 }
 
 QString zvbrBundlePath()

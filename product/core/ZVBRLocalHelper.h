@@ -9,6 +9,8 @@
 
 class DLPObject;
 class Decimal;
+class QDateTime;
+class ZVBRDocument;
 class GWOpportunity;
 class GWOrganization;
 class GWProject;
@@ -146,5 +148,37 @@ public:
     static void addProductGroupingItemsToMenu(QMenu *menu);
     // Of a QMenu item made by the fillers: its tag (0 when none).
     static qint64 tagOfMenuAction(const QAction *action);
-};
 
+    // ---- Report data providers (ZVBRLocalHelper+Reports.cpp) ----
+    // Ready-made data for report pages, read afresh at each call; amounts are Decimals.
+    static constexpr const char *UnlinkedGroupKey = "Unlinked";
+    // Aged groups, one per accounting contact ("key", "invoices" (documents, wrapped for
+    // key-value coding), "notYetDue", "0-30", "31-60", "61-90", "over90", "balance", and
+    // "contact" and "contactName" when known), sorted by "contactName". Amounts are in the
+    // primary currency, each converted amount rounded to 2 places; a document in a currency
+    // without a usable rate is left out (logged). A document's aged amounts add up to its
+    // outstanding balance: payments beyond its instalments reduce the part no instalment
+    // covers.
+    static QVariantList agedDebtorsReportData();
+    static QVariantList agedCreditorsReportData();
+    static QVariantList agedReportDataForDocumentType(unsigned documentTypeCode);
+    // "notYetDue" below 0 days, "0-30", "31-60", "61-90", "over90" from 91 days.
+    static QString ageKeyForDays(qint64 days);
+    // One row per line of each supplier order due between the dates: "supplierName",
+    // "objectiveName", "dueDate", "idCode", "units", "pendingQuantity". Not sorted.
+    static QVariantList supplierOrderLineItemsDataWithStartDate(const QDateTime &startDate, const QDateTime &endDate);
+    // One row per line of each won quote created between the dates: "customerName",
+    // "objective" (absent when the quote has none), "date", "idCode", "units",
+    // "documentNumber". Not sorted.
+    static QVariantList wonQuoteLineItemsDataWithStartDate(const QDateTime &startDate, const QDateTime &endDate);
+    // The invoices created between the dates of the objectives of a saved list (0: every
+    // objective), by create date. An unknown list gives none.
+    static QList<std::shared_ptr<ZVBRDocument>> salesSummaryDataWithSourceListID(const QVariant &sourceListID,
+                                                                                 const QDateTime &startDate,
+                                                                                 const QDateTime &endDate);
+    // One row per project of a saved list (0: every project), in fetch order: "project",
+    // the six "...String" totals in the project's currency, "nativeOverallBalance" (primary
+    // currency, not rounded) and "nativeOverallBalanceString". Records of the list that are
+    // not projects, and amounts in a currency without a usable rate, are left out (logged).
+    static QVariantList projectStatusDataWithSourceListID(const QVariant &sourceListID);
+};

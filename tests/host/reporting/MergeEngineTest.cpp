@@ -4,9 +4,13 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QTimeZone>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -170,4 +174,111 @@ TEST(MergeEngine, PartialsExpandIntoTheTextBeforeMerging)
     // A partial including itself stops after a bounded number of rounds.
     EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("{{> loop}}"), partials()), QStringLiteral("{{> loop}}"));
     EXPECT_EQ(MiscMergeTemplate::expandPartials(QStringLiteral("x"), {}), QStringLiteral("x"));
+}
+
+namespace {
+
+// Registers the functions of a test and takes them away again.
+class RegisteredFunctions
+{
+public:
+    RegisteredFunctions()
+    {
+        MiscMergeEngine::registerFunction(QStringLiteral("joined"), [](const QVariantList &arguments, QString *) {
+            QStringList parts;
+            for (const QVariant &argument : arguments)
+                parts << MiscMergeEngine::stringForValue(argument);
+            return QVariant(parts.join(QLatin1Char('+')));
+        });
+        MiscMergeEngine::registerFunction(QStringLiteral("rows"), [](const QVariantList &arguments, QString *error) {
+            if (arguments.size() != 1) {
+                *error = QStringLiteral("takes 1 argument");
+                return QVariant();
+            }
+            QVariantList rows;
+            for (int i = 1; i <= decimalFromVariant(arguments.first())->toInt64().value_or(0); ++i)
+                rows << QVariantMap {{"n", i}};
+            return QVariant(QVariantMap {{"items", rows}, {"label", "rows"}});
+        });
+    }
+    ~RegisteredFunctions()
+    {
+        MiscMergeEngine::unregisterFunction(QStringLiteral("joined"));
+        MiscMergeEngine::unregisterFunction(QStringLiteral("rows"));
+    }
+};
+
+} // namespace
+
+TEST(MergeEngine, TemplatesCallRegisteredFunctions)
+{
+    RegisteredFunctions functions;
+    const Case cases[] = {
+        {"no arguments", "[{{ joined() }}]", "[]"},
+        {"paths, texts and numbers", "{{ joined(status, \"a, b\", 2.50, nested.inner.value) }}", "sent+a, b+2.5+deep"},
+        {"a call as an argument", "{{ joined(joined(status, status), title) }}", "sent+sent+Quote &lt;42&gt;"},
+        {"a path into the result", "{{ rows(2).label }}", "rows"},
+        {"each over a call", "{{#each rows(3).items as r}}{{r.n}}{{/each}}", "123"},
+        {"with and if over a call", "{{#with rows(1) as x}}{{#if x.items}}{{x.items.@count}}{{/if}}{{/with}}", "1"},
+        {"a call in a comparison", "{{#if joined(status) == \"sent\"}}yes{{/if}}", "yes"},
+        {"a scope name shadows nothing", "{{#each lines as line}}{{ joined(line.name, @number) }};{{/each}}",
+         "Cable &amp; plug+1;Labour+2;"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        EXPECT_EQ(merge(QString::fromUtf8(c.text), &error), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+    }
+    EXPECT_TRUE(MiscMergeEngine::registeredFunctionNames().contains(QStringLiteral("rows")));
+}
+
+TEST(MergeEngine, OnlyRegisteredFunctionsCanBeCalled)
+{
+    RegisteredFunctions functions;
+    const Case cases[] = {
+        {"unknown function", "a\n{{ system(\"rm\") }}", "Line 2: unknown function \"system\""},
+        {"unknown function in a block", "{{#each nothing() as x}}{{/each}}", "Line 1: unknown function \"nothing\""},
+        {"the function's own error", "\n\n{{#if rows()}}{{/if}}", "Line 3: rows: takes 1 argument"},
+        {"unclosed call", "{{ rows(1 }}", "Line 1: unclosed call"},
+        {"text after a call", "{{ rows(1)x }}", "Line 1: unexpected \"x\" after a call"},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const QString merged = merge(QString::fromUtf8(c.text), &error);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(merged.isEmpty()) << c.name;
+    }
+    // Once a function is gone, templates can no longer reach it.
+    MiscMergeEngine::unregisterFunction(QStringLiteral("rows"));
+    QString error;
+    merge(QStringLiteral("{{ rows(1) }}"), &error);
+    EXPECT_TRUE(error.contains(QStringLiteral("unknown function"))) << error.toStdString();
+}
+
+TEST(MergeEngine, MainThreadFunctionsRunOnTheMainThreadWhileAWorkerMerges)
+{
+    QThread *ranOn = nullptr;
+    MiscMergeEngine::registerFunction(
+        QStringLiteral("where"),
+        [&ranOn](const QVariantList &, QString *) {
+            ranOn = QThread::currentThread();
+            return QVariant(QStringLiteral("here"));
+        },
+        MiscMergeEngine::FunctionThread::Main);
+    MiscMergeTemplate mergeTemplate;
+    ASSERT_TRUE(mergeTemplate.parseString(QStringLiteral("{{ where() }}")));
+    MiscMergeEngine engine(&mergeTemplate);
+    QString merged;
+    std::atomic<bool> done {false};
+    std::thread worker([&] {
+        merged = engine.executeWithObject(QVariantMap());
+        done = true;
+    });
+    // The main thread keeps its event loop turning, as the viewer's does while pages merge.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    MiscMergeEngine::unregisterFunction(QStringLiteral("where"));
+    EXPECT_EQ(merged, QStringLiteral("here"));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }

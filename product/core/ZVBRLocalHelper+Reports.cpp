@@ -1,0 +1,376 @@
+#include "ZVBRLocalHelper.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "GWProject+ZVBR.h"
+#include "GWProject.h"
+#include "GWSourceList.h"
+#include "KeyValueCoding.h"
+#include "Logging.h"
+#include "NSDate+ZVKF.h"
+#include "ReferenceDate.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRObjective.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRoundingHandler.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+
+const QStringList &ageKeys()
+{
+    static const QStringList keys {QStringLiteral("notYetDue"), QStringLiteral("0-30"), QStringLiteral("31-60"),
+                                   QStringLiteral("61-90"), QStringLiteral("over90")};
+    return keys;
+}
+
+Decimal decimalOf(const QVariant &value)
+{
+    return decimalFromVariant(value).value_or(Decimal());
+}
+
+// The rate of a currency when it can divide: a currency without a rate, or with a zero
+// rate, would make every amount in it meaningless.
+std::optional<Decimal> usableRate(const QString &currencyCode)
+{
+    const auto rate = ZVBRCurrency::rateForCurrencyCode(currencyCode);
+    if (!rate || rate->isZero() || rate->isNegative())
+        return std::nullopt;
+    return rate;
+}
+
+// Converts amounts of one currency into the primary one, each rounded to 2 places.
+class PrimaryConverter
+{
+public:
+    explicit PrimaryConverter(const std::optional<Decimal> &rate)
+        : m_rate(rate)
+    { }
+    Decimal operator()(const Decimal &amount) const
+    {
+        const auto rounding = ZVBRLocalHelper::defaultRoundingHandler();
+        return m_rate ? rounding.divide(amount, *m_rate) : rounding.round(amount);
+    }
+
+private:
+    std::optional<Decimal> m_rate; // none: already in the primary currency
+};
+
+QString nameOf(const std::shared_ptr<DLPObject> &object)
+{
+    return object ? object->valueForKey(QStringLiteral("name")).toString() : QString();
+}
+
+void addAged(QVariantMap &group, const Decimal &amount, const QDateTime &date)
+{
+    const QString key = ZVBRLocalHelper::ageKeyForDays(zvbrDaysSinceDate(date));
+    group.insert(key, toVariant(decimalOf(group.value(key)) + amount));
+    group.insert(QStringLiteral("balance"), toVariant(decimalOf(group.value(QStringLiteral("balance"))) + amount));
+}
+
+QDateTime endOfToday()
+{
+    const QDateTime now = Clock::current().now().toLocalTime();
+    return QDateTime(now.date(), QTime(23, 59, 59, 999)).toUTC();
+}
+
+// The records of a saved list, given by primary key; none for an unknown list.
+QList<DLPObjectPtr> objectsOfSourceList(DLPObjectContext &context, const QVariant &sourceListID)
+{
+    auto list = std::dynamic_pointer_cast<GWSourceList>(
+        context.objectForEntityNamed(QStringLiteral("SourceList"), sourceListID));
+    return list ? list->objects() : QList<DLPObjectPtr>();
+}
+
+bool isAllRecords(const QVariant &sourceListID)
+{
+    return !sourceListID.isValid() || sourceListID.isNull() || sourceListID.toLongLong() == 0;
+}
+
+} // namespace
+
+QVariantList ZVBRLocalHelper::agedDebtorsReportData()
+{
+    return agedReportDataForDocumentType(ZVBRDocument::Invoice);
+}
+
+QVariantList ZVBRLocalHelper::agedCreditorsReportData()
+{
+    return agedReportDataForDocumentType(ZVBRDocument::SupplierOrder);
+}
+
+QString ZVBRLocalHelper::ageKeyForDays(qint64 days)
+{
+    if (days < 0)
+        return ageKeys().at(0);
+    if (days <= 30)
+        return ageKeys().at(1);
+    if (days <= 60)
+        return ageKeys().at(2);
+    if (days <= 90)
+        return ageKeys().at(3);
+    return ageKeys().at(4);
+}
+
+QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTypeCode)
+{
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    QVariantMap groups;
+    for (const auto &document : ZVBRDocument::documentsForDocumentType(documentTypeCode)) {
+        if (!(document->outstandingBalance() > Decimal()))
+            continue;
+        const QString currencyCode = document->currencyCode();
+        std::optional<Decimal> rate;
+        if (currencyCode != primaryCode) {
+            rate = usableRate(currencyCode);
+            if (!rate) {
+                HLOG(QStringLiteral("Aged balances leave out document %1: currency %2 has no rate")
+                         .arg(document->estimateNumber(), currencyCode));
+                continue;
+            }
+        }
+        const PrimaryConverter toPrimary(rate);
+
+        const auto contact = document->accountingContact();
+        const QString reference = contact ? contact->stringReferenceIdentifier() : QString();
+        const QString key = reference.isEmpty() ? QString::fromLatin1(UnlinkedGroupKey) : reference;
+        QVariantMap group = groups.value(key).toMap();
+        if (group.isEmpty()) {
+            group.insert(QStringLiteral("key"), key);
+            group.insert(QStringLiteral("invoices"), QVariantList());
+            for (const QString &ageKey : ageKeys())
+                group.insert(ageKey, toVariant(Decimal()));
+            group.insert(QStringLiteral("balance"), toVariant(Decimal()));
+            if (contact) {
+                group.insert(QStringLiteral("contact"), KVC::wrap(contact));
+                const QVariant name = contact->valueForKey(QStringLiteral("name"));
+                if (name.isValid() && !name.isNull())
+                    group.insert(QStringLiteral("contactName"), name.toString());
+            } else {
+                group.insert(QStringLiteral("contactName"), QString::fromLatin1(UnlinkedGroupKey));
+            }
+        }
+        QVariantList invoices = group.value(QStringLiteral("invoices")).toList();
+        invoices.append(KVC::wrap(document));
+        group.insert(QStringLiteral("invoices"), invoices);
+
+        const QDateTime dueDate = document->dueDate().isValid() ? document->dueDate() : endOfToday();
+        const QVariantList plan = document->paymentPlanData();
+        if (!plan.isEmpty()) {
+            Decimal paid = toPrimary(document->paymentTotal());
+            Decimal rest = toPrimary(document->total());
+            for (const QVariant &entry : plan) {
+                const QVariantMap instalment = entry.toMap();
+                const Decimal amount = toPrimary(decimalOf(instalment.value(QStringLiteral("amount"))));
+                Decimal unpaid;
+                if (paid >= amount) {
+                    paid -= amount;
+                } else if (paid > Decimal()) {
+                    unpaid = amount - paid;
+                    paid = Decimal();
+                } else {
+                    unpaid = amount;
+                }
+                rest -= amount;
+                if (unpaid > Decimal()) {
+                    const QDateTime date = ReferenceDate::dateFromWholeSeconds(
+                        qint32(instalment.value(QStringLiteral("date")).toLongLong()));
+                    addAged(group, unpaid, date.isValid() ? date : dueDate);
+                }
+            }
+            // What was paid beyond the instalments settles the part they do not cover, so
+            // the aged amounts come to the outstanding balance, as for a document without
+            // a plan.
+            rest -= paid;
+            if (rest > Decimal())
+                addAged(group, rest, dueDate);
+        } else {
+            addAged(group, toPrimary(document->outstandingBalance()), dueDate);
+        }
+        groups.insert(key, group);
+    }
+
+    QVariantList result = groups.values();
+    std::stable_sort(result.begin(), result.end(), [](const QVariant &a, const QVariant &b) {
+        return a.toMap().value(QStringLiteral("contactName")).toString()
+               < b.toMap().value(QStringLiteral("contactName")).toString();
+    });
+    return result;
+}
+
+QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDateTime &startDate,
+                                                                      const QDateTime &endDate)
+{
+    QVariantList rows;
+    DLPObjectContext *context = objectContext();
+    if (!context || !startDate.isValid() || !endDate.isValid())
+        return rows;
+    const auto estimates = context->objects<GWEstimate>(QStringLiteral("Estimate"),
+                                                        QStringLiteral("dueDate >= $start and dueDate <= $end"),
+                                                        {{QStringLiteral("start"), startDate},
+                                                         {QStringLiteral("end"), endDate}});
+    for (const auto &estimate : estimates) {
+        const auto document = ZVBRDocument::initWithEstimate(estimate);
+        if (!document || document->documentTypeCode() != ZVBRDocument::SupplierOrder)
+            continue;
+        const QString supplierName = nameOf(document->primaryContact());
+        const QString objectiveName = nameOf(document->primaryObjective());
+        const QDateTime dueDate = document->dueDate();
+        for (const auto &line : document->lineItems()) {
+            rows.append(QVariantMap {
+                {QStringLiteral("supplierName"), supplierName},
+                {QStringLiteral("objectiveName"), objectiveName},
+                {QStringLiteral("dueDate"), dueDate},
+                {QStringLiteral("idCode"), line->idCode()},
+                {QStringLiteral("units"), toVariant(line->units())},
+                {QStringLiteral("pendingQuantity"), toVariant(line->pendingQuantity())},
+            });
+        }
+    }
+    return rows;
+}
+
+QVariantList ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(const QDateTime &startDate,
+                                                                 const QDateTime &endDate)
+{
+    QVariantList rows;
+    for (const auto &quote : ZVBRDocument::documentsForDocumentType(ZVBRDocument::Quote, startDate, endDate)) {
+        if (quote->statusString() != QLatin1String("won"))
+            continue;
+        const QString customerName = nameOf(quote->primaryContact());
+        const auto objective = quote->primaryObjective();
+        for (const auto &line : quote->lineItems()) {
+            QVariantMap row {
+                {QStringLiteral("customerName"), customerName},
+                {QStringLiteral("date"), quote->createDate()},
+                {QStringLiteral("idCode"), line->idCode()},
+                {QStringLiteral("units"), toVariant(line->units())},
+                {QStringLiteral("documentNumber"), quote->estimateNumber()},
+            };
+            if (objective)
+                row.insert(QStringLiteral("objective"), KVC::wrap(objective));
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSourceListID(const QVariant &sourceListID,
+                                                                                       const QDateTime &startDate,
+                                                                                       const QDateTime &endDate)
+{
+    QList<std::shared_ptr<ZVBRDocument>> invoices;
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return invoices;
+    QList<std::shared_ptr<ZVBRObjective>> objectives;
+    if (isAllRecords(sourceListID)) {
+        objectives = ZVBRObjective::allObjectives();
+    } else {
+        for (const DLPObjectPtr &object : objectsOfSourceList(*context, sourceListID)) {
+            if (auto objective = ZVBRObjective::objectiveForObject(object))
+                objectives.append(objective);
+        }
+    }
+    for (const auto &objective : objectives) {
+        // A project without an opportunity has no documents; asking the objective for them
+        // would make it one, and a report must not write records.
+        if (objective->project() && !objective->project()->opportunity())
+            continue;
+        invoices += objective->documentsForDocumentType(ZVBRDocument::Invoice, startDate, endDate, false);
+    }
+    std::stable_sort(invoices.begin(), invoices.end(),
+                     [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
+    return invoices;
+}
+
+QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &sourceListID)
+{
+    QVariantList rows;
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return rows;
+    QList<std::shared_ptr<GWProject>> projects;
+    if (isAllRecords(sourceListID)) {
+        projects = context->objects<GWProject>(QStringLiteral("Project"));
+    } else {
+        for (const DLPObjectPtr &object : objectsOfSourceList(*context, sourceListID)) {
+            if (auto project = std::dynamic_pointer_cast<GWProject>(object))
+                projects.append(project);
+        }
+    }
+
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    for (const auto &project : projects) {
+        std::shared_ptr<ZVBRCurrency> currency;
+        if (auto opportunity = project->opportunity())
+            currency = ZVBRCurrency::currencyWithCode(zvbrSalesCurrencyCode(*opportunity));
+        QString projectCode = currency ? currency->currencyCode() : primaryCode;
+        std::optional<Decimal> projectRate = usableRate(projectCode);
+        if (!projectRate && projectCode != primaryCode) {
+            HLOG(QStringLiteral("Project status of \"%1\" is shown in %2: currency %3 has no rate")
+                     .arg(project->name(), primaryCode, projectCode));
+            projectCode = primaryCode;
+            projectRate = usableRate(primaryCode);
+        }
+        const Decimal projectRateValue = projectRate.value_or(Decimal::fromInt64(1));
+
+        // An amount of its own currency in the project's: divided by its rate, multiplied
+        // by the project's. Amounts already in the project's currency are taken as they are.
+        auto inProjectCurrency = [&](const Decimal &amount, const QString &code) -> std::optional<Decimal> {
+            if (code == projectCode || code.isEmpty())
+                return amount;
+            const auto rate = usableRate(code);
+            if (!rate) {
+                HLOG(QStringLiteral("Project status of \"%1\" leaves out an amount: currency %2 has no rate")
+                         .arg(project->name(), code));
+                return std::nullopt;
+            }
+            return amount / *rate * projectRateValue;
+        };
+        Decimal wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
+        for (const auto &quote : zvbrWonQuotes(*project)) {
+            if (const auto amount = inProjectCurrency(quote->total(), quote->currencyCode()))
+                wonQuotes += *amount;
+        }
+        for (const auto &invoice : zvbrInvoices(*project)) {
+            const QString code = invoice->currencyCode();
+            if (const auto amount = inProjectCurrency(invoice->total(), code))
+                invoiced += *amount;
+            if (const auto amount = inProjectCurrency(invoice->outstandingBalance(), code))
+                outstanding += *amount;
+        }
+        for (const auto &retainer : zvbrRetainerPayments(*project)) {
+            const QString code = retainer->currencyCode();
+            if (const auto amount = inProjectCurrency(retainer->paymentAmount(), code))
+                retainerAmount += *amount;
+            if (const auto amount = inProjectCurrency(retainer->unallocatedAmount(), code))
+                retainerBalance += *amount;
+        }
+        const Decimal overallBalance = outstanding - retainerBalance;
+        const Decimal nativeOverallBalance = overallBalance / projectRateValue;
+        const auto formatter = numberFormatterForCurrencyCode(projectCode, 2);
+        rows.append(QVariantMap {
+            {QStringLiteral("project"), KVC::wrap(project)},
+            {QStringLiteral("totalWonQuotesString"), formatter.stringFromNumber(wonQuotes)},
+            {QStringLiteral("totalInvoicedString"), formatter.stringFromNumber(invoiced)},
+            {QStringLiteral("totalOutstandingString"), formatter.stringFromNumber(outstanding)},
+            {QStringLiteral("totalRetainerAmountString"), formatter.stringFromNumber(retainerAmount)},
+            {QStringLiteral("totalRetainerBalanceString"), formatter.stringFromNumber(retainerBalance)},
+            {QStringLiteral("overallBalanceString"), formatter.stringFromNumber(overallBalance)},
+            {QStringLiteral("nativeOverallBalance"), toVariant(nativeOverallBalance)},
+            {QStringLiteral("nativeOverallBalanceString"),
+             numberFormatterForCurrencyCode(primaryCode, 2).stringFromNumber(nativeOverallBalance)},
+        });
+    }
+    return rows;
+}

@@ -1,0 +1,329 @@
+#include "ZVBRReportDataProviders.h"
+
+#include "Clock.h"
+#include "DLPObject.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWProject.h"
+#include "KeyValueCoding.h"
+#include "MCReportWrapper+ZVKF.h"
+#include "MCReportWrapper.h"
+#include "MCUserDefaults.h"
+#include "MiscMergeEngine.h"
+#include "ReferenceDate.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRReportValueFormatter.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QDateTime>
+#include <QTime>
+
+namespace {
+
+constexpr qint64 DefaultTimeframeSeconds = 14 * 24 * 3600;
+
+QString moneyString(const Decimal &amount, const QString &currencyCode)
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode).stringFromNumber(amount);
+}
+
+QVariantMap recordReference(const std::shared_ptr<DLPObject> &record)
+{
+    if (!record)
+        return {};
+    return {
+        {QStringLiteral("name"), record->valueForKey(QStringLiteral("name")).toString()},
+        {QStringLiteral("entity"), record->entityName()},
+        {QStringLiteral("id"), record->primaryKey()},
+        {QStringLiteral("link"), zvbrShowObjectLink(record->entityName(), record->primaryKey())},
+    };
+}
+
+QVariantMap documentRow(ZVBRDocument &document)
+{
+    const QString currencyCode = document.currencyCode();
+    const auto estimate = document.estimate();
+    QVariantMap row {
+        {QStringLiteral("id"), estimate ? estimate->primaryKey() : 0},
+        {QStringLiteral("link"), estimate ? zvbrShowObjectLink(estimate->entityName(), estimate->primaryKey()) : QString()},
+        {QStringLiteral("documentNumber"), document.estimateNumber()},
+        {QStringLiteral("name"), document.name()},
+        {QStringLiteral("documentType"), document.documentTypeDisplayString()},
+        {QStringLiteral("statusString"), document.statusString()},
+        {QStringLiteral("createDate"), document.createDate()},
+        {QStringLiteral("dueDate"), document.dueDate()},
+        {QStringLiteral("currencyCode"), currencyCode},
+        {QStringLiteral("total"), toVariant(document.total())},
+        {QStringLiteral("totalString"), document.totalString()},
+        {QStringLiteral("paymentTotalString"), document.paymentTotalString()},
+        {QStringLiteral("outstandingBalance"), toVariant(document.outstandingBalance())},
+        {QStringLiteral("outstandingBalanceString"), document.outstandingBalanceString()},
+        {QStringLiteral("contact"), recordReference(document.accountingContact())},
+        {QStringLiteral("objective"), recordReference(document.primaryObjective())},
+    };
+    // Sums over documents of several currencies are made in the primary one; a currency
+    // without a usable rate has no such amount.
+    try {
+        row.insert(QStringLiteral("totalInPrimaryCurrency"), toVariant(document.totalInPrimaryCurrency()));
+        row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
+                   toVariant(document.outstandingBalanceInPrimaryCurrency()));
+    } catch (const DecimalError &) {
+    }
+    return row;
+}
+
+// A record travelling in the page data is turned into its reference; the rest stays.
+QVariantMap withReferences(QVariantMap row, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        if (auto record = KVC::unwrap<DLPObject>(row.value(key)))
+            row.insert(key, recordReference(record));
+    }
+    return row;
+}
+
+std::optional<QDateTime> dateArgument(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime().toUTC();
+    if (value.metaType().id() == QMetaType::QDate && value.toDate().isValid())
+        return value.toDate().startOfDay().toUTC();
+    if (value.metaType().id() == QMetaType::QString) {
+        const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            return parsed.toUTC();
+    }
+    const QDateTime stored = ReferenceDate::dateFromValue(value);
+    if (stored.isValid())
+        return stored;
+    return std::nullopt;
+}
+
+// Checks the arguments of a call; false with the error set when they will not do.
+bool expectArguments(const QVariantList &arguments, qsizetype count, QString *error)
+{
+    if (arguments.size() == count)
+        return true;
+    *error = QStringLiteral("takes %1 argument(s), not %2").arg(count).arg(arguments.size());
+    return false;
+}
+
+bool datesArguments(const QVariantList &arguments, qsizetype first, QDateTime *start, QDateTime *end,
+                    QString *error)
+{
+    const auto a = dateArgument(arguments.value(first));
+    const auto b = dateArgument(arguments.value(first + 1));
+    if (!a || !b) {
+        *error = QStringLiteral("needs a start and an end date");
+        return false;
+    }
+    *start = *a;
+    *end = *b;
+    return true;
+}
+
+QVariant sourceListArgument(const QVariant &value)
+{
+    if (const auto number = decimalFromVariant(value))
+        return number->toInt64().value_or(0);
+    bool ok = false;
+    const qint64 id = value.toString().toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+QVariantList agedPageData(const QVariantList &groups)
+{
+    QVariantList rows;
+    for (const QVariant &entry : groups) {
+        QVariantMap group = withReferences(entry.toMap(), {QStringLiteral("contact")});
+        QVariantList invoices;
+        for (const QVariant &wrapped : group.value(QStringLiteral("invoices")).toList()) {
+            if (auto document = KVC::unwrap<ZVBRDocument>(wrapped))
+                invoices.append(documentRow(*document));
+        }
+        group.insert(QStringLiteral("invoices"), invoices);
+        rows.append(group);
+    }
+    return rows;
+}
+
+QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
+{
+    const QString currencyCode = retainer.currencyCode();
+    QVariantList payments;
+    QVariantList allocations;
+    for (const auto &payment : retainer.payments()) {
+        QVariantList paymentAllocations;
+        for (const auto &allocation : payment->paymentAllocations()) {
+            const auto estimate = allocation->estimate();
+            auto document = estimate ? ZVBRDocument::initWithEstimate(estimate) : nullptr;
+            QVariantMap row {
+                {QStringLiteral("date"), payment->paymentDate()},
+                {QStringLiteral("amount"), toVariant(allocation->allocatedAmount())},
+                {QStringLiteral("amountString"), allocation->allocatedAmountString()},
+            };
+            if (document)
+                row.insert(QStringLiteral("document"), documentRow(*document));
+            paymentAllocations.append(row);
+            allocations.append(row);
+        }
+        payments.append(QVariantMap {
+            {QStringLiteral("date"), payment->paymentDate()},
+            {QStringLiteral("amount"), toVariant(payment->paymentAmount())},
+            {QStringLiteral("amountString"), payment->paymentAmountString()},
+            {QStringLiteral("allocations"), paymentAllocations},
+        });
+    }
+    return {
+        {QStringLiteral("date"), retainer.paymentDate()},
+        {QStringLiteral("contact"), recordReference(retainer.contact())},
+        {QStringLiteral("project"), recordReference(retainer.project())},
+        {QStringLiteral("currencyCode"), currencyCode},
+        {QStringLiteral("amount"), toVariant(retainer.paymentAmount())},
+        {QStringLiteral("amountString"), retainer.paymentAmountString()},
+        {QStringLiteral("allocatedAmountString"), moneyString(retainer.allocatedAmount(), currencyCode)},
+        {QStringLiteral("unallocatedAmount"), toVariant(retainer.unallocatedAmount())},
+        {QStringLiteral("unallocatedAmountString"), retainer.unallocatedAmountString()},
+        {QStringLiteral("description"), retainer.descriptionTextString()},
+        {QStringLiteral("payments"), payments},
+        {QStringLiteral("allocations"), allocations},
+    };
+}
+
+void registerMain(const char *name, MiscMergeEngine::Function function)
+{
+    MiscMergeEngine::registerFunction(QString::fromLatin1(name), std::move(function),
+                                      MiscMergeEngine::FunctionThread::Main);
+}
+
+} // namespace
+
+QString zvbrShowObjectLink(const QString &entityName, qint64 primaryKey)
+{
+    return QStringLiteral("daylite://Command=ShowObject&Entity=%1&ID=%2").arg(entityName).arg(primaryKey);
+}
+
+void zvbrRegisterReportDataProviders()
+{
+    registerMain("agedDebtorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 0, error))
+            return {};
+        return agedPageData(ZVBRLocalHelper::agedDebtorsReportData());
+    });
+    registerMain("agedCreditorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 0, error))
+            return {};
+        return agedPageData(ZVBRLocalHelper::agedCreditorsReportData());
+    });
+    registerMain("agedReportDataForDocumentType", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 1, error))
+            return {};
+        const auto type = decimalFromVariant(arguments.first());
+        if (!type || type->isNegative()) {
+            *error = QStringLiteral("needs a document type code");
+            return {};
+        }
+        return agedPageData(ZVBRLocalHelper::agedReportDataForDocumentType(unsigned(type->toInt64().value_or(0))));
+    });
+    registerMain("ageKeyForDays", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 1, error))
+            return {};
+        const auto days = decimalFromVariant(arguments.first());
+        if (!days) {
+            *error = QStringLiteral("needs a number of days");
+            return {};
+        }
+        return ZVBRLocalHelper::ageKeyForDays(days->toInt64().value_or(0));
+    });
+    registerMain("supplierOrderLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
+        QDateTime start, end;
+        if (!expectArguments(arguments, 2, error) || !datesArguments(arguments, 0, &start, &end, error))
+            return {};
+        return ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(start, end);
+    });
+    registerMain("wonQuoteLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
+        QDateTime start, end;
+        if (!expectArguments(arguments, 2, error) || !datesArguments(arguments, 0, &start, &end, error))
+            return {};
+        QVariantList rows;
+        for (const QVariant &row : ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(start, end))
+            rows.append(withReferences(row.toMap(), {QStringLiteral("objective")}));
+        return rows;
+    });
+    registerMain("salesSummaryDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
+        QDateTime start, end;
+        if (!expectArguments(arguments, 3, error) || !datesArguments(arguments, 1, &start, &end, error))
+            return {};
+        QVariantList rows;
+        for (const auto &invoice :
+             ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()), start, end))
+            rows.append(documentRow(*invoice));
+        return rows;
+    });
+    registerMain("projectStatusDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 1, error))
+            return {};
+        QVariantList rows;
+        for (const QVariant &row :
+             ZVBRLocalHelper::projectStatusDataWithSourceListID(sourceListArgument(arguments.first())))
+            rows.append(withReferences(row.toMap(), {QStringLiteral("project")}));
+        return rows;
+    });
+    // The retainer a retainer page shows: the first of the objects given (the viewer's
+    // "selectedObjects"); nothing when it is not a retainer.
+    registerMain("retainerPaymentReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+        if (!expectArguments(arguments, 1, error))
+            return {};
+        QVariant object = arguments.first();
+        if (object.metaType().id() == QMetaType::QVariantList)
+            object = object.toList().value(0);
+        auto retainer = KVC::unwrap<ZVBRRetainerPayment>(object);
+        if (!retainer)
+            return {};
+        return retainerPageData(*retainer);
+    });
+}
+
+void zvbrAddReportDataProviders(QVariantMap &mergeObject, const std::shared_ptr<MCReportWrapper> &wrapper)
+{
+    zvbrRegisterReportDataProviders();
+    QVariantMap defaults;
+    if (wrapper) {
+        if (MCUserDefaults *userDefaults = ZVBRLocalHelper::mcUserDefaults())
+            defaults = userDefaults->dictionaryForKey(QStringLiteral("ZVKFReportDefaults_") + wrapper->uniqueURLName());
+    }
+    const QDateTime now = Clock::current().now();
+    QVariantMap timeframe;
+    qint64 mode = defaults.value(QStringLiteral("timeframeMode")).toLongLong();
+    const bool needsTimeframe = wrapper && zvbrNeedsTimeframe(*wrapper);
+    if (mode == 0 && needsTimeframe)
+        mode = 1;
+    auto start = dateArgument(defaults.value(QStringLiteral("startDate")));
+    auto end = dateArgument(defaults.value(QStringLiteral("endDate")));
+    // Nothing stored yet: the viewer starts a report that needs a period with the last 14
+    // days, and so do the pages.
+    if (!start)
+        start = now.addSecs(-DefaultTimeframeSeconds);
+    if (!end)
+        end = start->addSecs(DefaultTimeframeSeconds);
+    const QDateTime startOfDay = QDateTime(start->toLocalTime().date(), QTime(0, 0)).toUTC();
+    const QDateTime endOfDay = QDateTime(end->toLocalTime().date(), QTime(23, 59, 59, 999)).toUTC();
+    timeframe.insert(QStringLiteral("mode"), mode);
+    timeframe.insert(QStringLiteral("hasTimeframe"), mode != 0);
+    timeframe.insert(QStringLiteral("startDate"), startOfDay);
+    timeframe.insert(QStringLiteral("endDate"), endOfDay);
+    timeframe.insert(QStringLiteral("sourceListID"), sourceListArgument(defaults.value(QStringLiteral("sourceListID"))));
+
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    mergeObject.insert(QStringLiteral("defaults"), defaults);
+    mergeObject.insert(QStringLiteral("timeframe"), timeframe);
+    mergeObject.insert(QStringLiteral("today"), now);
+    mergeObject.insert(QStringLiteral("primaryCurrencyCode"), primaryCode);
+    mergeObject.insert(QStringLiteral("primaryCurrencyFormatter"),
+                       ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(primaryCode)));
+}

@@ -1,0 +1,261 @@
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "DocumentsFixture.h"
+#include "FakeClock.h"
+#include "GWEstimate.h"
+#include "GWOrganization.h"
+#include "KeyValueCoding.h"
+#include "MCReportWrapper.h"
+#include "MCUserDefaults.h"
+#include "MiscMergeEngine.h"
+#include "MiscMergeTemplate.h"
+#include "ReferenceDate.h"
+#include "Screenshots.h"
+#include "TestSupport.h"
+#include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRReportDataProviders.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextBrowser>
+#include <QTimeZone>
+
+namespace {
+
+Decimal D(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+QString reportsFolder()
+{
+    return TestSupport::sourcePath(QStringLiteral("resources/Reports"));
+}
+
+} // namespace
+
+// The shipped report pages merged over a small demo database, as the viewer merges them.
+class ReportPages : public DocumentsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentsFixture::SetUp();
+        clock.set(now);
+        zvbrRegisterReportDataProviders();
+
+        auto invoice = document(ZVBRDocument::Invoice, "1200", 45);
+        invoice->setEstimateNumber(QStringLiteral("INV-1001"));
+        document(ZVBRDocument::Invoice, "350.50", -5)->setEstimateNumber(QStringLiteral("INV-1002"));
+        auto order = document(ZVBRDocument::SupplierOrder, "800", 2);
+        ZVBRLineItem::createCustomLineItemForDocument(order)->setIdCode(QStringLiteral("GLASS-6MM"));
+        auto quote = document(ZVBRDocument::Quote, "2400", 0);
+        quote->setStatusString(QStringLiteral("won"));
+        quote->setEstimateNumber(QStringLiteral("Q-2001"));
+
+        retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->organization, db->project);
+        ASSERT_TRUE(retainer);
+        retainer->setPaymentAmount(D("500"));
+        retainer->setPaymentDate(now.addDays(-30));
+        ASSERT_TRUE(retainer->saveChanges());
+        auto drawn = ZVBRPayment::createPaymentForContact(db->organization, 1);
+        ASSERT_TRUE(drawn);
+        drawn->setPaymentDate(now.addDays(-3));
+        drawn->setPaymentAmount(D("200"));
+        auto allocation = std::make_shared<ZVBRPaymentAllocation>();
+        allocation->setPayment(drawn.get());
+        allocation->setEstimate(invoice->estimate());
+        allocation->setAllocatedAmount(D("200"));
+        drawn->addToPaymentAllocations(*allocation);
+        invoice->addToPaymentAllocations(*allocation);
+        retainer->addToPayments(drawn.get());
+        ASSERT_TRUE(save());
+    }
+
+    std::shared_ptr<ZVBRDocument> document(unsigned type, const char *amount, qint64 dueDaysAgo)
+    {
+        auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setCreateDate(now.addDays(-7));
+        estimate->setName(QStringLiteral("Kitchen windows"));
+        estimate->setOpportunity(db->opportunity);
+        EXPECT_TRUE(save());
+        auto made = ZVBRDocument::initWithEstimate(estimate);
+        made->setDocumentTypeCode(type);
+        made->setPrimaryContact(db->organization);
+        made->setBillingContact(db->organization);
+        made->setDueDate(now.addDays(-dueDaysAgo));
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
+        line->setTaxID(QVariant());
+        line->setIdCode(QStringLiteral("WIN-1"));
+        line->setCostOfGoods(D(amount));
+        line->setSalePrice(D(amount));
+        EXPECT_TRUE(save());
+        return made;
+    }
+
+    // The viewer's dictionary for the bundle's initial page, with the providers' entries.
+    QVariantMap mergeObject(const std::shared_ptr<MCReportWrapper> &wrapper) const
+    {
+        const QString shared = QDir(reportsFolder()).filePath(QStringLiteral("shared"));
+        QVariantMap object {
+            {QStringLiteral("action"), wrapper->webViewInitialAction()},
+            {QStringLiteral("query"), QVariantMap()},
+            {QStringLiteral("baseURL"), QUrl::fromLocalFile(wrapper->originalPath()).toString()},
+            {QStringLiteral("resources"), wrapper->originalPath()},
+            {QStringLiteral("selectedObjects"), QVariantList {KVC::wrap(retainer)}},
+            {QStringLiteral("sharedResourcesURL"), QUrl::fromLocalFile(shared).toString()},
+            {QStringLiteral("sharedResourcesPath"), shared},
+        };
+        zvbrAddReportDataProviders(object, wrapper);
+        return object;
+    }
+
+    QString merged(const QString &bundleName, QString *error)
+    {
+        const QString path = QDir(reportsFolder()).filePath(bundleName);
+        auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0, error);
+        if (!wrapper)
+            return {};
+        wrapper->setOriginalPath(path);
+        QFile file(QDir(path).filePath(wrapper->webViewFilenameForAction(wrapper->webViewInitialAction())));
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = file.errorString();
+            return {};
+        }
+        MiscMergeTemplate mergeTemplate;
+        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        if (!mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) {
+            *error = mergeTemplate.errorString();
+            return {};
+        }
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString result = engine.executeWithObject(mergeObject(wrapper));
+        *error = engine.errorString();
+        return result;
+    }
+
+    const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(9, 0), QTimeZone::utc());
+    FakeClock clock;
+    std::shared_ptr<ZVBRRetainerPayment> retainer;
+};
+
+TEST_F(ReportPages, EveryShippedPageMergesOverDemoData)
+{
+    // The list filter's choice and the period, as the extended viewer stores them.
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), now.addDays(-30)},
+         {QStringLiteral("endDate"), now.addDays(1)}, {QStringLiteral("sourceListID"), 0}},
+        QStringLiteral("ZVKFReportDefaults_sales-summary")));
+
+    const struct
+    {
+        const char *bundle;
+        QStringList expected;
+    } pages[] = {
+        {"Aged Debtors.zvwreport", {"<h1>Aged Debtors</h1>", "INV-1001", "INV-1002", "daylite://Command=ShowObject&amp;Entity=Estimate&amp;ID="}},
+        {"Aged Creditors.zvwreport", {"<h1>Aged Creditors</h1>", "Kitchen windows"}},
+        {"Sales Summary.zvwreport", {"<h1>Sales Summary</h1>", "INV-1001", "2 invoice(s)"}},
+        {"Project Status.zvwreport", {"<h1>Project Status</h1>", "1 project(s)"}},
+        {"Won Quote Lines.zvwreport", {"<h1>Won Quote Lines</h1>", "Q-2001", "WIN-1"}},
+        {"Supplier Order Lines Due.zvwreport", {"<h1>Supplier Order Lines Due</h1>", "GLASS-6MM"}},
+        {"Retainer Payment.zvwreport", {"<h1>Retainer Payment</h1>", "INV-1001", "Unallocated"}},
+    };
+    QStringList shipped = QDir(reportsFolder()).entryList({QStringLiteral("*.zvwreport")}, QDir::Dirs);
+    EXPECT_EQ(shipped.size(), int(std::size(pages))) << "every shipped page is merged here";
+    for (const auto &page : pages) {
+        QString error;
+        const QString html = merged(QString::fromLatin1(page.bundle), &error);
+        EXPECT_TRUE(error.isEmpty()) << page.bundle << ": " << error.toStdString();
+        for (const QString &text : page.expected)
+            EXPECT_TRUE(html.contains(text)) << page.bundle << " lacks " << text.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("{{"))) << page.bundle;
+    }
+}
+
+TEST_F(ReportPages, PagesWithoutDataSayWhy)
+{
+    // A period with nothing in it.
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 1}, {QStringLiteral("startDate"), now.addYears(-5)},
+         {QStringLiteral("endDate"), now.addYears(-5).addDays(3)}},
+        QStringLiteral("ZVKFReportDefaults_won-quote-lines")));
+    QString error;
+    EXPECT_TRUE(merged(QStringLiteral("Won Quote Lines.zvwreport"), &error).contains(QStringLiteral("class=\"empty\"")));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+TEST_F(ReportPages, PicturesOfMergedPages)
+{
+    for (const QString name : {QStringLiteral("Aged Debtors"), QStringLiteral("Retainer Payment")}) {
+        QString error;
+        const QString html = merged(name + QStringLiteral(".zvwreport"), &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QTextBrowser browser;
+        browser.setSearchPaths({QDir(reportsFolder()).filePath(QStringLiteral("shared"))});
+        browser.resize(900, 420);
+        browser.setHtml(html);
+        TestSupport::saveScreenshot(&browser, QStringLiteral("ReportPage-") + QString(name).replace(' ', '-'));
+    }
+}
+
+TEST_F(ReportPages, TheHookGivesPagesTheReportsPeriodAndList)
+{
+    const QString path = QDir(reportsFolder()).filePath(QStringLiteral("Won Quote Lines.zvwreport"));
+    auto needsPeriod = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+    ASSERT_TRUE(needsPeriod);
+
+    // Never opened: a report that needs a period gets the last 14 days, in free mode.
+    QVariantMap object;
+    zvbrAddReportDataProviders(object, needsPeriod);
+    QVariantMap timeframe = object.value(QStringLiteral("timeframe")).toMap();
+    EXPECT_EQ(timeframe.value(QStringLiteral("mode")).toLongLong(), 1);
+    EXPECT_TRUE(timeframe.value(QStringLiteral("hasTimeframe")).toBool());
+    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(), now.addDays(-14).toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("endDate")).toDateTime().toLocalTime().date(), now.toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("endDate")).toDateTime().toLocalTime().time(), QTime(23, 59, 59, 999));
+    EXPECT_EQ(timeframe.value(QStringLiteral("sourceListID")).toLongLong(), 0);
+    EXPECT_EQ(object.value(QStringLiteral("today")).toDateTime(), now);
+    EXPECT_FALSE(object.value(QStringLiteral("primaryCurrencyCode")).toString().isEmpty());
+
+    // What the viewer stored: dates as they come (here seconds since 2001) and the list.
+    auto listFilter = MCReportWrapper::reportWrapperWithURL(
+        QUrl::fromLocalFile(QDir(reportsFolder()).filePath(QStringLiteral("Project Status.zvwreport"))), 0);
+    ASSERT_TRUE(listFilter);
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 0},
+         {QStringLiteral("startDate"), ReferenceDate::secondsFromDate(now.addDays(-3))},
+         {QStringLiteral("sourceListID"), 42}},
+        QStringLiteral("ZVKFReportDefaults_") + listFilter->uniqueURLName()));
+    object.clear();
+    zvbrAddReportDataProviders(object, listFilter);
+    timeframe = object.value(QStringLiteral("timeframe")).toMap();
+    EXPECT_EQ(timeframe.value(QStringLiteral("mode")).toLongLong(), 0);
+    EXPECT_FALSE(timeframe.value(QStringLiteral("hasTimeframe")).toBool());
+    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(), now.addDays(-3).toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("sourceListID")).toLongLong(), 42);
+    EXPECT_EQ(object.value(QStringLiteral("defaults")).toMap().value(QStringLiteral("sourceListID")).toLongLong(), 42);
+}
+
+TEST_F(ReportPages, TheRetainerPageWithoutARetainerSaysSo)
+{
+    const QString path = QDir(reportsFolder()).filePath(QStringLiteral("Retainer Payment.zvwreport"));
+    auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+    ASSERT_TRUE(wrapper);
+    QFile file(QDir(path).filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    MiscMergeTemplate mergeTemplate;
+    ASSERT_TRUE(mergeTemplate.parseString(QString::fromUtf8(file.readAll())));
+    for (const QVariant &selected : {QVariant(QVariantList()), QVariant(QVariantList {KVC::wrap(db->estimate)})}) {
+        QVariantMap object {{QStringLiteral("selectedObjects"), selected}};
+        zvbrAddReportDataProviders(object, wrapper);
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString html = engine.executeWithObject(object);
+        EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("Select a retainer"))) << html.toStdString();
+    }
+}
