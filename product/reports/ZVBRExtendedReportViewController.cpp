@@ -1,5 +1,4 @@
 #include "ZVBRExtendedReportViewController.h"
-
 #include "Bundle.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
@@ -7,6 +6,7 @@
 #include "FormLoader.h"
 #include "GWSourceList.h"
 #include "KeyValueCoding.h"
+#include "MCReportWrapper+ZVKF.h"
 #include "Logging.h"
 #include "MCReportWrapper.h"
 #include "NSDate+ZVKF.h"
@@ -36,47 +36,25 @@
 
 namespace {
 
-// The plug-in's flags in a report's info: the sub-dictionary named after the principal class.
-// Read here until the report wrapper's shared flag functions are merged (same keys).
-const QString PluginInfoKey = QStringLiteral("ZVDayliteBidrell");
-
-QVariantMap pluginFlags(const std::shared_ptr<MCReportWrapper> &wrapper)
-{
-    return wrapper ? wrapper->infoDictionary().value(PluginInfoKey).toMap() : QVariantMap();
-}
-
-bool flag(const std::shared_ptr<MCReportWrapper> &wrapper, const char *key)
-{
-    const QVariant value = pluginFlags(wrapper).value(QLatin1String(key));
-    if (value.metaType().id() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        return text == QLatin1String("yes") || text == QLatin1String("true") || text == QLatin1String("1");
-    }
-    return value.toBool();
-}
-
 bool reportUsesTimeframe(const std::shared_ptr<MCReportWrapper> &wrapper)
 {
-    return flag(wrapper, "usesTimeFrame");
+    return wrapper && zvbrUsesTimeframe(*wrapper);
 }
 
 bool reportNeedsTimeframe(const std::shared_ptr<MCReportWrapper> &wrapper)
 {
-    return flag(wrapper, "needsTimeFrame");
+    return wrapper && zvbrNeedsTimeframe(*wrapper);
 }
 
 bool reportUsesFilterList(const std::shared_ptr<MCReportWrapper> &wrapper)
 {
-    return flag(wrapper, "usesFilterList");
+    return wrapper && zvbrUsesFilterList(*wrapper);
 }
 
 QStringList reportFilterListEntityNames(const std::shared_ptr<MCReportWrapper> &wrapper)
 {
-    QStringList names;
-    for (const QVariant &name : pluginFlags(wrapper).value(QStringLiteral("filterListEntityNames")).toList()) {
-        if (!name.toString().isEmpty())
-            names.append(name.toString());
-    }
+    QStringList names = wrapper ? zvbrFilterListEntityNames(*wrapper) : QStringList();
+    names.removeAll(QString());
     return names;
 }
 
