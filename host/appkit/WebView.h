@@ -19,7 +19,9 @@ public:
     virtual ~WebViewDelegate() = default;
 
     // Before every navigation: links, form posts, setMainFrameURL, reload, and the base URL
-    // of loadHTMLString. `mainFrame` is false inside frames. Ignore stops it.
+    // of loadHTMLString. `mainFrame` is false inside frames. Ignore stops it. An address
+    // whose "//authority" QUrl cannot hold (characters no host may have, as in
+    // "daylite://Command=ShowObject&ID=3") comes with it as its path ("daylite:Command=...").
     virtual PolicyDecision decidePolicyForNavigation(WebView *view, const QUrl &url, bool mainFrame)
     {
         Q_UNUSED(view);
@@ -121,6 +123,7 @@ signals:
     void loadFinished(bool ok);
 
 private:
+    friend class WebViewPage;
     struct Private;
     std::unique_ptr<Private> d;
     WebViewDelegate *m_delegate = nullptr;
