@@ -60,11 +60,12 @@ public:
 
 QWebEngineProfile *sharedProfile()
 {
-    static QPointer<QWebEngineProfile> profile;
+    // Kept to the end of the process: views still waiting for their deletion at exit
+    // must not outlive their profile. Off the record: pages keep nothing on disk (their own
+    // settings go through the host's script objects).
+    static QWebEngineProfile *profile = nullptr;
     if (!profile) {
-        // Off the record: pages keep nothing on disk (their own settings go through the
-        // host's script objects).
-        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile = new QWebEngineProfile;
         auto *handler = new EmptySchemeHandler(profile);
         for (const QString &scheme : std::as_const(registeredSchemes()))
             profile->installUrlSchemeHandler(scheme.toLatin1(), handler);
@@ -616,6 +617,8 @@ WebView::WebView(QWidget *parent)
         emit loadFinished(ok);
     });
     connect(d->page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (url.isEmpty())
+            return; // between documents
         const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL)
                                 || (d->html && url == d->logicalURL);
         if (!ownContent) {
@@ -645,8 +648,9 @@ void WebView::setDelegate(WebViewDelegate *delegate) { m_delegate = delegate; }
 
 QUrl WebView::mainFrameURL() const { return d->logicalURL; }
 
-void WebView::setMainFrameURL(const QUrl &url)
+void WebView::setMainFrameURL(const QUrl &address)
 {
+    const QUrl url = address; // the delegate may change what `address` refers to
     if (m_delegate && m_delegate->decidePolicyForNavigation(this, url, true) == WebViewDelegate::PolicyDecision::Ignore)
         return;
     if (!engineShowsScheme(url.scheme()))
@@ -655,8 +659,9 @@ void WebView::setMainFrameURL(const QUrl &url)
     d->page->load(url);
 }
 
-void WebView::loadHTMLString(const QString &html, const QUrl &baseURL)
+void WebView::loadHTMLString(const QString &html, const QUrl &address)
 {
+    const QUrl baseURL = address; // the delegate may change what `address` refers to
     if (m_delegate && m_delegate->decidePolicyForNavigation(this, baseURL, true) == WebViewDelegate::PolicyDecision::Ignore)
         return;
     d->showHTML(html, baseURL);

@@ -727,8 +727,10 @@ void ZVBRReportViewController::loadView()
     connect(group, &QButtonGroup::idClicked, this, &ZVBRReportViewController::historyControllClicked);
 
     m_reloadButton = makeButton(QStringLiteral("reloadButton"), QStyle::SP_BrowserReload, tr("Reload"));
-    m_printButton = makeButton(QStringLiteral("printButton"), QStyle::SP_DialogSaveButton, tr("Print…"));
-    m_printButton->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), m_printButton->icon()));
+    m_printButton = new QToolButton(view);
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_printButton->setText(tr("Print…"));
+    m_printButton->setAutoRaise(true);
     m_openInBrowserButton = new QToolButton(view);
     m_openInBrowserButton->setObjectName(QStringLiteral("openInBrowserButton"));
     m_openInBrowserButton->setText(tr("Open in Browser"));

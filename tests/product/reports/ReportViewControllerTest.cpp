@@ -1,6 +1,7 @@
 #include "PartiesFixture.h"
 #include "ReportTestSupport.h"
 
+#include "Clock.h"
 #include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
@@ -23,11 +24,11 @@ constexpr int Timeout = 20000;
 
 const char *IndexPage = R"(<html><head><title>{{reportWrapper.displayName}}</title></head><body>
 <h1 id="action">{{action}}</h1><p id="year">{{query.year}}</p><p id="globals">{{globals.year}}</p>
-<a id="detail" href="detail.html?year=2024">Detail</a>
+<a id="detail" href="detail?year=2024">Detail</a>
 <script>
 window.got = [];
 function keep(err, html) { window.got.push([err, html === null ? null : html.length > 0]); }
-reportView.async('detail.html', {year: 1999}, function (err, html) {
+reportView.async('detail', {year: 1999}, function (err, html) {
   window.detail = [err, html];
 });
 reportView.async('https://example.com/', {}, keep);
@@ -134,7 +135,7 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
 
     ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
     EXPECT_EQ(text("action"), QStringLiteral("index"));
-    EXPECT_EQ(text("globals"), QString::number(QDate::currentDate().year())) << "the merge's globals";
+    EXPECT_EQ(text("globals"), QString::number(Clock::current().now().toLocalTime().date().year())) << "the merge's globals";
     EXPECT_EQ(viewer->webView()->mainFrameURL(), QUrl(QStringLiteral("file:///dev/0/sales")));
     EXPECT_EQ(viewer->currentReportWrapper(), sales);
     EXPECT_TRUE(viewer->mergedString().contains(QLatin1String("<h1 id=\"action\">index</h1>")));
@@ -149,10 +150,10 @@ TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
     viewer = makeViewer();
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
     ASSERT_TRUE(waitForPage([&] { evaluate(QStringLiteral("document.getElementById('detail').click()")); }));
-    EXPECT_EQ(text("action"), QStringLiteral("detail.html"));
+    EXPECT_EQ(text("action"), QStringLiteral("detail"));
     EXPECT_EQ(text("year"), QStringLiteral("2024")) << "the link's query reaches the template";
     const QList<QUrl> visited {QUrl(QStringLiteral("zvwreport://sales/index")),
-                               QUrl(QStringLiteral("zvwreport://sales/detail.html?year=2024"))};
+                               QUrl(QStringLiteral("zvwreport://sales/detail?year=2024"))};
     EXPECT_EQ(viewer->history(), visited);
     EXPECT_EQ(viewer->historyIndex(), 1);
     EXPECT_TRUE(viewer->backButton()->isEnabled());
@@ -169,7 +170,7 @@ TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
     EXPECT_TRUE(viewer->forwardButton()->isEnabled());
     ASSERT_TRUE(waitForPage([&] { viewer->forwardButton()->click(); }));
     EXPECT_EQ(viewer->historyIndex(), 1);
-    EXPECT_EQ(text("action"), QStringLiteral("detail.html"));
+    EXPECT_EQ(text("action"), QStringLiteral("detail"));
 }
 
 TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
@@ -249,7 +250,7 @@ TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
     EXPECT_TRUE(detail.at(0).isNull()) << "no error";
     EXPECT_TRUE(detail.at(1).toString().contains(QLatin1String("<p id=\"year\">1999</p>")))
         << "the parameters join the query: " << detail.at(1).toString().toStdString();
-    EXPECT_TRUE(detail.at(1).toString().contains(QLatin1String("<h1 id=\"action\">detail.html</h1>")));
+    EXPECT_TRUE(detail.at(1).toString().contains(QLatin1String("<h1 id=\"action\">detail</h1>")));
 
     const QString got = QString::fromUtf8(QJsonDocument::fromVariant(evaluate(QStringLiteral("window.got"))).toJson(QJsonDocument::Compact));
     EXPECT_EQ(got, QStringLiteral("[[\"Not a valid report URL!\",null],"
@@ -261,7 +262,7 @@ TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
 TEST_F(ReportViewControllerTest, ACancelledMergeNeverCallsBack)
 {
     viewer = makeViewer();
-    const QVariantMap merge = viewer->mergeObjectForURL(QUrl(QStringLiteral("zvwreport://sales/detail.html")), sales);
+    const QVariantMap merge = viewer->mergeObjectForURL(QUrl(QStringLiteral("zvwreport://sales/detail")), sales);
     bool called = false;
     auto before = viewer->queueMerge(merge, QStringLiteral("<p>{{action}}</p>"), [&](const QString &) { called = true; });
     before->cancel();
@@ -278,7 +279,7 @@ TEST_F(ReportViewControllerTest, ACancelledMergeNeverCallsBack)
     viewer->queueMerge(merge, QStringLiteral("<p>{{action}}</p>"), [&](const QString &text) { result = text; });
     viewer->waitForMergeOperations();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(result, QStringLiteral("<p>detail.html</p>"));
+    EXPECT_EQ(result, QStringLiteral("<p>detail</p>"));
 }
 
 TEST_F(ReportViewControllerTest, WithoutReportsTheViewerSaysSo)
