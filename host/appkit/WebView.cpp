@@ -158,7 +158,24 @@ QString bridgeScriptSource(const QString &marker, const QString &bridgeName)
   function callFunction(g, f, args) {
     var list = [];
     for (var i = 0; i < args.length; i++) list.push(enc(args[i], 0));
-    return dec(ask({op: 'call', doc: doc, g: g, f: f, args: list}).ok);
+    var answer = ask({op: 'call', doc: doc, g: g, f: f, args: list});
+    if (answer.cb) answer.cb.forEach(runCallback);
+    return dec(answer.ok);
+  }
+  // Functions the host called back while the call ran: before the call returns.
+  function runCallback(c) {
+    var exc = '';
+    var fn = fns.get(c.id);
+    if (!fn) {
+      exc = 'The page has changed';
+    } else {
+      try {
+        fn.apply(c['this'] ? window[c['this']] : undefined, dec(c.args));
+      } catch (e) {
+        try { exc = String(e); } catch (e2) { exc = 'exception'; }
+      }
+    }
+    ask({op: 'done', doc: doc, token: c.token, exc: exc});
   }
   function makeGlobal(entry) {
     var target = {};
@@ -330,6 +347,18 @@ struct WebView::Private
     int tempCounter = 0;
     QUrl tempFileURL;
     QMetaObject::Connection printConnection;
+    // Call-backs asked for while the page waits on one of its calls go out with its answer.
+    struct PendingCallback
+    {
+        quint64 id = 0;
+        QString thisName;
+        QVariantList arguments;
+        std::function<void(const QString &)> done;
+    };
+    int callDepth = 0;
+    QList<PendingCallback> pendingCallbacks;
+    QHash<quint64, std::function<void(const QString &)>> awaitingDone;
+    quint64 lastToken = 0;
     // A load the host started itself, whose address the delegate was already asked about.
     bool ownLoadPending = false;
     // While the delegate installs the globals of a new document (they go out with its answer).
@@ -411,6 +440,12 @@ struct WebView::Private
         }
         if (quint64(message.value(QStringLiteral("doc")).toDouble()) != documentID)
             return thrown(QStringLiteral("The page has changed"));
+        if (op == QLatin1String("done")) {
+            const auto done = awaitingDone.take(quint64(message.value(QStringLiteral("token")).toDouble()));
+            if (done)
+                done(message.value(QStringLiteral("exc")).toString());
+            return QJsonObject {{QStringLiteral("ok"), QJsonValue::Null}};
+        }
         const QString name = message.value(QStringLiteral("g")).toString();
         // Held for the call: the host may replace its globals meanwhile.
         const std::shared_ptr<WebScriptObject> object = globals.value(name).object;
@@ -424,8 +459,40 @@ struct WebView::Private
                 QVariantList arguments;
                 for (const QJsonValue &argument : message.value(QStringLiteral("args")).toArray())
                     arguments.append(decodeValue(argument));
-                const QVariant result = object->callFunction(q, function, arguments);
-                return QJsonObject {{QStringLiteral("ok"), encodeValue(result)}};
+                QList<PendingCallback> outer;
+                outer.swap(pendingCallbacks);
+                ++callDepth;
+                QVariant result;
+                try {
+                    result = object->callFunction(q, function, arguments);
+                } catch (...) {
+                    --callDepth;
+                    // Thrown: the call-backs it asked for follow afterwards.
+                    QList<PendingCallback> mine;
+                    mine.swap(pendingCallbacks);
+                    pendingCallbacks = outer;
+                    for (const PendingCallback &callback : std::as_const(mine))
+                        runCallbackLater(callback);
+                    throw;
+                }
+                --callDepth;
+                QList<PendingCallback> mine;
+                mine.swap(pendingCallbacks);
+                pendingCallbacks = outer;
+                QJsonObject reply {{QStringLiteral("ok"), encodeValue(result)}};
+                if (!mine.isEmpty()) {
+                    QJsonArray callbacks;
+                    for (const PendingCallback &callback : std::as_const(mine)) {
+                        const quint64 token = ++lastToken;
+                        awaitingDone.insert(token, callback.done);
+                        callbacks.append(QJsonObject {{QStringLiteral("id"), double(callback.id & 0xffffffffu)},
+                                                      {QStringLiteral("this"), callback.thisName},
+                                                      {QStringLiteral("args"), encodeValue(callback.arguments)},
+                                                      {QStringLiteral("token"), double(token)}});
+                    }
+                    reply.insert(QStringLiteral("cb"), callbacks);
+                }
+                return reply;
             }
             const QString property = message.value(QStringLiteral("p")).toString();
             if (op == QLatin1String("get"))
@@ -445,6 +512,7 @@ struct WebView::Private
     }
 
     void run(const QString &script, const std::function<void(const QVariant &)> &done = {});
+    void runCallbackLater(const PendingCallback &callback);
     void showHTML(const QString &text, const QUrl &baseURL);
     void defineInDocument(const QString &name);
 };
@@ -737,14 +805,24 @@ void WebView::callScriptFunction(const WebScriptFunction &function, const QStrin
             QMetaObject::invokeMethod(this, [done] { done(QStringLiteral("The page has changed")); }, Qt::QueuedConnection);
         return;
     }
-    const QString args = QString::fromUtf8(QJsonDocument(encodeValue(arguments).toArray()).toJson(QJsonDocument::Compact));
-    const QString thisName = QString::fromUtf8(QJsonDocument(QJsonArray {thisGlobal}).toJson(QJsonDocument::Compact));
+    const Private::PendingCallback callback {function.id, thisGlobal, arguments, done};
+    if (d->callDepth > 0)
+        d->pendingCallbacks.append(callback); // the page is waiting: before its call returns
+    else
+        d->runCallbackLater(callback);
+}
+
+void WebView::Private::runCallbackLater(const PendingCallback &callback)
+{
+    const QString args = QString::fromUtf8(QJsonDocument(encodeValue(callback.arguments).toArray()).toJson(QJsonDocument::Compact));
+    const QString thisName = QString::fromUtf8(QJsonDocument(QJsonArray {callback.thisName}).toJson(QJsonDocument::Compact));
     const QString script = QStringLiteral("window['%1'] ? window['%1'].callback(%2, %3, %4[0], %5) : 'The page has changed'")
-                               .arg(d->bridgeName)
-                               .arg(document)
-                               .arg(function.id & 0xffffffffu)
+                               .arg(bridgeName)
+                               .arg(callback.id >> 32)
+                               .arg(callback.id & 0xffffffffu)
                                .arg(thisName, args);
-    d->run(script, [done](const QVariant &result) {
+    const auto done = callback.done;
+    run(script, [done](const QVariant &result) {
         if (done)
             done(result.isValid() ? result.toString() : QStringLiteral("The page has changed"));
     });

@@ -105,8 +105,10 @@ public:
     // as for WebScriptObject (undefined when it threw or the page went away).
     void evaluateScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
     // Calls a function a script handed over, with the global `thisGlobal` as `this`;
-    // `done` gets the exception's string form ("" when none). A function of a document that
-    // is gone is not called (done gets "The page has changed").
+    // `done` gets the exception's string form ("" when none). Asked for while the page waits
+    // on one of its calls to a WebScriptObject, the function runs before that call returns;
+    // otherwise soon after. A function of a document that is gone is not called (done gets
+    // "The page has changed").
     void callScriptFunction(const WebScriptFunction &function, const QString &thisGlobal,
                             const QVariantList &arguments,
                             const std::function<void(const QString &exception)> &done = {});

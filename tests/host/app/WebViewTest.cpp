@@ -68,11 +68,17 @@ class TestScriptObject : public WebScriptObject
 public:
     QStringList functionNames() const override
     {
-        return {QStringLiteral("add"), QStringLiteral("fail"), QStringLiteral("later"), QStringLiteral("echo")};
+        return {QStringLiteral("add"), QStringLiteral("fail"), QStringLiteral("later"), QStringLiteral("echo"),
+                QStringLiteral("now")};
     }
-    QVariant callFunction(WebView *, const QString &name, const QVariantList &arguments) override
+    QVariant callFunction(WebView *view, const QString &name, const QVariantList &arguments) override
     {
         calls.append(name);
+        if (name == QLatin1String("now")) {
+            view->callScriptFunction(arguments.value(0).value<WebScriptFunction>(), QStringLiteral("host"),
+                                     {QStringLiteral("at once")}, [this](const QString &thrown) { nowThrown = thrown; });
+            return {};
+        }
         if (name == QLatin1String("add"))
             return arguments.value(0).toDouble() + arguments.value(1).toDouble();
         if (name == QLatin1String("fail"))
@@ -85,6 +91,7 @@ public:
     }
     QStringList calls;
     WebScriptFunction stored;
+    QString nowThrown = QStringLiteral("not called");
 };
 
 class TestProxyObject : public WebScriptObject
@@ -222,6 +229,8 @@ TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)
         host = 5;
         r.readOnly = typeof host.add;
         host.later(function (a, b) { window.calledBack = [this === window.host, a, b]; });
+        host.now(function (x) { window.nowArg = x; throw 'oops'; });
+        r.immediate = window.nowArg;
         window.result = JSON.stringify(r);
         </script></body></html>)"));
     EXPECT_EQ(delegate.cleared, 1);
@@ -239,6 +248,8 @@ TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)
     EXPECT_TRUE(result.value("deleted").toBool());
     EXPECT_FALSE(store->values.contains("kept")) << "set, then deleted through the host";
     EXPECT_EQ(result.value("readOnly").toString(), QStringLiteral("function"));
+    EXPECT_EQ(result.value("immediate").toString(), QStringLiteral("at once")) << "called back before the call returned";
+    EXPECT_EQ(host->nowThrown, QStringLiteral("oops"));
 
     ASSERT_TRUE(host->stored.isValid());
     QString exception = QStringLiteral("not called");

@@ -32,6 +32,7 @@ reportView.async('detail', {year: 1999}, function (err, html) {
   window.detail = [err, html];
 });
 reportView.async('https://example.com/', {}, keep);
+window.answeredAtOnce = window.got.length;
 reportView.async('zvwreport://nowhere/', {}, keep);
 try { reportView.showObject('Contact'); } catch (e) { window.showError = String(e); }
 </script></body></html>)";
@@ -195,6 +196,17 @@ TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
     viewer->newWindowRequested(view, QUrl(QStringLiteral("https://example.com/")));
     EXPECT_EQ(script.openedUrls(),
               (QList<QUrl> {QUrl(QStringLiteral("mailto:office@example.com")), QUrl(QStringLiteral("https://example.com/"))}));
+
+    // Page alerts and confirmations are the product's alerts.
+    script.acknowledge();
+    viewer->runJavaScriptAlert(view, QStringLiteral("Saved"));
+    EXPECT_EQ(script.alerts().last().alert.messageText + script.alerts().last().alert.informativeText,
+              QStringLiteral("VendamoSaved"));
+    script.pressButton(1);
+    EXPECT_FALSE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
+    EXPECT_EQ(script.alerts().last().alert.buttons.size(), 2);
+    script.pressButton(0);
+    EXPECT_TRUE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
 }
 
 TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesTheReport)
@@ -255,6 +267,7 @@ TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
     const QString got = QString::fromUtf8(QJsonDocument::fromVariant(evaluate(QStringLiteral("window.got"))).toJson(QJsonDocument::Compact));
     EXPECT_EQ(got, QStringLiteral("[[\"Not a valid report URL!\",null],"
                                   "[\"No matching report wrapper for unique URL name: nowhere\",null]]"));
+    EXPECT_EQ(evaluate(QStringLiteral("window.answeredAtOnce")).toInt(), 1) << "called back before async returned";
     EXPECT_EQ(evaluate(QStringLiteral("window.showError")).toString(),
               QStringLiteral("showObject expects at least 2 arguments!"));
 }
