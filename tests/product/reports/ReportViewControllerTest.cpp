@@ -144,6 +144,15 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
     EXPECT_EQ(text("action"), QStringLiteral("index"));
 
     TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController"));
+
+    // "Open in Browser" hands the merged page to the desktop as a file.
+    ScriptedInteraction script;
+    viewer->openInBrowserButton()->click();
+    ASSERT_EQ(script.openedUrls().size(), 1);
+    QFile opened(script.openedUrls().first().toLocalFile());
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()), viewer->mergedString());
+    opened.remove();
 }
 
 TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
