@@ -782,7 +782,7 @@ void WebView::removeScriptObject(const QString &name)
     if (!d->globals.remove(name))
         return;
     d->globalOrder.removeAll(name);
-    if (d->documentID)
+    if (d->documentID && !d->initializing)
         d->run(QStringLiteral("window['%1'] && window['%1'].remove(%2, '%3');").arg(d->bridgeName).arg(d->documentID).arg(name));
 }
 
