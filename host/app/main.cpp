@@ -1,5 +1,6 @@
 #include "HostApplication.h"
 #include "Logging.h"
+#include "WebView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -7,6 +8,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Report pages link to these; the web engine must know them before the application.
+    WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vendamo"));

@@ -1,42 +1,855 @@
 #include "WebView.h"
 
-// Placeholder implementation; the engine-backed one replaces it.
+#include "Logging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <cmath>
+#include <exception>
+#include <optional>
+
+// How the page's scripts reach host objects synchronously: a script injected into every
+// main-frame document at its creation defines the globals; their calls (and a proxy's
+// property reads, writes and deletes) go out through window.prompt() with a private marker,
+// which the page answers here at once while the script waits. Values travel as JSON with a
+// few tags ({"t":"u"} undefined, {"t":"o","v":{…}} an object, {"t":"f","id":n} a function,
+// {"t":"d","v":"NaN"} a number JSON cannot hold); arrays and plain values as they are.
+namespace {
+
+// Engines load pages as a data: address of at most 2 MB; bigger pages go through a file.
+constexpr qsizetype MaxInlineHTMLBytes = 1536 * 1024;
+
+QSet<QString> &registeredSchemes()
+{
+    static QSet<QString> schemes;
+    return schemes;
+}
+
+// Registered schemes have no content of their own: an address of them that a delegate lets
+// through finds nothing (rather than being handed to the desktop).
+class EmptySchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+};
+
+QWebEngineProfile *sharedProfile()
+{
+    // Kept to the end of the process: views still waiting for their deletion at exit
+    // must not outlive their profile. Off the record: pages keep nothing on disk (their own
+    // settings go through the host's script objects).
+    static QWebEngineProfile *profile = nullptr;
+    if (!profile) {
+        profile = new QWebEngineProfile;
+        auto *handler = new EmptySchemeHandler(profile);
+        for (const QString &scheme : std::as_const(registeredSchemes()))
+            profile->installUrlSchemeHandler(scheme.toLatin1(), handler);
+    }
+    return profile;
+}
+
+// Schemes the engine shows by itself; any other address a delegate allows is still never
+// handed to the desktop by the engine.
+bool engineShowsScheme(const QString &scheme)
+{
+    static const QSet<QString> own {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                    QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("blob"),
+                                    QStringLiteral("qrc")};
+    return own.contains(scheme) || registeredSchemes().contains(scheme);
+}
+
+// Some addresses pages use cannot be held by QUrl as they are written: "daylite://Command=
+// ShowObject&Entity=Contact&ID=3" has a host of characters no host may have. The delegate
+// gets them with that part as their path ("daylite:Command=ShowObject&Entity=Contact&ID=3"),
+// so nothing of them is lost.
+QUrl deliverableURL(const QUrl &url)
+{
+    if (url.isValid() || url.scheme().isEmpty())
+        return url;
+    static const QRegularExpression source(QStringLiteral("source was \"(.*)\"; "));
+    const QRegularExpressionMatch match = source.match(url.errorString());
+    if (!match.hasMatch())
+        return url;
+    QString text = match.captured(1);
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon > 0 && text.mid(colon + 1, 2) == QLatin1String("//"))
+        text.remove(colon + 1, 2);
+    const QUrl opaque(text);
+    return opaque.isValid() ? opaque : url;
+}
+
+QString bridgeScriptSource(const QString &marker, const QString &bridgeName)
+{
+    QString source = QStringLiteral(R"JS(
+(function () {
+  'use strict';
+  if (window['@BRIDGE@']) return;
+  var MARK = '@MARK@';
+  var ask0 = window.prompt;
+  var fns = new Map(), fnIds = new Map(), nextFn = 1, doc = 0;
+  function enc(v, depth) {
+    if (v === undefined) return {t: 'u'};
+    if (v === null) return null;
+    var ty = typeof v;
+    if (ty === 'boolean' || ty === 'string') return v;
+    if (ty === 'number') return isFinite(v) ? v : {t: 'd', v: String(v)};
+    if (ty === 'bigint') return Number(v);
+    if (ty === 'function') {
+      var id = fnIds.get(v);
+      if (!id) { id = nextFn++; fnIds.set(v, id); fns.set(id, v); }
+      return {t: 'f', id: id};
+    }
+    if (ty !== 'object' || depth > 64) return {t: 'u'};
+    if (Array.isArray(v)) {
+      var a = [];
+      for (var i = 0; i < v.length; i++) a.push(enc(v[i], depth + 1));
+      return a;
+    }
+    var o = {};
+    Object.keys(v).forEach(function (k) {
+      try { o[k] = enc(v[k], depth + 1); } catch (e) { o[k] = {t: 'u'}; }
+    });
+    return {t: 'o', v: o};
+  }
+  function dec(v) {
+    if (v === null || typeof v !== 'object') return v;
+    if (Array.isArray(v)) return v.map(dec);
+    if (v.t === 'd') return Number(v.v);
+    if (v.t === 'f') return fns.get(v.id);
+    if (v.t === 'o') {
+      var o = {};
+      Object.keys(v.v).forEach(function (k) { o[k] = dec(v.v[k]); });
+      return o;
+    }
+    return undefined;
+  }
+  function ask(message) {
+    var reply = ask0.call(window, MARK, JSON.stringify(message));
+    if (reply === null || reply === undefined) throw new Error('The host did not answer');
+    var answer = JSON.parse(reply);
+    if (Object.prototype.hasOwnProperty.call(answer, 'throw')) throw dec(answer['throw']);
+    return answer;
+  }
+  function callFunction(g, f, args) {
+    var list = [];
+    for (var i = 0; i < args.length; i++) list.push(enc(args[i], 0));
+    var answer = ask({op: 'call', doc: doc, g: g, f: f, args: list});
+    if (answer.cb) answer.cb.forEach(runCallback);
+    return dec(answer.ok);
+  }
+  // Functions the host called back while the call ran: before the call returns.
+  function runCallback(c) {
+    var exc = '';
+    var fn = fns.get(c.id);
+    if (!fn) {
+      exc = 'The page has changed';
+    } else {
+      try {
+        fn.apply(c['this'] ? window[c['this']] : undefined, dec(c.args));
+      } catch (e) {
+        try { exc = String(e); } catch (e2) { exc = 'exception'; }
+      }
+    }
+    ask({op: 'done', doc: doc, token: c.token, exc: exc});
+  }
+  function makeGlobal(entry) {
+    var target = {};
+    var own = new Set(entry.functions);
+    entry.functions.forEach(function (f) {
+      Object.defineProperty(target, f, {
+        value: function () { return callFunction(entry.name, f, arguments); },
+        writable: false, enumerable: false, configurable: false
+      });
+    });
+    if (!entry.proxy) return target;
+    return new Proxy(target, {
+      get: function (t, p, r) {
+        if (typeof p !== 'string' || own.has(p)) return Reflect.get(t, p, r);
+        var v = dec(ask({op: 'get', doc: doc, g: entry.name, p: p}).ok);
+        return v === undefined ? Reflect.get(t, p, r) : v;
+      },
+      set: function (t, p, v) {
+        if (typeof p !== 'string' || own.has(p)) return Reflect.set(t, p, v);
+        if (ask({op: 'set', doc: doc, g: entry.name, p: p, v: enc(v, 0)}).ok === true) {
+          Reflect.deleteProperty(t, p);
+          return true;
+        }
+        return Reflect.set(t, p, v);
+      },
+      deleteProperty: function (t, p) {
+        if (typeof p !== 'string' || own.has(p)) return Reflect.deleteProperty(t, p);
+        var handled = ask({op: 'del', doc: doc, g: entry.name, p: p}).ok === true;
+        return Reflect.deleteProperty(t, p) || handled;
+      }
+    });
+  }
+  function install(entry) {
+    try {
+      Object.defineProperty(window, entry.name, {
+        value: makeGlobal(entry), enumerable: true,
+        writable: !(entry.attrs & 1), configurable: !(entry.attrs & 2)
+      });
+    } catch (e) { /* a global that cannot be replaced stays */ }
+  }
+  Object.defineProperty(window, '@BRIDGE@', {
+    value: {
+      callback: function (d, id, thisName, args) {
+        if (d !== doc) return 'The page has changed';
+        var f = fns.get(id);
+        if (!f) return 'The page has changed';
+        try {
+          f.apply(thisName ? window[thisName] : undefined, dec(args));
+          return '';
+        } catch (e) {
+          try { return String(e); } catch (e2) { return 'exception'; }
+        }
+      },
+      release: function (d, id) {
+        if (d !== doc) return;
+        var f = fns.get(id);
+        if (f) { fns.delete(id); fnIds.delete(f); }
+      },
+      define: function (d, entry) { if (d === doc) install(entry); },
+      remove: function (d, name) { if (d === doc) { try { delete window[name]; } catch (e) {} } }
+    },
+    enumerable: false, writable: false, configurable: false
+  });
+  var init = ask({op: 'init'});
+  doc = init.doc;
+  init.globals.forEach(install);
+})();
+)JS");
+    source.replace(QStringLiteral("@MARK@"), marker);
+    source.replace(QStringLiteral("@BRIDGE@"), bridgeName);
+    return source;
+}
+
+QJsonValue encodeValue(const QVariant &value, int depth = 0);
+
+QJsonObject tagged(const char *tag)
+{
+    return QJsonObject {{QStringLiteral("t"), QString::fromLatin1(tag)}};
+}
+
+QJsonValue encodeValue(const QVariant &value, int depth)
+{
+    if (!value.isValid() || depth > 64)
+        return tagged("u");
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<std::nullptr_t>())
+        return QJsonValue::Null;
+    if (type == QMetaType::fromType<WebScriptFunction>()) {
+        QJsonObject f = tagged("f");
+        f.insert(QStringLiteral("id"), double(value.value<WebScriptFunction>().id & 0xffffffffu));
+        return f;
+    }
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number)) {
+            QJsonObject d = tagged("d");
+            d.insert(QStringLiteral("v"), std::isnan(number) ? QStringLiteral("NaN")
+                                          : number > 0     ? QStringLiteral("Infinity")
+                                                           : QStringLiteral("-Infinity"));
+            return d;
+        }
+        return number;
+    }
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QJsonArray array;
+        for (const QVariant &element : value.toList())
+            array.append(encodeValue(element, depth + 1));
+        return array;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QJsonObject members;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            members.insert(it.key(), encodeValue(it.value(), depth + 1));
+        QJsonObject o = tagged("o");
+        o.insert(QStringLiteral("v"), members);
+        return o;
+    }
+    default:
+        break;
+    }
+    if (value.canConvert<QString>())
+        return value.toString();
+    return tagged("u");
+}
+
+} // namespace
+
+class WebViewPage;
+
 struct WebView::Private
 {
-    QUrl url;
+    struct Global
+    {
+        std::shared_ptr<WebScriptObject> object;
+        int attributes = 0;
+    };
+
+    WebView *q = nullptr;
+    QWebEngineView *view = nullptr;
+    WebViewPage *page = nullptr;
+    QString marker;
+    QString bridgeName;
+    QHash<QString, Global> globals;
+    QStringList globalOrder;
+    quint64 documentID = 0;
+    quint64 lastDocumentID = 0;
+    QSet<quint64> liveFunctions;
+    QUrl logicalURL;
+    // The HTML of the document shown when it came from loadHTMLString (reload shows it again).
+    std::optional<QString> html;
+    QTemporaryDir tempDir;
+    int tempCounter = 0;
+    QUrl tempFileURL;
+    QMetaObject::Connection printConnection;
+    // Call-backs asked for while the page waits on one of its calls go out with its answer.
+    struct PendingCallback
+    {
+        quint64 id = 0;
+        QString thisName;
+        QVariantList arguments;
+        std::function<void(const QString &)> done;
+    };
+    int callDepth = 0;
+    QList<PendingCallback> pendingCallbacks;
+    QHash<quint64, std::function<void(const QString &)>> awaitingDone;
+    quint64 lastToken = 0;
+    // A load the host started itself, whose address the delegate was already asked about.
+    bool ownLoadPending = false;
+    // While the delegate installs the globals of a new document (they go out with its answer).
+    bool initializing = false;
+
+    QJsonObject manifestEntry(const QString &name) const
+    {
+        const Global &global = globals.value(name);
+        QJsonArray functions;
+        for (const QString &f : global.object->functionNames())
+            functions.append(f);
+        return QJsonObject {{QStringLiteral("name"), name},
+                            {QStringLiteral("attrs"), global.attributes},
+                            {QStringLiteral("functions"), functions},
+                            {QStringLiteral("proxy"), global.object->handlesProperties()}};
+    }
+
+    QVariant decodeValue(const QJsonValue &value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Null:
+            return QVariant::fromValue(nullptr);
+        case QJsonValue::Bool:
+            return value.toBool();
+        case QJsonValue::Double:
+            return value.toDouble();
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Array: {
+            QVariantList list;
+            for (const QJsonValue &element : value.toArray())
+                list.append(decodeValue(element));
+            return list;
+        }
+        case QJsonValue::Object: {
+            const QJsonObject object = value.toObject();
+            const QString tag = object.value(QStringLiteral("t")).toString();
+            if (tag == QLatin1String("d"))
+                return object.value(QStringLiteral("v")).toString().toDouble();
+            if (tag == QLatin1String("f")) {
+                const quint64 id = (documentID << 32) | quint64(object.value(QStringLiteral("id")).toDouble());
+                liveFunctions.insert(id);
+                return QVariant::fromValue(WebScriptFunction {id});
+            }
+            if (tag == QLatin1String("o")) {
+                QVariantMap map;
+                const QJsonObject members = object.value(QStringLiteral("v")).toObject();
+                for (auto it = members.begin(); it != members.end(); ++it)
+                    map.insert(it.key(), decodeValue(it.value()));
+                return map;
+            }
+            return {};
+        }
+        default:
+            return {};
+        }
+    }
+
+    static QJsonObject thrown(const QVariant &value)
+    {
+        return QJsonObject {{QStringLiteral("throw"), encodeValue(value)}};
+    }
+
+    QJsonObject answer(const QJsonObject &message)
+    {
+        const QString op = message.value(QStringLiteral("op")).toString();
+        if (op == QLatin1String("init")) {
+            documentID = ++lastDocumentID;
+            liveFunctions.clear();
+            initializing = true;
+            if (q->m_delegate)
+                q->m_delegate->didClearWindowObject(q);
+            initializing = false;
+            QJsonArray manifest;
+            for (const QString &name : std::as_const(globalOrder))
+                manifest.append(manifestEntry(name));
+            return QJsonObject {{QStringLiteral("doc"), double(documentID)},
+                                {QStringLiteral("globals"), manifest}};
+        }
+        if (quint64(message.value(QStringLiteral("doc")).toDouble()) != documentID)
+            return thrown(QStringLiteral("The page has changed"));
+        if (op == QLatin1String("done")) {
+            const auto done = awaitingDone.take(quint64(message.value(QStringLiteral("token")).toDouble()));
+            if (done)
+                done(message.value(QStringLiteral("exc")).toString());
+            return QJsonObject {{QStringLiteral("ok"), QJsonValue::Null}};
+        }
+        const QString name = message.value(QStringLiteral("g")).toString();
+        // Held for the call: the host may replace its globals meanwhile.
+        const std::shared_ptr<WebScriptObject> object = globals.value(name).object;
+        if (!object)
+            return thrown(QStringLiteral("%1 is not available").arg(name));
+        try {
+            if (op == QLatin1String("call")) {
+                const QString function = message.value(QStringLiteral("f")).toString();
+                if (!object->functionNames().contains(function))
+                    return thrown(QStringLiteral("%1.%2 is not a function").arg(name, function));
+                QVariantList arguments;
+                for (const QJsonValue &argument : message.value(QStringLiteral("args")).toArray())
+                    arguments.append(decodeValue(argument));
+                QList<PendingCallback> outer;
+                outer.swap(pendingCallbacks);
+                ++callDepth;
+                QVariant result;
+                try {
+                    result = object->callFunction(q, function, arguments);
+                } catch (...) {
+                    --callDepth;
+                    // Thrown: the call-backs it asked for follow afterwards.
+                    QList<PendingCallback> mine;
+                    mine.swap(pendingCallbacks);
+                    pendingCallbacks = outer;
+                    for (const PendingCallback &callback : std::as_const(mine))
+                        runCallbackLater(callback);
+                    throw;
+                }
+                --callDepth;
+                QList<PendingCallback> mine;
+                mine.swap(pendingCallbacks);
+                pendingCallbacks = outer;
+                QJsonObject reply {{QStringLiteral("ok"), encodeValue(result)}};
+                if (!mine.isEmpty()) {
+                    QJsonArray callbacks;
+                    for (const PendingCallback &callback : std::as_const(mine)) {
+                        const quint64 token = ++lastToken;
+                        awaitingDone.insert(token, callback.done);
+                        callbacks.append(QJsonObject {{QStringLiteral("id"), double(callback.id & 0xffffffffu)},
+                                                      {QStringLiteral("this"), callback.thisName},
+                                                      {QStringLiteral("args"), encodeValue(callback.arguments)},
+                                                      {QStringLiteral("token"), double(token)}});
+                    }
+                    reply.insert(QStringLiteral("cb"), callbacks);
+                }
+                return reply;
+            }
+            const QString property = message.value(QStringLiteral("p")).toString();
+            if (op == QLatin1String("get"))
+                return QJsonObject {{QStringLiteral("ok"), encodeValue(object->getProperty(property))}};
+            if (op == QLatin1String("set")) {
+                const QVariant value = decodeValue(message.value(QStringLiteral("v")));
+                return QJsonObject {{QStringLiteral("ok"), object->setProperty(property, value)}};
+            }
+            if (op == QLatin1String("del"))
+                return QJsonObject {{QStringLiteral("ok"), object->deleteProperty(property)}};
+        } catch (const WebScriptException &exception) {
+            return thrown(exception.value);
+        } catch (const std::exception &exception) {
+            return thrown(QString::fromLocal8Bit(exception.what()));
+        }
+        return thrown(QStringLiteral("unknown request"));
+    }
+
+    void run(const QString &script, const std::function<void(const QVariant &)> &done = {});
+    void runCallbackLater(const PendingCallback &callback);
+    void showHTML(const QString &text, const QUrl &baseURL);
+    void defineInDocument(const QString &name);
 };
+
+class WebViewPage : public QWebEnginePage
+{
+public:
+    WebViewPage(WebView::Private *d, QObject *parent)
+        : QWebEnginePage(sharedProfile(), parent), d(d)
+    { }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &requested, NavigationType type, bool isMainFrame) override
+    {
+        const QUrl url = deliverableURL(requested);
+        WebViewDelegate *delegate = d->q->delegate();
+        const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL);
+        if (isMainFrame && (type == NavigationTypeTyped || (d->ownLoadPending && ownContent))) {
+            // The host's own load: its delegate was asked when the host was asked for it.
+            d->ownLoadPending = false;
+            return true;
+        }
+        // A reload of a shown HTML string, or of the file that holds a big one, is a reload
+        // of its base address.
+        const QUrl asked = isMainFrame && ownContent ? d->logicalURL : url;
+        if (delegate && delegate->decidePolicyForNavigation(d->q, asked, isMainFrame) == WebViewDelegate::PolicyDecision::Ignore)
+            return false;
+        if (isMainFrame && ownContent && d->html) {
+            // Shown again from the string, as the engine cannot reload it by itself.
+            const QString text = *d->html;
+            const QUrl base = d->logicalURL;
+            QMetaObject::invokeMethod(d->q, [this, text, base] { d->showHTML(text, base); }, Qt::QueuedConnection);
+            return false;
+        }
+        return engineShowsScheme(url.scheme());
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptAlert(const QUrl &, const QString &message) override
+    {
+        if (WebViewDelegate *delegate = d->q->delegate())
+            delegate->runJavaScriptAlert(d->q, message);
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        WebViewDelegate *delegate = d->q->delegate();
+        return delegate && delegate->runJavaScriptConfirm(d->q, message);
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue, QString *result) override
+    {
+        if (message != d->marker)
+            return false; // the page's own prompts: there is nobody to ask
+        const QJsonObject request = QJsonDocument::fromJson(defaultValue.toUtf8()).object();
+        *result = QString::fromUtf8(QJsonDocument(d->answer(request)).toJson(QJsonDocument::Compact));
+        return true;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        WebViewDelegate *delegate = d->q->delegate();
+        if (!delegate)
+            return;
+        const auto kind = level == ErrorMessageLevel     ? WebViewDelegate::ConsoleLevel::Error
+                          : level == WarningMessageLevel ? WebViewDelegate::ConsoleLevel::Warning
+                                                         : WebViewDelegate::ConsoleLevel::Info;
+        delegate->consoleMessage(d->q, kind, message, source, line);
+    }
+
+private:
+    WebView::Private *d;
+};
+
+void WebView::Private::run(const QString &script, const std::function<void(const QVariant &)> &done)
+{
+    if (done)
+        page->runJavaScript(script, QWebEngineScript::MainWorld, done);
+    else
+        page->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
+{
+    html = text;
+    logicalURL = baseURL;
+    ownLoadPending = true;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= MaxInlineHTMLBytes) {
+        tempFileURL.clear();
+        page->setHtml(text, baseURL);
+        return;
+    }
+    // Too big for the engine's inline road: the page goes through a file and keeps its base
+    // address for relative links.
+    QByteArray content = bytes;
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression base(QStringLiteral("<base[\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    if (!base.match(text).hasMatch()) {
+        const QByteArray tag = "<base href=\"" + QString::fromUtf8(baseURL.toEncoded()).toHtmlEscaped().toUtf8() + "\">";
+        const QRegularExpressionMatch match = head.match(text);
+        if (match.hasMatch())
+            content.insert(text.left(match.capturedEnd()).toUtf8().size(), tag);
+        else
+            content.prepend(tag);
+    }
+    const QString path = QDir(tempDir.path()).filePath(QStringLiteral("page-%1.html").arg(++tempCounter));
+    QFile::remove(QDir(tempDir.path()).filePath(QStringLiteral("page-%1.html").arg(tempCounter - 1)));
+    QFile file(path);
+    if (!tempDir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+        HLOG(QStringLiteral("could not write a page of %1 bytes to %2").arg(content.size()).arg(path));
+        tempFileURL.clear();
+        page->setHtml(QStringLiteral("<html><body><p>The page is too big to show.</p></body></html>"), baseURL);
+        return;
+    }
+    file.close();
+    tempFileURL = QUrl::fromLocalFile(path);
+    page->load(tempFileURL);
+}
+
+void WebView::Private::defineInDocument(const QString &name)
+{
+    if (!documentID || initializing)
+        return;
+    const QString entry = QString::fromUtf8(QJsonDocument(manifestEntry(name)).toJson(QJsonDocument::Compact));
+    run(QStringLiteral("window['%1'] && window['%1'].define(%2, %3);").arg(bridgeName).arg(documentID).arg(entry));
+}
 
 WebView::WebView(QWidget *parent)
     : QWidget(parent), d(std::make_unique<Private>())
-{ }
+{
+    d->q = this;
+    const quint64 token = QRandomGenerator::global()->generate64();
+    d->marker = QStringLiteral("webview-bridge-%1").arg(token, 16, 16, QLatin1Char('0'));
+    d->bridgeName = QStringLiteral("__webViewBridge%1").arg(token, 16, 16, QLatin1Char('0'));
 
-WebView::~WebView() = default;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    d->view = new QWebEngineView(this);
+    d->page = new WebViewPage(d.get(), d->view);
+    QWebEngineSettings *settings = d->page->settings();
+    // Every address reaches the delegate; what it allows and the engine cannot show is
+    // dropped in acceptNavigationRequest rather than handed to the desktop.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("webview-bridge"));
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setRunsOnSubFrames(false);
+    bridge.setSourceCode(bridgeScriptSource(d->marker, d->bridgeName));
+    d->page->scripts().insert(bridge);
+    d->view->setPage(d->page);
+    layout->addWidget(d->view);
+
+    connect(d->page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_delegate)
+            m_delegate->progressStarted(this);
+        emit loadStarted();
+    });
+    connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        d->ownLoadPending = false;
+        if (m_delegate)
+            m_delegate->progressFinished(this, ok);
+        emit loadFinished(ok);
+    });
+    connect(d->page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        if (url.isEmpty())
+            return; // between documents
+        const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL)
+                                || (d->html && url == d->logicalURL);
+        if (!ownContent) {
+            d->html.reset();
+            d->tempFileURL.clear();
+            d->logicalURL = url;
+        }
+        emit mainFrameURLChanged(d->logicalURL);
+    });
+    connect(d->page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        // Not opened here: the delegate decides where the address goes.
+        if (m_delegate)
+            m_delegate->newWindowRequested(this, deliverableURL(request.requestedUrl()));
+    });
+}
+
+WebView::~WebView()
+{
+    // The page goes before the shared profile and before the delegate could be asked again.
+    m_delegate = nullptr;
+    delete d->view;
+    d->view = nullptr;
+    d->page = nullptr;
+}
 
 void WebView::setDelegate(WebViewDelegate *delegate) { m_delegate = delegate; }
-QUrl WebView::mainFrameURL() const { return d->url; }
-void WebView::setMainFrameURL(const QUrl &url) { d->url = url; }
-void WebView::loadHTMLString(const QString &, const QUrl &baseURL) { d->url = baseURL; }
-void WebView::reload() { }
-void WebView::stopLoading() { }
-QString WebView::mainFrameTitle() const { return {}; }
-void WebView::print(QPrinter *, const std::function<void(bool)> &done)
+
+QUrl WebView::mainFrameURL() const { return d->logicalURL; }
+
+void WebView::setMainFrameURL(const QUrl &address)
 {
-    if (done)
-        done(false);
+    const QUrl url = address; // the delegate may change what `address` refers to
+    if (m_delegate && m_delegate->decidePolicyForNavigation(this, url, true) == WebViewDelegate::PolicyDecision::Ignore)
+        return;
+    if (!engineShowsScheme(url.scheme()))
+        return;
+    d->ownLoadPending = true;
+    d->page->load(url);
 }
-void WebView::setScriptObject(const QString &, std::shared_ptr<WebScriptObject>, int) { }
-void WebView::removeScriptObject(const QString &) { }
-std::shared_ptr<WebScriptObject> WebView::scriptObject(const QString &) const { return nullptr; }
-void WebView::evaluateScript(const QString &, const std::function<void(const QVariant &)> &done)
+
+void WebView::loadHTMLString(const QString &html, const QUrl &address)
 {
-    if (done)
-        done(QVariant());
+    const QUrl baseURL = address; // the delegate may change what `address` refers to
+    if (m_delegate && m_delegate->decidePolicyForNavigation(this, baseURL, true) == WebViewDelegate::PolicyDecision::Ignore)
+        return;
+    d->showHTML(html, baseURL);
 }
-void WebView::callScriptFunction(const WebScriptFunction &, const QString &, const QVariantList &,
-                                 const std::function<void(const QString &)> &done)
+
+void WebView::reload()
 {
-    if (done)
-        done(QStringLiteral("The page has changed"));
+    const QUrl url = d->logicalURL;
+    if (url.isEmpty())
+        return;
+    if (m_delegate && m_delegate->decidePolicyForNavigation(this, url, true) == WebViewDelegate::PolicyDecision::Ignore)
+        return;
+    if (d->html) {
+        d->showHTML(*d->html, url);
+    } else {
+        d->ownLoadPending = true;
+        d->page->load(url);
+    }
 }
-void WebView::releaseScriptFunction(const WebScriptFunction &) { }
-void WebView::registerURLSchemes(const QStringList &) { }
+
+void WebView::stopLoading() { d->page->triggerAction(QWebEnginePage::Stop); }
+
+QString WebView::mainFrameTitle() const { return d->page->title(); }
+
+void WebView::print(QPrinter *printer, const std::function<void(bool)> &done)
+{
+    disconnect(d->printConnection);
+    d->printConnection = connect(d->view, &QWebEngineView::printFinished, this, [this, done](bool ok) {
+        disconnect(d->printConnection);
+        if (done)
+            done(ok);
+    });
+    d->view->print(printer);
+}
+
+void WebView::setScriptObject(const QString &name, std::shared_ptr<WebScriptObject> object, int attributes)
+{
+    if (!object) {
+        removeScriptObject(name);
+        return;
+    }
+    if (!d->globals.contains(name))
+        d->globalOrder.append(name);
+    d->globals.insert(name, Private::Global {std::move(object), attributes});
+    d->defineInDocument(name);
+}
+
+void WebView::removeScriptObject(const QString &name)
+{
+    if (!d->globals.remove(name))
+        return;
+    d->globalOrder.removeAll(name);
+    if (d->documentID && !d->initializing)
+        d->run(QStringLiteral("window['%1'] && window['%1'].remove(%2, '%3');").arg(d->bridgeName).arg(d->documentID).arg(name));
+}
+
+std::shared_ptr<WebScriptObject> WebView::scriptObject(const QString &name) const
+{
+    return d->globals.value(name).object;
+}
+
+void WebView::evaluateScript(const QString &script, const std::function<void(const QVariant &)> &done)
+{
+    d->run(script, done);
+}
+
+void WebView::callScriptFunction(const WebScriptFunction &function, const QString &thisGlobal,
+                                 const QVariantList &arguments, const std::function<void(const QString &)> &done)
+{
+    const quint64 document = function.id >> 32;
+    if (!function.isValid() || document != d->documentID || !d->liveFunctions.contains(function.id)) {
+        if (done)
+            QMetaObject::invokeMethod(this, [done] { done(QStringLiteral("The page has changed")); }, Qt::QueuedConnection);
+        return;
+    }
+    const Private::PendingCallback callback {function.id, thisGlobal, arguments, done};
+    if (d->callDepth > 0)
+        d->pendingCallbacks.append(callback); // the page is waiting: before its call returns
+    else
+        d->runCallbackLater(callback);
+}
+
+void WebView::Private::runCallbackLater(const PendingCallback &callback)
+{
+    const QString args = QString::fromUtf8(QJsonDocument(encodeValue(callback.arguments).toArray()).toJson(QJsonDocument::Compact));
+    const QString thisName = QString::fromUtf8(QJsonDocument(QJsonArray {callback.thisName}).toJson(QJsonDocument::Compact));
+    const QString script = QStringLiteral("window['%1'] ? window['%1'].callback(%2, %3, %4[0], %5) : 'The page has changed'")
+                               .arg(bridgeName)
+                               .arg(callback.id >> 32)
+                               .arg(callback.id & 0xffffffffu)
+                               .arg(thisName, args);
+    const auto done = callback.done;
+    run(script, [done](const QVariant &result) {
+        if (done)
+            done(result.isValid() ? result.toString() : QStringLiteral("The page has changed"));
+    });
+}
+
+void WebView::releaseScriptFunction(const WebScriptFunction &function)
+{
+    if (!d->liveFunctions.remove(function.id))
+        return;
+    d->run(QStringLiteral("window['%1'] && window['%1'].release(%2, %3);")
+               .arg(d->bridgeName)
+               .arg(function.id >> 32)
+               .arg(function.id & 0xffffffffu));
+}
+
+void WebView::registerURLSchemes(const QStringList &schemes)
+{
+    for (const QString &name : schemes) {
+        const QString scheme = name.toLower();
+        if (registeredSchemes().contains(scheme))
+            continue;
+        QWebEngineUrlScheme definition(scheme.toLatin1());
+        // Opaque to the engine: pages are never shown under these addresses, they only
+        // name what the delegate does, so their text reaches it as written.
+        definition.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        definition.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(definition);
+        registeredSchemes().insert(scheme);
+    }
+}

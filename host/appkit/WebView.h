@@ -19,7 +19,9 @@ public:
     virtual ~WebViewDelegate() = default;
 
     // Before every navigation: links, form posts, setMainFrameURL, reload, and the base URL
-    // of loadHTMLString. `mainFrame` is false inside frames. Ignore stops it.
+    // of loadHTMLString. `mainFrame` is false inside frames. Ignore stops it. An address
+    // whose "//authority" QUrl cannot hold (characters no host may have, as in
+    // "daylite://Command=ShowObject&ID=3") comes with it as its path ("daylite:Command=...").
     virtual PolicyDecision decidePolicyForNavigation(WebView *view, const QUrl &url, bool mainFrame)
     {
         Q_UNUSED(view);
@@ -103,8 +105,10 @@ public:
     // as for WebScriptObject (undefined when it threw or the page went away).
     void evaluateScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
     // Calls a function a script handed over, with the global `thisGlobal` as `this`;
-    // `done` gets the exception's string form ("" when none). A function of a document that
-    // is gone is not called (done gets "The page has changed").
+    // `done` gets the exception's string form ("" when none). Asked for while the page waits
+    // on one of its calls to a WebScriptObject, the function runs before that call returns;
+    // otherwise soon after. A function of a document that is gone is not called (done gets
+    // "The page has changed").
     void callScriptFunction(const WebScriptFunction &function, const QString &thisGlobal,
                             const QVariantList &arguments,
                             const std::function<void(const QString &exception)> &done = {});
@@ -121,6 +125,7 @@ signals:
     void loadFinished(bool ok);
 
 private:
+    friend class WebViewPage;
     struct Private;
     std::unique_ptr<Private> d;
     WebViewDelegate *m_delegate = nullptr;

@@ -1,93 +1,791 @@
 #include "ZVBRReportViewController.h"
 
+#include "Alert+ZVBR.h"
+#include "DLDocument.h"
+#include "DLMainWindowController.h"
+#include "DLPObjectContext.h"
+#include "EntityDescription.h"
+#include "EntitySchema.h"
+#include "Interaction.h"
+#include "Logging.h"
 #include "MCReportWrapper.h"
+#include "MCUserDefaults+ZVKF.h"
+#include "MCUserDefaults.h"
+#include "WebView.h"
+#include "ZVBRHelper.h"
+#include "ZVBRMergeOperation.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRReportDefaults.h"
+#include "ZVBRReportViewScriptObject.h"
+#include "Bundle.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <QUuid>
 #include <QVBoxLayout>
 
-// Shell: the viewer's behaviour is being built.
-ZVBRReportViewController::ZVBRReportViewController() = default;
-ZVBRReportViewController::~ZVBRReportViewController() = default;
+namespace {
+
+const QString SelectedReportKey = QStringLiteral("selectedReportUniqueURLName");
+const QString NoMatchingReportMessage = QStringLiteral("No matching report wrapper for unique URL name: %1");
+const QString MissingObjectMessage = QStringLiteral("Could not find object for entity named '%1' with primary key = %2!");
+
+QString reportSchemePrefix()
+{
+    return QString::fromLatin1(ZVBRReportViewController::ReportScheme) + QStringLiteral("://");
+}
+
+// The title of a report in the pop-up: its name in the user's first language, else its
+// display name.
+QString localizedDisplayName(const MCReportWrapper &wrapper)
+{
+    const QVariantMap names = wrapper.infoDictionary().value(QStringLiteral("ZVLocalizedDisplayName")).toMap();
+    const QStringList languages = QLocale().uiLanguages();
+    if (!languages.isEmpty()) {
+        QString language = languages.first();
+        if (names.contains(language))
+            return names.value(language).toString();
+        language.replace(QLatin1Char('_'), QLatin1Char('-'));
+        language = language.section(QLatin1Char('-'), 0, 0);
+        if (names.contains(language))
+            return names.value(language).toString();
+    }
+    return wrapper.displayName();
+}
+
+// A folder's file URL as text without its closing "/".
+QString folderURLString(const QString &path)
+{
+    QString text = QUrl::fromLocalFile(QDir::cleanPath(path) + QLatin1Char('/')).toString(QUrl::FullyEncoded);
+    text.chop(1);
+    return text;
+}
+
+// "Command=ShowObject&Entity=Contact&ID=3" of a "daylite:" address, percent-decoded. URL
+// hosts are case-insensitive (the address may come lower-cased), so keys are matched
+// without regard to case.
+QHash<QString, QString> dayliteArguments(const QUrl &url)
+{
+    QString text = url.toString(QUrl::FullyEncoded);
+    text = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+    while (text.startsWith(QLatin1Char('/')))
+        text.remove(0, 1);
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0)
+        text.truncate(end);
+    QHash<QString, QString> arguments;
+    for (const QString &piece : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const QStringList parts = piece.split(QLatin1Char('='));
+        arguments.insert(QUrl::fromPercentEncoding(parts.first().toUtf8()).toLower(),
+                         QUrl::fromPercentEncoding(parts.last().toUtf8()));
+    }
+    return arguments;
+}
+
+} // namespace
+
+ZVBRReportViewController::ZVBRReportViewController()
+    : m_operationQueue(std::make_unique<QThreadPool>())
+{
+    // Merges are queued one after the other, as a page load cancels the ones before it.
+    m_operationQueue->setMaxThreadCount(1);
+}
+
+ZVBRReportViewController::~ZVBRReportViewController()
+{
+    cancelMergeOperations();
+    m_operationQueue->waitForDone();
+    if (m_webView)
+        m_webView->setDelegate(nullptr);
+}
 
 WebView *ZVBRReportViewController::webView() const { return m_webView; }
 QComboBox *ZVBRReportViewController::reportPopupButton() const { return m_reportPopupButton; }
 QWidget *ZVBRReportViewController::historyControl() const { return m_historyControl; }
 QProgressBar *ZVBRReportViewController::progressIndicator() const { return m_progressIndicator; }
+QToolButton *ZVBRReportViewController::backButton() const { return m_backButton; }
+QToolButton *ZVBRReportViewController::forwardButton() const { return m_forwardButton; }
+QToolButton *ZVBRReportViewController::reloadButton() const { return m_reloadButton; }
+QToolButton *ZVBRReportViewController::printButton() const { return m_printButton; }
+QToolButton *ZVBRReportViewController::openInBrowserButton() const { return m_openInBrowserButton; }
+QLabel *ZVBRReportViewController::emptyStateLabel() const { return m_emptyStateLabel; }
+
 std::shared_ptr<DLPObjectContext> ZVBRReportViewController::objectContext() const { return m_objectContext; }
+
 void ZVBRReportViewController::setObjectContext(const std::shared_ptr<DLPObjectContext> &context)
 {
     m_objectContext = context;
 }
+
+DLPObjectContext *ZVBRReportViewController::mergeObjectContext() const
+{
+    return m_objectContext ? m_objectContext.get() : ZVBRHelper::objectContext();
+}
+
+// Report list and pop-up
+
 void ZVBRReportViewController::setReportWrappers(const QList<ReportWrapperPtr> &wrappers)
 {
     m_reportWrappers = wrappers;
-    if (!m_currentReportWrapper && !wrappers.isEmpty())
-        m_currentReportWrapper = wrappers.first();
+    // The name map follows the list, so a list set later still finds its reports.
+    m_reportWrappersByUniqueURLName.reset();
+    rebuildReportPopup();
+    if (!m_autoLoadIdentifier.isEmpty()) {
+        const QString stored = defaults().value(SelectedReportKey).toString();
+        ReportWrapperPtr chosen;
+        for (const ReportWrapperPtr &wrapper : wrappers) {
+            if (wrapper->uniqueURLName() == stored) {
+                chosen = wrapper;
+                break;
+            }
+        }
+        m_currentReportWrapper = chosen ? chosen : wrappers.value(0);
+        emit currentReportWrapperChanged();
+    } else if (!m_currentReportWrapper || !wrappers.contains(m_currentReportWrapper)) {
+        m_currentReportWrapper = wrappers.value(0);
+        emit currentReportWrapperChanged();
+    }
+    if (m_reportPopupButton && m_currentReportWrapper) {
+        const int index = m_reportPopupButton->findData(m_currentReportWrapper->uniqueURLName());
+        if (index >= 0)
+            m_reportPopupButton->setCurrentIndex(index);
+    }
+    updateEmptyState();
 }
-void ZVBRReportViewController::setAutoLoadIdentifier(const QString &identifier) { m_autoLoadIdentifier = identifier; }
-QString ZVBRReportViewController::mcUserDefaultsAutosafeKey() const { return {}; }
-QVariantMap &ZVBRReportViewController::defaults()
+
+void ZVBRReportViewController::rebuildReportPopup()
 {
-    if (!m_defaults)
-        m_defaults = QVariantMap();
-    return *m_defaults;
+    if (!m_reportPopupButton)
+        return;
+    const QSignalBlocker blocker(m_reportPopupButton);
+    m_reportPopupButton->clear();
+    for (const ReportWrapperPtr &wrapper : std::as_const(m_reportWrappers)) {
+        if (m_reportPopupFilter && !m_reportPopupFilter(wrapper))
+            continue;
+        m_reportPopupButton->addItem(localizedDisplayName(*wrapper), wrapper->uniqueURLName());
+    }
+    m_reportPopupButton->setEnabled(m_reportPopupButton->count() > 0);
 }
-void ZVBRReportViewController::saveDefaults() { }
+
+void ZVBRReportViewController::updateEmptyState()
+{
+    if (!m_pageStack)
+        return;
+    const bool empty = m_reportWrappers.isEmpty();
+    m_pageStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_emptyStateLabel) : m_webView.data());
+    for (QToolButton *button : {m_reloadButton.data(), m_printButton.data(), m_openInBrowserButton.data()}) {
+        if (button)
+            button->setEnabled(!empty);
+    }
+}
+
 QHash<QString, ZVBRReportViewController::ReportWrapperPtr> ZVBRReportViewController::reportWrappersByUniqueURLName()
 {
-    return {};
+    if (!m_reportWrappersByUniqueURLName) {
+        QHash<QString, ReportWrapperPtr> map;
+        for (const ReportWrapperPtr &wrapper : std::as_const(m_reportWrappers))
+            map.insert(wrapper->uniqueURLName(), wrapper);
+        m_reportWrappersByUniqueURLName = map;
+    }
+    return *m_reportWrappersByUniqueURLName;
 }
-void ZVBRReportViewController::loadCurrentReportWithInitialAction() { }
-void ZVBRReportViewController::loadReportWithUniqueURLName(const QString &) { }
-QString ZVBRReportViewController::URLStringForReportWrapper(const ReportWrapperPtr &, const QString &) const
+
+// Stored settings
+
+void ZVBRReportViewController::setAutoLoadIdentifier(const QString &identifier)
 {
-    return {};
+    m_autoLoadIdentifier = identifier;
+    if (!identifier.isEmpty())
+        zvbrRegisterDatabaseUserDefaultWithKey(mcUserDefaultsAutosafeKey(), QStringLiteral("Dictionary"), QVariant(),
+                                               false);
+    m_defaults.reset();
 }
-QString ZVBRReportViewController::URLStringForUniqueURLName(const QString &, const QString &) { return {}; }
-QUrl ZVBRReportViewController::reportSchemeURLForURL(const QUrl &url) const { return url; }
-QVariantMap ZVBRReportViewController::mergeObjectForURL(const QUrl &, const ReportWrapperPtr &) { return {}; }
-void ZVBRReportViewController::showObjectForEntityNamed(const QString &, const QVariant &, bool) { }
-void ZVBRReportViewController::reportPopupButtonChanged() { }
-void ZVBRReportViewController::historyControllClicked(int) { }
-void ZVBRReportViewController::reload() { }
-void ZVBRReportViewController::print() { }
-void ZVBRReportViewController::openInBrowser() { }
-void ZVBRReportViewController::goBack() { }
-void ZVBRReportViewController::goForward() { }
-bool ZVBRReportViewController::canGoBack() const { return false; }
-bool ZVBRReportViewController::canGoForward() const { return false; }
-void ZVBRReportViewController::updateHistoryControl() { }
-void ZVBRReportViewController::reportError(const QString &) { }
-void ZVBRReportViewController::reportErrorWithMessage(const QString &) { }
-QString ZVBRReportViewController::printJobTitle() const { return {}; }
-WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigation(WebView *, const QUrl &, bool)
+
+QString ZVBRReportViewController::mcUserDefaultsAutosafeKey() const
 {
-    return PolicyDecision::Use;
+    if (m_autoLoadIdentifier.isEmpty())
+        return {};
+    const ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+    const QString bundleIdentifier = plugin && plugin->bundle() ? plugin->bundle()->bundleIdentifier() : QString();
+    return QStringLiteral("%1_ReportView_%2").arg(bundleIdentifier, m_autoLoadIdentifier);
 }
-void ZVBRReportViewController::newWindowRequested(WebView *, const QUrl &) { }
-void ZVBRReportViewController::didClearWindowObject(WebView *) { }
-void ZVBRReportViewController::runJavaScriptAlert(WebView *, const QString &) { }
-bool ZVBRReportViewController::runJavaScriptConfirm(WebView *, const QString &) { return false; }
-void ZVBRReportViewController::consoleMessage(WebView *, ConsoleLevel, const QString &, const QString &, int) { }
-void ZVBRReportViewController::progressStarted(WebView *) { }
-void ZVBRReportViewController::progressFinished(WebView *, bool) { }
+
+QVariantMap &ZVBRReportViewController::defaults()
+{
+    if (!m_defaults) {
+        QVariantMap stored;
+        DLPObjectContext *context = mergeObjectContext();
+        const QString key = mcUserDefaultsAutosafeKey();
+        if (context && !key.isEmpty())
+            stored = context->userDefaults().objectForKey(key).toMap();
+        m_defaults = stored;
+    }
+    return *m_defaults;
+}
+
+void ZVBRReportViewController::saveDefaults()
+{
+    DLPObjectContext *context = mergeObjectContext();
+    const QString key = mcUserDefaultsAutosafeKey();
+    if (!context || key.isEmpty())
+        return;
+    if (!context->userDefaults().setObject(defaults(), key))
+        HLOG(QStringLiteral("could not store the report view settings under %1").arg(key));
+}
+
+// Addresses
+
+void ZVBRReportViewController::loadCurrentReportWithInitialAction()
+{
+    if (m_currentReportWrapper)
+        loadReportWithUniqueURLName(m_currentReportWrapper->uniqueURLName());
+}
+
+void ZVBRReportViewController::loadReportWithUniqueURLName(const QString &name)
+{
+    loadViewIfNeeded();
+    const QString address = URLStringForUniqueURLName(name, QString());
+    if (!address.isEmpty())
+        m_webView->setMainFrameURL(QUrl(address));
+}
+
+QString ZVBRReportViewController::URLStringForReportWrapper(const ReportWrapperPtr &wrapper, const QString &action) const
+{
+    if (!wrapper)
+        return {};
+    return QStringLiteral("%1://%2/%3")
+        .arg(QString::fromLatin1(ReportScheme), wrapper->uniqueURLName(),
+             action.isNull() ? wrapper->webViewInitialAction() : action);
+}
+
+QString ZVBRReportViewController::URLStringForUniqueURLName(const QString &name, const QString &action)
+{
+    const ReportWrapperPtr wrapper = reportWrappersByUniqueURLName().value(name);
+    if (wrapper)
+        return URLStringForReportWrapper(wrapper, action);
+    // Unknown reports still get an address, so that following it says which report is missing.
+    return QStringLiteral("%1://%2/%3").arg(QString::fromLatin1(ReportScheme), name, action);
+}
+
+QUrl ZVBRReportViewController::reportSchemeURLForURL(const QUrl &url) const
+{
+    const QString text = url.toString(QUrl::FullyEncoded);
+    const QString rendered = QString::fromLatin1(RenderedURLPrefix);
+    if (text.startsWith(rendered))
+        return QUrl(reportSchemePrefix() + text.mid(rendered.size()));
+    if (url.scheme() != QLatin1String("file"))
+        return url;
+    const QString path = url.toLocalFile();
+    for (const ReportWrapperPtr &wrapper : m_reportWrappers) {
+        const QString folder = QDir::cleanPath(wrapper->originalPath());
+        if (folder.isEmpty() || !(path == folder || path.startsWith(folder + QLatin1Char('/'))))
+            continue;
+        QString address = QStringLiteral("%1%2/%3").arg(reportSchemePrefix(), wrapper->uniqueURLName(),
+                                                        QString::fromUtf8(QUrl::toPercentEncoding(url.fileName())));
+        if (!url.query(QUrl::FullyEncoded).isEmpty())
+            address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+        if (!url.fragment(QUrl::FullyEncoded).isEmpty())
+            address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+        return QUrl(address);
+    }
+    return url;
+}
+
+QString ZVBRReportViewController::actionForURL(const QUrl &url, const ReportWrapperPtr &wrapper)
+{
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (path.size() < 2)
+        return wrapper ? wrapper->webViewInitialAction() : QString();
+    return path.mid(1);
+}
+
+std::optional<QString> ZVBRReportViewController::templateStringForAction(const ReportWrapperPtr &wrapper,
+                                                                        const QString &action)
+{
+    if (!wrapper)
+        return std::nullopt;
+    QFile file(QDir(wrapper->originalPath()).filePath(wrapper->webViewFilenameForAction(action)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        HLOG(QStringLiteral("could not read %1: %2").arg(file.fileName(), file.errorString()));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QVariantMap ZVBRReportViewController::mergeObjectForURL(const QUrl &url, const ReportWrapperPtr &wrapper)
+{
+    QVariantMap merge;
+    if (DLPObjectContext *context = mergeObjectContext())
+        merge.insert(QStringLiteral("objectContext"), QVariant::fromValue(context));
+    if (wrapper) {
+        merge.insert(QStringLiteral("reportWrapper"),
+                     QVariantMap {{QStringLiteral("displayName"), wrapper->displayName()},
+                                  {QStringLiteral("uniqueURLName"), wrapper->uniqueURLName()},
+                                  {QStringLiteral("infoDictionary"), wrapper->infoDictionary()},
+                                  {QStringLiteral("originalPath"), wrapper->originalPath()},
+                                  {QStringLiteral("webViewInitialAction"), wrapper->webViewInitialAction()}});
+        merge.insert(QStringLiteral("baseURL"), folderURLString(wrapper->originalPath()));
+        merge.insert(QStringLiteral("resources"), QDir::cleanPath(wrapper->originalPath()));
+    }
+    merge.insert(QStringLiteral("action"), actionForURL(url, wrapper));
+    QVariantMap query;
+    for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        query.insert(item.first, item.second);
+    merge.insert(QStringLiteral("query"), query);
+    merge.insert(QStringLiteral("selectedObjects"), m_selectedObjects);
+    merge.insert(QStringLiteral("reportViewController"), QVariant::fromValue(static_cast<QObject *>(this)));
+    if (const ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin()) {
+        const QUrl shared = plugin->builtInReportsSharedResourcesURL();
+        if (!shared.isEmpty()) {
+            merge.insert(QStringLiteral("sharedResourcesURL"), folderURLString(shared.toLocalFile()));
+            merge.insert(QStringLiteral("sharedResourcesPath"), QDir::cleanPath(shared.toLocalFile()));
+        }
+    }
+    return merge;
+}
+
+// Merges
+
+std::shared_ptr<ZVBRMergeOperation> ZVBRReportViewController::queueMerge(const QVariantMap &mergeObject,
+                                                                         const std::optional<QString> &templateString,
+                                                                         std::function<void(const QString &)> finished)
+{
+    auto operation = std::make_shared<ZVBRMergeOperation>(mergeObject, templateString, std::move(finished));
+    m_operations.removeIf([](const std::weak_ptr<ZVBRMergeOperation> &weak) {
+        auto held = weak.lock();
+        return !held || held->isCancelled();
+    });
+    m_operations.append(operation);
+    ZVBRMergeOperation::enqueue(m_operationQueue.get(), operation);
+    return operation;
+}
+
+void ZVBRReportViewController::cancelMergeOperations()
+{
+    for (const auto &weak : std::as_const(m_operations)) {
+        if (auto operation = weak.lock())
+            operation->cancel();
+    }
+    m_operations.clear();
+}
+
+void ZVBRReportViewController::waitForMergeOperations()
+{
+    m_operationQueue->waitForDone();
+}
+
+// Objects
+
+void ZVBRReportViewController::showObjectForEntityNamed(const QString &entityName, const QVariant &primaryKey, bool editing)
+{
+    Q_UNUSED(editing); // objects always open for viewing
+    auto *window = qobject_cast<DLMainWindowController *>(ZVBRHelper::activeMainWindowController());
+    if (window && window->window()) {
+        window->window()->raise();
+        window->window()->activateWindow();
+    }
+    DLPObjectContext *context = mergeObjectContext();
+    // Entity names may come lower-cased from an address: take the schema's spelling.
+    QString entity = entityName;
+    if (context && !context->schema().entity(entity)) {
+        for (const EntityDescription *description : context->schema().entities()) {
+            if (description->name().compare(entityName, Qt::CaseInsensitive) == 0)
+                entity = description->name();
+        }
+    }
+    const qint64 key = qint64(primaryKey.toDouble());
+    DLPObjectPtr object = context && context->schema().entity(entity) && key > 0
+                              ? context->objectForEntityNamed(entity, key)
+                              : nullptr;
+    if (!object) {
+        reportErrorWithMessage(MissingObjectMessage.arg(entityName, primaryKey.toString()));
+        return;
+    }
+    switch (m_showObjectMode) {
+    case 0:
+    case 1:
+        if (!window || !window->showObject(object, m_showObjectMode == 1))
+            HLOG(QStringLiteral("could not show %1 %2").arg(entity).arg(key));
+        break;
+    case 2:
+        ZVBRHelper::pushTabViewSlideoverWithObject(object, false);
+        break;
+    default:
+        break;
+    }
+}
+
+// Actions
+
+void ZVBRReportViewController::reportPopupButtonChanged()
+{
+    if (!m_reportPopupButton || m_reportPopupButton->currentIndex() < 0)
+        return;
+    const QString name = m_reportPopupButton->currentData().toString();
+    defaults().insert(SelectedReportKey, name);
+    saveDefaults();
+    loadReportWithUniqueURLName(name);
+}
+
+void ZVBRReportViewController::historyControllClicked(int segment)
+{
+    if (segment == 0)
+        goBack();
+    else
+        goForward();
+}
+
+void ZVBRReportViewController::reload()
+{
+    loadViewIfNeeded();
+    m_webView->reload();
+}
+
+QString ZVBRReportViewController::printJobTitle() const
+{
+    return m_currentReportWrapper ? m_currentReportWrapper->displayName() : QString();
+}
+
+void ZVBRReportViewController::print()
+{
+    if (!m_webView)
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(printJobTitle());
+    QPrintDialog dialog(printer.get(), m_webView->window());
+    dialog.setWindowTitle(printJobTitle());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_webView->print(printer.get(), [printer](bool ok) {
+        if (!ok)
+            HLOG(QStringLiteral("printing the report page failed"));
+    });
+}
+
+void ZVBRReportViewController::openInBrowser()
+{
+    if (m_tempPath.isEmpty())
+        m_tempPath = QDir::temp().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
+    QSaveFile file(m_tempPath);
+    const QByteArray bytes = m_mergedString.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        reportError(QStringLiteral("The page could not be written to %1: %2").arg(m_tempPath, file.errorString()));
+        return;
+    }
+    openURLWithSystem(QUrl::fromLocalFile(m_tempPath));
+}
+
+void ZVBRReportViewController::openURLWithSystem(const QUrl &url)
+{
+    if (!Interaction::current().openUrl(url))
+        HLOG(QStringLiteral("could not open %1").arg(url.toString()));
+}
+
+// History
+
+bool ZVBRReportViewController::canGoBack() const { return m_historyIndex > 0; }
+
+bool ZVBRReportViewController::canGoForward() const { return m_historyIndex < m_history.size() - 1; }
+
+void ZVBRReportViewController::goBack()
+{
+    if (!canGoBack())
+        return;
+    m_historyControlHasBeenClicked = true;
+    --m_historyIndex;
+    m_webView->setMainFrameURL(m_history.at(m_historyIndex));
+}
+
+void ZVBRReportViewController::goForward()
+{
+    if (!canGoForward())
+        return;
+    m_historyControlHasBeenClicked = true;
+    ++m_historyIndex;
+    m_webView->setMainFrameURL(m_history.at(m_historyIndex));
+}
+
+void ZVBRReportViewController::updateHistoryControl()
+{
+    if (m_backButton)
+        m_backButton->setEnabled(canGoBack());
+    if (m_forwardButton)
+        m_forwardButton->setEnabled(canGoForward());
+}
+
+// Errors
+
+void ZVBRReportViewController::reportError(const QString &message)
+{
+    if (ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin())
+        plugin->handleError(message);
+    else
+        HLOG(QStringLiteral("Unhandled error: %1").arg(message));
+}
+
+void ZVBRReportViewController::reportErrorWithMessage(const QString &message)
+{
+    reportError(message);
+}
+
+// Web view delegate
+
+WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigation(WebView *view, const QUrl &url,
+                                                                                   bool mainFrame)
+{
+    if (!mainFrame) {
+        progressStarted(view);
+        return PolicyDecision::Use;
+    }
+    cancelMergeOperations();
+    if (url.isEmpty())
+        return PolicyDecision::Ignore;
+    if (!m_renderedURL.isEmpty() && url == m_renderedURL) {
+        progressStarted(view);
+        m_renderedURL.clear();
+        return PolicyDecision::Use;
+    }
+    const QUrl address = reportSchemeURLForURL(url);
+    const QString scheme = address.scheme();
+    if (m_historyControlHasBeenClicked) {
+        m_historyControlHasBeenClicked = false;
+    } else if (m_externalURLSchemes.contains(scheme)) {
+        // kept out of the history
+    } else if (m_historyIndex >= 0 && m_historyIndex < m_history.size() && m_history.at(m_historyIndex) == address) {
+        // the same page again (a reload)
+    } else {
+        m_history = m_history.mid(0, m_historyIndex + 1);
+        m_history.append(address);
+        m_historyIndex = m_history.size() - 1;
+    }
+    updateHistoryControl();
+
+    if (scheme == QLatin1String("daylite")) {
+        const QHash<QString, QString> arguments = dayliteArguments(address);
+        if (arguments.value(QStringLiteral("command")).compare(QLatin1String("ShowObject"), Qt::CaseInsensitive) == 0) {
+            showObjectForEntityNamed(arguments.value(QStringLiteral("entity")),
+                                     arguments.value(QStringLiteral("id")).toDouble(), false);
+            return PolicyDecision::Ignore;
+        }
+        return PolicyDecision::Use;
+    }
+    if (scheme == QLatin1String("mailto")) {
+        openURLWithSystem(address);
+        return PolicyDecision::Ignore;
+    }
+    if (scheme != QLatin1String(ReportScheme))
+        return PolicyDecision::Use;
+    progressStarted(view);
+    loadReportPage(address);
+    return PolicyDecision::Ignore;
+}
+
+void ZVBRReportViewController::loadReportPage(const QUrl &url)
+{
+    const QString name = url.host(QUrl::FullyDecoded);
+    const ReportWrapperPtr wrapper = reportWrappersByUniqueURLName().value(name);
+    if (!wrapper) {
+        progressFinished(m_webView, false);
+        reportErrorWithMessage(NoMatchingReportMessage.arg(name));
+        return;
+    }
+    if (m_currentReportWrapper != wrapper) {
+        m_currentReportWrapper = wrapper;
+        emit currentReportWrapperChanged();
+    }
+    prepareLoadingReportWrapper(wrapper);
+    if (m_reportPopupButton) {
+        const QSignalBlocker blocker(m_reportPopupButton);
+        const int index = m_reportPopupButton->findData(name);
+        if (index >= 0)
+            m_reportPopupButton->setCurrentIndex(index);
+    }
+    if (!m_autoLoadIdentifier.isEmpty() && (!m_reportPopupFilter || m_reportPopupFilter(wrapper))) {
+        defaults().insert(SelectedReportKey, name);
+        saveDefaults();
+    }
+    const QString action = actionForURL(url, wrapper);
+    const std::optional<QString> templateString = templateStringForAction(wrapper, action);
+    QPointer<ZVBRReportViewController> self(this);
+    queueMerge(mergeObjectForURL(url, wrapper), templateString, [self, url](const QString &merged) {
+        if (!self || !self->m_webView)
+            return;
+        QString rendered = url.toString(QUrl::FullyEncoded);
+        rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
+        self->m_renderedURL = QUrl(rendered);
+        self->m_mergedString = merged;
+        self->m_webView->loadHTMLString(merged, self->m_renderedURL);
+        emit self->pageLoaded(url);
+    });
+}
+
+void ZVBRReportViewController::newWindowRequested(WebView *, const QUrl &url)
+{
+    openURLWithSystem(url);
+}
+
+void ZVBRReportViewController::didClearWindowObject(WebView *view)
+{
+    view->setScriptObject(QStringLiteral("reportView"), std::make_shared<ZVBRReportViewScriptObject>(this));
+    std::shared_ptr<WebScriptObject> defaultsProxy;
+    if (m_currentReportWrapper)
+        defaultsProxy = zvbrDefaults(m_currentReportWrapper)->createJavaScriptProxy();
+    if (defaultsProxy)
+        view->setScriptObject(QStringLiteral("defaults"), defaultsProxy, WebView::ReadOnly | WebView::DontDelete);
+    else
+        view->removeScriptObject(QStringLiteral("defaults"));
+}
+
+void ZVBRReportViewController::runJavaScriptAlert(WebView *, const QString &message)
+{
+    zvbrRunAlert(zvbrAlertWithMessage(message, {QStringLiteral("OK")}));
+}
+
+bool ZVBRReportViewController::runJavaScriptConfirm(WebView *, const QString &message)
+{
+    Interaction::Alert alert = zvbrAlertWithTitle(QString::fromLatin1(ZVBRPlugin::ProductName), message,
+                                                  {QStringLiteral("OK"), ZVBRHelper::ZVKFlocalizeString(QStringLiteral("Sheet.Cancel"))});
+    alert.style = Interaction::AlertStyle::Informational;
+    return zvbrRunAlert(alert).button == Interaction::FirstButton;
+}
+
+void ZVBRReportViewController::consoleMessage(WebView *, ConsoleLevel level, const QString &message,
+                                              const QString &source, int line)
+{
+    if (level == ConsoleLevel::Error)
+        HLOG(QStringLiteral("JavaScript console.error: %1 (%2:%3)").arg(message, source).arg(line));
+}
+
+void ZVBRReportViewController::progressStarted(WebView *)
+{
+    if (m_progressIndicator) {
+        m_progressIndicator->setRange(0, 0);
+        m_progressIndicator->show();
+    }
+}
+
+void ZVBRReportViewController::progressFinished(WebView *, bool)
+{
+    if (m_progressIndicator)
+        m_progressIndicator->hide();
+}
+
+// View
+
 void ZVBRReportViewController::loadView()
 {
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 6, 6, 0);
+    m_reportPopupButton = new QComboBox(view);
+    m_reportPopupButton->setObjectName(QStringLiteral("reportPopupButton"));
+    m_reportPopupButton->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_reportPopupButton->setMinimumContentsLength(16);
+    m_reportPopupButton->setToolTip(tr("Report"));
+    bar->addWidget(m_reportPopupButton);
+
+    auto makeButton = [view](const QString &name, QStyle::StandardPixmap icon, const QString &tip) {
+        auto *button = new QToolButton(view);
+        button->setObjectName(name);
+        button->setIcon(view->style()->standardIcon(icon));
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_historyControl = new QWidget(view);
+    m_historyControl->setObjectName(QStringLiteral("historyControl"));
+    auto *history = new QHBoxLayout(m_historyControl);
+    history->setContentsMargins(0, 0, 0, 0);
+    history->setSpacing(0);
+    m_backButton = makeButton(QStringLiteral("backButton"), QStyle::SP_ArrowBack, tr("Back"));
+    m_forwardButton = makeButton(QStringLiteral("forwardButton"), QStyle::SP_ArrowForward, tr("Forward"));
+    auto *group = new QButtonGroup(m_historyControl);
+    group->addButton(m_backButton, 0);
+    group->addButton(m_forwardButton, 1);
+    history->addWidget(m_backButton);
+    history->addWidget(m_forwardButton);
+    bar->addWidget(m_historyControl);
+    connect(group, &QButtonGroup::idClicked, this, &ZVBRReportViewController::historyControllClicked);
+
+    m_reloadButton = makeButton(QStringLiteral("reloadButton"), QStyle::SP_BrowserReload, tr("Reload"));
+    m_printButton = new QToolButton(view);
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_printButton->setText(tr("Print…"));
+    m_printButton->setAutoRaise(true);
+    m_openInBrowserButton = new QToolButton(view);
+    m_openInBrowserButton->setObjectName(QStringLiteral("openInBrowserButton"));
+    m_openInBrowserButton->setText(tr("Open in Browser"));
+    m_openInBrowserButton->setAutoRaise(true);
+    bar->addWidget(m_reloadButton);
+    bar->addWidget(m_printButton);
+    bar->addWidget(m_openInBrowserButton);
+    bar->addStretch(1);
+    m_progressIndicator = new QProgressBar(view);
+    m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
+    m_progressIndicator->setRange(0, 0);
+    m_progressIndicator->setMaximumWidth(120);
+    m_progressIndicator->setTextVisible(false);
+    m_progressIndicator->hide();
+    bar->addWidget(m_progressIndicator);
+    layout->addLayout(bar);
+
     m_accessoryLayout = new QVBoxLayout;
+    m_accessoryLayout->setContentsMargins(6, 0, 6, 0);
     layout->addLayout(m_accessoryLayout);
-    m_webView = new WebView(view);
+
+    m_pageStack = new QStackedWidget(view);
+    m_webView = new WebView(m_pageStack);
+    m_webView->setObjectName(QStringLiteral("webView"));
     m_webView->setDelegate(this);
-    layout->addWidget(m_webView, 1);
+    m_emptyStateLabel = new QLabel(tr("No reports"), m_pageStack);
+    m_emptyStateLabel->setObjectName(QStringLiteral("emptyStateLabel"));
+    m_emptyStateLabel->setAlignment(Qt::AlignCenter);
+    m_emptyStateLabel->setEnabled(false);
+    m_pageStack->addWidget(m_webView);
+    m_pageStack->addWidget(m_emptyStateLabel);
+    layout->addWidget(m_pageStack, 1);
     setView(view);
 }
-void ZVBRReportViewController::viewDidLoad() { }
+
+void ZVBRReportViewController::viewDidLoad()
+{
+    connect(m_reportPopupButton, &QComboBox::activated, this, [this] { reportPopupButtonChanged(); });
+    connect(m_reloadButton, &QToolButton::clicked, this, [this] { reload(); });
+    connect(m_printButton, &QToolButton::clicked, this, [this] { print(); });
+    connect(m_openInBrowserButton, &QToolButton::clicked, this, [this] { openInBrowser(); });
+    rebuildReportPopup();
+    if (m_currentReportWrapper) {
+        const int index = m_reportPopupButton->findData(m_currentReportWrapper->uniqueURLName());
+        if (index >= 0)
+            m_reportPopupButton->setCurrentIndex(index);
+    }
+    updateHistoryControl();
+    updateEmptyState();
+}
+
 void ZVBRReportViewController::prepareLoadingReportWrapper(const ReportWrapperPtr &) { }
+
 void ZVBRReportViewController::addAccessoryView(QWidget *view)
 {
     loadViewIfNeeded();
     m_accessoryLayout->addWidget(view);
 }
-void ZVBRReportViewController::loadReportPage(const QUrl &) { }

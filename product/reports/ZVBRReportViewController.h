@@ -15,8 +15,11 @@
 class DLPObjectContext;
 class MCReportWrapper;
 class QComboBox;
+class QLabel;
 class QProgressBar;
+class QStackedWidget;
 class QThreadPool;
+class QToolButton;
 class QVBoxLayout;
 class ZVBRMergeOperation;
 
@@ -43,8 +46,18 @@ public:
     QWidget *historyControl() const;
     QProgressBar *progressIndicator() const;
 
+    QToolButton *backButton() const;
+    QToolButton *forwardButton() const;
+    QToolButton *reloadButton() const;
+    QToolButton *printButton() const;
+    QToolButton *openInBrowserButton() const;
+    // Shown in place of the page when there is no report to show.
+    QLabel *emptyStateLabel() const;
+
     std::shared_ptr<DLPObjectContext> objectContext() const;
     void setObjectContext(const std::shared_ptr<DLPObjectContext> &context);
+    // The context pages are merged against: the one set, else the signed-in one.
+    DLPObjectContext *mergeObjectContext() const;
 
     QList<ReportWrapperPtr> reportWrappers() const { return m_reportWrappers; }
     void setReportWrappers(const QList<ReportWrapperPtr> &wrappers);
@@ -76,6 +89,18 @@ public:
     QString URLStringForUniqueURLName(const QString &name, const QString &action);
     QUrl reportSchemeURLForURL(const QUrl &url) const;
     QVariantMap mergeObjectForURL(const QUrl &url, const ReportWrapperPtr &wrapper);
+    // The action a report address names ("" and "/" name the report's initial one).
+    static QString actionForURL(const QUrl &url, const ReportWrapperPtr &wrapper);
+    // The template text of the action; nullopt when it cannot be read.
+    static std::optional<QString> templateStringForAction(const ReportWrapperPtr &wrapper, const QString &action);
+    // Queues a merge on the viewer's workers; `finished` runs on the window thread unless
+    // the merge is cancelled first (every navigation of the main frame cancels them all).
+    std::shared_ptr<ZVBRMergeOperation> queueMerge(const QVariantMap &mergeObject,
+                                                   const std::optional<QString> &templateString,
+                                                   std::function<void(const QString &)> finished);
+    void cancelMergeOperations();
+    // Waits for the merges on the workers (tests, and before the viewer goes).
+    void waitForMergeOperations();
     void showObjectForEntityNamed(const QString &entityName, const QVariant &primaryKey, bool editing);
 
     // Actions.
@@ -91,6 +116,8 @@ public:
     void updateHistoryControl();
 
     void reportError(const QString &message);
+    // Hands an address to the desktop (mail links, new windows, the page in a browser).
+    void openURLWithSystem(const QUrl &url);
     void reportErrorWithMessage(const QString &message);
     QString printJobTitle() const;
 
@@ -120,6 +147,8 @@ protected:
 
 private:
     void loadReportPage(const QUrl &url);
+    void updateEmptyState();
+    void rebuildReportPopup();
 
     std::shared_ptr<DLPObjectContext> m_objectContext;
     QList<ReportWrapperPtr> m_reportWrappers;
@@ -142,4 +171,13 @@ private:
     QPointer<QWidget> m_historyControl;
     QPointer<QProgressBar> m_progressIndicator;
     QPointer<QVBoxLayout> m_accessoryLayout;
+    QPointer<QToolButton> m_backButton;
+    QPointer<QToolButton> m_forwardButton;
+    QPointer<QToolButton> m_reloadButton;
+    QPointer<QToolButton> m_printButton;
+    QPointer<QToolButton> m_openInBrowserButton;
+    QPointer<QStackedWidget> m_pageStack;
+    QPointer<QLabel> m_emptyStateLabel;
+    std::unique_ptr<QThreadPool> m_operationQueue;
+    QList<std::weak_ptr<ZVBRMergeOperation>> m_operations;
 };

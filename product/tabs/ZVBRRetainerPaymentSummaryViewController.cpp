@@ -3,6 +3,7 @@
 #include "ZVBRContainerView.h"
 #include "ZVBRDayliteBridgingObject.h"
 #include "ZVBRRetainerPayment.h"
+#include "ZVBRRetainerPaymentSummaryReportViewController.h"
 #include "ZVBRRetainerPaymentTableViewController.h"
 
 std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>
@@ -33,8 +34,9 @@ void ZVBRRetainerPaymentSummaryViewController::viewDidLoad()
 void ZVBRRetainerPaymentSummaryViewController::refreshDetailsViewForRetainerPayment(
     const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
-    // The retainer's report page needs the report viewer, which this program does not have
-    // yet; the right side stays empty.
+    // A new report pane per selection: its pages are merged for that retainer.
     m_selectedObject = retainer;
-    rightView()->setContentViewController(nullptr);
+    m_reportController = retainer ? ZVBRRetainerPaymentSummaryReportViewController::initForRetainerPayment(retainer)
+                                  : nullptr;
+    rightView()->setContentViewController(m_reportController);
 }

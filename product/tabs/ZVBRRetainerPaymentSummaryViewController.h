@@ -3,6 +3,7 @@
 #include "ZVBRPaymentSummaryViewController.h"
 
 class ZVBRRetainerPayment;
+class ZVBRRetainerPaymentSummaryReportViewController;
 class ZVBRRetainerPaymentTableViewController;
 
 // "Retainers": the retainers of a party or job on the left; the right side follows the
@@ -22,6 +23,11 @@ public:
         return m_retainerTable;
     }
     std::shared_ptr<ZVBRRetainerPayment> selectedObject() const { return m_selectedObject; }
+    // The selected retainer's report pane; nullptr without a selection.
+    std::shared_ptr<ZVBRRetainerPaymentSummaryReportViewController> reportController() const
+    {
+        return m_reportController;
+    }
 
     void refreshDetailsViewForRetainerPayment(const std::shared_ptr<ZVBRRetainerPayment> &retainer);
 
@@ -31,4 +37,5 @@ protected:
 private:
     std::shared_ptr<ZVBRRetainerPaymentTableViewController> m_retainerTable;
     std::shared_ptr<ZVBRRetainerPayment> m_selectedObject;
+    std::shared_ptr<ZVBRRetainerPaymentSummaryReportViewController> m_reportController;
 };

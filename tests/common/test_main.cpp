@@ -2,6 +2,7 @@
 // build time, without the test environment) must not need a display, so no QApplication
 // is made then; a real run gets one on the offscreen platform.
 #include "ScriptedInteraction.h"
+#include "WebView.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     if (!listing) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Before the application, as the program does: report pages link to these.
+        WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app = std::make_unique<QApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("vendamo-tests"));

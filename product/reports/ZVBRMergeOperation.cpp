@@ -1,0 +1,146 @@
+#include "ZVBRMergeOperation.h"
+
+#include "DLPObject.h"
+#include "DLPObjectContext.h"
+#include "KeyValueCoding.h"
+#include "Logging.h"
+#include "MCMiscMergeGlobals.h"
+#include "MiscMergeEngine.h"
+#include "MiscMergeTemplate.h"
+#include "ZVBRObjectContextScope.h"
+#include "ZVBRPlugin.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
+#include <exception>
+
+namespace {
+
+const QString ObjectContextKey = QStringLiteral("objectContext");
+const QString SelectedObjectsKey = QStringLiteral("selectedObjects");
+const QString GlobalsKey = QStringLiteral("globals");
+
+// Posts to the window thread; dropped when the application is already gone.
+void onWindowThread(std::function<void()> work)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+ZVBRMergeOperation::ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
+                                       FinishedBlock finishedBlock)
+    : m_mergeObject(mergeObject), m_templateString(templateString), m_finishedBlock(std::move(finishedBlock))
+{ }
+
+ZVBRMergeOperation::~ZVBRMergeOperation() = default;
+
+void ZVBRMergeOperation::enqueue(QThreadPool *pool, const std::shared_ptr<ZVBRMergeOperation> &operation)
+{
+    pool->start([operation] { operation->start(); });
+}
+
+void ZVBRMergeOperation::cancel()
+{
+    m_cancelled.store(true);
+    if (MiscMergeEngine *engine = m_mergeEngine.load())
+        engine->abortMerge();
+}
+
+void ZVBRMergeOperation::start()
+{
+    if (!isCancelled()) {
+        try {
+            merge();
+        } catch (const std::exception &exception) {
+            HLOG(QStringLiteral("caught exception: %1").arg(QString::fromUtf8(exception.what())));
+            reportFailure(QStringLiteral("Exception"), QString::fromUtf8(exception.what()), true);
+        } catch (...) {
+            HLOG(QStringLiteral("caught exception: unknown"));
+            reportFailure(QStringLiteral("Exception"), QStringLiteral("unknown exception"), true);
+        }
+    }
+    m_finished.store(true);
+}
+
+void ZVBRMergeOperation::merge()
+{
+    // A context of this thread's own, when the page reads the database.
+    std::unique_ptr<DLPObjectContext> ownContext;
+    if (auto *context = m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>()) {
+        QString error;
+        ownContext = context->createChildContext(&error);
+        if (!ownContext) {
+            reportFailure(QString(), error, false);
+            return;
+        }
+        m_mergeObject.insert(ObjectContextKey, QVariant::fromValue(ownContext.get()));
+        QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
+        for (QVariant &object : selected) {
+            if (auto record = KVC::unwrap<DLPObject>(object); record && record->primaryKey() > 0)
+                object = KVC::wrap(ownContext->objectForEntityNamed(record->entityName(), record->primaryKey()));
+        }
+        m_mergeObject.insert(SelectedObjectsKey, selected);
+    }
+    ZVBRObjectContextScope scope(ownContext.get());
+
+    if (!m_templateString) {
+        reportFailure(QString(), QStringLiteral("The report page template could not be read."), false);
+        return;
+    }
+    MiscMergeTemplate mergeTemplate;
+    mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+    if (!mergeTemplate.parseString(*m_templateString)) {
+        reportFailure(QString(), mergeTemplate.errorString(), false);
+        return;
+    }
+    MiscMergeEngine engine(&mergeTemplate);
+    m_mergeEngine.store(&engine);
+    if (isCancelled())
+        engine.abortMerge(); // cancelled between the check above and the store
+    auto globals = std::make_shared<MCMiscMergeGlobals>();
+    globals->setMergeEngine(&engine);
+    m_mergeObject.insert(GlobalsKey, KVC::wrap(globals));
+    const QString merged = engine.executeWithObject(m_mergeObject);
+    const QString error = engine.errorString();
+    m_mergeObject.remove(GlobalsKey);
+    m_mergeEngine.store(nullptr);
+    if (isCancelled())
+        return;
+    if (!error.isEmpty()) {
+        reportFailure(QString(), error, false);
+        return;
+    }
+    deliver(merged);
+}
+
+void ZVBRMergeOperation::deliver(const QString &merged)
+{
+    if (!m_finishedBlock)
+        return;
+    // Checked again on arrival: a navigation between the merge and its delivery cancels it.
+    std::shared_ptr<ZVBRMergeOperation> self = shared_from_this();
+    onWindowThread([self, merged] {
+        if (!self->isCancelled())
+            self->m_finishedBlock(merged);
+    });
+}
+
+void ZVBRMergeOperation::reportFailure(const QString &name, const QString &description, bool isException)
+{
+    if (!isException)
+        HLOG(QStringLiteral("merge failed: %1").arg(description));
+    onWindowThread([name, description, isException] {
+        ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
+        if (!plugin)
+            return;
+        if (isException)
+            plugin->handleException(name, description);
+        else
+            plugin->handleError(description);
+    });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DLPObjectContext;
+class MiscMergeEngine;
+class QThreadPool;
+
+// How a merge dictionary carries its object context ("objectContext").
+Q_DECLARE_OPAQUE_POINTER(DLPObjectContext *)
+Q_DECLARE_METATYPE(DLPObjectContext *)
+
+// Merges one report page template ("{{ }}" commands) with one merge dictionary, away from
+// the window thread, and hands the text to its finished block on the window thread. The
+// dictionary gets "globals" (MCMiscMergeGlobals). A cancelled operation never calls its
+// block, even when its result is already on its way; neither does one whose merge failed:
+// the failure goes to the plug-in's error report instead.
+//
+// Host records must not be read on another thread through the window's connection: when
+// the dictionary's "objectContext" is set, the merge runs over a context of its own on the
+// same database (also ZVBRHelper::objectContext() there), and the records among
+// "selectedObjects" are read afresh in it.
+class ZVBRMergeOperation : public std::enable_shared_from_this<ZVBRMergeOperation>
+{
+public:
+    using FinishedBlock = std::function<void(const QString &mergedString)>;
+
+    // `templateString` nullopt: the template could not be read.
+    ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
+                       FinishedBlock finishedBlock);
+    ~ZVBRMergeOperation();
+
+    QVariantMap mergeObject() const { return m_mergeObject; }
+    std::optional<QString> templateString() const { return m_templateString; }
+
+    // Does the merge on the calling thread; the block (or the error report) is posted to
+    // the window thread.
+    void start();
+    // From any thread: marks the operation cancelled and stops a running merge.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+    bool isFinished() const { return m_finished.load(); }
+    // The engine of the running merge; nullptr before and after.
+    MiscMergeEngine *mergeEngine() const { return m_mergeEngine.load(); }
+
+    // Queues the operation on the pool (kept alive until it ran).
+    static void enqueue(QThreadPool *pool, const std::shared_ptr<ZVBRMergeOperation> &operation);
+
+private:
+    void merge();
+    void deliver(const QString &merged);
+    void reportFailure(const QString &name, const QString &description, bool isException);
+
+    QVariantMap m_mergeObject;
+    std::optional<QString> m_templateString;
+    FinishedBlock m_finishedBlock;
+    std::atomic<MiscMergeEngine *> m_mergeEngine {nullptr};
+    std::atomic<bool> m_cancelled {false};
+    std::atomic<bool> m_finished {false};
+};

@@ -1,0 +1,300 @@
+#include "HostAppTestSupport.h"
+#include "WebView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+struct Visit
+{
+    QUrl url;
+    bool mainFrame = true;
+};
+
+class RecordingDelegate : public WebViewDelegate
+{
+public:
+    PolicyDecision decidePolicyForNavigation(WebView *, const QUrl &url, bool mainFrame) override
+    {
+        visits.append({url, mainFrame});
+        if (!mainFrame || allowed.contains(url))
+            return PolicyDecision::Use;
+        return PolicyDecision::Ignore;
+    }
+    void newWindowRequested(WebView *, const QUrl &url) override { newWindows.append(url); }
+    void didClearWindowObject(WebView *view) override
+    {
+        ++cleared;
+        if (onClear)
+            onClear(view);
+    }
+    void runJavaScriptAlert(WebView *, const QString &message) override { alerts.append(message); }
+    bool runJavaScriptConfirm(WebView *, const QString &message) override
+    {
+        confirms.append(message);
+        return true;
+    }
+    void progressFinished(WebView *, bool ok) override { finished.append(ok); }
+
+    bool visited(const QUrl &url) const
+    {
+        for (const Visit &visit : visits) {
+            if (visit.url == url)
+                return true;
+        }
+        return false;
+    }
+
+    QList<QUrl> allowed;
+    QList<Visit> visits;
+    QList<QUrl> newWindows;
+    QStringList alerts;
+    QStringList confirms;
+    QList<bool> finished;
+    int cleared = 0;
+    std::function<void(WebView *)> onClear;
+};
+
+// A host object with every kind of call a page makes.
+class TestScriptObject : public WebScriptObject
+{
+public:
+    QStringList functionNames() const override
+    {
+        return {QStringLiteral("add"), QStringLiteral("fail"), QStringLiteral("later"), QStringLiteral("echo"),
+                QStringLiteral("now")};
+    }
+    QVariant callFunction(WebView *view, const QString &name, const QVariantList &arguments) override
+    {
+        calls.append(name);
+        if (name == QLatin1String("now")) {
+            view->callScriptFunction(arguments.value(0).value<WebScriptFunction>(), QStringLiteral("host"),
+                                     {QStringLiteral("at once")}, [this](const QString &thrown) { nowThrown = thrown; });
+            return {};
+        }
+        if (name == QLatin1String("add"))
+            return arguments.value(0).toDouble() + arguments.value(1).toDouble();
+        if (name == QLatin1String("fail"))
+            throw WebScriptException {QStringLiteral("refused")};
+        if (name == QLatin1String("later"))
+            stored = arguments.value(0).value<WebScriptFunction>();
+        if (name == QLatin1String("echo"))
+            return arguments.value(0);
+        return {};
+    }
+    QStringList calls;
+    WebScriptFunction stored;
+    QString nowThrown = QStringLiteral("not called");
+};
+
+class TestProxyObject : public WebScriptObject
+{
+public:
+    bool handlesProperties() const override { return true; }
+    QVariant getProperty(const QString &name) override
+    {
+        return values.contains(name) ? values.value(name) : QVariant();
+    }
+    bool setProperty(const QString &name, const QVariant &value) override
+    {
+        if (name == QLatin1String("free"))
+            return false; // left to the page
+        values.insert(name, value);
+        return true;
+    }
+    bool deleteProperty(const QString &name) override { return values.remove(name) > 0; }
+    QVariantMap values {{QStringLiteral("known"), 42.0}};
+};
+
+class WebViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        view.setDelegate(&delegate);
+        view.resize(640, 480);
+        view.show();
+    }
+    void TearDown() override { view.setDelegate(nullptr); }
+
+    QString write(const QString &name, const QString &text)
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+    QVariant evaluate(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view.evaluateScript(script, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
+        return result;
+    }
+    bool waitForLoad(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return delegate.finished.size() >= count; }, Timeout);
+    }
+    void showPage(const QString &html, const QUrl &base = QUrl(QStringLiteral("file:///dev/0/rep/index")))
+    {
+        delegate.allowed.append(base);
+        const int before = int(delegate.finished.size());
+        view.loadHTMLString(html, base);
+        ASSERT_TRUE(waitForLoad(before + 1));
+    }
+
+    QTemporaryDir dir;
+    RecordingDelegate delegate;
+    WebView view;
+};
+
+TEST_F(WebViewTest, EveryNavigationReachesThePolicyAndNothingLeavesByItself)
+{
+    write(QStringLiteral("sub.html"), QStringLiteral("<p>inside</p>"));
+    const QString main = write(QStringLiteral("main.html"), QStringLiteral(R"(<html><body>
+        <a id="report" href="zvwreport://sales/detail?year=2024">report</a>
+        <a id="object" href="daylite://Command=ShowObject&amp;Entity=Contact&amp;ID=3">object</a>
+        <a id="mail" href="mailto:office@example.com">mail</a>
+        <a id="relative" href="other.html">relative</a>
+        <a id="blank" target="_blank" href="https://example.com/elsewhere">new window</a>
+        <iframe src="sub.html"></iframe></body></html>)"));
+    const QUrl mainURL = QUrl::fromLocalFile(main);
+    delegate.allowed.append(mainURL);
+    view.setMainFrameURL(mainURL);
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_FALSE(delegate.visits.isEmpty());
+    EXPECT_EQ(delegate.visits.first().url, mainURL) << "asked before loading";
+    EXPECT_EQ(view.mainFrameURL(), mainURL);
+    bool sawFrame = false;
+    for (const Visit &visit : delegate.visits)
+        sawFrame = sawFrame || (!visit.mainFrame && visit.url.fileName() == QLatin1String("sub.html"));
+    EXPECT_TRUE(sawFrame) << "frames are asked too, marked as such";
+
+    const struct
+    {
+        const char *element;
+        QUrl expected;
+    } links[] = {
+        {"report", QUrl(QStringLiteral("zvwreport://sales/detail?year=2024"))},
+        {"mail", QUrl(QStringLiteral("mailto:office@example.com"))},
+        {"relative", QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("other.html")))},
+    };
+    for (const auto &link : links) {
+        evaluate(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link.element)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.visited(link.expected); }, Timeout)) << link.element;
+    }
+    evaluate(QStringLiteral("document.getElementById('object').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.visits.last().url.scheme() == QLatin1String("daylite"); }, Timeout));
+    EXPECT_EQ(delegate.visits.last().url, QUrl(QStringLiteral("daylite:Command=ShowObject&Entity=Contact&ID=3")))
+        << "written as a host no host may be, it comes whole as the path";
+
+    evaluate(QStringLiteral("document.getElementById('blank').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.newWindows.isEmpty(); }, Timeout));
+    EXPECT_EQ(delegate.newWindows.first(), QUrl(QStringLiteral("https://example.com/elsewhere")));
+    EXPECT_EQ(view.mainFrameURL(), mainURL) << "every link was refused: the page stays";
+}
+
+TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)
+{
+    auto host = std::make_shared<TestScriptObject>();
+    auto store = std::make_shared<TestProxyObject>();
+    // Installed when the document is new, as report viewers do.
+    delegate.onClear = [&](WebView *target) {
+        target->setScriptObject(QStringLiteral("host"), host, WebView::ReadOnly | WebView::DontDelete);
+        target->setScriptObject(QStringLiteral("store"), store);
+    };
+    showPage(QStringLiteral(R"(<html><body><script>
+        var r = {};
+        r.sum = host.add(2, 3);
+        try { host.fail(); } catch (e) { r.thrown = String(e); }
+        r.echo = host.echo({list: [1, 'two', null, true], nested: {deep: 'yes'}});
+        r.known = store.known;
+        store.kept = {a: [1, 'x']};
+        store.free = 7;
+        r.free = store.free;
+        r.deleted = delete store.kept;
+        host = 5;
+        r.readOnly = typeof host.add;
+        host.later(function (a, b) { window.calledBack = [this === window.host, a, b]; });
+        host.now(function (x) { window.nowArg = x; throw 'oops'; });
+        r.immediate = window.nowArg;
+        window.result = JSON.stringify(r);
+        </script></body></html>)"));
+    EXPECT_EQ(delegate.cleared, 1);
+    const QVariantMap result = QJsonDocument::fromJson(evaluate(QStringLiteral("window.result")).toString().toUtf8())
+                                   .toVariant()
+                                   .toMap();
+    EXPECT_EQ(result.value("sum").toDouble(), 5.0);
+    EXPECT_EQ(result.value("thrown").toString(), QStringLiteral("refused"));
+    const QVariantMap echo = result.value("echo").toMap();
+    EXPECT_EQ(echo.value("list").toList().size(), 4);
+    EXPECT_EQ(echo.value("nested").toMap().value("deep").toString(), QStringLiteral("yes"));
+    EXPECT_EQ(result.value("known").toDouble(), 42.0) << "proxy get";
+    EXPECT_EQ(result.value("free").toDouble(), 7.0) << "an unhandled set stays with the page";
+    EXPECT_FALSE(store->values.contains("free"));
+    EXPECT_TRUE(result.value("deleted").toBool());
+    EXPECT_FALSE(store->values.contains("kept")) << "set, then deleted through the host";
+    EXPECT_EQ(result.value("readOnly").toString(), QStringLiteral("function"));
+    EXPECT_EQ(result.value("immediate").toString(), QStringLiteral("at once")) << "called back before the call returned";
+    EXPECT_EQ(host->nowThrown, QStringLiteral("oops"));
+
+    ASSERT_TRUE(host->stored.isValid());
+    QString exception = QStringLiteral("not called");
+    view.callScriptFunction(host->stored, QStringLiteral("host"), {QStringLiteral("x"), 2},
+                            [&](const QString &thrown) { exception = thrown; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exception != QLatin1String("not called"); }, Timeout));
+    EXPECT_EQ(exception, QString());
+    EXPECT_EQ(evaluate(QStringLiteral("JSON.stringify(window.calledBack)")).toString(),
+              QStringLiteral("[true,\"x\",2]"));
+
+    // A new document: the old function is gone.
+    showPage(QStringLiteral("<html><body>next</body></html>"), QUrl(QStringLiteral("file:///dev/0/rep/next")));
+    EXPECT_EQ(delegate.cleared, 2);
+    exception.clear();
+    view.callScriptFunction(host->stored, QStringLiteral("host"), {}, [&](const QString &thrown) { exception = thrown; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exception.isEmpty(); }, Timeout));
+    EXPECT_EQ(exception, QStringLiteral("The page has changed"));
+}
+
+TEST_F(WebViewTest, AlertsAndConfirmationsGoToTheDelegate)
+{
+    showPage(QStringLiteral(R"(<html><body><script>
+        alert('Saved');
+        window.answer = confirm('Delete it?');
+        </script></body></html>)"));
+    EXPECT_EQ(delegate.alerts, QStringList {QStringLiteral("Saved")});
+    EXPECT_EQ(delegate.confirms, QStringList {QStringLiteral("Delete it?")});
+    EXPECT_EQ(evaluate(QStringLiteral("window.answer")).toBool(), true);
+}
+
+TEST_F(WebViewTest, PagesOverTwoMegabytesShowWithTheirBaseAddress)
+{
+    const QString filler(3 * 1024 * 1024, QLatin1Char('x'));
+    const QUrl base(QStringLiteral("file:///dev/0/rep/big"));
+    showPage(QStringLiteral("<html><head><title>Big</title></head><body><p>%1</p><p id=\"end\">end</p></body></html>")
+                 .arg(filler),
+             base);
+    EXPECT_TRUE(delegate.visited(base)) << "the base address goes through the policy";
+    EXPECT_EQ(view.mainFrameURL(), base);
+    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('end') !== null")).toBool());
+    EXPECT_GT(evaluate(QStringLiteral("document.body.innerText.length")).toDouble(), 3.0 * 1024 * 1024);
+    EXPECT_EQ(evaluate(QStringLiteral("new URL('detail', document.baseURI).href")).toString(),
+              QStringLiteral("file:///dev/0/rep/detail"))
+        << "relative links resolve against the base address";
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Big"));
+}
+
+} // namespace

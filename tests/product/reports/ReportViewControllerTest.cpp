@@ -1,0 +1,320 @@
+#include "PartiesFixture.h"
+#include "ReportTestSupport.h"
+
+#include "Clock.h"
+#include "DLPObjectContext.h"
+#include "MCUserDefaults.h"
+#include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "WebView.h"
+#include "ZVBRMergeOperation.h"
+#include "ZVBRReportViewController.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+const char *IndexPage = R"(<html><head><title>{{reportWrapper.displayName}}</title></head><body>
+<h1 id="action">{{action}}</h1><p id="year">{{query.year}}</p><p id="globals">{{globals.year}}</p>
+<a id="detail" href="detail?year=2024">Detail</a>
+<script>
+window.got = [];
+function keep(err, html) { window.got.push([err, html === null ? null : html.length > 0]); }
+reportView.async('detail', {year: 1999}, function (err, html) {
+  window.detail = [err, html];
+});
+reportView.async('https://example.com/', {}, keep);
+window.answeredAtOnce = window.got.length;
+reportView.async('zvwreport://nowhere/', {}, keep);
+try { reportView.showObject('Contact'); } catch (e) { window.showError = String(e); }
+</script></body></html>)";
+
+const char *DetailPage = R"(<html><body><h1 id="action">{{action}}</h1><p id="year">{{query.year}}</p></body></html>)";
+
+class ReportViewControllerTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        sales = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+            folder.path(), QStringLiteral("Sales"),
+            {{"UniqueURLName", "sales"}, {"DisplayName", "Sales"}, {"InitialAction", "index"}},
+            {{"index.html", IndexPage}, {"detail.html", DetailPage}}));
+        hidden = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+            folder.path(), QStringLiteral("Hidden"), {{"UniqueURLName", "hidden"}, {"DisplayName", "Hidden"}},
+            {{"index.html", DetailPage}}));
+        broken = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+            folder.path(), QStringLiteral("Broken"), {{"UniqueURLName", "broken"}, {"DisplayName", "Broken"}},
+            {{"index.html", "{{#each nothing}} never closed"}}));
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            viewer->waitForMergeOperations();
+        viewer.reset();
+        QCoreApplication::sendPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
+    std::shared_ptr<ZVBRReportViewController> makeViewer(const QString &autoLoad = QString())
+    {
+        auto made = std::make_shared<ZVBRReportViewController>();
+        if (!autoLoad.isEmpty())
+            made->setAutoLoadIdentifier(autoLoad);
+        made->setReportWrappers({sales, hidden, broken});
+        made->view()->resize(820, 560);
+        made->view()->show();
+        return made;
+    }
+    // Runs `step` and waits until the merged page it leads to has loaded.
+    bool waitForPage(const std::function<void()> &step)
+    {
+        QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        step();
+        return QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, Timeout);
+    }
+    QVariant evaluate(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        viewer->webView()->evaluateScript(script, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
+        return result;
+    }
+    QString text(const char *id)
+    {
+        return evaluate(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString();
+    }
+    static QString said(const ScriptedInteraction &script)
+    {
+        QStringList texts;
+        for (const auto &question : script.alerts())
+            texts << question.alert.messageText + QLatin1Char(' ') + question.alert.informativeText;
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<MCReportWrapper> sales, hidden, broken;
+    std::shared_ptr<ZVBRReportViewController> viewer;
+};
+
+TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
+{
+    viewer = makeViewer();
+    const struct
+    {
+        const char *address;
+        const char *action;
+    } cases[] = {
+        {"zvwreport://sales", "index"},
+        {"zvwreport://sales/", "index"},
+        {"zvwreport://sales/detail.html?year=1", "detail.html"},
+        {"zvwreport://sales/a%20b.html", "a b.html"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZVBRReportViewController::actionForURL(QUrl(QString::fromLatin1(c.address)), sales), c.action)
+            << c.address;
+    EXPECT_EQ(viewer->URLStringForReportWrapper(sales, QString()), QStringLiteral("zvwreport://sales/index"));
+    EXPECT_EQ(viewer->reportSchemeURLForURL(QUrl(QStringLiteral("file:///dev/0/sales/detail.html?year=2"))),
+              QUrl(QStringLiteral("zvwreport://sales/detail.html?year=2")));
+    EXPECT_EQ(viewer->reportSchemeURLForURL(QUrl::fromLocalFile(sales->originalPath() + "/detail.html")),
+              QUrl(QStringLiteral("zvwreport://sales/detail.html")));
+
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
+    EXPECT_EQ(text("globals"), QString::number(Clock::current().now().toLocalTime().date().year())) << "the merge's globals";
+    EXPECT_EQ(viewer->webView()->mainFrameURL(), QUrl(QStringLiteral("file:///dev/0/sales")));
+    EXPECT_EQ(viewer->currentReportWrapper(), sales);
+    EXPECT_TRUE(viewer->mergedString().contains(QLatin1String("<h1 id=\"action\">index</h1>")));
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales/"))); }));
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
+
+    TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController"));
+
+    // "Open in Browser" hands the merged page to the desktop as a file.
+    ScriptedInteraction script;
+    viewer->openInBrowserButton()->click();
+    ASSERT_EQ(script.openedUrls().size(), 1);
+    QFile opened(script.openedUrls().first().toLocalFile());
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()), viewer->mergedString());
+    opened.remove();
+}
+
+TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
+{
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    ASSERT_TRUE(waitForPage([&] { evaluate(QStringLiteral("document.getElementById('detail').click()")); }));
+    EXPECT_EQ(text("action"), QStringLiteral("detail"));
+    EXPECT_EQ(text("year"), QStringLiteral("2024")) << "the link's query reaches the template";
+    const QList<QUrl> visited {QUrl(QStringLiteral("zvwreport://sales/index")),
+                               QUrl(QStringLiteral("zvwreport://sales/detail?year=2024"))};
+    EXPECT_EQ(viewer->history(), visited);
+    EXPECT_EQ(viewer->historyIndex(), 1);
+    EXPECT_TRUE(viewer->backButton()->isEnabled());
+    EXPECT_FALSE(viewer->forwardButton()->isEnabled());
+
+    ASSERT_TRUE(waitForPage([&] { viewer->reloadButton()->click(); }));
+    EXPECT_EQ(viewer->history(), visited) << "a reload is the same entry";
+    EXPECT_EQ(text("year"), QStringLiteral("2024"));
+
+    ASSERT_TRUE(waitForPage([&] { viewer->backButton()->click(); }));
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
+    EXPECT_EQ(viewer->history(), visited) << "going back keeps the forward entry";
+    EXPECT_EQ(viewer->historyIndex(), 0);
+    EXPECT_TRUE(viewer->forwardButton()->isEnabled());
+    ASSERT_TRUE(waitForPage([&] { viewer->forwardButton()->click(); }));
+    EXPECT_EQ(viewer->historyIndex(), 1);
+    EXPECT_EQ(text("action"), QStringLiteral("detail"));
+}
+
+TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
+{
+    viewer = makeViewer();
+    WebView *view = viewer->webView();
+    const QUrl other(QStringLiteral("daylite:Command=Other&Entity=Contact&ID=1"));
+    EXPECT_EQ(viewer->decidePolicyForNavigation(view, other, true), WebViewDelegate::PolicyDecision::Use)
+        << "an unknown command is loaded like any link";
+    EXPECT_TRUE(viewer->history().isEmpty()) << "object links stay out of the history";
+
+    ScriptedInteraction script;
+    script.acknowledge();
+    const QUrl missing(QStringLiteral("daylite:command=showobject&entity=contact&id=987654"));
+    EXPECT_EQ(viewer->decidePolicyForNavigation(view, missing, true), WebViewDelegate::PolicyDecision::Ignore);
+    EXPECT_TRUE(said(script).contains(
+        QStringLiteral("Could not find object for entity named 'contact' with primary key = 987654!")))
+        << said(script).toStdString();
+
+    EXPECT_EQ(viewer->decidePolicyForNavigation(view, QUrl(QStringLiteral("mailto:office@example.com")), true),
+              WebViewDelegate::PolicyDecision::Ignore);
+    viewer->newWindowRequested(view, QUrl(QStringLiteral("https://example.com/")));
+    EXPECT_EQ(script.openedUrls(),
+              (QList<QUrl> {QUrl(QStringLiteral("mailto:office@example.com")), QUrl(QStringLiteral("https://example.com/"))}));
+
+    // Page alerts and confirmations are the product's alerts.
+    script.acknowledge();
+    viewer->runJavaScriptAlert(view, QStringLiteral("Saved"));
+    EXPECT_EQ(script.alerts().last().alert.messageText + script.alerts().last().alert.informativeText,
+              QStringLiteral("VendamoSaved"));
+    script.pressButton(1);
+    EXPECT_FALSE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
+    EXPECT_EQ(script.alerts().last().alert.buttons.size(), 2);
+    script.pressButton(0);
+    EXPECT_TRUE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
+}
+
+TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesTheReport)
+{
+    viewer = makeViewer(QStringLiteral("Test"));
+    viewer->setReportPopupFilter([this](const auto &wrapper) { return wrapper != hidden; });
+    viewer->setReportWrappers({sales, hidden, broken});
+    EXPECT_EQ(viewer->reportPopupButton()->count(), 2);
+    EXPECT_TRUE(viewer->mcUserDefaultsAutosafeKey().endsWith(QStringLiteral("_ReportView_Test")));
+    const QString key = viewer->mcUserDefaultsAutosafeKey();
+    auto stored = [&] {
+        return defaults().objectForKey(key).toMap().value(QStringLiteral("selectedReportUniqueURLName")).toString();
+    };
+
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("sales")); }));
+    EXPECT_EQ(stored(), QStringLiteral("sales"));
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("hidden")); }));
+    EXPECT_EQ(viewer->currentReportWrapper(), hidden) << "shown";
+    EXPECT_EQ(stored(), QStringLiteral("sales")) << "but not remembered";
+
+    viewer->waitForMergeOperations();
+    viewer.reset();
+    viewer = makeViewer(QStringLiteral("Test"));
+    EXPECT_EQ(viewer->currentReportWrapper(), sales) << "the stored choice comes back";
+}
+
+TEST_F(ReportViewControllerTest, UnknownReportsAndBrokenTemplatesAreReportedOnce)
+{
+    viewer = makeViewer();
+    ScriptedInteraction script;
+    script.acknowledge();
+    viewer->loadReportWithUniqueURLName(QStringLiteral("nope"));
+    EXPECT_TRUE(said(script).contains(QStringLiteral("No matching report wrapper for unique URL name: nope")));
+
+    script.acknowledge();
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+    viewer->loadReportWithUniqueURLName(QStringLiteral("broken"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.alerts().size() == 2; }, Timeout));
+    viewer->waitForMergeOperations();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(script.alerts().size(), 2) << "one report for the broken template";
+    EXPECT_TRUE(merged.isEmpty()) << "and no page";
+}
+
+TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
+{
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("window.detail !== undefined")).toBool(); },
+                                Timeout));
+    const QVariantList detail = evaluate(QStringLiteral("window.detail")).toList();
+    ASSERT_EQ(detail.size(), 2);
+    EXPECT_TRUE(detail.at(0).isNull()) << "no error";
+    EXPECT_TRUE(detail.at(1).toString().contains(QLatin1String("<p id=\"year\">1999</p>")))
+        << "the parameters join the query: " << detail.at(1).toString().toStdString();
+    EXPECT_TRUE(detail.at(1).toString().contains(QLatin1String("<h1 id=\"action\">detail</h1>")));
+
+    const QString got = QString::fromUtf8(QJsonDocument::fromVariant(evaluate(QStringLiteral("window.got"))).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(got, QStringLiteral("[[\"Not a valid report URL!\",null],"
+                                  "[\"No matching report wrapper for unique URL name: nowhere\",null]]"));
+    EXPECT_EQ(evaluate(QStringLiteral("window.answeredAtOnce")).toInt(), 1) << "called back before async returned";
+    EXPECT_EQ(evaluate(QStringLiteral("window.showError")).toString(),
+              QStringLiteral("showObject expects at least 2 arguments!"));
+}
+
+TEST_F(ReportViewControllerTest, ACancelledMergeNeverCallsBack)
+{
+    viewer = makeViewer();
+    const QVariantMap merge = viewer->mergeObjectForURL(QUrl(QStringLiteral("zvwreport://sales/detail")), sales);
+    bool called = false;
+    auto before = viewer->queueMerge(merge, QStringLiteral("<p>{{action}}</p>"), [&](const QString &) { called = true; });
+    before->cancel();
+    // Merged, its result on the way, then cancelled: still dropped.
+    auto after = viewer->queueMerge(merge, QStringLiteral("<p>{{action}}</p>"), [&](const QString &) { called = true; });
+    viewer->waitForMergeOperations();
+    EXPECT_TRUE(after->isFinished());
+    after->cancel();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+
+    QString result;
+    viewer->queueMerge(merge, QStringLiteral("<p>{{action}}</p>"), [&](const QString &text) { result = text; });
+    viewer->waitForMergeOperations();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(result, QStringLiteral("<p>detail</p>"));
+}
+
+TEST_F(ReportViewControllerTest, WithoutReportsTheViewerSaysSo)
+{
+    viewer = std::make_shared<ZVBRReportViewController>();
+    viewer->setReportWrappers({});
+    viewer->view()->resize(600, 300);
+    viewer->view()->show();
+    EXPECT_TRUE(viewer->emptyStateLabel()->isVisible());
+    EXPECT_EQ(viewer->emptyStateLabel()->text(), QStringLiteral("No reports"));
+    EXPECT_FALSE(viewer->reloadButton()->isEnabled());
+    viewer->loadCurrentReportWithInitialAction(); // nothing to load, nothing asked
+    TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController-empty"));
+}
+
+} // namespace
