@@ -7,6 +7,10 @@
 #include <utility>
 #include <cstdint>
 
+// Decimals are held in QVariants by the hundred thousand (the values of fetched records):
+// they must fit in its own storage rather than each take an allocation.
+static_assert(QVariant::Private::CanUseInternalSpace<Decimal>, "a Decimal must fit in a QVariant");
+
 namespace {
 
 using u64 = std::uint64_t;

@@ -196,3 +196,18 @@ TEST(Decimal, ReadsNumbersHeldInVariants)
     EXPECT_FALSE(decimalFromVariant(QVariant()).has_value());
     EXPECT_FALSE(decimalFromVariant(QVariant(QStringLiteral("x"))).has_value());
 }
+
+TEST(Decimal, CoefficientsOfEverySizeAndSignSurviveVariants)
+{
+    const __int128 big = (__int128(1) << 100) + 12345;
+    for (const __int128 coefficient : {__int128(0), __int128(1), __int128(-1), __int128(-4294967296LL) * 4294967296LL,
+                                       big, -big}) {
+        const Decimal d = Decimal::fromParts(coefficient, -3);
+        const QVariant held = QVariant::fromValue(d);
+        EXPECT_EQ(held.value<Decimal>(), d);
+        EXPECT_EQ(held.value<Decimal>().toString(), d.toString());
+        EXPECT_EQ(Decimal::fromParts(d.coefficient(), d.exponent()), d);
+        EXPECT_EQ(d.isNegative(), coefficient < 0);
+    }
+    EXPECT_EQ(S(Decimal::fromParts(-big, 0)), "-1267650600228229401496703217721");
+}
