@@ -541,7 +541,7 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
         }
         result.erase(std::remove_if(result.begin(), result.end(),
                                     [&](const DLPObjectPtr &o) {
-                                        return o->isDeleted()
+                                        return o->m_state == DLPObject::State::Deleted
                                                || ((o->m_updated || request.judgeStoredRows) && !matches(o));
                                     }),
                      result.end());
