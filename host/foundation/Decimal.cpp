@@ -7,6 +7,10 @@
 #include <utility>
 #include <cstdint>
 
+// Decimals are held in QVariants by the hundred thousand (the values of fetched records):
+// they must fit in its own storage rather than each take an allocation.
+static_assert(QVariant::Private::CanUseInternalSpace<Decimal>, "a Decimal must fit in a QVariant");
+
 namespace {
 
 using u64 = std::uint64_t;
@@ -268,7 +272,19 @@ Decimal Decimal::fromParts(__int128 coefficient, int exponent)
     Decimal d;
     if (coefficient == 0)
         return d;
-    // Keep the shortest form so that equality is representation equality.
+    // Keep the shortest form so that equality is representation equality. Most numbers fit
+    // in 64 bits, where dividing is one instruction rather than a call.
+    if (coefficient >= std::numeric_limits<qint64>::min() && coefficient <= std::numeric_limits<qint64>::max()) {
+        qint64 c = qint64(coefficient);
+        int e = exponent;
+        while (c % 10 == 0 && e < MaxExponent) {
+            c /= 10;
+            ++e;
+        }
+        d.m_coefficient = c;
+        d.m_exponent = e;
+        return d;
+    }
     i128 c = coefficient;
     int e = exponent;
     while (c % 10 == 0 && e < MaxExponent) {
@@ -280,8 +296,48 @@ Decimal Decimal::fromParts(__int128 coefficient, int exponent)
     return d;
 }
 
+namespace {
+
+// The plain form decimals are stored and typed in ("-12.50", "240"), when its digits fit in
+// a 64-bit coefficient: read without the general reader's 256-bit arithmetic, to the same
+// value. nullopt for any other text, which the general reader then judges.
+std::optional<Decimal> readShortPlain(QStringView text)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qsizetype first = negative ? 1 : 0;
+    if (text.size() - first > 18) // 18 digits (or 17 and a point) cannot overflow
+        return std::nullopt;
+    qint64 coefficient = 0;
+    int fractionDigits = 0;
+    bool sawDigit = false;
+    bool sawPoint = false;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'.') {
+            if (sawPoint)
+                return std::nullopt;
+            sawPoint = true;
+        } else if (ch >= u'0' && ch <= u'9') {
+            coefficient = coefficient * 10 + (ch - u'0');
+            sawDigit = true;
+            if (sawPoint)
+                ++fractionDigits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!sawDigit)
+        return std::nullopt;
+    return Decimal::fromParts(negative ? -coefficient : coefficient, -fractionDigits);
+}
+
+} // namespace
+
 std::optional<Decimal> Decimal::fromString(QStringView text)
 {
+    // Stored and typed numbers are mostly plain and short, without spaces around them.
+    if (const std::optional<Decimal> plain = readShortPlain(text))
+        return plain;
     text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;

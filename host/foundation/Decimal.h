@@ -72,7 +72,25 @@ public:
     bool operator==(const Decimal &other) const;
 
 private:
-    __int128 m_coefficient = 0;
+    // The coefficient as two 64-bit halves rather than one __int128 member, which would make
+    // a Decimal 32 bytes large and 16-byte aligned: too much for QVariant's inline storage,
+    // so that every decimal value held in a QVariant (each one of a record) would be a heap
+    // allocation of its own. Read and written as an __int128.
+    struct Coefficient
+    {
+        quint64 low = 0;
+        qint64 high = 0;
+        constexpr Coefficient() = default;
+        constexpr Coefficient(__int128 value)
+            : low(quint64(value))
+            , high(qint64(value >> 64))
+        {}
+        constexpr operator __int128() const
+        {
+            return __int128((static_cast<unsigned __int128>(quint64(high)) << 64) | low);
+        }
+    };
+    Coefficient m_coefficient;
     int m_exponent = 0;
 };
 

@@ -11,11 +11,13 @@
 #include "MCUserDefaults.h"
 #include "Predicate.h"
 #include "PredicateSql.h"
+#include "RecordRegistry.h"
 #include "SqlStore.h"
 
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -40,7 +42,7 @@ struct DLPObjectContext::Private
     DLPObjectContext *parent = nullptr;
 
     // One object per stored record while anyone holds it.
-    QHash<const EntityDescription *, QHash<qint64, std::weak_ptr<DLPObject>>> registered;
+    std::unordered_map<const EntityDescription *, RecordRegistry> registered;
     // Pending changes (held strongly until saved).
     std::vector<DLPObjectPtr> inserted;
     QHash<DLPObject *, DLPObjectPtr> updated;
@@ -92,8 +94,8 @@ struct DLPObjectContext::Private
     QList<DLPObjectPtr> runFetch(DLPObjectContext *self, const FetchRequest &request, bool *ok);
     DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity, SqlStore::Row &row);
     // The same with the entity's records by key at hand (a fetch reads many rows of one entity).
-    DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity,
-                             QHash<qint64, std::weak_ptr<DLPObject>> &records, SqlStore::Row &row);
+    DLPObjectPtr materialize(DLPObjectContext *self, const EntityDescription &entity, RecordRegistry &records,
+                             SqlStore::Row &row);
     struct CompiledQualifier
     {
         std::optional<Predicate> predicate;
@@ -174,12 +176,8 @@ DLPObjectContext::~DLPObjectContext()
 {
     // Records may outlive their context: they let go of it here.
     auto detach = [](DLPObject *o) { o->m_context = nullptr; };
-    for (auto &byKey : d->registered) {
-        for (auto &weak : byKey) {
-            if (auto o = weak.lock())
-                detach(o.get());
-        }
-    }
+    for (const auto &entry : d->registered)
+        entry.second.forEach(detach);
     for (const auto &o : d->inserted)
         detach(o.get());
     for (const auto &o : std::as_const(d->updated))
@@ -236,17 +234,14 @@ QString DLPObjectContext::lastError() const
 
 namespace {
 
-DLPObjectPtr registeredObject(
-    QHash<const EntityDescription *, QHash<qint64, std::weak_ptr<DLPObject>>> &registered,
-    const EntityDescription *entity, qint64 key)
+DLPObjectPtr registeredObject(const std::unordered_map<const EntityDescription *, RecordRegistry> &registered,
+                              const EntityDescription *entity, qint64 key)
 {
-    auto entityIt = registered.find(entity);
+    const auto entityIt = registered.find(entity);
     if (entityIt == registered.end())
         return nullptr;
-    auto it = entityIt->find(key);
-    if (it == entityIt->end())
-        return nullptr;
-    return it->lock();
+    DLPObject *record = entityIt->second.find(key);
+    return record ? record->weak_from_this().lock() : nullptr;
 }
 
 } // namespace
@@ -281,12 +276,9 @@ void DLPObjectContext::recordDestroyed(DLPObject &object)
 {
     if (!object.hasPrimaryKey())
         return;
-    auto entityIt = d->registered.find(object.m_entity);
-    if (entityIt == d->registered.end())
-        return;
-    auto it = entityIt->find(object.m_primaryKey);
-    if (it != entityIt->end() && it->expired())
-        entityIt->erase(it);
+    const auto entityIt = d->registered.find(object.m_entity);
+    if (entityIt != d->registered.end())
+        entityIt->second.remove(object.m_primaryKey, &object);
 }
 
 DLPObjectPtr DLPObjectContext::createObjectForEntityNamed(const QString &name, bool insert,
@@ -493,18 +485,17 @@ DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
 
 DLPObjectPtr DLPObjectContext::Private::materialize(DLPObjectContext *self,
                                                    const EntityDescription &entity,
-                                                   QHash<qint64, std::weak_ptr<DLPObject>> &records,
-                                                   SqlStore::Row &row)
+                                                   RecordRegistry &records, SqlStore::Row &row)
 {
     const qint64 key = row.values.at(0).toLongLong();
-    std::weak_ptr<DLPObject> &registration = records[key];
-    DLPObjectPtr object = registration.lock();
+    DLPObject *known = records.find(key);
+    DLPObjectPtr object = known ? known->weak_from_this().lock() : nullptr;
     if (!object) {
         object = entity.createRecord();
         object->m_context = self;
         object->m_state = DLPObject::State::Persistent;
         object->m_primaryKey = key;
-        registration = object;
+        records.insert(key, object.get());
     } else if (object->m_state != DLPObject::State::Persistent || object->m_updated) {
         // Unsaved changes win over the stored row.
         return object;
@@ -550,7 +541,7 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
         }
         result.erase(std::remove_if(result.begin(), result.end(),
                                     [&](const DLPObjectPtr &o) {
-                                        return o->isDeleted()
+                                        return o->m_state == DLPObject::State::Deleted
                                                || ((o->m_updated || request.judgeStoredRows) && !matches(o));
                                     }),
                      result.end());
@@ -859,9 +850,9 @@ QList<int> DLPObjectContext::Private::changedColumns(const DLPObject &o)
 
 void DLPObjectContext::Private::forgetDeletedElsewhere(const DLPObjectPtr &o)
 {
-    auto entityIt = registered.find(o->m_entity);
+    const auto entityIt = registered.find(o->m_entity);
     if (entityIt != registered.end())
-        entityIt->remove(o->m_primaryKey);
+        entityIt->second.remove(o->m_primaryKey);
     updated.remove(o.get());
     deleted.remove(o.get());
     keepInTrash.remove(o.get());
@@ -1130,7 +1121,6 @@ bool DLPObjectContext::saveChanges(QString *error)
     };
     for (NewRecords &group : newByEntity) {
         auto &records = d->registered[group.entity];
-        records.reserve(records.size() + qsizetype(group.records.size()));
         for (std::size_t i = 0; i < group.records.size(); ++i) {
             DLPObject &o = *group.records[i];
             // It holds the values written already.
@@ -1140,15 +1130,15 @@ bool DLPObjectContext::saveChanges(QString *error)
             o.m_updated = false;
             o.m_customChanged = false;
             o.m_state = DLPObject::State::Persistent;
-            records.insert(o.m_primaryKey, o.shared_from_this());
+            records.insert(o.m_primaryKey, &o);
         }
     }
     for (const DLPObjectPtr &o : std::as_const(d->updated))
         settle(*o);
     for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
-        auto entityIt = d->registered.find(o->m_entity);
+        const auto entityIt = d->registered.find(o->m_entity);
         if (entityIt != d->registered.end())
-            entityIt->remove(o->m_primaryKey);
+            entityIt->second.remove(o->m_primaryKey);
         o->m_context = nullptr;
     }
     d->inserted.clear();

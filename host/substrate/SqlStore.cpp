@@ -191,46 +191,67 @@ bool bindColumn(sqlite3_stmt *statement, int index, const QVariant &canonical, A
 
 // The canonical value of a column, as AttributeValue::fromColumn makes it of the value Qt's
 // driver reads, without making that value first where the column holds what it should.
-QVariant readColumn(sqlite3_stmt *statement, int index, AttributeType type)
+// The column's value is taken once and read through sqlite3_value_*: every sqlite3_column_*
+// call checks the statement and the connection again, which adds up at two or three calls
+// a column on rows by the hundred thousand. (Such a value may only be read by the thread
+// that steps the statement, which is the only thread using a connection here.)
+//
+// The value goes straight into `slot`, which is mostly the empty one of a new record: an
+// empty QVariant has nothing to destroy, so the value is made in its place rather than made
+// and moved in (two calls of QVariant's destructor a column otherwise).
+void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant &slot)
 {
-    const int stored = sqlite3_column_type(statement, index);
+    // (QVariant::isValid() is a call into Qt; its type is at hand.)
+    if (slot.data_ptr().typeInterface())
+        slot = QVariant(); // a list handed back filled
+    sqlite3_value *value = sqlite3_column_value(statement, index);
+    const int stored = sqlite3_value_type(value);
     if (stored == SQLITE_NULL)
-        return QVariant();
+        return;
     switch (type) {
     case AttributeType::Text:
-        if (stored == SQLITE_TEXT)
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, index)),
-                                     sqlite3_column_bytes(statement, index));
+        if (stored == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            new (&slot) QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+            return;
+        }
         break;
     case AttributeType::Integer:
-        if (stored == SQLITE_INTEGER)
-            return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, index));
+        if (stored == SQLITE_INTEGER) {
+            new (&slot) QVariant(qlonglong(sqlite3_value_int64(value)));
+            return;
+        }
         break;
     case AttributeType::Boolean:
-        if (stored == SQLITE_INTEGER)
-            return sqlite3_column_int64(statement, index) != 0;
+        if (stored == SQLITE_INTEGER) {
+            new (&slot) QVariant(sqlite3_value_int64(value) != 0);
+            return;
+        }
         break;
     case AttributeType::Date:
-        if (stored == SQLITE_FLOAT)
-            return AttributeValue::dateFromSecondsSinceReferenceDate(sqlite3_column_double(statement, index));
+        if (stored == SQLITE_FLOAT) {
+            new (&slot) QVariant(AttributeValue::dateFromSecondsSinceReferenceDate(sqlite3_value_double(value)));
+            return;
+        }
         break;
     case AttributeType::Decimal:
         if (stored == SQLITE_TEXT) {
             // Decimal text is ASCII: read as Latin-1, which needs no decoding.
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
-            const int size = sqlite3_column_bytes(statement, index);
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+            const int size = sqlite3_value_bytes(value);
             if (size <= 64 && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
                 char16_t wide[64];
                 std::copy(text, text + size, wide);
-                const auto d = Decimal::fromString(QStringView(wide, size));
-                return d ? QVariant::fromValue(*d) : QVariant();
+                if (const auto d = Decimal::fromString(QStringView(wide, size)))
+                    new (&slot) QVariant(QVariant::fromValue(*d));
+                return;
             }
         }
         break;
     case AttributeType::Data:
         break;
     }
-    return AttributeValue::fromColumn(SqlNativeConnection::column(statement, index), type);
+    slot = AttributeValue::fromColumn(SqlNativeConnection::column(statement, index), type);
 }
 
 bool bindCustomValues(sqlite3_stmt *statement, int index, const QVariantMap &values, QByteArray &buffer)
@@ -963,8 +984,9 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         if (row.values.size() != attributeCount)
             row.values.resize(attributeCount);
+        QVariant *values = row.values.data();
         for (int i = 0; i < attributeCount; ++i)
-            row.values[i] = readColumn(statement, i, attributes.at(i).type);
+            readColumn(statement, i, attributes.at(i).type, values[i]);
         if (sqlite3_column_type(statement, attributeCount) != SQLITE_NULL)
             row.customValues = parseCustomValues(SqlNativeConnection::column(statement, attributeCount));
         else

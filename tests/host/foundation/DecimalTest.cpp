@@ -50,6 +50,10 @@ TEST(Decimal, TextRoundTripsInShortestForm)
         {"240", "240"},           {"112.50", "112.5"},  {"-0.01", "-0.01"},  {"0", "0"},
         {"-0", "0"},              {"000123.4500", "123.45"}, {"+7", "7"},    {"1e3", "1000"},
         {"1.5E-3", "0.0015"},     {".5", "0.5"},        {"5.", "5"},
+        {"-12.50", "-12.5"},      {"0.000", "0"},       {"-.5", "-0.5"},     {" 42 ", "42"},
+        // Either side of the longest text read into a 64-bit coefficient.
+        {"-123456789012345678", "-123456789012345678"}, {"999999999999999999", "999999999999999999"},
+        {"1234567890123456789", "1234567890123456789"}, {"-9999999999999999.99", "-9999999999999999.99"},
         {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
         {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
         // More than 38 significant digits round (plain) to 38.
@@ -61,7 +65,7 @@ TEST(Decimal, TextRoundTripsInShortestForm)
 
 TEST(Decimal, RejectsMalformedText)
 {
-    for (const char *bad : {"", "abc", "1.2.3", "--1", "1e", "1e+", "12a", ".", "-", "1,5", "nan", "inf"})
+    for (const char *bad : {"", "abc", "1.2.3", "--1", "1e", "1e+", "12a", ".", "-", "-.", "1,5", "1-", "nan", "inf"})
         EXPECT_FALSE(Decimal::fromString(QString::fromLatin1(bad)).has_value()) << "input \"" << bad << "\"";
 }
 
@@ -195,4 +199,19 @@ TEST(Decimal, ReadsNumbersHeldInVariants)
     EXPECT_EQ(decimalFromVariant(QVariant::fromValue(D("2.5"))), D("2.5"));
     EXPECT_FALSE(decimalFromVariant(QVariant()).has_value());
     EXPECT_FALSE(decimalFromVariant(QVariant(QStringLiteral("x"))).has_value());
+}
+
+TEST(Decimal, CoefficientsOfEverySizeAndSignSurviveVariants)
+{
+    const __int128 big = (__int128(1) << 100) + 12345;
+    for (const __int128 coefficient : {__int128(0), __int128(1), __int128(-1), __int128(-4294967296LL) * 4294967296LL,
+                                       big, -big}) {
+        const Decimal d = Decimal::fromParts(coefficient, -3);
+        const QVariant held = QVariant::fromValue(d);
+        EXPECT_EQ(held.value<Decimal>(), d);
+        EXPECT_EQ(held.value<Decimal>().toString(), d.toString());
+        EXPECT_EQ(Decimal::fromParts(d.coefficient(), d.exponent()), d);
+        EXPECT_EQ(d.isNegative(), coefficient < 0);
+    }
+    EXPECT_EQ(S(Decimal::fromParts(-big, 0)), "-1267650600228229401496703217721");
 }
