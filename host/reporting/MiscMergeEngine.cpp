@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
+#include <memory>
 
 namespace {
 
@@ -273,8 +275,44 @@ QVariant MiscMergeEngine::call(const QString &name, const QString &argumentText)
     QString error;
     QCoreApplication *application = QCoreApplication::instance();
     if (function.thread == FunctionThread::Main && application && QThread::currentThread() != application->thread()) {
-        QMetaObject::invokeMethod(
-            application, [&] { result = function.function(arguments, &error); }, Qt::BlockingQueuedConnection);
+        // Waits in slices rather than blocking outright: the window thread may itself be
+        // waiting for this merge to end after aborting it, and must not deadlock.
+        struct Pending
+        {
+            QMutex mutex;
+            QWaitCondition done;
+            bool finished = false;
+            bool abandoned = false;
+            QVariant result;
+            QString error;
+        };
+        auto pending = std::make_shared<Pending>();
+        QMetaObject::invokeMethod(application, [pending, function, arguments] {
+            {
+                QMutexLocker locker(&pending->mutex);
+                if (pending->abandoned)
+                    return;
+            }
+            QString callError;
+            QVariant value = function.function(arguments, &callError);
+            QMutexLocker locker(&pending->mutex);
+            pending->result = std::move(value);
+            pending->error = callError;
+            pending->finished = true;
+            pending->done.wakeAll();
+        }, Qt::QueuedConnection);
+        QMutexLocker locker(&pending->mutex);
+        while (!pending->finished) {
+            if (m_aborted.load()) {
+                pending->abandoned = true;
+                if (m_callError.isEmpty())
+                    m_callError = QStringLiteral("%1: the merge was stopped").arg(name);
+                return QVariant();
+            }
+            pending->done.wait(&pending->mutex, 20);
+        }
+        result = pending->result;
+        error = pending->error;
     } else {
         result = function.function(arguments, &error);
     }

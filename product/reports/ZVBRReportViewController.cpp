@@ -15,6 +15,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRMergeOperation.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRReportDataProviders.h"
 #include "ZVBRReportDefaults.h"
 #include "ZVBRReportViewScriptObject.h"
 #include "Bundle.h"
@@ -356,6 +357,10 @@ QVariantMap ZVBRReportViewController::mergeObjectForURL(const QUrl &url, const R
             merge.insert(QStringLiteral("sharedResourcesPath"), QDir::cleanPath(shared.toLocalFile()));
         }
     }
+    // What pages read besides: the report's settings, its period and list, and the data
+    // functions they call while they merge.
+    if (wrapper)
+        zvbrAddReportDataProviders(merge, wrapper);
     return merge;
 }
 
