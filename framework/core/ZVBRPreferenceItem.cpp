@@ -1,5 +1,8 @@
 #include "ZVBRPreferenceItem.h"
 
+#include "ClassRegistry.h"
+#include "ViewController.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -56,4 +59,17 @@ ZVBRPreferenceItemPtr ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass
     }
     const QString identifier = info.identifier.isEmpty() ? panelClassName : info.identifier;
     return create(identifier, info.title, panelClassName, info.icon);
+}
+
+std::shared_ptr<ViewController> ZVBRPreferenceItem::createViewController() const
+{
+    if (isGroup())
+        return nullptr;
+    auto *made = ClassRegistry::shared().create<ViewController>(m_viewControllerClassName);
+    if (!made)
+        return nullptr;
+    std::shared_ptr<ViewController> controller(made);
+    controller->setIdentifier(m_identifier);
+    controller->setTitle(m_title);
+    return controller;
 }

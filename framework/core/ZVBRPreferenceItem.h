@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class ViewController;
 class ZVBRPreferenceItem;
 using ZVBRPreferenceItemPtr = std::shared_ptr<ZVBRPreferenceItem>;
 
@@ -36,6 +37,11 @@ public:
     QIcon image() const { return m_image; }
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden) { m_hidden = hidden; }
+
+    // A new panel at every call (so a panel never outlives its selection and always starts
+    // from the stored values), made by class name, with the item's identifier and title;
+    // nullptr for a group or a class that is not registered.
+    std::shared_ptr<ViewController> createViewController() const;
 
     QList<ZVBRPreferenceItemPtr> childItems() const { return m_childItems; }
     void setChildItems(const QList<ZVBRPreferenceItemPtr> &items) { m_childItems = items; }

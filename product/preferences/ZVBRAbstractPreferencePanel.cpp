@@ -1,0 +1,39 @@
+#include "ZVBRAbstractPreferencePanel.h"
+
+#include "ViewController+ZVBR.h"
+#include "ZVBRPreferenceItem.h"
+
+ZVBRAbstractPreferencePanel::ZVBRAbstractPreferencePanel()
+{
+    zvbrInitFromNIB(*this);
+}
+
+ZVBRAbstractPreferencePanel::~ZVBRAbstractPreferencePanel() = default;
+
+void ZVBRAbstractPreferencePanel::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    const auto item = ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass(className());
+    setIdentifier(item->identifier());
+    setTitle(item->title());
+}
+
+void ZVBRAbstractPreferencePanel::viewWillDisappear()
+{
+    savePreferences();
+}
+
+void ZVBRAbstractPreferencePanel::preferenceWindowDidResignKey()
+{
+    savePreferences();
+}
+
+void ZVBRAbstractPreferencePanel::paneWillClose()
+{
+    savePreferences();
+}
+
+void ZVBRAbstractPreferencePanel::paneWillRemovedFromSuperview()
+{
+    savePreferences();
+}
