@@ -145,6 +145,19 @@ public:
     // " + <tax name>" when the job's tax has a rate above 0; null otherwise.
     QString salesTotalTaxString() const;
 
+    // ---- Quote generation
+    // Asks for the scope of supply, then adds the job's lines to the document and gives
+    // every line of the document the job's markup, tax and discount; saves. Nothing for no
+    // document.
+    void createAndAddLineItemsForDocument(const std::shared_ptr<ZVBRDocument> &document);
+    // The same for a scope already chosen (one of the scope titles above).
+    void createAndAddLineItemsForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                          const QString &scope);
+    // "New quote from job statistics...": a new quote for the opportunity, filled from its
+    // job as above (the scope is asked for); nullptr when no quote could be made.
+    static std::shared_ptr<ZVBRDocument>
+    createQuoteFromJobStatistics(const std::shared_ptr<GWOpportunity> &opportunity);
+
 private:
     ZVBRLumafenObjectiveStatistics(const std::shared_ptr<DLPObject> &model,
                                    const std::shared_ptr<GWOpportunity> &opportunity);
