@@ -366,7 +366,6 @@ TEST_F(LumafenStatisticsTest, SystemsAreKeptByIDAndGoneSystemsReadAsNone)
     read->setBushfireSystem(nullptr);
     EXPECT_FALSE(read->statisticsData().contains("bushfireInstallationSystemID"));
     read->setEnergySystem(framing);
-    read->statisticsData();
     QVariantMap data = read->statisticsData();
     EXPECT_EQ(data.value("energyInstallationSystemID").toLongLong(), 0);
 
