@@ -13,7 +13,9 @@
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
 #include "ZVBRObjectTabScreens.h"
-#include "ZVBRPlaceholderView.h"
+#include "ZVBRGeneralPreference.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRPreferenceDialogController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
 #include "ZVBRProductScreens.h"
@@ -44,6 +46,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
         zvbrSetPluginBundlePath(bundlePath);
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
+    ZVBRPlugin::setPreferencesDialogPresenter([](const QList<ZVBRPreferenceItemPtr> &items) {
+        ZVBRPreferenceDialogController::showPreferencesSheet(items);
+    });
     zvbrRegisterProductServiceKeys();
     zvbrRegisterOpportunityKeys();
     zvbrRegisterProjectKeys();
@@ -58,7 +63,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
-    // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
+    // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
     REGISTER_CLASS_NAMED(ZVBRProductSideBarView, "ZVBRProductSideBarView");
