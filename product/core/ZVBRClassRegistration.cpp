@@ -13,6 +13,7 @@
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRNumberingPreferencePanel.h"
 #include "ZVBRObjectTabScreens.h"
 #include "ZVBRPlaceholderView.h"
 #include "ZVBRPluginBundle.h"
@@ -61,6 +62,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRDocumentSettingsPreferenceViewController,
                          "ZVBRDocumentSettingsPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRNumberingPreferencePanel, "ZVBRNumberingPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
