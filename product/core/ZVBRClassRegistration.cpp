@@ -23,6 +23,7 @@
 #include "ZVBRGlobalReportingViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
+#include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
@@ -63,6 +64,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRDocumentSettingsPreferenceViewController,
                          "ZVBRDocumentSettingsPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRNumberingPreferencePanel, "ZVBRNumberingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRSalesApprovalPreferencePanel, "ZVBRSalesApprovalPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
