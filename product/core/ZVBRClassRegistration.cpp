@@ -30,6 +30,7 @@
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
+#include "ZVBRUserRestrictionsPreferencePanel.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -65,6 +66,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRDocumentSettingsPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRNumberingPreferencePanel, "ZVBRNumberingPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRSalesApprovalPreferencePanel, "ZVBRSalesApprovalPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRUserRestrictionsPreferencePanel,
+                         "ZVBRUserRestrictionsPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
