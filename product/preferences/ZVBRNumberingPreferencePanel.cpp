@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 namespace {
 constexpr const char *Prefix = "PrefixTextField";
@@ -121,9 +122,10 @@ void ZVBRNumberingPreferencePanel::controlTextDidEndEditing(QLineEdit *field)
         return;
     if (field->objectName() == MinimumDigits) {
         bool ok = false;
-        const int digits = field->text().toInt(&ok);
-        if (ok && digits != m_numberingManager->minimumNumberOfDigits())
-            m_numberingManager->setMinimumNumberOfDigits(quint64(std::min(digits, MaximumDigits)));
+        const int typed = field->text().toInt(&ok);
+        const int digits = ok ? std::min(typed, MaximumDigits) : 0;
+        if (std::max(digits, 1) != m_numberingManager->minimumNumberOfDigits())
+            m_numberingManager->setMinimumNumberOfDigits(quint64(digits));
         // Shows what was stored (0 and an empty field mean 1) and pads the numbers at once.
         field->setText(QString::number(m_numberingManager->minimumNumberOfDigits()));
         reloadNumberFields();

@@ -91,8 +91,9 @@ TEST_F(NumberingPanelTest, MinimumDigitsRepadsEveryNextNumberAtOnce)
         const char *quoteNumber;
         const char *supplierOrderNumber;
     } cases[] = {{"5", "5", "00012", "00001"},
-                 {"0", "1", "12", "1"},
                  {"", "1", "12", "1"},
+                 {"4", "4", "0012", "0001"},
+                 {"0", "1", "12", "1"},
                  {"3", "3", "012", "001"}};
     for (const auto &c : cases) {
         type(panel->minimumDigitsTextField(), QString::fromLatin1(c.typed));
