@@ -10,8 +10,10 @@
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
+#include "ZVBRDocumentSettingsPreferenceViewController.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRNumberingPreferencePanel.h"
 #include "ZVBRObjectTabScreens.h"
 #include "ZVBRGeneralPreference.h"
 #include "ZVBRPlugin.h"
@@ -23,12 +25,14 @@
 #include "ZVBRGlobalReportingViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
+#include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
+#include "ZVBRUserRestrictionsPreferencePanel.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -63,6 +67,12 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRDocumentSettingsPreferenceViewController,
+                         "ZVBRDocumentSettingsPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRNumberingPreferencePanel, "ZVBRNumberingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRSalesApprovalPreferencePanel, "ZVBRSalesApprovalPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRUserRestrictionsPreferencePanel,
+                         "ZVBRUserRestrictionsPreferencePanel");
     // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
