@@ -26,6 +26,11 @@
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
+#include "ZVBRProductGroupingPreferenceView.h"
+#include "ZVBRLineItemGroupingPreferencePanel.h"
+#include "ZVBRPaymentMethodsPreferencePanel.h"
+#include "ZVBRTermsAndConditionsPreferencePanel.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVDayliteBidrell.h"
 
@@ -58,6 +63,12 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRProductGroupingPreferenceView, "ZVBRProductGroupingPreferenceView");
+    REGISTER_CLASS_NAMED(ZVBRLineItemGroupingPreferencePanel, "ZVBRLineItemGroupingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRPaymentMethodsPreferencePanel, "ZVBRPaymentMethodsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTermsAndConditionsPreferencePanel, "ZVBRTermsAndConditionsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRRightsUsageProductGroupingPreferenceViewController,
+                         "ZVBRRightsUsageProductGroupingPreferenceViewController");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
