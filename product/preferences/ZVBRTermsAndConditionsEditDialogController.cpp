@@ -59,9 +59,11 @@ void ZVBRTermsAndConditionsEditDialogController::windowDidLoad()
     connectFormatButtons();
 
     m_nameTextField->setText(m_termsAndConditions->name());
-    const QString html = m_termsAndConditions->termsAndConditionsHTMLString();
-    if (!html.isNull())
-        m_termsAndConditionsTextView->setHtml(html);
+    if (const auto text = m_termsAndConditions->termsAndConditionsString()) {
+        m_termsAndConditionsTextView->clear();
+        QTextCursor(m_termsAndConditionsTextView->document()).insertFragment(*text);
+        m_termsAndConditionsTextView->moveCursor(QTextCursor::Start);
+    }
     updateFormatButtons();
 }
 

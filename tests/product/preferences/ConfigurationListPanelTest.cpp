@@ -7,10 +7,15 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRPaymentMethodsPreferencePanel.h"
+#include "ZVBRPreferenceItem.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductGroupingPreferenceView.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
+#include "ZVBRTermsAndConditionsPreferencePanel.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTableView>
@@ -245,6 +250,31 @@ TEST_P(InlineListPanelTest, DraggingMovesTheFirstDraggedRowAndRenumbersEveryRow)
     }
 }
 
+TEST_P(InlineListPanelTest, ADropOnTheTableMovesTheRowAndKeepsEveryRecord)
+{
+    seed();
+    auto panel = shown();
+    QTableView *table = panel->tableView();
+    QAbstractItemModel *model = table->model();
+    selectRow(*panel, 0);
+    std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
+    // Just below the middle of the last row: the drop goes after it.
+    const QRect last = table->visualRect(model->index(2, 0));
+    const QPointF at(last.center().x(), last.bottom() - 1);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                          {});
+    QApplication::sendEvent(table->viewport(), &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        {});
+    QApplication::sendEvent(table->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(table->viewport(), &drop);
+    EXPECT_EQ(rows(*panel), QStringList({"B", "C", "A"}));
+    EXPECT_EQ(storedOrders({"B", "C", "A"}), QList<qint64>({0, 1, 2}));
+    EXPECT_EQ(stored().size(), 4);
+}
+
 TEST_P(InlineListPanelTest, DropsOfOtherListsOrGarbledPayloadsAreRefused)
 {
     seed();
@@ -286,6 +316,44 @@ const Kind &paymentMethods()
     static const Kind k = kind<ZVBRPaymentMethod, ZVBRPaymentMethodsPreferencePanel>(
         "PaymentMethods", "ZVBRPaymentMethodData", "ZVBRPaymentMethod");
     return k;
+}
+
+class PanelRegistrationTest : public PartiesFixture
+{
+};
+
+TEST_F(PanelRegistrationTest, PanelsAreMadeByClassNameWithTheirTitles)
+{
+    ZVBRLocalHelper::preferenceItems();
+    const struct
+    {
+        const char *className;
+        QString title;
+    } panels[] = {
+        {"ZVBRProductGroupingPreferenceView",
+         ZVBRProductGroupingPreferenceView::preferencePanelTitle()},
+        {"ZVBRLineItemGroupingPreferencePanel",
+         ZVBRLineItemGroupingPreferencePanel::preferencePanelTitle()},
+        {"ZVBRPaymentMethodsPreferencePanel",
+         ZVBRPaymentMethodsPreferencePanel::preferencePanelTitle()},
+        {"ZVBRTermsAndConditionsPreferencePanel",
+         ZVBRTermsAndConditionsPreferencePanel::preferencePanelTitle()},
+        {"ZVBRRightsUsageProductGroupingPreferenceViewController",
+         ZVBRRightsUsageProductGroupingPreferenceViewController::preferencePanelTitle()},
+    };
+    for (const auto &panel : panels) {
+        const QString className = QString::fromLatin1(panel.className);
+        // The rights-usage panel is in the tree only with its sibling plug-in.
+        if (className.startsWith(QLatin1String("ZVBRRightsUsage")))
+            ZVBRPreferenceItem::registerPreferencePanelClass(className, panel.title);
+        const auto made = ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass(className)
+                              ->createViewController();
+        ASSERT_TRUE(made) << panel.className;
+        EXPECT_EQ(made->className(), className);
+        EXPECT_TRUE(made->loadError().isEmpty()) << made->loadError().toStdString();
+        made->loadViewIfNeeded();
+        EXPECT_EQ(made->title(), panel.title);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, InlineListPanelTest,

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QToolButton>
 
 namespace {
 
@@ -174,6 +175,39 @@ TEST_F(TermsAndConditionsPanelTest, SavingUnchangedRewritesTheTextWithTheSameCon
     EXPECT_EQ(record->name(), "Standard");
     ASSERT_TRUE(record->termsAndConditionsString());
     EXPECT_EQ(record->termsAndConditionsString()->toPlainText(), "Payment within 30 days.");
+}
+
+TEST_F(TermsAndConditionsPanelTest, TheFormatButtonsFormatTheSelectionAndListTheParagraph)
+{
+    saved(QStringLiteral("Standard"), QStringLiteral("<p>Payment within 30 days.</p>"), 0);
+    auto panel = shown();
+    select(*panel, {0});
+    panel->tableControlAction(ZVBRConfigurationListPreferencePanel::EditSegment);
+    auto dialog = openedDialog(*panel);
+    ASSERT_TRUE(dialog);
+    QTextEdit *text = dialog->termsAndConditionsTextView();
+    QTextCursor cursor(text->document());
+    cursor.setPosition(15);
+    cursor.setPosition(22, QTextCursor::KeepAnchor); // "30 days"
+    text->setTextCursor(cursor);
+    for (const char *name : {"boldButton", "italicButton", "underlineButton", "bulletListButton"})
+        dialog->outlet<QToolButton>(QString::fromLatin1(name))->click();
+    EXPECT_TRUE(text->textCursor().currentList());
+    dialog->saveButtonAction();
+
+    // Read back as the record gives it.
+    QTextDocument reread;
+    QTextCursor(&reread).insertFragment(
+        *ZVBRTermsAndConditions::termsAndConditionsWithID(0)->termsAndConditionsString());
+    QTextCursor inside(&reread);
+    inside.setPosition(reread.toPlainText().indexOf(QStringLiteral("30 days")) + 2);
+    EXPECT_GE(inside.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(inside.charFormat().fontItalic());
+    EXPECT_TRUE(inside.charFormat().fontUnderline());
+    EXPECT_TRUE(inside.block().textList());
+    QTextCursor before(&reread);
+    before.setPosition(3);
+    EXPECT_LT(before.charFormat().fontWeight(), QFont::Bold) << "only the selection";
 }
 
 TEST_F(TermsAndConditionsPanelTest, ANewRecordThatIsCancelledTakesNoID)
