@@ -2,6 +2,7 @@
 
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRTermsAndConditions.h"
 #include "ZVBRTermsAndConditionsEditDialogController.h"
@@ -221,6 +222,30 @@ TEST_F(TermsAndConditionsPanelTest, ANewRecordThatIsCancelledTakesNoID)
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(dialog->termsAndConditions()->termsAndConditionsID());
     EXPECT_TRUE(panel->tableData().isEmpty());
+}
+
+TEST_F(TermsAndConditionsPanelTest, ASaveThatFailsIsToldAndKeepsTheDialogOpen)
+{
+    auto panel = shown();
+    panel->tableControlAction(ZVBRConfigurationListPreferencePanel::AddSegment);
+    auto dialog = openedDialog(*panel);
+    ASSERT_TRUE(dialog);
+    dialog->nameTextField()->setText(QStringLiteral("Export"));
+
+    ScriptedInteraction script;
+    script.acknowledge();
+    plugin->setObjectContext(nullptr);
+    dialog->saveButtonAction();
+    plugin->setObjectContext(&db->context());
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+              "The terms and conditions could not be saved.");
+    EXPECT_TRUE(dialog->isRunning()) << "the text typed is not lost";
+    EXPECT_TRUE(stored().isEmpty());
+
+    dialog->saveButtonAction();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(stored().value(QStringLiteral("0")).toMap().value(QStringLiteral("name")), "Export");
 }
 
 TEST_F(TermsAndConditionsPanelTest, EmptyNameAndTextAreStoredAsTheyAre)
