@@ -31,6 +31,11 @@
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
+#include "ZVBRProductGroupingPreferenceView.h"
+#include "ZVBRLineItemGroupingPreferencePanel.h"
+#include "ZVBRPaymentMethodsPreferencePanel.h"
+#include "ZVBRTermsAndConditionsPreferencePanel.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRUserRestrictionsPreferencePanel.h"
 #include "ZVDayliteBidrell.h"
@@ -73,6 +78,12 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRSalesApprovalPreferencePanel, "ZVBRSalesApprovalPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRUserRestrictionsPreferencePanel,
                          "ZVBRUserRestrictionsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRProductGroupingPreferenceView, "ZVBRProductGroupingPreferenceView");
+    REGISTER_CLASS_NAMED(ZVBRLineItemGroupingPreferencePanel, "ZVBRLineItemGroupingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRPaymentMethodsPreferencePanel, "ZVBRPaymentMethodsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTermsAndConditionsPreferencePanel, "ZVBRTermsAndConditionsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRRightsUsageProductGroupingPreferenceViewController,
+                         "ZVBRRightsUsageProductGroupingPreferenceViewController");
     // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
