@@ -4,13 +4,22 @@
 #include "ZVBRAbstractPreferencePanel.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRInterfaceKit.h"
+#include "ZVBRPluginBundle.h"
 #include "ZVBRPreferenceOutline.h"
 
 #include <QTreeWidget>
 
 ZVBRGeneralPreference::ZVBRGeneralPreference(QWidget *parent)
     : DLPreferencePane(parent)
-{ }
+{
+    zvbrRegisterInterfaceKitWidgets();
+}
+
+const Bundle *ZVBRGeneralPreference::nibLoadingViewBundle() const
+{
+    return zvbrPluginBundle();
+}
 
 ZVBRGeneralPreference::~ZVBRGeneralPreference() = default;
 

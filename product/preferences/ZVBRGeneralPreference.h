@@ -30,6 +30,7 @@ public:
     QStringList keywords() const override;
     int minWidth() const override { return 0; }
     int minHeight() const override { return 0; }
+    const Bundle *nibLoadingViewBundle() const override;
 
     // With nothing chosen yet, the first panel (the row under the first heading), or the
     // first row when the tree starts with a panel.

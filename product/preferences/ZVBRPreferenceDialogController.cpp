@@ -1,6 +1,7 @@
 #include "ZVBRPreferenceDialogController.h"
 
 #include "ZVBRContainerView.h"
+#include "ZVBRInterfaceKit.h"
 #include "ZVBRPreferenceOutline.h"
 
 #include <QPushButton>
@@ -10,7 +11,9 @@ ZVBRPreferenceDialogController::ZVBRPreferenceDialogController(const QList<ZVBRP
     : ZVBRDialogController(QString::fromLatin1(NibName))
     , m_preferenceItems(preferenceItems)
     , m_tableData(ZVBRPreferenceOutline::shownItems(preferenceItems))
-{ }
+{
+    zvbrRegisterInterfaceKitWidgets();
+}
 
 ZVBRPreferenceDialogController::~ZVBRPreferenceDialogController() = default;
 
