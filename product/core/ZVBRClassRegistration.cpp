@@ -28,6 +28,7 @@
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVDayliteBidrell.h"
+#include "ZVKFPluginUpdater.h"
 
 namespace {
 QString &bundlePathStorage()
@@ -43,6 +44,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
     if (!bundlePath.isEmpty())
         zvbrSetPluginBundlePath(bundlePath);
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
+    // The plug-in base fetches and shows updates through this (it knows no windows itself).
+    if (!ZVBRPlugin::updater())
+        ZVBRPlugin::setUpdater(std::make_shared<ZVKFPluginUpdater>());
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     zvbrRegisterProductServiceKeys();
     zvbrRegisterOpportunityKeys();

@@ -81,6 +81,18 @@ QUrl ZVDayliteBidrell::urlForUserGuide() const
     return QUrl::fromLocalFile(QDir(bundle()->resourcePath()).filePath(QStringLiteral("UserGuide/index.html")));
 }
 
+QUrl ZVDayliteBidrell::urlForUpdateInformation() const
+{
+    return updateInformationURLFromInfoDictionary(bundle()->infoDictionary());
+}
+
+QUrl ZVDayliteBidrell::updateInformationURLFromInfoDictionary(const QVariantMap &info)
+{
+    const QUrl url(info.value(QString::fromLatin1(UpdateInformationURLKey)).toString().trimmed(), QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+}
+
 QList<ZVDayliteBidrell::SidebarItem> ZVDayliteBidrell::sidebarItems()
 {
     return {
