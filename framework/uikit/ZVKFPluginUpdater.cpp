@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -33,13 +34,6 @@ QString localized(const char *key)
 QString format(const char *key, const QVariantList &arguments)
 {
     return ZVBRLogger::stringWithFormat(localized(key), arguments);
-}
-
-bool isWebAddress(const QUrl &url)
-{
-    return url.isValid()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
-        && !url.host().isEmpty();
 }
 
 // A member that must be text when it is there.
@@ -81,8 +75,9 @@ std::optional<QVariantMap> informationObject(const QByteArray &json, QString *er
             return std::nullopt;
         }
     }
-    if (!isWebAddress(QUrl(object.value(QStringLiteral("download-url")).toString()))) {
-        *error = QStringLiteral("\"download-url\" is not a web address");
+    if (!ZVKFPluginUpdater::isAcceptableAddress(
+            QUrl(object.value(QStringLiteral("download-url")).toString()))) {
+        *error = QStringLiteral("\"download-url\" is not an https address");
         return std::nullopt;
     }
     return object;
@@ -98,6 +93,19 @@ QString downloadFileName(const QUrl &url)
 }
 
 } // namespace
+
+bool ZVKFPluginUpdater::isAcceptableAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    // What is fetched here ends up running in the host: plain HTTP only on this machine.
+    const QHostAddress address(url.host());
+    return url.scheme() == QLatin1String("http")
+        && (url.host() == QLatin1String("localhost")
+            || (!address.isNull() && address.isLoopback()));
+}
 
 ZVKFPluginUpdater::ZVKFPluginUpdater() = default;
 
@@ -240,8 +248,8 @@ void ZVKFPluginUpdater::forget(const ZVBRAFHTTPRequestOperation *operation)
 
 void ZVKFPluginUpdater::checkForUpdates(ZVBRPlugin &plugin, const QUrl &url)
 {
-    if (!isWebAddress(url)) {
-        HLOG(QStringLiteral("update check: %1 is not a web address").arg(url.toString()));
+    if (!ZVKFPluginUpdater::isAcceptableAddress(url)) {
+        HLOG(QStringLiteral("update check: %1 is not an https address").arg(url.toString()));
         plugin.checkForUpgrades();
         return;
     }
@@ -507,8 +515,8 @@ void ZVKFPluginUpdater::offerRestart(const UpdateInformation &information)
 
 void ZVKFPluginUpdater::checkForUpgrades(ZVBRPlugin &plugin, const QUrl &url)
 {
-    if (!isWebAddress(url)) {
-        HLOG(QStringLiteral("upgrade check: %1 is not a web address").arg(url.toString()));
+    if (!ZVKFPluginUpdater::isAcceptableAddress(url)) {
+        HLOG(QStringLiteral("upgrade check: %1 is not an https address").arg(url.toString()));
         return;
     }
     const QString currentVersion = plugin.currentVersion();
@@ -565,7 +573,7 @@ void ZVKFPluginUpdater::upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl
 
     // The picture is fetched after the sheet is up, so a slow server never holds the window.
     const QUrl iconURL(information->value(QStringLiteral("plugin-icon-url")).toString());
-    if (isWebAddress(iconURL)) {
+    if (ZVKFPluginUpdater::isAcceptableAddress(iconURL)) {
         std::weak_ptr<ZVBRUpgradeReminderDialogController> reminder = m_reminder;
         fetch(iconURL, [reminder](int status, const QByteArray &body, const QString &) {
             const QImage image = QImage::fromData(body);

@@ -24,6 +24,10 @@ class ZVKFUpdateProgressDialogController;
 // installed bundle as it was. Then the user may restart the host. The upgrade check fetches a
 // richer file and shows the reminder sheet.
 //
+// The update file: {"latest-version": "2.1", "download-url": "https://.../Vendamo-2.1.tar.gz",
+// "changelogs": {"default": ["line", ...], "de_DE": [...]}}; the archive holds the bundle
+// folder ("Vendamo.daylite-plugin/Info.plist", ...) at its top level.
+//
 // Every fetch goes through the HTTP client with a time-out of 30 seconds; its outcome is
 // handled on the main thread. Tools (tar) run through the command runner.
 class ZVKFPluginUpdater : public QObject, public ZVBRPluginUpdater
@@ -50,6 +54,8 @@ public:
     };
 
     ZVKFPluginUpdater();
+    // Where information and archives may come from: https, or plain http on this machine.
+    static bool isAcceptableAddress(const QUrl &url);
     ~ZVKFPluginUpdater() override;
 
     // The update information of a fetched file; nullopt (and why in *error) when it is not

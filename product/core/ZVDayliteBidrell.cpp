@@ -20,6 +20,7 @@
 #include "PluginLoader.h"
 #include "PropertyList.h"
 #include "ZVBRFeature.h"
+#include "ZVKFPluginUpdater.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -89,8 +90,7 @@ QUrl ZVDayliteBidrell::urlForUpdateInformation() const
 QUrl ZVDayliteBidrell::updateInformationURLFromInfoDictionary(const QVariantMap &info)
 {
     const QUrl url(info.value(QString::fromLatin1(UpdateInformationURLKey)).toString().trimmed(), QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+    return ZVKFPluginUpdater::isAcceptableAddress(url) ? url : QUrl();
 }
 
 QList<ZVDayliteBidrell::SidebarItem> ZVDayliteBidrell::sidebarItems()

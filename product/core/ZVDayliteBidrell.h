@@ -40,7 +40,7 @@ public:
     QUrl urlForUserGuide() const override;
     // The update information file named by the bundle's Info value
     // "ZVKFUpdateInformationURL" (set when the bundle is built); none when it is empty or
-    // not a web address, and then no update is ever fetched. There is no upgrade address.
+    // not an https address, and then no update is ever fetched. There is no upgrade address.
     static constexpr const char *UpdateInformationURLKey = "ZVKFUpdateInformationURL";
     QUrl urlForUpdateInformation() const override;
     static QUrl updateInformationURLFromInfoDictionary(const QVariantMap &info);

@@ -193,7 +193,9 @@ TEST(PluginUpdaterInformation, MalformedFilesAreRefused)
          "\"latest-version\" is missing"},
         {"{\"latest-version\": \"2.0\"}", "\"download-url\" is missing"},
         {"{\"latest-version\": \"2.0\", \"download-url\": \"file:///etc/passwd\"}",
-         "not a web address"},
+         "not an https address"},
+        {"{\"latest-version\": \"2.0\", \"download-url\": \"http://x.example/v.tar.gz\"}",
+         "not an https address"},
         {"{\"latest-version\": \"2.0\", \"download-url\": \"https://x.example/v.tar.gz\", "
          "\"changelogs\": [\"a\"]}",
          "\"changelogs\""},

@@ -230,7 +230,9 @@ TEST(ZVDayliteBidrellUpdates, TheUpdateAddressComesFromTheBundlesInfo)
         const char *url;
     } cases[] = {
         {"https://downloads.example.com/vendamo/update.json", "https://downloads.example.com/vendamo/update.json"},
-        {" http://downloads.example.com/u.json ", "http://downloads.example.com/u.json"},
+        {" https://downloads.example.com/u.json ", "https://downloads.example.com/u.json"},
+        {"http://downloads.example.com/u.json", ""}, // what it names gets installed: never in the clear
+        {"http://127.0.0.1:8080/u.json", "http://127.0.0.1:8080/u.json"},
         {"", ""},
         {"file:///tmp/update.json", ""},
         {"downloads.example.com/u.json", ""},
