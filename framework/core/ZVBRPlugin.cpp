@@ -11,12 +11,15 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPluginSession.h"
+#include "ZVBRPluginUpdater.h"
+#include "ZVBRTimer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -47,14 +50,19 @@ std::function<void()> &terminateHandler()
     return handler;
 }
 
-// The host program's own short version: its main bundle's Info, else the application version.
-QString hostShortVersionString()
+std::shared_ptr<ZVBRPluginUpdater> &updaterStorage()
+{
+    static std::shared_ptr<ZVBRPluginUpdater> updater;
+    return updater;
+}
+
+} // namespace
+
+QString ZVBRPlugin::hostShortVersionString()
 {
     const QString fromInfo = Bundle::mainBundle()->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString();
     return fromInfo.isEmpty() ? QCoreApplication::applicationVersion() : fromInfo;
 }
-
-} // namespace
 
 ZVBRPlugin::ZVBRPlugin(QObject *parent)
     : DLPlugin(parent)
@@ -91,6 +99,8 @@ ZVBRPlugin::ZVBRPlugin(QObject *parent)
 ZVBRPlugin::~ZVBRPlugin()
 {
     NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
+    if (m_updateTimer)
+        m_updateTimer->invalidate();
     if (m_session) {
         ZVBRPluginSession::setSharedPluginSession(nullptr);
         m_session->tearDown();
@@ -262,7 +272,9 @@ void ZVBRPlugin::resetSignInState()
 
 void ZVBRPlugin::dayliteHasFinishedLaunching()
 {
-    // The update check is started here once it exists; then every module hears of it.
+    // Runs once per process, just before the first sign-in: from here on the update check
+    // repeats every 12 hours.
+    checkForUpdates();
     for (const auto &module : m_modules)
         module->dayliteHasFinishedLaunching();
 }
@@ -504,4 +516,77 @@ QString ZVBRPlugin::pathToPluginCachesDirectoryWithSubpath(const QString &subpat
     if (identifier.isEmpty())
         identifier = displayName();
     return pathToCachesDirectoryWithSubpath(joined(identifier, subpath));
+}
+
+// Update and upgrade checks ----------------------------------------------------------------
+
+ZVBRPluginUpdater *ZVBRPlugin::updater()
+{
+    return updaterStorage().get();
+}
+
+void ZVBRPlugin::setUpdater(std::shared_ptr<ZVBRPluginUpdater> updater)
+{
+    updaterStorage() = std::move(updater);
+}
+
+QString ZVBRPlugin::currentVersion() const
+{
+    return bundle()->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString")).toString();
+}
+
+void ZVBRPlugin::checkForUpdates()
+{
+    const QUrl url = urlForUpdateInformation();
+    // Keep the updater alive for the call even if a test swaps it meanwhile.
+    const std::shared_ptr<ZVBRPluginUpdater> updater = updaterStorage();
+    if (url.isEmpty() || !updater)
+        checkForUpgrades();
+    else
+        updater->checkForUpdates(*this, url);
+
+    // One pending check at a time: a check started by hand replaces the scheduled one.
+    if (m_updateTimer)
+        m_updateTimer->invalidate();
+    m_updateTimer = ZVBRTimer::scheduledTimer(UpdateCheckInterval * 1000, false,
+                                              [this](ZVBRTimer &) { checkForUpdates(); });
+}
+
+void ZVBRPlugin::checkForUpgrades()
+{
+    const QUrl url = urlForUpgradeInformation();
+    const std::shared_ptr<ZVBRPluginUpdater> updater = updaterStorage();
+    if (url.isEmpty() || !updater)
+        return;
+    updater->checkForUpgrades(*this, url);
+}
+
+QString ZVBRPlugin::upgradeSkipListUserDefaultsKey() const
+{
+    return QString::fromLatin1(UpgradeSkipListKeyFormat) + bundle()->bundleIdentifier();
+}
+
+bool ZVBRPlugin::isVersionOnUpgradeSkipList(const QString &version) const
+{
+    const QSettings settings;
+    return settings.value(upgradeSkipListUserDefaultsKey()).toStringList().contains(version);
+}
+
+void ZVBRPlugin::addVersionToUpgradeSkipList(const QString &version)
+{
+    QSettings settings;
+    const QString key = upgradeSkipListUserDefaultsKey();
+    QStringList list = settings.value(key).toStringList();
+    list.append(version);
+    settings.setValue(key, list);
+}
+
+bool ZVBRPlugin::versionStringIsHigherThan(const QString &version, const QString &other)
+{
+    return zvbrVersionNumberIsGreaterThan(version, other);
+}
+
+bool ZVBRPlugin::versionStringIsHigherThanOrEqualTo(const QString &version, const QString &other)
+{
+    return zvbrVersionNumberIsGreaterThanOrEqual(version, other);
 }

@@ -17,6 +17,8 @@ class Bundle;
 class DLPObjectContext;
 class ZVBRAbstractPluginModule;
 class ZVBRPluginSession;
+class ZVBRPluginUpdater;
+class ZVBRTimer;
 
 // The one plug-in object: created by the host, it is the shared plug-in everything else
 // reaches. It follows sign-in and sign-off through notifications, owns the session of the
@@ -124,6 +126,39 @@ public:
     static QString pathToCachesDirectoryWithSubpath(const QString &subpath = QString());
     QString pathToPluginCachesDirectoryWithSubpath(const QString &subpath = QString()) const;
 
+    // ---- Update and upgrade checks ----
+    // Seconds between two update checks while the host runs.
+    static constexpr qint64 UpdateCheckInterval = 43200;
+    static constexpr const char *UpgradeSkipListKeyFormat = "ZVKFPluginVersionSkipList.%@";
+    // Where the update and upgrade information is fetched from; none in the base class.
+    virtual QUrl urlForUpdateInformation() const { return {}; }
+    virtual QUrl urlForUpgradeInformation() const { return {}; }
+    // Fetches the update information when there is an address and an updater (otherwise runs
+    // the upgrade check at once), then schedules the next check in 12 hours, whatever the
+    // outcome.
+    void checkForUpdates();
+    // Fetches the upgrade information only when there is an address and an updater.
+    void checkForUpgrades();
+    // The timer of the next update check; null before the first check.
+    ZVBRTimer *updateTimer() const { return m_updateTimer.get(); }
+    // The process-wide updater (installed at class registration); null when none is.
+    static ZVBRPluginUpdater *updater();
+    static void setUpdater(std::shared_ptr<ZVBRPluginUpdater> updater);
+    // The plug-in bundle's "CFBundleShortVersionString".
+    QString currentVersion() const;
+    // The host program's own short version: its main bundle's Info, else the application's.
+    static QString hostShortVersionString();
+
+    // Versions the user chose to skip, in the program's per-user settings under
+    // "ZVKFPluginVersionSkipList.%@" followed by the bundle identifier.
+    QString upgradeSkipListUserDefaultsKey() const;
+    bool isVersionOnUpgradeSkipList(const QString &version) const;
+    void addVersionToUpgradeSkipList(const QString &version);
+
+    // The version rule of zvbrVersionNumberFloat.
+    static bool versionStringIsHigherThan(const QString &version, const QString &other);
+    static bool versionStringIsHigherThanOrEqualTo(const QString &version, const QString &other);
+
     // Sign-in detection state (process-wide).
     static bool signInPosted();
     static bool launchFinished();
@@ -143,4 +178,5 @@ private:
     std::unique_ptr<ZVBRPluginSession> m_session;
     std::vector<std::unique_ptr<ZVBRAbstractPluginModule>> m_modules;
     QList<ZVBRPreferenceItemPtr> m_preferenceItems;
+    std::shared_ptr<ZVBRTimer> m_updateTimer;
 };

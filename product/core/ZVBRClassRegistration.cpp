@@ -39,6 +39,7 @@
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRUserRestrictionsPreferencePanel.h"
 #include "ZVDayliteBidrell.h"
+#include "ZVKFPluginUpdater.h"
 
 namespace {
 QString &bundlePathStorage()
@@ -54,6 +55,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
     if (!bundlePath.isEmpty())
         zvbrSetPluginBundlePath(bundlePath);
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
+    // The plug-in base fetches and shows updates through this (it knows no windows itself).
+    if (!ZVBRPlugin::updater())
+        ZVBRPlugin::setUpdater(std::make_shared<ZVKFPluginUpdater>());
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
     ZVBRPlugin::setPreferencesDialogPresenter([](const QList<ZVBRPreferenceItemPtr> &items) {
         ZVBRPreferenceDialogController::showPreferencesSheet(items);

@@ -20,6 +20,7 @@
 #include "PluginLoader.h"
 #include "PropertyList.h"
 #include "ZVBRFeature.h"
+#include "ZVKFPluginUpdater.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -79,6 +80,17 @@ QUrl ZVDayliteBidrell::customReportsFolderURL() const
 QUrl ZVDayliteBidrell::urlForUserGuide() const
 {
     return QUrl::fromLocalFile(QDir(bundle()->resourcePath()).filePath(QStringLiteral("UserGuide/index.html")));
+}
+
+QUrl ZVDayliteBidrell::urlForUpdateInformation() const
+{
+    return updateInformationURLFromInfoDictionary(bundle()->infoDictionary());
+}
+
+QUrl ZVDayliteBidrell::updateInformationURLFromInfoDictionary(const QVariantMap &info)
+{
+    const QUrl url(info.value(QString::fromLatin1(UpdateInformationURLKey)).toString().trimmed(), QUrl::StrictMode);
+    return ZVKFPluginUpdater::isAcceptableAddress(url) ? url : QUrl();
 }
 
 QList<ZVDayliteBidrell::SidebarItem> ZVDayliteBidrell::sidebarItems()

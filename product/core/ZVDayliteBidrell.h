@@ -38,6 +38,12 @@ public:
     QUrl builtInReportsSharedResourcesURL() const override;
     QUrl customReportsFolderURL() const override;
     QUrl urlForUserGuide() const override;
+    // The update information file named by the bundle's Info value
+    // "ZVKFUpdateInformationURL" (set when the bundle is built); none when it is empty or
+    // not an https address, and then no update is ever fetched. There is no upgrade address.
+    static constexpr const char *UpdateInformationURLKey = "ZVKFUpdateInformationURL";
+    QUrl urlForUpdateInformation() const override;
+    static QUrl updateInformationURLFromInfoDictionary(const QVariantMap &info);
 
     void dayliteHasFinishedLaunching() override;
     void userDidSignIn(const NotificationCenter::Notification &notification) override;

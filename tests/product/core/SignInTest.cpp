@@ -16,6 +16,9 @@
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
 #include "ZVBRPluginSession.h"
+#include "ZVBRPluginUpdater.h"
+#include "ZVBRTimer.h"
+#include "ZVKFPluginUpdater.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -178,6 +181,69 @@ TEST_F(SignInTest, ClosingTheDocumentSignsOffAndTearsTheSessionDown)
     becomeMain(mainWindow);
     EXPECT_EQ(log->events.count(kIn), 2);
     EXPECT_NE(plugin->session(), nullptr);
+}
+
+TEST_F(SignInTest, TheFirstSignInStartsTheUpdateCheckWhichRepeatsEvery12Hours)
+{
+    auto *updater = dynamic_cast<ZVKFPluginUpdater *>(ZVBRPlugin::updater());
+    ASSERT_NE(updater, nullptr) << "class registration installs the framework's updater";
+    EXPECT_TRUE(plugin->urlForUpdateInformation().isEmpty()) << "a bundle without an address";
+    openDocument();
+    becomeMain(mainWindow);
+    ASSERT_NE(plugin->updateTimer(), nullptr);
+    EXPECT_TRUE(plugin->updateTimer()->isValid());
+    EXPECT_EQ(plugin->updateTimer()->interval(), 43200 * 1000);
+    EXPECT_EQ(updater->runningRequestCount(), 0) << "no address: nothing is fetched";
+
+    // With an address, the launch step hands it to the updater.
+    struct RecordingUpdater : ZVBRPluginUpdater
+    {
+        QList<QUrl> urls;
+        void checkForUpdates(ZVBRPlugin &, const QUrl &url) override { urls << url; }
+        void checkForUpgrades(ZVBRPlugin &, const QUrl &url) override { urls << url; }
+    };
+    struct AddressedPlugin : ZVDayliteBidrell
+    {
+        QUrl urlForUpdateInformation() const override { return QUrl(QStringLiteral("https://example.com/u.json")); }
+    };
+    auto recording = std::make_shared<RecordingUpdater>();
+    closeDocument();
+    plugin.reset();
+    ZVBRPlugin::resetSignInState();
+    ZVBRPlugin::setUpdater(recording);
+    {
+        AddressedPlugin addressed;
+        openDocument();
+        becomeMain(mainWindow);
+        EXPECT_EQ(recording->urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/u.json"))});
+        closeDocument();
+    }
+    ZVBRPlugin::setUpdater(nullptr);
+    zvbrRegisterClasses(TestSupport::pluginBundlePath());
+}
+
+TEST(ZVDayliteBidrellUpdates, TheUpdateAddressComesFromTheBundlesInfo)
+{
+    const struct
+    {
+        const char *value;
+        const char *url;
+    } cases[] = {
+        {"https://downloads.example.com/vendamo/update.json", "https://downloads.example.com/vendamo/update.json"},
+        {" https://downloads.example.com/u.json ", "https://downloads.example.com/u.json"},
+        {"http://downloads.example.com/u.json", ""}, // what it names gets installed: never in the clear
+        {"http://127.0.0.1:8080/u.json", "http://127.0.0.1:8080/u.json"},
+        {"", ""},
+        {"file:///tmp/update.json", ""},
+        {"downloads.example.com/u.json", ""},
+        {"https://", ""},
+    };
+    for (const auto &c : cases) {
+        const QVariantMap info{{QStringLiteral("ZVKFUpdateInformationURL"), QString::fromLatin1(c.value)}};
+        EXPECT_EQ(ZVDayliteBidrell::updateInformationURLFromInfoDictionary(info).toString(), QString::fromLatin1(c.url))
+            << c.value;
+    }
+    EXPECT_TRUE(ZVDayliteBidrell::updateInformationURLFromInfoDictionary({}).isEmpty());
 }
 
 TEST_F(SignInTest, RightsAreTakenAtSignIn)
