@@ -19,6 +19,10 @@
 #include "ZVBRProductScreens.h"
 #include "ZVBRProductSideBarView.h"
 #include "ZVBRGlobalReportingViewController.h"
+#include "ZVBRLumafenContractExclusionPreferenceView.h"
+#include "ZVBRLumafenDefaultAdditionalItemsViewController.h"
+#include "ZVBRLumafenInstallationSystemSummaryViewController.h"
+#include "ZVBRLumafenPreferenceViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
@@ -58,6 +62,13 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenPreferenceViewController, "ZVBRLumafenPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenInstallationSystemSummaryViewController,
+                         "ZVBRLumafenInstallationSystemSummaryViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenContractExclusionPreferenceView,
+                         "ZVBRLumafenContractExclusionPreferenceView");
+    REGISTER_CLASS_NAMED(ZVBRLumafenDefaultAdditionalItemsViewController,
+                         "ZVBRLumafenDefaultAdditionalItemsViewController");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
