@@ -22,6 +22,8 @@
 #include "ZVBRLumafenContractExclusionPreferenceView.h"
 #include "ZVBRLumafenDefaultAdditionalItemsViewController.h"
 #include "ZVBRLumafenInstallationSystemSummaryViewController.h"
+#include "ZVBRLumafenObjectiveBudgetViewController.h"
+#include "ZVBRLumafenObjectiveStatisticsViewController.h"
 #include "ZVBRLumafenPreferenceViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
@@ -59,6 +61,18 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrInstallProductScreens();
     zvbrInstallObjectTabScreens();
     zvbrInstallTabsScreens();
+    // The window-quoting items of an opportunity or project (the stack view adds them only
+    // for users with the feature).
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRLumafenObjectiveStatisticsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRLumafenObjectiveStatisticsViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRLumafenObjectiveBudgetViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRLumafenObjectiveBudgetViewController::initWithBridgingObject(object);
+        });
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
