@@ -469,3 +469,22 @@ TEST_F(LumafenPreferencePanelsTest,
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LumafenPreferencePanelsTest, PanelsThatWereNeverShownWriteNothingWhenThePaneCloses)
+{
+    const auto sill = makeProduct(QStringLiteral("Sill flashing"));
+    const QVariantMap settings {{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
+                                {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}};
+    ASSERT_TRUE(H::setLumafenPreferenceData(settings));
+    ZVBRLumafenDefaultAdditionalItemsViewController items;
+    items.paneWillClose();
+    items.preferenceWindowDidResignKey();
+    EXPECT_EQ(stored(), settings) << "an empty list and no other settings must not be written";
+    ZVBRLumafenPreferenceViewController jobSettings;
+    jobSettings.paneWillClose();
+    EXPECT_EQ(stored(), settings);
+}
+
+} // namespace
