@@ -307,6 +307,45 @@ void ZVBRPlugin::gotCloseNotification(const NotificationCenter::Notification &no
     NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(UserSignedOffNotification));
 }
 
+namespace {
+ZVBRPlugin::PreferencesDialogPresenter &preferencesDialogPresenter()
+{
+    static ZVBRPlugin::PreferencesDialogPresenter presenter;
+    return presenter;
+}
+} // namespace
+
+void ZVBRPlugin::setPreferencesDialogPresenter(PreferencesDialogPresenter presenter)
+{
+    preferencesDialogPresenter() = std::move(presenter);
+}
+
+void ZVBRPlugin::displayPreferencesDialog()
+{
+    if (const auto &presenter = preferencesDialogPresenter())
+        presenter(m_preferenceItems);
+    else
+        HLOG(QStringLiteral("No preference dialog is installed."));
+}
+
+void ZVBRPlugin::showPluginCenterPreferences()
+{
+    if (!m_preferenceItems.isEmpty())
+        showPreferencePanelWithItem(m_preferenceItems.constFirst());
+}
+
+void ZVBRPlugin::showPreferencePanelWithIdentifier(const QString &identifier)
+{
+    for (const ZVBRPreferenceItemPtr &item : std::as_const(m_preferenceItems)) {
+        if (item && item->identifier() == identifier) {
+            showPreferencePanelWithItem(item);
+            return;
+        }
+    }
+    QString message = localizeString(QStringLiteral("Could not find preference item for identifier '%@'"));
+    reportErrorWithLocalizableMessage(message.replace(QLatin1String("%@"), identifier));
+}
+
 void ZVBRPlugin::reportErrorWithLocalizableMessage(const QString &messageKey)
 {
     const QString text = localizeString(messageKey);

@@ -73,6 +73,18 @@ public:
     void setPreferenceItems(const QList<ZVBRPreferenceItemPtr> &items) { m_preferenceItems = items; }
     void addPreferenceItem(const ZVBRPreferenceItemPtr &item) { m_preferenceItems.append(item); }
 
+    // The plug-in's preference dialog over preferenceItems, as a sheet on the key window.
+    // The dialog is a screen of the product, which installs how it is shown.
+    using PreferencesDialogPresenter = std::function<void(const QList<ZVBRPreferenceItemPtr> &items)>;
+    static void setPreferencesDialogPresenter(PreferencesDialogPresenter presenter);
+    void displayPreferencesDialog();
+    // Shows a panel of the tree; nothing here: a plug-in that shows panels overrides it.
+    virtual void showPreferencePanelWithItem(const ZVBRPreferenceItemPtr &item) { Q_UNUSED(item); }
+    // The first top-level item.
+    void showPluginCenterPreferences();
+    // The first top-level item with that identifier; reported as an error when none has it.
+    void showPreferencePanelWithIdentifier(const QString &identifier);
+
     // The plug-in bundle and its "Localizable" strings.
     const Bundle *bundle() const;
     QString localizeString(const QString &key) const;

@@ -10,10 +10,14 @@
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
+#include "ZVBRDocumentSettingsPreferenceViewController.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
+#include "ZVBRNumberingPreferencePanel.h"
 #include "ZVBRObjectTabScreens.h"
-#include "ZVBRPlaceholderView.h"
+#include "ZVBRGeneralPreference.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRPreferenceDialogController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductReorderingSideBarView.h"
 #include "ZVBRProductScreens.h"
@@ -27,12 +31,19 @@
 #include "ZVBRLumafenPreferenceViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
+#include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
+#include "ZVBRProductGroupingPreferenceView.h"
+#include "ZVBRLineItemGroupingPreferencePanel.h"
+#include "ZVBRPaymentMethodsPreferencePanel.h"
+#include "ZVBRTermsAndConditionsPreferencePanel.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
+#include "ZVBRUserRestrictionsPreferencePanel.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -50,6 +61,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
         zvbrSetPluginBundlePath(bundlePath);
     REGISTER_CLASS_NAMED(ZVDayliteBidrell, "ZVDayliteBidrell");
     REGISTER_CLASS_NAMED(ZVBRGeneralPreference, "ZVBRGeneralPreference");
+    ZVBRPlugin::setPreferencesDialogPresenter([](const QList<ZVBRPreferenceItemPtr> &items) {
+        ZVBRPreferenceDialogController::showPreferencesSheet(items);
+    });
     zvbrRegisterProductServiceKeys();
     zvbrRegisterOpportunityKeys();
     zvbrRegisterProjectKeys();
@@ -76,6 +90,18 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRDocumentSettingsPreferenceViewController,
+                         "ZVBRDocumentSettingsPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRNumberingPreferencePanel, "ZVBRNumberingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRSalesApprovalPreferencePanel, "ZVBRSalesApprovalPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRUserRestrictionsPreferencePanel,
+                         "ZVBRUserRestrictionsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRProductGroupingPreferenceView, "ZVBRProductGroupingPreferenceView");
+    REGISTER_CLASS_NAMED(ZVBRLineItemGroupingPreferencePanel, "ZVBRLineItemGroupingPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRPaymentMethodsPreferencePanel, "ZVBRPaymentMethodsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTermsAndConditionsPreferencePanel, "ZVBRTermsAndConditionsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRRightsUsageProductGroupingPreferenceViewController,
+                         "ZVBRRightsUsageProductGroupingPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRLumafenPreferenceViewController, "ZVBRLumafenPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRLumafenInstallationSystemSummaryViewController,
                          "ZVBRLumafenInstallationSystemSummaryViewController");
@@ -83,7 +109,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRLumafenContractExclusionPreferenceView");
     REGISTER_CLASS_NAMED(ZVBRLumafenDefaultAdditionalItemsViewController,
                          "ZVBRLumafenDefaultAdditionalItemsViewController");
-    // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
+    // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
     REGISTER_CLASS_NAMED(ZVBRProductSideBarView, "ZVBRProductSideBarView");

@@ -248,8 +248,11 @@ void ZVBRExtendedReportViewController::loadTimeframeBar()
         connect(segment, &QAbstractButton::clicked, this,
                 [this, segment] { timeframeStepperClicked(segment->property("tag").toInt()); });
     }
-    if (m_openInBrowserButton)
+    if (m_openInBrowserButton) {
         connect(m_openInBrowserButton, &QAbstractButton::clicked, this, [this] { openInBrowser(); });
+        // The viewer's own bar above already offers it, beside Print; one button is enough.
+        m_openInBrowserButton->hide();
+    }
 
     const QDateTime start = Clock::current().now().addSecs(-DefaultTimeframeSeconds);
     setPickers(start, start.addSecs(DefaultTimeframeSeconds));

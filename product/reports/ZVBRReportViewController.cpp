@@ -458,7 +458,13 @@ void ZVBRReportViewController::historyControllClicked(int segment)
 void ZVBRReportViewController::reload()
 {
     loadViewIfNeeded();
-    m_webView->reload();
+    // While a page is being merged the web view still holds the page before it: reloading
+    // that would bring the previous report back (a mode chosen at once after a report
+    // would show on the wrong one). The page asked for is asked for again instead.
+    if (!m_pendingReportURL.isEmpty())
+        m_webView->setMainFrameURL(m_pendingReportURL);
+    else
+        m_webView->reload();
 }
 
 QString ZVBRReportViewController::printJobTitle() const
@@ -558,6 +564,7 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
         return PolicyDecision::Use;
     }
     cancelMergeOperations();
+    m_pendingReportURL.clear();
     if (url.isEmpty())
         return PolicyDecision::Ignore;
     if (!m_renderedURL.isEmpty() && url == m_renderedURL) {
@@ -627,9 +634,12 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
     const QString action = actionForURL(url, wrapper);
     const std::optional<QString> templateString = templateStringForAction(wrapper, action);
     QPointer<ZVBRReportViewController> self(this);
+    m_pendingReportURL = url;
     queueMerge(mergeObjectForURL(url, wrapper), templateString, [self, url](const QString &merged) {
         if (!self || !self->m_webView)
             return;
+        if (self->m_pendingReportURL == url)
+            self->m_pendingReportURL.clear();
         QString rendered = url.toString(QUrl::FullyEncoded);
         rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
         self->m_renderedURL = QUrl(rendered);

@@ -162,6 +162,7 @@ private:
     std::optional<QHash<QString, ReportWrapperPtr>> m_reportWrappersByUniqueURLName;
     QUrl m_renderedURL;
     QString m_mergedString;
+    QUrl m_pendingReportURL; // the report page being merged, until it is shown
     QString m_tempPath;
     QList<QUrl> m_history;
     qint64 m_historyIndex = -1;

@@ -17,6 +17,16 @@ const ZVBRConfigurationRecordStore &termsStore()
     return store;
 }
 
+// Qt marks an exported fragment's text with these comments, and its importer then keeps only
+// what lies between them: a list or paragraph format around the whole text would be lost on
+// reading. The stored text is a whole document, so the markers are dropped.
+QString withoutFragmentMarkers(QString html)
+{
+    html.remove(QStringLiteral("<!--StartFragment-->"));
+    html.remove(QStringLiteral("<!--EndFragment-->"));
+    return html;
+}
+
 } // namespace
 
 ZVBRTermsAndConditions::ZVBRTermsAndConditions()
@@ -91,12 +101,12 @@ std::optional<QTextDocumentFragment> ZVBRTermsAndConditions::termsAndConditionsS
     const QString html = termsAndConditionsHTMLString();
     if (html.isNull())
         return std::nullopt;
-    return QTextDocumentFragment::fromHtml(html);
+    return QTextDocumentFragment::fromHtml(withoutFragmentMarkers(html));
 }
 
 void ZVBRTermsAndConditions::setTermsAndConditionsString(const std::optional<QTextDocumentFragment> &text)
 {
-    setValueForKey(text ? QVariant(text->toHtml()) : QVariant(), HTMLKey);
+    setValueForKey(text ? QVariant(withoutFragmentMarkers(text->toHtml())) : QVariant(), HTMLKey);
 }
 
 bool ZVBRTermsAndConditions::saveChanges()

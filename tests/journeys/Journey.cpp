@@ -542,6 +542,39 @@ std::shared_ptr<DLPObject> JourneyProgram::recordNamed(const QString &entityName
     return nullptr;
 }
 
+QWidget *JourneyProgram::showSidebarItem(const QString &title)
+{
+    DLMainWindowController *controller = mainWindowController();
+    if (!controller) {
+        ADD_FAILURE() << "no main window";
+        return nullptr;
+    }
+    DLMWMainView *view = controller->selectedMainView();
+    QTreeWidget *sidebar = view->sidebar();
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(sidebar); *it && !item; ++it) {
+        if ((*it)->text(0) == title)
+            item = *it;
+    }
+    if (!item) {
+        ADD_FAILURE() << "no side-bar item " << title.toStdString();
+        return nullptr;
+    }
+    // A child item shows only when its parent is open, as a user opens it first.
+    for (QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    processEvents();
+    sidebar->scrollToItem(item);
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      sidebar->visualItemRect(item).center());
+    processEvents();
+    if (sidebar->currentItem() != item) {
+        ADD_FAILURE() << "the side bar did not show " << title.toStdString();
+        return nullptr;
+    }
+    return view->currentContentView();
+}
+
 DLObjectTabView *JourneyProgram::openRecord(const std::shared_ptr<DLPObject> &record)
 {
     DLMainWindowController *controller = mainWindowController();
@@ -551,25 +584,8 @@ DLObjectTabView *JourneyProgram::openRecord(const std::shared_ptr<DLPObject> &re
     }
     DLMWMainView *view = controller->selectedMainView();
     const QString section = DLMWMainView::sectionIdentifierForEntityName(record->entityName());
-    // The section's row in the side bar.
-    QTreeWidget *sidebar = view->sidebar();
-    QTreeWidgetItem *item = nullptr;
-    for (QTreeWidgetItemIterator it(sidebar); *it; ++it) {
-        if ((*it)->text(0) == view->titleOfSidebarItem(section))
-            item = *it;
-    }
-    if (!item) {
-        ADD_FAILURE() << "no side-bar section for " << record->entityName().toStdString();
+    if (!showSidebarItem(view->titleOfSidebarItem(section)))
         return nullptr;
-    }
-    sidebar->scrollToItem(item);
-    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      sidebar->visualItemRect(item).center());
-    processEvents();
-    if (view->selectedSidebarItemIdentifier() != section) {
-        ADD_FAILURE() << "the side bar did not show " << section.toStdString();
-        return nullptr;
-    }
     DLListDetailView *list = nullptr;
     for (DLListDetailView *candidate :
          view->currentContentView()->findChildren<DLListDetailView *>()) {

@@ -148,6 +148,9 @@ public:
     // The first record of the entity with that name, as the program holds it.
     std::shared_ptr<DLPObject> recordNamed(const QString &entityName, const QString &name) const;
 
+    // Clicks the side-bar item of that title (its parents opened first); returns the view
+    // the main window shows for it (nullptr and a test failure when it does not show).
+    QWidget *showSidebarItem(const QString &title);
     // Picks the record's section in the side bar and clicks its row in the list; returns the
     // tab view showing the record (nullptr and a test failure when it does not show).
     DLObjectTabView *openRecord(const std::shared_ptr<DLPObject> &record);

@@ -155,6 +155,21 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
     opened.remove();
 }
 
+// A reload asked for while another report is being merged (a time frame chosen at once after
+// the report) reloads the report asked for, not the page the view still shows.
+TEST_F(ReportViewControllerTest, ReloadWhileAReportIsMergingKeepsThatReport)
+{
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+    viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://hidden/index?year=7")));
+    viewer->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && text("year") == QStringLiteral("7"); }, Timeout))
+        << "the page shows " << viewer->mergedString().toStdString();
+    EXPECT_EQ(viewer->currentReportWrapper(), hidden);
+    EXPECT_EQ(merged.last().first().toUrl(), QUrl(QStringLiteral("zvwreport://hidden/index?year=7")));
+}
+
 TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
 {
     viewer = makeViewer();

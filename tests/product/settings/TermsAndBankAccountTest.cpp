@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
@@ -158,4 +159,29 @@ TEST_F(TermsAndBankAccountTest, BankAccountsStoredByID)
     ASSERT_EQ(ZVBRBankAccount::activeBankAccounts().size(), 1);
     EXPECT_EQ(ZVBRBankAccount::activeBankAccounts()[0]->name(), "Savings");
     EXPECT_EQ(db->context().userDefaults().dictionaryForKey("ZVBRBankAccountData").size(), 2);
+}
+
+TEST_F(TermsAndBankAccountTest, TermsTextThatIsWhollyAListKeepsItsList)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Prices exclude freight."));
+    cursor.createList(QTextListFormat::ListDisc);
+    ZVBRTermsAndConditions terms;
+    terms.setTermsAndConditionsString(QTextDocumentFragment(&document));
+    EXPECT_FALSE(terms.termsAndConditionsHTMLString().contains(QStringLiteral("Fragment")));
+
+    // Text stored with Qt's fragment markers by an earlier version reads the same way.
+    ZVBRTermsAndConditions marked;
+    marked.setValueForKey(QTextDocumentFragment(&document).toHtml(),
+                          QStringLiteral("termsAndConditionsHTMLString"));
+    for (const ZVBRTermsAndConditions *record : {&terms, &marked}) {
+        const auto text = record->termsAndConditionsString();
+        ASSERT_TRUE(text);
+        QTextDocument reread;
+        QTextCursor(&reread).insertFragment(*text);
+        EXPECT_EQ(reread.toPlainText(), "Prices exclude freight.");
+        EXPECT_TRUE(reread.firstBlock().textList())
+            << record->termsAndConditionsHTMLString().toStdString();
+    }
 }

@@ -1,0 +1,395 @@
+#include "ZVBRConfigurationListPreferencePanel.h"
+
+#include "ZVBRDialogController.h"
+
+#include <QAbstractButton>
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QTableView>
+#include <algorithm>
+
+// The one-column list of names, with the panel's drag type.
+class ZVBRConfigurationListModel : public QAbstractTableModel
+{
+public:
+    explicit ZVBRConfigurationListModel(ZVBRConfigurationListPreferencePanel *panel)
+        : m_panel(panel)
+    { }
+
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    // The row moved from `from` to before `to` (old numbering) in the panel's data.
+    bool beginMove(int from, int to) { return beginMoveRows({}, from, from, {}, to); }
+    void endMove() { endMoveRows(); }
+    void rowRenamed(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_panel->tableData().size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 1;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+            return QStringLiteral("Name");
+        return {};
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_panel->tableData().size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_panel->tableData().at(index.row())->name();
+        return {};
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        return m_panel->setNameForRow(index.row(), value.toString());
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        // Drops land between rows; the root stands for "after the last row".
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+        if (m_panel->editsInline())
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    QStringList mimeTypes() const override { return {m_panel->dragType()}; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override
+    {
+        QList<int> rows;
+        for (const QModelIndex &index : indexes) {
+            if (index.isValid() && !rows.contains(index.row()))
+                rows.append(index.row());
+        }
+        std::sort(rows.begin(), rows.end());
+        return m_panel->writeRowsWithIndexes(rows);
+    }
+    // A copy as far as the view knows: the model moves the row itself, so the view must not
+    // remove the dragged rows after the drop.
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDropActions() const override
+    {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                         const QModelIndex &parent) const override
+    {
+        return m_panel->validateDrop(data, dropRow(row, parent));
+    }
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                      const QModelIndex &parent) override
+    {
+        if (action == Qt::IgnoreAction)
+            return true;
+        return m_panel->acceptDrop(data, dropRow(row, parent));
+    }
+
+private:
+    // A drop onto a row goes before it; a drop below the last row goes to the end.
+    int dropRow(int row, const QModelIndex &parent) const
+    {
+        if (parent.isValid())
+            return parent.row();
+        if (row < 0)
+            return rowCount();
+        return row;
+    }
+
+    ZVBRConfigurationListPreferencePanel *m_panel;
+};
+
+namespace {
+
+// The dragged row indexes of a payload of the type; empty when it is missing or garbled.
+QList<int> rowsOfPayload(const QMimeData *data, const QString &type)
+{
+    QList<int> rows;
+    if (!data || !data->hasFormat(type))
+        return rows;
+    const QJsonDocument document = QJsonDocument::fromJson(data->data(type));
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isDouble())
+            return {};
+        rows.append(value.toInt(-1));
+    }
+    return rows;
+}
+} // namespace
+
+ZVBRConfigurationListPreferencePanel::ZVBRConfigurationListPreferencePanel(
+    QString dragType, ActiveRecords activeRecords, QString newRecordName, NewRecord newRecord)
+    : m_dragType(std::move(dragType))
+    , m_activeRecords(std::move(activeRecords))
+    , m_newRecordName(std::move(newRecordName))
+    , m_newRecord(std::move(newRecord))
+{
+    m_model = new ZVBRConfigurationListModel(this);
+}
+
+ZVBRConfigurationListPreferencePanel::ZVBRConfigurationListPreferencePanel(
+    QString dragType, ActiveRecords activeRecords)
+    : ZVBRConfigurationListPreferencePanel(std::move(dragType), std::move(activeRecords), {}, {})
+{ }
+
+ZVBRConfigurationListPreferencePanel::~ZVBRConfigurationListPreferencePanel()
+{
+    if (m_tableView)
+        m_tableView->setModel(nullptr);
+    delete m_model;
+}
+
+QTableView *ZVBRConfigurationListPreferencePanel::tableView()
+{
+    loadViewIfNeeded();
+    return m_tableView;
+}
+
+QAbstractItemModel *ZVBRConfigurationListPreferencePanel::model() const
+{
+    return m_model;
+}
+
+std::shared_ptr<ZVBRDialogController> ZVBRConfigurationListPreferencePanel::editDialogForItem(
+    const std::shared_ptr<ZVBRConfigurationListItem> &)
+{
+    return nullptr;
+}
+
+void ZVBRConfigurationListPreferencePanel::viewDidLoad()
+{
+    ZVBRAbstractPreferencePanel::viewDidLoad();
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_tableView->setModel(m_model);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setDragEnabled(true);
+    m_tableView->setAcceptDrops(true);
+    m_tableView->viewport()->setAcceptDrops(true);
+    m_tableView->setDropIndicatorShown(true);
+    m_tableView->setDragDropOverwriteMode(false);
+    m_tableView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_tableView->setDefaultDropAction(Qt::CopyAction);
+    if (editsInline()) {
+        m_tableView->setEditTriggers(QAbstractItemView::DoubleClicked
+                                     | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::SelectedClicked);
+    } else {
+        m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(m_tableView, &QTableView::doubleClicked, this,
+                [this] { tableControlAction(EditSegment); });
+    }
+
+    const struct
+    {
+        const char *name;
+        int segment;
+    } buttons[]
+        = {{"addButton", AddSegment}, {"removeButton", RemoveSegment}, {"editButton", EditSegment}};
+    for (const auto &button : buttons) {
+        if (auto *control = optionalOutlet<QAbstractButton>(QString::fromLatin1(button.name))) {
+            const int segment = button.segment;
+            connect(control, &QAbstractButton::clicked, this,
+                    [this, segment] { tableControlAction(segment); });
+        }
+    }
+}
+
+void ZVBRConfigurationListPreferencePanel::viewWillAppear()
+{
+    ZVBRAbstractPreferencePanel::viewWillAppear();
+    refreshTableData();
+}
+
+void ZVBRConfigurationListPreferencePanel::refreshTableData()
+{
+    m_tableData = m_activeRecords();
+    reloadTable();
+}
+
+void ZVBRConfigurationListPreferencePanel::reloadTable()
+{
+    m_model->reload();
+}
+
+void ZVBRConfigurationListPreferencePanel::refreshDisplayOrder()
+{
+    for (int row = 0; row < m_tableData.size(); ++row) {
+        m_tableData[row]->setDisplayOrder(row);
+        m_tableData[row]->saveChanges();
+    }
+}
+
+int ZVBRConfigurationListPreferencePanel::selectedRow()
+{
+    if (!m_tableView || !m_tableView->selectionModel())
+        return -1;
+    const QModelIndex current = m_tableView->currentIndex();
+    if (current.isValid() && m_tableView->selectionModel()->isRowSelected(current.row()))
+        return current.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> ZVBRConfigurationListPreferencePanel::selectedRows()
+{
+    QList<int> rows;
+    if (!m_tableView || !m_tableView->selectionModel())
+        return rows;
+    for (const QModelIndex &index : m_tableView->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
+{
+    loadViewIfNeeded();
+    if (editsInline()) {
+        if (segment == AddSegment)
+            addInline();
+        else
+            removeInline();
+        return;
+    }
+    switch (segment) {
+    case AddSegment:
+        openEditDialog(nullptr);
+        break;
+    case RemoveSegment:
+        removeSelected();
+        break;
+    case EditSegment: {
+        const int row = selectedRow();
+        if (row >= 0 && row < m_tableData.size())
+            openEditDialog(m_tableData.at(row));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZVBRConfigurationListPreferencePanel::addInline()
+{
+    auto item = m_newRecord();
+    item->setName(m_newRecordName);
+    item->setActive(true);
+    m_tableData.append(item);
+    // Renumbering gives the new record the last index and, with its first save, its ID.
+    refreshDisplayOrder();
+    item->saveChanges();
+    reloadTable();
+
+    // The new row is selected with its name open for typing.
+    const QModelIndex index = m_model->index(int(m_tableData.size()) - 1, 0);
+    m_tableView->setCurrentIndex(index);
+    m_tableView->scrollTo(index);
+    if (m_tableView->isVisible())
+        m_tableView->edit(index);
+}
+
+void ZVBRConfigurationListPreferencePanel::removeInline()
+{
+    const int row = selectedRow();
+    std::shared_ptr<ZVBRConfigurationListItem> removed;
+    if (row >= 0 && row < m_tableData.size()) {
+        removed = m_tableData.takeAt(row);
+        removed->setActive(false);
+    }
+    refreshDisplayOrder();
+    // The removed record keeps its old display order.
+    if (removed)
+        removed->saveChanges();
+    reloadTable();
+}
+
+void ZVBRConfigurationListPreferencePanel::removeSelected()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_tableData.size())
+            continue;
+        m_tableData.at(row)->setActive(false);
+        m_tableData.at(row)->saveChanges();
+    }
+    refreshTableData();
+}
+
+void ZVBRConfigurationListPreferencePanel::openEditDialog(
+    const std::shared_ptr<ZVBRConfigurationListItem> &item)
+{
+    auto dialog = editDialogForItem(item);
+    if (!dialog)
+        return;
+    m_editDialog = dialog;
+    QPointer<ZVBRConfigurationListPreferencePanel> panel(this);
+    // Read again whatever the result: a cancelled dialog may have changed the record in
+    // memory, and the list must show (and a later renumbering save) only what is stored.
+    dialog->runSheetInWindow(view()->window(), [panel](qint64) {
+        if (panel)
+            panel->refreshTableData();
+    });
+}
+
+QMimeData *ZVBRConfigurationListPreferencePanel::writeRowsWithIndexes(const QList<int> &rows) const
+{
+    QJsonArray list;
+    for (const int row : rows)
+        list.append(row);
+    auto *data = new QMimeData;
+    data->setData(m_dragType, QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return data;
+}
+
+bool ZVBRConfigurationListPreferencePanel::validateDrop(const QMimeData *data, int) const
+{
+    return data && data->hasFormat(m_dragType);
+}
+
+bool ZVBRConfigurationListPreferencePanel::acceptDrop(const QMimeData *data, int row)
+{
+    const QList<int> rows = rowsOfPayload(data, m_dragType);
+    if (rows.isEmpty())
+        return false;
+    // Only the first dragged row moves.
+    const int from = rows.first();
+    const int count = int(m_tableData.size());
+    if (from < 0 || from >= count)
+        return false;
+    const int to = std::clamp(row, 0, count);
+    if (to != from && to != from + 1) {
+        m_model->beginMove(from, to);
+        m_tableData.move(from, from < to ? to - 1 : to);
+        m_model->endMove();
+    }
+    refreshDisplayOrder();
+    return true;
+}
+
+bool ZVBRConfigurationListPreferencePanel::setNameForRow(int row, const QString &name)
+{
+    if (row < 0 || row >= m_tableData.size() || name.trimmed().isEmpty())
+        return false;
+    m_tableData.at(row)->setName(name);
+    m_tableData.at(row)->saveChanges();
+    m_model->rowRenamed(row);
+    return true;
+}

@@ -1,0 +1,207 @@
+#include "ZVBRSalesApprovalPreferencePanel.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWTeam.h"
+#include "ZVBRCurrencyTextField.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace {
+const QString EnabledKey = QStringLiteral("salesApprovalEnabled");
+const QString TeamKey = QStringLiteral("approvalTeamID");
+const QString MarginKey = QStringLiteral("approvalMarginThreshold");
+const QString ValueKey = QStringLiteral("approvalValueThreshold");
+
+ZVBRNumberFormatter percentFormatter()
+{
+    ZVBRNumberFormatter formatter;
+    formatter.setMaximumFractionDigits(2);
+    formatter.setLenient(true);
+    return formatter;
+}
+
+// The margin as typed: nullopt for text that is no number (or a negative one).
+std::optional<Decimal> marginFromText(const QString &text)
+{
+    const auto number = percentFormatter().numberFromString(text.trimmed());
+    if (!number || number->isNegative())
+        return std::nullopt;
+    return number;
+}
+
+bool isOn(const QVariant &value)
+{
+    const auto number = decimalFromVariant(value);
+    return number && !number->isZero();
+}
+} // namespace
+
+ZVBRSalesApprovalPreferencePanel::ZVBRSalesApprovalPreferencePanel() = default;
+
+ZVBRSalesApprovalPreferencePanel::~ZVBRSalesApprovalPreferencePanel()
+{
+    // The base hides the view as it goes, which ends editing; this panel must not hear it.
+    if (QWidget *loaded = viewIfLoaded()) {
+        for (QWidget *control : loaded->findChildren<QWidget *>())
+            control->disconnect(this);
+    }
+}
+
+QCheckBox *ZVBRSalesApprovalPreferencePanel::enabledCheckbox()
+{
+    view();
+    return outlet<QCheckBox>(QStringLiteral("enabledCheckbox"));
+}
+
+QComboBox *ZVBRSalesApprovalPreferencePanel::approvalTeamPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("approvalTeamPopUp"));
+}
+
+QLineEdit *ZVBRSalesApprovalPreferencePanel::marginTextField()
+{
+    view();
+    return outlet<QLineEdit>(QStringLiteral("marginTextField"));
+}
+
+ZVBRCurrencyTextField *ZVBRSalesApprovalPreferencePanel::valueTextField()
+{
+    view();
+    return outlet<ZVBRCurrencyTextField>(QStringLiteral("valueTextField"));
+}
+
+void ZVBRSalesApprovalPreferencePanel::viewDidLoad()
+{
+    ZVBRAbstractPreferencePanel::viewDidLoad();
+    QComboBox *popUp = approvalTeamPopUp();
+    popUp->clear();
+    if (DLPObjectContext *context = ZVBRLocalHelper::objectContext()) {
+        // Shared teams only: every user has a private team of their own.
+        auto teams = context->objects<GWTeam>(QStringLiteral("Team"),
+                                              QStringLiteral("isUserPrivateTeam == 0"));
+        std::stable_sort(teams.begin(), teams.end(), [](const auto &a, const auto &b) {
+            return a->name().localeAwareCompare(b->name()) < 0;
+        });
+        for (const auto &team : teams)
+            popUp->addItem(team->name(), team->teamID());
+    }
+    popUp->setCurrentIndex(-1);
+
+    connect(enabledCheckbox(), &QCheckBox::clicked, this,
+            &ZVBRSalesApprovalPreferencePanel::enabledCheckboxClicked);
+    connect(marginTextField(), &QLineEdit::editingFinished, this,
+            &ZVBRSalesApprovalPreferencePanel::marginEditingFinished);
+    connect(valueTextField(), &QLineEdit::editingFinished, this,
+            &ZVBRSalesApprovalPreferencePanel::valueEditingFinished);
+}
+
+void ZVBRSalesApprovalPreferencePanel::viewWillAppear()
+{
+    showStoredValues();
+}
+
+void ZVBRSalesApprovalPreferencePanel::showStoredValues()
+{
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    const bool enabled = isOn(m_preferenceData.value(EnabledKey));
+    enabledCheckbox()->setChecked(enabled);
+    approvalTeamPopUp()->setEnabled(enabled);
+    marginTextField()->setEnabled(enabled);
+    valueTextField()->setEnabled(enabled);
+    if (enabled) {
+        const auto teamID = decimalFromVariant(m_preferenceData.value(TeamKey));
+        const auto wholeID = teamID ? teamID->truncatedToInt64() : std::nullopt;
+        int index = -1;
+        if (wholeID && *wholeID != 0) {
+            QComboBox *popUp = approvalTeamPopUp();
+            for (int i = 0; i < popUp->count() && index < 0; ++i) {
+                if (popUp->itemData(i).toLongLong() == *wholeID)
+                    index = i;
+            }
+        }
+        approvalTeamPopUp()->setCurrentIndex(index);
+        const Decimal margin
+            = decimalFromVariant(m_preferenceData.value(MarginKey)).value_or(Decimal());
+        marginTextField()->setText(percentFormatter().stringFromNumber(margin));
+        valueTextField()->setDecimalValue(
+            decimalFromVariant(m_preferenceData.value(ValueKey)).value_or(Decimal()));
+    } else {
+        approvalTeamPopUp()->setCurrentIndex(-1);
+        marginTextField()->clear();
+        valueTextField()->setDecimalValue(std::nullopt);
+    }
+    m_shown = true;
+}
+
+void ZVBRSalesApprovalPreferencePanel::enabledCheckboxClicked()
+{
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    m_preferenceData.insert(EnabledKey, enabledCheckbox()->isChecked());
+    ZVBRLocalHelper::setPreferenceData(m_preferenceData);
+    showStoredValues();
+}
+
+// Text that is no amount goes back to the last stored one rather than being saved as 0.
+void ZVBRSalesApprovalPreferencePanel::marginEditingFinished()
+{
+    QLineEdit *field = marginTextField();
+    if (field->text().trimmed().isEmpty())
+        return;
+    if (const auto margin = marginFromText(field->text())) {
+        field->setText(percentFormatter().stringFromNumber(*margin));
+    } else {
+        const auto stored = decimalFromVariant(ZVBRLocalHelper::preferenceData().value(MarginKey));
+        field->setText(percentFormatter().stringFromNumber(stored.value_or(Decimal())));
+    }
+}
+
+void ZVBRSalesApprovalPreferencePanel::valueEditingFinished()
+{
+    ZVBRCurrencyTextField *field = valueTextField();
+    if (field->text().trimmed().isEmpty())
+        return;
+    const auto value = field->decimalValue();
+    if (!value || value->isNegative()) {
+        const auto stored = decimalFromVariant(ZVBRLocalHelper::preferenceData().value(ValueKey));
+        field->setDecimalValue(stored.value_or(Decimal()));
+    }
+}
+
+void ZVBRSalesApprovalPreferencePanel::savePreferences()
+{
+    if (!m_shown)
+        return;
+    // Settings other panels or users wrote meanwhile are kept.
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    if (enabledCheckbox()->isChecked()) {
+        QComboBox *popUp = approvalTeamPopUp();
+        m_preferenceData.insert(EnabledKey, true);
+        m_preferenceData.insert(
+            TeamKey, popUp->currentIndex() >= 0 ? popUp->currentData().toLongLong() : qint64(-1));
+        const QString marginText = marginTextField()->text().trimmed();
+        const auto margin
+            = marginText.isEmpty() ? std::optional<Decimal>(Decimal()) : marginFromText(marginText);
+        // Unreadable text keeps what was stored.
+        if (margin)
+            m_preferenceData.insert(MarginKey, toVariant(*margin));
+        ZVBRCurrencyTextField *valueField = valueTextField();
+        const auto value = valueField->text().trimmed().isEmpty()
+            ? std::optional<Decimal>(Decimal())
+            : valueField->decimalValue();
+        if (value && !value->isNegative())
+            m_preferenceData.insert(ValueKey, toVariant(*value));
+    } else {
+        m_preferenceData.insert(EnabledKey, false);
+        m_preferenceData.remove(TeamKey);
+        m_preferenceData.remove(MarginKey);
+        m_preferenceData.remove(ValueKey);
+    }
+    ZVBRLocalHelper::setPreferenceData(m_preferenceData);
+}

@@ -1,0 +1,119 @@
+#include "PartiesFixture.h"
+
+#include "MCUserDefaults.h"
+#include "Screenshots.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+namespace {
+
+const QString ArrayKey = QStringLiteral("ZVBRRightsUsageProductGroupingData");
+using Panel = ZVBRRightsUsageProductGroupingPreferenceViewController;
+
+class RightsUsageGroupingsPanelTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        defaults().setDictionary({},
+                                 QString::fromLatin1(ZVBRProductGrouping::ProductGroupingDataKey));
+        for (const char *name : {"Film", "Music", "Retired", "Stills"}) {
+            ZVBRProductGrouping grouping;
+            grouping.setName(QString::fromLatin1(name));
+            grouping.setDisplayOrder(qint64(ids.size()));
+            grouping.setActive(qstrcmp(name, "Retired") != 0);
+            ASSERT_TRUE(grouping.saveChanges());
+            ids << *grouping.groupingID();
+        }
+    }
+
+    std::shared_ptr<Panel> shown()
+    {
+        auto panel = std::make_shared<Panel>();
+        panel->view()->resize(520, 360);
+        panel->view()->show();
+        return panel;
+    }
+
+    static QStringList rows(Panel &panel)
+    {
+        QStringList shownRows;
+        QAbstractItemModel *model = panel.tableView()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const bool ticked
+                = model->data(model->index(row, Panel::ActiveColumn), Qt::CheckStateRole).toInt()
+                == Qt::Checked;
+            shownRows << (ticked ? "[x] " : "[ ] ")
+                    + model->data(model->index(row, Panel::NameColumn)).toString();
+        }
+        return shownRows;
+    }
+
+    static void tick(Panel &panel, int row, bool on)
+    {
+        QAbstractItemModel *model = panel.tableView()->model();
+        EXPECT_TRUE(model->setData(model->index(row, Panel::ActiveColumn),
+                                   on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+
+    QList<qint64> storedIDs() const
+    {
+        QList<qint64> result;
+        for (const QVariant &id : defaults().arrayForKey(ArrayKey))
+            result << id.toLongLong();
+        return result;
+    }
+
+    QList<qint64> ids; // Film, Music, Retired (inactive), Stills
+};
+
+TEST_F(RightsUsageGroupingsPanelTest, TicksFollowTheStoredArrayAndAreWrittenWhenThePanelGoes)
+{
+    // Stored as text by an older version, and the inactive grouping chosen before.
+    defaults().setArray({QString::number(ids[1]), ids[2]}, ArrayKey);
+    auto panel = shown();
+    EXPECT_EQ(rows(*panel), QStringList({"[ ] Film", "[x] Music", "[ ] Stills"}));
+    TestSupport::saveScreenshot(
+        panel->view(), QStringLiteral("ZVBRRightsUsageProductGroupingPreferenceViewController"));
+
+    tick(*panel, 0, true);
+    tick(*panel, 0, true); // twice: stored once
+    tick(*panel, 1, false);
+    EXPECT_EQ(rows(*panel), QStringList({"[x] Film", "[ ] Music", "[ ] Stills"}));
+    EXPECT_EQ(defaults().arrayForKey(ArrayKey).size(), 2) << "nothing written while shown";
+
+    panel->view()->hide();
+    // The inactive grouping's ID stays; it is neither shown nor removed.
+    EXPECT_EQ(storedIDs(), QList<qint64>({ids[2], ids[0]}));
+
+    // Shown again, the panel reads what it wrote.
+    panel->view()->show();
+    EXPECT_EQ(rows(*panel), QStringList({"[x] Film", "[ ] Music", "[ ] Stills"}));
+}
+
+TEST_F(RightsUsageGroupingsPanelTest, NothingStoredMeansNothingTickedAndAnUnshownPanelWritesNothing)
+{
+    auto unshown = std::make_shared<Panel>();
+    unshown->savePreferences();
+    EXPECT_TRUE(defaults().arrayForKey(ArrayKey).isEmpty());
+
+    defaults().setArray({ids[3]}, ArrayKey);
+    auto never = std::make_shared<Panel>();
+    never->loadViewIfNeeded();
+    never->paneWillClose();
+    EXPECT_EQ(storedIDs(), QList<qint64>({ids[3]}))
+        << "a panel that never appeared keeps the store";
+
+    defaults().setArray({}, ArrayKey);
+    auto panel = shown();
+    EXPECT_EQ(rows(*panel), QStringList({"[ ] Film", "[ ] Music", "[ ] Stills"}));
+    tick(*panel, 2, true);
+    panel->paneWillClose();
+    EXPECT_EQ(storedIDs(), QList<qint64>({ids[3]}));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "PreferencePanelFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWTeam.h"
+#include "GWUser.h"
+#include "ZVBRCurrencyTextField.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRSalesApprovalPreferencePanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+using Panel = ZVBRSalesApprovalPreferencePanel;
+
+class SalesApprovalPanelTest : public PreferencePanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferencePanelFixture::SetUp();
+        approvers = team("Approvers", false);
+        team("Ada Admin", true);
+        unnamed = team("", false);
+        save();
+    }
+
+    std::shared_ptr<GWTeam> team(const char *name, bool isPrivate)
+    {
+        auto made = context().create<GWTeam>(QStringLiteral("Team"));
+        made->setName(QString::fromLatin1(name));
+        made->setIsUserPrivateTeam(isPrivate);
+        return made;
+    }
+
+    static QStringList popUpTitles(Panel &panel)
+    {
+        QStringList titles;
+        for (int i = 0; i < panel.approvalTeamPopUp()->count(); ++i)
+            titles << panel.approvalTeamPopUp()->itemText(i);
+        return titles;
+    }
+
+    static bool fieldsEnabled(Panel &panel)
+    {
+        return panel.approvalTeamPopUp()->isEnabled() && panel.marginTextField()->isEnabled()
+            && panel.valueTextField()->isEnabled();
+    }
+
+    std::shared_ptr<GWTeam> approvers;
+    std::shared_ptr<GWTeam> unnamed;
+};
+
+} // namespace
+
+TEST_F(SalesApprovalPanelTest, OffersSharedTeamsByNameAndShowsApprovalOff)
+{
+    setPreferenceData({{"defaultQuoteValidToDays", qint64(30)}});
+    auto panel = showPanel<Panel>();
+    EXPECT_EQ(popUpTitles(*panel), QStringList({"", "Approvers", "Sales"}))
+        << "no private team; a team without a name first";
+    EXPECT_EQ(panel->approvalTeamPopUp()->itemData(1), approvers->teamID());
+    EXPECT_FALSE(panel->enabledCheckbox()->isChecked());
+    EXPECT_FALSE(panel->approvalTeamPopUp()->isEnabled());
+    EXPECT_FALSE(panel->marginTextField()->isEnabled());
+    EXPECT_EQ(panel->approvalTeamPopUp()->currentIndex(), -1);
+    EXPECT_TRUE(panel->marginTextField()->text().isEmpty());
+    screenshot(panel->view(), QStringLiteral("ZVBRSalesApprovalPreferencePanel-off"));
+    leave(panel);
+    EXPECT_EQ(
+        preferenceData(),
+        QVariantMap({{"defaultQuoteValidToDays", qint64(30)}, {"salesApprovalEnabled", false}}));
+}
+
+TEST_F(SalesApprovalPanelTest, SwitchingOnIsStoredAtOnceAndTeamAndThresholdsOnLeaving)
+{
+    setPreferenceData({{"supplierCategoryID", qint64(9)}});
+    auto panel = showPanel<Panel>();
+    panel->enabledCheckbox()->click();
+    EXPECT_TRUE(ZVBRLocalHelper::salesApprovalEnabled()) << "stored at once";
+    EXPECT_TRUE(fieldsEnabled(*panel));
+    EXPECT_EQ(panel->approvalTeamPopUp()->currentIndex(), -1) << "no team stored yet";
+    EXPECT_EQ(panel->marginTextField()->text(), "0");
+    EXPECT_EQ(panel->valueTextField()->decimalValue(), dec("0"));
+
+    panel->approvalTeamPopUp()->setCurrentIndex(1);
+    panel->marginTextField()->setText(QStringLiteral("20"));
+    panel->valueTextField()->setDecimalValue(dec("5000"));
+    screenshot(panel->view(), QStringLiteral("ZVBRSalesApprovalPreferencePanel"));
+    leave(panel);
+
+    const QVariantMap stored = preferenceData();
+    EXPECT_EQ(stored.value("supplierCategoryID"), qint64(9));
+    EXPECT_EQ(stored.value("approvalTeamID").toLongLong(), approvers->teamID().toLongLong());
+    EXPECT_EQ(decimalFromVariant(stored.value("approvalMarginThreshold")), dec("20"));
+    EXPECT_EQ(ZVBRLocalHelper::approvalMarginThreshold(), dec("0.2"));
+    EXPECT_EQ(ZVBRLocalHelper::approvalValueThreshold(), dec("5000"));
+    EXPECT_FALSE(ZVBRLocalHelper::currentUserCanApproveSales()) << "Ada is not an approver";
+
+    // Shown again: the stored choices.
+    auto again = showPanel<Panel>();
+    EXPECT_TRUE(again->enabledCheckbox()->isChecked());
+    EXPECT_EQ(again->approvalTeamPopUp()->currentText(), "Approvers");
+    EXPECT_EQ(again->marginTextField()->text(), "20");
+    EXPECT_EQ(again->valueTextField()->decimalValue(), dec("5000"));
+}
+
+TEST_F(SalesApprovalPanelTest, SwitchingOffRemovesTeamAndThresholds)
+{
+    setPreferenceData({{"salesApprovalEnabled", true},
+                       {"approvalTeamID", db->team->teamID().toLongLong()},
+                       {"approvalMarginThreshold", qint64(15)},
+                       {"approvalValueThreshold", qint64(1000)},
+                       {"unitPriceRounding", qint64(3)}});
+    EXPECT_TRUE(ZVBRLocalHelper::currentUserCanApproveSales());
+    auto panel = showPanel<Panel>();
+    EXPECT_EQ(panel->approvalTeamPopUp()->currentText(), "Sales");
+    panel->enabledCheckbox()->click();
+    EXPECT_FALSE(fieldsEnabled(*panel));
+    EXPECT_EQ(panel->approvalTeamPopUp()->currentIndex(), -1);
+    EXPECT_TRUE(panel->marginTextField()->text().isEmpty());
+    leave(panel);
+    EXPECT_EQ(preferenceData(),
+              QVariantMap({{"salesApprovalEnabled", false}, {"unitPriceRounding", qint64(3)}}));
+
+    auto again = showPanel<Panel>();
+    again->enabledCheckbox()->click();
+    EXPECT_EQ(again->approvalTeamPopUp()->currentIndex(), -1);
+    EXPECT_EQ(again->marginTextField()->text(), "0");
+    EXPECT_EQ(again->valueTextField()->decimalValue(), dec("0"));
+}
+
+TEST_F(SalesApprovalPanelTest, EmptyFieldsSaveZeroNoTeamSavesMinusOneAndBadTextKeepsTheStoredValue)
+{
+    setPreferenceData({{"salesApprovalEnabled", true},
+                       {"approvalTeamID", qint64(0)},
+                       {"approvalMarginThreshold", qint64(12)},
+                       {"approvalValueThreshold", qint64(800)}});
+    auto panel = showPanel<Panel>();
+    EXPECT_EQ(panel->approvalTeamPopUp()->currentIndex(), -1) << "team 0: none";
+    panel->marginTextField()->setText(QStringLiteral("lots"));
+    emit panel->marginTextField()->editingFinished();
+    EXPECT_EQ(panel->marginTextField()->text(), "12") << "unreadable: back to the stored margin";
+    panel->marginTextField()->setText(QStringLiteral("-3"));
+    panel->valueTextField()->clear();
+    leave(panel);
+    const QVariantMap stored = preferenceData();
+    EXPECT_EQ(stored.value("approvalTeamID"), qint64(-1));
+    EXPECT_EQ(decimalFromVariant(stored.value("approvalMarginThreshold")), dec("12"))
+        << "a negative margin is not saved";
+    EXPECT_EQ(decimalFromVariant(stored.value("approvalValueThreshold")), dec("0"));
+}
+
+TEST_F(SalesApprovalPanelTest, IsMadeFromItsItemInTheTree)
+{
+    auto panel = panelFromTree<Panel>(QStringLiteral("ZVBRSalesApprovalPreferencePanel"));
+    ASSERT_NE(panel, nullptr);
+    panel->view();
+    EXPECT_EQ(panel->title(), "Sales Approval");
+}
