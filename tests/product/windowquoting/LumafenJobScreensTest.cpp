@@ -1,18 +1,22 @@
 #include "ProductFixture.h"
 
+#include "ClassRegistry.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWOpportunity.h"
 #include "GWProductService.h"
 #include "GWProject.h"
 #include "Screenshots.h"
+#include "ZVBRBidrellStackView.h"
 #include "ZVBRContact.h"
+#include "ZVBRFeature.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRLumafenHelper.h"
 #include "ZVBRLumafenInstallationSystem.h"
 #include "ZVBRLumafenObjectiveBudgetViewController.h"
 #include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRLumafenObjectiveStatisticsViewController.h"
+#include "ZVBRNavigationViewController.h"
 #include "ZVBRObjective.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
@@ -24,6 +28,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTableView>
 
 namespace {
@@ -416,6 +421,34 @@ TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
     EXPECT_TRUE(budget->exclusionApplies(1)) << "the exclusion applies again at once";
     EXPECT_TRUE(job()->flyscreenLineItemData().isEmpty()) << "saved";
     EXPECT_EQ(job()->optionalLineItemData().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LumafenJobScreensTest, TheObjectTabShowsTheJobScreensForUsersWithTheFeature)
+{
+    ASSERT_TRUE(
+        ZVBRFeature::featureForID(QStringLiteral("ZVBR_Lumafen"))->setActive(true, db->user));
+    std::unique_ptr<ZVBRBidrellStackView> tab(ClassRegistry::shared().create<ZVBRBidrellStackView>(
+        QStringLiteral("ZVBRBidrellStackView")));
+    ASSERT_TRUE(tab);
+    tab->awakeFromNibIfNeeded();
+    tab->setModel(db->opportunity);
+    tab->resize(1200, 680);
+    tab->show();
+    auto navigation = tab->navigationViewController();
+    ASSERT_TRUE(navigation);
+    navigation->segmentedControl()->setCurrentIndex(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRLumafenObjectiveStatisticsViewController>(
+        navigation->shownViewController()));
+    navigation->segmentedControl()->setCurrentIndex(2);
+    auto budget = std::dynamic_pointer_cast<Budget>(navigation->shownViewController());
+    ASSERT_TRUE(budget);
+    ASSERT_TRUE(budget->statistics()) << "the job is opened when the tab shows";
+    TestSupport::saveScreenshot(tab.get(),
+                                QStringLiteral("ZVBRLumafenObjectiveBudgetViewController-tab"));
 }
 
 } // namespace
