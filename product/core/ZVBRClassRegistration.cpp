@@ -23,6 +23,12 @@
 #include "ZVBRProductScreens.h"
 #include "ZVBRProductSideBarView.h"
 #include "ZVBRGlobalReportingViewController.h"
+#include "ZVBRLumafenContractExclusionPreferenceView.h"
+#include "ZVBRLumafenDefaultAdditionalItemsViewController.h"
+#include "ZVBRLumafenInstallationSystemSummaryViewController.h"
+#include "ZVBRLumafenObjectiveBudgetViewController.h"
+#include "ZVBRLumafenObjectiveStatisticsViewController.h"
+#include "ZVBRLumafenPreferenceViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
@@ -73,6 +79,18 @@ void zvbrRegisterClasses(const QString &bundlePath)
     zvbrInstallProductScreens();
     zvbrInstallObjectTabScreens();
     zvbrInstallTabsScreens();
+    // The window-quoting items of an opportunity or project (the stack view adds them only
+    // for users with the feature).
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRLumafenObjectiveStatisticsViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRLumafenObjectiveStatisticsViewController::initWithBridgingObject(object);
+        });
+    ZVBRBidrellStackView::registerNavigationItemClass(
+        QStringLiteral("ZVBRLumafenObjectiveBudgetViewController"),
+        [](const std::shared_ptr<ZVBRDayliteBridgingObject> &object) -> std::shared_ptr<ViewController> {
+            return ZVBRLumafenObjectiveBudgetViewController::initWithBridgingObject(object);
+        });
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
@@ -88,6 +106,13 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRTermsAndConditionsPreferencePanel, "ZVBRTermsAndConditionsPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRRightsUsageProductGroupingPreferenceViewController,
                          "ZVBRRightsUsageProductGroupingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenPreferenceViewController, "ZVBRLumafenPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenInstallationSystemSummaryViewController,
+                         "ZVBRLumafenInstallationSystemSummaryViewController");
+    REGISTER_CLASS_NAMED(ZVBRLumafenContractExclusionPreferenceView,
+                         "ZVBRLumafenContractExclusionPreferenceView");
+    REGISTER_CLASS_NAMED(ZVBRLumafenDefaultAdditionalItemsViewController,
+                         "ZVBRLumafenDefaultAdditionalItemsViewController");
     // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");

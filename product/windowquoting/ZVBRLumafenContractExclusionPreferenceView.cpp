@@ -1,0 +1,183 @@
+#include "ZVBRLumafenContractExclusionPreferenceView.h"
+
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRLumafenContractExclusion.h"
+#include "ZVBRProductEditFields.h"
+#include "ZVBRProductGrouping.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+const QString NameColumn = QStringLiteral("name");
+const QString MappedGroupingColumn = QStringLiteral("mappedGrouping");
+const QStringList columnIdentifiers = {NameColumn, MappedGroupingColumn};
+} // namespace
+
+// The grouping column's pop-up cell.
+class ZVBRLumafenContractExclusionPreferenceView::Delegate : public QStyledItemDelegate
+{
+public:
+    Delegate(ZVBRLumafenContractExclusionPreferenceView *panel, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_panel(panel)
+    { }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *popUp = new QComboBox(parent);
+        const QStringList titles = m_panel->groupingPopUpTitles();
+        for (int i = 0; i < titles.size(); ++i) {
+            if (i == 1)
+                popUp->insertSeparator(1);
+            else
+                popUp->addItem(titles.at(i));
+        }
+        return popUp;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentIndex(index.data(Qt::EditRole).toInt());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentIndex(), Qt::EditRole);
+    }
+
+private:
+    ZVBRLumafenContractExclusionPreferenceView *m_panel;
+};
+
+ZVBRLumafenContractExclusionPreferenceView::ZVBRLumafenContractExclusionPreferenceView()
+{
+    m_model = new ZVBRColumnTableModel(
+        {QStringLiteral("Exclusion"), QStringLiteral("Unless the job quotes")},
+        [this] { return numberOfRowsInTableView(); },
+        [this](int row, int column, int role) -> QVariant {
+            const QString identifier = columnIdentifiers.value(column);
+            const QVariant value = tableViewObjectValue(row, identifier);
+            if (role == Qt::EditRole)
+                return value;
+            if (role != Qt::DisplayRole)
+                return {};
+            if (identifier == MappedGroupingColumn)
+                return groupingPopUpTitles().value(value.toInt());
+            return value;
+        },
+        this);
+    m_model->setEditableColumn(0);
+    m_model->setEditableColumn(1);
+    m_model->setSetData([this](int row, int column, const QVariant &value, int) {
+        tableViewSetObjectValue(value, columnIdentifiers.value(column), row);
+        return true;
+    });
+}
+
+ZVBRLumafenContractExclusionPreferenceView::~ZVBRLumafenContractExclusionPreferenceView() = default;
+
+QTableView *ZVBRLumafenContractExclusionPreferenceView::tableView()
+{
+    view();
+    return outlet<QTableView>(QStringLiteral("tableView"));
+}
+
+void ZVBRLumafenContractExclusionPreferenceView::viewDidLoad()
+{
+    ZVBRAbstractPreferencePanel::viewDidLoad();
+    auto *table = outlet<QTableView>(QStringLiteral("tableView"));
+    zvbrSetUpTable(table, m_model, false);
+    table->setItemDelegateForColumn(1, new Delegate(this, table));
+    table->setColumnWidth(0, 250);
+    zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
+                            outlet<QToolButton>(QStringLiteral("tableControlRemove")),
+                            [this](int segment) { tableControlAction(segment); });
+}
+
+void ZVBRLumafenContractExclusionPreferenceView::viewDidAppear()
+{
+    ZVBRAbstractPreferencePanel::viewDidAppear();
+    m_productGroupings = ZVBRProductGrouping::activeProductGroupings();
+    reloadTableData();
+}
+
+QStringList ZVBRLumafenContractExclusionPreferenceView::groupingPopUpTitles() const
+{
+    QStringList titles {QString::fromLatin1(NoGroupingTitle), QString()};
+    for (const auto &grouping : m_productGroupings)
+        titles.append(grouping->name());
+    return titles;
+}
+
+QVariant
+ZVBRLumafenContractExclusionPreferenceView::tableViewObjectValue(int row,
+                                                                 const QString &identifier) const
+{
+    if (row < 0 || row >= m_tableData.size())
+        return {};
+    const auto &exclusion = m_tableData.at(row);
+    if (identifier == NameColumn)
+        return exclusion->name();
+    if (identifier == MappedGroupingColumn) {
+        const std::optional<qint64> groupingID = exclusion->productGroupingID();
+        int index = 0;
+        if (groupingID) {
+            for (int i = 0; i < m_productGroupings.size(); ++i) {
+                if (m_productGroupings.at(i)->groupingID() == groupingID)
+                    index = FirstGroupingIndex + i;
+            }
+        }
+        return index;
+    }
+    return {};
+}
+
+void ZVBRLumafenContractExclusionPreferenceView::tableViewSetObjectValue(const QVariant &value,
+                                                                         const QString &identifier,
+                                                                         int row)
+{
+    if (row < 0 || row >= m_tableData.size())
+        return;
+    const auto exclusion = m_tableData.at(row);
+    if (identifier == NameColumn) {
+        exclusion->setName(value.toString());
+    } else if (identifier == MappedGroupingColumn) {
+        const int grouping = value.toInt() - FirstGroupingIndex;
+        if (grouping >= 0 && grouping < m_productGroupings.size())
+            exclusion->setProductGrouping(m_productGroupings.at(grouping));
+        else
+            exclusion->setProductGroupingID(std::nullopt);
+    } else {
+        return;
+    }
+    exclusion->saveChanges();
+    reloadTableData();
+}
+
+void ZVBRLumafenContractExclusionPreferenceView::tableControlAction(int segment)
+{
+    view();
+    if (segment == AddSegment) {
+        auto exclusion = std::make_shared<ZVBRLumafenContractExclusion>();
+        exclusion->setName(QString::fromLatin1(NewExclusionName));
+        exclusion->setActive(true);
+        exclusion->saveChanges();
+    } else if (segment == RemoveSegment) {
+        const QList<int> rows = zvbrSelectedRows(tableView());
+        if (!rows.isEmpty() && rows.first() < m_tableData.size()) {
+            m_tableData.at(rows.first())->setActive(false);
+            m_tableData.at(rows.first())->saveChanges();
+            tableView()->clearSelection();
+        }
+    }
+    reloadTableData();
+}
+
+void ZVBRLumafenContractExclusionPreferenceView::reloadTableData()
+{
+    m_tableData = ZVBRLumafenContractExclusion::activeExclusions();
+    m_model->reload();
+}

@@ -1,0 +1,454 @@
+#include "ProductFixture.h"
+
+#include "ClassRegistry.h"
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "GWOpportunity.h"
+#include "GWProductService.h"
+#include "GWProject.h"
+#include "Screenshots.h"
+#include "ZVBRBidrellStackView.h"
+#include "ZVBRContact.h"
+#include "ZVBRFeature.h"
+#include "ZVBRLumafenContractExclusion.h"
+#include "ZVBRLumafenHelper.h"
+#include "ZVBRLumafenInstallationSystem.h"
+#include "ZVBRLumafenObjectiveBudgetViewController.h"
+#include "ZVBRLumafenObjectiveStatistics.h"
+#include "ZVBRLumafenObjectiveStatisticsViewController.h"
+#include "ZVBRNavigationViewController.h"
+#include "ZVBRObjective.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+#include "ZVBRTax.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+
+namespace {
+
+using H = ZVBRLumafenHelper;
+using Budget = ZVBRLumafenObjectiveBudgetViewController;
+
+class LumafenJobScreensTest : public ProductFixture
+{
+protected:
+    void TearDown() override
+    {
+        // A closed chooser lets itself go on the next turn of the event loop: give it that
+        // turn while the application is still whole.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProductFixture::TearDown();
+    }
+
+    std::shared_ptr<ZVBRObjective> objective() const
+    {
+        return ZVBRObjective::initForOpportunity(db->opportunity);
+    }
+    std::shared_ptr<ZVBRLumafenObjectiveStatistics> job() const
+    {
+        return ZVBRLumafenObjectiveStatistics::initForModel(db->opportunity);
+    }
+
+    std::shared_ptr<ZVBRLumafenInstallationSystem> system(const char *name, const char *typeCode,
+                                                          bool active = true)
+    {
+        auto made = std::make_shared<ZVBRLumafenInstallationSystem>();
+        made->setName(QString::fromLatin1(name));
+        made->setTypeCode(QString::fromLatin1(typeCode));
+        made->setActive(active);
+        EXPECT_TRUE(made->saveChanges());
+        return made;
+    }
+
+    // A sold product or service that costs `cost` a unit, in the grouping when one is given.
+    std::shared_ptr<ZVBRProductService> priced(const char *name, const char *cost,
+                                               qint64 typeCode = 2,
+                                               std::optional<qint64> groupingID = std::nullopt)
+    {
+        auto product = makeProduct(QString::fromLatin1(name), typeCode);
+        product->setBuyPrice(D(cost));
+        product->setIsSold(true);
+        if (groupingID)
+            product->setProductGroupingID(*groupingID);
+        EXPECT_TRUE(product->saveToConnectorMap());
+        EXPECT_TRUE(save());
+        return product;
+    }
+
+    template<class View> std::shared_ptr<View> show(int width, int height)
+    {
+        auto view = View::initWithBridgingObject(objective());
+        EXPECT_TRUE(view);
+        view->view()->resize(width, height);
+        view->view()->show();
+        return view;
+    }
+
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        field->setModified(true);
+        emit field->editingFinished();
+    }
+
+    static QStringList titles(const QComboBox *popUp)
+    {
+        QStringList list;
+        for (int i = 0; i < popUp->count(); ++i)
+            list << popUp->itemText(i);
+        return list;
+    }
+
+    static QStringList column(QTableView *table, int column = 0)
+    {
+        QStringList list;
+        QAbstractItemModel *model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            list << model->data(model->index(row, column)).toString();
+        return list;
+    }
+
+    static QString text(Budget &budget, const char *label)
+    {
+        return budget.labelNamed(QString::fromLatin1(label))->text();
+    }
+};
+
+// ---- Job statistics
+
+TEST_F(LumafenJobScreensTest, StatisticsShowTheJobAndSaveEveryEditAtOnce)
+{
+    system("Aluminium sliding", "framing");
+    const auto timber = system("Timber casement", "framing");
+    system("Retired frame", "framing", false);
+    const auto glazing = system("Double glazed argon", "glazing");
+    system("6 star", "energy");
+    system("BAL-29", "bushfire");
+    {
+        auto stored = job();
+        ASSERT_TRUE(stored);
+        stored->setNumberOfWindows(D("8"));
+        stored->setFrameArea(D("12.5"));
+        stored->setGlassArea(D("10"));
+        stored->setSingleGlazedArea(D("5"));
+        stored->setAluminiumCostValue(D("1500"));
+        stored->setFramingSystem(timber);
+        stored->saveChanges();
+    }
+
+    auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+    EXPECT_EQ(view->title(), QStringLiteral("Job Statistics"));
+    EXPECT_TRUE(view->image().isNull());
+    const auto field
+        = [&](const char *key) { return view->textFieldForKey(QString::fromLatin1(key)); };
+    EXPECT_EQ(field("numberOfWindows")->text(), QStringLiteral("8"));
+    EXPECT_EQ(field("frameArea")->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(field("glassArea")->text(), QStringLiteral("10"));
+    EXPECT_EQ(field("singleGlazedArea")->text(), QStringLiteral("5"));
+    EXPECT_EQ(field("doubleGlazedArea")->text(), QStringLiteral("5"));
+    EXPECT_EQ(field("numberOfGlassPanels")->text(), QStringLiteral("0")) << "missing values show 0";
+    EXPECT_EQ(field("aluminiumCost")->text(), QStringLiteral("$1,500.00"));
+    EXPECT_EQ(field("hardwareCost")->text(), QStringLiteral("$0.00"));
+    auto *framing = view->popUpForTypeCode(QStringLiteral("framing"));
+    EXPECT_EQ(titles(framing),
+              QStringList({"No system selected...", "", "Aluminium sliding", "Timber casement"}))
+        << "active systems of the kind, by name";
+    EXPECT_EQ(framing->currentText(), QStringLiteral("Timber casement"));
+    EXPECT_EQ(view->popUpForTypeCode(QStringLiteral("glazing"))->currentText(),
+              QStringLiteral("No system selected..."));
+    EXPECT_EQ(view->popUpForTypeCode(QStringLiteral("energy"))->currentText(),
+              QStringLiteral("No rating selected..."));
+    EXPECT_EQ(view->popUpForTypeCode(QStringLiteral("bushfire"))->currentText(),
+              QStringLiteral("No level selected..."));
+
+    // The glass areas keep each other whole, on screen at once.
+    type(field("glassArea"), QStringLiteral("12"));
+    EXPECT_EQ(field("doubleGlazedArea")->text(), QStringLiteral("7"));
+    type(field("doubleGlazedArea"), QStringLiteral("9"));
+    EXPECT_EQ(field("singleGlazedArea")->text(), QStringLiteral("3"));
+    EXPECT_EQ(job()->singleGlazedArea(), D("3")) << "saved at once";
+    type(field("factoryLabourHours"), QStringLiteral("14.5"));
+    type(field("hardwareCost"), QStringLiteral("$2,300.50"));
+    type(field("numberOfWindows"), QString());
+
+    auto *glazingPopUp = view->popUpForTypeCode(QStringLiteral("glazing"));
+    glazingPopUp->setCurrentIndex(glazingPopUp->findText(QStringLiteral("Double glazed argon")));
+    view->popUpDidChange(glazingPopUp);
+    framing->setCurrentIndex(0);
+    view->popUpDidChange(framing);
+    TestSupport::saveScreenshot(view->view(),
+                                QStringLiteral("ZVBRLumafenObjectiveStatisticsViewController"));
+
+    auto stored = job();
+    EXPECT_EQ(stored->glassArea(), D("12"));
+    EXPECT_EQ(stored->doubleGlazedArea(), D("9"));
+    EXPECT_EQ(stored->factoryLabourHours(), D("14.5"));
+    EXPECT_EQ(stored->hardwareCostValue(), D("2300.5"));
+    EXPECT_EQ(stored->numberOfWindows(), D("0")) << "an empty field removes the value";
+    ASSERT_TRUE(stored->glazingSystem());
+    EXPECT_EQ(stored->glazingSystem()->installationSystemID(), glazing->installationSystemID());
+    EXPECT_FALSE(stored->framingSystem()) << "the placeholder clears the choice";
+
+    // Clearing the glass area clears all three.
+    type(field("glassArea"), QString());
+    EXPECT_EQ(field("doubleGlazedArea")->text(), QStringLiteral("0"));
+    EXPECT_EQ(field("singleGlazedArea")->text(), QStringLiteral("0"));
+    EXPECT_EQ(job()->doubleGlazedArea(), D("0"));
+}
+
+TEST_F(LumafenJobScreensTest, StatisticsKeepTheValueOfTextThatIsNoNumberAndARetiredChoice)
+{
+    auto retired = system("Old frame", "framing");
+    {
+        auto stored = job();
+        stored->setFrameArea(D("6"));
+        stored->setFramingSystem(retired);
+        stored->saveChanges();
+    }
+    retired->setActive(false);
+    ASSERT_TRUE(retired->saveChanges());
+
+    auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+    EXPECT_EQ(view->popUpForTypeCode(QStringLiteral("framing"))->currentIndex(), 0);
+    type(view->textFieldForKey(QStringLiteral("frameArea")), QStringLiteral("six"));
+    EXPECT_EQ(view->textFieldForKey(QStringLiteral("frameArea"))->text(), QStringLiteral("6"));
+    view->view()->hide();
+    auto stored = job();
+    EXPECT_EQ(stored->frameArea(), D("6"));
+    ASSERT_TRUE(stored->framingSystem()) << "the stored choice stays until the user picks another";
+    EXPECT_EQ(stored->framingSystem()->name(), QStringLiteral("Old frame"));
+}
+
+TEST_F(LumafenJobScreensTest, JobViewsAreMadeOnlyForObjectives)
+{
+    EXPECT_FALSE(ZVBRLumafenObjectiveStatisticsViewController::initWithBridgingObject(
+        ZVBRContact::contactForObject(db->person)));
+    EXPECT_FALSE(Budget::initWithBridgingObject(ZVBRContact::contactForObject(db->person)));
+    auto onProject = ZVBRLumafenObjectiveStatisticsViewController::initWithBridgingObject(
+        ZVBRObjective::initForProject(db->project));
+    ASSERT_TRUE(onProject);
+    EXPECT_EQ(onProject->opportunity(), db->project->opportunity());
+    auto budget = Budget::initWithBridgingObject(objective());
+    ASSERT_TRUE(budget);
+    EXPECT_EQ(budget->title(), QStringLiteral("Budget"));
+    EXPECT_EQ(budget->opportunity(), db->opportunity);
+}
+
+// ---- Budget
+
+TEST_F(LumafenJobScreensTest, BudgetShowsTheCostsAndTotalsOfTheJob)
+{
+    const auto labour = priced("Factory labour", "60", 3);
+    const auto fitting = priced("Frame fitting", "50", 3);
+    const auto delivery = priced("Truck delivery", "80", 3);
+    const auto seal = priced("Perimeter seal", "12.5");
+    ASSERT_TRUE(H::setLumafenPreferenceData(
+        {{H::FactoryLabourRateServiceKey, labour->productServiceID()},
+         {H::FrameInstallationRateServiceKey, fitting->productServiceID()},
+         {H::DeliveryServiceKey, delivery->productServiceID()},
+         {H::MinimumFrameInstallationValueKey, 200},
+         {H::QuoteMarkupPercentageKey, toVariant(D("0.25"))},
+         {H::DefaultProductIDsKey, QVariantList {seal->productServiceID()}}}));
+    {
+        auto stored = job();
+        stored->setAluminiumCostValue(D("1000"));
+        stored->setFactoryLabourHours(D("10"));
+        stored->setFrameArea(D("3"));
+        QVariantList rows = stored->additionalLineItemData();
+        ASSERT_EQ(rows.size(), 1) << "seeded from the default items";
+        QVariantMap row = rows.first().toMap();
+        row.insert(QStringLiteral("units"), 2);
+        rows[0] = row;
+        stored->setAdditionalLineItemData(rows);
+        stored->saveChanges();
+    }
+
+    auto budget = show<Budget>(1180, 640);
+    EXPECT_EQ(text(*budget, "aluminiumCostLabel"), QStringLiteral("$1,000.00"));
+    EXPECT_EQ(text(*budget, "factoryLabourCostLabel"), QStringLiteral("$600.00"));
+    EXPECT_EQ(text(*budget, "deliveryCostLabel"), QStringLiteral("$80.00"));
+    EXPECT_EQ(text(*budget, "commissioningCostLabel"), QStringLiteral("$0.00"));
+    EXPECT_EQ(text(*budget, "standardItemsSubtotalLabel"), QStringLiteral("$1,680.00"));
+    EXPECT_EQ(text(*budget, "installationCostLabel"), QStringLiteral("$200.00"))
+        << "the minimum applies";
+    EXPECT_EQ(text(*budget, "installationRateLabel"), QStringLiteral("$66.67"));
+    EXPECT_EQ(column(budget->itemsTableView(Budget::AdditionalItems)),
+              QStringList({"Perimeter seal"}))
+        << "a seeded row shows its product's name";
+    EXPECT_EQ(text(*budget, "additionalItemsSubtotalLabel"), QStringLiteral("$25.00"));
+    EXPECT_EQ(text(*budget, "supplyWithoutFlyscreensCostTotalLabel"), QStringLiteral("$1,705.00"));
+    EXPECT_EQ(text(*budget, "supplyAndInstallCostTotalLabel"), QStringLiteral("$1,905.00"));
+    EXPECT_EQ(budget->marginPercentageTextField()->text(), QStringLiteral("25"))
+        << "the default markup";
+
+    // Margin 20 and discount 10: a cost of 1,705 sells for 1,841.40.
+    type(budget->marginPercentageTextField(), QStringLiteral("20"));
+    type(budget->discountPercentageTextField(), QStringLiteral("10"));
+    EXPECT_EQ(text(*budget, "supplyWithoutFlyscreensSaleTotalLabel"), QStringLiteral("$1,841.40"));
+    EXPECT_EQ(job()->marginPercentage(), D("20"));
+    EXPECT_EQ(job()->discountPercentage(), D("10"));
+
+    // A renamed row keeps its own name; units and cost edits move every total.
+    QAbstractItemModel *items = budget->itemsTableView(Budget::AdditionalItems)->model();
+    ASSERT_TRUE(items->setData(items->index(0, 0), QStringLiteral("Seal, grey"), Qt::EditRole));
+    ASSERT_TRUE(items->setData(items->index(0, 2), QStringLiteral("20"), Qt::EditRole));
+    EXPECT_EQ(column(budget->itemsTableView(Budget::AdditionalItems)), QStringList({"Seal, grey"}));
+    EXPECT_EQ(column(budget->itemsTableView(Budget::AdditionalItems), 3), QStringList({"$40.00"}));
+    EXPECT_EQ(text(*budget, "additionalItemsSubtotalLabel"), QStringLiteral("$40.00"));
+    EXPECT_EQ(text(*budget, "supplyWithoutFlyscreensCostTotalLabel"), QStringLiteral("$1,720.00"));
+    ASSERT_TRUE(items->setData(items->index(0, 1), QStringLiteral("two"), Qt::EditRole));
+    EXPECT_EQ(budget->itemValue(Budget::AdditionalItems, 0, QStringLiteral("units")),
+              toVariant(D("2")))
+        << "text that is no number changes nothing";
+    TestSupport::saveScreenshot(budget->view(),
+                                QStringLiteral("ZVBRLumafenObjectiveBudgetViewController"));
+
+    // A cleared margin is stored as 0, not reset to the default.
+    type(budget->marginPercentageTextField(), QString());
+    EXPECT_EQ(budget->marginPercentageTextField()->text(), QStringLiteral("0"));
+    EXPECT_EQ(job()->marginPercentage(), D("0"));
+}
+
+TEST_F(LumafenJobScreensTest, BudgetTaxShowsBesideEachSaleTotal)
+{
+    auto gst = std::make_shared<ZVBRTax>();
+    gst->setName(QStringLiteral("GST"));
+    gst->setRate(D("0.1"));
+    gst->setIsCollected(true);
+    gst->setActive(true);
+    ASSERT_TRUE(gst->saveChanges());
+    auto zero = std::make_shared<ZVBRTax>();
+    zero->setName(QStringLiteral("Zero rated"));
+    zero->setRate(D("0"));
+    zero->setIsCollected(true);
+    zero->setActive(true);
+    ASSERT_TRUE(zero->saveChanges());
+
+    auto budget = show<Budget>(1180, 640);
+    QComboBox *taxes = budget->taxPopUp();
+    ASSERT_GE(taxes->findText(QStringLiteral("GST")), 0);
+    taxes->setCurrentIndex(taxes->findText(QStringLiteral("GST")));
+    budget->taxPopUpDidChange();
+    EXPECT_EQ(text(*budget, "supplySaleTotalTaxLabel"), QStringLiteral(" + GST"));
+    EXPECT_EQ(text(*budget, "supplyAndInstallSaleTotalTaxLabel"), QStringLiteral(" + GST"));
+    EXPECT_EQ(job()->tax()->taxID(), gst->taxID());
+    taxes->setCurrentIndex(taxes->findText(QStringLiteral("Zero rated")));
+    budget->taxPopUpDidChange();
+    EXPECT_EQ(text(*budget, "supplySaleTotalTaxLabel"), QString())
+        << "a tax of rate 0 adds no text";
+    EXPECT_EQ(job()->tax()->taxID(), zero->taxID());
+}
+
+TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
+{
+    auto screens = std::make_shared<ZVBRProductGrouping>();
+    screens->setName(QStringLiteral("Flyscreens"));
+    screens->setActive(true);
+    ASSERT_TRUE(screens->saveChanges());
+    ASSERT_TRUE(
+        H::setLumafenPreferenceData({{H::FlyscreenProductGroupingIDKey, *screens->groupingID()}}));
+    auto exclusion = std::make_shared<ZVBRLumafenContractExclusion>();
+    exclusion->setName(QStringLiteral("Flyscreen supply"));
+    exclusion->setActive(true);
+    exclusion->setProductGroupingID(*screens->groupingID());
+    ASSERT_TRUE(exclusion->saveChanges());
+    auto cleaning = std::make_shared<ZVBRLumafenContractExclusion>();
+    cleaning->setName(QStringLiteral("Builder's clean"));
+    cleaning->setActive(true);
+    ASSERT_TRUE(cleaning->saveChanges());
+    priced("Mesh flyscreen", "45", 2, *screens->groupingID());
+    priced("Window film", "30");
+
+    auto budget = show<Budget>(1180, 640);
+    QTableView *exclusions = budget->contractExclusionsTableView();
+    EXPECT_EQ(column(exclusions, 1), QStringList({"Builder's clean", "Flyscreen supply"}));
+    EXPECT_TRUE(budget->exclusionApplies(0));
+    EXPECT_TRUE(budget->exclusionApplies(1));
+
+    const auto choose = [&](Budget::ItemList list, const char *name, qint64 result) {
+        budget->tableControlAction(list, Budget::AddSegment);
+        auto chooser = budget->productChooser();
+        ASSERT_TRUE(chooser);
+        int row = -1;
+        for (int i = 0; i < chooser->tableData().size(); ++i) {
+            if (chooser->tableData().at(i)->name() == QLatin1String(name))
+                row = i;
+        }
+        ASSERT_GE(row, 0) << name << " is offered";
+        chooser->selectRows({row});
+        chooser->closeWithResult(result);
+    };
+
+    budget->tableControlAction(Budget::Flyscreens, Budget::AddSegment);
+    ASSERT_TRUE(budget->productChooser());
+    EXPECT_EQ(
+        budget->productChooser()->predicateString(),
+        QStringLiteral("isSold == YES AND productGroupingID == %1").arg(*screens->groupingID()));
+    budget->productChooser()->close();
+
+    choose(Budget::Flyscreens, "Mesh flyscreen", 0);
+    EXPECT_TRUE(budget->rowsOfList(Budget::Flyscreens).isEmpty())
+        << "a cancelled chooser adds nothing";
+    choose(Budget::Flyscreens, "Mesh flyscreen", 1);
+    EXPECT_EQ(column(budget->itemsTableView(Budget::Flyscreens)), QStringList({"Mesh flyscreen"}));
+    EXPECT_EQ(text(*budget, "flyscreenItemsSubtotalLabel"), QStringLiteral("$45.00"));
+    EXPECT_EQ(text(*budget, "supplyCostTotalLabel"), QStringLiteral("$45.00"));
+    EXPECT_EQ(text(*budget, "supplyWithoutFlyscreensCostTotalLabel"), QStringLiteral("$0.00"));
+    EXPECT_FALSE(budget->exclusionApplies(1)) << "quoting a flyscreen lifts the exclusion";
+    EXPECT_EQ(
+        exclusions->model()->data(exclusions->model()->index(1, 0), Qt::CheckStateRole).toInt(),
+        int(Qt::Unchecked));
+
+    choose(Budget::OptionalItems, "Window film", 1);
+    EXPECT_EQ(column(budget->itemsTableView(Budget::OptionalItems)), QStringList({"Window film"}));
+    EXPECT_EQ(text(*budget, "supplyCostTotalLabel"), QStringLiteral("$45.00"))
+        << "optional items are in no total";
+
+    // Remove needs a selected row.
+    budget->tableControlAction(Budget::Flyscreens, Budget::RemoveSegment);
+    EXPECT_EQ(budget->rowsOfList(Budget::Flyscreens).size(), 1);
+    budget->itemsTableView(Budget::Flyscreens)->selectRow(0);
+    budget->tableControlAction(Budget::Flyscreens, Budget::RemoveSegment);
+    EXPECT_TRUE(budget->rowsOfList(Budget::Flyscreens).isEmpty());
+    EXPECT_TRUE(budget->exclusionApplies(1)) << "the exclusion applies again at once";
+    EXPECT_TRUE(job()->flyscreenLineItemData().isEmpty()) << "saved";
+    EXPECT_EQ(job()->optionalLineItemData().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LumafenJobScreensTest, TheObjectTabShowsTheJobScreensForUsersWithTheFeature)
+{
+    ASSERT_TRUE(
+        ZVBRFeature::featureForID(QStringLiteral("ZVBR_Lumafen"))->setActive(true, db->user));
+    std::unique_ptr<ZVBRBidrellStackView> tab(ClassRegistry::shared().create<ZVBRBidrellStackView>(
+        QStringLiteral("ZVBRBidrellStackView")));
+    ASSERT_TRUE(tab);
+    tab->awakeFromNibIfNeeded();
+    tab->setModel(db->opportunity);
+    tab->resize(1200, 680);
+    tab->show();
+    auto navigation = tab->navigationViewController();
+    ASSERT_TRUE(navigation);
+    navigation->segmentedControl()->setCurrentIndex(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRLumafenObjectiveStatisticsViewController>(
+        navigation->shownViewController()));
+    navigation->segmentedControl()->setCurrentIndex(2);
+    auto budget = std::dynamic_pointer_cast<Budget>(navigation->shownViewController());
+    ASSERT_TRUE(budget);
+    ASSERT_TRUE(budget->statistics()) << "the job is opened when the tab shows";
+    TestSupport::saveScreenshot(tab.get(),
+                                QStringLiteral("ZVBRLumafenObjectiveBudgetViewController-tab"));
+}
+
+} // namespace

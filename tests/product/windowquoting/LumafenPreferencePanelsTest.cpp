@@ -1,0 +1,490 @@
+#include "ProductFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWProductService.h"
+#include "MCUserDefaults.h"
+#include "Screenshots.h"
+#include "ZVBRBidrellDialogController.h"
+#include "ZVBRHelper.h"
+#include "ZVBRLumafenContractExclusion.h"
+#include "ZVBRLumafenContractExclusionPreferenceView.h"
+#include "ZVBRLumafenDefaultAdditionalItemsViewController.h"
+#include "ZVBRLumafenHelper.h"
+#include "ZVBRLumafenInstallationSystem.h"
+#include "ZVBRLumafenInstallationSystemEditViewController.h"
+#include "ZVBRLumafenInstallationSystemSummaryViewController.h"
+#include "ZVBRLumafenPreferenceViewController.h"
+#include "ZVBRPreferenceItem.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace {
+
+using H = ZVBRLumafenHelper;
+
+class LumafenPreferencePanelsTest : public ProductFixture
+{
+protected:
+    void TearDown() override
+    {
+        // A closed dialog lets itself go on the next turn of the event loop: give it that
+        // turn while the application is still whole.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProductFixture::TearDown();
+    }
+
+    // Made as the preference hosts make it: by its item in the window-quoting group.
+    template<class Panel> std::shared_ptr<Panel> show(int width = 560, int height = 420)
+    {
+        std::shared_ptr<Panel> panel;
+        for (const auto &item : H::preferenceItems().first()->childItems()) {
+            if (item->viewControllerClassName()
+                == QLatin1String(Panel::staticMetaObject.className()))
+                panel = std::dynamic_pointer_cast<Panel>(item->createViewController());
+        }
+        EXPECT_TRUE(panel) << Panel::staticMetaObject.className();
+        if (!panel)
+            panel = std::make_shared<Panel>();
+        panel->view()->resize(width, height);
+        panel->view()->show();
+        return panel;
+    }
+
+    static QStringList titles(const QComboBox *popUp)
+    {
+        QStringList list;
+        for (int i = 0; i < popUp->count(); ++i)
+            list << popUp->itemText(i);
+        return list;
+    }
+
+    static QStringList column(QTableView *table, int column = 0)
+    {
+        QStringList list;
+        QAbstractItemModel *model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            list << model->data(model->index(row, column)).toString();
+        return list;
+    }
+
+    static void selectRows(QTableView *table, const QList<int> &rows)
+    {
+        table->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select
+                                                | QItemSelectionModel::Rows);
+    }
+
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        field->setModified(true);
+        emit field->editingFinished();
+    }
+
+    std::shared_ptr<ZVBRProductGrouping> grouping(const char *name, qint64 order)
+    {
+        auto made = std::make_shared<ZVBRProductGrouping>();
+        made->setName(QString::fromLatin1(name));
+        made->setDisplayOrder(order);
+        made->setActive(true);
+        EXPECT_TRUE(made->saveChanges());
+        return made;
+    }
+
+    static QVariantMap stored() { return H::lumafenPreferenceData(); }
+};
+
+// ---- Job settings
+
+TEST_F(LumafenPreferencePanelsTest, JobSettingsShowTheStoredChoicesAndWriteEditsWhenThePanelGoes)
+{
+    const auto extrusion = makeProduct(QStringLiteral("Extrusion"));
+    const auto glass = makeProduct(QStringLiteral("Float glass"));
+    const auto fitting = makeProduct(QStringLiteral("Frame fitting"), 3);
+    const auto labour = makeProduct(QStringLiteral("Workshop labour"), 3);
+    const auto flyscreens = grouping("Flyscreens", 1);
+    grouping("Doors", 0);
+    ASSERT_TRUE(H::setLumafenPreferenceData(
+        {{H::QuoteMarkupPercentageKey, toVariant(D("0.35"))},
+         {H::MinimumFrameInstallationValueKey, 200},
+         {H::AluminiumProductKey, extrusion->productServiceID()},
+         {H::FrameInstallationRateServiceKey, fitting->productServiceID()},
+         {H::FlyscreenProductGroupingIDKey, *flyscreens->groupingID()},
+         {H::DefaultProductIDsKey, QVariantList {glass->productServiceID()}}}));
+
+    auto panel = show<ZVBRLumafenPreferenceViewController>(560, 640);
+    EXPECT_EQ(panel->title(), QStringLiteral("Job Settings"));
+    EXPECT_EQ(panel->quoteMarkupPercentageTextField()->text(), QStringLiteral("35"))
+        << "shown as a percentage";
+    EXPECT_EQ(panel->minimumFrameInstallationTextField()->text(), QStringLiteral("$200.00"));
+    auto *aluminium = panel->popUpForKey(H::AluminiumProductKey);
+    auto *hardware = panel->popUpForKey(H::HardwareProductKey);
+    auto *frame = panel->popUpForKey(H::FrameInstallationRateServiceKey);
+    auto *factory = panel->popUpForKey(H::FactoryLabourRateServiceKey);
+    EXPECT_EQ(aluminium->currentText(), QStringLiteral("Extrusion"));
+    EXPECT_EQ(hardware->currentText(), QStringLiteral("No product selected..."));
+    EXPECT_EQ(frame->currentText(), QStringLiteral("Frame fitting"));
+    EXPECT_EQ(factory->currentText(), QStringLiteral("No service selected..."));
+    EXPECT_FALSE(titles(aluminium).contains(QStringLiteral("Workshop labour"))) << "products only";
+    EXPECT_TRUE(titles(aluminium).contains(QStringLiteral("Float glass")));
+    EXPECT_FALSE(titles(factory).contains(QStringLiteral("Float glass"))) << "services only";
+    EXPECT_TRUE(titles(factory).contains(QStringLiteral("Workshop labour")));
+    EXPECT_EQ(titles(panel->flyscreenProductGroupingPopUp()),
+              QStringList({"None", "", "Doors", "Flyscreens"}));
+    EXPECT_EQ(panel->flyscreenProductGroupingPopUp()->currentText(), QStringLiteral("Flyscreens"));
+    TestSupport::saveScreenshot(panel->view(),
+                                QStringLiteral("ZVBRLumafenPreferenceViewController"));
+
+    type(panel->quoteMarkupPercentageTextField(), QStringLiteral("25"));
+    type(panel->minimumFrameInstallationTextField(), QString());
+    hardware->setCurrentIndex(hardware->findText(QStringLiteral("Float glass")));
+    panel->popUpDidChange(hardware);
+    factory->setCurrentIndex(factory->findText(QStringLiteral("Workshop labour")));
+    panel->popUpDidChange(factory);
+    frame->setCurrentIndex(0);
+    panel->popUpDidChange(frame);
+    panel->flyscreenProductGroupingPopUp()->setCurrentIndex(0);
+    panel->popUpDidChange(panel->flyscreenProductGroupingPopUp());
+    EXPECT_EQ(stored().value(H::QuoteMarkupPercentageKey), toVariant(D("0.35")))
+        << "nothing is written while the panel is shown";
+
+    panel->view()->hide();
+    const QVariantMap after = stored();
+    EXPECT_EQ(decimalFromVariant(after.value(H::QuoteMarkupPercentageKey)), D("0.25"))
+        << "a fraction of one";
+    EXPECT_FALSE(after.contains(H::MinimumFrameInstallationValueKey))
+        << "an empty minimum is removed";
+    EXPECT_EQ(after.value(H::HardwareProductKey), glass->productServiceID());
+    EXPECT_EQ(after.value(H::FactoryLabourRateServiceKey), labour->productServiceID());
+    EXPECT_FALSE(after.contains(H::FrameInstallationRateServiceKey))
+        << "the placeholder removes the key";
+    EXPECT_FALSE(after.contains(H::FlyscreenProductGroupingIDKey)) << "\"None\" removes the key";
+    EXPECT_EQ(after.value(H::AluminiumProductKey), extrusion->productServiceID()) << "untouched";
+    EXPECT_EQ(after.value(H::DefaultProductIDsKey).toList(),
+              QVariantList {glass->productServiceID()})
+        << "the default items pass through";
+    EXPECT_EQ(H::quoteMarkupPercentage(), D("0.25"));
+}
+
+TEST_F(LumafenPreferencePanelsTest, JobSettingsKeepStaleChoicesAndRefuseTextThatIsNoNumber)
+{
+    const auto gone = makeProduct(QStringLiteral("Old extrusion"));
+    const QVariant goneID = gone->productServiceID();
+    auto retired = grouping("Old screens", 0);
+    ASSERT_TRUE(
+        H::setLumafenPreferenceData({{H::AluminiumProductKey, goneID},
+                                     {H::FlyscreenProductGroupingIDKey, *retired->groupingID()},
+                                     {H::MinimumFrameInstallationValueKey, 150}}));
+    db->context().deleteObject(gone->productService());
+    ASSERT_TRUE(save());
+    retired->setActive(false);
+    ASSERT_TRUE(retired->saveChanges());
+
+    auto panel = show<ZVBRLumafenPreferenceViewController>();
+    EXPECT_EQ(panel->popUpForKey(H::AluminiumProductKey)->currentIndex(), 0);
+    EXPECT_EQ(panel->flyscreenProductGroupingPopUp()->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(panel->quoteMarkupPercentageTextField()->text(), QStringLiteral("0"))
+        << "no markup shows 0";
+
+    type(panel->minimumFrameInstallationTextField(), QStringLiteral("lots"));
+    EXPECT_EQ(panel->minimumFrameInstallationTextField()->text(), QStringLiteral("$150.00"))
+        << "the stored value shows again";
+    type(panel->quoteMarkupPercentageTextField(), QStringLiteral("12.5 %"));
+    type(panel->quoteMarkupPercentageTextField(), QStringLiteral("abc"));
+    EXPECT_EQ(panel->quoteMarkupPercentageTextField()->text(), QStringLiteral("12.5"));
+    panel->view()->hide();
+
+    const QVariantMap after = stored();
+    EXPECT_EQ(after.value(H::AluminiumProductKey), goneID)
+        << "a stale ID stays until the user chooses";
+    EXPECT_EQ(after.value(H::FlyscreenProductGroupingIDKey).toLongLong(), *retired->groupingID());
+    EXPECT_EQ(decimalFromVariant(after.value(H::MinimumFrameInstallationValueKey)), D("150"));
+    EXPECT_EQ(decimalFromVariant(after.value(H::QuoteMarkupPercentageKey)), D("0.125"));
+
+    auto again = show<ZVBRLumafenPreferenceViewController>();
+    type(again->quoteMarkupPercentageTextField(), QString());
+    again->view()->hide();
+    EXPECT_TRUE(stored().contains(H::QuoteMarkupPercentageKey)) << "an empty markup stores 0";
+    EXPECT_EQ(H::quoteMarkupPercentage(), D("0"));
+}
+
+TEST_F(LumafenPreferencePanelsTest, JobSettingsSelectTheFirstOfTwoProductsWithTheStoredName)
+{
+    makeProduct(QStringLiteral("Twin"));
+    const auto second = makeProduct(QStringLiteral("Twin"));
+    ASSERT_TRUE(
+        H::setLumafenPreferenceData({{H::GlassSupplyProductKey, second->productServiceID()}}));
+    auto panel = show<ZVBRLumafenPreferenceViewController>();
+    auto *popUp = panel->popUpForKey(H::GlassSupplyProductKey);
+    EXPECT_EQ(popUp->currentIndex(), popUp->findText(QStringLiteral("Twin")));
+    EXPECT_EQ(panel->popUpForKey(QStringLiteral("unknown")), nullptr);
+    panel->popUpDidChange(nullptr);
+}
+
+// ---- Installation systems
+
+TEST_F(LumafenPreferencePanelsTest, SystemsAreAddedEditedAndRetiredFromTheList)
+{
+    auto panel = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
+    EXPECT_EQ(panel->title(), QStringLiteral("Systems & Ratings"));
+    EXPECT_TRUE(panel->tableData().isEmpty());
+
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::AddSegment);
+    auto dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    ASSERT_TRUE(dialog);
+    auto editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->installationSystem()->installationSystemID().has_value())
+        << "stored at once";
+    EXPECT_EQ(editor->nameTextField()->text(), QStringLiteral("New Notes"));
+    EXPECT_EQ(titles(editor->systemTypePopUp()),
+              QStringList({"Framing", "Glazing", "", "Bushfire Attack Level", "Energy Rating"}));
+    EXPECT_EQ(editor->systemTypePopUp()->currentText(), QStringLiteral("Framing"));
+    EXPECT_TRUE(dialog->backButton()->isHidden()) << "one page: Done only";
+    dialog->successButtonAction();
+    EXPECT_EQ(column(panel->tableView()), QStringList({"New Notes"}));
+    EXPECT_EQ(column(panel->tableView(), 1), QStringList({"Framing"}));
+
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::AddSegment);
+    dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    editor->nameTextField()->setText(QStringLiteral("Argon double glazing"));
+    editor->systemTypePopUp()->setCurrentIndex(
+        editor->systemTypePopUp()->findText(QStringLiteral("Glazing")));
+    editor->generalNotesTextView()->setHtml(QStringLiteral("<p>Low-E <b>coated</b> units</p>"));
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRLumafenInstallationSystemEditViewController"));
+    dialog->successButtonAction();
+    EXPECT_EQ(column(panel->tableView()), QStringList({"Argon double glazing", "New Notes"}))
+        << "by name";
+    EXPECT_EQ(column(panel->tableView(), 1), QStringList({"Glazing", "Framing"}));
+    const auto glazing = panel->tableData().first();
+    EXPECT_EQ(glazing->typeCode(), QStringLiteral("glazing"));
+    ASSERT_TRUE(glazing->generalNotes());
+    EXPECT_TRUE(
+        glazing->generalNotes()->toPlainText().contains(QStringLiteral("Low-E coated units")));
+
+    // Editing shows the stored values and re-sorts the list.
+    selectRows(panel->tableView(), {1});
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::EditSegment);
+    dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    EXPECT_EQ(editor->nameTextField()->text(), QStringLiteral("New Notes"));
+    editor->nameTextField()->setText(QStringLiteral("Aluminium sliding frame"));
+    dialog->successButtonAction();
+    EXPECT_EQ(column(panel->tableView()),
+              QStringList({"Aluminium sliding frame", "Argon double glazing"}));
+    TestSupport::saveScreenshot(
+        panel->view(), QStringLiteral("ZVBRLumafenInstallationSystemSummaryViewController"));
+
+    // Remove retires every selected row; the records stay stored.
+    selectRows(panel->tableView(), {0, 1});
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::RemoveSegment);
+    EXPECT_TRUE(panel->tableData().isEmpty());
+    EXPECT_EQ(ZVBRLumafenInstallationSystem::allInstallationSystems().size(), 2);
+    EXPECT_TRUE(ZVBRLumafenInstallationSystem::activeInstallationSystems().isEmpty());
+}
+
+TEST_F(LumafenPreferencePanelsTest, SystemActionsNeedASelectionAndAnUnknownKindBecomesFraming)
+{
+    auto odd = std::make_shared<ZVBRLumafenInstallationSystem>();
+    odd->setName(QStringLiteral("Odd"));
+    odd->setTypeCode(QStringLiteral("skylight"));
+    odd->setActive(true);
+    ASSERT_TRUE(odd->saveChanges());
+
+    auto panel = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
+    EXPECT_EQ(column(panel->tableView(), 1), QStringList({"skylight"}))
+        << "an unknown kind shows its code";
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::RemoveSegment);
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::EditSegment);
+    panel->tableControlAction(7);
+    EXPECT_FALSE(panel->editorDialog()) << "nothing without a selection";
+    EXPECT_EQ(panel->tableData().size(), 1);
+
+    selectRows(panel->tableView(), {0});
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::EditSegment);
+    auto dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    ASSERT_TRUE(dialog);
+    auto editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    EXPECT_EQ(editor->systemTypePopUp()->currentText(), QStringLiteral("Framing"));
+    dialog->successButtonAction();
+    EXPECT_EQ(ZVBRLumafenInstallationSystem::installationSystemWithID(*odd->installationSystemID())
+                  ->typeCode(),
+              QStringLiteral("framing"));
+
+    // A new system closed without Done is stored and listed all the same.
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::AddSegment);
+    panel->editorDialog()->close();
+    EXPECT_EQ(column(panel->tableView()), QStringList({"New Notes", "Odd"}));
+}
+
+// ---- Contract exclusions
+
+TEST_F(LumafenPreferencePanelsTest, ExclusionsAreNamedAndMappedInTheTable)
+{
+    const auto doors = grouping("Doors", 0);
+    const auto screens = grouping("Flyscreens", 1);
+    auto panel = show<ZVBRLumafenContractExclusionPreferenceView>(520, 360);
+    EXPECT_EQ(panel->title(), QStringLiteral("Contract Exclusions"));
+    EXPECT_EQ(panel->groupingPopUpTitles(), QStringList({"None", "", "Doors", "Flyscreens"}));
+
+    panel->tableControlAction(ZVBRLumafenContractExclusionPreferenceView::AddSegment);
+    QAbstractItemModel *model = panel->tableView()->model();
+    ASSERT_TRUE(
+        model->setData(model->index(0, 0), QStringLiteral("Removal of old frames"), Qt::EditRole));
+    panel->tableControlAction(ZVBRLumafenContractExclusionPreferenceView::AddSegment);
+    EXPECT_EQ(column(panel->tableView()), QStringList({"New Exclusion", "Removal of old frames"}))
+        << "a new exclusion takes its place by name";
+    ASSERT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Site cleaning"), Qt::EditRole));
+    EXPECT_EQ(column(panel->tableView()), QStringList({"Removal of old frames", "Site cleaning"}))
+        << "renaming re-sorts at once";
+
+    ASSERT_TRUE(model->setData(model->index(1, 1), 3, Qt::EditRole));
+    EXPECT_EQ(column(panel->tableView(), 1), QStringList({"None", "Flyscreens"}));
+    const auto stored
+        = ZVBRLumafenContractExclusion::exclusionWithID(*panel->tableData().at(1)->exclusionID());
+    EXPECT_EQ(stored->productGroupingID(), screens->groupingID()) << "saved at once";
+    ASSERT_TRUE(model->setData(model->index(0, 1), 2, Qt::EditRole));
+    EXPECT_EQ(panel->tableData().at(0)->productGroupingID(), doors->groupingID());
+    TestSupport::saveScreenshot(panel->view(),
+                                QStringLiteral("ZVBRLumafenContractExclusionPreferenceView"));
+
+    // "None" and the separator both clear a mapping.
+    for (int index : {0, 1}) {
+        ASSERT_TRUE(model->setData(model->index(1, 1), 3, Qt::EditRole));
+        ASSERT_TRUE(model->setData(model->index(1, 1), index, Qt::EditRole));
+        EXPECT_FALSE(panel->tableData().at(1)->productGroupingID()) << index;
+    }
+
+    // Remove needs a selected row; the exclusion stays stored, inactive.
+    panel->tableControlAction(ZVBRLumafenContractExclusionPreferenceView::RemoveSegment);
+    EXPECT_EQ(panel->numberOfRowsInTableView(), 2);
+    selectRows(panel->tableView(), {0});
+    panel->tableControlAction(ZVBRLumafenContractExclusionPreferenceView::RemoveSegment);
+    EXPECT_EQ(column(panel->tableView()), QStringList({"Site cleaning"}));
+    EXPECT_EQ(ZVBRLumafenContractExclusion::allExclusions().size(), 2);
+}
+
+TEST_F(LumafenPreferencePanelsTest, AnExclusionOfARetiredGroupingShowsNoneAndKeepsItsGrouping)
+{
+    auto retired = grouping("Shutters", 0);
+    auto exclusion = std::make_shared<ZVBRLumafenContractExclusion>();
+    exclusion->setName(QStringLiteral("Shutter removal"));
+    exclusion->setActive(true);
+    exclusion->setProductGroupingID(*retired->groupingID());
+    ASSERT_TRUE(exclusion->saveChanges());
+    retired->setActive(false);
+    ASSERT_TRUE(retired->saveChanges());
+
+    auto panel = show<ZVBRLumafenContractExclusionPreferenceView>(520, 360);
+    EXPECT_EQ(panel->tableViewObjectValue(0, QStringLiteral("mappedGrouping")).toInt(), 0);
+    EXPECT_FALSE(panel->tableViewObjectValue(0, QStringLiteral("other")).isValid());
+    EXPECT_EQ(ZVBRLumafenContractExclusion::exclusionWithID(*exclusion->exclusionID())
+                  ->productGroupingID(),
+              retired->groupingID());
+}
+
+// ---- Default additional items
+
+TEST_F(LumafenPreferencePanelsTest,
+       DefaultItemsListTheStoredProductsAndWriteTheListWhenThePanelGoes)
+{
+    const auto sill = makeProduct(QStringLiteral("Sill flashing"));
+    const auto gone = makeProduct(QStringLiteral("Discontinued seal"));
+    const auto tape = makeProduct(QStringLiteral("Sealing tape"));
+    const QVariant goneID = gone->productServiceID();
+    ASSERT_TRUE(H::setLumafenPreferenceData(
+        {{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
+         {H::DefaultProductIDsKey,
+          QVariantList {sill->productServiceID(), goneID, tape->productServiceID()}}}));
+    db->context().deleteObject(gone->productService());
+    ASSERT_TRUE(save());
+
+    auto panel = show<ZVBRLumafenDefaultAdditionalItemsViewController>(520, 360);
+    EXPECT_EQ(panel->title(), QStringLiteral("Default Additional Items"));
+    EXPECT_EQ(column(panel->tableView()), QStringList({"Sill flashing", "Sealing tape"}))
+        << "the deleted one is skipped";
+
+    panel->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::AddSegment);
+    auto chooser = panel->productChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->predicateString(), QStringLiteral("typeCode == 2 AND isSold == YES"));
+    chooser->closeWithResult(0);
+    EXPECT_EQ(panel->numberOfRowsInTableView(), 2) << "a cancelled chooser adds nothing";
+
+    panel->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::AddSegment);
+    chooser = panel->productChooser();
+    ASSERT_TRUE(chooser);
+    QList<int> rows;
+    for (int row = 0; row < chooser->tableData().size(); ++row) {
+        const QString name = chooser->tableData().at(row)->name();
+        if (name == QLatin1String("Sill flashing") || name == QLatin1String("Sealing tape"))
+            rows << row;
+    }
+    ASSERT_EQ(rows.size(), 2);
+    chooser->selectRows(rows);
+    chooser->closeWithResult(1);
+    EXPECT_EQ(column(panel->tableView()),
+              QStringList({"Sill flashing", "Sealing tape", "Sealing tape", "Sill flashing"}))
+        << "appended in the chooser's order, twice if need be";
+    TestSupport::saveScreenshot(panel->view(),
+                                QStringLiteral("ZVBRLumafenDefaultAdditionalItemsViewController"));
+
+    selectRows(panel->tableView(), {0, 2});
+    panel->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
+    EXPECT_EQ(column(panel->tableView()), QStringList({"Sealing tape", "Sill flashing"}));
+    EXPECT_EQ(stored().value(H::DefaultProductIDsKey).toList().size(), 3)
+        << "written only when the panel goes";
+
+    panel->view()->hide();
+    EXPECT_EQ(stored().value(H::DefaultProductIDsKey).toList(),
+              QVariantList({tape->productServiceID(), sill->productServiceID()}));
+    EXPECT_EQ(decimalFromVariant(stored().value(H::QuoteMarkupPercentageKey)), D("0.3"))
+        << "other settings kept";
+
+    // An emptied list is stored as an empty list.
+    panel->view()->show();
+    selectRows(panel->tableView(), {0, 1});
+    panel->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
+    panel->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
+    panel->view()->hide();
+    ASSERT_TRUE(stored().contains(H::DefaultProductIDsKey));
+    EXPECT_TRUE(stored().value(H::DefaultProductIDsKey).toList().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LumafenPreferencePanelsTest, PanelsThatWereNeverShownWriteNothingWhenThePaneCloses)
+{
+    const auto sill = makeProduct(QStringLiteral("Sill flashing"));
+    const QVariantMap settings {{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
+                                {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}};
+    ASSERT_TRUE(H::setLumafenPreferenceData(settings));
+    ZVBRLumafenDefaultAdditionalItemsViewController items;
+    items.paneWillClose();
+    items.preferenceWindowDidResignKey();
+    EXPECT_EQ(stored(), settings) << "an empty list and no other settings must not be written";
+    ZVBRLumafenPreferenceViewController jobSettings;
+    jobSettings.paneWillClose();
+    EXPECT_EQ(stored(), settings);
+}
+
+} // namespace
