@@ -127,7 +127,8 @@ QStringList ZVBRBidrellStackView::navItemClassNames() const
         names << QStringLiteral("ZVBRRetainerPaymentSummaryViewController");
     } else if (auto objective = std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject)) {
         names << QStringLiteral("ZVBRObjectiveDetailsGlobalViewController");
-        if (ZVBRFeature::currentUserHasFeatureWithID(QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
+        if (ZVBRFeature::currentUserHasFeatureWithID(
+                QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
             names << QStringLiteral("ZVBRLumafenObjectiveStatisticsViewController")
                   << QStringLiteral("ZVBRLumafenObjectiveBudgetViewController");
         }

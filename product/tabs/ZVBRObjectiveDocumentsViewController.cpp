@@ -128,7 +128,8 @@ void ZVBRObjectiveDocumentsViewController::buildMenu()
             m_menu->addAction(QString::fromUtf8(entry.title), this, [this, type = entry.type] { newDocument(type, true); });
     }
     // Window-manufacturing jobs only: a quote whose lines come from the job's statistics.
-    if (ZVBRFeature::currentUserHasFeatureWithID(QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
+    if (ZVBRFeature::currentUserHasFeatureWithID(
+            QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
         m_menu->addSeparator();
         m_menu->addAction(QStringLiteral("New quote from job statistics..."), this,
                           [this] { newQuoteFromJobStatistics(); });
@@ -224,7 +225,8 @@ void ZVBRObjectiveDocumentsViewController::newDocument(unsigned typeCode, bool f
 
 void ZVBRObjectiveDocumentsViewController::newQuoteFromJobStatistics()
 {
-    const auto quote = ZVBRLumafenObjectiveStatistics::createQuoteFromJobStatistics(m_objective->opportunity());
+    const auto quote
+        = ZVBRLumafenObjectiveStatistics::createQuoteFromJobStatistics(m_objective->opportunity());
     if (!quote)
         return;
     refreshTableData();
