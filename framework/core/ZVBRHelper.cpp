@@ -8,9 +8,10 @@
 #include "DLMWMainView.h"
 #include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
+#include "DLPObjectContext.h"
 #include "DLSlideoverHost.h"
 #include "DLTabViewSlideoverContainer.h"
-#include "DLPObjectContext.h"
+#include "FSInterpreter.h"
 #include "GWUser.h"
 #include "Logging.h"
 #include "ZVBRObjectContextScope.h"
@@ -151,4 +152,9 @@ QIcon ZVBRHelper::dayliteImageNamed(const QString &name, const QString &type)
 {
     Q_UNUSED(type);
     return DLImageLibrary::iconNamed(name);
+}
+
+QWidget *ZVBRHelper::showFScriptBrowserForObjects(const QVariantList &objects)
+{
+    return FSInterpreter::interpreter().browse(objects);
 }

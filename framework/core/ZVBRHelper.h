@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTextDocumentFragment>
+#include <QVariantList>
 #include <memory>
 
 class DLDocument;
@@ -49,4 +50,7 @@ public:
     static QString htmlWrappedForFont(const QString &html, const QFont &font);
     // One of the host's own images by name (empty when the host has none of that name).
     static QIcon dayliteImageNamed(const QString &name, const QString &type = QString());
+    // For developers: the host's object browser on the objects (records, dictionaries,
+    // lists, QObjects), in a window of its own that is returned.
+    static QWidget *showFScriptBrowserForObjects(const QVariantList &objects);
 };

@@ -181,4 +181,11 @@ public:
     // currency, not rounded) and "nativeOverallBalanceString". Records of the list that are
     // not projects, and amounts in a currency without a usable rate, are left out (logged).
     static QVariantList projectStatusDataWithSourceListID(const QVariant &sourceListID);
+
+    // ---- The host window (ZVBRLocalHelper+Windows.cpp) ----
+    // The host's main window shows the record in its section (in a new tab when asked), with
+    // the plug-in's tab chosen on it. Nothing without a main window or a section for it.
+    static void showObject(const std::shared_ptr<DLPObject> &object, bool inNewTab);
+    // Chooses the plug-in's tab on the record shown, when the record has one.
+    static void selectTabItem();
 };

@@ -3,7 +3,6 @@
 #include "ZVBRDocument.h"
 
 #include "Alert+ZVBR.h"
-#include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
@@ -18,6 +17,7 @@
 #include "Logging.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRRightsUsageConnector.h"
 
 namespace {
@@ -32,15 +32,9 @@ std::shared_ptr<GWGeoAddress> defaultAddressOf(const std::shared_ptr<DLPObject> 
     return party ? KVC::unwrap<GWGeoAddress>(party->valueForKey(QStringLiteral("defaultGeoAddress"))) : nullptr;
 }
 
-void showInHost(const std::shared_ptr<DLPObject> &record, bool inNewTab)
-{
-    if (auto *controller = qobject_cast<DLMainWindowController *>(ZVBRHelper::activeMainWindowController()))
-        controller->showObject(record, inNewTab);
-}
-
 ZVBRDocument::ObjectPresenter &objectPresenter()
 {
-    static ZVBRDocument::ObjectPresenter presenter = showInHost;
+    static ZVBRDocument::ObjectPresenter presenter = ZVBRLocalHelper::showObject;
     return presenter;
 }
 

@@ -10,6 +10,7 @@
 #include "ZVBRContainerView.h"
 #include "ZVBRFeature.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLumafenHelper.h"
 #include "ZVBRMessageViewController.h"
 #include "ZVBRNavigationViewController.h"
 #include "ZVBRObjective.h"
@@ -23,7 +24,6 @@ QHash<QString, ZVBRBidrellStackView::ItemFactory> &factories()
     return registered;
 }
 
-const char *const LumafenFeature = "ZVBR_Lumafen";
 } // namespace
 
 ZVBRBidrellStackView::ZVBRBidrellStackView(QWidget *parent)
@@ -127,7 +127,8 @@ QStringList ZVBRBidrellStackView::navItemClassNames() const
         names << QStringLiteral("ZVBRRetainerPaymentSummaryViewController");
     } else if (auto objective = std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject)) {
         names << QStringLiteral("ZVBRObjectiveDetailsGlobalViewController");
-        if (ZVBRFeature::currentUserHasFeatureWithID(QString::fromLatin1(LumafenFeature))) {
+        if (ZVBRFeature::currentUserHasFeatureWithID(
+                QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
             names << QStringLiteral("ZVBRLumafenObjectiveStatisticsViewController")
                   << QStringLiteral("ZVBRLumafenObjectiveBudgetViewController");
         }

@@ -7,6 +7,7 @@
 #include "ZVBRGlobalSummaryViewController.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRObjectiveDetailsLinkedContactsViewController.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPaymentSummaryViewController.h"
 #include "ZVBRRetainerPaymentSummaryViewController.h"
@@ -53,4 +54,7 @@ void zvbrInstallObjectTabScreens()
     REGISTER_CLASS_NAMED(ZVBRActivitySummaryViewController, "ZVBRActivitySummaryViewController");
     REGISTER_CLASS_NAMED(ZVBRUnbilledActivitiesViewController, "ZVBRUnbilledActivitiesViewController");
     REGISTER_CLASS_NAMED(ZVBRGlobalSummaryViewController, "ZVBRGlobalSummaryViewController");
+    // No screen of its own shows it; a host makes it by name and hands it its record.
+    REGISTER_CLASS_NAMED(ZVBRObjectiveDetailsLinkedContactsViewController,
+                         "ZVBRObjectiveDetailsLinkedContactsViewController");
 }

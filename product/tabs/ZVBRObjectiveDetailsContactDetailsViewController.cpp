@@ -24,36 +24,47 @@
 namespace {
 const QString NameKey = QStringLiteral("name");
 
-bool isOrganization(const std::shared_ptr<DLPObject> &record)
-{
-    return std::dynamic_pointer_cast<GWOrganization>(record) != nullptr;
-}
-
-bool sameRecord(const std::shared_ptr<DLPObject> &a, const std::shared_ptr<DLPObject> &b)
-{
-    return a && b && a->stringReferenceIdentifier() == b->stringReferenceIdentifier();
-}
-
-QIcon hostIcon(const char *name, QStyle::StandardPixmap fallback)
-{
-    const QIcon icon = DLImageLibrary::iconNamed(QString::fromLatin1(name));
-    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
-}
-
 template<class T>
 bool containsRecord(const QList<std::shared_ptr<T>> &list, const std::shared_ptr<T> &record)
 {
-    return std::any_of(list.begin(), list.end(), [&](const auto &entry) { return entry == record; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto &entry) { return entry == record; });
 }
 } // namespace
 
 ZVBRObjectiveDetailsContactDetailsViewController::ZVBRObjectiveDetailsContactDetailsViewController(
     const std::shared_ptr<DLPObject> &model)
-    : m_model(model)
-    , m_project(std::dynamic_pointer_cast<GWProject>(model))
-    , m_opportunity(m_project ? m_project->opportunity() : std::dynamic_pointer_cast<GWOpportunity>(model))
 {
+    setModel(model);
     zvbrInitFromNIB(*this);
+}
+
+void ZVBRObjectiveDetailsContactDetailsViewController::setModel(
+    const std::shared_ptr<DLPObject> &model)
+{
+    m_model = model;
+    m_project = std::dynamic_pointer_cast<GWProject>(model);
+    m_opportunity
+        = m_project ? m_project->opportunity() : std::dynamic_pointer_cast<GWOpportunity>(model);
+}
+
+bool ZVBRObjectiveDetailsContactDetailsViewController::isOrganization(
+    const std::shared_ptr<DLPObject> &record)
+{
+    return std::dynamic_pointer_cast<GWOrganization>(record) != nullptr;
+}
+
+bool ZVBRObjectiveDetailsContactDetailsViewController::sameRecord(
+    const std::shared_ptr<DLPObject> &a, const std::shared_ptr<DLPObject> &b)
+{
+    return a && b && a->stringReferenceIdentifier() == b->stringReferenceIdentifier();
+}
+
+QIcon ZVBRObjectiveDetailsContactDetailsViewController::hostIcon(const char *name,
+                                                                 QStyle::StandardPixmap fallback)
+{
+    const QIcon icon = DLImageLibrary::iconNamed(QString::fromLatin1(name));
+    return icon.isNull() ? QApplication::style()->standardIcon(fallback) : icon;
 }
 
 std::shared_ptr<ZVBRObjectiveDetailsContactDetailsViewController>
@@ -81,16 +92,23 @@ void ZVBRObjectiveDetailsContactDetailsViewController::viewDidLoad()
     for (int column = PrimaryColumn; column < ColumnCount; ++column)
         m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
-    m_tableControl = new QButtonGroup(this);
-    m_tableControl->addButton(outlet<QAbstractButton>(QStringLiteral("addButton")), AddSegment);
-    m_tableControl->addButton(outlet<QAbstractButton>(QStringLiteral("removeButton")), RemoveSegment);
-    connect(m_tableControl, &QButtonGroup::idClicked, this, [this](int id) { tableControlAction(id); });
+    setUpTableControl();
 
     m_contactTypeControl = new QButtonGroup(this);
     m_contactTypeControl->addButton(outlet<QAbstractButton>(QStringLiteral("primaryButton")), PrimaryContact);
     m_contactTypeControl->addButton(outlet<QAbstractButton>(QStringLiteral("billingButton")), BillingContact);
     m_contactTypeControl->addButton(outlet<QAbstractButton>(QStringLiteral("shippingButton")), ShippingContact);
     connect(m_contactTypeControl, &QButtonGroup::idClicked, this, [this](int id) { contactTypeControlAction(id); });
+}
+
+void ZVBRObjectiveDetailsContactDetailsViewController::setUpTableControl()
+{
+    m_tableControl = new QButtonGroup(this);
+    m_tableControl->addButton(outlet<QAbstractButton>(QStringLiteral("addButton")), AddSegment);
+    m_tableControl->addButton(outlet<QAbstractButton>(QStringLiteral("removeButton")),
+                              RemoveSegment);
+    connect(m_tableControl, &QButtonGroup::idClicked, this,
+            [this](int id) { tableControlAction(id); });
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::viewDidAppear()
@@ -132,9 +150,8 @@ void ZVBRObjectiveDetailsContactDetailsViewController::refreshContacts()
 
 void ZVBRObjectiveDetailsContactDetailsViewController::reloadTable(const std::shared_ptr<DLPObject> &selected)
 {
-    const std::shared_ptr<DLPObject> holders[] = {zvbrPrimaryContact(*m_opportunity),
-                                                  zvbrBillingContact(*m_opportunity),
-                                                  zvbrShippingContact(*m_opportunity)};
+    const std::shared_ptr<DLPObject> holders[]
+        = {roleHolder(PrimaryContact), roleHolder(BillingContact), roleHolder(ShippingContact)};
     const QIcon roleIcons[] = {hostIcon("DLDuplicateCheckerStarImageOn", QStyle::SP_DialogApplyButton),
                                hostIcon("DLSmallOpportunity", QStyle::SP_DialogApplyButton),
                                hostIcon("DLSmallBirthdayAnniversary", QStyle::SP_DialogApplyButton)};
@@ -209,7 +226,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::popoverDidClose()
 void ZVBRObjectiveDetailsContactDetailsViewController::linkContact(const std::shared_ptr<DLPObject> &contact)
 {
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
-    if (!contact || !context)
+    if (!contact || !context || !m_model)
         return;
     context->linkObject(contact, m_model);
     refreshContacts();
@@ -221,36 +238,71 @@ void ZVBRObjectiveDetailsContactDetailsViewController::removeSelectedContact()
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!contact || !context)
         return;
-    context->unlinkObject(contact, m_opportunity);
-    if (m_project)
-        context->unlinkObject(contact, m_project);
-    // A role left with a record no longer linked would still address new documents to it.
-    if (sameRecord(contact, zvbrPrimaryContact(*m_opportunity)))
-        setZvbrPrimaryContact(*m_opportunity, nullptr);
-    if (sameRecord(contact, zvbrBillingContact(*m_opportunity)))
-        setZvbrBillingContact(*m_opportunity, nullptr);
-    if (sameRecord(contact, zvbrShippingContact(*m_opportunity)))
-        setZvbrShippingContact(*m_opportunity, nullptr);
+    unlinkContact(*context, contact);
+    // A role left with a record the job no longer has would still address new documents to it.
+    if (m_opportunity && !zvbrLinkedContacts(*m_opportunity).contains(contact)) {
+        if (sameRecord(contact, zvbrPrimaryContact(*m_opportunity)))
+            setZvbrPrimaryContact(*m_opportunity, nullptr);
+        if (sameRecord(contact, zvbrBillingContact(*m_opportunity)))
+            setZvbrBillingContact(*m_opportunity, nullptr);
+        if (sameRecord(contact, zvbrShippingContact(*m_opportunity)))
+            setZvbrShippingContact(*m_opportunity, nullptr);
+    }
     refreshContacts();
+}
+
+void ZVBRObjectiveDetailsContactDetailsViewController::unlinkContact(
+    DLPObjectContext &context, const std::shared_ptr<DLPObject> &contact)
+{
+    context.unlinkObject(contact, m_opportunity);
+    if (m_project)
+        context.unlinkObject(contact, m_project);
+}
+
+std::shared_ptr<DLPObject>
+ZVBRObjectiveDetailsContactDetailsViewController::roleHolder(ContactType type) const
+{
+    if (!m_opportunity)
+        return nullptr;
+    switch (type) {
+    case PrimaryContact:
+        return zvbrPrimaryContact(*m_opportunity);
+    case BillingContact:
+        return zvbrBillingContact(*m_opportunity);
+    case ShippingContact:
+        return zvbrShippingContact(*m_opportunity);
+    }
+    return nullptr;
+}
+
+bool ZVBRObjectiveDetailsContactDetailsViewController::setRoleOfSelectedContact(ContactType type)
+{
+    const auto contact = selectedContact();
+    if (!contact || !m_opportunity)
+        return false;
+    switch (type) {
+    case PrimaryContact:
+        setZvbrPrimaryContact(*m_opportunity, contact);
+        return true;
+    case BillingContact:
+        setZvbrBillingContact(*m_opportunity, contact);
+        return true;
+    case ShippingContact:
+        setZvbrShippingContact(*m_opportunity, contact);
+        return true;
+    }
+    return false;
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::contactTypeControlAction(int segment)
 {
-    const auto contact = selectedContact();
-    if (!contact)
+    if (segment < PrimaryContact || segment > ShippingContact
+        || !setRoleOfSelectedContact(ContactType(segment)))
         return;
-    switch (segment) {
-    case PrimaryContact:
-        setZvbrPrimaryContact(*m_opportunity, contact);
-        break;
-    case BillingContact:
-        setZvbrBillingContact(*m_opportunity, contact);
-        break;
-    case ShippingContact:
-        setZvbrShippingContact(*m_opportunity, contact);
-        break;
-    default:
-        return;
-    }
-    reloadTable(contact);
+    roleDidChange(ContactType(segment));
+}
+
+void ZVBRObjectiveDetailsContactDetailsViewController::roleDidChange(ContactType)
+{
+    reloadTable(selectedContact());
 }

@@ -11,9 +11,13 @@ class GWOpportunity;
 class GWProject;
 class QAbstractButton;
 class QButtonGroup;
+class DLPObjectContext;
 class QStandardItemModel;
 class QTableView;
 #include "ZVBRPopover.h"
+
+#include <QIcon>
+#include <QStyle>
 
 // The people and organisations linked to an objective's opportunity, on the Details tab:
 // link one through a search popover, unlink one, and mark one as the opportunity's primary,
@@ -43,14 +47,15 @@ public:
     QAbstractButton *contactTypeButton(ContactType type) const;
     ZVBRPopover *popover() const { return m_popover; }
 
-    void refreshContacts();
+    virtual void refreshContacts();
     void tableControlAction(int segment);
     void contactTypeControlAction(int segment);
     // The search popover closed: its pick, if any, is linked.
     void popoverDidClose();
     // Links the record to the project or opportunity the pane was made for.
     void linkContact(const std::shared_ptr<DLPObject> &contact);
-    // Unlinks the selected row; the roles it held are cleared with it.
+    // Unlinks the selected row; the roles it held are cleared once the opportunity no longer
+    // has it.
     void removeSelectedContact();
     // The row's record, nullptr for none.
     std::shared_ptr<DLPObject> selectedContact() const;
@@ -60,6 +65,28 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear() override;
 
+    // A project or an opportunity; the opportunity is the project's own for a project.
+    void setModel(const std::shared_ptr<DLPObject> &model);
+    // The "addButton" and "removeButton" outlets as the list's add and remove control.
+    void setUpTableControl();
+    // Unlinks the record from what this view shows links of (the opportunity and, on a
+    // project, the project too).
+    virtual void unlinkContact(DLPObjectContext &context,
+                               const std::shared_ptr<DLPObject> &contact);
+    // A role got a new holder: the rows' role images move.
+    virtual void roleDidChange(ContactType type);
+    std::shared_ptr<DLPObject> roleHolder(ContactType type) const;
+    // Stores the selected row's record as the role's holder; false without a selection.
+    bool setRoleOfSelectedContact(ContactType type);
+    static bool isOrganization(const std::shared_ptr<DLPObject> &record);
+    static bool sameRecord(const std::shared_ptr<DLPObject> &a,
+                           const std::shared_ptr<DLPObject> &b);
+    // A host image, or the style's stand-in where the host has none.
+    static QIcon hostIcon(const char *name, QStyle::StandardPixmap fallback);
+
+    QList<std::shared_ptr<DLPObject>> m_linkedContacts;
+    QTableView *m_tableView = nullptr;
+
 private:
     // The rows' texts and role images; the record stays selected while it is listed.
     void reloadTable(const std::shared_ptr<DLPObject> &selected);
@@ -67,8 +94,6 @@ private:
     std::shared_ptr<DLPObject> m_model;
     std::shared_ptr<GWProject> m_project;
     std::shared_ptr<GWOpportunity> m_opportunity;
-    QList<std::shared_ptr<DLPObject>> m_linkedContacts;
-    QTableView *m_tableView = nullptr;
     QStandardItemModel *m_tableModel = nullptr;
     QButtonGroup *m_tableControl = nullptr;
     QButtonGroup *m_contactTypeControl = nullptr;

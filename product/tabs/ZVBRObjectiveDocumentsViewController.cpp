@@ -4,8 +4,11 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFeature.h"
 #include "ZVBRGenericPDFViewController.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLumafenHelper.h"
+#include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRPlugin.h"
@@ -124,6 +127,13 @@ void ZVBRObjectiveDocumentsViewController::buildMenu()
         else
             m_menu->addAction(QString::fromUtf8(entry.title), this, [this, type = entry.type] { newDocument(type, true); });
     }
+    // Window-manufacturing jobs only: a quote whose lines come from the job's statistics.
+    if (ZVBRFeature::currentUserHasFeatureWithID(
+            QString::fromLatin1(ZVBRLumafenHelper::LumafenFeatureID))) {
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("New quote from job statistics..."), this,
+                          [this] { newQuoteFromJobStatistics(); });
+    }
     m_addButton->setMenu(m_menu);
 }
 
@@ -211,6 +221,17 @@ void ZVBRObjectiveDocumentsViewController::newDocument(unsigned typeCode, bool f
     refreshTableData();
     selectDocument(document);
     showEditViewForDocument(document);
+}
+
+void ZVBRObjectiveDocumentsViewController::newQuoteFromJobStatistics()
+{
+    const auto quote
+        = ZVBRLumafenObjectiveStatistics::createQuoteFromJobStatistics(m_objective->opportunity());
+    if (!quote)
+        return;
+    refreshTableData();
+    selectDocument(quote);
+    showEditViewForDocument(quote);
 }
 
 void ZVBRObjectiveDocumentsViewController::deleteSelectedDocument()

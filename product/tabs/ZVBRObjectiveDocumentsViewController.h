@@ -50,6 +50,9 @@ public:
     // The dialog that makes one supplier order per supplier from the selected document's
     // lines; the list is read again when it closes.
     void newSupplierOrdersFromSelected();
+    // A quote for the job filled from its window-job statistics (the scope of supply is
+    // asked for), then opened in the editor.
+    void newQuoteFromJobStatistics();
     // Asks first: a document and its lines cannot be brought back.
     void deleteSelectedDocument();
     void sendToAccountingButtonAction();

@@ -16,6 +16,8 @@ class ZVBRProductService;
 class ZVBRLumafenHelper : public ZVBRLocalHelper
 {
 public:
+    // The feature that turns the module on for a user.
+    static constexpr const char *LumafenFeatureID = "ZVBR_Lumafen";
     static constexpr const char *LumafenPreferenceDataKey = "ZVBRLumafenPreferenceData";
 
     static constexpr const char *QuoteMarkupPercentageKey = "quoteMarkupPercentage";

@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "ClassRegistry.h"
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "GWContact.h"
@@ -18,6 +19,7 @@
 #include "ZVBRObjectiveDetailsContactDetailsViewController.h"
 #include "ZVBRObjectiveDetailsGeneralDetailsViewController.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
+#include "ZVBRObjectiveDetailsLinkedContactsViewController.h"
 #include "ZVBRObjectiveDetailsOpportunityDetailsViewController.h"
 #include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
 
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -235,7 +238,7 @@ protected:
     std::shared_ptr<GWContact> newPerson(const QString &name)
     {
         auto person = context().create<GWContact>(QStringLiteral("Contact"));
-        person->setValueForKey(name, QStringLiteral("firstname"));
+        person->setFirstName(name);
         save();
         return person;
     }
@@ -333,6 +336,134 @@ TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
         if (c.role != Pane::PrimaryContact)
             EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << c.name << ": other roles stay";
     }
+}
+
+class LinkedContactsTest : public ObjectiveContactsTest
+{
+protected:
+    using View = ZVBRObjectiveDetailsLinkedContactsViewController;
+    std::shared_ptr<View> viewFor(const std::shared_ptr<DLPObject> &record)
+    {
+        return shown(View::initForObjective(record));
+    }
+    static QStringList names(const View &view)
+    {
+        QStringList result;
+        for (int row = 0; row < view.linkedContacts().size(); ++row)
+            result << view.objectValueForColumn(QStringLiteral("name"), row).toString();
+        return result;
+    }
+};
+
+TEST_F(LinkedContactsTest, MadeForARecordOrByName)
+{
+    EXPECT_FALSE(View::initForObjective(nullptr));
+    std::unique_ptr<ViewController> made(ClassRegistry::shared().create<ViewController>(
+        QStringLiteral("ZVBRObjectiveDetailsLinkedContactsViewController")));
+    auto *view = dynamic_cast<View *>(made.get());
+    ASSERT_TRUE(view) << "hosts make it by class name";
+    view->view()->show();
+    EXPECT_TRUE(view->linkedContacts().isEmpty()) << "no record yet";
+    EXPECT_EQ(view->contactLabel(View::PrimaryContact)->text(),
+              QStringLiteral("No contact selected..."));
+    view->setObjective(db->opportunity);
+    EXPECT_EQ(view->linkedContacts().size(), 2);
+}
+
+TEST_F(LinkedContactsTest, AnOpportunitysContactsSortedByNameWithItsRoles)
+{
+    const auto opportunity = newOpportunity(QStringLiteral("Showroom"));
+    const auto zoe = newPerson(QStringLiteral("Zoe"));
+    const auto nameless = context().create<GWContact>(QStringLiteral("Contact"));
+    for (const std::shared_ptr<DLPObject> &record :
+         std::initializer_list<std::shared_ptr<DLPObject>> {zoe, db->organization, db->person,
+                                                            nameless})
+        ASSERT_TRUE(context().linkObject(record, opportunity));
+    save();
+
+    auto view = viewFor(opportunity);
+    EXPECT_EQ(names(*view), QStringList({"", "Grace Hopper", "Hopper Widgets Ltd", "Zoe"}))
+        << "people and organisations together by name; no name, empty text";
+    EXPECT_EQ(view->columnIdentifiers(), QStringList({"image", "name"}));
+    const int companyRow = int(view->linkedContacts().indexOf(db->organization));
+    EXPECT_EQ(view->objectValueForColumn(QStringLiteral("image"), companyRow).toString(),
+              "DLSmallCompany");
+    EXPECT_EQ(view->objectValueForColumn(QStringLiteral("image"), companyRow + 1).toString(),
+              "DLSmallPerson");
+    EXPECT_EQ(view->objectValueForColumn(QStringLiteral("details"), companyRow),
+              db->organization->valueForKey(QStringLiteral("details")))
+        << "any other column: the record's value for its identifier";
+    for (const auto type : {View::PrimaryContact, View::BillingContact, View::ShippingContact}) {
+        EXPECT_EQ(view->contactLabel(type)->text(), QStringLiteral("No contact selected..."));
+        EXPECT_EQ(view->contactImageName(type), QStringLiteral("DLSmallPerson"));
+        EXPECT_FALSE(view->setAsButton(type)->isEnabled()) << "nothing selected";
+    }
+
+    view->setAsPrimaryAction();
+    EXPECT_FALSE(zvbrPrimaryContact(*opportunity)) << "no selection, no role";
+
+    view->selectContact(db->organization);
+    ASSERT_TRUE(view->setAsButton(View::PrimaryContact)->isEnabled());
+    view->setAsButton(View::PrimaryContact)->click();
+    view->setAsBillingAction();
+    view->selectContact(db->person);
+    view->setAsShippingAction();
+    EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization);
+    EXPECT_EQ(zvbrBillingContact(*opportunity), db->organization);
+    EXPECT_EQ(zvbrShippingContact(*opportunity), db->person);
+    EXPECT_EQ(view->contactLabel(View::PrimaryContact)->text(),
+              QStringLiteral("Hopper Widgets Ltd"));
+    EXPECT_EQ(view->contactImageName(View::BillingContact), QStringLiteral("DLSmallCompany"));
+    EXPECT_EQ(view->contactLabel(View::ShippingContact)->text(), QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(view->contactImageName(View::ShippingContact), QStringLiteral("DLSmallPerson"));
+    view->view()->resize(480, 360);
+    TestSupport::saveScreenshot(view->view(),
+                                QStringLiteral("ZVBRObjectiveDetailsLinkedContactsViewController"));
+
+    // Unlinking the shipping contact takes it off the opportunity and out of its role.
+    view->tableControlAction(View::RemoveSegment);
+    EXPECT_FALSE(opportunity->contacts().contains(db->person));
+    EXPECT_FALSE(view->linkedContacts().contains(db->person));
+    EXPECT_FALSE(zvbrShippingContact(*opportunity));
+    EXPECT_EQ(view->contactLabel(View::ShippingContact)->text(),
+              QStringLiteral("No contact selected..."));
+    EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << "the other roles stay";
+}
+
+TEST_F(LinkedContactsTest, AProjectsLinksChangeOnTheProjectOnly)
+{
+    const auto opportunity = db->project->opportunity();
+    ASSERT_TRUE(opportunity);
+    const auto bruno = newPerson(QStringLiteral("Bruno"));
+    ASSERT_TRUE(context().linkObject(db->organization, db->project));
+    ASSERT_TRUE(context().linkObject(bruno, db->project));
+    save();
+    auto view = viewFor(db->project);
+    EXPECT_EQ(view->linkedContacts(),
+              (QList<std::shared_ptr<DLPObject>> {db->person, bruno, db->organization}))
+        << "people first, then organisations, as the host gives them";
+    EXPECT_FALSE(opportunity->contacts().contains(bruno))
+        << "the opportunity's links are not touched";
+
+    // A role is the opportunity's, also when set from the project.
+    view->selectContact(db->person);
+    view->setAsPrimaryAction();
+    EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->person);
+    view->tableControlAction(View::RemoveSegment);
+    EXPECT_FALSE(db->project->contacts().contains(db->person));
+    EXPECT_TRUE(opportunity->contacts().contains(db->person));
+    EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->person) << "still linked to the opportunity";
+
+    const auto picked = newPerson(QStringLiteral("Oskar"));
+    view->tableControlAction(View::AddSegment);
+    ASSERT_TRUE(view->popover());
+    auto search = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+        view->popover()->contentViewController());
+    ASSERT_TRUE(search);
+    search->quickSearchFieldControllerDidSelectObject(nullptr, picked);
+    EXPECT_TRUE(db->project->contacts().contains(picked));
+    EXPECT_TRUE(view->linkedContacts().contains(picked));
+    EXPECT_FALSE(opportunity->contacts().contains(picked));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ZVBRGenericPDFViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
@@ -204,6 +205,53 @@ TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
         EXPECT_NE(document->estimate(), invoice->estimate()) << "the invoice is gone";
     EXPECT_FALSE(tab->selectedDocument());
     EXPECT_FALSE(tab->removeButton()->isEnabled());
+}
+
+TEST_F(ObjectiveDocumentsTest, AQuoteFromJobStatisticsIsOfferedWithTheWindowModuleAndGetsTheJobsLines)
+{
+    const QString title = QStringLiteral("New quote from job statistics...");
+    EXPECT_FALSE(entry(controller()->newDocumentMenu(), title)) << "not without the feature";
+
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Lumafen"))->setActive(true, db->user));
+    auto tab = controller();
+    const QStringList menu = titles(tab->newDocumentMenu());
+    EXPECT_EQ(menu.mid(menu.size() - 2), QStringList({"-", title})) << "the last two entries";
+
+    auto job = ZVBRLumafenObjectiveStatistics::initForModel(db->opportunity);
+    ASSERT_TRUE(job);
+    job->setAluminiumCostValue(dec("1000"));
+    job->setGlassSupplyCostValue(dec("400"));
+    job->setHardwareCostValue(dec("150"));
+    job->setMarginPercentage(dec("20"));
+    job->setDiscountPercentage(dec("10"));
+    ASSERT_TRUE(job->saveChanges());
+
+    const auto before = tab->tableData().size();
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(2); // supply and install
+        entry(tab->newDocumentMenu(), title)->trigger();
+        ASSERT_EQ(script.alerts().size(), 1) << "the scope of supply is asked for";
+    }
+    ASSERT_EQ(tab->tableData().size(), before + 1);
+    ASSERT_EQ(opened.size(), 1) << "the quote opens in the editor";
+    const auto quote = tab->selectedDocument();
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->estimate(), opened.first()->estimate());
+    EXPECT_EQ(quote->documentTypeCode(), unsigned(ZVBRDocument::Quote));
+
+    QStringList names;
+    for (const auto &line : quote->lineItems())
+        names << line->name();
+    EXPECT_EQ(names, QStringList({"Aluminium", "Glass Supply", "Hardware / Components", "Factory Labour",
+                                  "Site Glazing - Single Glazed", "Site Glazing - Double Glazed",
+                                  "Commissioning", "Delivery", "Glass Delivery", "Site Measure",
+                                  "Frame Installation"}));
+    const auto aluminium = quote->lineItems().first();
+    EXPECT_EQ(aluminium->costOfGoods(), dec("1000"));
+    EXPECT_EQ(aluminium->markup(), dec("0.2")) << "the job's margin on the entered cost";
+    for (const auto &line : quote->lineItems())
+        EXPECT_EQ(line->discount(), dec("10")) << line->name().toStdString();
 }
 
 // The accounting system of the rows test: it holds the estimates it was told about.
