@@ -1,5 +1,7 @@
 #include "WindowController.h"
 
+#include <QCoreApplication>
+
 #include "Bundle.h"
 #include "FormLoader.h"
 #include "Logging.h"
@@ -36,6 +38,12 @@ WindowController::~WindowController()
     }
     if (m_window) {
         m_window->setProperty(ControllerProperty, QVariant());
+        // A controller released while the application object is being torn down (the last
+        // reference held by a queued call the application discards) must not post events:
+        // the application holds its event queue's lock then, and posting would wait forever.
+        // The application's own teardown takes the window.
+        if (QCoreApplication::closingDown())
+            return;
         m_window->hide();
         m_window->deleteLater();
     }
