@@ -19,6 +19,7 @@
 #include "ZVBRProductScreens.h"
 #include "ZVBRProductSideBarView.h"
 #include "ZVBRGlobalReportingViewController.h"
+#include "ZVBRLocationsPreferencePanel.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
@@ -27,6 +28,7 @@
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
+#include "ZVBRWarehousePreferenceViewController.h"
 #include "ZVDayliteBidrell.h"
 
 namespace {
@@ -58,6 +60,9 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRLocationsPreferencePanel, "ZVBRLocationsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRWarehousePreferenceViewController,
+                         "ZVBRWarehousePreferenceViewController");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
