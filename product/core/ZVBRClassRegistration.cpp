@@ -25,6 +25,7 @@
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
+#include "ZVBRSupplierPreferencePanel.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
@@ -63,6 +64,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRLocationsPreferencePanel, "ZVBRLocationsPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRWarehousePreferenceViewController,
                          "ZVBRWarehousePreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRSupplierPreferencePanel, "ZVBRSupplierPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
