@@ -28,6 +28,9 @@
 #include "ZVBRSupplierPreferencePanel.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
+#include "ZVBRTimedActivityCategoriesPreferencePanel.h"
+#include "ZVBRTimedActivityRatesPreferencePanel.h"
+#include "ZVBRTimedActivitySettingsPreferencePanel.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRWarehousePreferenceViewController.h"
 #include "ZVDayliteBidrell.h"
@@ -65,6 +68,12 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRWarehousePreferenceViewController,
                          "ZVBRWarehousePreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRSupplierPreferencePanel, "ZVBRSupplierPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivitySettingsPreferencePanel,
+                         "ZVBRTimedActivitySettingsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivityCategoriesPreferencePanel,
+                         "ZVBRTimedActivityCategoriesPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivityRatesPreferencePanel,
+                         "ZVBRTimedActivityRatesPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");

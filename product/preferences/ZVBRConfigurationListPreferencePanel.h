@@ -161,8 +161,7 @@ protected:
         m_model = new ZVBRReorderableTableModel(
             dragType(), titles, [this] { return int(m_tableData.size()); },
             [this, cols](int row, int column, int role) -> QVariant {
-                if (role != Qt::DisplayRole || row >= m_tableData.size()
-                    || column >= cols.size())
+                if (role != Qt::DisplayRole || row >= m_tableData.size() || column >= cols.size())
                     return {};
                 return cols.at(column).value(*m_tableData.at(row));
             },

@@ -78,7 +78,7 @@ void ZVBRLocationCreationDialogController::windowDidLoad()
 {
     ZVBRDialogController::windowDidLoad();
 
-    QList<QLineEdit *> fields{outlet<QLineEdit>(NameField)};
+    QList<QLineEdit *> fields {outlet<QLineEdit>(NameField)};
     zvbrSetStringValue(fields.last(), m_location->name());
     for (int line = 1; line <= ZVBRLocation::AddressLineCount; ++line) {
         fields << outlet<QLineEdit>(addressFieldName(line));

@@ -7,8 +7,8 @@
 
 ZVBRReorderableTableModel::ZVBRReorderableTableModel(const QString &dragType,
                                                      const QStringList &columnTitles,
-                                                     RowCount rowCount, Data data,
-                                                     MoveRow moveRow, QObject *parent)
+                                                     RowCount rowCount, Data data, MoveRow moveRow,
+                                                     QObject *parent)
     : ZVBRColumnTableModel(columnTitles, std::move(rowCount), std::move(data), parent)
     , m_dragType(dragType)
     , m_moveRow(std::move(moveRow))
@@ -55,14 +55,14 @@ Qt::DropActions ZVBRReorderableTableModel::supportedDropActions() const
     return Qt::MoveAction | Qt::CopyAction;
 }
 
-bool ZVBRReorderableTableModel::canDropMimeData(const QMimeData *data, Qt::DropAction,
-                                                int, int, const QModelIndex &) const
+bool ZVBRReorderableTableModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
+                                                const QModelIndex &) const
 {
     return data && data->hasFormat(m_dragType);
 }
 
-bool ZVBRReorderableTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action,
-                                             int row, int column, const QModelIndex &parent)
+bool ZVBRReorderableTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
+                                             int column, const QModelIndex &parent)
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;

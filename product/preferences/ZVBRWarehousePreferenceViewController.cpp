@@ -74,9 +74,10 @@ ZVBRWarehousePreferenceViewController::activeRecords() const
 QList<ZVBRWarehousePreferenceViewController::Column>
 ZVBRWarehousePreferenceViewController::columns() const
 {
-    return {{QStringLiteral("Name"), [](const ZVBRWarehouse &warehouse) { return warehouse.name(); }},
-            {QStringLiteral("Code"),
-             [](const ZVBRWarehouse &warehouse) { return warehouse.warehouseCode(); }}};
+    return {
+        {QStringLiteral("Name"), [](const ZVBRWarehouse &warehouse) { return warehouse.name(); }},
+        {QStringLiteral("Code"),
+         [](const ZVBRWarehouse &warehouse) { return warehouse.warehouseCode(); }}};
 }
 
 std::shared_ptr<ZVBRDialogController>

@@ -45,8 +45,7 @@ void selectRows(QTableView *table, const QList<int> &rows)
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-template<class Panel>
-QStringList names(const Panel &panel)
+template<class Panel> QStringList names(const Panel &panel)
 {
     QStringList list;
     for (const auto &record : panel.tableData())
@@ -87,8 +86,7 @@ protected:
     // The location dialog the panel opened last.
     static ZVBRLocationCreationDialogController *dialogOf(ZVBRLocationsPreferencePanel &shown)
     {
-        return dynamic_cast<ZVBRLocationCreationDialogController *>(
-            shown.lastOpenedDialog().get());
+        return dynamic_cast<ZVBRLocationCreationDialogController *>(shown.lastOpenedDialog().get());
     }
 
     static QVariantMap stored(qint64 id)
@@ -104,9 +102,8 @@ protected:
 TEST_F(LocationsPanelTest, ListsTheSeededLocationAndAddsOneThroughTheDialog)
 {
     auto shown = panel();
-    EXPECT_EQ(names(*shown), QStringList{"Untitled Location"}) << "never starts empty";
-    EXPECT_EQ(shown->tableView()->model()->data(shown->tableView()->model()->index(0, 1)),
-              "AUD");
+    EXPECT_EQ(names(*shown), QStringList {"Untitled Location"}) << "never starts empty";
+    EXPECT_EQ(shown->tableView()->model()->data(shown->tableView()->model()->index(0, 1)), "AUD");
 
     shown->tableControlAction(ZVBRLocationsPreferencePanel::AddSegment);
     auto *dialog = dialogOf(*shown);
@@ -166,7 +163,7 @@ TEST_F(LocationsPanelTest, CancelStoresNothingAndANewLocationTakesNoID)
     type(dialog->nameTextField(), "Renamed");
     choose(dialog->defaultTaxRatePopUp(), "VAT");
     dialog->cancelButtonAction();
-    EXPECT_EQ(names(*shown), QStringList{"Untitled Location"});
+    EXPECT_EQ(names(*shown), QStringList {"Untitled Location"});
     // A later reordering saves every row: the cancelled edit must not come back with it.
     shown->moveRow(0, 1);
     EXPECT_EQ(stored(0).value("name"), "Untitled Location");
@@ -191,7 +188,8 @@ TEST_F(LocationsPanelTest, AnInactiveCurrencyOrTaxLeavesThePopUpOnItsFirstItem)
     EXPECT_EQ(dialog->defaultTaxRatePopUp()->findText("VAT"), -1);
     EXPECT_EQ(dialog->defaultTaxRatePopUp()->currentIndex(), 0);
     dialog->saveButtonAction();
-    const QVariantMap data = ZVBRLocation::locationWithLocationID(*location->locationID())->objectData();
+    const QVariantMap data
+        = ZVBRLocation::locationWithLocationID(*location->locationID())->objectData();
     EXPECT_EQ(data.value("defaultCurrencyCode"), "USD") << "the record is not changed";
     EXPECT_EQ(data.value("defaultTaxID").toLongLong(), *vat->taxID());
 }
@@ -211,7 +209,7 @@ TEST_F(LocationsPanelTest, RemoveDeactivatesEverySelectedRowAndDragsRenumber)
     auto *model = shown->tableModel();
     std::unique_ptr<QMimeData> drag(model->mimeData({model->index(0, 0)}));
     ASSERT_TRUE(drag);
-    EXPECT_EQ(drag->formats(), QStringList{"ZVBRLocation"});
+    EXPECT_EQ(drag->formats(), QStringList {"ZVBRLocation"});
     EXPECT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 4, 0, {}));
     EXPECT_EQ(names(*shown), QStringList({"B", "C", "D", "A"}));
     for (qsizetype row = 0; row < shown->tableData().size(); ++row) {
@@ -299,15 +297,17 @@ TEST_F(WarehousePanelTest, TickingTheSwitchShowsTheDefaultWarehouseAndAddsOne)
     shown->enabledCheckbox()->click();
     EXPECT_TRUE(ZVBRLocalHelper::stockControlEnabled());
     EXPECT_TRUE(shown->scrollView()->isVisible());
-    ASSERT_EQ(names(*shown), QStringList{"Default Warehouse"});
+    ASSERT_EQ(names(*shown), QStringList {"Default Warehouse"});
 
     shown->tableControlAction(ZVBRWarehousePreferenceViewController::AddSegment);
-    auto *dialog = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->lastOpenedDialog().get());
+    auto *dialog
+        = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->lastOpenedDialog().get());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->textField("nameTextField")->text(), "Untitled Warehouse");
     EXPECT_EQ(dialog->textField("codeTextField")->text(), "NONE");
     type(dialog->textField("cityTextField"), "Geelong");
-    TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRWarehouseEditDialogController"));
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRWarehouseEditDialogController"));
     dialog->saveButtonAction();
     ASSERT_EQ(names(*shown), QStringList({"Default Warehouse", "Untitled Warehouse"}));
     const auto stored = ZVBRWarehouse::warehouseWithID(2)->objectData();
@@ -328,7 +328,8 @@ TEST_F(WarehousePanelTest, TickingTheSwitchShowsTheDefaultWarehouseAndAddsOne)
     EXPECT_EQ(edited->name(), "North");
     EXPECT_EQ(edited->warehouseCode(), "N1");
     EXPECT_FALSE(edited->objectData().contains("city")) << "a cleared address part is removed";
-    TestSupport::saveScreenshot(shown->view(), QStringLiteral("ZVBRWarehousePreferenceViewController"));
+    TestSupport::saveScreenshot(shown->view(),
+                                QStringLiteral("ZVBRWarehousePreferenceViewController"));
 
     shown->enabledCheckbox()->click();
     EXPECT_FALSE(ZVBRLocalHelper::stockControlEnabled());

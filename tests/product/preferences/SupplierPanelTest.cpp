@@ -1,6 +1,6 @@
 #include "PartiesFixture.h"
-#include "ScriptedInteraction.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -55,9 +55,9 @@ protected:
 TEST_F(SupplierPanelTest, TickingTurnsSupplierOrdersOnAndShowsTheStoredCategory)
 {
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(false));
-    defaults().setDictionary({{"defaultQuoteValidToDays", qint64(30)},
-                              {"supplierCategoryID", wholesale->categoryID()}},
-                             PreferenceKey);
+    defaults().setDictionary(
+        {{"defaultQuoteValidToDays", qint64(30)}, {"supplierCategoryID", wholesale->categoryID()}},
+        PreferenceKey);
     auto shown = panel();
     EXPECT_FALSE(shown->enabledCheckbox()->isChecked());
     EXPECT_FALSE(shown->orgCategoryPopUp()->isVisible());
