@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
@@ -62,6 +63,14 @@ protected:
         addCurrency("USD", "0.65");
         gst = tax("GST", true);
         vat = tax("VAT", false);
+    }
+
+    // A closed dialog leaves the session on the next turn of the event loop: take that turn
+    // here, not while the application is being torn down.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents();
+        PartiesFixture::TearDown();
     }
 
     std::shared_ptr<ZVBRTax> tax(const char *name, bool isDefault)
@@ -244,6 +253,13 @@ namespace {
 class WarehousePanelTest : public PartiesFixture
 {
 protected:
+    // A closed dialog leaves the session on the next turn of the event loop: take that turn
+    // here, not while the application is being torn down.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents();
+        PartiesFixture::TearDown();
+    }
     std::unique_ptr<ZVBRWarehousePreferenceViewController> panel()
     {
         auto made = std::make_unique<ZVBRWarehousePreferenceViewController>();
