@@ -5,11 +5,14 @@
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "MCUserDefaults.h"
+#include "ZVBRAbstractPreferencePanel.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRPreferenceItem.h"
 #include "ZVBRSupplierPreferencePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 
 namespace {
@@ -124,4 +127,38 @@ TEST_F(SupplierPanelTest, AMissingCategoryShowsNoneAndSavingRemovesIt)
     shown->view()->hide();
     EXPECT_FALSE(stored().contains("supplierCategoryID"));
     EXPECT_EQ(stored().value("unitPriceRounding"), 3);
+}
+
+// The preference tree built at sign-in makes these panels by class name: each is
+// registered, loads its form and takes the title of its item.
+TEST_F(SupplierPanelTest, PanelsAreMadeByClassNameWithTheirFormAndTitle)
+{
+    QHash<QString, ZVBRPreferenceItemPtr> tree;
+    for (const auto &group : ZVBRLocalHelper::preferenceItems()) {
+        for (const auto &item : group->childItems())
+            tree.insert(item->identifier(), item);
+    }
+    const struct
+    {
+        const char *className;
+        const char *title;
+    } panels[] = {
+        {"ZVBRLocationsPreferencePanel", "Locations"},
+        {"ZVBRSupplierPreferencePanel", "Suppliers"},
+        {"ZVBRWarehousePreferenceViewController", "Warehouses"},
+        {"ZVBRTimedActivitySettingsPreferencePanel", "Activity Settings"},
+        {"ZVBRTimedActivityCategoriesPreferencePanel", "Category Settings"},
+        {"ZVBRTimedActivityRatesPreferencePanel", "User Rates"},
+    };
+    for (const auto &panel : panels) {
+        const auto item = tree.value(QString::fromLatin1(panel.className));
+        ASSERT_TRUE(item) << panel.className;
+        const auto made = item->createViewController();
+        ASSERT_TRUE(std::dynamic_pointer_cast<ZVBRAbstractPreferencePanel>(made))
+            << panel.className;
+        made->view();
+        EXPECT_TRUE(made->loadError().isEmpty()) << panel.className;
+        EXPECT_EQ(made->title(), panel.title) << panel.className;
+        EXPECT_EQ(made->identifier(), panel.className);
+    }
 }
