@@ -29,12 +29,14 @@
 #include "ZVBRLumafenObjectiveBudgetViewController.h"
 #include "ZVBRLumafenObjectiveStatisticsViewController.h"
 #include "ZVBRLumafenPreferenceViewController.h"
+#include "ZVBRLocationsPreferencePanel.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportingSideBarView.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSalesPendingStockSummarySideBarView.h"
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
+#include "ZVBRSupplierPreferencePanel.h"
 #include "ZVBRTabsScreens.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRProductGroupingPreferenceView.h"
@@ -44,6 +46,10 @@
 #include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRUserRestrictionsPreferencePanel.h"
+#include "ZVBRTimedActivityCategoriesPreferencePanel.h"
+#include "ZVBRTimedActivityRatesPreferencePanel.h"
+#include "ZVBRTimedActivitySettingsPreferencePanel.h"
+#include "ZVBRWarehousePreferenceViewController.h"
 #include "ZVDayliteBidrell.h"
 #include "ZVKFPluginUpdater.h"
 
@@ -113,6 +119,16 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRLumafenContractExclusionPreferenceView");
     REGISTER_CLASS_NAMED(ZVBRLumafenDefaultAdditionalItemsViewController,
                          "ZVBRLumafenDefaultAdditionalItemsViewController");
+    REGISTER_CLASS_NAMED(ZVBRLocationsPreferencePanel, "ZVBRLocationsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRWarehousePreferenceViewController,
+                         "ZVBRWarehousePreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRSupplierPreferencePanel, "ZVBRSupplierPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivitySettingsPreferencePanel,
+                         "ZVBRTimedActivitySettingsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivityCategoriesPreferencePanel,
+                         "ZVBRTimedActivityCategoriesPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTimedActivityRatesPreferencePanel,
+                         "ZVBRTimedActivityRatesPreferencePanel");
     // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");

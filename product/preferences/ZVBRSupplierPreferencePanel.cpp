@@ -1,0 +1,108 @@
+#include "ZVBRSupplierPreferencePanel.h"
+
+#include "DLPObjectContext.h"
+#include "DLPOptionsCache.h"
+#include "GWCategory.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRLocalHelper.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+ZVBRSupplierPreferencePanel::ZVBRSupplierPreferencePanel() = default;
+
+ZVBRSupplierPreferencePanel::~ZVBRSupplierPreferencePanel() = default;
+
+QCheckBox *ZVBRSupplierPreferencePanel::enabledCheckbox()
+{
+    view();
+    return outlet<QCheckBox>(QStringLiteral("enabledCheckbox"));
+}
+
+QLabel *ZVBRSupplierPreferencePanel::orgCategoryLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("orgCategoryLabel"));
+}
+
+QComboBox *ZVBRSupplierPreferencePanel::orgCategoryPopUp()
+{
+    view();
+    return outlet<QComboBox>(QStringLiteral("orgCategoryPopUp"));
+}
+
+void ZVBRSupplierPreferencePanel::viewDidLoad()
+{
+    ZVBRAbstractPreferencePanel::viewDidLoad();
+    QComboBox *popUp = orgCategoryPopUp();
+    popUp->clear();
+    zvbrAddPopUpItem(popUp, QString::fromLatin1(NoCategoryTitle));
+    zvbrAddPopUpSeparator(popUp);
+    if (DLPObjectContext *context = ZVBRLocalHelper::objectContext()) {
+        const auto categories
+            = context->optionsCache().objectsForKey(QStringLiteral("activeOrganizationCategories"));
+        for (const DLPObjectPtr &object : categories) {
+            if (const auto category = std::dynamic_pointer_cast<GWCategory>(object))
+                zvbrAddPopUpItem(popUp, category->name(), QVariant::fromValue(category),
+                                 category->primaryKey());
+        }
+    }
+    // clicked, not toggled: only the user's click switches the feature.
+    connect(enabledCheckbox(), &QCheckBox::clicked, this, [this] { enabledCheckboxAction(); });
+}
+
+void ZVBRSupplierPreferencePanel::viewWillAppear()
+{
+    ZVBRAbstractPreferencePanel::viewWillAppear();
+    showSupplierOrdersState();
+}
+
+void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
+{
+    const bool enabled = ZVBRLocalHelper::supplierOrdersEnabled();
+    enabledCheckbox()->setChecked(enabled);
+    orgCategoryLabel()->setVisible(enabled);
+    orgCategoryPopUp()->setVisible(enabled);
+    if (!enabled)
+        return;
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    const QVariant categoryID = m_preferenceData->value(QString::fromLatin1(SupplierCategoryIDKey));
+    QComboBox *popUp = orgCategoryPopUp();
+    // A stored category that no longer exists leaves the first item ("No category defined...").
+    popUp->setCurrentIndex(0);
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    if (!context || !categoryID.isValid())
+        return;
+    const auto category = std::dynamic_pointer_cast<GWCategory>(
+        context->objectForEntityNamed(QStringLiteral("Category"), categoryID));
+    if (!category)
+        return;
+    const int index = popUp->findText(category->name(), Qt::MatchExactly);
+    if (index > 1)
+        popUp->setCurrentIndex(index);
+}
+
+void ZVBRSupplierPreferencePanel::enabledCheckboxAction()
+{
+    ZVBRLocalHelper::setSupplierOrdersEnabled(enabledCheckbox()->isChecked());
+    showSupplierOrdersState();
+}
+
+void ZVBRSupplierPreferencePanel::savePreferences()
+{
+    // Nothing read, nothing written: the other settings are never lost.
+    if (!isViewLoaded() || !enabledCheckbox()->isChecked() || !m_preferenceData)
+        return;
+    const auto category
+        = zvbrSelectedRepresentedObject(orgCategoryPopUp()).value<std::shared_ptr<GWCategory>>();
+    const QString key = QString::fromLatin1(SupplierCategoryIDKey);
+    // Re-read so that keys other panels wrote meanwhile are kept.
+    QVariantMap data = ZVBRLocalHelper::preferenceData();
+    if (category)
+        data.insert(key, category->categoryID());
+    else
+        data.remove(key);
+    m_preferenceData = data;
+    ZVBRLocalHelper::setPreferenceData(data);
+}
