@@ -52,8 +52,8 @@ void DLPreferences::buildWindow()
     m_list = new QTreeWidget();
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
-    m_list->setMinimumWidth(180);
-    m_list->setMaximumWidth(260);
+    m_list->setMinimumWidth(150);
+    m_list->setMaximumWidth(220);
     m_stack = new QStackedWidget();
     m_empty = new QLabel(tr("No settings to show."));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -127,7 +127,9 @@ void DLPreferences::buildWindow()
         if (m_selected)
             m_selected->paneWillAnimateOut();
     });
-    window->resize(820, 560);
+    // Wide enough for a pane that carries a tree of its own beside its settings.
+    window->resize(1120, 640);
+    splitter->setSizes({170, 950});
     setWindow(window);
     if (!m_panes.isEmpty())
         selectPane(m_panes.constFirst(), QString());
