@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <algorithm>
 
-// The one-column list of names, with the panel's drag type.
+// The list of names (and the panel's further columns), with the panel's drag type.
 class ZVBRConfigurationListModel : public QAbstractTableModel
 {
 public:
@@ -27,7 +27,7 @@ public:
     // The row moved from `from` to before `to` (old numbering) in the panel's data.
     bool beginMove(int from, int to) { return beginMoveRows({}, from, from, {}, to); }
     void endMove() { endMoveRows(); }
-    void rowRenamed(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
+    void rowRenamed(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -35,25 +35,34 @@ public:
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : 1;
+        return parent.isValid() ? 0 : 1 + int(m_panel->extraColumns().size());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        if (section == 0)
             return QStringLiteral("Name");
+        if (section > 0 && section <= m_panel->extraColumns().size())
+            return m_panel->extraColumns().at(section - 1).title;
         return {};
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= m_panel->tableData().size())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return m_panel->tableData().at(index.row())->name();
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        const auto &item = m_panel->tableData().at(index.row());
+        if (index.column() == 0)
+            return item->name();
+        if (index.column() <= m_panel->extraColumns().size())
+            return m_panel->extraColumns().at(index.column() - 1).value(item);
         return {};
     }
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {
-        if (!index.isValid() || role != Qt::EditRole)
+        if (!index.isValid() || index.column() != 0 || role != Qt::EditRole)
             return false;
         return m_panel->setNameForRow(index.row(), value.toString());
     }
@@ -63,7 +72,7 @@ public:
         if (!index.isValid())
             return Qt::ItemIsDropEnabled;
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
-        if (m_panel->editsInline())
+        if (m_panel->editsInline() && index.column() == 0)
             flags |= Qt::ItemIsEditable;
         return flags;
     }
@@ -170,6 +179,11 @@ std::shared_ptr<ZVBRDialogController> ZVBRConfigurationListPreferencePanel::edit
     return nullptr;
 }
 
+void ZVBRConfigurationListPreferencePanel::addColumn(QString title, ColumnValue value)
+{
+    m_extraColumns.append({std::move(title), std::move(value)});
+}
+
 void ZVBRConfigurationListPreferencePanel::viewDidLoad()
 {
     ZVBRAbstractPreferencePanel::viewDidLoad();
@@ -177,6 +191,9 @@ void ZVBRConfigurationListPreferencePanel::viewDidLoad()
     m_tableView->setModel(m_model);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
+    // The names take the room the further columns leave.
+    if (!m_extraColumns.isEmpty())
+        m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tableView->verticalHeader()->hide();
     m_tableView->setDragEnabled(true);
     m_tableView->setAcceptDrops(true);
@@ -218,8 +235,19 @@ void ZVBRConfigurationListPreferencePanel::viewWillAppear()
 
 void ZVBRConfigurationListPreferencePanel::refreshTableData()
 {
-    m_tableData = m_activeRecords();
+    if (m_listEnabled)
+        m_tableData = m_activeRecords();
+    else
+        m_tableData.clear();
     reloadTable();
+}
+
+void ZVBRConfigurationListPreferencePanel::setListEnabled(bool enabled)
+{
+    if (enabled == m_listEnabled)
+        return;
+    m_listEnabled = enabled;
+    refreshTableData();
 }
 
 void ZVBRConfigurationListPreferencePanel::reloadTable()
@@ -260,6 +288,8 @@ QList<int> ZVBRConfigurationListPreferencePanel::selectedRows()
 void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
 {
     loadViewIfNeeded();
+    if (!m_listEnabled)
+        return;
     if (editsInline()) {
         if (segment == AddSegment)
             addInline();
@@ -371,17 +401,27 @@ bool ZVBRConfigurationListPreferencePanel::acceptDrop(const QMimeData *data, int
         return false;
     // Only the first dragged row moves.
     const int from = rows.first();
-    const int count = int(m_tableData.size());
-    if (from < 0 || from >= count)
+    if (from < 0 || from >= m_tableData.size())
         return false;
-    const int to = std::clamp(row, 0, count);
-    if (to != from && to != from + 1) {
-        m_model->beginMove(from, to);
-        m_tableData.move(from, from < to ? to - 1 : to);
+    moveRow(from, row);
+    return true;
+}
+
+void ZVBRConfigurationListPreferencePanel::moveRow(int sourceRow, int dropRow)
+{
+    const int count = int(m_tableData.size());
+    if (sourceRow < 0 || sourceRow >= count)
+        return;
+    const int to = std::clamp(dropRow, 0, count);
+    const int newRow = sourceRow < to ? to - 1 : to;
+    if (to != sourceRow && to != sourceRow + 1) {
+        m_model->beginMove(sourceRow, to);
+        m_tableData.move(sourceRow, newRow);
         m_model->endMove();
     }
     refreshDisplayOrder();
-    return true;
+    if (m_tableView)
+        m_tableView->selectRow(newRow);
 }
 
 bool ZVBRConfigurationListPreferencePanel::setNameForRow(int row, const QString &name)

@@ -15,12 +15,14 @@ class ZVBRConfigurationListModel;
 class ZVBRDialogController;
 
 // A panel that lists one kind of reference record (groupings, payment methods, terms and
-// conditions ...) by display order: add, deactivate, reorder by dragging, and either rename
-// in the list or edit in a dialog. Every change is written at once, so leaving the panel has
-// nothing left to save. Records are never deleted: removing makes them inactive.
+// conditions, locations, warehouses ...) by display order: add, deactivate, reorder by
+// dragging, and either rename in the list or edit in a dialog. Every change is written at
+// once, so leaving the panel has nothing left to save. Records are never deleted: removing
+// makes them inactive, so they keep their IDs.
 //
 // The form has a table "tableView" and under it the buttons "addButton", "removeButton" and,
-// on panels that edit in a dialog, "editButton".
+// on panels that edit in a dialog, "editButton". The name is the first column; a panel may
+// add more (addColumn).
 class ZVBRConfigurationListPreferencePanel : public ZVBRAbstractPreferencePanel
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     static constexpr int EditSegment = 2;
 
     ~ZVBRConfigurationListPreferencePanel() override;
+
+    using ItemPtr = std::shared_ptr<ZVBRConfigurationListItem>;
 
     // The rows, in table order.
     const QList<std::shared_ptr<ZVBRConfigurationListItem>> &tableData() const
@@ -44,8 +48,12 @@ public:
 
     // The button under the list: 0 adds, 1 removes (deactivates), 2 edits in the dialog.
     void tableControlAction(int segment);
-    // The active records afresh, and the table reloaded.
+    // The active records afresh, and the table reloaded; no rows while the list is off.
     void refreshTableData();
+    // A list switched off (its feature is off) has no rows and its buttons do nothing;
+    // switching it on or off reloads it.
+    void setListEnabled(bool enabled);
+    bool listEnabled() const { return m_listEnabled; }
     // Every row gets its index as display order and is saved.
     void refreshDisplayOrder();
 
@@ -54,6 +62,9 @@ public:
     QMimeData *writeRowsWithIndexes(const QList<int> &rows) const;
     bool validateDrop(const QMimeData *data, int proposedRow) const;
     bool acceptDrop(const QMimeData *data, int row);
+    // The row `sourceRow` moves to before `dropRow` (counted before the move; the row count
+    // for the end), is selected, and every row is renumbered and saved.
+    void moveRow(int sourceRow, int dropRow);
 
     // Renames the row's record and saves it (inline panels). An empty name is refused and
     // the old one kept.
@@ -62,9 +73,18 @@ public:
     // The edit dialog the panel opened last, while it is open.
     std::shared_ptr<ZVBRDialogController> editDialog() const { return m_editDialog.lock(); }
 
+    // The row's text in a column after the name.
+    using ColumnValue = std::function<QString(const ItemPtr &item)>;
+    struct Column
+    {
+        QString title;
+        ColumnValue value;
+    };
+    const QList<Column> &extraColumns() const { return m_extraColumns; }
+
 protected:
-    using ActiveRecords = std::function<QList<std::shared_ptr<ZVBRConfigurationListItem>>()>;
-    using NewRecord = std::function<std::shared_ptr<ZVBRConfigurationListItem>()>;
+    using ActiveRecords = std::function<QList<ItemPtr>()>;
+    using NewRecord = std::function<ItemPtr()>;
 
     // An inline panel: new records get `newRecordName` and are made by `newRecord`.
     ZVBRConfigurationListPreferencePanel(QString dragType, ActiveRecords activeRecords,
@@ -75,6 +95,17 @@ protected:
     // Dialog panels: the dialog for the row's record, or for a new one when `item` is null.
     virtual std::shared_ptr<ZVBRDialogController>
     editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item);
+
+    // A read-only column after the name (and any added before); from the constructor.
+    void addColumn(QString title, ColumnValue value);
+
+    // The row's record, for panels whose items wrap `Record`; nullptr outside the rows.
+    template<class Record> std::shared_ptr<Record> recordAt(int row) const
+    {
+        if (row < 0 || row >= m_tableData.size())
+            return nullptr;
+        return ZVBRConfigurationListItemOf<Record>::recordOf(m_tableData.at(row));
+    }
 
     void viewDidLoad() override;
     void viewWillAppear() override;
@@ -93,6 +124,8 @@ private:
     ActiveRecords m_activeRecords;
     QString m_newRecordName;
     NewRecord m_newRecord;
+    QList<Column> m_extraColumns;
+    bool m_listEnabled = true;
     QList<std::shared_ptr<ZVBRConfigurationListItem>> m_tableData;
     ZVBRConfigurationListModel *m_model = nullptr;
     QPointer<QTableView> m_tableView;

@@ -1,28 +1,34 @@
 #include "ZVBRLocationsPreferencePanel.h"
 
 #include "ZVBRCurrency.h"
+#include "ZVBRLocation.h"
 #include "ZVBRLocationCreationDialogController.h"
 
-ZVBRLocationsPreferencePanel::ZVBRLocationsPreferencePanel() = default;
+namespace {
+using Item = ZVBRConfigurationListItemOf<ZVBRLocation>;
+}
+
+ZVBRLocationsPreferencePanel::ZVBRLocationsPreferencePanel()
+    : ZVBRConfigurationListPreferencePanel(
+        QStringLiteral("ZVBRLocation"), [] { return Item::wrap(ZVBRLocation::activeLocations()); })
+{
+    addColumn(QStringLiteral("Currency"), [](const ItemPtr &item) {
+        const auto location = Item::recordOf(item);
+        const auto currency = location ? location->defaultCurrency() : nullptr;
+        return currency ? currency->currencyCode() : QString();
+    });
+}
 
 ZVBRLocationsPreferencePanel::~ZVBRLocationsPreferencePanel() = default;
 
-QList<ZVBRLocationsPreferencePanel::RecordPtr> ZVBRLocationsPreferencePanel::activeRecords() const
+std::shared_ptr<ZVBRLocation> ZVBRLocationsPreferencePanel::recordAtRow(int row) const
 {
-    return ZVBRLocation::activeLocations();
+    return recordAt<ZVBRLocation>(row);
 }
 
-QList<ZVBRLocationsPreferencePanel::Column> ZVBRLocationsPreferencePanel::columns() const
+std::shared_ptr<ZVBRDialogController> ZVBRLocationsPreferencePanel::editDialogForItem(
+    const std::shared_ptr<ZVBRConfigurationListItem> &item)
 {
-    return {{QStringLiteral("Name"), [](const ZVBRLocation &location) { return location.name(); }},
-            {QStringLiteral("Currency"), [](const ZVBRLocation &location) {
-                 const auto currency = location.defaultCurrency();
-                 return currency ? currency->currencyCode() : QString();
-             }}};
-}
-
-std::shared_ptr<ZVBRDialogController>
-ZVBRLocationsPreferencePanel::makeEditDialog(const RecordPtr &record)
-{
-    return ZVBRLocationCreationDialogController::initWithLocation(record);
+    return ZVBRLocationCreationDialogController::initWithLocation(item ? Item::recordOf(item)
+                                                                       : nullptr);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ZVBRRecordListPreferencePanel.h"
-#include "ZVBRLocation.h"
+#include "ZVBRConfigurationListPreferencePanel.h"
 
-// The "Locations" panel: the active trading locations, added and edited in the location
-// dialog, made inactive with remove, reordered by dragging.
-class ZVBRLocationsPreferencePanel : public ZVBRRecordListPreferencePanel<ZVBRLocation>
+class ZVBRLocation;
+
+// The "Locations" panel: the active trading locations with their currencies, added and
+// edited in the location dialog, made inactive with remove, reordered by dragging.
+class ZVBRLocationsPreferencePanel : public ZVBRConfigurationListPreferencePanel
 {
     Q_OBJECT
 public:
@@ -14,9 +15,10 @@ public:
 
     static QString preferencePanelTitle() { return QStringLiteral("Locations"); }
 
+    // The location shown in the row; nullptr outside the rows.
+    std::shared_ptr<ZVBRLocation> recordAtRow(int row) const;
+
 protected:
-    QList<RecordPtr> activeRecords() const override;
-    QString dragType() const override { return QStringLiteral("ZVBRLocation"); }
-    QList<Column> columns() const override;
-    std::shared_ptr<ZVBRDialogController> makeEditDialog(const RecordPtr &record) override;
+    std::shared_ptr<ZVBRDialogController>
+    editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item) override;
 };

@@ -16,9 +16,7 @@ ZVBRTermsAndConditionsPreferencePanel::ZVBRTermsAndConditionsPreferencePanel()
 std::shared_ptr<ZVBRTermsAndConditions>
 ZVBRTermsAndConditionsPreferencePanel::recordAtRow(int row) const
 {
-    if (row < 0 || row >= tableData().size())
-        return nullptr;
-    return Item::recordOf(tableData().at(row));
+    return recordAt<ZVBRTermsAndConditions>(row);
 }
 
 std::shared_ptr<ZVBRDialogController> ZVBRTermsAndConditionsPreferencePanel::editDialogForItem(

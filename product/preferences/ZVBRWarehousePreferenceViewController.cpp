@@ -1,12 +1,27 @@
 #include "ZVBRWarehousePreferenceViewController.h"
 
 #include "ZVBRLocalHelper.h"
+#include "ZVBRWarehouse.h"
 #include "ZVBRWarehouseEditDialogController.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTableView>
 
-ZVBRWarehousePreferenceViewController::ZVBRWarehousePreferenceViewController() = default;
+namespace {
+using Item = ZVBRConfigurationListItemOf<ZVBRWarehouse>;
+}
+
+ZVBRWarehousePreferenceViewController::ZVBRWarehousePreferenceViewController()
+    : ZVBRConfigurationListPreferencePanel(QStringLiteral("ZVBRWarehouse"), [] {
+        return Item::wrap(ZVBRWarehouse::activeWarehouses());
+    })
+{
+    addColumn(QStringLiteral("Code"), [](const ItemPtr &item) {
+        const auto warehouse = Item::recordOf(item);
+        return warehouse ? warehouse->warehouseCode() : QString();
+    });
+}
 
 ZVBRWarehousePreferenceViewController::~ZVBRWarehousePreferenceViewController() = default;
 
@@ -27,17 +42,23 @@ QWidget *ZVBRWarehousePreferenceViewController::tableControl()
     return outlet<QWidget>(QStringLiteral("tableControl"));
 }
 
+std::shared_ptr<ZVBRWarehouse> ZVBRWarehousePreferenceViewController::recordAtRow(int row) const
+{
+    return recordAt<ZVBRWarehouse>(row);
+}
+
 void ZVBRWarehousePreferenceViewController::viewDidLoad()
 {
-    ZVBRRecordListPreferencePanel::viewDidLoad();
+    ZVBRConfigurationListPreferencePanel::viewDidLoad();
     // clicked, not toggled: only the user's click switches the feature.
     connect(enabledCheckbox(), &QCheckBox::clicked, this, [this] { enabledCheckboxAction(); });
 }
 
 void ZVBRWarehousePreferenceViewController::viewWillAppear()
 {
-    // Not the list base's: the rows are read only while stock control is on.
-    ZVBRAbstractPreferencePanel::viewWillAppear();
+    // The rows are read only while stock control is on.
+    setListEnabled(ZVBRLocalHelper::stockControlEnabled());
+    ZVBRConfigurationListPreferencePanel::viewWillAppear();
     showStockControlState();
 }
 
@@ -52,11 +73,7 @@ void ZVBRWarehousePreferenceViewController::showStockControlState()
         explanation->setVisible(!supplierOrders);
     scrollView()->setVisible(stockControl);
     tableControl()->setVisible(stockControl);
-    if (stockControl) {
-        refreshTableData();
-    } else {
-        clearTableData();
-    }
+    setListEnabled(stockControl);
 }
 
 void ZVBRWarehousePreferenceViewController::enabledCheckboxAction()
@@ -65,23 +82,9 @@ void ZVBRWarehousePreferenceViewController::enabledCheckboxAction()
     showStockControlState();
 }
 
-QList<ZVBRWarehousePreferenceViewController::RecordPtr>
-ZVBRWarehousePreferenceViewController::activeRecords() const
+std::shared_ptr<ZVBRDialogController> ZVBRWarehousePreferenceViewController::editDialogForItem(
+    const std::shared_ptr<ZVBRConfigurationListItem> &item)
 {
-    return ZVBRWarehouse::activeWarehouses();
-}
-
-QList<ZVBRWarehousePreferenceViewController::Column>
-ZVBRWarehousePreferenceViewController::columns() const
-{
-    return {
-        {QStringLiteral("Name"), [](const ZVBRWarehouse &warehouse) { return warehouse.name(); }},
-        {QStringLiteral("Code"),
-         [](const ZVBRWarehouse &warehouse) { return warehouse.warehouseCode(); }}};
-}
-
-std::shared_ptr<ZVBRDialogController>
-ZVBRWarehousePreferenceViewController::makeEditDialog(const RecordPtr &record)
-{
-    return ZVBRWarehouseEditDialogController::initForWarehouse(record);
+    return ZVBRWarehouseEditDialogController::initForWarehouse(item ? Item::recordOf(item)
+                                                                    : nullptr);
 }

@@ -95,7 +95,7 @@ protected:
     // The location dialog the panel opened last.
     static ZVBRLocationCreationDialogController *dialogOf(ZVBRLocationsPreferencePanel &shown)
     {
-        return dynamic_cast<ZVBRLocationCreationDialogController *>(shown.lastOpenedDialog().get());
+        return dynamic_cast<ZVBRLocationCreationDialogController *>(shown.editDialog().get());
     }
 
     static QVariantMap stored(qint64 id)
@@ -129,7 +129,7 @@ TEST_F(LocationsPanelTest, ListsTheSeededLocationAndAddsOneThroughTheDialog)
     dialog->saveButtonAction();
 
     ASSERT_EQ(names(*shown), QStringList({"Untitled Location", "Melbourne"}));
-    const auto added = shown->tableData().at(1);
+    const auto added = shown->recordAtRow(1);
     ASSERT_EQ(added->locationID(), 1);
     const QVariantMap data = stored(1);
     EXPECT_EQ(data.value("addressLine1"), "1 Collins St");
@@ -215,14 +215,14 @@ TEST_F(LocationsPanelTest, RemoveDeactivatesEverySelectedRowAndDragsRenumber)
     ASSERT_EQ(names(*shown), QStringList({"A", "B", "C", "D"}));
 
     // Drag row 0 to the end, through the list's own drag type.
-    auto *model = shown->tableModel();
+    auto *model = shown->model();
     std::unique_ptr<QMimeData> drag(model->mimeData({model->index(0, 0)}));
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->formats(), QStringList {"ZVBRLocation"});
     EXPECT_TRUE(model->dropMimeData(drag.get(), Qt::MoveAction, 4, 0, {}));
     EXPECT_EQ(names(*shown), QStringList({"B", "C", "D", "A"}));
     for (qsizetype row = 0; row < shown->tableData().size(); ++row) {
-        const auto id = *shown->tableData().at(row)->locationID();
+        const auto id = *shown->recordAtRow(int(row))->locationID();
         EXPECT_EQ(stored(id).value("displayOrder").toLongLong(), row) << "row " << row;
     }
     QMimeData foreign;
@@ -245,7 +245,7 @@ TEST_F(LocationsPanelTest, RemoveDeactivatesEverySelectedRowAndDragsRenumber)
     shown->tableControlAction(ZVBRLocationsPreferencePanel::RemoveSegment);
     shown->tableControlAction(ZVBRLocationsPreferencePanel::EditSegment);
     EXPECT_EQ(names(*shown).size(), 2) << "nothing happens without a selection";
-    EXPECT_EQ(shown->lastOpenedDialog(), nullptr);
+    EXPECT_EQ(shown->editDialog(), nullptr);
 }
 
 namespace {
@@ -316,8 +316,7 @@ TEST_F(WarehousePanelTest, TickingTheSwitchShowsTheDefaultWarehouseAndAddsOne)
     ASSERT_EQ(names(*shown), QStringList {"Default Warehouse"});
 
     shown->tableControlAction(ZVBRWarehousePreferenceViewController::AddSegment);
-    auto *dialog
-        = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->lastOpenedDialog().get());
+    auto *dialog = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->editDialog().get());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->textField("nameTextField")->text(), "Untitled Warehouse");
     EXPECT_EQ(dialog->textField("codeTextField")->text(), "NONE");
@@ -334,7 +333,7 @@ TEST_F(WarehousePanelTest, TickingTheSwitchShowsTheDefaultWarehouseAndAddsOne)
 
     selectRows(shown->tableView(), {1});
     shown->tableControlAction(ZVBRWarehousePreferenceViewController::EditSegment);
-    dialog = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->lastOpenedDialog().get());
+    dialog = dynamic_cast<ZVBRWarehouseEditDialogController *>(shown->editDialog().get());
     ASSERT_TRUE(dialog);
     type(dialog->textField("nameTextField"), "North");
     type(dialog->textField("codeTextField"), "N1");
@@ -350,5 +349,14 @@ TEST_F(WarehousePanelTest, TickingTheSwitchShowsTheDefaultWarehouseAndAddsOne)
     shown->enabledCheckbox()->click();
     EXPECT_FALSE(ZVBRLocalHelper::stockControlEnabled());
     EXPECT_FALSE(shown->scrollView()->isVisible());
+    EXPECT_TRUE(shown->tableData().isEmpty());
+}
+
+TEST_F(WarehousePanelTest, TheButtonsOfASwitchedOffListDoNothing)
+{
+    setFeatures(true, false);
+    auto shown = panel();
+    shown->tableControlAction(ZVBRWarehousePreferenceViewController::AddSegment);
+    EXPECT_FALSE(shown->editDialog());
     EXPECT_TRUE(shown->tableData().isEmpty());
 }
