@@ -10,6 +10,7 @@
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
 #include "ZVBRBidrellStackView.h"
+#include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
 #include "ZVBRObjectTabScreens.h"
@@ -58,6 +59,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     // Preference panels are made by class name when their item is chosen.
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
+    REGISTER_CLASS_NAMED(ZVBRCurrenciesPreferencePanel, "ZVBRCurrenciesPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
