@@ -9,6 +9,7 @@
 #include "GWLineItem+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
+#include "ZVBRBankAccountsPreferencePanel.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRDocumentSummarySideBarView.h"
@@ -60,6 +61,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRTimeAndBudgetServiceMappingPreferenceViewController,
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRCurrenciesPreferencePanel, "ZVBRCurrenciesPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRBankAccountsPreferencePanel, "ZVBRBankAccountsPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
