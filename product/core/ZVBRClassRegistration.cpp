@@ -27,6 +27,7 @@
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
+#include "ZVBRTaxesPreferencePanel.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVDayliteBidrell.h"
@@ -62,6 +63,7 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRTimeAndBudgetServiceMappingPreferenceViewController");
     REGISTER_CLASS_NAMED(ZVBRCurrenciesPreferencePanel, "ZVBRCurrenciesPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRBankAccountsPreferencePanel, "ZVBRBankAccountsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTaxesPreferencePanel, "ZVBRTaxesPreferencePanel");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
