@@ -27,6 +27,7 @@
 #include "ZVBRStockQuantitySideBarView.h"
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRTabsScreens.h"
+#include "ZVBRTaxPreferencesDialogController.h"
 #include "ZVBRTaxesPreferencePanel.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRUnbilledActivitiesSideBarView.h"
@@ -64,6 +65,8 @@ void zvbrRegisterClasses(const QString &bundlePath)
     REGISTER_CLASS_NAMED(ZVBRCurrenciesPreferencePanel, "ZVBRCurrenciesPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRBankAccountsPreferencePanel, "ZVBRBankAccountsPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRTaxesPreferencePanel, "ZVBRTaxesPreferencePanel");
+    // The older tax settings window, for callers that open it by name.
+    REGISTER_CLASS_NAMED(ZVBRTaxPreferencesDialogController, "ZVBRTaxPreferencesDialogController");
     // The side-bar and object-tab hosts; each shows a titled placeholder for a screen not built yet.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");
