@@ -35,13 +35,10 @@ ZVBRTaxEditDialogController::ZVBRTaxEditDialogController(std::shared_ptr<ZVBRTax
                                : QStringLiteral("ZVBRTaxEditDialogController"))
     , m_tax(tax ? std::move(tax) : std::make_shared<ZVBRTax>())
     , m_originalData(m_tax->objectData())
-{
-    m_addMenu = new QMenu;
-}
+{ }
 
 ZVBRTaxEditDialogController::~ZVBRTaxEditDialogController()
 {
-    delete m_addMenu;
     // The window outlives this class's rows.
     if (auto *window = windowIfLoaded()) {
         if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableView")))
@@ -104,6 +101,12 @@ QCheckBox *ZVBRTaxEditDialogController::isCollectedCheckBox()
     window();
     return optionalOutlet<QCheckBox>(QStringLiteral("isCollectedCheckBox"));
 }
+QMenu *ZVBRTaxEditDialogController::addComponentMenu()
+{
+    window();
+    return m_addMenu;
+}
+
 QTableView *ZVBRTaxEditDialogController::tableView()
 {
     window();
@@ -113,6 +116,7 @@ QTableView *ZVBRTaxEditDialogController::tableView()
 void ZVBRTaxEditDialogController::windowDidLoad()
 {
     ZVBRDialogController::windowDidLoad();
+    m_addMenu = new QMenu(windowIfLoaded());
     auto *name = outlet<QLineEdit>(QStringLiteral("nameTextField"));
     auto *rate = outlet<QLineEdit>(QStringLiteral("rateTextField"));
     auto *paid = outlet<QCheckBox>(QStringLiteral("isPaidCheckBox"));

@@ -49,7 +49,7 @@ public:
     // Consolidated tax only (nullptr otherwise).
     QTableView *tableView();
     // The plain active taxes a consolidated tax can take; rebuilt when the window loads.
-    QMenu *addComponentMenu() const { return m_addMenu; }
+    QMenu *addComponentMenu();
 
     // The rate field's text as a percentage (10 → 0.1). Text that is not a number of 0 or
     // more is refused with a message and the field shows the tax's rate again (false).
@@ -75,6 +75,6 @@ private:
     QVariantMap m_originalData;
     QList<std::shared_ptr<ZVBRTax>> m_tableData;
     ZVBRColumnTableModel *m_model = nullptr;
-    QMenu *m_addMenu = nullptr;
+    QPointer<QMenu> m_addMenu;
     QString m_shownRateText;
 };

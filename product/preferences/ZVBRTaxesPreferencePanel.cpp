@@ -29,17 +29,12 @@ ZVBRTaxesPreferencePanel::ZVBRTaxesPreferencePanel()
         QString::fromLatin1(DragType), ColumnTitles, [this] { return int(m_tableData.size()); },
         [this](int row, int column, int role) { return cellData(row, column, role); }, this);
     m_model->setDropRow([this](int from, int to) { moveRow(from, to); });
-    m_addMenu = new QMenu;
-    m_addMenu->addAction(QStringLiteral("New tax rate..."), this, [this] { newTaxForSender(); });
-    m_addMenu->addAction(QStringLiteral("New consolidated tax rate..."), this,
-                         [this] { newConsolidatedTaxForSender(); });
 }
 
 ZVBRTaxesPreferencePanel::~ZVBRTaxesPreferencePanel()
 {
     if (const auto dialog = editDialog())
         dialog->close();
-    delete m_addMenu;
     // The base class hides the view after this class's rows are gone: the table must not
     // ask for them any more.
     if (m_tableView)
@@ -60,6 +55,7 @@ QComboBox *ZVBRTaxesPreferencePanel::defaultTaxPopUp()
 
 QMenu *ZVBRTaxesPreferencePanel::addMenu()
 {
+    loadViewIfNeeded();
     return m_addMenu;
 }
 
@@ -68,6 +64,10 @@ void ZVBRTaxesPreferencePanel::viewDidLoad()
     ZVBRAbstractPreferencePanel::viewDidLoad();
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_defaultTaxPopUp = outlet<QComboBox>(QStringLiteral("defaultTaxPopUp"));
+    m_addMenu = new QMenu(view());
+    m_addMenu->addAction(QStringLiteral("New tax rate..."), this, [this] { newTaxForSender(); });
+    m_addMenu->addAction(QStringLiteral("New consolidated tax rate..."), this,
+                         [this] { newConsolidatedTaxForSender(); });
     m_tableView->setModel(m_model);
     ZVBRReorderableTableModel::setUpTableForDragging(m_tableView);
     m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -61,7 +61,7 @@ private:
     QPointer<QTableView> m_tableView;
     QPointer<QComboBox> m_defaultTaxPopUp;
     QPointer<QWidget> m_addButton;
-    QMenu *m_addMenu = nullptr;
+    QPointer<QMenu> m_addMenu;
     ZVBRReorderableTableModel *m_model = nullptr;
     std::weak_ptr<ZVBRTaxEditDialogController> m_editDialog;
 };

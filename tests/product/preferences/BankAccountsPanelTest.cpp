@@ -1,4 +1,4 @@
-#include "PartiesFixture.h"
+#include "PreferenceDialogsFixture.h"
 
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
@@ -15,12 +15,12 @@
 
 namespace {
 
-class BankAccountsPanelTest : public PartiesFixture
+class BankAccountsPanelTest : public PreferenceDialogsFixture
 {
 protected:
     void SetUp() override
     {
-        PartiesFixture::SetUp();
+        PreferenceDialogsFixture::SetUp();
         defaults().setDictionary({}, QString::fromLatin1(ZVBRBankAccount::BankAccountDataKey));
         for (const char *name : {"Cheque", "Savings", "Trust"})
             account(name, true);

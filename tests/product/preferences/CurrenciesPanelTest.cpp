@@ -1,4 +1,4 @@
-#include "PartiesFixture.h"
+#include "PreferenceDialogsFixture.h"
 
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-class CurrenciesPanelTest : public PartiesFixture
+class CurrenciesPanelTest : public PreferenceDialogsFixture
 {
 protected:
     std::shared_ptr<ZVBRCurrenciesPreferencePanel> panel()

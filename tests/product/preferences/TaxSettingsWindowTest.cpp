@@ -1,4 +1,4 @@
-#include "PartiesFixture.h"
+#include "PreferenceDialogsFixture.h"
 
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
@@ -16,12 +16,12 @@
 
 namespace {
 
-class TaxSettingsWindowTest : public PartiesFixture
+class TaxSettingsWindowTest : public PreferenceDialogsFixture
 {
 protected:
     void SetUp() override
     {
-        PartiesFixture::SetUp();
+        PreferenceDialogsFixture::SetUp();
         defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey));
         defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
         addCurrency("NZD", "1.08");
@@ -33,7 +33,7 @@ protected:
     {
         window->close();
         window.reset();
-        PartiesFixture::TearDown();
+        PreferenceDialogsFixture::TearDown();
     }
 
     static QStringList names(const QList<std::shared_ptr<ZVBRTax>> &taxes)

@@ -1,4 +1,4 @@
-#include "PartiesFixture.h"
+#include "PreferenceDialogsFixture.h"
 
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
@@ -18,12 +18,12 @@
 
 namespace {
 
-class TaxesPanelTest : public PartiesFixture
+class TaxesPanelTest : public PreferenceDialogsFixture
 {
 protected:
     void SetUp() override
     {
-        PartiesFixture::SetUp();
+        PreferenceDialogsFixture::SetUp();
         defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey));
         defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
         ZVBRTax::exemptTax(); // ID 0, first in order
