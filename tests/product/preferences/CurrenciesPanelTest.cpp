@@ -1,5 +1,6 @@
 #include "PreferenceDialogsFixture.h"
 
+#include "ClassRegistry.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
@@ -169,4 +170,15 @@ TEST_F(CurrenciesPanelTest, ChangingThePrimaryCurrencyRebasesTheRates)
     EXPECT_EQ(codes(*shown), QStringList({"AUD", "EUR"}));
     EXPECT_EQ(storedRate("AUD"), dec("2"));
     EXPECT_EQ(storedRate("EUR"), dec("1.2"));
+}
+
+TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)
+{
+    for (const char *name : {"ZVBRCurrenciesPreferencePanel", "ZVBRTaxesPreferencePanel",
+                             "ZVBRBankAccountsPreferencePanel"}) {
+        ASSERT_TRUE(ClassRegistry::shared().hasClass(QString::fromLatin1(name))) << name;
+        std::unique_ptr<QObject> made(ClassRegistry::shared().createInstance(name));
+        EXPECT_TRUE(qobject_cast<ZVBRAbstractPreferencePanel *>(made.get())) << name;
+    }
+    EXPECT_TRUE(ClassRegistry::shared().hasClass("ZVBRTaxPreferencesDialogController"));
 }
