@@ -9,8 +9,10 @@
 #include "GWLineItem+ZVBR.h"
 #include "GWProject+ZVBR.h"
 #include "ZVBRActivitySideBarView.h"
+#include "ZVBRBankAccountsPreferencePanel.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
+#include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRDocumentSummarySideBarView.h"
 #include "ZVBREditorScreens.h"
 #include "ZVBRNumberingPreferencePanel.h"
@@ -38,6 +40,8 @@
 #include "ZVBRStockValuationSideBarView.h"
 #include "ZVBRSupplierPreferencePanel.h"
 #include "ZVBRTabsScreens.h"
+#include "ZVBRTaxPreferencesDialogController.h"
+#include "ZVBRTaxesPreferencePanel.h"
 #include "ZVBRTimeAndBudgetServiceMappingPreferenceViewController.h"
 #include "ZVBRProductGroupingPreferenceView.h"
 #include "ZVBRLineItemGroupingPreferencePanel.h"
@@ -129,6 +133,11 @@ void zvbrRegisterClasses(const QString &bundlePath)
                          "ZVBRTimedActivityCategoriesPreferencePanel");
     REGISTER_CLASS_NAMED(ZVBRTimedActivityRatesPreferencePanel,
                          "ZVBRTimedActivityRatesPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRCurrenciesPreferencePanel, "ZVBRCurrenciesPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRBankAccountsPreferencePanel, "ZVBRBankAccountsPreferencePanel");
+    REGISTER_CLASS_NAMED(ZVBRTaxesPreferencePanel, "ZVBRTaxesPreferencePanel");
+    // The older tax settings window, for callers that open it by name.
+    REGISTER_CLASS_NAMED(ZVBRTaxPreferencesDialogController, "ZVBRTaxPreferencesDialogController");
     // The side-bar and object-tab hosts.
     REGISTER_CLASS_NAMED(ZVBRReportingSideBarView, "ZVBRReportingSideBarView");
     REGISTER_CLASS_NAMED(ZVBRDocumentSummarySideBarView, "ZVBRDocumentSummarySideBarView");

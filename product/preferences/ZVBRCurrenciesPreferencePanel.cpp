@@ -1,0 +1,205 @@
+#include "ZVBRCurrenciesPreferencePanel.h"
+
+#include "Alert+ZVBR.h"
+#include "Decimal.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRCurrencyRateCreationDialogController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPrimaryCurrencySelectionDialogController.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QStringList ColumnIdentifiers
+    = {QStringLiteral("currencyCode"), QStringLiteral("name"),
+       QString::fromLatin1(ZVBRCurrenciesPreferencePanel::RateColumn)};
+const QStringList ColumnTitles
+    = {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Rate")};
+constexpr int RateColumnIndex = 2;
+
+} // namespace
+
+ZVBRCurrenciesPreferencePanel::ZVBRCurrenciesPreferencePanel()
+{
+    m_model = new ZVBRColumnTableModel(
+        ColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
+    m_model->setEditableColumn(RateColumnIndex);
+    m_model->setFirstNumberColumn(RateColumnIndex);
+    m_model->setSetData([this](int row, int column, const QVariant &value, int role) {
+        return role == Qt::EditRole && setCellValue(row, ColumnIdentifiers.value(column), value);
+    });
+}
+
+ZVBRCurrenciesPreferencePanel::~ZVBRCurrenciesPreferencePanel()
+{
+    // The base class hides the view after this class's rows are gone: the table must not
+    // ask for them any more.
+    if (m_tableView)
+        m_tableView->setModel(nullptr);
+}
+
+QStringList ZVBRCurrenciesPreferencePanel::columnIdentifiers()
+{
+    return ColumnIdentifiers;
+}
+
+QTableView *ZVBRCurrenciesPreferencePanel::tableView()
+{
+    loadViewIfNeeded();
+    return m_tableView;
+}
+
+QLabel *ZVBRCurrenciesPreferencePanel::primaryCurrencyLabel()
+{
+    loadViewIfNeeded();
+    return m_primaryCurrencyLabel;
+}
+
+void ZVBRCurrenciesPreferencePanel::viewDidLoad()
+{
+    ZVBRAbstractPreferencePanel::viewDidLoad();
+    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    m_primaryCurrencyLabel = outlet<QLabel>(QStringLiteral("primaryCurrencyLabel"));
+    m_tableView->setModel(m_model);
+    m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_tableView->setColumnWidth(0, 70);
+    m_tableView->setColumnWidth(RateColumnIndex, 120);
+    connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
+            this, [this] { tableControlAction(0); });
+    connect(outlet<QAbstractButton>(QStringLiteral("tableControlRemove")),
+            &QAbstractButton::clicked, this, [this] { tableControlAction(1); });
+    connect(outlet<QAbstractButton>(QStringLiteral("changePrimaryCurrencyButton")),
+            &QAbstractButton::clicked, this, [this] { changePrimaryCurrencyAction(); });
+    // Shown at once, so a panel that is never made visible still lists the stored values.
+    showPrimaryCurrency();
+    refreshTableData();
+}
+
+void ZVBRCurrenciesPreferencePanel::viewWillAppear()
+{
+    showPrimaryCurrency();
+    refreshTableData();
+}
+
+void ZVBRCurrenciesPreferencePanel::showPrimaryCurrency()
+{
+    if (!m_primaryCurrencyLabel)
+        return;
+    const auto primary = ZVBRCurrency::primaryCurrency();
+    m_primaryCurrencyLabel->setText(
+        primary ? QStringLiteral("%1 (%2)").arg(primary->name(), primary->currencyCode())
+                : QString());
+}
+
+void ZVBRCurrenciesPreferencePanel::refreshTableData()
+{
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    m_tableData.clear();
+    for (const auto &currency : ZVBRCurrency::activeCurrencies()) {
+        if (currency->currencyCode() != primaryCode)
+            m_tableData.append(currency);
+    }
+    m_model->reload();
+}
+
+QVariant ZVBRCurrenciesPreferencePanel::cellData(int row, int column, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const auto &currency = m_tableData.at(row);
+    switch (column) {
+    case 0:
+        return currency->currencyCode();
+    case 1:
+        return currency->name();
+    case RateColumnIndex: {
+        const auto rate = currency->rate();
+        return rate ? ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*rate)
+                    : QString();
+    }
+    }
+    return {};
+}
+
+bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identifier,
+                                                 const QVariant &value)
+{
+    if (row < 0 || row >= m_tableData.size())
+        return false;
+    const auto &currency = m_tableData.at(row);
+    if (identifier == QLatin1String(RateColumn)) {
+        const std::optional<Decimal> rate
+            = ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(
+                value.toString().trimmed());
+        if (!rate || !currency->setRate(*rate)) {
+            zvbrRunAlert(zvbrAlertWithMessage(
+                QStringLiteral("The exchange rate of %1 must be a number greater than zero.")
+                    .arg(currency->currencyCode())));
+            return false;
+        }
+    }
+    return currency->saveChanges();
+}
+
+void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
+{
+    loadViewIfNeeded();
+    if (segment == 0) {
+        if (const auto open = currencyCreationDialog()) {
+            open->window()->raise();
+            return;
+        }
+        auto dialog = std::make_shared<ZVBRCurrencyRateCreationDialogController>();
+        m_creationDialog = dialog;
+        QPointer<ZVBRCurrenciesPreferencePanel> self(this);
+        dialog->runWindow([self](qint64) {
+            if (self)
+                self->refreshTableData();
+        });
+    } else if (segment == 1) {
+        const QModelIndexList selected = m_tableView->selectionModel()->selectedRows();
+        const int row = selected.isEmpty() ? -1 : selected.first().row();
+        if (row < 0 || row >= m_tableData.size())
+            return;
+        const auto &currency = m_tableData.at(row);
+        currency->setActive(false);
+        currency->saveChanges();
+        refreshTableData();
+    }
+}
+
+void ZVBRCurrenciesPreferencePanel::changePrimaryCurrencyAction()
+{
+    loadViewIfNeeded();
+    auto dialog = std::make_shared<ZVBRPrimaryCurrencySelectionDialogController>();
+    m_primaryDialog = dialog;
+    QPointer<ZVBRCurrenciesPreferencePanel> self(this);
+    dialog->runSheetInWindow(view()->window(), [self](qint64 result) {
+        if (self && result == 1) {
+            self->showPrimaryCurrency();
+            self->refreshTableData();
+        }
+    });
+}
+
+std::shared_ptr<ZVBRCurrencyRateCreationDialogController>
+ZVBRCurrenciesPreferencePanel::currencyCreationDialog() const
+{
+    const auto dialog = m_creationDialog.lock();
+    return dialog && dialog->isRunning() ? dialog : nullptr;
+}
+
+std::shared_ptr<ZVBRPrimaryCurrencySelectionDialogController>
+ZVBRCurrenciesPreferencePanel::primaryCurrencyDialog() const
+{
+    const auto dialog = m_primaryDialog.lock();
+    return dialog && dialog->isRunning() ? dialog : nullptr;
+}

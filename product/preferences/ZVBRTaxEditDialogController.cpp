@@ -1,0 +1,314 @@
+#include "ZVBRTaxEditDialogController.h"
+
+#include "Alert+ZVBR.h"
+#include "Decimal.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRColumnTableModel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRTax.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <algorithm>
+
+namespace {
+
+const QStringList ComponentColumnTitles
+    = {QStringLiteral("Name"), QStringLiteral("Compound"), QStringLiteral("Rate (%)")};
+constexpr int ComponentRateColumn = 2;
+const Decimal Hundred(100);
+
+} // namespace
+
+ZVBRTaxEditDialogController::ZVBRTaxEditDialogController(std::shared_ptr<ZVBRTax> tax)
+    : ZVBRDialogController(tax && tax->isConsolidated()
+                               ? QString::fromLatin1(ConsolidatedWindowNibName)
+                               : QStringLiteral("ZVBRTaxEditDialogController"))
+    , m_tax(tax ? std::move(tax) : std::make_shared<ZVBRTax>())
+    , m_originalData(m_tax->objectData())
+{ }
+
+ZVBRTaxEditDialogController::~ZVBRTaxEditDialogController()
+{
+    // The window outlives this class's rows.
+    if (auto *window = windowIfLoaded()) {
+        if (auto *table = window->findChild<QTableView *>(QStringLiteral("tableView")))
+            table->setModel(nullptr);
+    }
+}
+
+std::shared_ptr<ZVBRTaxEditDialogController>
+ZVBRTaxEditDialogController::initForTax(std::shared_ptr<ZVBRTax> tax)
+{
+    if (!tax)
+        return nullptr;
+    return std::make_shared<ZVBRTaxEditDialogController>(std::move(tax));
+}
+
+QString ZVBRTaxEditDialogController::percentText(const Decimal &wholeNumber)
+{
+    ZVBRNumberFormatter formatter;
+    formatter.setMaximumFractionDigits(4);
+    return formatter.stringFromNumber(wholeNumber);
+}
+
+bool ZVBRTaxEditDialogController::isConsolidated() const
+{
+    return m_tax->isConsolidated();
+}
+
+QLineEdit *ZVBRTaxEditDialogController::nameTextField()
+{
+    window();
+    return optionalOutlet<QLineEdit>(QStringLiteral("nameTextField"));
+}
+QLineEdit *ZVBRTaxEditDialogController::rateTextField()
+{
+    window();
+    return optionalOutlet<QLineEdit>(QStringLiteral("rateTextField"));
+}
+QCheckBox *ZVBRTaxEditDialogController::compoundedCheckBox()
+{
+    window();
+    return optionalOutlet<QCheckBox>(QStringLiteral("compoundedCheckBox"));
+}
+QLineEdit *ZVBRTaxEditDialogController::registrationTextField()
+{
+    window();
+    return optionalOutlet<QLineEdit>(QStringLiteral("registrationTextField"));
+}
+QComboBox *ZVBRTaxEditDialogController::currencyPopUp()
+{
+    window();
+    return optionalOutlet<QComboBox>(QStringLiteral("currencyPopUp"));
+}
+QCheckBox *ZVBRTaxEditDialogController::isPaidCheckBox()
+{
+    window();
+    return optionalOutlet<QCheckBox>(QStringLiteral("isPaidCheckBox"));
+}
+QCheckBox *ZVBRTaxEditDialogController::isCollectedCheckBox()
+{
+    window();
+    return optionalOutlet<QCheckBox>(QStringLiteral("isCollectedCheckBox"));
+}
+QMenu *ZVBRTaxEditDialogController::addComponentMenu()
+{
+    window();
+    return m_addMenu;
+}
+
+QTableView *ZVBRTaxEditDialogController::tableView()
+{
+    window();
+    return optionalOutlet<QTableView>(QStringLiteral("tableView"));
+}
+
+void ZVBRTaxEditDialogController::windowDidLoad()
+{
+    ZVBRDialogController::windowDidLoad();
+    m_addMenu = new QMenu(windowIfLoaded());
+    auto *name = outlet<QLineEdit>(QStringLiteral("nameTextField"));
+    auto *rate = outlet<QLineEdit>(QStringLiteral("rateTextField"));
+    auto *paid = outlet<QCheckBox>(QStringLiteral("isPaidCheckBox"));
+    auto *collected = outlet<QCheckBox>(QStringLiteral("isCollectedCheckBox"));
+    name->setText(m_tax->name());
+    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    rate->setText(m_shownRateText);
+    paid->setChecked(m_tax->isPaid());
+    collected->setChecked(m_tax->isCollected());
+    connect(name, &QLineEdit::editingFinished, this,
+            [this, name] { m_tax->setName(name->text()); });
+    connect(paid, &QCheckBox::toggled, this, [this](bool on) { m_tax->setIsPaid(on); });
+    connect(collected, &QCheckBox::toggled, this, [this](bool on) { m_tax->setIsCollected(on); });
+    connect(outlet<QPushButton>(QStringLiteral("saveButton")), &QPushButton::clicked, this,
+            [this] { saveAction(); });
+    if (auto *buttons = optionalOutlet<QDialogButtonBox>(QStringLiteral("buttonBox")))
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { cancelAction(); });
+
+    if (!isConsolidated()) {
+        auto *compound = outlet<QCheckBox>(QStringLiteral("compoundedCheckBox"));
+        auto *registration = outlet<QLineEdit>(QStringLiteral("registrationTextField"));
+        auto *currency = outlet<QComboBox>(QStringLiteral("currencyPopUp"));
+        compound->setChecked(m_tax->compoundTax());
+        registration->setText(m_tax->registrationCode());
+        ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currency);
+        // A new tax is in the primary currency until another is chosen.
+        if (m_tax->currencyCode().isEmpty())
+            m_tax->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+        currency->setCurrentIndex(currency->findText(m_tax->currencyCode()));
+        connect(rate, &QLineEdit::editingFinished, this, [this] { takeRateField(); });
+        connect(compound, &QCheckBox::toggled, this,
+                [this](bool on) { m_tax->setCompoundTax(on); });
+        connect(registration, &QLineEdit::editingFinished, this,
+                [this, registration] { m_tax->setRegistrationCode(registration->text()); });
+        connect(currency, &QComboBox::activated, this, [this, currency] {
+            const auto chosen
+                = zvbrSelectedRepresentedObject(currency).value<std::shared_ptr<ZVBRCurrency>>();
+            m_tax->setCurrencyCode(chosen ? chosen->currencyCode() : currency->currentText());
+        });
+        return;
+    }
+
+    // The combined rate follows from the components; it is not typed.
+    rate->setReadOnly(true);
+    auto *table = outlet<QTableView>(QStringLiteral("tableView"));
+    m_model = new ZVBRColumnTableModel(
+        ComponentColumnTitles, [this] { return int(m_tableData.size()); },
+        [this](int row, int column, int role) { return componentData(row, column, role); }, this);
+    m_model->setFirstNumberColumn(ComponentRateColumn);
+    table->setModel(m_model);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
+            this, [this] { tableControlAction(0); });
+    connect(outlet<QAbstractButton>(QStringLiteral("tableControlRemove")),
+            &QAbstractButton::clicked, this, [this] { tableControlAction(1); });
+    reloadComponents();
+    rebuildAddMenu();
+}
+
+QVariant ZVBRTaxEditDialogController::componentData(int row, int column, int role) const
+{
+    const auto &component = m_tableData.at(row);
+    if (role == Qt::ToolTipRole && column == 1)
+        return component->compoundTax() ? QStringLiteral("Compounds on the taxes above it")
+                                        : QVariant();
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case 0:
+        return component->name();
+    case 1:
+        return component->compoundTax() ? QStringLiteral("✓") : QString();
+    case ComponentRateColumn:
+        return percentText(component->rateAsWholeNumber());
+    }
+    return {};
+}
+
+void ZVBRTaxEditDialogController::reloadComponents()
+{
+    m_tableData = m_tax->consolidatedTaxComponents();
+    if (m_model)
+        m_model->reload();
+    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    if (auto *rate = optionalOutlet<QLineEdit>(QStringLiteral("rateTextField")))
+        rate->setText(m_shownRateText);
+}
+
+void ZVBRTaxEditDialogController::rebuildAddMenu()
+{
+    m_addMenu->clear();
+    for (const auto &tax : ZVBRTax::activeTaxes()) {
+        if (tax->isConsolidated())
+            continue;
+        QAction *item = m_addMenu->addAction(tax->name().isNull() ? QString() : tax->name());
+        item->setData(QVariant::fromValue(tax));
+        connect(item, &QAction::triggered, this, [this, tax] { addTaxComponent(tax); });
+    }
+}
+
+void ZVBRTaxEditDialogController::addTaxComponent(const std::shared_ptr<ZVBRTax> &component)
+{
+    // The tax refuses consolidated taxes and ones already listed.
+    if (component && m_tax->addToConsolidatedTaxComponents(component.get()))
+        reloadComponents();
+}
+
+void ZVBRTaxEditDialogController::tableControlAction(int segment)
+{
+    window();
+    if (!isConsolidated())
+        return;
+    if (segment == 0) {
+        auto *add = optionalOutlet<QWidget>(QStringLiteral("tableControlAdd"));
+        const QPoint origin = add ? add->mapToGlobal(QPoint(4, add->height() + 5)) : QCursor::pos();
+        m_addMenu->popup(origin, m_addMenu->actions().value(0));
+    } else if (segment == 1) {
+        const QModelIndexList selected = tableView()->selectionModel()->selectedRows();
+        if (selected.isEmpty() || selected.first().row() >= m_tableData.size())
+            return;
+        m_tax->removeFromConsolidatedTaxComponents(m_tableData.at(selected.first().row()).get());
+        reloadComponents();
+    }
+}
+
+bool ZVBRTaxEditDialogController::takeRateField()
+{
+    auto *field = rateTextField();
+    if (!field || isConsolidated())
+        return true;
+    const QString text = field->text().trimmed();
+    if (text == m_shownRateText)
+        return true;
+    ZVBRNumberFormatter formatter;
+    formatter.setMaximumFractionDigits(8);
+    formatter.setLenient(true);
+    QString number = text;
+    if (number.endsWith(QLatin1Char('%')))
+        number = number.chopped(1).trimmed();
+    const std::optional<Decimal> percent = formatter.numberFromString(number);
+    if (!percent || *percent < Decimal(0)) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Please enter the tax rate as a percentage of 0 or more, for example "
+                           "10 for 10 %.")));
+        field->setText(m_shownRateText);
+        return false;
+    }
+    m_tax->setRate(*percent / Hundred);
+    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    field->setText(m_shownRateText);
+    return true;
+}
+
+void ZVBRTaxEditDialogController::takeTextFields()
+{
+    if (auto *name = nameTextField())
+        m_tax->setName(name->text());
+    if (auto *registration = registrationTextField())
+        m_tax->setRegistrationCode(registration->text());
+}
+
+void ZVBRTaxEditDialogController::saveAction()
+{
+    window();
+    takeTextFields();
+    if (!takeRateField())
+        return;
+    if (!m_tax->taxID()) {
+        // A new tax goes to the end of the list.
+        qint64 last = -1;
+        for (const auto &tax : ZVBRTax::allTaxes())
+            last = std::max(last, tax->displayOrder());
+        m_tax->setDisplayOrder(last + 1);
+    }
+    if (!m_tax->saveChanges()) {
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The tax rate could not be saved.")));
+        return;
+    }
+    m_originalData = m_tax->objectData();
+    closeWithResult(1);
+}
+
+void ZVBRTaxEditDialogController::cancelAction()
+{
+    // The panel lists this same object and saves every row when the list is reordered: put
+    // back what the tax held, so nothing cancelled is stored later.
+    const QVariantMap current = m_tax->objectData();
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (!m_originalData.contains(it.key()))
+            m_tax->setValueForKey(QVariant(), it.key());
+    }
+    for (auto it = m_originalData.cbegin(); it != m_originalData.cend(); ++it)
+        m_tax->setValueForKey(it.value(), it.key());
+    closeWithResult(0);
+}

@@ -1,0 +1,184 @@
+#include "PreferenceDialogsFixture.h"
+
+#include "ClassRegistry.h"
+#include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRCurrenciesPreferencePanel.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRCurrencyRateCreationDialogController.h"
+#include "ZVBRPrimaryCurrencySelectionDialogController.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableView>
+
+namespace {
+
+class CurrenciesPanelTest : public PreferenceDialogsFixture
+{
+protected:
+    std::shared_ptr<ZVBRCurrenciesPreferencePanel> panel()
+    {
+        auto made = std::make_shared<ZVBRCurrenciesPreferencePanel>();
+        made->view()->resize(540, 360);
+        made->view()->show();
+        return made;
+    }
+
+    static QStringList codes(const ZVBRCurrenciesPreferencePanel &panel)
+    {
+        QStringList result;
+        for (const auto &currency : panel.tableData())
+            result << currency->currencyCode();
+        return result;
+    }
+
+    static int rowOf(const ZVBRCurrenciesPreferencePanel &panel, const QString &code)
+    {
+        return int(codes(panel).indexOf(code));
+    }
+
+    static QStringList titles(QComboBox *popUp)
+    {
+        QStringList result;
+        for (int i = 0; i < popUp->count(); ++i)
+            result << popUp->itemText(i);
+        return result;
+    }
+
+    static std::optional<Decimal> storedRate(const char *code)
+    {
+        return ZVBRCurrency::currencyWithCode(QString::fromLatin1(code))->rate();
+    }
+};
+
+} // namespace
+
+TEST_F(CurrenciesPanelTest, ListsTheOtherActiveCurrenciesAndTakesRatesTypedInTheList)
+{
+    addCurrency("USD", "0.65");
+    addCurrency("EUR", "0.6");
+    auto shown = panel();
+    EXPECT_TRUE(
+        shown->primaryCurrencyLabel()->text().contains(ZVBRCurrency::primaryCurrency()->name()));
+    EXPECT_EQ(codes(*shown), QStringList({"EUR", "USD"})) << "the primary currency is no row";
+
+    QAbstractItemModel *model = shown->tableView()->model();
+    const int usd = rowOf(*shown, "USD");
+    EXPECT_EQ(model->data(model->index(usd, 2)).toString(), "0.6500");
+    ASSERT_TRUE(model->setData(model->index(usd, 2), QStringLiteral("0.7125")));
+    EXPECT_EQ(storedRate("USD"), dec("0.7125"));
+    TestSupport::saveScreenshot(shown->view(), QStringLiteral("ZVBRCurrenciesPreferencePanel"));
+
+    // Another column changes nothing but the record is still written (a history entry more).
+    const auto historyBefore = ZVBRCurrency::currencyWithCode("USD")->history().size();
+    EXPECT_TRUE(shown->setCellValue(usd, QStringLiteral("name"), QStringLiteral("Dollars")));
+    EXPECT_EQ(ZVBRCurrency::currencyWithCode("USD")->name(), shown->tableData()[usd]->name());
+    EXPECT_NE(ZVBRCurrency::currencyWithCode("USD")->name(), "Dollars");
+    EXPECT_EQ(ZVBRCurrency::currencyWithCode("USD")->history().size(), historyBefore + 1);
+
+    for (const char *bad : {"abc", "0", "-1", ""}) {
+        ScriptedInteraction script;
+        script.acknowledge();
+        EXPECT_FALSE(model->setData(model->index(usd, 2), QString::fromLatin1(bad))) << bad;
+        ASSERT_EQ(script.alerts().size(), 1) << bad;
+        EXPECT_TRUE(script.alerts()[0].alert.informativeText.contains("greater than zero")
+                    || script.alerts()[0].alert.messageText.contains("greater than zero"))
+            << bad;
+        EXPECT_EQ(storedRate("USD"), dec("0.7125")) << bad << ": the stored rate stays";
+    }
+}
+
+TEST_F(CurrenciesPanelTest, AddedCurrenciesLeaveTheDialogAndComeBackWhenRemoved)
+{
+    auto shown = panel();
+    EXPECT_TRUE(shown->tableData().isEmpty());
+    shown->tableControlAction(1); // nothing selected: nothing happens
+
+    shown->tableControlAction(0);
+    auto dialog = shown->currencyCreationDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeWindow);
+    const QStringList offered = titles(dialog->currencyTypePopUp());
+    const QString gbp = QStringLiteral("GBP - ") + ZVBRCurrency::currencyWithCode("GBP")->name();
+    EXPECT_TRUE(offered.contains(gbp));
+    EXPECT_FALSE(offered.filter(QRegularExpression("^AUD ")).size()) << "the primary is in use";
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRCurrencyRateCreationDialogController"));
+
+    dialog->currencyTypePopUp()->setCurrentIndex(int(offered.indexOf(gbp)));
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        dialog->sellRateTextField()->setText(QStringLiteral("none"));
+        dialog->addCurrencyTypeAction();
+        EXPECT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(dialog->isRunning()) << "a rate is needed";
+        EXPECT_FALSE(ZVBRCurrency::currencyWithCode("GBP")->active());
+    }
+    dialog->sellRateTextField()->setText(QStringLiteral("0.52"));
+    dialog->addCurrencyTypeAction();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_TRUE(ZVBRCurrency::currencyWithCode("GBP")->active());
+    EXPECT_EQ(storedRate("GBP"), dec("0.52"));
+    EXPECT_EQ(codes(*shown), QStringList({"GBP"})) << "the list reloads when the dialog closes";
+
+    shown->tableControlAction(0);
+    EXPECT_FALSE(titles(shown->currencyCreationDialog()->currencyTypePopUp()).contains(gbp));
+    shown->currencyCreationDialog()->close();
+
+    shown->tableView()->selectRow(0);
+    shown->tableControlAction(1);
+    EXPECT_TRUE(shown->tableData().isEmpty());
+    EXPECT_FALSE(ZVBRCurrency::currencyWithCode("GBP")->active()) << "only made inactive";
+    EXPECT_EQ(storedRate("GBP"), std::nullopt);
+    shown->tableControlAction(0);
+    EXPECT_TRUE(titles(shown->currencyCreationDialog()->currencyTypePopUp()).contains(gbp));
+    shown->currencyCreationDialog()->close();
+}
+
+TEST_F(CurrenciesPanelTest, ChangingThePrimaryCurrencyRebasesTheRates)
+{
+    addCurrency("USD", "0.5");
+    addCurrency("EUR", "0.6");
+    auto shown = panel();
+
+    shown->changePrimaryCurrencyAction();
+    auto dialog = shown->primaryCurrencyDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
+    QComboBox *popUp = dialog->currencyPopUp();
+    EXPECT_EQ(popUp->currentData().toString(), "AUD") << "the current primary is chosen";
+    TestSupport::saveScreenshot(dialog->window(),
+                                QStringLiteral("ZVBRPrimaryCurrencySelectionDialogController"));
+    popUp->setCurrentIndex(popUp->findData(QStringLiteral("USD")));
+    dialog->cancelAction();
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD") << "cancel changes nothing";
+
+    shown->changePrimaryCurrencyAction();
+    dialog = shown->primaryCurrencyDialog();
+    dialog->currencyPopUp()->setCurrentIndex(
+        dialog->currencyPopUp()->findData(QStringLiteral("USD")));
+    dialog->saveAction();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "USD");
+    EXPECT_TRUE(shown->primaryCurrencyLabel()->text().contains(
+        ZVBRCurrency::currencyWithCode("USD")->name()));
+    EXPECT_EQ(codes(*shown), QStringList({"AUD", "EUR"}));
+    EXPECT_EQ(storedRate("AUD"), dec("2"));
+    EXPECT_EQ(storedRate("EUR"), dec("1.2"));
+}
+
+TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)
+{
+    for (const char *name : {"ZVBRCurrenciesPreferencePanel", "ZVBRTaxesPreferencePanel",
+                             "ZVBRBankAccountsPreferencePanel"}) {
+        ASSERT_TRUE(ClassRegistry::shared().hasClass(QString::fromLatin1(name))) << name;
+        std::unique_ptr<QObject> made(ClassRegistry::shared().createInstance(name));
+        EXPECT_TRUE(qobject_cast<ZVBRAbstractPreferencePanel *>(made.get())) << name;
+    }
+    EXPECT_TRUE(ClassRegistry::shared().hasClass("ZVBRTaxPreferencesDialogController"));
+}
