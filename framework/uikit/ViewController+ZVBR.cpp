@@ -1,5 +1,7 @@
 #include "ViewController+ZVBR.h"
 
+#include "Logging.h"
+
 #include "ClassRegistry.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRMessageViewController.h"
@@ -24,13 +26,14 @@ std::shared_ptr<ViewController> zvbrViewControllerNamed(const QString &className
 {
     if (auto *controller = ClassRegistry::shared().create<ViewController>(className))
         return std::shared_ptr<ViewController>(controller);
-    return zvbrPlaceholderViewController(title);
+    HLOG(QStringLiteral("No view of class \"%1\" is registered.").arg(className));
+    return zvbrUnavailableViewController(title);
 }
 
-std::shared_ptr<ViewController> zvbrPlaceholderViewController(const QString &title)
+std::shared_ptr<ViewController> zvbrUnavailableViewController(const QString &title)
 {
-    auto placeholder = ZVBRMessageViewController::messageViewControllerWithMessage(
-        QStringLiteral("This view is not built yet."), title);
-    placeholder->setTitle(title);
-    return placeholder;
+    auto unavailable = ZVBRMessageViewController::messageViewControllerWithMessage(
+        QStringLiteral("This view could not be opened."), title);
+    unavailable->setTitle(title);
+    return unavailable;
 }

@@ -27,8 +27,9 @@ std::shared_ptr<T> zvbrViewControllerFromNIB(Args &&...args)
 std::shared_ptr<ZVBRDialogController> zvbrShowAsDialogWithCompletion(
     std::shared_ptr<ViewController> controller, std::function<void(qint64 result)> completion = {});
 
-// The view controller registered in the class registry under `className`; while no such
-// class is registered (its screen is not built yet), a placeholder titled `title` that says so.
+// The view controller registered in the class registry under `className`; when no such class
+// is registered (a name the program does not know), a view titled `title` that says the view
+// could not be opened, and a log line naming the class.
 std::shared_ptr<ViewController> zvbrViewControllerNamed(const QString &className, const QString &title);
-// The placeholder alone: the title as subject, "This view is not built yet." below it.
-std::shared_ptr<ViewController> zvbrPlaceholderViewController(const QString &title);
+// That view alone: the title as subject, "This view could not be opened." below it.
+std::shared_ptr<ViewController> zvbrUnavailableViewController(const QString &title);

@@ -1,5 +1,7 @@
 #include "ZVBRBidrellStackView.h"
 
+#include "Logging.h"
+
 #include "DLPObject.h"
 #include "GWCategory.h"
 #include "GWContact.h"
@@ -152,8 +154,10 @@ QList<std::shared_ptr<ViewController>> ZVBRBidrellStackView::navItems() const
     for (const QString &className : navItemClassNames()) {
         const ItemFactory factory = factories().value(className);
         std::shared_ptr<ViewController> item = factory ? factory(m_bridgingObject) : nullptr;
-        if (!item)
-            item = zvbrPlaceholderViewController(titleForNavigationItemClass(className));
+        if (!item) {
+            HLOG(QStringLiteral("No tab view of class \"%1\" is registered.").arg(className));
+            item = zvbrUnavailableViewController(titleForNavigationItemClass(className));
+        }
         item->setIdentifier(className);
         items.append(item);
     }

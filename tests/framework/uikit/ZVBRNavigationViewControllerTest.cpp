@@ -193,17 +193,17 @@ TEST_F(NavigationViewControllerTest, PopUpAndSourceListEmptyTheContentForAnItemT
                      .isEmpty());
 }
 
-TEST_F(NavigationViewControllerTest, PlaceholderForAScreenNotBuiltSaysSoUnderItsTitle)
+TEST_F(NavigationViewControllerTest, AViewOfAnUnknownClassSaysItCouldNotBeOpenedUnderItsTitle)
 {
-    auto placeholder = zvbrViewControllerNamed(QStringLiteral("NoSuchViewController"),
+    auto unavailable = zvbrViewControllerNamed(QStringLiteral("NoSuchViewController"),
                                                QStringLiteral("Finance"));
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->title(), QStringLiteral("Finance"));
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_EQ(unavailable->title(), QStringLiteral("Finance"));
     QStringList texts;
-    for (QLabel *label : placeholder->view()->findChildren<QLabel *>())
+    for (QLabel *label : unavailable->view()->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Finance"))) << qPrintable(texts.join('|'));
-    EXPECT_TRUE(texts.contains(QStringLiteral("This view is not built yet.")))
+    EXPECT_TRUE(texts.contains(QStringLiteral("This view could not be opened.")))
         << qPrintable(texts.join('|'));
 }
 
