@@ -1,5 +1,6 @@
 #include "ZVBRLocalHelper.h"
 
+#include "DLImageLibrary.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
 #include "ZVBRDocument.h"
@@ -17,26 +18,27 @@ struct Panel
 {
     const char *className;
     const char *title;
+    const char *iconName = nullptr; // an image of the bundle's Resources
 };
 
 // The product's panel classes with the titles they give themselves.
 const Panel GeneralPanels[] = {
-    {"ZVBRDocumentSettingsPreferenceViewController", "Document Settings"},
-    {"ZVBRNumberingPreferencePanel", "Document Numbering"},
-    {"ZVBRCurrenciesPreferencePanel", "Currencies"},
-    {"ZVBRTaxesPreferencePanel", "Tax Rates"},
-    {"ZVBRBankAccountsPreferencePanel", "Bank Accounts"},
-    {"ZVBRTermsAndConditionsPreferencePanel", "Terms and Conditions"},
-    {"ZVBRLocationsPreferencePanel", "Locations"},
-    {"ZVBRSupplierPreferencePanel", "Suppliers"},
-    {"ZVBRWarehousePreferenceViewController", "Warehouses"},
-    {"ZVBRProductGroupingPreferenceView", "Product Groupings"},
-    {"ZVBRLineItemGroupingPreferencePanel", "Line Item Groupings"},
-    {"ZVBRPaymentMethodsPreferencePanel", "Payment Methods"},
+    {"ZVBRDocumentSettingsPreferenceViewController", "Document Settings", "document_settings"},
+    {"ZVBRNumberingPreferencePanel", "Document Numbering", "document_settings"},
+    {"ZVBRCurrenciesPreferencePanel", "Currencies", "currency"},
+    {"ZVBRTaxesPreferencePanel", "Tax Rates", "tax"},
+    {"ZVBRBankAccountsPreferencePanel", "Bank Accounts", "bank"},
+    {"ZVBRTermsAndConditionsPreferencePanel", "Terms and Conditions", "document_settings"},
+    {"ZVBRLocationsPreferencePanel", "Locations", "location"},
+    {"ZVBRSupplierPreferencePanel", "Suppliers", "supplier"},
+    {"ZVBRWarehousePreferenceViewController", "Warehouses", "warehouse"},
+    {"ZVBRProductGroupingPreferenceView", "Product Groupings", "group"},
+    {"ZVBRLineItemGroupingPreferencePanel", "Line Item Groupings", "group"},
+    {"ZVBRPaymentMethodsPreferencePanel", "Payment Methods", "payment_method"},
 };
 const Panel AdministratorPanels[] = {
-    {"ZVBRUserRestrictionsPreferencePanel", "User Restrictions"},
-    {"ZVBRSalesApprovalPreferencePanel", "Sales Approval"},
+    {"ZVBRUserRestrictionsPreferencePanel", "User Restrictions", "access_restriction"},
+    {"ZVBRSalesApprovalPreferencePanel", "Sales Approval", "document_settings"},
 };
 const Panel TimedActivityPanels[] = {
     {"ZVBRTimedActivitySettingsPreferencePanel", "Activity Settings"},
@@ -49,7 +51,8 @@ const Panel RightsUsagePanel = {"ZVBRRightsUsageProductGroupingPreferenceViewCon
 ZVBRPreferenceItemPtr panelItem(const Panel &panel)
 {
     const QString className = QString::fromLatin1(panel.className);
-    ZVBRPreferenceItem::registerPreferencePanelClass(className, QString::fromUtf8(panel.title));
+    const QIcon icon = panel.iconName ? DLImageLibrary::iconNamed(QLatin1String(panel.iconName)) : QIcon();
+    ZVBRPreferenceItem::registerPreferencePanelClass(className, QString::fromUtf8(panel.title), QString(), icon);
     return ZVBRPreferenceItem::preferenceItemWithPreferencePanelClass(className);
 }
 

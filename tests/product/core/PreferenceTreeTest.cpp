@@ -1,6 +1,7 @@
 #include "ProductTestSupport.h"
 
 #include "ClassRegistry.h"
+#include "DLImageLibrary.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
 #include "TestDatabase.h"
@@ -8,6 +9,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPreferenceItem.h"
 
+#include <QDir>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,19 @@ TEST_F(PreferenceTreeTest, PanelsCarryTheirClassTitleAndIdentifier)
 
     // A new list at every call.
     EXPECT_NE(ZVBRLocalHelper::preferenceItems().first().get(), general.get());
+}
+
+TEST_F(PreferenceTreeTest, GeneralPanelsShowTheirIconsFromTheBundle)
+{
+    const QString resources = QDir(TestSupport::pluginBundlePath()).filePath(QStringLiteral("Resources"));
+    DLImageLibrary::addSearchFolder(resources);
+    const auto items = ZVBRLocalHelper::preferenceItems();
+    DLImageLibrary::removeSearchFolder(resources);
+    for (const auto &panel : items.first()->childItems())
+        EXPECT_FALSE(panel->image().isNull()) << panel->title().toStdString();
+    EXPECT_TRUE(items.first()->image().isNull()) << "a heading has no icon";
+    for (const auto &panel : items.at(1)->childItems())
+        EXPECT_TRUE(panel->image().isNull()) << panel->title().toStdString() << " has none of its own";
 }
 
 TEST_F(PreferenceTreeTest, SchemaRepairRunsOncePerDatabaseAndKeepsOtherSettings)
