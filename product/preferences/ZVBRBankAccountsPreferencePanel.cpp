@@ -45,5 +45,5 @@ std::shared_ptr<ZVBRDialogController> ZVBRBankAccountsPreferencePanel::editDialo
     const std::shared_ptr<ZVBRConfigurationListItem> &item)
 {
     return ZVBRBankAccountEditDialogController::initForBankAccount(item ? Item::recordOf(item)
-                                                                         : nullptr);
+                                                                        : nullptr);
 }

@@ -22,7 +22,8 @@ class ZVBRDialogController;
 //
 // The form has a table "tableView" and under it the buttons "addButton", "removeButton" and,
 // on panels that edit in a dialog, "editButton". The name is the first column; a panel may
-// add more (addColumn). Remove takes every selected row; edit takes one of them.
+// add more (addColumn). On a dialog panel remove takes every selected row and edit one of
+// them.
 class ZVBRConfigurationListPreferencePanel : public ZVBRAbstractPreferencePanel
 {
     Q_OBJECT
@@ -98,7 +99,7 @@ protected:
     editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item);
 
     // A read-only column after the name (and any added before); from the constructor.
-    // Numbers are right-aligned (Qt::AlignRight).
+    // Numbers take Qt::AlignRight.
     void addColumn(QString title, ColumnValue value, Qt::Alignment alignment = {});
 
     // Edit takes the first selected row rather than the current one.

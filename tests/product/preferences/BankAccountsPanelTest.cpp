@@ -231,3 +231,28 @@ TEST_F(BankAccountsPanelTest, CaptionsAreStoredWithTheAccountAndAnEmptyOneFallsB
     EXPECT_EQ(stored->ibanLabelString(), "IBAN / Account:");
     EXPECT_FALSE(ZVBRBankAccountLabelEditDialogController::initForBankAccount(nullptr));
 }
+
+TEST_F(BankAccountsPanelTest, EditTakesTheFirstSelectedRowAndOnlyOneDialogRunsWithThePanel)
+{
+    auto shown = panel();
+    QTableView *table = shown->tableView();
+    selectRows(table, {0, 2});
+    table->selectionModel()->setCurrentIndex(table->model()->index(2, 0),
+                                             QItemSelectionModel::NoUpdate);
+    shown->tableControlAction(ZVBRBankAccountsPreferencePanel::EditSegment);
+    const auto dialog = shown->bankAccountDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->bankAccount()->name(), "Cheque") << "the first selected, not the current";
+
+    // While it runs, add and edit bring it forward instead of opening another.
+    shown->tableControlAction(ZVBRBankAccountsPreferencePanel::AddSegment);
+    EXPECT_EQ(shown->bankAccountDialog(), dialog);
+    EXPECT_EQ(shown->bankAccountDialog()->bankAccount()->name(), "Cheque");
+
+    // The dialog edits one of the panel's rows: it goes with the panel, storing nothing.
+    dialog->textField("name")->setText(QStringLiteral("Gone"));
+    dialog->controlTextDidEndEditing(dialog->textField("name"));
+    shown.reset();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(ZVBRBankAccount::bankAccountWithID(0)->name(), "Cheque");
+}

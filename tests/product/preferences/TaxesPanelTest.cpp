@@ -92,10 +92,17 @@ TEST_F(TaxesPanelTest, ListsTheActiveTaxesAndChoosesTheDefault)
     QAbstractItemModel *model = shown->tableView()->model();
     EXPECT_EQ(model->data(model->index(1, 5)).toString(), "10");
     EXPECT_EQ(model->data(model->index(2, 5)).toString(), "7");
+    EXPECT_TRUE(model->data(model->index(2, 5), Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
+        << "the rate is a number";
+    EXPECT_FALSE(model->data(model->index(2, 4), Qt::TextAlignmentRole).isValid());
     QStringList menu;
     for (QAction *action : shown->addMenu()->actions())
         menu << action->text();
     EXPECT_EQ(menu, QStringList({"New tax rate...", "New consolidated tax rate..."}));
+    shown->tableControlAction(ZVBRTaxesPreferencePanel::AddSegment);
+    EXPECT_TRUE(shown->addMenu()->isVisible()) << "add offers the two kinds";
+    EXPECT_FALSE(shown->taxDialog());
+    shown->addMenu()->hide();
 
     QComboBox *popUp = shown->defaultTaxPopUp();
     EXPECT_EQ(popUp->count(), 4);
