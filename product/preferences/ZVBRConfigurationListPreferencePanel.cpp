@@ -51,6 +51,13 @@ public:
     {
         if (!index.isValid() || index.row() >= m_panel->tableData().size())
             return {};
+        if (role == Qt::TextAlignmentRole) {
+            if (index.column() == 0 || index.column() > m_panel->extraColumns().size())
+                return {};
+            const Qt::Alignment alignment
+                = m_panel->extraColumns().at(index.column() - 1).alignment;
+            return alignment ? QVariant(int(alignment | Qt::AlignVCenter)) : QVariant();
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         const auto &item = m_panel->tableData().at(index.row());
@@ -157,6 +164,10 @@ ZVBRConfigurationListPreferencePanel::ZVBRConfigurationListPreferencePanel(
 
 ZVBRConfigurationListPreferencePanel::~ZVBRConfigurationListPreferencePanel()
 {
+    // The dialog edits one of this panel's rows; the rows are not read again for it.
+    m_closing = true;
+    if (const auto dialog = editDialog())
+        dialog->close();
     if (m_tableView)
         m_tableView->setModel(nullptr);
     delete m_model;
@@ -179,9 +190,16 @@ std::shared_ptr<ZVBRDialogController> ZVBRConfigurationListPreferencePanel::edit
     return nullptr;
 }
 
-void ZVBRConfigurationListPreferencePanel::addColumn(QString title, ColumnValue value)
+void ZVBRConfigurationListPreferencePanel::addColumn(QString title, ColumnValue value,
+                                                     Qt::Alignment alignment)
 {
-    m_extraColumns.append({std::move(title), std::move(value)});
+    m_extraColumns.append({std::move(title), std::move(value), alignment});
+}
+
+std::shared_ptr<ZVBRDialogController> ZVBRConfigurationListPreferencePanel::editDialog() const
+{
+    const auto dialog = m_editDialog.lock();
+    return dialog && dialog->isRunning() ? dialog : nullptr;
 }
 
 void ZVBRConfigurationListPreferencePanel::viewDidLoad()
@@ -240,6 +258,7 @@ void ZVBRConfigurationListPreferencePanel::refreshTableData()
     else
         m_tableData.clear();
     reloadTable();
+    didRefreshTableData();
 }
 
 void ZVBRConfigurationListPreferencePanel::setListEnabled(bool enabled)
@@ -267,6 +286,10 @@ int ZVBRConfigurationListPreferencePanel::selectedRow()
 {
     if (!m_tableView || !m_tableView->selectionModel())
         return -1;
+    if (m_editsFirstSelectedRow) {
+        const QList<int> rows = selectedRows();
+        return rows.isEmpty() ? -1 : rows.first();
+    }
     const QModelIndex current = m_tableView->currentIndex();
     if (current.isValid() && m_tableView->selectionModel()->isRowSelected(current.row()))
         return current.row();
@@ -290,17 +313,15 @@ void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
     loadViewIfNeeded();
     if (!m_listEnabled)
         return;
+    if (segment == AddSegment) {
+        addButtonAction();
+        return;
+    }
     if (editsInline()) {
-        if (segment == AddSegment)
-            addInline();
-        else
-            removeInline();
+        removeInline();
         return;
     }
     switch (segment) {
-    case AddSegment:
-        openEditDialog(nullptr);
-        break;
     case RemoveSegment:
         removeSelected();
         break;
@@ -313,6 +334,14 @@ void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
     default:
         break;
     }
+}
+
+void ZVBRConfigurationListPreferencePanel::addButtonAction()
+{
+    if (editsInline())
+        addInline();
+    else
+        openEditDialog(nullptr);
 }
 
 void ZVBRConfigurationListPreferencePanel::addInline()
@@ -366,6 +395,10 @@ void ZVBRConfigurationListPreferencePanel::removeSelected()
 void ZVBRConfigurationListPreferencePanel::openEditDialog(
     const std::shared_ptr<ZVBRConfigurationListItem> &item)
 {
+    if (const auto open = editDialog()) {
+        open->window()->raise();
+        return;
+    }
     auto dialog = editDialogForItem(item);
     if (!dialog)
         return;
@@ -374,7 +407,7 @@ void ZVBRConfigurationListPreferencePanel::openEditDialog(
     // Read again whatever the result: a cancelled dialog may have changed the record in
     // memory, and the list must show (and a later renumbering save) only what is stored.
     dialog->runSheetInWindow(view()->window(), [panel](qint64) {
-        if (panel)
+        if (panel && !panel->m_closing)
             panel->refreshTableData();
     });
 }

@@ -22,7 +22,8 @@ class ZVBRDialogController;
 //
 // The form has a table "tableView" and under it the buttons "addButton", "removeButton" and,
 // on panels that edit in a dialog, "editButton". The name is the first column; a panel may
-// add more (addColumn).
+// add more (addColumn). On a dialog panel remove takes every selected row and edit one of
+// them.
 class ZVBRConfigurationListPreferencePanel : public ZVBRAbstractPreferencePanel
 {
     Q_OBJECT
@@ -70,8 +71,8 @@ public:
     // the old one kept.
     bool setNameForRow(int row, const QString &name);
 
-    // The edit dialog the panel opened last, while it is open.
-    std::shared_ptr<ZVBRDialogController> editDialog() const { return m_editDialog.lock(); }
+    // The edit dialog the panel opened last, while it is open. It does not outlive the panel.
+    std::shared_ptr<ZVBRDialogController> editDialog() const;
 
     // The row's text in a column after the name.
     using ColumnValue = std::function<QString(const ItemPtr &item)>;
@@ -79,6 +80,7 @@ public:
     {
         QString title;
         ColumnValue value;
+        Qt::Alignment alignment;
     };
     const QList<Column> &extraColumns() const { return m_extraColumns; }
 
@@ -97,7 +99,21 @@ protected:
     editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item);
 
     // A read-only column after the name (and any added before); from the constructor.
-    void addColumn(QString title, ColumnValue value);
+    // Numbers take Qt::AlignRight.
+    void addColumn(QString title, ColumnValue value, Qt::Alignment alignment = {});
+
+    // Edit takes the first selected row rather than the current one.
+    void setEditsFirstSelectedRow(bool first) { m_editsFirstSelectedRow = first; }
+
+    // The add button's work: a new row (inline panels) or the edit dialog for a new record.
+    // A panel that offers several kinds of record overrides it.
+    virtual void addButtonAction();
+    // After the rows were read again from the store.
+    virtual void didRefreshTableData() { }
+
+    // Runs the edit dialog for the item (null: a new record) as a sheet on the panel's
+    // window and reads the rows again when it closes. While one runs, it is raised instead.
+    void openEditDialog(const std::shared_ptr<ZVBRConfigurationListItem> &item);
 
     // The row's record, for panels whose items wrap `Record`; nullptr outside the rows.
     template<class Record> std::shared_ptr<Record> recordAt(int row) const
@@ -105,6 +121,15 @@ protected:
         if (row < 0 || row >= m_tableData.size())
             return nullptr;
         return ZVBRConfigurationListItemOf<Record>::recordOf(m_tableData.at(row));
+    }
+    // Every row's record, for panels whose items wrap `Record`.
+    template<class Record> QList<std::shared_ptr<Record>> records() const
+    {
+        QList<std::shared_ptr<Record>> result;
+        result.reserve(m_tableData.size());
+        for (const auto &item : m_tableData)
+            result.append(ZVBRConfigurationListItemOf<Record>::recordOf(item));
+        return result;
     }
 
     void viewDidLoad() override;
@@ -117,7 +142,6 @@ private:
     void addInline();
     void removeInline();
     void removeSelected();
-    void openEditDialog(const std::shared_ptr<ZVBRConfigurationListItem> &item);
     void reloadTable();
 
     QString m_dragType;
@@ -126,6 +150,8 @@ private:
     NewRecord m_newRecord;
     QList<Column> m_extraColumns;
     bool m_listEnabled = true;
+    bool m_editsFirstSelectedRow = false;
+    bool m_closing = false;
     QList<std::shared_ptr<ZVBRConfigurationListItem>> m_tableData;
     ZVBRConfigurationListModel *m_model = nullptr;
     QPointer<QTableView> m_tableView;

@@ -2,49 +2,53 @@
 
 #include "Decimal.h"
 #include "PopUpButton+ZVBR.h"
-#include "ZVBRReorderableTableModel.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
-#include <algorithm>
 
 namespace {
+using Item = ZVBRConfigurationListItemOf<ZVBRTax>;
 
-const QStringList ColumnTitles
-    = {QStringLiteral("Name"),      QStringLiteral("Type"),     QStringLiteral("Sales"),
-       QStringLiteral("Purchases"), QStringLiteral("Currency"), QStringLiteral("Rate (%)")};
-// The one number column, right-aligned, comes last.
-constexpr int RateColumnIndex = 5;
-
+QString tick(bool on)
+{
+    return on ? QStringLiteral("✓") : QString();
+}
 } // namespace
 
 ZVBRTaxesPreferencePanel::ZVBRTaxesPreferencePanel()
+    : ZVBRConfigurationListPreferencePanel(QString::fromLatin1(DragType),
+                                           [] { return Item::wrap(ZVBRTax::activeTaxes()); })
 {
-    m_model = new ZVBRReorderableTableModel(
-        QString::fromLatin1(DragType), ColumnTitles, [this] { return int(m_tableData.size()); },
-        [this](int row, int column, int role) { return cellData(row, column, role); }, this);
-    m_model->setDropRow([this](int from, int to) { moveRow(from, to); });
+    addColumn(QStringLiteral("Type"),
+              [](const ItemPtr &item) { return Item::recordOf(item)->typeDisplayString(); });
+    addColumn(QStringLiteral("Sales"),
+              [](const ItemPtr &item) { return tick(Item::recordOf(item)->isCollected()); });
+    addColumn(QStringLiteral("Purchases"),
+              [](const ItemPtr &item) { return tick(Item::recordOf(item)->isPaid()); });
+    addColumn(QStringLiteral("Currency"), [](const ItemPtr &item) {
+        const auto tax = Item::recordOf(item);
+        return tax->isConsolidated() ? QString() : tax->currencyCode();
+    });
+    addColumn(
+        QStringLiteral("Rate (%)"),
+        [](const ItemPtr &item) {
+            return ZVBRTaxEditDialogController::percentText(
+                Item::recordOf(item)->rateAsWholeNumber());
+        },
+        Qt::AlignRight);
+    // Edit opens the first of several selected taxes.
+    setEditsFirstSelectedRow(true);
 }
 
-ZVBRTaxesPreferencePanel::~ZVBRTaxesPreferencePanel()
+QList<std::shared_ptr<ZVBRTax>> ZVBRTaxesPreferencePanel::taxes() const
 {
-    if (const auto dialog = editDialog())
-        dialog->close();
-    // The base class hides the view after this class's rows are gone: the table must not
-    // ask for them any more.
-    if (m_tableView)
-        m_tableView->setModel(nullptr);
-}
-
-QTableView *ZVBRTaxesPreferencePanel::tableView()
-{
-    loadViewIfNeeded();
-    return m_tableView;
+    return records<ZVBRTax>();
 }
 
 QComboBox *ZVBRTaxesPreferencePanel::defaultTaxPopUp()
@@ -59,47 +63,34 @@ QMenu *ZVBRTaxesPreferencePanel::addMenu()
     return m_addMenu;
 }
 
+std::shared_ptr<ZVBRTaxEditDialogController> ZVBRTaxesPreferencePanel::taxDialog() const
+{
+    return std::dynamic_pointer_cast<ZVBRTaxEditDialogController>(editDialog());
+}
+
 void ZVBRTaxesPreferencePanel::viewDidLoad()
 {
-    ZVBRAbstractPreferencePanel::viewDidLoad();
-    m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
+    ZVBRConfigurationListPreferencePanel::viewDidLoad();
     m_defaultTaxPopUp = outlet<QComboBox>(QStringLiteral("defaultTaxPopUp"));
+    m_addButton = outlet<QAbstractButton>(QStringLiteral("addButton"));
     m_addMenu = new QMenu(view());
     m_addMenu->addAction(QStringLiteral("New tax rate..."), this, [this] { newTaxForSender(); });
     m_addMenu->addAction(QStringLiteral("New consolidated tax rate..."), this,
                          [this] { newConsolidatedTaxForSender(); });
-    m_tableView->setModel(m_model);
-    ZVBRReorderableTableModel::setUpTableForDragging(m_tableView);
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < ColumnTitles.size(); ++column)
-        m_tableView->horizontalHeader()->setSectionResizeMode(column,
-                                                              QHeaderView::ResizeToContents);
-    m_model->setFirstNumberColumn(RateColumnIndex);
-    const QStringList segments
-        = {QStringLiteral("tableControlAdd"), QStringLiteral("tableControlRemove"),
-           QStringLiteral("tableControlEdit")};
-    for (int segment = 0; segment < segments.size(); ++segment)
-        connect(outlet<QAbstractButton>(segments[segment]), &QAbstractButton::clicked, this,
-                [this, segment] { tableControlAction(segment); });
-    m_addButton = outlet<QAbstractButton>(segments[0]);
-    connect(m_tableView, &QTableView::doubleClicked, this, [this] { tableControlAction(2); });
+    // The name takes the room the short columns leave.
+    QHeaderView *header = tableView()->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(m_defaultTaxPopUp, &QComboBox::activated, this, [this] { defaultTaxPopUpAction(); });
-    reload();
 }
 
-void ZVBRTaxesPreferencePanel::viewWillAppear()
+void ZVBRTaxesPreferencePanel::didRefreshTableData()
 {
-    reload();
-}
-
-void ZVBRTaxesPreferencePanel::reload()
-{
-    m_tableData = ZVBRTax::activeTaxes();
-    m_model->reload();
     if (!m_defaultTaxPopUp)
         return;
     m_defaultTaxPopUp->clear();
-    for (const auto &tax : m_tableData)
+    for (const auto &tax : taxes())
         zvbrAddPopUpItem(m_defaultTaxPopUp, tax->name(), QVariant::fromValue(tax),
                          tax->taxID().value_or(-1));
     // A stored default that is no longer listed selects nothing.
@@ -110,71 +101,13 @@ void ZVBRTaxesPreferencePanel::reload()
     m_defaultTaxPopUp->setCurrentIndex(index);
 }
 
-QVariant ZVBRTaxesPreferencePanel::cellData(int row, int column, int role) const
+void ZVBRTaxesPreferencePanel::addButtonAction()
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    const auto &tax = m_tableData.at(row);
-    const auto yes = [](bool on) { return on ? QStringLiteral("✓") : QString(); };
-    switch (column) {
-    case 0:
-        return tax->name();
-    case 1:
-        return tax->typeDisplayString();
-    case 2:
-        return yes(tax->isCollected());
-    case 3:
-        return yes(tax->isPaid());
-    case 4:
-        return tax->isConsolidated() ? QString() : tax->currencyCode();
-    case RateColumnIndex:
-        return ZVBRTaxEditDialogController::percentText(tax->rateAsWholeNumber());
-    }
-    return {};
-}
-
-QList<int> ZVBRTaxesPreferencePanel::selectedRows() const
-{
-    QList<int> rows;
-    if (!m_tableView)
-        return rows;
-    for (const QModelIndex &index : m_tableView->selectionModel()->selectedRows()) {
-        if (index.row() < m_tableData.size())
-            rows.append(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void ZVBRTaxesPreferencePanel::tableControlAction(int segment)
-{
-    loadViewIfNeeded();
-    const QList<int> rows = selectedRows();
-    switch (segment) {
-    case 0: {
-        // Just below the add button, at its left edge.
-        const QPoint origin = m_addButton
-            ? m_addButton->mapToGlobal(QPoint(4, m_addButton->height() + 5))
-            : QCursor::pos();
-        m_addMenu->popup(origin, m_addMenu->actions().value(0));
-        break;
-    }
-    case 1:
-        if (rows.isEmpty())
-            return;
-        for (int row : rows) {
-            m_tableData.at(row)->setActive(false);
-            m_tableData.at(row)->saveChanges();
-        }
-        reload();
-        break;
-    case 2:
-        if (!rows.isEmpty())
-            showEditDialogForTax(m_tableData.at(rows.first()));
-        break;
-    default:
-        break;
-    }
+    // Just below the add button, at its left edge.
+    const QPoint origin = m_addButton
+        ? m_addButton->mapToGlobal(QPoint(4, m_addButton->height() + 5))
+        : QCursor::pos();
+    m_addMenu->popup(origin, m_addMenu->actions().value(0));
 }
 
 void ZVBRTaxesPreferencePanel::newTaxForSender()
@@ -192,26 +125,15 @@ void ZVBRTaxesPreferencePanel::newConsolidatedTaxForSender()
 void ZVBRTaxesPreferencePanel::showEditDialogForTax(const std::shared_ptr<ZVBRTax> &tax)
 {
     loadViewIfNeeded();
-    if (!tax)
-        return;
-    if (const auto open = editDialog()) {
-        open->window()->raise();
-        return;
-    }
-    auto dialog = ZVBRTaxEditDialogController::initForTax(tax);
-    m_editDialog = dialog;
-    QPointer<ZVBRTaxesPreferencePanel> self(this);
-    // Read again whatever the result, so the rows never hold edits that were cancelled.
-    dialog->runSheetInWindow(view()->window(), [self](qint64) {
-        if (self)
-            self->reload();
-    });
+    if (tax)
+        openEditDialog(std::make_shared<Item>(tax));
 }
 
-std::shared_ptr<ZVBRTaxEditDialogController> ZVBRTaxesPreferencePanel::editDialog() const
+std::shared_ptr<ZVBRDialogController>
+ZVBRTaxesPreferencePanel::editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item)
 {
-    const auto dialog = m_editDialog.lock();
-    return dialog && dialog->isRunning() ? dialog : nullptr;
+    const auto tax = item ? Item::recordOf(item) : nullptr;
+    return ZVBRTaxEditDialogController::initForTax(tax ? tax : std::make_shared<ZVBRTax>());
 }
 
 void ZVBRTaxesPreferencePanel::defaultTaxPopUpAction()
@@ -220,17 +142,4 @@ void ZVBRTaxesPreferencePanel::defaultTaxPopUpAction()
         = zvbrSelectedRepresentedObject(m_defaultTaxPopUp).value<std::shared_ptr<ZVBRTax>>();
     if (tax)
         tax->setAsDefaultTax();
-}
-
-void ZVBRTaxesPreferencePanel::moveRow(int from, int to)
-{
-    if (!zvbrMoveDroppedRecord(m_tableData, from, to))
-        return;
-    m_model->reload();
-    for (int i = 0; i < m_tableData.size(); ++i) {
-        m_tableData.at(i)->setDisplayOrder(i);
-        m_tableData.at(i)->saveChanges();
-    }
-    if (m_tableView)
-        m_tableView->selectRow(from < to ? to - 1 : to);
 }

@@ -6,7 +6,6 @@
 #include "ZVBRBankAccountEditDialogController.h"
 #include "ZVBRBankAccountLabelEditDialogController.h"
 #include "ZVBRBankAccountsPreferencePanel.h"
-#include "ZVBRReorderableTableModel.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -73,7 +72,7 @@ protected:
 
     static void drag(ZVBRBankAccountsPreferencePanel &panel, const QList<int> &rows, int dropRow)
     {
-        auto *model = panel.tableModel();
+        auto *model = panel.model();
         QModelIndexList indexes;
         for (int row : rows)
             indexes << model->index(row, 0) << model->index(row, 1);
@@ -88,7 +87,7 @@ protected:
 TEST_F(BankAccountsPanelTest, ListsTheActiveAccountsAndReordersThemByDragging)
 {
     auto shown = panel();
-    EXPECT_EQ(names(shown->tableData()), QStringList({"Cheque", "Savings", "Trust"}));
+    EXPECT_EQ(names(shown->bankAccounts()), QStringList({"Cheque", "Savings", "Trust"}));
     TestSupport::saveScreenshot(shown->view(), QStringLiteral("ZVBRBankAccountsPreferencePanel"));
 
     const struct
@@ -105,7 +104,7 @@ TEST_F(BankAccountsPanelTest, ListsTheActiveAccountsAndReordersThemByDragging)
     };
     for (const auto &c : cases) {
         drag(*shown, c.dragged, c.dropRow);
-        EXPECT_EQ(names(shown->tableData()), c.order) << c.dropRow;
+        EXPECT_EQ(names(shown->bankAccounts()), c.order) << c.dropRow;
         const auto orders = storedOrders();
         for (int i = 0; i < c.order.size(); ++i)
             EXPECT_EQ(orders.value(c.order[i]), i) << c.order[i].toStdString() << " renumbered";
@@ -115,20 +114,20 @@ TEST_F(BankAccountsPanelTest, ListsTheActiveAccountsAndReordersThemByDragging)
     // Rows of another kind of list are not taken.
     QMimeData foreign;
     foreign.setData(QStringLiteral("ZVBRTax"), QByteArray("x"));
-    EXPECT_FALSE(shown->tableModel()->canDropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
-    EXPECT_FALSE(shown->tableModel()->dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
+    EXPECT_FALSE(shown->model()->canDropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
+    EXPECT_FALSE(shown->model()->dropMimeData(&foreign, Qt::MoveAction, 0, 0, {}));
 }
 
 TEST_F(BankAccountsPanelTest, AddsEditsAndRemovesAccountsThroughTheDialog)
 {
     auto shown = panel();
     shown->tableControlAction(2);
-    EXPECT_FALSE(shown->editDialog()) << "no selection: nothing to edit";
+    EXPECT_FALSE(shown->bankAccountDialog()) << "no selection: nothing to edit";
     shown->tableControlAction(1);
     EXPECT_EQ(ZVBRBankAccount::activeBankAccounts().size(), 3) << "no selection: nothing removed";
 
     shown->tableControlAction(0);
-    auto dialog = shown->editDialog();
+    auto dialog = shown->bankAccountDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
     dialog->textField("name")->setText(QStringLiteral("Euro account"));
@@ -143,17 +142,17 @@ TEST_F(BankAccountsPanelTest, AddsEditsAndRemovesAccountsThroughTheDialog)
     EXPECT_EQ(stored->name(), "Euro account") << "the ID counts the inactive account too";
     EXPECT_EQ(stored->iban(), "DE89 3704 0044 0532 0130 00");
     EXPECT_TRUE(stored->active());
-    EXPECT_EQ(names(shown->tableData()).last(), "Euro account");
+    EXPECT_EQ(names(shown->bankAccounts()).last(), "Euro account");
 
     selectRows(shown->tableView(), {0});
     shown->tableControlAction(2);
-    dialog = shown->editDialog();
+    dialog = shown->bankAccountDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->bankAccount(), shown->tableData().first()) << "the row's own object";
+    EXPECT_EQ(dialog->bankAccount(), shown->bankAccounts().first()) << "the row's own object";
     EXPECT_EQ(dialog->textField("name")->text(), "Cheque");
     dialog->textField("bsbString")->setText(QStringLiteral("062-000"));
     dialog->controlTextDidEndEditing(dialog->textField("bsbString"));
-    EXPECT_EQ(shown->tableData().first()->bsbString(), "062-000") << "written at once";
+    EXPECT_EQ(shown->bankAccounts().first()->bsbString(), "062-000") << "written at once";
     EXPECT_TRUE(ZVBRBankAccount::bankAccountWithID(0)->bsbString().isEmpty()) << "not stored yet";
     dialog->saveButtonAction();
     EXPECT_EQ(ZVBRBankAccount::bankAccountWithID(0)->bsbString(), "062-000");
@@ -161,7 +160,7 @@ TEST_F(BankAccountsPanelTest, AddsEditsAndRemovesAccountsThroughTheDialog)
     // Several selected rows are all made inactive; the others keep their orders.
     selectRows(shown->tableView(), {0, 2});
     shown->tableControlAction(1);
-    EXPECT_EQ(names(shown->tableData()), QStringList({"Savings", "Euro account"}));
+    EXPECT_EQ(names(shown->bankAccounts()), QStringList({"Savings", "Euro account"}));
     EXPECT_FALSE(ZVBRBankAccount::bankAccountWithID(0)->active()) << "kept, inactive";
     EXPECT_EQ(storedOrders().value("Savings"), 1);
 }
@@ -170,7 +169,7 @@ TEST_F(BankAccountsPanelTest, CancelStoresNothingAndPutsTheAccountBack)
 {
     auto shown = panel();
     shown->tableControlAction(0);
-    auto dialog = shown->editDialog();
+    auto dialog = shown->bankAccountDialog();
     dialog->textField("name")->setText(QStringLiteral("Never"));
     dialog->controlTextDidEndEditing(dialog->textField("name"));
     dialog->cancelButtonAction();
@@ -180,7 +179,7 @@ TEST_F(BankAccountsPanelTest, CancelStoresNothingAndPutsTheAccountBack)
 
     selectRows(shown->tableView(), {1});
     shown->tableControlAction(2);
-    dialog = shown->editDialog();
+    dialog = shown->bankAccountDialog();
     dialog->textField("name")->setText(QStringLiteral("Renamed"));
     dialog->controlTextDidEndEditing(dialog->textField("name"));
     dialog->editLabelsButtonAction();
@@ -188,10 +187,10 @@ TEST_F(BankAccountsPanelTest, CancelStoresNothingAndPutsTheAccountBack)
     ASSERT_TRUE(labels);
     labels->textField("bsbTextField")->setText(QStringLiteral("Sort code:"));
     labels->doneButtonAction();
-    EXPECT_EQ(shown->tableData()[1]->bsbLabelString(), "Sort code:");
+    EXPECT_EQ(shown->bankAccounts()[1]->bsbLabelString(), "Sort code:");
     dialog->cancelButtonAction();
-    EXPECT_EQ(shown->tableData()[1]->name(), "Savings") << "the shown object is put back";
-    EXPECT_EQ(shown->tableData()[1]->bsbLabelString(), "BSB:");
+    EXPECT_EQ(shown->bankAccounts()[1]->name(), "Savings") << "the shown object is put back";
+    EXPECT_EQ(shown->bankAccounts()[1]->bsbLabelString(), "BSB:");
     // A reorder saves every row object: nothing cancelled may reach the store through it.
     drag(*shown, {0}, 3);
     const auto savings = ZVBRBankAccount::bankAccountWithID(1);
@@ -202,12 +201,12 @@ TEST_F(BankAccountsPanelTest, CancelStoresNothingAndPutsTheAccountBack)
 TEST_F(BankAccountsPanelTest, CaptionsAreStoredWithTheAccountAndAnEmptyOneFallsBack)
 {
     auto shown = panel();
-    shown->tableData()[0]->setBsbLabelString(QStringLiteral("Sort code:"));
-    shown->tableData()[0]->saveChanges();
+    shown->bankAccounts()[0]->setBsbLabelString(QStringLiteral("Sort code:"));
+    shown->bankAccounts()[0]->saveChanges();
 
     selectRows(shown->tableView(), {0});
     shown->tableControlAction(2);
-    auto dialog = shown->editDialog();
+    auto dialog = shown->bankAccountDialog();
     dialog->editLabelsButtonAction();
     auto labels = dialog->labelDialog();
     ASSERT_TRUE(labels);
@@ -231,4 +230,29 @@ TEST_F(BankAccountsPanelTest, CaptionsAreStoredWithTheAccountAndAnEmptyOneFallsB
     EXPECT_EQ(stored->bsbLabelString(), "BSB:");
     EXPECT_EQ(stored->ibanLabelString(), "IBAN / Account:");
     EXPECT_FALSE(ZVBRBankAccountLabelEditDialogController::initForBankAccount(nullptr));
+}
+
+TEST_F(BankAccountsPanelTest, EditTakesTheFirstSelectedRowAndOnlyOneDialogRunsWithThePanel)
+{
+    auto shown = panel();
+    QTableView *table = shown->tableView();
+    selectRows(table, {0, 2});
+    table->selectionModel()->setCurrentIndex(table->model()->index(2, 0),
+                                             QItemSelectionModel::NoUpdate);
+    shown->tableControlAction(ZVBRBankAccountsPreferencePanel::EditSegment);
+    const auto dialog = shown->bankAccountDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->bankAccount()->name(), "Cheque") << "the first selected, not the current";
+
+    // While it runs, add and edit bring it forward instead of opening another.
+    shown->tableControlAction(ZVBRBankAccountsPreferencePanel::AddSegment);
+    EXPECT_EQ(shown->bankAccountDialog(), dialog);
+    EXPECT_EQ(shown->bankAccountDialog()->bankAccount()->name(), "Cheque");
+
+    // The dialog edits one of the panel's rows: it goes with the panel, storing nothing.
+    dialog->textField("name")->setText(QStringLiteral("Gone"));
+    dialog->controlTextDidEndEditing(dialog->textField("name"));
+    shown.reset();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(ZVBRBankAccount::bankAccountWithID(0)->name(), "Cheque");
 }

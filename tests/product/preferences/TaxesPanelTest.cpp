@@ -3,7 +3,6 @@
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
-#include "ZVBRReorderableTableModel.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
 #include "ZVBRTaxesPreferencePanel.h"
@@ -89,14 +88,21 @@ protected:
 TEST_F(TaxesPanelTest, ListsTheActiveTaxesAndChoosesTheDefault)
 {
     auto shown = panel();
-    EXPECT_EQ(names(shown->tableData()), QStringList({"Exempt", "GST", "PST", "WHT"}));
+    EXPECT_EQ(names(shown->taxes()), QStringList({"Exempt", "GST", "PST", "WHT"}));
     QAbstractItemModel *model = shown->tableView()->model();
     EXPECT_EQ(model->data(model->index(1, 5)).toString(), "10");
     EXPECT_EQ(model->data(model->index(2, 5)).toString(), "7");
+    EXPECT_TRUE(model->data(model->index(2, 5), Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
+        << "the rate is a number";
+    EXPECT_FALSE(model->data(model->index(2, 4), Qt::TextAlignmentRole).isValid());
     QStringList menu;
     for (QAction *action : shown->addMenu()->actions())
         menu << action->text();
     EXPECT_EQ(menu, QStringList({"New tax rate...", "New consolidated tax rate..."}));
+    shown->tableControlAction(ZVBRTaxesPreferencePanel::AddSegment);
+    EXPECT_TRUE(shown->addMenu()->isVisible()) << "add offers the two kinds";
+    EXPECT_FALSE(shown->taxDialog());
+    shown->addMenu()->hide();
 
     QComboBox *popUp = shown->defaultTaxPopUp();
     EXPECT_EQ(popUp->count(), 4);
@@ -111,12 +117,12 @@ TEST_F(TaxesPanelTest, ListsTheActiveTaxesAndChoosesTheDefault)
 
     shown->tableControlAction(1); // nothing selected
     shown->tableControlAction(2);
-    EXPECT_EQ(shown->tableData().size(), 4);
-    EXPECT_FALSE(shown->editDialog());
+    EXPECT_EQ(shown->taxes().size(), 4);
+    EXPECT_FALSE(shown->taxDialog());
 
     selectRow(shown->tableView(), 1);
     shown->tableControlAction(1);
-    EXPECT_EQ(names(shown->tableData()), QStringList({"Exempt", "PST", "WHT"}));
+    EXPECT_EQ(names(shown->taxes()), QStringList({"Exempt", "PST", "WHT"}));
     EXPECT_FALSE(stored("GST")->active()) << "kept, inactive";
     EXPECT_EQ(defaults().objectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)), storedDefault)
         << "removing the default leaves the stored ID";
@@ -126,21 +132,21 @@ TEST_F(TaxesPanelTest, ListsTheActiveTaxesAndChoosesTheDefault)
 TEST_F(TaxesPanelTest, DraggingMovesOneRowAndRenumbersEveryTax)
 {
     auto shown = panel();
-    auto *model = shown->tableModel();
+    auto *model = shown->model();
     std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
     ASSERT_TRUE(data->hasFormat("ZVBRTax"));
     ASSERT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, 3, 0, {}));
-    EXPECT_EQ(names(shown->tableData()), QStringList({"GST", "PST", "Exempt", "WHT"}));
-    EXPECT_EQ(names(ZVBRTax::activeTaxes()), names(shown->tableData()));
-    for (int i = 0; i < shown->tableData().size(); ++i)
-        EXPECT_EQ(stored(shown->tableData()[i]->name())->displayOrder(), i);
+    EXPECT_EQ(names(shown->taxes()), QStringList({"GST", "PST", "Exempt", "WHT"}));
+    EXPECT_EQ(names(ZVBRTax::activeTaxes()), names(shown->taxes()));
+    for (int i = 0; i < shown->taxes().size(); ++i)
+        EXPECT_EQ(stored(shown->taxes()[i]->name())->displayOrder(), i);
 }
 
 TEST_F(TaxesPanelTest, APlainTaxIsEditedInPercent)
 {
     auto shown = panel();
     shown->newTaxForSender();
-    auto dialog = shown->editDialog();
+    auto dialog = shown->taxDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
     EXPECT_FALSE(dialog->isConsolidated());
@@ -174,13 +180,13 @@ TEST_F(TaxesPanelTest, APlainTaxIsEditedInPercent)
     EXPECT_TRUE(hst->compoundTax());
     EXPECT_TRUE(hst->active());
     EXPECT_EQ(hst->currencyCode(), "AUD");
-    EXPECT_EQ(names(shown->tableData()).last(), "HST") << "a new tax goes to the end";
-    EXPECT_TRUE(names(shown->tableData()).contains("HST"));
+    EXPECT_EQ(names(shown->taxes()).last(), "HST") << "a new tax goes to the end";
+    EXPECT_TRUE(names(shown->taxes()).contains("HST"));
 
     // Reopened, it shows the percentage; a cancelled edit leaves the tax as it was.
-    selectRow(shown->tableView(), int(names(shown->tableData()).indexOf("HST")));
+    selectRow(shown->tableView(), int(names(shown->taxes()).indexOf("HST")));
     shown->tableControlAction(2);
-    dialog = shown->editDialog();
+    dialog = shown->taxDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->rateTextField()->text(), "13");
     dialog->rateTextField()->setText(QStringLiteral("15"));
@@ -203,7 +209,7 @@ TEST_F(TaxesPanelTest, AConsolidatedTaxIsMadeOfPlainTaxes)
 
     auto shown = panel();
     shown->newConsolidatedTaxForSender();
-    auto dialog = shown->editDialog();
+    auto dialog = shown->taxDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isConsolidated());
     EXPECT_FALSE(dialog->compoundedCheckBox()) << "the consolidated form";
