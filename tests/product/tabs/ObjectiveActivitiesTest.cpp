@@ -24,10 +24,12 @@
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -280,6 +282,66 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     EXPECT_EQ(unbilled->totalLabel()->text(),
               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(all));
     TestSupport::saveScreenshot(unbilled->view(), QStringLiteral("ZVBRUnbilledActivitiesViewController"));
+}
+
+// Clicking a header orders the unbilled list by that column (the rows keep their jobs); a
+// refresh shows the host's order again.
+TEST_F(ObjectiveActivitiesTest, UnbilledListSortsByTheClickedColumnUntilRefreshed)
+{
+    auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    other->setName(QStringLiteral("Alder gate"));
+    save();
+    const auto extra = task(QStringLiteral("Gate"), 900, clock.now().addDays(-1));
+    EXPECT_TRUE(context().unlinkObject(extra, opportunity));
+    EXPECT_TRUE(context().linkObject(extra, other));
+    save();
+
+    auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+    unbilled->view()->resize(520, 400);
+    unbilled->view()->show();
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < unbilled->tableModel()->rowCount(); ++row) {
+            shown << unbilled->tableModel()->item(row, 0)->text();
+            EXPECT_EQ(unbilled->tableData().at(row).objective->opportunity()->name(), shown.last());
+        }
+        return shown;
+    };
+    const QStringList hostOrder = names();
+    ASSERT_GE(hostOrder.size(), 3);
+
+    QHeaderView *header = unbilled->tableView()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    QStringList byName = hostOrder;
+    std::sort(byName.begin(), byName.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    clickHeader(ZVBRUnbilledActivitiesViewController::NameColumn);
+    EXPECT_EQ(names(), byName);
+
+    clickHeader(ZVBRUnbilledActivitiesViewController::TotalColumn);
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        clickHeader(ZVBRUnbilledActivitiesViewController::TotalColumn);
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const auto totals = [&] {
+        QList<Decimal> shown;
+        for (const auto &row : unbilled->tableData())
+            shown << row.total;
+        return shown;
+    };
+    QList<Decimal> sorted = totals();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(totals(), sorted);
+    // The gate's 10 comes before the rail's 60, against the host's order.
+    EXPECT_LT(names().indexOf(QStringLiteral("Alder gate")), names().indexOf(QStringLiteral("Stair rail")));
+
+    unbilled->refreshButton()->click();
+    EXPECT_EQ(names(), hostOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
 
 } // namespace
