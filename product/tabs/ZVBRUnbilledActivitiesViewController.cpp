@@ -3,7 +3,6 @@
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
 #include "ViewController+ZVBR.h"
-#include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -119,5 +118,5 @@ void ZVBRUnbilledActivitiesViewController::doubleClick()
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= m_tableData.size())
         return;
-    ZVBRHelper::pushTabViewSlideoverWithObject(m_tableData.at(rows.first().row()).objective->opportunity(), false);
+    m_tableData.at(rows.first().row()).objective->showAsSlideOver();
 }

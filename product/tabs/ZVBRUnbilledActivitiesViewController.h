@@ -38,7 +38,7 @@ public:
     void refreshTotalLabel();
     // The user clicked a column header: the rows are ordered by that column.
     void sortDescriptorsDidChange(int column, Qt::SortOrder order);
-    // Opens the selected row's job.
+    // Opens the selected row's job over the list: its project, else its opportunity.
     void doubleClick();
 
 protected:

@@ -1,10 +1,15 @@
 #include "PartiesFixture.h"
 
+#include "DLDocument.h"
+#include "DLHostClassRegistration.h"
+#include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "DLTabViewSlideoverContainer.h"
 #include "FakeClock.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "GWProject.h"
 #include "GWTask.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
@@ -20,10 +25,12 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
+#include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -342,6 +349,53 @@ TEST_F(ObjectiveActivitiesTest, UnbilledListSortsByTheClickedColumnUntilRefreshe
     unbilled->refreshButton()->click();
     EXPECT_EQ(names(), hostOrder);
     EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// A double click opens the row's job over the side bar: the project when the job has one,
+// else the opportunity; without a selected row nothing opens.
+TEST_F(ObjectiveActivitiesTest, UnbilledRowOpensItsProjectElseItsOpportunity)
+{
+    dlRegisterHostClasses();
+    auto shared = std::shared_ptr<DLPObjectContext>(&context(), [](DLPObjectContext *) {});
+    auto *document = new DLDocument(shared, QStringLiteral("test"));
+    auto *mainWindow = new DLMainWindowController(document);
+    document->addWindowController(mainWindow);
+    {
+        auto *sideBar = new ZVBRUnbilledActivitiesSideBarView(mainWindow->window());
+        auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+        sideBar->setContentViewController(unbilled);
+        unbilled->tableView()->setFocus();
+        ASSERT_EQ(mainWindow->window()->focusWidget(), unbilled->tableView());
+        const auto rowOf = [&](const std::shared_ptr<GWOpportunity> &record) {
+            for (int row = 0; row < unbilled->tableData().size(); ++row) {
+                if (unbilled->tableData().at(row).objective->opportunity() == record)
+                    return row;
+            }
+            return -1;
+        };
+        ASSERT_FALSE(db->opportunity->projects().isEmpty());
+
+        unbilled->doubleClick();
+        EXPECT_EQ(sideBar->slideoverContainer(), nullptr) << "no selected row";
+
+        const struct
+        {
+            std::shared_ptr<GWOpportunity> opportunity;
+            std::shared_ptr<DLPObject> shown;
+        } cases[] = {{db->opportunity, db->opportunity->projects().last()}, {opportunity, opportunity}};
+        for (const auto &c : cases) {
+            const int row = rowOf(c.opportunity);
+            ASSERT_GE(row, 0) << qPrintable(c.opportunity->name());
+            unbilled->tableView()->selectRow(row);
+            unbilled->doubleClick();
+            ASSERT_NE(sideBar->slideoverContainer(), nullptr);
+            EXPECT_EQ(sideBar->slideoverContainer()->model(), c.shown) << qPrintable(c.opportunity->name());
+            sideBar->slideoverContainer()->closeSlideover();
+        }
+    }
+    document->close();
+    delete document;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
