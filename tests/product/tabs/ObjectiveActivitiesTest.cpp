@@ -29,6 +29,7 @@
 #include "ZVBRTimedActivity.h"
 #include "ZVBRUnbilledActivitiesViewController.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -396,6 +397,25 @@ TEST_F(ObjectiveActivitiesTest, UnbilledRowOpensItsProjectElseItsOpportunity)
     document->close();
     delete document;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Columns hidden and shown from the header's menu leave the list exactly as wide as the table.
+TEST_F(ObjectiveActivitiesTest, HeaderMenuColumnsKeepTheListWithinTheWidth)
+{
+    auto activities = tab();
+    QTableView *table = activities->tableView();
+    ASSERT_NE(table, nullptr);
+    QHeaderView *header = table->horizontalHeader();
+    QAction *worker = nullptr;
+    for (QAction *action : header->actions())
+        worker = action->text() == QStringLiteral("Worker") ? action : worker;
+    ASSERT_NE(worker, nullptr);
+    for (const bool shown : {false, true}) {
+        worker->trigger();
+        EXPECT_EQ(header->isSectionHidden(ZVBRActivityTable::WorkerColumn), !shown);
+        EXPECT_EQ(worker->isChecked(), shown);
+        EXPECT_EQ(header->length(), table->viewport()->width()) << shown;
+    }
 }
 
 } // namespace
