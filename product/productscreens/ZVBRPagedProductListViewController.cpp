@@ -318,8 +318,27 @@ void ZVBRPagedProductListViewController::toggleColumn(int column)
         return;
     const bool show = header->isSectionHidden(column);
     header->setSectionHidden(column, !show);
-    if (show)
+    // A hidden column's room goes to the last column, which the header stretches; a shown
+    // one gets its width from its contents, and then every column is scaled to fit the list.
+    if (show) {
         m_tableView->resizeColumnToContents(column);
+        sizeColumnsToFit();
+    }
+}
+
+void ZVBRPagedProductListViewController::sizeColumnsToFit()
+{
+    QHeaderView *header = m_tableView->horizontalHeader();
+    const int width = m_tableView->viewport()->width();
+    const int total = header->length();
+    if (width <= 0 || total <= 0 || total == width)
+        return;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (!header->isSectionHidden(logical)) {
+            const int size = int(qint64(header->sectionSize(logical)) * width / total);
+            header->resizeSection(logical, qMax(header->minimumSectionSize(), size));
+        }
+    }
 }
 
 void ZVBRPagedProductListViewController::showHeaderMenu(const QPoint &position)

@@ -75,6 +75,9 @@ QVariant ZVBRObjectiveDocumentsModel::data(const QModelIndex &index, int role) c
         return m_accountingIcon;
     if (role == AccountingStatusRole)
         return row.sentToAccounting;
+    // The full name, for a title cut short by a narrow column.
+    if (role == Qt::ToolTipRole)
+        return row.title;
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

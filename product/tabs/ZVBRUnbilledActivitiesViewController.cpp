@@ -3,7 +3,6 @@
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
 #include "ViewController+ZVBR.h"
-#include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -13,8 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <algorithm>
 
 ZVBRUnbilledActivitiesViewController::ZVBRUnbilledActivitiesViewController()
 {
@@ -32,6 +34,13 @@ void ZVBRUnbilledActivitiesViewController::viewDidLoad()
     zvbrSetUpListTable(m_tableView, m_tableModel);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tableView->horizontalHeader()->setSectionResizeMode(TotalColumn, QHeaderView::ResizeToContents);
+    // The rows are ordered here rather than by the model, so that they stay with their jobs.
+    QHeaderView *header = m_tableView->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            &ZVBRUnbilledActivitiesViewController::sortDescriptorsDidChange);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { doubleClick(); });
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshTableData(); });
     refreshTableData();
@@ -41,10 +50,8 @@ void ZVBRUnbilledActivitiesViewController::refreshTableData()
 {
     loadViewIfNeeded();
     m_tableData.clear();
-    m_tableModel->setRowCount(0);
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (context) {
-        const ZVBRNumberFormatter formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
         for (const auto &opportunity : context->objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
             const auto objective = ZVBRObjective::objectiveForObject(opportunity);
             const auto unbilled = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
@@ -56,12 +63,46 @@ void ZVBRUnbilledActivitiesViewController::refreshTableData()
                     total += *amount;
             }
             m_tableData.append({objective, total});
-            auto *amount = new QStandardItem(formatter.stringFromNumber(total));
-            amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_tableModel->appendRow({new QStandardItem(opportunity->name()), amount});
         }
     }
+    // A refresh shows the host's order again, so the header no longer claims a sort.
+    {
+        const QSignalBlocker blocker(m_tableView->horizontalHeader());
+        m_tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    reloadTable();
     refreshTotalLabel();
+}
+
+void ZVBRUnbilledActivitiesViewController::reloadTable()
+{
+    m_tableModel->setRowCount(0);
+    const ZVBRNumberFormatter formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+    for (const Row &row : std::as_const(m_tableData)) {
+        const auto opportunity = row.objective->opportunity();
+        auto *amount = new QStandardItem(formatter.stringFromNumber(row.total));
+        amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_tableModel->appendRow({new QStandardItem(opportunity ? opportunity->name() : QString()), amount});
+    }
+}
+
+void ZVBRUnbilledActivitiesViewController::sortDescriptorsDidChange(int column, Qt::SortOrder order)
+{
+    loadViewIfNeeded();
+    if (column != NameColumn && column != TotalColumn)
+        return;
+    const auto nameOf = [](const Row &row) {
+        const auto opportunity = row.objective->opportunity();
+        return opportunity ? opportunity->name() : QString();
+    };
+    std::stable_sort(m_tableData.begin(), m_tableData.end(), [&](const Row &a, const Row &b) {
+        const Row &first = order == Qt::AscendingOrder ? a : b;
+        const Row &second = order == Qt::AscendingOrder ? b : a;
+        if (column == TotalColumn)
+            return first.total < second.total;
+        return QString::localeAwareCompare(nameOf(first), nameOf(second)) < 0;
+    });
+    reloadTable();
 }
 
 void ZVBRUnbilledActivitiesViewController::refreshTotalLabel()
@@ -77,5 +118,5 @@ void ZVBRUnbilledActivitiesViewController::doubleClick()
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= m_tableData.size())
         return;
-    ZVBRHelper::pushTabViewSlideoverWithObject(m_tableData.at(rows.first().row()).objective->opportunity(), false);
+    m_tableData.at(rows.first().row()).objective->showAsSlideOver();
 }

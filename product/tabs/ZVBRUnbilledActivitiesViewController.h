@@ -33,15 +33,20 @@ public:
     QLabel *totalLabel() const { return m_totalLabel; }
     QPushButton *refreshButton() const { return m_refreshButton; }
 
+    // Recomputes the rows in the host's order of opportunities, whatever sort was chosen.
     void refreshTableData();
     void refreshTotalLabel();
-    // Opens the selected row's job.
+    // The user clicked a column header: the rows are ordered by that column.
+    void sortDescriptorsDidChange(int column, Qt::SortOrder order);
+    // Opens the selected row's job over the list: its project, else its opportunity.
     void doubleClick();
 
 protected:
     void viewDidLoad() override;
 
 private:
+    void reloadTable();
+
     QList<Row> m_tableData;
     QTableView *m_tableView = nullptr;
     QStandardItemModel *m_tableModel = nullptr;

@@ -278,3 +278,35 @@ TEST_F(ProductListsTest, SummaryListsTheWholeCatalogueWithSalePrices)
     list->view()->resize(900, 400);
     EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRProductSummaryViewController")).isEmpty());
 }
+
+// The column menu keeps the columns within the list's width: hiding one lets the last column
+// take up the room, showing one shares the width out among the visible columns.
+TEST_F(ProductListsTest, HidingAndShowingColumnsKeepsThemWithinTheWidth)
+{
+    makeStockedProducts(3);
+    auto list = loadedList<ZVBRStockValuationViewController>();
+    list->view()->resize(560, 400);
+    list->view()->show();
+    QTableView *table = list->view()->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_NE(table, nullptr);
+    QHeaderView *header = table->horizontalHeader();
+    const auto visibleCount = [&] { return header->count() - header->hiddenSectionCount(); };
+    const int name = list->tableModel()->columnWithIdentifier(QStringLiteral("name"));
+    ASSERT_GE(name, 0);
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, 60);
+    list->toggleColumn(name);
+    EXPECT_TRUE(header->isSectionHidden(name));
+    EXPECT_EQ(header->length(), table->viewport()->width()) << "the last column fills the width";
+
+    // Wide columns, as after the user dragged them.
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, 200);
+    ASSERT_GT(header->length(), table->viewport()->width());
+    list->toggleColumn(name);
+    EXPECT_FALSE(header->isSectionHidden(name));
+    EXPECT_EQ(header->length(), table->viewport()->width()) << "every column fits";
+    for (int column = 0; column < header->count(); ++column)
+        EXPECT_GE(header->sectionSize(column), header->minimumSectionSize()) << column;
+    EXPECT_EQ(visibleCount(), header->count());
+}

@@ -1,10 +1,15 @@
 #include "PartiesFixture.h"
 
+#include "DLDocument.h"
+#include "DLHostClassRegistration.h"
+#include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "DLTabViewSlideoverContainer.h"
 #include "FakeClock.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "GWProject.h"
 #include "GWTask.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
@@ -20,14 +25,19 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
+#include "ZVBRUnbilledActivitiesSideBarView.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRUnbilledActivitiesViewController.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -280,6 +290,132 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     EXPECT_EQ(unbilled->totalLabel()->text(),
               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(all));
     TestSupport::saveScreenshot(unbilled->view(), QStringLiteral("ZVBRUnbilledActivitiesViewController"));
+}
+
+// Clicking a header orders the unbilled list by that column (the rows keep their jobs); a
+// refresh shows the host's order again.
+TEST_F(ObjectiveActivitiesTest, UnbilledListSortsByTheClickedColumnUntilRefreshed)
+{
+    auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    other->setName(QStringLiteral("Alder gate"));
+    save();
+    const auto extra = task(QStringLiteral("Gate"), 900, clock.now().addDays(-1));
+    EXPECT_TRUE(context().unlinkObject(extra, opportunity));
+    EXPECT_TRUE(context().linkObject(extra, other));
+    save();
+
+    auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+    unbilled->view()->resize(520, 400);
+    unbilled->view()->show();
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < unbilled->tableModel()->rowCount(); ++row) {
+            shown << unbilled->tableModel()->item(row, 0)->text();
+            EXPECT_EQ(unbilled->tableData().at(row).objective->opportunity()->name(), shown.last());
+        }
+        return shown;
+    };
+    const QStringList hostOrder = names();
+    ASSERT_GE(hostOrder.size(), 3);
+
+    QHeaderView *header = unbilled->tableView()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    QStringList byName = hostOrder;
+    std::sort(byName.begin(), byName.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a, b) < 0;
+    });
+    clickHeader(ZVBRUnbilledActivitiesViewController::NameColumn);
+    EXPECT_EQ(names(), byName);
+
+    clickHeader(ZVBRUnbilledActivitiesViewController::TotalColumn);
+    if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+        clickHeader(ZVBRUnbilledActivitiesViewController::TotalColumn);
+    ASSERT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const auto totals = [&] {
+        QList<Decimal> shown;
+        for (const auto &row : unbilled->tableData())
+            shown << row.total;
+        return shown;
+    };
+    QList<Decimal> sorted = totals();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(totals(), sorted);
+    // The gate's 10 comes before the rail's 60, against the host's order.
+    EXPECT_LT(names().indexOf(QStringLiteral("Alder gate")), names().indexOf(QStringLiteral("Stair rail")));
+
+    unbilled->refreshButton()->click();
+    EXPECT_EQ(names(), hostOrder);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// A double click opens the row's job over the side bar: the project when the job has one,
+// else the opportunity; without a selected row nothing opens.
+TEST_F(ObjectiveActivitiesTest, UnbilledRowOpensItsProjectElseItsOpportunity)
+{
+    dlRegisterHostClasses();
+    auto shared = std::shared_ptr<DLPObjectContext>(&context(), [](DLPObjectContext *) {});
+    auto *document = new DLDocument(shared, QStringLiteral("test"));
+    auto *mainWindow = new DLMainWindowController(document);
+    document->addWindowController(mainWindow);
+    {
+        auto *sideBar = new ZVBRUnbilledActivitiesSideBarView(mainWindow->window());
+        auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+        sideBar->setContentViewController(unbilled);
+        unbilled->tableView()->setFocus();
+        ASSERT_EQ(mainWindow->window()->focusWidget(), unbilled->tableView());
+        const auto rowOf = [&](const std::shared_ptr<GWOpportunity> &record) {
+            for (int row = 0; row < unbilled->tableData().size(); ++row) {
+                if (unbilled->tableData().at(row).objective->opportunity() == record)
+                    return row;
+            }
+            return -1;
+        };
+        ASSERT_FALSE(db->opportunity->projects().isEmpty());
+
+        unbilled->doubleClick();
+        EXPECT_EQ(sideBar->slideoverContainer(), nullptr) << "no selected row";
+
+        const struct
+        {
+            std::shared_ptr<GWOpportunity> opportunity;
+            std::shared_ptr<DLPObject> shown;
+        } cases[] = {{db->opportunity, db->opportunity->projects().last()}, {opportunity, opportunity}};
+        for (const auto &c : cases) {
+            const int row = rowOf(c.opportunity);
+            ASSERT_GE(row, 0) << qPrintable(c.opportunity->name());
+            unbilled->tableView()->selectRow(row);
+            unbilled->doubleClick();
+            ASSERT_NE(sideBar->slideoverContainer(), nullptr);
+            EXPECT_EQ(sideBar->slideoverContainer()->model(), c.shown) << qPrintable(c.opportunity->name());
+            sideBar->slideoverContainer()->closeSlideover();
+        }
+    }
+    document->close();
+    delete document;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Columns hidden and shown from the header's menu leave the list exactly as wide as the table.
+TEST_F(ObjectiveActivitiesTest, HeaderMenuColumnsKeepTheListWithinTheWidth)
+{
+    auto activities = tab();
+    QTableView *table = activities->tableView();
+    ASSERT_NE(table, nullptr);
+    QHeaderView *header = table->horizontalHeader();
+    QAction *worker = nullptr;
+    for (QAction *action : header->actions())
+        worker = action->text() == QStringLiteral("Worker") ? action : worker;
+    ASSERT_NE(worker, nullptr);
+    for (const bool shown : {false, true}) {
+        worker->trigger();
+        EXPECT_EQ(header->isSectionHidden(ZVBRActivityTable::WorkerColumn), !shown);
+        EXPECT_EQ(worker->isChecked(), shown);
+        EXPECT_EQ(header->length(), table->viewport()->width()) << shown;
+    }
 }
 
 } // namespace

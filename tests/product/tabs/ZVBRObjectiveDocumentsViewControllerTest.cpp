@@ -298,6 +298,13 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
     EXPECT_TRUE(cell(invoice, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
     EXPECT_FALSE(cell(supplierOrder, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
     EXPECT_FALSE(cell(supplierOrder, Model::AmountColumn).toString().isEmpty());
+    // Every cell of a row tells the document's full name.
+    for (int column = 0; column < Model::ColumnCount; ++column) {
+        EXPECT_EQ(cell(invoice, column, Qt::ToolTipRole).toString(), invoice->displayName()) << column;
+        EXPECT_EQ(cell(supplierOrder, column, Qt::ToolTipRole).toString(), supplierOrder->displayName())
+            << column;
+    }
+    EXPECT_FALSE(invoice->displayName().isEmpty());
 
     const auto costs = ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"));
     ASSERT_TRUE(costs->setActive(true, db->user));
