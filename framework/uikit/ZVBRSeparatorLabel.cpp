@@ -32,6 +32,7 @@ void ZVBRSeparatorLabel::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(textRect, int(alignment()), text());
 
-    painter.fillRect(QRectF(x, bounds.bottom(), width, 1), gradient);
+    // The last row of pixels inside the label (bottom() of a QRectF lies just outside it).
+    painter.fillRect(QRectF(x, bounds.bottom() - 1, width, 1), gradient);
     painter.fillRect(QRectF(x, bounds.top() + 1, width, 1), gradient);
 }

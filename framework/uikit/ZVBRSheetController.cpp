@@ -141,7 +141,10 @@ QPushButton *ZVBRSheetController::defaultButton() const
         if (tagOfButton(button) == ReturnTag)
             return button;
     }
-    return all.value(0);
+    // Otherwise the first button added, unless that one answers Escape: a sheet whose first
+    // button is Cancel must not cancel on Return.
+    QPushButton *first = all.value(0);
+    return first && tagOfButton(first) != EscapeTag ? first : nullptr;
 }
 
 void ZVBRSheetController::updateDefaultButton()

@@ -56,7 +56,8 @@ void ZVBRProductEditGeneralViewController::viewDidLoad()
     showImage();
 
     m_productGroupingPopUp->clear();
-    zvbrAddPopUpItem(m_productGroupingPopUp, QStringLiteral("None"));
+    // Grouping IDs start at 0: "None" carries a tag no grouping has, so grouping 0 is found.
+    zvbrAddPopUpItem(m_productGroupingPopUp, QStringLiteral("None"), QVariant(), -1);
     zvbrAddPopUpSeparator(m_productGroupingPopUp);
     ZVBRLocalHelper::addProductGroupingItemsToMenu(m_productGroupingPopUp);
     m_productGroupingPopUp->setCurrentIndex(0);

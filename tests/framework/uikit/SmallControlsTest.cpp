@@ -12,10 +12,12 @@
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRHorizontalLineSeparatorView.h"
 #include "ZVBRLoadingView.h"
+#include "ZVBRSeparatorLabel.h"
 #include "ZVBRWindowStayOnTopButton.h"
 #include "ZVWGButton.h"
 
 #include <QAction>
+#include <QImage>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -294,4 +296,17 @@ TEST(SmallControls, PopoverSitsOnTheChosenSideOfTheView)
     zvbrShowRightToView(&popover, anchor);
     EXPECT_EQ(popover.geometry().left(), a.right() + 1);
     popover.hide();
+}
+
+// Both fading lines are drawn inside the label: one at its top, one on its last row.
+TEST(ZVBRSeparatorLabel, DrawsBothLinesInsideItsBounds)
+{
+    ZVBRSeparatorLabel label(QStringLiteral("Stock"));
+    label.resize(200, 24);
+    QImage picture(label.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    label.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int middle = label.width() / 2;
+    EXPECT_NE(picture.pixelColor(middle, 1), QColor(Qt::white)) << "the top line";
+    EXPECT_NE(picture.pixelColor(middle, label.height() - 1), QColor(Qt::white)) << "the bottom line";
 }

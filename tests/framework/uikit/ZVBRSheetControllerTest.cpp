@@ -30,13 +30,15 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
     {
         const char *name;
         QList<qint64> tags; // in the order added
-        qint64 returnTag; // the tag Return passes
+        qint64 returnTag; // the tag Return passes; -1: Return presses nothing
         bool escapeEnds; // Escape presses a tag-11 button
     } cases[] = {
         {"first button, no tag 10", {1, 0}, 1, false},
         {"tag 10 added after another", {0, 10}, 10, false},
         {"tag 10 then tag 11", {10, 11}, 10, true},
-        {"only tag 11", {11}, 11, true},
+        // A Cancel button answers Escape only: Return must not cancel.
+        {"only tag 11", {11}, -1, true},
+        {"tag 11 first, then another", {11, 1}, -1, true},
     };
     QWidget parent;
     parent.resize(600, 400);
@@ -48,7 +50,7 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
         int defaults = 0;
         for (QPushButton *button : sheet->buttons())
             defaults += button->isDefault() ? 1 : 0;
-        EXPECT_EQ(defaults, 1) << c.name;
+        EXPECT_EQ(defaults, c.returnTag < 0 ? 0 : 1) << c.name;
 
         QList<qint64> received;
         std::weak_ptr<ZVBRSheetController> weak = sheet;
@@ -60,7 +62,13 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
         QLineEdit *field = running->mainView()->findChild<QLineEdit *>(QStringLiteral("field"));
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(received, QList<qint64>({c.returnTag})) << c.name;
+        if (c.returnTag < 0) {
+            EXPECT_TRUE(received.isEmpty()) << c.name;
+            EXPECT_TRUE(running->isSheetRunning()) << c.name;
+            running->endSheet();
+        } else {
+            EXPECT_EQ(received, QList<qint64>({c.returnTag})) << c.name;
+        }
         EXPECT_FALSE(running->isSheetRunning()) << c.name;
         EXPECT_FALSE(running->sheetWindow()->isVisible()) << c.name;
         running.reset();

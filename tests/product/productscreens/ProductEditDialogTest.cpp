@@ -3,6 +3,7 @@
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
 #include "ZVBRProductEditGeneralViewController.h"
+#include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
 
 #include <QApplication>
@@ -193,6 +194,25 @@ TEST_F(ProductEditDialogTest, GroupingPopUpShowsAndStoresTheGrouping)
         editor->generalViewController()->popUpDidChange();
         EXPECT_FALSE(product->productGroupingID().has_value());
     }
+}
+
+// Grouping IDs start at 0: the product of the first grouping opens showing that grouping,
+// not "None", and choosing "None" still clears it.
+TEST_F(ProductEditDialogTest, TheFirstGroupingIsShownAsItselfNotAsNone)
+{
+    auto first = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Hardware"), true);
+    auto second = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Timber"), true);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->groupingID(), std::optional<qint64>(0));
+    auto product = wrap(db->product);
+    product->setProductGrouping(first);
+    auto editor = openEditor(product);
+    auto *popUp = generalControl<QComboBox>(editor, "productGroupingPopUp");
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Hardware"));
+    popUp->setCurrentIndex(0);
+    editor->generalViewController()->popUpDidChange();
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("None"));
+    EXPECT_FALSE(product->productGroupingID().has_value());
 }
 
 TEST_F(ProductEditDialogTest, AccountingShowsNotApplicableForWhatDoesNotApply)
