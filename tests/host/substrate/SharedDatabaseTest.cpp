@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <QSqlDatabase>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
@@ -463,4 +464,7 @@ TEST(SharedDatabaseSchema, UsersOpeningANewDatabaseAtOnceAllGetIt)
     ASSERT_TRUE(context);
     EXPECT_EQ(context->store().schemaVersion(), EntitySchema::Version);
     EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Category")), 0);
+    context.reset();
+    // Every user's connection is gone with its context, whichever thread opened it.
+    EXPECT_EQ(QSqlDatabase::connectionNames(), QStringList());
 }
