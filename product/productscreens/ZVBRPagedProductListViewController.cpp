@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Interaction.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRFilterPopUps.h"
 #include "ZVBRHelper.h"
@@ -322,22 +323,7 @@ void ZVBRPagedProductListViewController::toggleColumn(int column)
     // one gets its width from its contents, and then every column is scaled to fit the list.
     if (show) {
         m_tableView->resizeColumnToContents(column);
-        sizeColumnsToFit();
-    }
-}
-
-void ZVBRPagedProductListViewController::sizeColumnsToFit()
-{
-    QHeaderView *header = m_tableView->horizontalHeader();
-    const int width = m_tableView->viewport()->width();
-    const int total = header->length();
-    if (width <= 0 || total <= 0 || total == width)
-        return;
-    for (int logical = 0; logical < header->count(); ++logical) {
-        if (!header->isSectionHidden(logical)) {
-            const int size = int(qint64(header->sectionSize(logical)) * width / total);
-            header->resizeSection(logical, qMax(header->minimumSectionSize(), size));
-        }
+        zvbrSizeColumnsToFit(m_tableView);
     }
 }
 

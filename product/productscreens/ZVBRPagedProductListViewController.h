@@ -84,8 +84,6 @@ private:
     void refreshPageControlState();
     void setStatus(const QString &text);
     void showHeaderMenu(const QPoint &position);
-    // Scales the visible columns so that together they are as wide as the list.
-    void sizeColumnsToFit();
 
     Kind m_kind;
     ZVBRProductListLoader::Request m_request;

@@ -6,6 +6,7 @@
 #include "Interaction.h"
 #include "Logging.h"
 #include "NSString+ZVKF.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRColumnTableModel.h"
@@ -378,8 +379,14 @@ void ZVBRDocumentSummaryViewController::toggleColumn(int column)
     header->setSectionHidden(column, !show);
     if (m_headerMenu && column < m_headerMenu->actions().size())
         m_headerMenu->actions()[column]->setChecked(show);
-    if (show)
+    // A shown column is fitted to its contents and the columns to the table; a hidden one's
+    // room goes to the last column.
+    if (show) {
         m_tableView->resizeColumnToContents(column);
+        zvbrSizeColumnsToFit(m_tableView);
+    } else {
+        zvbrSizeLastColumnToFit(m_tableView);
+    }
 }
 
 void ZVBRDocumentSummaryViewController::showEstimateAction()

@@ -212,6 +212,22 @@ TEST_F(DocumentSummaryTest, ColumnsFollowTheTypeAndTheCostRight)
     EXPECT_TRUE(has(ZVBRDocument::Invoice, "totalString"));
 }
 
+// Showing a column fits the columns to the table; hiding one gives its room to the others.
+TEST_F(DocumentSummaryTest, TheColumnMenuKeepsTheColumnsAsWideAsTheTable)
+{
+    auto summary = table(ZVBRDocument::Invoice);
+    QTableView *view = summary->tableView();
+    QHeaderView *header = view->horizontalHeader();
+    const int column = summary->columnIndex(QStringLiteral("totalString"));
+    ASSERT_GE(column, 0);
+    summary->toggleColumn(column);
+    ASSERT_TRUE(header->isSectionHidden(column));
+    EXPECT_GE(header->length(), view->viewport()->width() - 1) << "hidden: the room is taken up";
+    summary->toggleColumn(column);
+    ASSERT_FALSE(header->isSectionHidden(column));
+    EXPECT_NEAR(header->length(), view->viewport()->width(), header->count()) << "shown: fitted to the table";
+}
+
 TEST_F(DocumentSummaryTest, RefreshingComesBackInCreationOrderAndDeletesAsk)
 {
     document(ZVBRDocument::Quote, QStringLiteral("B"), day(1, 2));
