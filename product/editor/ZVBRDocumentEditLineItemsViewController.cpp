@@ -8,6 +8,7 @@
 #include "GWProject.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
@@ -683,8 +684,12 @@ void ZVBRDocumentEditLineItemsViewController::toggleColumn(QAction *item)
     const bool hide = !header->isSectionHidden(column);
     header->setSectionHidden(column, hide);
     item->setChecked(!hide);
-    if (!hide)
+    if (!hide) {
         m_tableView->resizeColumnToContents(column);
+        zvbrSizeColumnsToFit(m_tableView);
+    } else {
+        zvbrSizeLastColumnToFit(m_tableView);
+    }
     saveColumnLayout();
 }
 

@@ -620,6 +620,9 @@ TEST_F(DocumentLineItemsTabTest, HeaderMenuTogglesColumnsAndTheLayoutIsKeptPerTy
     EXPECT_FALSE(markup->isChecked());
     actionTitled(menu, QStringLiteral("Cost Rate"))->trigger();
     EXPECT_TRUE(tab->visibleColumnIdentifiers().contains(QStringLiteral("cachedCostOfGoodsCurrencyRate")));
+    // A column shown fits the columns to the table.
+    QHeaderView *header = tab->tableView()->horizontalHeader();
+    EXPECT_NEAR(header->length(), tab->tableView()->viewport()->width(), header->count());
 
     // Shown again elsewhere (the header directly): the menu catches up as it opens.
     tab->tableView()->horizontalHeader()->setSectionHidden(tab->columnIdentifiers().indexOf(QStringLiteral("markup")), false);
