@@ -10,6 +10,7 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +27,15 @@ namespace {
 constexpr int MaxKeptSelects = 256;
 
 QAtomicInteger<quint64> connectionSerial;
+
+// Qt SQL sets up its driver table lazily, without a lock, on the first connection made: two
+// threads making their first connections at once can corrupt it (seen as a hang when the
+// program exits). Connections are therefore added and removed one at a time.
+QMutex &connectionTableMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
 
 // ---- Dialect: everything that differs between SQLite and PostgreSQL. ----
 
@@ -286,6 +296,7 @@ SqlStore::~SqlStore()
             db.close();
         }
     }
+    QMutexLocker locker(&connectionTableMutex());
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -341,6 +352,7 @@ bool SqlStore::connect(QString *error)
     QSqlDatabase db;
     if (m_kind == Kind::Sqlite) {
         SqlNativeConnection::preferMultiThreadMode();
+        QMutexLocker locker(&connectionTableMutex());
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_sqliteName);
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
@@ -349,6 +361,7 @@ bool SqlStore::connect(QString *error)
         db.setConnectOptions(options);
     } else {
         const QUrl url(m_url);
+        QMutexLocker locker(&connectionTableMutex());
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
         db.setHostName(url.host().isEmpty() ? QStringLiteral("localhost") : url.host());
         if (url.port() > 0)
