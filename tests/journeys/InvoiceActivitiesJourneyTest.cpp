@@ -131,14 +131,7 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(job.project);
 
     // The customer on the job is who the invoice goes to: primary and billing contact.
-    QWidget *contacts = program.showPluginSegment(
-        job.project, QStringLiteral("Details"),
-        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
-    ASSERT_TRUE(contacts);
-    ASSERT_TRUE(clickRow(find<QTableView>(contacts, QStringLiteral("tableView")),
-                         QStringLiteral("Seaview Body Corporate")));
-    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("primaryButton"))));
-    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("billingButton"))));
+    ASSERT_TRUE(program.choosePrimaryAndBillingContact(job.project, QStringLiteral("Seaview Body Corporate")));
     program.screenshot(QStringLiteral("0-details"));
 
     // The project's activities: three rows, 180 + 135 + 90 unbilled.

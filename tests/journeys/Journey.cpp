@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -661,6 +662,20 @@ QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &rec
         ADD_FAILURE() << "the segment \"" << segment.toStdString() << "\" shows no "
                       << pageObjectName.toStdString();
     return page;
+}
+
+QWidget *JourneyProgram::choosePrimaryAndBillingContact(const std::shared_ptr<DLPObject> &record,
+                                                        const QString &contactName)
+{
+    QWidget *contacts = showPluginSegment(record, QStringLiteral("Details"),
+                                          QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
+    if (!contacts)
+        return nullptr;
+    if (!clickRow(find<QTableView>(contacts, QStringLiteral("tableView")), contactName)
+        || !click(findWidget(contacts, QStringLiteral("primaryButton")))
+        || !click(findWidget(contacts, QStringLiteral("billingButton"))))
+        return nullptr;
+    return contacts;
 }
 
 QString JourneyProgram::screenshot(const QString &step, QWidget *widget) const

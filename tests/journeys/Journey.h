@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -161,6 +162,12 @@ public:
     QWidget *showPluginSegment(const std::shared_ptr<DLPObject> &record, const QString &segment,
                                const QString &pageObjectName);
 
+    // Makes the named contact, already linked to the record, its primary and billing contact
+    // in the Details segment of the plug-in's tab; returns that page (nullptr and a test
+    // failure when a step fails).
+    QWidget *choosePrimaryAndBillingContact(const std::shared_ptr<DLPObject> &record,
+                                            const QString &contactName);
+
     // Saves the window of the widget (the main window when null) as
     // <build>/screenshots/journey-<name>-<step>.png; returns the path.
     QString screenshot(const QString &step, QWidget *widget = nullptr) const;
@@ -177,4 +184,28 @@ private:
     QStringList m_installedClasses;
     std::unique_ptr<HostApplication> m_host;
     QLocale m_savedLocale;
+};
+
+// A journey on a fresh program with the demo data, signed in as the given user; skipped when
+// the build has no plug-in bundle.
+class JourneyTest : public ::testing::Test
+{
+protected:
+    JourneyTest(const QString &journeyName, const QString &userName)
+        : program(journeyName)
+        , m_userName(userName)
+    { }
+
+    void SetUp() override
+    {
+        if (JourneyProgram::builtPluginsFolder().isEmpty())
+            GTEST_SKIP() << "no built bundle";
+        ASSERT_TRUE(program.start()) << program.error().toStdString();
+        ASSERT_TRUE(program.signIn(m_userName)) << program.error().toStdString();
+    }
+
+    JourneyProgram program;
+
+private:
+    QString m_userName;
 };

@@ -48,18 +48,12 @@ QStringList tabTitles(QWidget *editor)
     return titles;
 }
 
-class MakeQuoteJourney : public ::testing::Test
+class MakeQuoteJourney : public JourneyTest
 {
 protected:
-    void SetUp() override
-    {
-        if (JourneyProgram::builtPluginsFolder().isEmpty())
-            GTEST_SKIP() << "no built bundle";
-        ASSERT_TRUE(program.start()) << program.error().toStdString();
-        ASSERT_TRUE(program.signIn(QStringLiteral("Sam Taylor"))) << program.error().toStdString();
-    }
-
-    JourneyProgram program {QStringLiteral("make-quote")};
+    MakeQuoteJourney()
+        : JourneyTest(QStringLiteral("make-quote"), QStringLiteral("Sam Taylor"))
+    { }
 };
 
 // The main road of a sale, from an opportunity of the demo data: a new quote from the
@@ -121,14 +115,7 @@ TEST_F(MakeQuoteJourney, QuoteWithProductsAndACustomLineBecomesAnInvoice)
     ASSERT_TRUE(opportunity);
 
     // The architects are who the quote goes to: primary and billing contact of the deal.
-    QWidget *contacts = program.showPluginSegment(
-        opportunity, QStringLiteral("Details"),
-        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
-    ASSERT_TRUE(contacts);
-    ASSERT_TRUE(clickRow(find<QTableView>(contacts, QStringLiteral("tableView")),
-                         QStringLiteral("Bluegum Architects")));
-    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("primaryButton"))));
-    ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("billingButton"))));
+    ASSERT_TRUE(program.choosePrimaryAndBillingContact(opportunity, QStringLiteral("Bluegum Architects")));
     program.screenshot(QStringLiteral("3a-details"));
 
     // The documents' "+" menu makes the quote; the editor opens on it.

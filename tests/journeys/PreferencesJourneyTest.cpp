@@ -56,18 +56,12 @@ bool clickOutlineRow(QTreeWidget *outline, const QString &title)
     return false;
 }
 
-class PreferencesJourney : public ::testing::Test
+class PreferencesJourney : public JourneyTest
 {
 protected:
-    void SetUp() override
-    {
-        if (JourneyProgram::builtPluginsFolder().isEmpty())
-            GTEST_SKIP() << "no built bundle";
-        ASSERT_TRUE(program.start()) << program.error().toStdString();
-        ASSERT_TRUE(program.signIn(QStringLiteral("Alex Morgan"))) << program.error().toStdString();
-    }
-
-    JourneyProgram program {QStringLiteral("preferences")};
+    PreferencesJourney()
+        : JourneyTest(QStringLiteral("preferences"), QStringLiteral("Alex Morgan"))
+    { }
 };
 
 // An administrator makes quotes valid for 30 days in the Vendamo preferences; the next quote

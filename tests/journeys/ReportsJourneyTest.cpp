@@ -50,16 +50,12 @@ QStringList popUpTitles(QComboBox *popUp)
     return titles;
 }
 
-class ReportsJourney : public ::testing::Test
+class ReportsJourney : public JourneyTest
 {
 protected:
-    void SetUp() override
-    {
-        if (JourneyProgram::builtPluginsFolder().isEmpty())
-            GTEST_SKIP() << "no built bundle";
-        ASSERT_TRUE(program.start()) << program.error().toStdString();
-        ASSERT_TRUE(program.signIn(QStringLiteral("Sam Taylor"))) << program.error().toStdString();
-    }
+    ReportsJourney()
+        : JourneyTest(QStringLiteral("reports"), QStringLiteral("Sam Taylor"))
+    { }
 
     // An invoice to the architects for the studio shelving: one line of 120 before the
     // business's 10 % GST, made through the deal's documents and the document editor.
@@ -68,14 +64,7 @@ protected:
         const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(
             program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving")));
         ASSERT_TRUE(opportunity);
-        QWidget *contacts = program.showPluginSegment(
-            opportunity, QStringLiteral("Details"),
-            QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController"));
-        ASSERT_TRUE(contacts);
-        ASSERT_TRUE(clickRow(find<QTableView>(contacts, QStringLiteral("tableView")),
-                             QStringLiteral("Bluegum Architects")));
-        ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("primaryButton"))));
-        ASSERT_TRUE(click(findWidget(contacts, QStringLiteral("billingButton"))));
+        ASSERT_TRUE(program.choosePrimaryAndBillingContact(opportunity, QStringLiteral("Bluegum Architects")));
 
         QWidget *documents
             = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
@@ -107,8 +96,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }))
             << "Done left the editor open";
     }
-
-    JourneyProgram program {QStringLiteral("reports")};
 };
 
 // The reports of the side bar: the pop-up offers the business-wide reports, Aged Debtors
