@@ -244,37 +244,51 @@ void ZVKFPluginUpdater::forget(const ZVBRAFHTTPRequestOperation *operation)
     });
 }
 
-// The update check --------------------------------------------------------------------------
-
-void ZVKFPluginUpdater::checkForUpdates(ZVBRPlugin &plugin, const QUrl &url)
+void ZVKFPluginUpdater::fetchInformation(ZVBRPlugin &plugin, const QUrl &url, const QString &check,
+                                         InformationArrived arrived,
+                                         std::function<void(ZVBRPlugin &)> failed)
 {
     if (!ZVKFPluginUpdater::isAcceptableAddress(url)) {
-        HLOG(QStringLiteral("update check: %1 is not an https address").arg(url.toString()));
-        plugin.checkForUpgrades();
+        HLOG(QStringLiteral("%1: %2 is not an https address").arg(check, url.toString()));
+        failed(plugin);
         return;
     }
     const QString currentVersion = plugin.currentVersion();
     QPointer<ZVBRPlugin> target(&plugin);
-    fetch(url,
-          [this, target, url, currentVersion](int status, const QByteArray &body,
-                                              const QString &error) {
-              if (target)
-                  updateInformationArrived(*target, url, currentVersion, status, body, error);
-          });
+    fetch(url, [target, url, check, currentVersion, arrived = std::move(arrived),
+                failed = std::move(failed)](int status, const QByteArray &body,
+                                            const QString &error) {
+        if (!target)
+            return;
+        if (status != 200 && status != 304) {
+            HLOG(QStringLiteral("%1: %2 answered %3 %4")
+                     .arg(check, url.toString())
+                     .arg(status)
+                     .arg(error));
+            failed(*target);
+            return;
+        }
+        arrived(*target, currentVersion, body);
+    });
+}
+
+// The update check --------------------------------------------------------------------------
+
+void ZVKFPluginUpdater::checkForUpdates(ZVBRPlugin &plugin, const QUrl &url)
+{
+    // Whatever the update check finds short of an update offered, the upgrade check follows.
+    fetchInformation(
+        plugin, url, QStringLiteral("update check"),
+        [this, url](ZVBRPlugin &target, const QString &currentVersion, const QByteArray &body) {
+            updateInformationArrived(target, url, currentVersion, body);
+        },
+        [](ZVBRPlugin &target) { target.checkForUpgrades(); });
 }
 
 void ZVKFPluginUpdater::updateInformationArrived(ZVBRPlugin &plugin, const QUrl &url,
-                                                 const QString &currentVersion, int status,
-                                                 const QByteArray &body, const QString &error)
+                                                 const QString &currentVersion,
+                                                 const QByteArray &body)
 {
-    if (status != 200 && status != 304) {
-        HLOG(QStringLiteral("update check: %1 answered %2 %3")
-                 .arg(url.toString())
-                 .arg(status)
-                 .arg(error));
-        plugin.checkForUpgrades();
-        return;
-    }
     QString why;
     const std::optional<UpdateInformation> information = updateInformationFromJSON(body, &why);
     if (!information) {
@@ -515,31 +529,18 @@ void ZVKFPluginUpdater::offerRestart(const UpdateInformation &information)
 
 void ZVKFPluginUpdater::checkForUpgrades(ZVBRPlugin &plugin, const QUrl &url)
 {
-    if (!ZVKFPluginUpdater::isAcceptableAddress(url)) {
-        HLOG(QStringLiteral("upgrade check: %1 is not an https address").arg(url.toString()));
-        return;
-    }
-    const QString currentVersion = plugin.currentVersion();
-    QPointer<ZVBRPlugin> target(&plugin);
-    fetch(url,
-          [this, target, url, currentVersion](int status, const QByteArray &body,
-                                              const QString &error) {
-              if (target)
-                  upgradeInformationArrived(*target, url, currentVersion, status, body, error);
-          });
+    fetchInformation(
+        plugin, url, QStringLiteral("upgrade check"),
+        [this, url](ZVBRPlugin &target, const QString &currentVersion, const QByteArray &body) {
+            upgradeInformationArrived(target, url, currentVersion, body);
+        },
+        [](ZVBRPlugin &) {});
 }
 
 void ZVKFPluginUpdater::upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl &url,
-                                                  const QString &currentVersion, int status,
-                                                  const QByteArray &body, const QString &error)
+                                                  const QString &currentVersion,
+                                                  const QByteArray &body)
 {
-    if (status != 200 && status != 304) {
-        HLOG(QStringLiteral("upgrade check: %1 answered %2 %3")
-                 .arg(url.toString())
-                 .arg(status)
-                 .arg(error));
-        return;
-    }
     QString why;
     const std::optional<QVariantMap> information = upgradeInformationFromJSON(body, &why);
     if (!information) {

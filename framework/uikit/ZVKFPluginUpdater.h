@@ -101,12 +101,17 @@ private:
 
     void fetch(const QUrl &url, Fetched done, Progress progress = {});
     void forget(const ZVBRAFHTTPRequestOperation *operation);
+    using InformationArrived = std::function<void(ZVBRPlugin &plugin, const QString &currentVersion,
+                                                  const QByteArray &body)>;
+    // The shared first steps of both checks: the address is checked and fetched, and a
+    // successful answer's body goes to `arrived`; a refused address or a failed answer is
+    // logged under `check` ("update check", "upgrade check") and ends in `failed`.
+    void fetchInformation(ZVBRPlugin &plugin, const QUrl &url, const QString &check,
+                          InformationArrived arrived, std::function<void(ZVBRPlugin &)> failed);
     void updateInformationArrived(ZVBRPlugin &plugin, const QUrl &url,
-                                  const QString &currentVersion, int status, const QByteArray &body,
-                                  const QString &error);
+                                  const QString &currentVersion, const QByteArray &body);
     void upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl &url,
-                                   const QString &currentVersion, int status,
-                                   const QByteArray &body, const QString &error);
+                                   const QString &currentVersion, const QByteArray &body);
     void downloadArrived(ZVBRPlugin &plugin, const UpdateInformation &information, int status,
                          const QByteArray &body, const QString &error);
     // The steps after the download; false with the failure's text key when one fails.

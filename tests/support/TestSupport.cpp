@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -83,3 +85,20 @@ private:
 }
 
 } // namespace TestSupport
+
+QStringList TestSupport::itemTitles(const QComboBox *popUp)
+{
+    QStringList titles;
+    for (int row = 0; popUp && row < popUp->count(); ++row)
+        titles << popUp->itemText(row);
+    return titles;
+}
+
+QStringList TestSupport::columnTexts(const QAbstractItemView *view, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = view ? view->model() : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        texts << model->data(model->index(row, column)).toString();
+    return texts;
+}

@@ -48,3 +48,15 @@ namespace TestSupport {
 ::testing::Environment *addPrivateUserFoldersEnvironment();
 
 } // namespace TestSupport
+
+class QAbstractItemView;
+class QComboBox;
+
+namespace TestSupport {
+
+// The titles of a pop-up's items, in order.
+QStringList itemTitles(const QComboBox *popUp);
+// The display texts of a list's column, row by row.
+QStringList columnTexts(const QAbstractItemView *view, int column = 0);
+
+} // namespace TestSupport

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "ProductFixture.h"
 
 #include "DLPObjectContext.h"
@@ -59,21 +60,10 @@ protected:
         return panel;
     }
 
-    static QStringList titles(const QComboBox *popUp)
-    {
-        QStringList list;
-        for (int i = 0; i < popUp->count(); ++i)
-            list << popUp->itemText(i);
-        return list;
-    }
-
+    static QStringList titles(const QComboBox *popUp) { return TestSupport::itemTitles(popUp); }
     static QStringList column(QTableView *table, int column = 0)
     {
-        QStringList list;
-        QAbstractItemModel *model = table->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            list << model->data(model->index(row, column)).toString();
-        return list;
+        return TestSupport::columnTexts(table, column);
     }
 
     static void selectRows(QTableView *table, const QList<int> &rows)
