@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "ZVBRCSVParserDelegate.h"
+#include "ZVBRCSVUTF8Decoder.h"
 #include "ZVBRTextDecoder.h"
 #include "ZVBRTextEncoding.h"
 
@@ -11,11 +12,18 @@
 
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes read from the stream at a time. Big enough that per-block work vanishes, small
 // enough that memory stays flat.
 constexpr qsizetype BlockSize = 64 * 1024;
+// Bytes the encoding is told from when the stream has no byte-order mark. A byte that is not
+// UTF-8 later on is an error at its place, never a reason to read the whole file otherwise.
+constexpr qsizetype SniffSize = 512;
 
 constexpr char16_t Quote = u'"';
 constexpr char16_t Backslash = u'\\';
@@ -37,12 +45,144 @@ QString describeCharacter(char32_t c)
         .arg(QString::fromUcs4(&c, 1), QString::number(static_cast<uint>(c), 16).toUpper());
 }
 
+bool isUTF8(const QByteArray &encoding)
+{
+    return encoding.compare("UTF-8", Qt::CaseInsensitive) == 0
+        || encoding.compare("UTF8", Qt::CaseInsensitive) == 0;
+}
+
 QString streamName(QIODevice *stream)
 {
     if (auto *file = qobject_cast<QFile *>(stream); file && !file->fileName().isEmpty())
         return file->fileName();
     return QStringLiteral("the stream");
 }
+
+// Finds where fields end, eight characters at a time: fields are short, so one look mostly
+// finds the end. Built once per run of fields, so the delimiter and the options are set up once.
+class FieldScanner
+{
+public:
+    // `stop` ends an unquoted field besides the newlines, as does `stopEscape` (the backslash
+    // with escapes on, else `stop` again); `quoteEscape` stops the scan of a quoted field
+    // besides the double quote (the backslash with escapes on, else the double quote again).
+    FieldScanner(char16_t stop, char16_t stopEscape, char16_t quoteEscape)
+        : m_stop(stop)
+        , m_stopEscape(stopEscape)
+        , m_quoteEscape(quoteEscape)
+#if defined(__SSE2__)
+        , m_stopV(_mm_set1_epi16(static_cast<short>(stop)))
+        , m_stopEscapeV(_mm_set1_epi16(static_cast<short>(stopEscape)))
+        , m_quoteEscapeV(_mm_set1_epi16(static_cast<short>(quoteEscape)))
+#endif
+    {
+    }
+
+    // The first character from p on that ends an unquoted field, or end.
+    const char16_t *unquoted(const char16_t *p, const char16_t *end) const
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(0x0A);
+        const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+        const __m128i nel = _mm_set1_epi16(0x85);
+        const __m128i ps = _mm_set1_epi16(0x2029);
+        const __m128i one = _mm_set1_epi16(1);
+        for (; p + 8 <= end; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, m_stopV), _mm_cmpeq_epi16(v, m_stopEscapeV));
+            // 0x0A to 0x0D: v - 0x0A has no bits above the lowest two.
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2),
+                                                    _mm_setzero_si128()));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, nel));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        }
+#endif
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (c == m_stop || c == m_stopEscape || isNewline(c))
+                return p;
+        }
+        return end;
+    }
+
+    // The first double quote (or escape) from p on, or end.
+    const char16_t *quoted(const char16_t *p, const char16_t *end) const
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16(static_cast<short>(Quote));
+        for (; p + 8 <= end; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, m_quoteEscapeV));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        }
+#endif
+        for (; p < end; ++p) {
+            if (*p == Quote || *p == m_quoteEscape)
+                return p;
+        }
+        return end;
+    }
+
+    // For the 64 characters from p on (all held): bit i of `stops` is set when p[i] ends an
+    // unquoted field, of `quotes` when it is a double quote or escape.
+    void masks(const char16_t *p, quint64 &stops, quint64 &quotes) const
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(0x0A);
+        const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+        const __m128i nel = _mm_set1_epi16(0x85);
+        const __m128i ps = _mm_set1_epi16(0x2029);
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i quote = _mm_set1_epi16(static_cast<short>(Quote));
+        const auto stopHits = [&](__m128i v) {
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, m_stopV), _mm_cmpeq_epi16(v, m_stopEscapeV));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2),
+                                                    _mm_setzero_si128()));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, nel));
+            return _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+        };
+        const auto quoteHits = [&](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, m_quoteEscapeV));
+        };
+        stops = 0;
+        quotes = 0;
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            // Packing two compares makes one byte a character: 16 bits for 16 characters.
+            const auto stopBits = static_cast<quint16>(
+                _mm_movemask_epi8(_mm_packs_epi16(stopHits(low), stopHits(high))));
+            const auto quoteBits = static_cast<quint16>(
+                _mm_movemask_epi8(_mm_packs_epi16(quoteHits(low), quoteHits(high))));
+            stops |= quint64(stopBits) << i;
+            quotes |= quint64(quoteBits) << i;
+        }
+#else
+        stops = 0;
+        quotes = 0;
+        for (int i = 0; i < 64; ++i) {
+            const char16_t c = p[i];
+            if (c == m_stop || c == m_stopEscape || isNewline(c))
+                stops |= quint64(1) << i;
+            if (c == Quote || c == m_quoteEscape)
+                quotes |= quint64(1) << i;
+        }
+#endif
+    }
+
+private:
+    char16_t m_stop;
+    char16_t m_stopEscape;
+    char16_t m_quoteEscape;
+#if defined(__SSE2__)
+    __m128i m_stopV;
+    __m128i m_stopEscapeV;
+    __m128i m_quoteEscapeV;
+#endif
+};
 
 } // namespace
 
@@ -118,8 +258,11 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
         if (usedEncoding)
             *usedEncoding = m_encoding;
     }
-    m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
-    if (!m_decoder->isValid() && !m_inputError) {
+    if (isUTF8(m_encoding))
+        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>();
+    else
+        m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
+    if (m_decoder && !m_decoder->isValid() && !m_inputError) {
         m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeUndecodableBytes,
                                     QStringLiteral("Unknown text encoding \"%1\"")
                                         .arg(QString::fromLatin1(m_encoding)));
@@ -130,10 +273,10 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
 
 void ZVBRCSVParser::sniffEncoding()
 {
-    // A byte-order mark may need up to four bytes; a stream may hand them over piecemeal.
+    // A stream may hand the first bytes over piecemeal.
     QByteArray first;
-    while (first.size() < 4) {
-        const qint64 got = m_stream->read(m_readBlock.data(), BlockSize - first.size());
+    while (first.size() < SniffSize) {
+        const qint64 got = m_stream->read(m_readBlock.data(), SniffSize - first.size());
         if (got < 0) {
             m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
                                         QStringLiteral("Cannot read %1: %2")
@@ -173,11 +316,12 @@ void ZVBRCSVParser::sniffEncoding()
         m_encoding = QByteArrayLiteral("UTF-8");
         mark = 3;
     } else {
-        // UTF-8 when the block decodes, allowing for a character cut at its end.
+        // UTF-8 when the bytes decode, allowing for a character cut at their end: up to three
+        // bytes fewer are tried.
         bool utf8 = false;
         std::u16string scratch;
         for (qsizetype cut = 0; cut <= 3 && cut < n && !utf8; ++cut) {
-            ZVBRTextDecoder probe(QByteArrayLiteral("UTF-8"));
+            ZVBRCSVUTF8Decoder probe;
             scratch.clear();
             utf8 = probe.decode(QByteArrayView(first.constData(), n - cut), true, scratch, nullptr);
         }
@@ -273,8 +417,11 @@ bool ZVBRCSVParser::fill()
             record = m_currentRecord + 1;
             field = 0;
         }
+        quint64 line = m_inputError->lineNumber();
+        if (line == 0 && m_inputError->byteOffset() >= 0)
+            line = lineNumberOf(static_cast<qsizetype>(m_chars.size()));
         m_error = ZVBRCSVError(m_inputError->code(), m_inputError->localizedDescription(),
-                               record, field, m_inputError->byteOffset());
+                               record, field, m_inputError->byteOffset(), line);
     }
     return false;
 }
@@ -283,22 +430,33 @@ bool ZVBRCSVParser::decodeBlock(QByteArrayView bytes, bool flush)
 {
     // The first character of a block may be one whose first bytes came with the last block.
     const Chunk chunk {static_cast<qsizetype>(m_chars.size()),
-                       m_bytesDecoded - m_decoder->pendingBytes()};
+                       m_bytesDecoded - pendingBytes()};
     qsizetype bad = 0;
-    const bool ok = m_decoder->decode(bytes, flush, m_chars, &bad);
+    const bool ok = m_utf8Decoder ? m_utf8Decoder->decode(bytes, flush, m_chars, &bad)
+                                  : m_decoder->decode(bytes, flush, m_chars, &bad);
     if (static_cast<qsizetype>(m_chars.size()) > chunk.charStart)
         m_chunks.push_back(chunk);
     if (!ok) {
         const qint64 offset = m_bytesDecoded + bad;
-        m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeUndecodableBytes,
-                                    QStringLiteral("The bytes at offset %1 cannot be read as %2")
-                                        .arg(offset)
-                                        .arg(QString::fromLatin1(m_encoding)),
-                                    0, -1, offset);
+        const quint64 line = lineNumberOf(static_cast<qsizetype>(m_chars.size()));
+        m_inputError = ZVBRCSVError(
+            ZVBRCSVErrorCodeUndecodableBytes,
+            QStringLiteral("The bytes at offset %1, on line %2, cannot be read as %3")
+                .arg(offset)
+                .arg(line)
+                .arg(QString::fromLatin1(m_encoding)),
+            0, -1, offset, line);
         m_inputEnded = true;
     }
     m_bytesDecoded += bytes.size();
     return ok;
+}
+
+qsizetype ZVBRCSVParser::pendingBytes() const
+{
+    if (m_utf8Decoder)
+        return m_utf8Decoder->pendingBytes();
+    return m_decoder ? m_decoder->pendingBytes() : 0;
 }
 
 void ZVBRCSVParser::compact()
@@ -322,6 +480,12 @@ void ZVBRCSVParser::compact()
     }
     if (shift <= 0)
         return;
+    m_maskStart = -1;
+    quint64 breaks = quint64(lineBreaksIn(0, shift));
+    if (m_cutEndsInCR && m_chars.front() == u'\n')
+        --breaks;
+    m_linesCut += breaks;
+    m_cutEndsInCR = shift == size && m_chars.back() == u'\r';
     if (dropChunks == m_chunks.size()) {
         // Nothing is kept; remember where the next block starts for offsets.
         m_chars.clear();
@@ -351,7 +515,7 @@ int ZVBRCSVParser::peekPeekSlow()
 qint64 ZVBRCSVParser::byteOffsetOf(qsizetype index) const
 {
     if (m_chunks.empty())
-        return m_bytesDecoded - (m_decoder ? m_decoder->pendingBytes() : 0);
+        return m_bytesDecoded - pendingBytes();
     std::size_t k = m_chunks.size() - 1;
     while (k > 0 && m_chunks[k].charStart > index)
         --k;
@@ -369,12 +533,71 @@ qint64 ZVBRCSVParser::currentByteOffset() const
     return byteOffsetOf(m_next);
 }
 
+qint64 ZVBRCSVParser::lineBreaksIn(qsizetype from, qsizetype to) const
+{
+    // Every newline character is a line break, but CR LF is one. A CR at the very end of
+    // the text held counts; compact() makes up for a LF that follows it later.
+    const char16_t *const text = m_chars.data();
+    const auto size = static_cast<qsizetype>(m_chars.size());
+    qint64 count = 0;
+    qsizetype k = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i cr = _mm_set1_epi16(0x0D);
+    const __m128i nel = _mm_set1_epi16(0x85);
+    const __m128i ps = _mm_set1_epi16(0x2029);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+    const __m128i zero = _mm_setzero_si128();
+    while (k + 8 <= to && k + 9 <= size) {
+        // Each lane counts its breaks (a true compare is -1); the lanes are added up before
+        // they could overflow.
+        __m128i lanes = zero;
+        for (int round = 0; round < 32768 && k + 8 <= to && k + 9 <= size; ++round, k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + k + 1));
+            // 0x0A to 0x0D: v - 0x0A has no bits above the lowest two.
+            __m128i breaks = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2), zero);
+            breaks = _mm_or_si128(breaks, _mm_cmpeq_epi16(v, nel));
+            breaks = _mm_or_si128(breaks, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+            const __m128i crlf = _mm_and_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(next, lf));
+            lanes = _mm_sub_epi16(lanes, _mm_andnot_si128(crlf, breaks));
+        }
+        alignas(16) quint16 sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), lanes);
+        for (const quint16 sum : sums)
+            count += sum;
+    }
+#endif
+    for (; k < to; ++k) {
+        const char16_t c = text[k];
+        if (isNewline(c) && !(c == u'\r' && k + 1 < size && text[k + 1] == u'\n'))
+            ++count;
+    }
+    return count;
+}
+
+quint64 ZVBRCSVParser::lineNumberOf(qsizetype index) const
+{
+    const qsizetype end = std::clamp<qsizetype>(index, 0, qsizetype(m_chars.size()));
+    quint64 line = 1 + m_linesCut + quint64(lineBreaksIn(0, end));
+    if (m_cutEndsInCR && end > 0 && m_chars.front() == u'\n')
+        --line;
+    return line;
+}
+
+quint64 ZVBRCSVParser::currentLineNumber() const
+{
+    return lineNumberOf(m_next);
+}
+
 void ZVBRCSVParser::failAt(int code, const QString &description, qint64 fieldIndex,
                            qsizetype index)
 {
     if (m_error)
         return;
-    m_error = ZVBRCSVError(code, description, m_currentRecord, fieldIndex, byteOffsetOf(index));
+    m_error = ZVBRCSVError(code, description, m_currentRecord, fieldIndex, byteOffsetOf(index),
+                           lineNumberOf(index));
 }
 
 // Parsing ----------------------------------------------------------------------------------
@@ -385,9 +608,9 @@ void ZVBRCSVParser::parse()
         return;
     m_parsed = true;
 
-    for (char16_t c = 0; c < 128; ++c)
-        m_stopAscii[c] = isNewline(c) || c == m_delimiter
-            || (m_recognizesBackslashesAsEscapes && c == Backslash);
+    m_unquotedStop = m_delimiter;
+    m_unquotedStopEscape = m_recognizesBackslashesAsEscapes ? Backslash : m_delimiter;
+    m_quotedStopEscape = m_recognizesBackslashesAsEscapes ? Backslash : Quote;
 
     if (m_delegate)
         m_delegate->parserDidBeginDocument(this);
@@ -419,7 +642,9 @@ bool ZVBRCSVParser::parseRecord()
             if (m_delegate)
                 m_delegate->parserDidBeginLine(this, m_currentRecord);
         }
-        while (parseField() && parseDelimiter()) {
+        // The plain fields go the short way; the first that needs more (leading whitespace,
+        // doubled quotes, escapes, the end of the text held) goes through parseField.
+        while (!parseSimpleFields() && parseField() && parseDelimiter()) {
         }
         if (!isCancelled() && m_delegate)
             m_delegate->parserDidEndLine(this, m_currentRecord);
@@ -431,6 +656,112 @@ bool ZVBRCSVParser::parseRecord()
     if (!consumeNewlines() || isCancelled() || m_error)
         return false;
     return !atEnd() && !m_error;
+}
+
+namespace {
+
+// The first stop (or quote) from `from` on when the masks from `maskStart` do not hold it:
+// masks are made for the next 64 characters, and the tail of the text held is scanned.
+Q_NEVER_INLINE const char16_t *findPastMasks(const FieldScanner &scan, const char16_t *base,
+                                             const char16_t *end, const char16_t *from,
+                                             bool quote, qsizetype &maskStart, quint64 &stops,
+                                             quint64 &quotes)
+{
+    for (;;) {
+        const qsizetype offset = (from - base) - maskStart;
+        if (maskStart >= 0 && offset >= 0 && offset < 64) {
+            const quint64 bits = (quote ? quotes : stops) >> offset;
+            if (bits)
+                return from + __builtin_ctzll(bits);
+            from = base + maskStart + 64;
+        }
+        if (end - from < 64)
+            return quote ? scan.quoted(from, end) : scan.unquoted(from, end);
+        maskStart = from - base;
+        scan.masks(from, stops, quotes);
+    }
+}
+
+} // namespace
+
+bool ZVBRCSVParser::parseSimpleFields()
+{
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
+    const char16_t delimiter = m_delimiter;
+    const bool sanitizes = m_sanitizesFields;
+    const char16_t *const base = m_chars.data();
+    const char16_t *const end = base + m_chars.size();
+    // Stops (or quotes) are looked up in masks of 64 characters at a time, so that the many
+    // short fields of a stretch cost one look.
+    const auto find = [&](const char16_t *from, bool quote) -> const char16_t * {
+        const qsizetype offset = (from - base) - m_maskStart;
+        if (m_maskStart >= 0 && offset >= 0 && offset < 64) {
+            if (const quint64 bits = (quote ? m_quoteMask : m_stopMask) >> offset)
+                return from + __builtin_ctzll(bits);
+        }
+        return findPastMasks(scan, base, end, from, quote, m_maskStart, m_stopMask, m_quoteMask);
+    };
+    const char16_t *p = base + m_next;
+    while (p < end && !isCancelled()) {
+        const char16_t c = *p;
+        const char16_t *fieldEnd = nullptr;
+        QStringView text;
+        if (c == Quote) {
+            // Doubled quotes are taken here too; an escape or the end of the text held sends
+            // the field the general way.
+            const char16_t *from = p + 1;
+            bool doubled = false;
+            for (;;) {
+                const char16_t *const close = find(from, true);
+                if (close + 1 >= end || *close != Quote)
+                    break;
+                if (close[1] != Quote) {
+                    fieldEnd = close + 1;
+                    if (!sanitizes) {
+                        text = QStringView(p, fieldEnd);
+                    } else if (!doubled) {
+                        text = QStringView(p + 1, close);
+                    } else {
+                        appendSanitized(from, close);
+                        text = QStringView(m_sanitizedField);
+                    }
+                    break;
+                }
+                if (sanitizes) {
+                    if (!doubled)
+                        m_sanitizedField.clear();
+                    appendSanitized(from, close + 1); // one of the two quotes
+                }
+                doubled = true;
+                from = close + 2;
+            }
+            if (!fieldEnd)
+                break;
+        } else if (c == delimiter
+                   || !(isWhitespace(c) || (c == u'=' && m_recognizesLeadingEqualSign))) {
+            fieldEnd = find(p, false);
+            if (fieldEnd == end || (m_recognizesBackslashesAsEscapes && *fieldEnd == Backslash))
+                break;
+            text = QStringView(p, fieldEnd);
+            if (m_trimsWhitespace)
+                text = trimmed(text);
+        } else {
+            break;
+        }
+        const char16_t next = *fieldEnd;
+        const bool more = next == delimiter;
+        if (!more && !isNewline(next))
+            break; // something after a closing quote: parseField sorts it out
+        if (m_delegate)
+            m_delegate->parserDidReadFieldAtIndex(this, text, m_fieldIndex);
+        ++m_fieldIndex;
+        m_next = m_keep = fieldEnd - base;
+        if (!more)
+            return true;
+        p = fieldEnd + 1;
+    }
+    m_next = p - base;
+    return false;
 }
 
 bool ZVBRCSVParser::parseComment()
@@ -522,20 +853,13 @@ bool ZVBRCSVParser::parseQuotedField()
 {
     m_quoteStart = m_next;
     ++m_next;
-    const bool escapes = m_recognizesBackslashesAsEscapes;
     const bool build = m_fieldUsesSanitizedBuffer;
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
     for (;;) {
         const char16_t *base = m_chars.data();
         const char16_t *const start = base + m_next;
         const char16_t *const end = base + m_chars.size();
-        const char16_t *p = start;
-        if (escapes) {
-            while (p < end && *p != Quote && *p != Backslash)
-                ++p;
-        } else {
-            while (p < end && *p != Quote)
-                ++p;
-        }
+        const char16_t *p = scan.quoted(start, end);
         if (build)
             appendSanitized(start, p);
         m_next = p - base;
@@ -583,22 +907,12 @@ void ZVBRCSVParser::parseUnquotedField()
         if (!m_trimsWhitespace)
             appendSanitized(m_chars.data() + m_fieldStart, m_chars.data() + m_next);
     }
-    const char16_t delimiter = m_delimiter;
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
     for (;;) {
         const char16_t *base = m_chars.data();
         const char16_t *const start = base + m_next;
         const char16_t *const end = base + m_chars.size();
-        const char16_t *p = start;
-        while (p < end) {
-            const char16_t c = *p;
-            if (c < 128) {
-                if (m_stopAscii[c])
-                    break;
-            } else if (c == delimiter || c == 0x85 || (c | 1) == 0x2029) {
-                break;
-            }
-            ++p;
-        }
+        const char16_t *p = scan.unquoted(start, end);
         if (build)
             appendSanitized(start, p);
         m_next = p - base;
