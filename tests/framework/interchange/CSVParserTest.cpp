@@ -1,6 +1,8 @@
 #include "CSVTestSupport.h"
 
 #include <QBuffer>
+#include <cstring>
+#include <random>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -332,4 +334,74 @@ TEST(CSVParser, ErrorLinesCountEveryKindOfLineBreak)
     EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUnterminatedQuotedField);
     EXPECT_EQ(parse->recorder.error->lineNumber(), breaks + 1);
     EXPECT_EQ(parse->recorder.error->byteOffset(), input.size() - 13);
+}
+
+namespace {
+
+// Hands its bytes over a few at a time, so that fields keep running past the text held.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
+    bool isSequential() const override { return true; }
+    bool waitForReadyRead(int) override { return m_at < m_data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, 1 + (m_at * 7) % 5, m_data.size() - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+TEST(CSVParser, FieldsReadTheSameWhateverTheBlocksTheyArriveIn)
+{
+    // Fields wholly in the text held take a short way, the others the general one; random
+    // text under every option read whole and a few bytes at a time gives the same events.
+    const char alphabet[] = {'a', 'b', ',', ';', '\t', ' ', '"', '"', '\n', '\r', '\\', '=', '#', 'x'};
+    std::mt19937 random(101);
+    for (int round = 0; round < 600; ++round) {
+        QByteArray input;
+        const int length = int(random() % 120);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 29 == 0)
+                input += "\xC3\xA9";
+            else
+                input += alphabet[random() % sizeof alphabet];
+        }
+        const auto options = ZVBRCSVParser::Options::fromInt(int(random() % 64) & ~ZVBRCSVParser::UsesFirstLineAsKeys);
+        const char16_t delimiter = (round % 3 == 0) ? u'\t' : (round % 3 == 1 ? u';' : u',');
+        const auto whole = parseBytes(input, options, delimiter, QByteArrayLiteral("UTF-8"));
+
+        CSVRecorder trickled;
+        TrickleDevice device(input);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QByteArray encoding("UTF-8");
+        ZVBRCSVParser parser(&device, &encoding, delimiter);
+        parser.setDelegate(&trickled);
+        parser.setRecognizesBackslashesAsEscapes(options.testFlag(ZVBRCSVParser::RecognizesBackslashesAsEscapes));
+        parser.setSanitizesFields(options.testFlag(ZVBRCSVParser::SanitizesFields));
+        parser.setRecognizesComments(options.testFlag(ZVBRCSVParser::RecognizesComments));
+        parser.setTrimsWhitespace(options.testFlag(ZVBRCSVParser::TrimsWhitespace));
+        parser.setRecognizesLeadingEqualSign(options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
+        parser.parse();
+        ASSERT_EQ(trickled.events, whole->recorder.events)
+            << "input " << input.toHex(' ').toStdString() << " options " << options.toInt();
+        if (whole->recorder.error) {
+            EXPECT_EQ(trickled.error->byteOffset(), whole->recorder.error->byteOffset());
+            EXPECT_EQ(trickled.error->lineNumber(), whole->recorder.error->lineNumber());
+        }
+    }
 }
