@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZVBR_CSV_AVX2 1
+#endif
 
 namespace {
 
@@ -58,6 +62,54 @@ QString streamName(QIODevice *stream)
     return QStringLiteral("the stream");
 }
 
+#if defined(ZVBR_CSV_AVX2)
+// The masks of FieldScanner::masks on processors with AVX2 (nearly all in use): sixteen
+// characters a compare instead of eight.
+__attribute__((target("avx2"))) void masksAVX2(const char16_t *p, char16_t stop,
+                                               char16_t stopEscape, char16_t quoteEscape,
+                                               quint64 &stops, quint64 &quotes)
+{
+    const __m256i stopV = _mm256_set1_epi16(static_cast<short>(stop));
+    const __m256i stopEscapeV = _mm256_set1_epi16(static_cast<short>(stopEscape));
+    const __m256i quoteV = _mm256_set1_epi16(static_cast<short>(Quote));
+    const __m256i quoteEscapeV = _mm256_set1_epi16(static_cast<short>(quoteEscape));
+    const __m256i lf = _mm256_set1_epi16(0x0A);
+    const __m256i notLow2 = _mm256_set1_epi16(static_cast<short>(0xFFFC));
+    const __m256i nel = _mm256_set1_epi16(0x85);
+    const __m256i ps = _mm256_set1_epi16(0x2029);
+    const __m256i one = _mm256_set1_epi16(1);
+    const auto stopHits = [&](__m256i v) __attribute__((target("avx2"))) {
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, stopV), _mm256_cmpeq_epi16(v, stopEscapeV));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_sub_epi16(v, lf), notLow2),
+                                                      _mm256_setzero_si256()));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, nel));
+        return _mm256_or_si256(hit, _mm256_cmpeq_epi16(_mm256_or_si256(v, one), ps));
+    };
+    const auto quoteHits = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_or_si256(_mm256_cmpeq_epi16(v, quoteV), _mm256_cmpeq_epi16(v, quoteEscapeV));
+    };
+    // Packing works within each half of the register: the permute puts the bytes in order.
+    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2"))) {
+        return static_cast<quint32>(
+            _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+    };
+    stops = 0;
+    quotes = 0;
+    for (int i = 0; i < 64; i += 32) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 16));
+        stops |= quint64(bits(stopHits(low), stopHits(high))) << i;
+        quotes |= quint64(bits(quoteHits(low), quoteHits(high))) << i;
+    }
+}
+
+bool hasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Finds where fields end, eight characters at a time: fields are short, so one look mostly
 // finds the end. Built once per run of fields, so the delimiter and the options are set up once.
 class FieldScanner
@@ -70,6 +122,9 @@ public:
         : m_stop(stop)
         , m_stopEscape(stopEscape)
         , m_quoteEscape(quoteEscape)
+#if defined(ZVBR_CSV_AVX2)
+        , m_avx2(hasAVX2())
+#endif
 #if defined(__SSE2__)
         , m_stopV(_mm_set1_epi16(static_cast<short>(stop)))
         , m_stopEscapeV(_mm_set1_epi16(static_cast<short>(stopEscape)))
@@ -130,6 +185,12 @@ public:
     // unquoted field, of `quotes` when it is a double quote or escape.
     void masks(const char16_t *p, quint64 &stops, quint64 &quotes) const
     {
+#if defined(ZVBR_CSV_AVX2)
+        if (m_avx2) {
+            masksAVX2(p, m_stop, m_stopEscape, m_quoteEscape, stops, quotes);
+            return;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i lf = _mm_set1_epi16(0x0A);
         const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
@@ -177,6 +238,9 @@ private:
     char16_t m_stop;
     char16_t m_stopEscape;
     char16_t m_quoteEscape;
+#if defined(ZVBR_CSV_AVX2)
+    bool m_avx2;
+#endif
 #if defined(__SSE2__)
     __m128i m_stopV;
     __m128i m_stopEscapeV;
@@ -660,25 +724,34 @@ bool ZVBRCSVParser::parseRecord()
 
 namespace {
 
-// The first stop (or quote) from `from` on when the masks from `maskStart` do not hold it:
-// masks are made for the next 64 characters, and the tail of the text held is scanned.
+// Where fields end in the 64 characters from `start` (-1: none): bit i of `stops` is set when
+// the character at start + i ends an unquoted field, of `quotes` when it is a double quote (or
+// an escape).
+struct FieldMasks
+{
+    qsizetype start = -1;
+    quint64 stops = 0;
+    quint64 quotes = 0;
+};
+
+// The first stop (or quote) from `from` on when the masks do not hold it: masks are made
+// for the next 64 characters, and the tail of the text held is scanned.
 Q_NEVER_INLINE const char16_t *findPastMasks(const FieldScanner &scan, const char16_t *base,
                                              const char16_t *end, const char16_t *from,
-                                             bool quote, qsizetype &maskStart, quint64 &stops,
-                                             quint64 &quotes)
+                                             bool quote, FieldMasks &masks)
 {
     for (;;) {
-        const qsizetype offset = (from - base) - maskStart;
-        if (maskStart >= 0 && offset >= 0 && offset < 64) {
-            const quint64 bits = (quote ? quotes : stops) >> offset;
+        const qsizetype offset = (from - base) - masks.start;
+        if (masks.start >= 0 && offset >= 0 && offset < 64) {
+            const quint64 bits = (quote ? masks.quotes : masks.stops) >> offset;
             if (bits)
                 return from + __builtin_ctzll(bits);
-            from = base + maskStart + 64;
+            from = base + masks.start + 64;
         }
         if (end - from < 64)
             return quote ? scan.quoted(from, end) : scan.unquoted(from, end);
-        maskStart = from - base;
-        scan.masks(from, stops, quotes);
+        masks.start = from - base;
+        scan.masks(from, masks.stops, masks.quotes);
     }
 }
 
@@ -686,22 +759,31 @@ Q_NEVER_INLINE const char16_t *findPastMasks(const FieldScanner &scan, const cha
 
 bool ZVBRCSVParser::parseSimpleFields()
 {
+    // The options and the state stay in locals across the delegate's calls, which the
+    // compiler cannot see through; the members are brought up to date before each call.
     const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
     const char16_t delimiter = m_delimiter;
     const bool sanitizes = m_sanitizesFields;
+    const bool trims = m_trimsWhitespace;
+    const bool escapes = m_recognizesBackslashesAsEscapes;
+    const bool equalSign = m_recognizesLeadingEqualSign;
+    ZVBRCSVParserDelegate *const delegate = m_delegate;
     const char16_t *const base = m_chars.data();
     const char16_t *const end = base + m_chars.size();
+    FieldMasks masks {m_maskStart, m_stopMask, m_quoteMask};
+    qint64 fieldIndex = m_fieldIndex;
     // Stops (or quotes) are looked up in masks of 64 characters at a time, so that the many
     // short fields of a stretch cost one look.
     const auto find = [&](const char16_t *from, bool quote) -> const char16_t * {
-        const qsizetype offset = (from - base) - m_maskStart;
-        if (m_maskStart >= 0 && offset >= 0 && offset < 64) {
-            if (const quint64 bits = (quote ? m_quoteMask : m_stopMask) >> offset)
+        const qsizetype offset = (from - base) - masks.start;
+        if (masks.start >= 0 && offset >= 0 && offset < 64) {
+            if (const quint64 bits = (quote ? masks.quotes : masks.stops) >> offset)
                 return from + __builtin_ctzll(bits);
         }
-        return findPastMasks(scan, base, end, from, quote, m_maskStart, m_stopMask, m_quoteMask);
+        return findPastMasks(scan, base, end, from, quote, masks);
     };
     const char16_t *p = base + m_next;
+    bool recordEnded = false;
     while (p < end && !isCancelled()) {
         const char16_t c = *p;
         const char16_t *fieldEnd = nullptr;
@@ -737,13 +819,12 @@ bool ZVBRCSVParser::parseSimpleFields()
             }
             if (!fieldEnd)
                 break;
-        } else if (c == delimiter
-                   || !(isWhitespace(c) || (c == u'=' && m_recognizesLeadingEqualSign))) {
+        } else if (c == delimiter || !(isWhitespace(c) || (c == u'=' && equalSign))) {
             fieldEnd = find(p, false);
-            if (fieldEnd == end || (m_recognizesBackslashesAsEscapes && *fieldEnd == Backslash))
+            if (fieldEnd == end || (escapes && *fieldEnd == Backslash))
                 break;
             text = QStringView(p, fieldEnd);
-            if (m_trimsWhitespace)
+            if (trims)
                 text = trimmed(text);
         } else {
             break;
@@ -752,16 +833,24 @@ bool ZVBRCSVParser::parseSimpleFields()
         const bool more = next == delimiter;
         if (!more && !isNewline(next))
             break; // something after a closing quote: parseField sorts it out
-        if (m_delegate)
-            m_delegate->parserDidReadFieldAtIndex(this, text, m_fieldIndex);
-        ++m_fieldIndex;
         m_next = m_keep = fieldEnd - base;
-        if (!more)
-            return true;
+        m_fieldIndex = fieldIndex;
+        if (delegate)
+            delegate->parserDidReadFieldAtIndex(this, text, fieldIndex);
+        ++fieldIndex;
+        if (!more) {
+            recordEnded = true;
+            p = fieldEnd;
+            break;
+        }
         p = fieldEnd + 1;
     }
     m_next = p - base;
-    return false;
+    m_fieldIndex = fieldIndex;
+    m_maskStart = masks.start;
+    m_stopMask = masks.stops;
+    m_quoteMask = masks.quotes;
+    return recordEnded;
 }
 
 bool ZVBRCSVParser::parseComment()
