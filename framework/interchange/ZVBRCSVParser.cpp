@@ -108,6 +108,38 @@ bool hasAVX2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// ZVBRCSVParser::lineBreaksIn's count, sixteen characters a step, from k while a step stays
+// before `to` and its look at the next character before `size`; k is left where it stopped.
+__attribute__((target("avx2"))) qint64 lineBreaksAVX2(const char16_t *text, qsizetype &k,
+                                                       qsizetype to, qsizetype size)
+{
+    const __m256i lf = _mm256_set1_epi16(0x0A);
+    const __m256i cr = _mm256_set1_epi16(0x0D);
+    const __m256i nel = _mm256_set1_epi16(0x85);
+    const __m256i ps = _mm256_set1_epi16(0x2029);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i notLow2 = _mm256_set1_epi16(static_cast<short>(0xFFFC));
+    const __m256i zero = _mm256_setzero_si256();
+    qint64 count = 0;
+    while (k + 16 <= to && k + 17 <= size) {
+        __m256i lanes = zero;
+        for (int round = 0; round < 32768 && k + 16 <= to && k + 17 <= size; ++round, k += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + k));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + k + 1));
+            __m256i breaks = _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_sub_epi16(v, lf), notLow2), zero);
+            breaks = _mm256_or_si256(breaks, _mm256_cmpeq_epi16(v, nel));
+            breaks = _mm256_or_si256(breaks, _mm256_cmpeq_epi16(_mm256_or_si256(v, one), ps));
+            const __m256i crlf = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
+            lanes = _mm256_sub_epi16(lanes, _mm256_andnot_si256(crlf, breaks));
+        }
+        alignas(32) quint16 sums[16];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(sums), lanes);
+        for (const quint16 sum : sums)
+            count += sum;
+    }
+    return count;
+}
 #endif
 
 // Finds where fields end, eight characters at a time: fields are short, so one look mostly
@@ -605,6 +637,10 @@ qint64 ZVBRCSVParser::lineBreaksIn(qsizetype from, qsizetype to) const
     const auto size = static_cast<qsizetype>(m_chars.size());
     qint64 count = 0;
     qsizetype k = from;
+#if defined(ZVBR_CSV_AVX2)
+    if (hasAVX2())
+        count += lineBreaksAVX2(text, k, to, size);
+#endif
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(0x0A);
     const __m128i cr = _mm_set1_epi16(0x0D);
@@ -770,6 +806,18 @@ bool ZVBRCSVParser::parseSimpleFields()
     ZVBRCSVParserDelegate *const delegate = m_delegate;
     const char16_t *const base = m_chars.data();
     const char16_t *const end = base + m_chars.size();
+    // The ASCII characters a field may not start with here: whitespace (unless it is the
+    // delimiter) and '=' when it may open a quoted field.
+    quint64 generalStart[2] = {(quint64(1) << 0x09) | (quint64(1) << 0x20), 0};
+    if (equalSign)
+        generalStart[0] |= quint64(1) << u'=';
+    if (delimiter < 128)
+        generalStart[delimiter >> 6] &= ~(quint64(1) << (delimiter & 63));
+    const auto startsPlain = [&](char16_t c) {
+        if (c < 128)
+            return !((generalStart[c >> 6] >> (c & 63)) & 1);
+        return c == delimiter || !isWhitespace(c);
+    };
     FieldMasks masks {m_maskStart, m_stopMask, m_quoteMask};
     qint64 fieldIndex = m_fieldIndex;
     // Stops (or quotes) are looked up in masks of 64 characters at a time, so that the many
@@ -819,7 +867,7 @@ bool ZVBRCSVParser::parseSimpleFields()
             }
             if (!fieldEnd)
                 break;
-        } else if (c == delimiter || !(isWhitespace(c) || (c == u'=' && equalSign))) {
+        } else if (startsPlain(c)) {
             fieldEnd = find(p, false);
             if (fieldEnd == end || (escapes && *fieldEnd == Backslash))
                 break;
