@@ -276,20 +276,21 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
 {
     // 40 rows of accented names, well past the 512 bytes the encoding is told from, then a
     // row that breaks the file: a Latin-1 byte in a UTF-8 file, or a quote never closed.
-    QByteArray rows = "sku,name\n";
-    for (int i = 0; i < 40; ++i)
-        rows += "S-" + QByteArray::number(i) + ",Caf\xC3\xA9 au lait " + QByteArray::number(i) + "\n";
     const struct
     {
         const char *name;
+        QByteArray sku; // each case its own products
         QByteArray tail;
         const char *reason;
     } cases[] = {
-        {"stray byte", "Z-1,Cr\xE8me\nZ-2,After\n", "cannot be read as UTF-8"},
-        {"open quote", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n", "Unexpected end of input inside a quoted field"},
+        {"stray byte", "S-", "Z-1,Cr\xE8me\nZ-2,After\n", "cannot be read as UTF-8"},
+        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n", "Unexpected end of input inside a quoted field"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        QByteArray rows = "sku,name\n";
+        for (int i = 0; i < 40; ++i)
+            rows += c.sku + QByteArray::number(i) + ",Caf\xC3\xA9 au lait " + QByteArray::number(i) + "\n";
         auto controller = openFile(writeFile(QStringLiteral("broken.csv"), rows + c.tail));
         ASSERT_EQ(controller->fileData().size(), 40);
         ASSERT_TRUE(controller->fileError());
@@ -314,7 +315,7 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
         EXPECT_EQ(question.messageText, "The file breaks at line 42.");
         EXPECT_EQ(question.buttons, QStringList({"Cancel", "Import 40 Rows"}));
         EXPECT_FALSE(controller->isImporting());
-        EXPECT_FALSE(productWithSku(QStringLiteral("S-0")));
+        EXPECT_FALSE(productWithSku(QString::fromLatin1(c.sku + "0")));
 
         // Going on imports exactly the rows before the break, accents intact.
         QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
@@ -325,8 +326,9 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
             ASSERT_TRUE(finished.wait(20000));
         const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
         EXPECT_EQ(result.created + result.updated, 40);
-        ASSERT_TRUE(productWithSku(QStringLiteral("S-39")));
-        EXPECT_EQ(productWithSku(QStringLiteral("S-39"))->name(), QString::fromUtf16(u"Caf\u00E9 au lait 39"));
+        const auto last = productWithSku(QString::fromLatin1(c.sku + "39"));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->name(), QString::fromUtf16(u"Caf\u00E9 au lait 39"));
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-1")));
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
     }
