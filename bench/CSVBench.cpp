@@ -291,7 +291,8 @@ void BM_CSVParseHugeField(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CSVReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CSVParseShort)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CSVParseQuoted)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count, so that each prints its line beside Python's once.
+BENCHMARK(BM_CSVParseShort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CSVParseQuoted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CSVParseQuotedSanitized)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CSVParseHugeField)->Unit(benchmark::kMillisecond)->UseRealTime();
