@@ -8,14 +8,15 @@
 // BM_CSVParseShort and BM_CSVParseQuoted parse as `vendamo-csv parse` does (fields counted, not
 // kept). When python3 is on the path, each also times `csv.reader` over the same file (best of
 // three runs, inside Python, so its start-up is not counted) and reports python_s, our best
-// time parser_s and their ratio python_ratio; the fields both counted must agree. Each parse
+// time parser_s and their ratio python_ratio; the fields both counted must agree. Both sides
+// are timed in the CPU time of their thread, which a busy machine disturbs far less than the
+// time on the clock (the two are the same on an idle one). Each parse
 // also reports parser_rss_KiB, the memory the process grew by while the parser ran: it stays
 // flat whatever the size of the file.
 
 #include "ZVBRCSVParser.h"
 #include "ZVBRCSVParserDelegate.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -144,6 +146,13 @@ qint64 residentKiB()
     return 0;
 }
 
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 // Python's csv.reader over the file: the best of three runs, timed inside Python, and the
 // number of fields it read. None without python3.
 struct PythonTiming
@@ -163,12 +172,12 @@ std::optional<PythonTiming> pythonTiming(const QString &path)
         static const char script[] = "import csv, sys, time\n"
                                      "best = None\n"
                                      "for _ in range(3):\n"
-                                     "    start = time.perf_counter()\n"
+                                     "    start = time.thread_time()\n"
                                      "    fields = 0\n"
                                      "    with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                                      "        for row in csv.reader(f):\n"
                                      "            fields += len(row)\n"
-                                     "    took = time.perf_counter() - start\n"
+                                     "    took = time.thread_time() - start\n"
                                      "    best = took if best is None else min(best, took)\n"
                                      "print(best, fields)\n";
         QProcess process;
@@ -217,14 +226,13 @@ void parseFile(benchmark::State &state, const QString &path, ZVBRCSVParser::Opti
     for (auto _ : state) {
         counter = Counter();
         const qint64 before = residentKiB();
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadSeconds();
         QFile file(path);
         ZVBRCSVParser parser(&file, nullptr, u',');
         parser.setDelegate(&counter);
         parser.setSanitizesFields(options.testFlag(ZVBRCSVParser::SanitizesFields));
         parser.parse();
-        const double took = timer.nsecsElapsed() / 1e9;
+        const double took = threadSeconds() - start;
         best = best == 0 ? took : std::min(best, took);
         growth = std::max(growth, counter.residentAtEnd - before);
         if (counter.failed)
