@@ -116,7 +116,7 @@ public:
     // The chooser's handler: "Edit product..." opens the first chosen product in the editor
     // and reloads the chooser when the editor closes.
     QString zvbrProductServiceSelectionHandlerActionName() const override;
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
     bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
     void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
     // The permission alert for users who may not edit products; true when they may.
