@@ -540,7 +540,7 @@ bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
         return [set](ZVBRLineItem &l, const QVariant &v) {
             if (v.isValid() && !v.isNull() && !integerFromValue(v))
                 return false;
-            (l.*set)(v);
+            (l.*set)(integerKey(v));
             return true;
         };
     };

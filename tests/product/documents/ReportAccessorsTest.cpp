@@ -10,7 +10,6 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRTax.h"
-#include <QTimeZone>
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPayment.h"
 #include "ScriptedInteraction.h"
@@ -175,7 +174,7 @@ TEST_F(ReportAccessorsTest, EveryLineSetterStoresWhatAFreshWrapperReads)
 {
     auto host = line("150", nullptr)->lineItem();
     const auto gst = tax("GST", "AUD");
-    const QDateTime worked(QDate(2026, 3, 4), QTime(9, 30), QTimeZone::UTC);
+    const QDateTime worked(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
     struct Case
     {
         const char *key;
