@@ -11,13 +11,25 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
-{
-    FrameworkTestPlugin::useSourceResources();
-    TestDatabase db(TestDatabase::Contents::UserOnly);
-    FrameworkTestPlugin plugin(&db.context());
-    ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+namespace {
 
+// A signed-in user and the plug-in's features, as the editor finds them.
+class ZVBRFeatureEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+    }
+    bool resources = (FrameworkTestPlugin::useSourceResources(), true);
+    TestDatabase db{TestDatabase::Contents::UserOnly};
+    FrameworkTestPlugin plugin{&db.context()};
+};
+
+} // namespace
+
+TEST_F(ZVBRFeatureEditorTest, SwitchesAFeatureForAllUsersAndForOne)
+{
     auto editor = ZVBRFeatureEditor::featureEditor();
     QTableView *features = editor->featureTable();
     ASSERT_EQ(features->model()->rowCount(), ZVBRFeature::allFeatures().size());
@@ -56,13 +68,8 @@ TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
     editor->close();
 }
 
-TEST(ZVBRFeatureEditor, ShowsEveryFeatureIdentifierWhole)
+TEST_F(ZVBRFeatureEditorTest, ShowsEveryFeatureIdentifierWhole)
 {
-    FrameworkTestPlugin::useSourceResources();
-    TestDatabase db(TestDatabase::Contents::UserOnly);
-    FrameworkTestPlugin plugin(&db.context());
-    ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
-
     auto editor = ZVBRFeatureEditor::featureEditor();
     QTableView *features = editor->featureTable();
     editor->window()->show();
