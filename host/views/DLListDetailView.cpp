@@ -15,6 +15,7 @@
 #include "OrderedVariantMap.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>

@@ -232,10 +232,10 @@ TEST_F(LineConversionTest, ACopyKeepsTheTaxItsSourceResolvedToWhenMade)
     ASSERT_EQ(source->taxID().toLongLong(), *first->taxID());
 
     for (const QString &behaviour : {QString(), ZVBRLineItem::PackingSlipBehaviour}) {
+        ASSERT_TRUE(first->setAsDefaultTax());
         auto invoice = documentOfType(Doc::Invoice);
         const auto copies = convert(quote, invoice, behaviour);
         ASSERT_EQ(copies.size(), 1);
-        ASSERT_TRUE(first->setAsDefaultTax());
         const Decimal taxBefore = reread(*copies.first())->taxTotal();
         // A later change of the default must not reach a document already made.
         ASSERT_TRUE(second->setAsDefaultTax());

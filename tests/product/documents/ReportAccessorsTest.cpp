@@ -5,6 +5,7 @@
 #include "GWEstimate.h"
 #include "GWLineItem+ZVBR.h"
 #include "GWLineItem.h"
+#include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
