@@ -62,8 +62,8 @@ void ZVBRProductImportViewController::viewDidLoad()
                                                           QHeaderView::Stretch);
     m_messageTextField->clear();
 
-    // "No supplier" and the first currency item leave an updated product's value alone; a
-    // new product gets no supplier and the primary currency.
+    // "No supplier" takes the supplier off every imported product. The first currency item
+    // leaves an updated product's currency alone; a new product gets the primary currency.
     ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("No supplier"));
     m_cogsCurrencyPopUp->clear();
     zvbrAddPopUpItem(m_cogsCurrencyPopUp, QStringLiteral("Unchanged (primary for new products)"));

@@ -205,7 +205,7 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     EXPECT_EQ(updated->name(), "Bolt, hex");
     EXPECT_EQ(updated->buyPrice(), D("12.50"));
     EXPECT_EQ(updated->extraDate1(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)) << "a date that does not read is left";
-    EXPECT_EQ(updated->supplierOrgID(), db->organization->primaryKey()) << "No supplier leaves an update's supplier";
+    EXPECT_FALSE(updated->supplierOrgID().has_value()) << "No supplier clears an updated product's supplier";
     ASSERT_TRUE(updated->productGrouping());
     EXPECT_EQ(updated->productGrouping()->name(), "Fasteners");
     auto created = productWithSku(QStringLiteral("B-2"));
