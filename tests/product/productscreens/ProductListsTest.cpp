@@ -269,16 +269,16 @@ TEST_F(ProductListsTest, TheStatusLineFollowsEachStepOfALoad)
         seen.removeDuplicates();
         return seen;
     };
-    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockQuantityViewController>()),
-              start + QStringList {"Obtaining product data...", "Determining stocked products...",
-                                   "Obtaining stock quantities..."} + end);
-    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockValuationViewController>()),
-              start + QStringList {"Obtaining product data...", "Determining stocked products...",
-                                   "Calculating buy prices in native currency...", "Obtaining stock quantities..."}
-                  + end);
+    const QStringList quantitySteps {"Obtaining product data...", "Determining stocked products...",
+                                     "Obtaining stock quantities..."};
+    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockQuantityViewController>()), start + quantitySteps + end);
+    const QStringList valuationSteps {"Obtaining product data...", "Determining stocked products...",
+                                      "Calculating buy prices in native currency...", "Obtaining stock quantities..."};
+    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockValuationViewController>()), start + valuationSteps + end);
     auto summary = std::make_shared<ZVBRProductSummaryViewController>();
     QSignalSpy all(summary.get(), &ZVBRPagedProductListViewController::statusChanged);
-    EXPECT_EQ(statusesOf(summary), start + QStringList {"Calculating sale prices..."} + end);
+    const QStringList summarySteps {"Calculating sale prices..."};
+    EXPECT_EQ(statusesOf(summary), start + summarySteps + end);
     EXPECT_EQ(all.at(3).at(0).toString(), "Obtaining products...") << "said a second time on the first load";
 
     // Filtering, paging and a warehouse change show their own steps.
