@@ -100,6 +100,10 @@ qint64 ZVBRAFMultipartBodyStream::readData(char *data, qint64 maxLength)
     m_bytesServed += quint64(total);
     if (total == 0 && !m_streamError.isEmpty())
         return -1;
+    // A sequential device tells its reader it is done by answering -1: the network layer
+    // waits for more until then and never sends the request.
+    if (total == 0 && m_nextPart >= m_parts.size() && (!m_currentPart || !m_currentPart->hasBytesAvailable()))
+        return -1;
     return total;
 }
 

@@ -38,6 +38,17 @@ QString strictEscape(const QByteArray &bytes)
     return AFPercentEscapedQueryStringValueFromBytes(bytes);
 }
 
+// An RFC 2616 quoted-string: in double quotes, with quotes and backslashes escaped; line
+// breaks, which no header may carry, become spaces.
+QString quotedString(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 } // namespace
 
 ZVBRAFOAuth1Client::ZVBRAFOAuth1Client(const QUrl &url, const QString &key, const QString &secret)
@@ -156,12 +167,16 @@ QString ZVBRAFOAuth1Client::signatureBaseStringForMethod(const QString &method, 
     QList<QPair<QString, QString>> pairs;
     const QString query = url.query(QUrl::FullyEncoded);
     if (!query.isEmpty()) {
-        for (const QString &piece : query.split(QLatin1Char('&'))) {
+        for (const QString &piece : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
             const int equals = piece.indexOf(QLatin1Char('='));
             const QString name = equals < 0 ? piece : piece.left(equals);
             const QString value = equals < 0 ? QString() : piece.mid(equals + 1);
-            pairs.append({strictEscape(QByteArray::fromPercentEncoding(name.toLatin1())),
-                          strictEscape(QByteArray::fromPercentEncoding(value.toLatin1()))});
+            // The query is form-encoded (RFC 5849 section 3.4.1.3.1): a "+" written in the
+            // path is a space; a plus in a value was escaped as "%2B" and stays one.
+            const auto decoded = [](QString text) {
+                return QByteArray::fromPercentEncoding(text.replace(QLatin1Char('+'), QLatin1Char(' ')).toLatin1());
+            };
+            pairs.append({strictEscape(decoded(name)), strictEscape(decoded(value))});
         }
     }
     std::sort(pairs.begin(), pairs.end());
@@ -225,7 +240,13 @@ QString ZVBRAFOAuth1Client::authorizationHeaderForMethod(const QString &method, 
     QStringList fields;
     for (const QString &piece : pieces) {
         const QStringList sides = piece.split(QLatin1Char('='));
-        if (sides.size() == 2)
+        if (sides.size() != 2)
+            continue;
+        // The realm is a quoted string (RFC 5849 section 3.5.1, RFC 2617), not an escaped
+        // parameter: the provider compares it as written.
+        if (sides.at(0) == QLatin1String("realm") && header.contains(QStringLiteral("realm")))
+            fields.append(QStringLiteral("realm=%1").arg(quotedString(header.value(QStringLiteral("realm")).toString())));
+        else
             fields.append(QStringLiteral("%1=\"%2\"").arg(sides.at(0), sides.at(1)));
     }
     return QStringLiteral("OAuth %1").arg(fields.join(QStringLiteral(", ")));
@@ -283,11 +304,12 @@ void ZVBRAFOAuth1Client::acquireOAuthRequestTokenWithPath(const QString &path, c
                                                           TokenSuccess success, TokenFailure failure)
 {
     QVariantMap parameters = OAuthParameters();
+    parameters.remove(QStringLiteral("realm")); // it travels in the header only
     parameters.insert(QStringLiteral("oauth_callback"), callbackURL.toString(QUrl::FullyEncoded));
     if (!scope.isNull() && !accessToken())
         parameters.insert(QStringLiteral("scope"), scope);
-    URLRequest request = requestWithMethod(accessMethod, path, parameters);
-    request.setHTTPBody(QByteArray());
+    // Sent as signed: a POST carries the scope in its body.
+    const URLRequest request = requestWithMethod(accessMethod, path, parameters);
     auto self = std::static_pointer_cast<ZVBRAFOAuth1Client>(this->self());
     auto operation = HTTPRequestOperationWithRequest(
         request,
@@ -320,6 +342,7 @@ void ZVBRAFOAuth1Client::acquireOAuthAccessTokenWithPath(const QString &path, co
     }
     setAccessToken(requestToken);
     QVariantMap parameters = OAuthParameters();
+    parameters.remove(QStringLiteral("realm")); // it travels in the header only
     parameters.insert(QStringLiteral("oauth_token"), requestToken.key());
     parameters.insert(QStringLiteral("oauth_verifier"), requestToken.verifier());
     const URLRequest request = requestWithMethod(accessMethod, path, parameters);

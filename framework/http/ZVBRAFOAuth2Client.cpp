@@ -97,8 +97,10 @@ NetworkError ZVBRAFOAuth2Client::answerError(const QString &reason, const QVaria
     NetworkError error(QString::fromLatin1(ZVBRAFNetworkingErrorDomain), URLErrorBadServerResponse,
                        {{QString::fromLatin1(NSLocalizedDescriptionKey), description},
                         {QString::fromLatin1(NSLocalizedFailureReasonErrorKey), reason}});
-    if (answer.contains(QStringLiteral("error")))
-        error.setUserInfoValue(QStringLiteral("error"), answer.value(QStringLiteral("error")));
+    for (const QString key : {QStringLiteral("error"), QStringLiteral("error_description")}) {
+        if (answer.contains(key))
+            error.setUserInfoValue(key, answer.value(key));
+    }
     return error;
 }
 
@@ -144,9 +146,24 @@ void ZVBRAFOAuth2Client::authenticateUsingOAuthWithPath(const QString &path, con
             if (success)
                 success(credential);
         },
-        [failure](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
-            if (failure)
-                failure(error);
+        [self, failure](ZVBRAFHTTPRequestOperation &operation, const NetworkError &error) {
+            if (!failure)
+                return;
+            // A refusal (RFC 6749 section 5.2) comes with a 400 or 401: its code and description
+            // say why, which a bare status error would not (a revoked refresh token, say).
+            const Json::ParseResult parsed = Json::parse(operation.responseData());
+            const QVariantMap answer = parsed.ok() ? parsed.value.toMap() : QVariantMap();
+            const QVariant code = answer.value(QStringLiteral("error"));
+            if (code.metaType() == QMetaType::fromType<QString>() && !code.toString().isEmpty()) {
+                NetworkError refusal = self->answerError(code.toString(), answer);
+                if (const URLRequest *request = error.failingURLRequest())
+                    refusal.setFailingURLRequest(*request);
+                if (const URLResponse *response = error.failingURLResponse())
+                    refusal.setFailingURLResponse(*response);
+                failure(refusal);
+                return;
+            }
+            failure(error);
         });
     enqueueHTTPRequestOperation(operation);
 }

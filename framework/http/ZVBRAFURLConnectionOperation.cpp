@@ -619,6 +619,10 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     if (auto multipart = std::dynamic_pointer_cast<ZVBRAFMultipartBodyStream>(body)) {
         body = multipart->copy();
         body->open(QIODevice::ReadOnly);
+        // Its length is announced, so it goes out as it is read rather than being gathered
+        // in memory first.
+        if (networkRequest.header(QNetworkRequest::ContentLengthHeader).isValid())
+            networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     } else if (body) {
         if (!body->isOpen())
             body->open(QIODevice::ReadOnly);

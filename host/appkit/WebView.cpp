@@ -361,6 +361,8 @@ struct WebView::Private
     quint64 lastToken = 0;
     // A load the host started itself, whose address the delegate was already asked about.
     bool ownLoadPending = false;
+    // The address the main frame last went to: where a redirect comes from.
+    QUrl mainFrameRequest;
     // While the delegate installs the globals of a new document (they go out with its answer).
     bool initializing = false;
 
@@ -529,6 +531,10 @@ protected:
     {
         const QUrl url = deliverableURL(requested);
         WebViewDelegate *delegate = d->q->delegate();
+        if (type == NavigationTypeRedirect && delegate)
+            delegate->willRedirect(d->q, isMainFrame ? d->mainFrameRequest : QUrl(), url, isMainFrame);
+        if (isMainFrame)
+            d->mainFrameRequest = url;
         const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL);
         if (isMainFrame && (type == NavigationTypeTyped || (d->ownLoadPending && ownContent))) {
             // The host's own load: its delegate was asked when the host was asked for it.
@@ -579,6 +585,11 @@ protected:
         WebViewDelegate *delegate = d->q->delegate();
         if (!delegate)
             return;
+        // The engine reports an exception nothing caught as an error message of its own form.
+        if (level == ErrorMessageLevel && message.startsWith(QLatin1String("Uncaught "))) {
+            delegate->uncaughtScriptError(d->q, message, source, line);
+            return;
+        }
         const auto kind = level == ErrorMessageLevel     ? WebViewDelegate::ConsoleLevel::Error
                           : level == WarningMessageLevel ? WebViewDelegate::ConsoleLevel::Warning
                                                          : WebViewDelegate::ConsoleLevel::Info;

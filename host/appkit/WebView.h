@@ -59,6 +59,24 @@ public:
         Q_UNUSED(source);
         Q_UNUSED(line);
     }
+    // A script error nothing caught ("Uncaught ReferenceError: ..."), which the page's own
+    // console messages do not include.
+    virtual void uncaughtScriptError(WebView *view, const QString &message, const QString &source, int line)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(message);
+        Q_UNUSED(source);
+        Q_UNUSED(line);
+    }
+    // The server answered `from` with a redirect to `to`; the navigation to `to` is then
+    // decided as any other.
+    virtual void willRedirect(WebView *view, const QUrl &from, const QUrl &to, bool mainFrame)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        Q_UNUSED(mainFrame);
+    }
     virtual void progressStarted(WebView *view) { Q_UNUSED(view); }
     virtual void progressFinished(WebView *view, bool ok)
     {

@@ -4,13 +4,41 @@
 #include "MiscMergeTemplate.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
 
 MCReportLocator &MCReportLocator::sharedReportLocator()
 {
     static MCReportLocator locator;
     return locator;
+}
+
+QString MCReportLocator::webResourcesFolder()
+{
+    // Compiled into the host, so every program and test finds them wherever it runs; the
+    // copy goes with the process.
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto made = std::make_unique<QTemporaryDir>();
+        if (!made->isValid()) {
+            HLOG(QStringLiteral("The report pages' shared files cannot be laid out: %1").arg(made->errorString()));
+            return std::unique_ptr<QTemporaryDir>();
+        }
+        const QString source = QStringLiteral(":/vendamo/reporting/Web");
+        for (QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            const QString target = made->filePath(QStringLiteral("Web/") + QDir(source).relativeFilePath(path));
+            QDir().mkpath(QFileInfo(target).path());
+            if (!QFile::copy(path, target))
+                HLOG(QStringLiteral("The report pages' shared file \"%1\" cannot be laid out").arg(target));
+        }
+        return made;
+    }();
+    return folder ? folder->filePath(QStringLiteral("Web")) : QString();
 }
 
 QString MCReportLocator::userTemplatesFolder()

@@ -18,6 +18,10 @@ public:
 
     // "<GenericDataLocation>/vendamo/Templates": where a user keeps their own templates.
     static QString userTemplatesFolder();
+    // The reporting framework's "Web" folder: the files report pages share (tables.js, the
+    // sorting of "sortable" tables). Laid out on disk once per process, so pages load them
+    // by file address; empty when that fails (logged).
+    static QString webResourcesFolder();
 
     // Added once, in order; the user's folder always comes last.
     void addTemplateFolder(const QString &folder);

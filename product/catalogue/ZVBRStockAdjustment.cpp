@@ -115,6 +115,17 @@ ZVBRStockAdjustment::createStockAdjustmentForProduct(const std::shared_ptr<ZVBRP
 {
     if (!product || !warehouse || quantity.sign() <= 0)
         return nullptr;
+    auto adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
+    if (!adjustment->saveChanges())
+        return nullptr;
+    return adjustment;
+}
+
+std::shared_ptr<ZVBRStockAdjustment>
+ZVBRStockAdjustment::newAdjustment(const std::shared_ptr<ZVBRProductService> &product,
+                                   const std::shared_ptr<ZVBRWarehouse> &warehouse, qint64 typeCode,
+                                   const Decimal &quantity, const QString &reason)
+{
     ZVBRProductServiceContext route(product->objectContext());
     auto adjustment = std::make_shared<ZVBRStockAdjustment>();
     adjustment->m_context = product->objectContext();
@@ -124,9 +135,61 @@ ZVBRStockAdjustment::createStockAdjustmentForProduct(const std::shared_ptr<ZVBRP
     adjustment->m_quantity = quantity;
     adjustment->m_reason = reason;
     adjustment->fillMissing();
-    if (!adjustment->saveChanges())
-        return nullptr;
     return adjustment;
+}
+
+bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &product,
+                                    const std::shared_ptr<ZVBRWarehouse> &from, const std::shared_ptr<ZVBRWarehouse> &to,
+                                    const Decimal &quantity, const QString &reason, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    DLPObjectContext *ctx = product ? product->objectContext() : nullptr;
+    if (!ctx || (!from && !to) || quantity.sign() <= 0)
+        return fail(QStringLiteral("There is no stock movement to record."));
+    ZVBRProductServiceContext route(ctx);
+
+    // Each side: its level moves and its adjustment is written, all pending until the one save.
+    struct Side
+    {
+        QVariant warehouseID;
+        Decimal levelBefore;
+        std::shared_ptr<ZVBRStockAdjustment> adjustment;
+    };
+    QList<Side> sides;
+    const auto undo = [&] {
+        for (const Side &side : std::as_const(sides)) {
+            product->setStockForWarehouseID(side.warehouseID, side.levelBefore);
+            if (side.adjustment && side.adjustment->m_cMap) {
+                ctx->deleteObject(side.adjustment->m_cMap, true);
+                side.adjustment->m_cMap.reset();
+            }
+        }
+    };
+    for (const auto &[warehouse, typeCode] : {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
+        if (!warehouse)
+            continue;
+        const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
+        Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
+        product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
+                                                                          : side.levelBefore + quantity);
+        side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
+        sides.append(side);
+        if (!sides.last().adjustment->writeToRow()) {
+            undo();
+            return fail(QStringLiteral("The stock adjustment could not be written."));
+        }
+    }
+    QString saveError;
+    if (!ctx->saveChanges(&saveError)) {
+        HLOG(QStringLiteral("error: %1").arg(saveError));
+        undo();
+        return fail(saveError);
+    }
+    return true;
 }
 
 std::shared_ptr<ZVBRStockAdjustment> ZVBRStockAdjustment::initWithObjectData(const std::optional<QVariantMap> &data,
@@ -217,6 +280,19 @@ QVariantMap ZVBRStockAdjustment::objectData() const
 bool ZVBRStockAdjustment::saveChanges()
 {
     DLPObjectContext *ctx = context();
+    if (!ctx || !writeToRow())
+        return false;
+    QString error;
+    if (!ctx->saveChanges(&error)) {
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+bool ZVBRStockAdjustment::writeToRow()
+{
+    DLPObjectContext *ctx = context();
     if (!ctx)
         return false;
     ZVBRProductServiceContext route(ctx);
@@ -233,14 +309,7 @@ bool ZVBRStockAdjustment::saveChanges()
         m_adjustmentDate = Clock::current().now();
     // The stored date has whole seconds; the object says what the store says.
     m_adjustmentDate = ReferenceDate::dateFromWholeSeconds(ReferenceDate::wholeSecondsFromDate(m_adjustmentDate));
-    if (!setZvbrJSONDictionaryForForeignID(*m_cMap, objectData()))
-        return false;
-    QString error;
-    if (!ctx->saveChanges(&error)) {
-        HLOG(QStringLiteral("error: %1").arg(error));
-        return false;
-    }
-    return true;
+    return setZvbrJSONDictionaryForForeignID(*m_cMap, objectData());
 }
 
 bool ZVBRStockAdjustment::deleteAdjustment()

@@ -49,6 +49,14 @@ public:
                                     const std::shared_ptr<ZVBRWarehouse> &warehouse, qint64 typeCode,
                                     const Decimal &quantity, const QString &reason);
 
+    // Moves the quantity out of `from` (a stock-out adjustment, the level lowered) and into
+    // `to` (a stock-in adjustment, the level raised); either side may be none. Both sides are
+    // saved in one transaction: when the save fails, no adjustment is recorded and every level
+    // is as it was. False (and *error) then, or without product, side or a quantity above 0.
+    static bool moveStock(const std::shared_ptr<ZVBRProductService> &product,
+                          const std::shared_ptr<ZVBRWarehouse> &from, const std::shared_ptr<ZVBRWarehouse> &to,
+                          const Decimal &quantity, const QString &reason, QString *error = nullptr);
+
     // A bare adjustment in the signed-in context.
     ZVBRStockAdjustment();
     // Values from the dictionary when one is given, else from the row's JSON. nullptr for a
@@ -91,6 +99,13 @@ public:
     QVariant valueForKey(const QString &key) const override;
 
 private:
+    // A new adjustment of the product, not yet written.
+    static std::shared_ptr<ZVBRStockAdjustment> newAdjustment(const std::shared_ptr<ZVBRProductService> &product,
+                                                              const std::shared_ptr<ZVBRWarehouse> &warehouse,
+                                                              qint64 typeCode, const Decimal &quantity,
+                                                              const QString &reason);
+    // Creates the row when needed and writes the JSON into it, leaving the save to the caller.
+    bool writeToRow();
     void readValues(const QVariantMap &data);
     void fillMissing();
     DLPObjectContext *context() const;

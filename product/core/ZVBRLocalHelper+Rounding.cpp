@@ -71,6 +71,16 @@ ZVBRNumberFormatter ZVBRLocalHelper::currencyRateNumberFormatter()
     return formatter;
 }
 
+QString ZVBRLocalHelper::percentString(const std::optional<Decimal> &percentage)
+{
+    if (!percentage)
+        return QString();
+    ZVBRNumberFormatter formatter;
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(2);
+    return formatter.stringFromNumber(*percentage) + QStringLiteral(" %");
+}
+
 QString ZVBRLocalHelper::hoursStringForDecimalNumber(const Decimal &hours)
 {
     // Minutes are rounded once from the total, so 1.9999 h is "2:00" and never "1:60"; a

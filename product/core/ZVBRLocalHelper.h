@@ -111,6 +111,9 @@ public:
     static ZVBRNumberFormatter unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode = QString());
     // Decimal style with "currencyRateRounding" places, in the user's locale.
     static ZVBRNumberFormatter currencyRateNumberFormatter();
+    // A percentage as the editors show it: at most two decimals and " %" ("88.89 %"); empty
+    // text for none.
+    static QString percentString(const std::optional<Decimal> &percentage);
     // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
     static QString hoursStringForDecimalNumber(const Decimal &hours);
 

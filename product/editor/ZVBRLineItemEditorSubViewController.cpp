@@ -5,6 +5,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 
 #include <QLineEdit>
@@ -47,10 +48,7 @@ QString ZVBRLineItemEditorSubViewController::percentString(const std::optional<D
 {
     if (!fraction)
         return QString();
-    ZVBRNumberFormatter formatter;
-    formatter.setMinimumFractionDigits(0);
-    formatter.setMaximumFractionDigits(2);
-    return formatter.stringFromNumber(*fraction * Decimal(100)) + QStringLiteral(" %");
+    return ZVBRLocalHelper::percentString(*fraction * Decimal(100));
 }
 
 std::optional<Decimal>

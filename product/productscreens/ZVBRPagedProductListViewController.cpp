@@ -8,6 +8,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRInterfaceKit.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRProductService.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -40,7 +41,9 @@ ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind
     }
     m_model = new ZVBRProductListTableModel(
         std::move(columns),
-        [this](const ZVBRProductListRow &row, const QString &identifier) { return cellValue(row, identifier); }, this);
+        [this](const ZVBRProductListRow &row, const QString &identifier) { return displayText(row, identifier); },
+        this);
+    connect(&m_loader, &ZVBRProductListLoader::statusPosted, this, &ZVBRPagedProductListViewController::statusPosted);
     connect(&m_loader, &ZVBRProductListLoader::rowsLoaded, this, &ZVBRPagedProductListViewController::rowsLoaded);
     connect(&m_loader, &ZVBRProductListLoader::loadFailed, this, &ZVBRPagedProductListViewController::loadFailed);
 }
@@ -92,6 +95,9 @@ void ZVBRPagedProductListViewController::viewDidLoad()
 
 void ZVBRPagedProductListViewController::startLoad()
 {
+    // The running load is not waited for: what it still sends is dropped.
+    if (m_loading)
+        setStatus(QStringLiteral("Cancelling..."));
     m_products.clear();
     m_filtered.clear();
     m_loading = true;
@@ -100,8 +106,17 @@ void ZVBRPagedProductListViewController::startLoad()
     m_model->setPageRows({});
     if (m_progressIndicator)
         m_progressIndicator->setVisible(true);
-    setStatus(QStringLiteral("Obtaining product data..."));
+    m_loadStatus = QStringLiteral("Refreshing data...");
+    setStatus(m_loadStatus);
     m_loader.start(ZVBRHelper::objectContext(), m_request);
+}
+
+void ZVBRPagedProductListViewController::statusPosted(quint64 generation, const QString &status)
+{
+    if (generation != m_loader.generation())
+        return;
+    m_loadStatus = status;
+    setStatus(status);
 }
 
 void ZVBRPagedProductListViewController::rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished)
@@ -110,6 +125,7 @@ void ZVBRPagedProductListViewController::rowsLoaded(quint64 generation, const ZV
         return; // from a load that was replaced
     const int firstNew = int(m_products.size());
     m_products.append(rows);
+    setStatus(QStringLiteral("Filtering products..."));
     for (int i = firstNew; i < m_products.size(); ++i) {
         if (matchesFilters(m_products.at(i)))
             m_filtered.append(i);
@@ -117,9 +133,9 @@ void ZVBRPagedProductListViewController::rowsLoaded(quint64 generation, const ZV
     m_loading = !finished;
     const bool pageWasShort = m_model->rowCount() < ItemsPerPage;
     if (finished || pageWasShort)
-        refreshTableData(); // the page grows while it is not full; otherwise only the counts move
+        showPage(); // the page grows while it is not full; otherwise only the counts move
     else
-        setStatus(QStringLiteral("Obtaining product data... %1 products").arg(m_products.size()));
+        setStatus(m_loadStatus);
     if (finished) {
         m_progressIndicator->setVisible(false);
         emit loadFinished();
@@ -148,13 +164,14 @@ bool ZVBRPagedProductListViewController::matchesFilters(const ZVBRProductListRow
 
 void ZVBRPagedProductListViewController::refreshFilteredProducts()
 {
+    setStatus(QStringLiteral("Filtering products..."));
     m_filtered.clear();
     for (int i = 0; i < m_products.size(); ++i) {
         if (matchesFilters(m_products.at(i)))
             m_filtered.append(i);
     }
     m_pageIndex = 1;
-    refreshTableData();
+    showPage();
 }
 
 ZVBRProductListRows ZVBRPagedProductListViewController::filteredProducts() const
@@ -173,6 +190,20 @@ const ZVBRProductListRows &ZVBRPagedProductListViewController::tableData() const
 
 void ZVBRPagedProductListViewController::refreshTableData()
 {
+    // The rows are copies made when the catalogue was read: the page's products are read
+    // again, so a product changed since (in its editor, say) shows as it is stored now.
+    const qsizetype start = qsizetype(m_pageIndex - 1) * ItemsPerPage;
+    const qsizetype end = std::min<qsizetype>(m_filtered.size(), start + ItemsPerPage);
+    for (qsizetype i = start; i < end; ++i) {
+        ZVBRProductListRow &row = m_products[m_filtered.at(i)];
+        if (auto product = ZVBRProductService::initWithProductServiceID(row.productServiceID))
+            row = ZVBRProductListLoader::rowForProduct(*product, m_request);
+    }
+    showPage();
+}
+
+void ZVBRPagedProductListViewController::showPage()
+{
     const qsizetype count = m_filtered.size();
     m_pageCount = std::max<int>(1, int((count + ItemsPerPage - 1) / ItemsPerPage));
     m_pageIndex = std::clamp(m_pageIndex, 1, m_pageCount);
@@ -182,10 +213,11 @@ void ZVBRPagedProductListViewController::refreshTableData()
     page.reserve(end - start);
     for (qsizetype i = start; i < end; ++i)
         page.append(m_products.at(m_filtered.at(i)));
+    setStatus(QStringLiteral("Loading table data..."));
     m_model->setPageRows(page);
+    // While the catalogue is still being read the status says how far that is.
     if (m_loading)
-        setStatus(QStringLiteral("Showing page %1 of %2 (loading, %3 products so far)")
-                      .arg(m_pageIndex).arg(m_pageCount).arg(m_products.size()));
+        setStatus(m_loadStatus);
     else
         setStatus(QStringLiteral("Showing page %1 of %2").arg(m_pageIndex).arg(m_pageCount));
     refreshPageControlState();
@@ -208,11 +240,12 @@ void ZVBRPagedProductListViewController::setStatus(const QString &text)
 {
     if (m_statusTextField)
         m_statusTextField->setText(text);
+    emit statusChanged(text);
 }
 
 void ZVBRPagedProductListViewController::refreshButtonAction()
 {
-    startLoad();
+    refreshTableData();
 }
 
 void ZVBRPagedProductListViewController::pageControlAction(int segment)
@@ -221,7 +254,7 @@ void ZVBRPagedProductListViewController::pageControlAction(int segment)
     if (target < 1 || target > m_pageCount || target == m_pageIndex)
         return;
     m_pageIndex = target;
-    refreshTableData();
+    showPage();
 }
 
 void ZVBRPagedProductListViewController::supplierPopUpAction()
@@ -240,7 +273,8 @@ void ZVBRPagedProductListViewController::warehousePopUpAction()
 {
     // The rows carry every warehouse's figures: the page is redrawn, nothing is fetched.
     m_warehouseID = ZVBRFilterPopUps::selectedID(m_warehousePopUp);
-    m_model->setPageRows(m_model->pageRows());
+    setStatus(QStringLiteral("Obtaining stock quantities..."));
+    showPage();
 }
 
 void ZVBRPagedProductListViewController::controlTextDidEndEditing()
@@ -263,6 +297,11 @@ QVariant ZVBRPagedProductListViewController::cellValue(const ZVBRProductListRow 
     if (identifier.isEmpty())
         return {};
     return row.values.value(identifier);
+}
+
+QString ZVBRPagedProductListViewController::displayText(const ZVBRProductListRow &row, const QString &identifier) const
+{
+    return ZVBRProductListTableModel::textOf(cellValue(row, identifier));
 }
 
 QVariant ZVBRPagedProductListViewController::exportValue(const ZVBRProductListRow &row, const QString &identifier) const

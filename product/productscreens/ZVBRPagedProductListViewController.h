@@ -41,9 +41,12 @@ public:
     // The value a list cell shows (also what the export writes, but for its own exceptions).
     virtual QVariant cellValue(const ZVBRProductListRow &row, const QString &identifier) const;
     virtual QVariant exportValue(const ZVBRProductListRow &row, const QString &identifier) const;
+    // The cell's text in the table (prices and percentages formatted as the editors show them).
+    virtual QString displayText(const ZVBRProductListRow &row, const QString &identifier) const;
 
 public slots:
-    // Reads the catalogue again from the database.
+    // Shows the current page again as stored (its products are read afresh); the catalogue is
+    // neither read nor filtered again.
     void refreshButtonAction();
     // Segment 0 a page back, 1 a page forward; never beyond the first or last page.
     void pageControlAction(int segment);
@@ -60,6 +63,8 @@ public slots:
 signals:
     // The last batch of a load arrived and the page was built.
     void loadFinished();
+    // The status line changed.
+    void statusChanged(const QString &status);
 
 protected:
     ZVBRPagedProductListViewController(Kind kind, QList<Column> columns);
@@ -74,10 +79,14 @@ protected:
     QComboBox *warehousePopUpOutlet() const { return m_warehousePopUp; }
     // After the filters or the loaded rows changed: filter again and show page 1.
     void refreshFilteredProducts();
-    // Cuts the current page out of the filtered list and shows it.
+    // Reads the current page's products afresh and shows the page (the filtered list is not
+    // filtered again).
     void refreshTableData();
 
 private:
+    // Cuts the current page out of the filtered list and shows it.
+    void showPage();
+    void statusPosted(quint64 generation, const QString &status);
     void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
     void loadFailed(quint64 generation, const QString &error);
     bool matchesFilters(const ZVBRProductListRow &row) const;
@@ -93,6 +102,7 @@ private:
     int m_pageIndex = 1;
     int m_pageCount = 1;
     bool m_loading = false;
+    QString m_loadStatus; // the step the running load has reached
     ZVBRProductListRows m_products;
     QList<int> m_filtered; // indexes into m_products
     std::optional<qint64> m_supplierID;

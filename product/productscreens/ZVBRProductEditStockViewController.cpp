@@ -177,7 +177,6 @@ void ZVBRProductEditStockViewController::transferStockButtonAction()
     if (!from && !to)
         return;
     const QVariant fromID = idOf(from);
-    const QVariant toID = idOf(to);
     if (from) {
         if (*quantity > m_product->stockQuantityAtWarehouseID(fromID)) {
             if (!confirm(
@@ -205,25 +204,8 @@ void ZVBRProductEditStockViewController::transferStockButtonAction()
     else
         reason = QStringLiteral("Received %1").arg(to->name());
 
-    // Each level moves before its adjustment is recorded, so the adjustment's save carries it
-    // to the database; a movement that cannot be recorded is put back.
-    bool recorded = true;
-    if (from) {
-        m_product->removeStockFromWarehouseID(fromID, *quantity);
-        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(
-                m_product, from, ZVBRStockAdjustment::StockOut, *quantity, reason)) {
-            m_product->addStockToWarehouseID(fromID, *quantity);
-            recorded = false;
-        }
-    }
-    if (to && recorded) {
-        m_product->addStockToWarehouseID(toID, *quantity);
-        if (!ZVBRStockAdjustment::createStockAdjustmentForProduct(
-                m_product, to, ZVBRStockAdjustment::StockIn, *quantity, reason)) {
-            m_product->removeStockFromWarehouseID(toID, *quantity);
-            recorded = false;
-        }
-    }
+    // Both sides go in one save: a movement that cannot be recorded moves nothing.
+    const bool recorded = ZVBRStockAdjustment::moveStock(m_product, from, to, *quantity, reason);
     m_warehouseModel->reload();
     if (!recorded)
         zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The stock movement could not be saved."),

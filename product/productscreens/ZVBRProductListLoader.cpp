@@ -22,7 +22,10 @@ ZVBRProductListLoader::ZVBRProductListLoader(QObject *parent)
     qRegisterMetaType<ZVBRProductListRows>();
     connect(&m_worker, &ZVBRListWorker::resultPosted, this,
             [this](quint64 generation, const QVariant &payload, bool finished) {
-                emit rowsLoaded(generation, payload.value<ZVBRProductListRows>(), finished);
+                if (payload.metaType() == QMetaType::fromType<QString>())
+                    emit statusPosted(generation, payload.toString());
+                else
+                    emit rowsLoaded(generation, payload.value<ZVBRProductListRows>(), finished);
             });
     connect(&m_worker, &ZVBRListWorker::runFailed, this, &ZVBRProductListLoader::loadFailed);
 }
@@ -64,9 +67,14 @@ ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &prod
 quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
 {
     return m_worker.start(context, [request](ZVBRListWorker::Run &run) {
+        const auto status = [&run](const char *text) { run.post(QString::fromLatin1(text), false); };
+        const bool stocked = request.kind != Kind::ProductSummary;
         // Prices and stock are converted and rounded by the stored settings and currencies:
         // read once for the whole list, not once a product.
+        status("Obtaining settings...");
         MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
+        status("Obtaining products...");
+        status(stocked ? "Obtaining product data..." : "Obtaining products...");
         // Sorted by name before any product is wrapped, so the first page goes out after its
         // own fifty products rather than after the whole catalogue.
         // Each name's collation key is made once (the order localeAwareCompare gives), not
@@ -82,6 +90,15 @@ quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &r
         records.reserve(fetched.size());
         for (auto &entry : keyed)
             records.append(std::move(entry.second));
+        // Each product is kept or left out, then given its stock and prices, in one pass.
+        if (stocked)
+            status("Determining stocked products...");
+        if (request.kind == Kind::StockValuation)
+            status("Calculating buy prices in native currency...");
+        if (stocked)
+            status("Obtaining stock quantities...");
+        else
+            status("Calculating sale prices...");
         ZVBRProductListRows batch;
         int limit = FirstBatchSize;
         // After the first page the products' connector-map rows are read in one fetch

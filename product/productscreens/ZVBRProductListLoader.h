@@ -8,7 +8,8 @@
 class ZVBRProductService;
 
 // Reads the catalogue for a paged list on a ZVBRListWorker and hands the rows back in
-// batches (the first one small, so the first page shows while the rest loads).
+// batches (the first one small, so the first page shows while the rest loads), with a status
+// text as each step of the reading begins.
 class ZVBRProductListLoader : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
 signals:
     // Rows of the current generation, in catalogue order; `finished` on the last batch.
     void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
+    // The step of the current generation's reading that has begun ("Obtaining products...").
+    void statusPosted(quint64 generation, const QString &status);
     void loadFailed(quint64 generation, const QString &error);
 
 private:

@@ -3,6 +3,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRProductService.h"
 
 #include <QComboBox>
@@ -56,6 +57,19 @@ QVariant ZVBRProductSummaryViewController::cellValue(const ZVBRProductListRow &r
     if (identifier == QLatin1String("convertedSalePrice"))
         return row.convertedSalePrice ? QVariant::fromValue(*row.convertedSalePrice) : QVariant();
     return ZVBRPagedProductListViewController::cellValue(row, identifier);
+}
+
+QString ZVBRProductSummaryViewController::displayText(const ZVBRProductListRow &row, const QString &identifier) const
+{
+    if (identifier == QLatin1String("convertedSalePrice")) {
+        if (!row.convertedSalePrice)
+            return QString();
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(currencyCode())
+            .stringFromNumber(*row.convertedSalePrice);
+    }
+    if (identifier == QLatin1String("salesMarkupPercentage"))
+        return ZVBRLocalHelper::percentString(decimalFromVariant(cellValue(row, identifier)));
+    return ZVBRPagedProductListViewController::displayText(row, identifier);
 }
 
 void ZVBRProductSummaryViewController::currencyPopUpAction()

@@ -11,6 +11,8 @@ public:
 
     QString currencyCode() const { return request().currencyCode; }
     QVariant cellValue(const ZVBRProductListRow &row, const QString &identifier) const override;
+    // Sale prices in the list's currency at the unit-price places, the markup as a percentage.
+    QString displayText(const ZVBRProductListRow &row, const QString &identifier) const override;
 
 public slots:
     // Reads the sale prices in the chosen currency (a new load; back to page 1).

@@ -8,6 +8,7 @@
 #include "EntitySchema.h"
 #include "Interaction.h"
 #include "Logging.h"
+#include "MCReportLocator.h"
 #include "MCReportWrapper.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
@@ -348,6 +349,9 @@ QVariantMap ZVBRReportViewController::mergeObjectForURL(const QUrl &url, const R
     for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         query.insert(item.first, item.second);
     merge.insert(QStringLiteral("query"), query);
+    const QString framework = MCReportLocator::webResourcesFolder();
+    if (!framework.isEmpty())
+        merge.insert(QStringLiteral("framework"), folderURLString(framework));
     merge.insert(QStringLiteral("selectedObjects"), m_selectedObjects);
     merge.insert(QStringLiteral("reportViewController"), QVariant::fromValue(static_cast<QObject *>(this)));
     if (const ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin()) {
@@ -684,6 +688,25 @@ void ZVBRReportViewController::consoleMessage(WebView *, ConsoleLevel level, con
 {
     if (level == ConsoleLevel::Error)
         HLOG(QStringLiteral("JavaScript console.error: %1 (%2:%3)").arg(message, source).arg(line));
+}
+
+void ZVBRReportViewController::uncaughtScriptError(WebView *, const QString &message, const QString &source, int line)
+{
+    HLOG(QStringLiteral("JavaScript Error: %1 (%2:%3)").arg(message, source).arg(line));
+}
+
+void ZVBRReportViewController::willRedirect(WebView *, const QUrl &from, const QUrl &, bool mainFrame)
+{
+    if (!mainFrame || from.isEmpty())
+        return;
+    // The redirected address went into the history when it was asked for; the address it
+    // leads to comes next, so the history keeps where the user actually was.
+    const qsizetype index = m_history.indexOf(reportSchemeURLForURL(from));
+    if (index < 0 || index > m_historyIndex)
+        return;
+    m_history.removeAt(m_historyIndex);
+    --m_historyIndex;
+    updateHistoryControl();
 }
 
 void ZVBRReportViewController::progressStarted(WebView *)

@@ -129,6 +129,10 @@ public:
     bool runJavaScriptConfirm(WebView *view, const QString &message) override;
     void consoleMessage(WebView *view, ConsoleLevel level, const QString &message, const QString &source,
                         int line) override;
+    // Logged as "JavaScript Error: ...".
+    void uncaughtScriptError(WebView *view, const QString &message, const QString &source, int line) override;
+    // A main-frame address that redirects is replaced in the history by where it leads.
+    void willRedirect(WebView *view, const QUrl &from, const QUrl &to, bool mainFrame) override;
     void progressStarted(WebView *view) override;
     void progressFinished(WebView *view, bool ok) override;
 

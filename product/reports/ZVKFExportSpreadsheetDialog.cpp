@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -156,6 +157,35 @@ QVariantList ZVKFExportSpreadsheetDialog::cleansedMatrix(const QVariantList &mat
 QVariantList ZVKFExportSpreadsheetDialog::cleansedMatrix() const
 {
     return cleansedMatrix(m_options.value(QStringLiteral("matrix")).toList());
+}
+
+bool ZVKFExportSpreadsheetDialog::isPlainNumber(const QString &text)
+{
+    // Spreadsheets keep 15 significant digits; a longer number would come back changed.
+    constexpr int SignificantDigits = 15;
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    if (!plain.match(text).hasMatch())
+        return false;
+    QString digits = text;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits.size() <= SignificantDigits;
+}
+
+QVariantList ZVKFExportSpreadsheetDialog::typedCells(const QVariantList &cleansedMatrix)
+{
+    QVariantList rows;
+    rows.reserve(cleansedMatrix.size());
+    for (const QVariant &row : cleansedMatrix) {
+        QVariantList cells;
+        for (const QVariant &cell : row.toList()) {
+            const QString text = cell.toString();
+            cells.append(QVariantMap {{QStringLiteral("text"), text}, {QStringLiteral("isNumber"), isPlainNumber(text)}});
+        }
+        rows.append(QVariant(cells));
+    }
+    return rows;
 }
 
 QChar ZVKFExportSpreadsheetDialog::CSVSeparator() const
@@ -402,7 +432,9 @@ bool ZVKFExportSpreadsheetDialog::writeExcel(const QString &path, QString *error
     // The cells go in cleansed, so a no-break space is a space in the sheet, not an escaped
     // "&nbsp;" that the merge made visible text.
     QVariantMap mergeObject = m_options;
-    mergeObject.insert(QStringLiteral("matrix"), cleansedMatrix());
+    const QVariantList matrix = cleansedMatrix();
+    mergeObject.insert(QStringLiteral("matrix"), matrix);
+    mergeObject.insert(QStringLiteral("typedMatrix"), typedCells(matrix));
     MiscMergeEngine engine(&mergeTemplate);
     const QString merged = engine.executeWithObject(mergeObject);
     if (!engine.errorString().isEmpty())

@@ -64,6 +64,12 @@ public:
     // The rows with every cell as text, cleansed; a row that is not a list is one cell.
     static QVariantList cleansedMatrix(const QVariantList &matrix);
     QVariantList cleansedMatrix() const;
+    // Whether a spreadsheet program reads the text as the very same number: "-12.5" is,
+    // "00123", "1e3", "=1+1" and a code of more than 15 digits are not. Every other cell is
+    // marked as text in the Excel file, so it is never converted or evaluated.
+    static bool isPlainNumber(const QString &text);
+    // The cleansed rows for the Excel template: each cell {"text", "isNumber"}.
+    static QVariantList typedCells(const QVariantList &cleansedMatrix);
 
     // Writes the options' table to the path as CSV with the separator, or through the
     // spreadsheet template; the old file is replaced only when the whole new one was

@@ -14,6 +14,8 @@
 #include "TestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -210,6 +212,55 @@ TEST(HTTPClient, MultipartFieldNamesCannotRewriteTheParts)
                      std::invalid_argument)
             << name;
     }
+}
+
+// A streamed multipart body goes out like any other: the server receives the fields and the
+// file's bytes, and the operation completes.
+TEST(HTTPClient, AMultipartFormWithAFileReachesTheServer)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("stored"); });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int i = 0; i < 40000; ++i) // larger than one read of the transport
+        content.append(char('a' + i % 26));
+    content.append("\r\n--not-a-boundary\r\n\x00\xFF", 22);
+    const QString path = dir.filePath(QStringLiteral("report.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const URLRequest request = client->multipartFormRequestWithMethod(
+        "POST", "upload", QVariantMap{{"title", "Quarter"}}, [&](ZVBRAFMultipartFormData &form) {
+            NetworkError error;
+            EXPECT_TRUE(form.appendPartWithFileURL(QUrl::fromLocalFile(path), "file", &error));
+        });
+    ASSERT_NE(request.HTTPBodyStream(), nullptr);
+
+    bool succeeded = false;
+    QString failure;
+    auto operation = client->HTTPRequestOperationWithRequest(
+        request, [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { succeeded = true; },
+        [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) { failure = error.localizedDescription(); });
+    client->enqueueHTTPRequestOperation(operation);
+    ASSERT_TRUE(waitUntil([&]() { return succeeded || !failure.isEmpty(); })) << "the upload never went out";
+    EXPECT_TRUE(succeeded) << failure.toStdString();
+    ASSERT_EQ(server.requests.size(), 1);
+    const RecordedRequest &received = server.requests.first();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.path(), "/upload");
+    const QByteArray contentType = received.header("Content-Type");
+    ASSERT_TRUE(contentType.startsWith("multipart/form-data; boundary=")) << contentType.toStdString();
+    const QByteArray boundary = contentType.mid(contentType.indexOf('=') + 1);
+    EXPECT_EQ(received.header("Content-Length").toLongLong(), received.body.size());
+    const QByteArray expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nQuarter"
+        + "\r\n--" + boundary
+        + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"report.txt\"\r\nContent-Type: text/plain\r\n\r\n"
+        + content + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(received.body.size(), expected.size());
+    EXPECT_TRUE(received.body == expected) << received.body.left(300).toStdString();
 }
 
 TEST(HTTPClient, ConvenienceMethodsTalkToTheServer)

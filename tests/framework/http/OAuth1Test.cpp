@@ -92,6 +92,12 @@ TEST(OAuth1, NormalisesParametersAsServersDo)
         const QString base = client->signatureBaseStringForMethod("GET", "x", c.parameters);
         EXPECT_EQ(base, QStringLiteral("GET&http%3A%2F%2Fexample.com%2Fx&") + c.normalised) << c.name;
     }
+    // A query written in the path is form-encoded: "+" is a space there, "%2B" a plus.
+    EXPECT_EQ(client->signatureBaseStringForMethod("GET", "x?q=a+b&p=1%2B1", {}),
+              "GET&http%3A%2F%2Fexample.com%2Fx&p%3D1%252B1%26q%3Da%2520b");
+    EXPECT_EQ(client->signatureBaseStringForMethod("GET", "x", {{"q", "a+b"}}),
+              "GET&http%3A%2F%2Fexample.com%2Fx&q%3Da%252Bb")
+        << "a plus in a parameter stays a plus";
     auto withPort = ZVBRAFOAuth1Client::clientWithBaseURL(QUrl("HTTP://Example.COM:80/"), "k", "s");
     EXPECT_TRUE(withPort->signatureBaseStringForMethod("GET", "x", {}).startsWith("GET&http%3A%2F%2Fexample.com%2Fx&"));
 }
@@ -135,6 +141,11 @@ TEST(OAuth1, TheHeaderCarriesTheProtocolFieldsSortedAndQuoted)
     const QStringList order = header.mid(6).split(", ");
     EXPECT_TRUE(order.first().startsWith("oauth_consumer_key="));
     EXPECT_TRUE(order.last().startsWith("realm="));
+
+    // The realm is a quoted string as written, not percent-escaped.
+    client->setRealm(QStringLiteral("Photos Server \"2\" \\ Ann's"));
+    const QString quoted = client->authorizationHeaderForMethod("GET", "photos", {});
+    EXPECT_TRUE(quoted.endsWith(QStringLiteral(", realm=\"Photos Server \\\"2\\\" \\\\ Ann's\""))) << quoted.toStdString();
 }
 
 TEST(OAuth1, RequestsAreSignedOverTheirFormParametersOnly)
@@ -221,6 +232,7 @@ TEST(OAuth1, ThreeLeggedFlowEndsWithTheAccessToken)
     server.route("/oauth/access_token", CannedResponse::text("oauth_token=acc&oauth_token_secret=as&user=ann",
                                                        "application/x-www-form-urlencoded"));
     auto client = ZVBRAFOAuth1Client::clientWithBaseURL(server.baseUrl().resolved(QUrl("oauth")), "ck", "cs");
+    client->setRealm("Photos Server");
     QUrl authorisationAddress;
     bool completionCalled = false;
     client->setServiceProviderRequestHandler([&](const URLRequest &request) { authorisationAddress = request.url(); },
@@ -240,7 +252,17 @@ TEST(OAuth1, ThreeLeggedFlowEndsWithTheAccessToken)
     EXPECT_EQ(server.requests.at(0).method, "POST");
     EXPECT_EQ(first.value("oauth_callback"), "vendamo%3A%2F%2Foauth%2Fdone");
     EXPECT_FALSE(first.contains("oauth_token"));
-    EXPECT_TRUE(server.requests.at(0).body.isEmpty());
+    EXPECT_EQ(first.value("realm"), "Photos Server");
+    // The provider gets the scope it was signed with, and the signature verifies over what
+    // arrived (the realm, a header field only, takes no part).
+    EXPECT_EQ(server.requests.at(0).body, "scope=photos");
+    QVariantMap received{{"scope", "photos"}};
+    for (auto it = first.begin(); it != first.end(); ++it) {
+        if (it.key() != "oauth_signature" && it.key() != "realm")
+            received.insert(it.key(), QUrl::fromPercentEncoding(it.value().toByteArray()));
+    }
+    EXPECT_EQ(QUrl::fromPercentEncoding(first.value("oauth_signature").toByteArray()),
+              client->OAuthSignatureForMethod("POST", "request_token", received, std::nullopt));
 
     NotificationCenter::defaultCenter().postNotification(
         kZVBRAFApplicationLaunchedWithURLNotification, nullptr,

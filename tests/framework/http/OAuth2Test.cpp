@@ -102,6 +102,9 @@ TEST(OAuth2, RefusalsFailWithAReason)
     server.route("/refused", CannedResponse::text(R"({"error":"invalid_grant","error_description":"Bad password"})",
                                                   "application/json"));
     server.route("/denied", CannedResponse::text(R"({"error":"invalid_client"})", "application/json", 401));
+    server.route("/revoked", CannedResponse::text(R"({"error":"invalid_grant","error_description":"Token revoked"})",
+                                                  "application/json", 400));
+    server.route("/broken", CannedResponse::text("Bad Gateway", "text/plain", 502));
     server.route("/tokenless", CannedResponse::text(R"({"token_type":"bearer"})", "application/json"));
     server.route("/garbled", CannedResponse::text("{", "application/json"));
     auto client = ZVBRAFOAuth2Client::clientWithBaseURL(server.baseUrl(), "app");
@@ -110,11 +113,16 @@ TEST(OAuth2, RefusalsFailWithAReason)
         const char *path;
         int code;
         const char *description;
+        const char *oauthError; // the answer's "error", handed on
+        int status;
     } cases[] = {
-        {"refused", URLErrorBadServerResponse, "Bad password"},
-        {"denied", URLErrorBadServerResponse, "Expected status code in (200-299), got 401"},
-        {"tokenless", URLErrorBadServerResponse, "The token answer holds no access token."},
-        {"garbled", 3840, nullptr},
+        {"refused", URLErrorBadServerResponse, "Bad password", "invalid_grant", 0},
+        // Refusals answered with 400 or 401 say why, as a 200 does.
+        {"denied", URLErrorBadServerResponse, "invalid_client", "invalid_client", 401},
+        {"revoked", URLErrorBadServerResponse, "Token revoked", "invalid_grant", 400},
+        {"broken", URLErrorBadServerResponse, "Expected status code in (200-299), got 502", nullptr, 502},
+        {"tokenless", URLErrorBadServerResponse, "The token answer holds no access token.", nullptr, 0},
+        {"garbled", 3840, nullptr, nullptr, 0},
     };
     for (const auto &c : cases) {
         std::optional<NetworkError> error;
@@ -127,6 +135,11 @@ TEST(OAuth2, RefusalsFailWithAReason)
         EXPECT_EQ(error->code(), c.code) << c.path;
         if (c.description) {
             EXPECT_EQ(error->localizedDescription(), c.description) << c.path;
+        }
+        EXPECT_EQ(error->userInfo().value("error").toString(), QString::fromLatin1(c.oauthError)) << c.path;
+        if (c.status) {
+            ASSERT_NE(error->failingURLResponse(), nullptr) << c.path;
+            EXPECT_EQ(error->failingURLResponse()->statusCode(), c.status) << c.path;
         }
         EXPECT_FALSE(formOf(server.requests.last().body).contains("client_secret")) << "no secret, none sent";
     }

@@ -3,6 +3,8 @@
 #include "DLPObjectContext.h"
 #include "GWProductService.h"
 #include "PopUpButton+ZVBR.h"
+#include "SqlStore.h"
+#include "TestDatabase.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRProductEditComponentsViewController.h"
 #include "ZVBRProductEditDialogController.h"
@@ -18,6 +20,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -177,6 +181,86 @@ TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
         EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))),
                   D(c.firstLevel));
     }
+}
+
+namespace {
+
+// While it lives, the database refuses to store a stock-in adjustment (the receiving side
+// of a transfer).
+class RefuseStockIn
+{
+public:
+    explicit RefuseStockIn(DLPObjectContext &context)
+        : m_database(context.store().database())
+    {
+        if (TestDatabase::usesPostgres()) {
+            run(QStringLiteral("CREATE FUNCTION refuse_stock_in() RETURNS trigger AS $$ BEGIN "
+                               "IF NEW.\"foreignID\" LIKE '%\"typeCode\":1%' THEN RAISE EXCEPTION "
+                               "'stock in refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+            run(QStringLiteral("CREATE TRIGGER refuse_stock_in BEFORE INSERT ON \"ConnectorMap\" "
+                               "FOR EACH ROW EXECUTE FUNCTION refuse_stock_in()"));
+        } else {
+            run(QStringLiteral("CREATE TRIGGER refuse_stock_in BEFORE INSERT ON \"ConnectorMap\" "
+                               "WHEN NEW.\"foreignID\" LIKE '%\"typeCode\":1%' "
+                               "BEGIN SELECT RAISE(ABORT, 'stock in refused'); END"));
+        }
+    }
+    ~RefuseStockIn()
+    {
+        if (TestDatabase::usesPostgres()) {
+            run(QStringLiteral("DROP TRIGGER refuse_stock_in ON \"ConnectorMap\""));
+            run(QStringLiteral("DROP FUNCTION refuse_stock_in()"));
+        } else {
+            run(QStringLiteral("DROP TRIGGER refuse_stock_in"));
+        }
+    }
+
+private:
+    void run(const QString &statement)
+    {
+        QSqlQuery query(m_database);
+        EXPECT_TRUE(query.exec(statement)) << query.lastError().text().toStdString();
+    }
+
+    QSqlDatabase m_database;
+};
+
+} // namespace
+
+// A transfer is one movement: when the receiving side cannot be stored, the giving side is
+// not stored either, and both levels stay as they were, in memory and in the database.
+TEST_F(ProductEditStockTabsTest, ATransferWhoseReceivingSideFailsMovesNothing)
+{
+    product->setStockForWarehouseID(firstID, D("3"));
+    ASSERT_TRUE(save());
+    auto stock = openStock();
+    {
+        RefuseStockIn refuse(db->context());
+        interaction->acknowledge();
+        transfer(stock, firstID, secondID, QStringLiteral("2"));
+        ASSERT_EQ(interaction->alerts().size(), 1);
+        EXPECT_EQ(interaction->alerts().first().alert.informativeText, "The stock movement could not be saved.");
+    }
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D("3"));
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("0"));
+    EXPECT_TRUE(adjustments().isEmpty());
+    EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))), D("3"));
+
+    // What another connection reads: nothing moved.
+    auto other = db->openAnotherContext();
+    if (other) {
+        auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D("3"));
+        EXPECT_TRUE(ZVBRStockAdjustment::allStockAdjustments(other.get()).isEmpty());
+    }
+
+    // Once the database takes it again, the same transfer goes through whole.
+    transfer(stock, firstID, secondID, QStringLiteral("2"));
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D("1"));
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("2"));
+    EXPECT_EQ(adjustments().size(), 2);
+    EXPECT_FALSE(db->context().hasChanges());
 }
 
 TEST_F(ProductEditStockTabsTest, AsksWhenStockMayBeNeededForOpenSales)

@@ -6,7 +6,9 @@
 #include "GWProductService.h"
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductSummaryViewController.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -216,24 +219,129 @@ TEST_F(ProductListsTest, ExportWritesEveryFilteredRowQuotedAndReportsAFileItCann
     EXPECT_EQ(interaction->alerts().at(0).alert.messageText, "The export could not be written.");
 }
 
-// Loads started while one runs (refresh, currency) never mix: only the newest one's rows end
-// up in the list, once each.
+// Loads started while one runs (currency changes) never mix: only the newest one's rows end
+// up in the list, once each; the status says the old one is being stopped.
 TEST_F(ProductListsTest, ALoadStartedDuringALoadReplacesItWithoutMixingRows)
 {
     makeStockedProducts(300);
-    auto list = std::make_shared<ZVBRStockQuantityViewController>();
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(D("0.5")));
+    ASSERT_TRUE(usd->saveChanges());
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    ASSERT_NE(primary, "USD");
+    auto list = std::make_shared<ZVBRProductSummaryViewController>();
     QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+    QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
     list->view();
-    list->refreshButtonAction();
-    list->refreshButtonAction();
+    auto *currency = list->view()->findChild<QComboBox *>(QStringLiteral("currencyPopUp"));
+    choose(currency, QStringLiteral("USD"));
+    choose(currency, primary);
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.size(), 1);
-    EXPECT_EQ(list->products().size(), 300);
-    EXPECT_EQ(list->pageCount(), 6);
+    EXPECT_EQ(list->products().size(), 302); // the sample product and service too
+    EXPECT_EQ(list->pageCount(), 7);
     QSet<qint64> ids;
     for (const auto &row : list->products())
         ids.insert(row.productServiceID);
-    EXPECT_EQ(ids.size(), 300);
+    EXPECT_EQ(ids.size(), 302);
+    QStringList seen;
+    for (const auto &arguments : statuses)
+        seen.append(arguments.at(0).toString());
+    EXPECT_EQ(seen.count(QStringLiteral("Cancelling...")), 2) << qPrintable(seen.join('|'));
+    EXPECT_EQ(seen.last(), "Showing page 1 of 7");
+}
+
+// Each step of a load shows in the status line, in order, ending on the page shown.
+TEST_F(ProductListsTest, TheStatusLineFollowsEachStepOfALoad)
+{
+    makeStockedProducts(3);
+    const QStringList start = {"Refreshing data...", "Obtaining settings...", "Obtaining products..."};
+    const QStringList end = {"Filtering products...", "Loading table data...", "Showing page 1 of 1"};
+    const auto statusesOf = [&](auto list) {
+        QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+        QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
+        list->view();
+        EXPECT_TRUE(finished.wait(20000));
+        QStringList seen;
+        for (const auto &arguments : statuses)
+            seen.append(arguments.at(0).toString());
+        // Repeats of the page-building steps while batches arrive are not counted.
+        seen.removeDuplicates();
+        return seen;
+    };
+    const QStringList quantitySteps {"Obtaining product data...", "Determining stocked products...",
+                                     "Obtaining stock quantities..."};
+    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockQuantityViewController>()), start + quantitySteps + end);
+    const QStringList valuationSteps {"Obtaining product data...", "Determining stocked products...",
+                                      "Calculating buy prices in native currency...", "Obtaining stock quantities..."};
+    EXPECT_EQ(statusesOf(std::make_shared<ZVBRStockValuationViewController>()), start + valuationSteps + end);
+    auto summary = std::make_shared<ZVBRProductSummaryViewController>();
+    QSignalSpy all(summary.get(), &ZVBRPagedProductListViewController::statusChanged);
+    const QStringList summarySteps {"Calculating sale prices..."};
+    EXPECT_EQ(statusesOf(summary), start + summarySteps + end);
+    EXPECT_EQ(all.at(3).at(0).toString(), "Obtaining products...") << "said a second time on the first load";
+
+    // Filtering, paging and a warehouse change show their own steps.
+    auto list = loadedList<ZVBRStockQuantityViewController>();
+    QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
+    choose(list->view()->findChild<QComboBox *>(QStringLiteral("groupingPopUp")), QStringLiteral("All groupings"));
+    choose(list->view()->findChild<QComboBox *>(QStringLiteral("warehousePopUp")), QStringLiteral("Second"));
+    QStringList seen;
+    for (const auto &arguments : statuses)
+        seen.append(arguments.at(0).toString());
+    EXPECT_EQ(seen, (QStringList {"Filtering products...", "Loading table data...", "Showing page 1 of 1",
+                                  "Obtaining stock quantities...", "Loading table data...", "Showing page 1 of 1"}));
+}
+
+// The rows are read once; Refresh and the closing of a product's editor show the current
+// page as it is stored now, without leaving the page.
+TEST_F(ProductListsTest, RefreshAndAClosingEditorShowThePageAsStored)
+{
+    auto products = makeStockedProducts(60);
+    auto list = loadedList<ZVBRProductSummaryViewController>();
+    list->pageControlAction(1);
+    ASSERT_EQ(list->pageIndex(), 2);
+    const int nameColumn = list->tableModel()->columnWithIdentifier(QStringLiteral("name"));
+    const auto shownNames = [&] {
+        QStringList names;
+        for (int row = 0; row < list->tableModel()->rowCount(); ++row)
+            names.append(list->tableModel()->index(row, nameColumn).data().toString());
+        return names;
+    };
+    const auto rowOf = [&](const std::shared_ptr<ZVBRProductService> &product) {
+        for (int row = 0; row < list->tableData().size(); ++row)
+            if (list->tableData().at(row).productServiceID == product->productServiceID().toLongLong())
+                return row;
+        return -1;
+    };
+
+    // The editor (here a stand-in) renames the product and closes.
+    ZVBRProductService::setEditorPresenter([this](const std::shared_ptr<ZVBRProductService> &product, const QString &,
+                                                  const std::function<void(qint64)> &completion) {
+        product->setName(QStringLiteral("Renamed in the editor"));
+        ASSERT_TRUE(save());
+        completion(1);
+    });
+    const int row = rowOf(products[55]);
+    ASSERT_GE(row, 0);
+    list->tableView()->selectionModel()->setCurrentIndex(list->tableModel()->index(row, nameColumn),
+                                                         QItemSelectionModel::ClearAndSelect);
+    list->doubleClick();
+    ZVBRProductService::setEditorPresenter({});
+    EXPECT_EQ(shownNames().value(row), "Renamed in the editor") << qPrintable(shownNames().join('|'));
+    EXPECT_EQ(list->pageIndex(), 2);
+
+    // Changed elsewhere: Refresh shows it, on the same page.
+    products[56]->setName(QStringLiteral("Renamed elsewhere"));
+    products[56]->setSalesMarkupPercentage(D("50"));
+    products[56]->setBuyPrice(D("10"));
+    ASSERT_TRUE(save());
+    list->refreshButtonAction();
+    EXPECT_EQ(list->pageIndex(), 2);
+    EXPECT_EQ(shownNames().value(rowOf(products[56])), "Renamed elsewhere");
+    EXPECT_EQ(list->statusText(), "Showing page 2 of 2");
+    EXPECT_EQ(*list->tableData().at(rowOf(products[56])).convertedSalePrice, D("15"));
 }
 
 TEST_F(ProductListsTest, ValuationListsStockedProductsWithStockAtRoundedValue)
@@ -278,6 +386,45 @@ TEST_F(ProductListsTest, SummaryListsTheWholeCatalogueWithSalePrices)
     EXPECT_TRUE(found);
     list->view()->resize(900, 400);
     EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRProductSummaryViewController")).isEmpty());
+}
+
+// Sale prices show in the list's currency at the unit-price places, the markup as the editors
+// show a percentage (at most two decimals).
+TEST_F(ProductListsTest, SummaryFiguresAreFormattedAsTheEditorsShowThem)
+{
+    auto products = makeStockedProducts(3);
+    products[0]->setBuyPrice(D("9"));
+    products[0]->setSalePrice(D("17"));
+    products[1]->setBuyPrice(D("10"));
+    products[1]->setSalesMarkupPercentage(D("25"));
+    products[2]->setSalePrice(D("60"));
+    ASSERT_TRUE(save());
+    auto list = loadedList<ZVBRProductSummaryViewController>();
+    const QString code = list->currencyCode();
+    const auto price = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code);
+    const int markupColumn = list->tableModel()->columnWithIdentifier(QStringLiteral("salesMarkupPercentage"));
+    const int priceColumn = list->tableModel()->columnWithIdentifier(QStringLiteral("convertedSalePrice"));
+    const auto shown = [&](const std::shared_ptr<ZVBRProductService> &product, int column) {
+        for (int row = 0; row < list->tableData().size(); ++row)
+            if (list->tableData().at(row).productServiceID == product->productServiceID().toLongLong())
+                return list->tableModel()->index(row, column).data().toString();
+        return QStringLiteral("(not listed)");
+    };
+    const struct
+    {
+        int product;
+        const char *markup;
+        const char *salePrice;
+    } cases[] = {{0, "88.89 %", "17"}, {1, "25 %", "12.5"}, {2, "", "60"}};
+    for (const auto &c : cases) {
+        const QString salePrice = shown(products[c.product], priceColumn);
+        EXPECT_EQ(shown(products[c.product], markupColumn), QString::fromLatin1(c.markup)) << c.product;
+        EXPECT_EQ(salePrice, price.stringFromNumber(D(c.salePrice))) << c.product;
+        EXPECT_TRUE(salePrice.contains(QStringLiteral(".50")) || salePrice.contains(QStringLiteral(",50"))
+                    || salePrice.contains(QStringLiteral(".00")) || salePrice.contains(QStringLiteral(",00")))
+            << qPrintable(salePrice);
+        EXPECT_NE(salePrice, QString::fromLatin1(c.salePrice)) << "with the currency";
+    }
 }
 
 // The column menu keeps the columns within the list's width: hiding one lets the last column

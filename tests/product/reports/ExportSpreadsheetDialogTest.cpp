@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -171,15 +173,116 @@ TEST_F(ExportSpreadsheetDialogTest, ExcelThroughTheTemplate)
 
     const QString html = readFile(folder.filePath(QStringLiteral("StockValuation June.xls")));
     EXPECT_TRUE(html.contains(QStringLiteral("charset=utf-8"))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>1 250</td>"))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>3 000</td>"))) << "no-break space made plain";
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;b&gt;Nails&lt;/b&gt;</td>"))) << "cells are text, escaped";
-    EXPECT_TRUE(html.contains(QStringLiteral("<tr class=\"header\"><td>Product</td><td>Value</td></tr>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"text\" x:str>1 250</td>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"text\" x:str>3 000</td>"))) << "no-break space made plain";
+    EXPECT_TRUE(html.contains(QStringLiteral("<td class=\"text\" x:str>&lt;b&gt;Nails&lt;/b&gt;</td>")))
+        << "cells are text, escaped";
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<tr class=\"header\"><td class=\"text\" x:str>Product</td><td class=\"text\" x:str>Value</td></tr>")));
     EXPECT_FALSE(html.contains(QStringLiteral("&nbsp;")));
     EXPECT_FALSE(html.contains(QChar(0x00A0)));
 
     auto again = run(sampleOptions());
     EXPECT_EQ(again->documentTypePopup()->currentText(), QStringLiteral("Excel"));
+}
+
+namespace {
+
+// A cell as a spreadsheet program reads the Excel file: a cell marked as text keeps its text;
+// an unmarked ("General") cell is a formula when it starts with "=", a number when the whole
+// text reads as one (with a spreadsheet's 15 significant digits), else text.
+struct SheetCell
+{
+    enum Type { Text, Number, Formula } type;
+    QString value;
+    bool operator==(const SheetCell &other) const { return type == other.type && value == other.value; }
+};
+
+void PrintTo(const SheetCell &cell, std::ostream *out)
+{
+    static const char *const names[] = {"text", "number", "formula"};
+    *out << names[cell.type] << " \"" << cell.value.toStdString() << '"';
+}
+
+QList<QList<SheetCell>> readSheet(const QString &html)
+{
+    const bool textStyle = html.contains(QStringLiteral("td.text { mso-number-format: \"\\@\"; }"));
+    static const QRegularExpression rowPattern(QStringLiteral("<tr[^>]*>(.*?)</tr>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cellPattern(QStringLiteral("<td([^>]*)>(.*?)</td>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    QList<QList<SheetCell>> rows;
+    for (auto row = rowPattern.globalMatch(html); row.hasNext();) {
+        QList<SheetCell> cells;
+        for (auto cell = cellPattern.globalMatch(row.next().captured(1)); cell.hasNext();) {
+            const auto match = cell.next();
+            const QString attributes = match.captured(1);
+            QTextDocument document;
+            document.setHtml(match.captured(2));
+            const QString text = document.toPlainText();
+            const bool markedText = attributes.contains(QStringLiteral("x:str"))
+                                    || (textStyle && attributes.contains(QStringLiteral("class=\"text\"")));
+            bool isNumber = false;
+            const double number = QLocale::c().toDouble(text, &isNumber);
+            if (markedText)
+                cells.append({SheetCell::Text, text});
+            else if (text.startsWith(QLatin1Char('=')))
+                cells.append({SheetCell::Formula, text});
+            else if (isNumber)
+                cells.append({SheetCell::Number, QString::number(number, 'g', 15)});
+            else
+                cells.append({SheetCell::Text, text});
+        }
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Only plain numbers are left for the spreadsheet to read as numbers: a text that looks like a
+// formula, a code with leading zeros or one too long for a number comes back as written.
+TEST_F(ExportSpreadsheetDialogTest, ExcelCellsOpenWithTheirValueAndType)
+{
+    const struct
+    {
+        const char *cell;
+        SheetCell::Type type;
+        const char *value;
+    } cases[] = {
+        {"=1+1", SheetCell::Text, "=1+1"},
+        {"=HYPERLINK(\"http://x\")", SheetCell::Text, "=HYPERLINK(\"http://x\")"},
+        {"00123", SheetCell::Text, "00123"},
+        {"1234567890123456789", SheetCell::Text, "1234567890123456789"},
+        {"1e3", SheetCell::Text, "1e3"},
+        {"+5", SheetCell::Text, "+5"},
+        {"12.50", SheetCell::Number, "12.5"},
+        {"-3", SheetCell::Number, "-3"},
+        {"0.25", SheetCell::Number, "0.25"},
+        {"123456789012345", SheetCell::Number, "123456789012345"},
+        {"Ann & Bob", SheetCell::Text, "Ann & Bob"},
+        {"", SheetCell::Text, ""},
+    };
+    QVariantList header;
+    QVariantList values;
+    for (const auto &c : cases) {
+        header.append(QStringLiteral("Column"));
+        values.append(QString::fromUtf8(c.cell));
+    }
+    auto dialog = run({{QStringLiteral("fileName"), QStringLiteral("cells")},
+                       {QStringLiteral("matrix"), QVariantList {header, values}}});
+    choose(dialog->documentTypePopup(), QStringLiteral("Excel"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(dialog->result(), 1);
+
+    const auto sheet = readSheet(readFile(folder.filePath(QStringLiteral("cells.xls"))));
+    ASSERT_EQ(sheet.size(), 2);
+    ASSERT_EQ(sheet.at(1).size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        EXPECT_EQ(sheet.at(1).at(qsizetype(i)), (SheetCell {c.type, QString::fromUtf8(c.value)})) << c.cell;
+    }
+    EXPECT_EQ(sheet.at(0).at(0), (SheetCell {SheetCell::Text, QStringLiteral("Column")}));
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)

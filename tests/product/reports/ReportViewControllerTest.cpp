@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
+#include "Logging.h"
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
@@ -11,6 +12,9 @@
 #include "ZVBRReportViewController.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSignalSpy>
@@ -196,6 +200,100 @@ TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
     ASSERT_TRUE(waitForPage([&] { viewer->forwardButton()->click(); }));
     EXPECT_EQ(viewer->historyIndex(), 1);
     EXPECT_EQ(text("action"), QStringLiteral("detail"));
+}
+
+namespace {
+
+// Answers "/old" with a redirect to "/new", and "/new" with a page.
+class RedirectingServer
+{
+public:
+    RedirectingServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray answer = request.startsWith("GET /old")
+                        ? QByteArray("HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                        : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 29\r\n"
+                                     "Connection: close\r\n\r\n<html><body>new</body></html>");
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+    }
+    QUrl url(const char *path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1String(path)));
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+// An address the server redirects is replaced in the history by the one it leads to, so Back
+// returns to the report rather than into the redirect again.
+TEST_F(ReportViewControllerTest, ARedirectReplacesItsAddressInTheHistory)
+{
+    RedirectingServer server;
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+    viewer->webView()->setMainFrameURL(server.url("/old"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->webView()->mainFrameURL() == server.url("/new") && !loaded.isEmpty(); },
+                                Timeout));
+    EXPECT_EQ(viewer->history(), (QList<QUrl> {QUrl(QStringLiteral("zvwreport://sales/index")), server.url("/new")}));
+    EXPECT_EQ(viewer->historyIndex(), 1);
+    ASSERT_TRUE(waitForPage([&] { viewer->backButton()->click(); }));
+    EXPECT_EQ(viewer->historyIndex(), 0);
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
+}
+
+// Errors nothing caught are logged as such, apart from what a page writes with console.error;
+// pages load the framework's shared files (here the sorting of a "sortable" table).
+TEST_F(ReportViewControllerTest, ScriptErrorsAreLoggedAndTheFrameworkFilesLoad)
+{
+    const auto scripted = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Scripted"), {{"UniqueURLName", "scripted"}, {"DisplayName", "Scripted"}},
+        {{"index.html", R"(<html><head><script src="{{framework}}/tables.js"></script></head><body>
+<table class="sortable" id="t"><thead><tr><th>Name</th><th>Amount</th></tr></thead>
+<tbody><tr><td>b</td><td>$1,200.00</td></tr><tr><td>a</td><td>$99.50</td></tr><tr><td>c</td><td>(5.00)</td></tr></tbody></table>
+<script>console.error('written on purpose'); noSuchFunction();</script></body></html>)"}}));
+    QStringList lines;
+    Logging::setCaptureHook([&](const QString &line) { lines.append(line); });
+    viewer = makeViewer();
+    viewer->setReportWrappers({scripted});
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.join('\n').contains(QStringLiteral("noSuchFunction")); }, Timeout));
+    Logging::setCaptureHook({});
+    const QString log = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("JavaScript Error: Uncaught ReferenceError: noSuchFunction is not defined")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("JavaScript console.error: written on purpose"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("JavaScript Error: written on purpose")));
+
+    const QString framework = viewer->mergeObjectForURL(QUrl(QStringLiteral("zvwreport://scripted/")), scripted)
+                                  .value(QStringLiteral("framework"))
+                                  .toString();
+    EXPECT_TRUE(framework.startsWith(QStringLiteral("file:///")) && !framework.endsWith(QLatin1Char('/')))
+        << framework.toStdString();
+    EXPECT_TRUE(QFile::exists(QUrl(framework + QStringLiteral("/tables.js")).toLocalFile()));
+    const auto column = [&](int index) {
+        return evaluate(QStringLiteral("Array.from(document.querySelectorAll('#t tbody tr')).map(r => r.cells[%1].textContent).join('|')")
+                            .arg(index))
+            .toString();
+    };
+    evaluate(QStringLiteral("document.querySelectorAll('#t th')[1].click(); 1"));
+    EXPECT_EQ(column(0), QStringLiteral("c|a|b")) << "sorted by amount, as numbers";
+    evaluate(QStringLiteral("document.querySelectorAll('#t th')[1].click(); 1"));
+    EXPECT_EQ(column(0), QStringLiteral("b|a|c")) << "then the other way";
+    evaluate(QStringLiteral("document.querySelectorAll('#t th')[0].click(); 1"));
+    EXPECT_EQ(column(0), QStringLiteral("a|b|c"));
 }
 
 TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
