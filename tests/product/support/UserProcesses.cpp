@@ -59,7 +59,9 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
         for (const QString &key : extra.keys())
             environment.insert(key, extra.value(key));
         process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Forwarded, never piped: a user blocked on a full pipe while holding a lock would
+        // hold up the others.
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(QCoreApplication::applicationFilePath(), {filter});
         users.push_back(std::move(process));
     }
@@ -68,14 +70,12 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
         if (!process->waitForFinished(300000))
             process->kill();
         process->waitForFinished();
-        const QString output = QString::fromUtf8(process->readAllStandardOutput());
-        outcome.outputs.append(output);
         if (process->exitStatus() == QProcess::CrashExit)
             ++outcome.killed;
         if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
             ++outcome.failed;
             if (process->exitStatus() == QProcess::NormalExit)
-                ADD_FAILURE() << "a user process failed:\n" << output.toStdString();
+                ADD_FAILURE() << "a user process failed (its output is above)";
         }
     }
     return outcome;

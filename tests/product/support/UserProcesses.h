@@ -25,8 +25,8 @@ class ZVDayliteBidrell;
 //         ...check what all of them left...
 //     }
 //
-// A user process reports a failed expectation by its exit status; whatever it prints goes
-// to the parent's output.
+// A user process reports a failed expectation by its exit status; what it prints goes to
+// the test's output.
 namespace UserProcesses {
 
 bool isUser();
@@ -41,7 +41,6 @@ struct Outcome
 {
     int failed = 0;          // exited with a status other than 0 (killed ones included)
     int killed = 0;          // ended by a signal (a crash point, say)
-    QStringList outputs;     // each user's standard output, in user order
 };
 // Runs `count` users of the running test at once against the store and waits for all of
 // them. Each gets the arguments (no commas in them); `extra` is added to each user's
