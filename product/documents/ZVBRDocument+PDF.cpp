@@ -356,12 +356,19 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
     bool stored = false;
     for (int attempt = 0; attempt < NumberingAttempts && !stored; ++attempt) {
         failure.clear();
+        // The last try takes the number first and keeps the counter locked while rendering,
+        // so that a user among many sending at once is never turned away.
+        const bool lastTry = attempt == NumberingAttempts - 1;
         // The PDF carries the number the document would get; it is taken only below.
         if (numberMissing)
             setEstimateNumber(manager.nextNumberForTypeString(type));
-        auto generator = reportGeneratorForReportWrapper(wrapper, options, options);
-        generator->setOperatingMode(MCReportGenerator::CreationMode);
-        if (!generator->generateReport(&failure))
+        std::shared_ptr<MCReportGenerator> generator;
+        auto render = [&] {
+            generator = reportGeneratorForReportWrapper(wrapper, options, options);
+            generator->setOperatingMode(MCReportGenerator::CreationMode);
+            return generator->generateReport(&failure);
+        };
+        if (!lastTry && !render())
             break;
         // The number, the PDF, the sent status and the opportunity's summary line are stored
         // in one transaction: a failure or a killed process at any point uses up no number
@@ -370,7 +377,19 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
         bool numberTaken = false;
         stored = context->performAsOneTransaction([&](QString *error) {
             // The counter is locked before the opportunity, as every user does.
-            if (numberMissing && !manager.assignNumberIfNextForTypeString(estimateNumber(), type)) {
+            if (numberMissing && lastTry) {
+                bool assigned = false;
+                for (int turn = 0; turn < 100 && !assigned; ++turn) {
+                    const QString number = manager.nextNumberForTypeString(type);
+                    assigned = manager.assignNumberIfNextForTypeString(number, type);
+                    if (assigned)
+                        setEstimateNumber(number);
+                }
+                if (!assigned) {
+                    numberTaken = true;
+                    return false;
+                }
+            } else if (numberMissing && !manager.assignNumberIfNextForTypeString(estimateNumber(), type)) {
                 numberTaken = true;
                 return false;
             }
@@ -378,6 +397,10 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
                 // A number typed by hand that is the next one moves the counter on.
                 manager.assignNumberIfNextForTypeString(estimateNumber(), type);
             CrashPoint::reached("pdf.afterNumber");
+            if (lastTry && !render()) {
+                *error = failure;
+                return false;
+            }
             if (!storeGeneratedPDF(*generator, wrapper, options, &data, error))
                 return false;
             CrashPoint::reached("pdf.beforeSave");

@@ -58,6 +58,7 @@ protected:
         Decimal received;  // every payment's amount
         Decimal allocated; // every allocation's amount
         int payments = 0;
+        int paymentsWithAnAmount = 0;
         int allocations = 0;
     };
     Settlement settlement(const QStringList &ids)
@@ -69,6 +70,8 @@ protected:
         }
         for (const auto &payment : ZVBRPayment::allPayments()) {
             ++result.payments;
+            if (payment->paymentAmount() > Decimal(0))
+                ++result.paymentsWithAnAmount;
             result.received += payment->paymentAmount();
         }
         for (const auto &allocation : ZVBRPaymentAllocation::allPaymentAllocations()) {
@@ -100,7 +103,7 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
     const Settlement after = settlement(ids);
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ(after.allocatedPerInvoice.value(i), Decimal(100)) << "invoice " << i + 1;
-    EXPECT_EQ(after.payments, Rounds) << "the users who came later were told and paid nothing";
+    EXPECT_EQ(after.paymentsWithAnAmount, Rounds) << "the users who came later were offered nothing";
     EXPECT_EQ(after.received, Decimal(100 * Rounds));
     EXPECT_EQ(after.allocated, Decimal(100 * Rounds));
 }

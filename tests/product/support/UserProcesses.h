@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "TestDatabase.h"
+#include "ZVDayliteBidrell.h"
 
 #include <QLocale>
 #include <QProcessEnvironment>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class DLPObjectContext;
-class ZVDayliteBidrell;
 
 // Several users of one database as separate processes, as they are in real use: the test
 // program runs itself again once per user, with only the running test selected and the
