@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Logging.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "PropertyList.h"
 #include "ZVBRHelper.h"
@@ -92,11 +93,39 @@ QVariant ZVBRMCUserDefaultsCachedDictionary::objectForKey(const QString &key, co
 
 void ZVBRMCUserDefaultsCachedDictionary::setObjectForKey(const QVariant &value, const QString &key)
 {
-    if (value.isValid())
-        cache().insert(key, value);
-    else
-        cache().remove(key);
-    save();
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (m_serializeObjects || !defaults) {
+        if (value.isValid())
+            cache().insert(key, value);
+        else
+            cache().remove(key);
+        save();
+        return;
+    }
+    // One key over the dictionary as stored now, so another user's keys saved since this
+    // cache was read stay; the cache then holds what was stored.
+    QVariantMap stored;
+    const bool written = zvbrUpdateDictionaryForKey(*defaults, m_key, [&](QVariantMap &dictionary) {
+        if (value.isValid())
+            dictionary.insert(key, value);
+        else
+            dictionary.remove(key);
+        stored = dictionary;
+    });
+    if (!written) {
+        if (value.isValid())
+            cache().insert(key, value);
+        else
+            cache().remove(key);
+        return;
+    }
+    expireIfDue();
+    m_cache = stored;
+    if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
+        QString error;
+        if (!context->saveChanges(&error))
+            HLOG(QStringLiteral("error: %1").arg(error));
+    }
 }
 
 bool ZVBRMCUserDefaultsCachedDictionary::save()

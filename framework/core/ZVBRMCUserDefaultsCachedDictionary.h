@@ -30,7 +30,8 @@ public:
     void enumerateKeysAndObjectsUsingBlock(const std::function<void(const QString &, const QVariant &)> &block);
     QVariant objectForKey(const QString &key);
     QVariant objectForKey(const QString &key, const QVariant &defaultValue);
-    // An invalid value removes the key; then the whole dictionary is saved.
+    // An invalid value removes the key; the key alone is written over the dictionary as
+    // stored now (an archived dictionary is saved whole).
     void setObjectForKey(const QVariant &value, const QString &key);
     // Writes the cache back and saves the object context; false when either failed.
     bool save();

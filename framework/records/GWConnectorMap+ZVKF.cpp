@@ -3,6 +3,7 @@
 #include "GWConnectorMap.h"
 #include "Json.h"
 #include "Logging.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "PropertyList.h"
 
 QVariantMap zvbrJSONDictionaryFromText(const QString &text)
@@ -43,6 +44,25 @@ bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &d
         return false;
     map.setForeignID(text);
     return true;
+}
+
+std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map, const QVariantMap &base,
+                                                             const QVariantMap &mine)
+{
+    const QVariantMap changes = zvbrChangedKeys(base, mine);
+    QVariantMap merged = zvbrJSONDictionaryForForeignID(map);
+    if (changes.isEmpty())
+        return merged;
+    zvbrApplyChangedKeys(merged, changes);
+    if (!setZvbrJSONDictionaryForForeignID(map, merged))
+        return std::nullopt;
+    map.mergeAttributeOnSave(QStringLiteral("foreignID"), [changes](const QVariant &stored) {
+        QVariantMap dictionary = zvbrJSONDictionaryFromText(stored.toString());
+        zvbrApplyChangedKeys(dictionary, changes);
+        QString text;
+        return zvbrJSONTextFromDictionary(dictionary, &text) ? QVariant(text) : stored;
+    });
+    return merged;
 }
 
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map)

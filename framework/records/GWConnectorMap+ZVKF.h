@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 class GWConnectorMap;
 
@@ -14,6 +15,15 @@ class GWConnectorMap;
 
 QVariantMap zvbrJSONDictionaryForForeignID(const GWConnectorMap &map);
 bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &dictionary);
+
+// For a dictionary several users edit at once: the keys that differ between `base` (the
+// dictionary as last read) and `mine` (as edited since) are written over the row's dictionary
+// now, and again at the row's next save over the dictionary as stored then (read under the
+// row's lock), so that keys other users saved meanwhile stay; of a key both changed, the
+// later save wins. Returns the dictionary the row holds now; nullopt (logged, nothing
+// written) on a serialisation error.
+std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map, const QVariantMap &base,
+                                                             const QVariantMap &mine);
 
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map);
 bool setZvbrJSONDictionaryForForeignDatabase(GWConnectorMap &map, const QVariantMap &dictionary);

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "Json.h"
+#include "Logging.h"
 #include "MCUserDefaults.h"
 
 QVariantMap zvbrDatabaseUserDefaultRegistration(const QString &key, const QString &valueType,
@@ -32,4 +33,48 @@ bool zvbrRegisterDatabaseUserDefaultWithKey(const QString &key, const QString &v
 {
     return MCUserDefaults::registerUserDefaultFromConfig(
         zvbrDatabaseUserDefaultRegistration(key, valueType, defaultValue, global));
+}
+
+bool zvbrUpdateDictionaryForKey(MCUserDefaults &defaults, const QString &key,
+                                const std::function<void(QVariantMap &dictionary)> &edit)
+{
+    const bool ok = defaults.updateObjectForKey(key, [&](const QVariant &current) {
+        QVariantMap dictionary = current.toMap();
+        edit(dictionary);
+        return QVariant(dictionary);
+    });
+    if (!ok)
+        HLOG(QStringLiteral("error: %1").arg(defaults.lastError()));
+    return ok;
+}
+
+QVariantMap zvbrChangedKeys(const QVariantMap &base, const QVariantMap &mine)
+{
+    QVariantMap changes;
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        const auto before = base.constFind(it.key());
+        if (before == base.cend() || *before != it.value())
+            changes.insert(it.key(), it.value());
+    }
+    for (auto it = base.cbegin(); it != base.cend(); ++it) {
+        if (!mine.contains(it.key()))
+            changes.insert(it.key(), QVariant());
+    }
+    return changes;
+}
+
+void zvbrApplyChangedKeys(QVariantMap &dictionary, const QVariantMap &changes)
+{
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (it.value().isValid())
+            dictionary.insert(it.key(), it.value());
+        else
+            dictionary.remove(it.key());
+    }
+}
+
+bool zvbrSetValuesInDictionaryForKey(MCUserDefaults &defaults, const QString &key, const QVariantMap &changes)
+{
+    return zvbrUpdateDictionaryForKey(defaults, key,
+                                      [&](QVariantMap &dictionary) { zvbrApplyChangedKeys(dictionary, changes); });
 }

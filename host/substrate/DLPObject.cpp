@@ -23,6 +23,19 @@ void DLPObject::markChanged(int index)
     m_changed.setBit(index);
 }
 
+bool DLPObject::mergeAttributeOnSave(const QString &attribute, SaveMerge merge)
+{
+    const int index = m_entity->attributeIndex(attribute);
+    if (index < 0 || !merge)
+        return false;
+    if (m_state != State::Persistent)
+        return true; // nothing stored to merge with: the record's own value is written
+    willChange();
+    markChanged(index);
+    m_saveMerges.emplace_back(index, std::move(merge));
+    return true;
+}
+
 DLPObject::~DLPObject()
 {
     if (m_context)

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Decimal;
 class DLPObjectContext;
@@ -100,6 +101,15 @@ public:
     void setCustomValueForKey(const QVariant &value, const QString &key);
     QVariantMap customValues() const { return m_customValues; }
 
+    // For a value several users change in parts (keys of a JSON text): at the next save the
+    // attribute is written as `merge` makes it from the value stored at that moment, read
+    // under the row's lock, instead of from this record's copy, so that parts another user
+    // saved meanwhile stay. Merges given before one save apply in the order given; a failed
+    // save keeps them, a successful save or a revert drops them. A record not saved yet
+    // writes its own value. false for an unknown attribute.
+    using SaveMerge = std::function<QVariant(const QVariant &stored)>;
+    bool mergeAttributeOnSave(const QString &attribute, SaveMerge merge);
+
     // Connector-map rows of this record (for entities that have them; empty otherwise).
     QList<std::shared_ptr<GWConnectorMap>> connectorMaps() const;
     // A new row (inserted, initial values set up) owned by this record; nullptr for an
@@ -161,4 +171,6 @@ private:
     QVariantMap m_customValues;
     // To-one relationships whose destination has no key yet, by relationship name.
     QHash<QString, DLPObjectPtr> m_pendingTargets;
+    // mergeAttributeOnSave(), by attribute index, in the order given.
+    std::vector<std::pair<int, SaveMerge>> m_saveMerges;
 };

@@ -72,6 +72,13 @@ struct DLPObjectContext::Private
     std::unique_ptr<DLPOptionsCache> optionsCache;
     QString lastError;
     bool saving = false;
+    // While a user action runs as one transaction: what its saves wrote, to be taken back
+    // from memory when the action rolls back.
+    int actionDepth = 0;
+    std::vector<DLPObjectPtr> actionInserted;
+    std::vector<DLPObjectPtr> actionUpdated;
+    // Reads the record again as stored; a record gone from the store leaves the context.
+    void reread(const DLPObjectPtr &o);
 
     // Records created without being inserted: they let go of the context when it goes.
     std::vector<std::weak_ptr<DLPObject>> transients;
@@ -856,6 +863,7 @@ void DLPObjectContext::Private::forgetDeletedElsewhere(const DLPObjectPtr &o)
     updated.remove(o.get());
     deleted.remove(o.get());
     keepInTrash.remove(o.get());
+    o->m_saveMerges.clear();
     o->m_state = DLPObject::State::Deleted;
     o->m_updated = false;
     o->m_context = nullptr;
@@ -953,6 +961,8 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
         return fail(QStringLiteral("Could not change the %1: %2").arg(entity.name(), message));
     }
     d->updated.remove(object.get());
+    if (d->actionDepth > 0)
+        d->actionUpdated.push_back(object);
     object->m_values = values;
     object->m_changed.fill(false);
     object->m_updated = false;
@@ -1067,8 +1077,31 @@ bool DLPObjectContext::saveChanges(QString *error)
         if (!store.insertRows(*group.entity, group.rows, &message))
             return abort(message);
     }
-    // 3. Updates of the changed columns.
+    // 3. Updates of the changed columns. A value merged on save starts from the row as
+    // stored now, locked until the commit.
     for (const DLPObjectPtr &o : inLockOrder(d->updated)) {
+        if (!o->m_saveMerges.empty()) {
+            SqlStore::Row stored;
+            bool found = false;
+            if (!store.selectRowForUpdate(*o->m_entity, o->m_primaryKey, &stored, &found, &message))
+                return abort(message);
+            if (!found)
+                return abort(QStringLiteral("The %1 with key %2 is no longer in the database (it was deleted "
+                                            "by another user).")
+                                 .arg(o->entityName())
+                                 .arg(o->m_primaryKey));
+            QHash<int, QVariant> merged;
+            for (const auto &[index, merge] : o->m_saveMerges) {
+                auto it = merged.find(index);
+                if (it == merged.end())
+                    it = merged.insert(index, stored.values.value(index));
+                *it = merge(*it);
+            }
+            for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+                changedSlots.push_back({o.get(), it.key(), o->m_values.at(it.key())});
+                o->m_values[it.key()] = it.value();
+            }
+        }
         QString problem;
         const QVector<QVariant> values = valuesToWrite(*o, &problem);
         if (!problem.isEmpty())
@@ -1114,6 +1147,7 @@ bool DLPObjectContext::saveChanges(QString *error)
         QString unused;
         o.m_values = valuesToWrite(o, &unused);
         o.m_pendingTargets.clear();
+        o.m_saveMerges.clear();
         o.m_changed.fill(false);
         o.m_updated = false;
         o.m_customChanged = false;
@@ -1126,6 +1160,7 @@ bool DLPObjectContext::saveChanges(QString *error)
             // It holds the values written already.
             group.rows[qsizetype(i)].values = {};
             o.m_pendingTargets.clear();
+            o.m_saveMerges.clear();
             o.m_changed.fill(false);
             o.m_updated = false;
             o.m_customChanged = false;
@@ -1135,6 +1170,11 @@ bool DLPObjectContext::saveChanges(QString *error)
     }
     for (const DLPObjectPtr &o : std::as_const(d->updated))
         settle(*o);
+    if (d->actionDepth > 0) {
+        d->actionInserted.insert(d->actionInserted.end(), d->inserted.begin(), d->inserted.end());
+        for (const DLPObjectPtr &o : std::as_const(d->updated))
+            d->actionUpdated.push_back(o);
+    }
     for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
         const auto entityIt = d->registered.find(o->m_entity);
         if (entityIt != d->registered.end())
@@ -1168,27 +1208,129 @@ void DLPObjectContext::revertChanges()
     d->deleted.clear();
     d->keepInTrash.clear();
     d->links.clear();
-    for (const DLPObjectPtr &o : reread) {
-        o->m_state = DLPObject::State::Persistent;
-        o->m_updated = false;
-        o->m_customChanged = false;
-        o->m_pendingTargets.clear();
-        o->m_changed.fill(false);
-        const EntityDescription &entity = *o->m_entity;
-        QList<SqlStore::Row> rows;
-        QString error;
-        const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = ?")
-                                 .arg(SqlStore::quote(entity.name()), SqlStore::quote(RootAlias),
-                                      SqlStore::quote(entity.primaryKey()));
-        if (d->store->selectRows(entity, RootAlias, from, {o->m_primaryKey}, &rows, &error) && !rows.isEmpty()) {
-            o->m_values = rows.first().values;
-            o->m_customValues = rows.first().customValues;
-        } else if (error.isEmpty()) {
-            // Deleted through another connection meanwhile: it leaves the context.
-            d->forgetDeletedElsewhere(o);
-        }
-    }
+    for (const DLPObjectPtr &o : reread)
+        d->reread(o);
     d->optionsCache->invalidate();
+}
+
+void DLPObjectContext::Private::reread(const DLPObjectPtr &o)
+{
+    o->m_state = DLPObject::State::Persistent;
+    o->m_saveMerges.clear();
+    o->m_updated = false;
+    o->m_customChanged = false;
+    o->m_pendingTargets.clear();
+    o->m_changed.fill(false);
+    const EntityDescription &entity = *o->m_entity;
+    QList<SqlStore::Row> rows;
+    QString error;
+    const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = ?")
+                             .arg(SqlStore::quote(entity.name()), SqlStore::quote(RootAlias),
+                                  SqlStore::quote(entity.primaryKey()));
+    if (store->selectRows(entity, RootAlias, from, {o->m_primaryKey}, &rows, &error) && !rows.isEmpty()) {
+        o->m_values = rows.first().values;
+        o->m_customValues = rows.first().customValues;
+    } else if (error.isEmpty()) {
+        // Deleted through another connection meanwhile: it leaves the context.
+        forgetDeletedElsewhere(o);
+    }
+}
+
+bool DLPObjectContext::lockObject(const DLPObjectPtr &object, QString *error)
+{
+    auto fail = [&](const QString &message) {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (d->actionDepth == 0)
+        return fail(QStringLiteral("A record can only be locked inside an action."));
+    if (!object || object->m_context != this || !object->hasPrimaryKey()
+        || object->m_state == DLPObject::State::Inserted)
+        return fail(QStringLiteral("Only a saved record of this object context can be locked."));
+    dropReadSnapshot();
+    SqlStore::Row row;
+    bool found = false;
+    QString message;
+    if (!d->store->selectRowForUpdate(*object->m_entity, object->m_primaryKey, &row, &found, &message))
+        return fail(message);
+    if (!found) {
+        if (!object->m_updated)
+            d->forgetDeletedElsewhere(object);
+        return fail(QStringLiteral("The %1 with key %2 is no longer in the database (it was deleted by "
+                                   "another user).")
+                        .arg(object->entityName())
+                        .arg(object->m_primaryKey));
+    }
+    if (object->m_state == DLPObject::State::Persistent && !object->m_updated) {
+        object->m_values = row.values;
+        object->m_customValues = row.customValues;
+    }
+    return true;
+}
+
+bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString *)> &work, QString *error)
+{
+    dropReadSnapshot();
+    auto fail = [&](const QString &message) {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        if (!message.isEmpty())
+            HLOG(QStringLiteral("error: %1").arg(message));
+        return false;
+    };
+    if (d->saving)
+        return fail(QStringLiteral("The object context is saving."));
+    SqlStore &store = *d->store;
+    QString message;
+    if (!store.beginTransaction(&message))
+        return fail(QStringLiteral("Could not start: %1").arg(message));
+    const bool outermost = d->actionDepth == 0;
+    const std::size_t insertedBefore = d->actionInserted.size();
+    const std::size_t updatedBefore = d->actionUpdated.size();
+    ++d->actionDepth;
+    bool done = false;
+    try {
+        done = work(&message);
+    } catch (...) {
+        --d->actionDepth;
+        store.rollbackTransaction();
+        throw;
+    }
+    --d->actionDepth;
+    if (done && store.commitTransaction(&message)) {
+        if (outermost) {
+            d->actionInserted.clear();
+            d->actionUpdated.clear();
+        }
+        d->lastError.clear();
+        return true;
+    }
+    if (done)
+        message = QStringLiteral("Could not save: %1").arg(message);
+    else
+        store.rollbackTransaction();
+    // What this action's saves wrote is gone from the store: new records leave the context,
+    // changed ones read again as stored.
+    for (auto it = d->actionInserted.begin() + qsizetype(insertedBefore); it != d->actionInserted.end(); ++it) {
+        DLPObject &o = **it;
+        const auto entityIt = d->registered.find(o.m_entity);
+        if (entityIt != d->registered.end())
+            entityIt->second.remove(o.m_primaryKey);
+        o.m_primaryKey = 0;
+        o.m_state = DLPObject::State::Transient;
+        o.m_context = nullptr;
+    }
+    for (auto it = d->actionUpdated.begin() + qsizetype(updatedBefore); it != d->actionUpdated.end(); ++it) {
+        if ((*it)->m_context == this && !(*it)->m_updated)
+            d->reread(*it);
+    }
+    d->actionInserted.resize(insertedBefore);
+    d->actionUpdated.resize(updatedBefore);
+    d->optionsCache->invalidate();
+    return fail(message);
 }
 
 // ---- User, defaults, options, child contexts. ----

@@ -106,6 +106,19 @@ public:
     // another user: it then leaves this context, as revertChanges() would have it).
     bool updateObjectAtomically(const DLPObjectPtr &object, const std::function<bool(DLPObject &)> &change,
                                 QString *error = nullptr);
+    // One user action that writes in several steps (saves, updateObjectAtomically, user
+    // defaults) commits once: the steps `work` takes join one transaction, committed when
+    // `work` answers true; when it answers false (with an error text or none) or the commit
+    // fails, nothing of it is stored, the records its saves inserted leave the context and
+    // those they changed read again as stored (changes still pending stay pending). Locks
+    // the steps take are held until the end. Actions nest: an inner one commits with the
+    // outer one.
+    bool performAsOneTransaction(const std::function<bool(QString *error)> &work, QString *error = nullptr);
+    // Inside performAsOneTransaction: locks the saved record's row until the action ends
+    // (other users' locks and saves of it wait) and reads it afresh unless it has unsaved
+    // changes, so what is worked out from it next is current. false with an error when it
+    // is not saved or another user deleted it, or outside an action.
+    bool lockObject(const DLPObjectPtr &object, QString *error = nullptr);
     // Drops every pending change: inserted records leave the context, updated ones are
     // read again, deleted ones come back.
     void revertChanges();

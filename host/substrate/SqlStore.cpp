@@ -600,11 +600,19 @@ bool SqlStore::execute(const QString &sql, const QVariantList &parameters, QStri
     return run(query, parameters, error);
 }
 
+// Inside an open transaction a transaction is a savepoint: its commit keeps its work for the
+// outer commit, its rollback undoes only its own work. So the steps of one user action that
+// runs in a transaction of its own commit together.
 bool SqlStore::beginTransaction(QString *error)
 {
     if (m_inTransaction) {
-        setError(error, QStringLiteral("A transaction is already open."));
-        return false;
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SAVEPOINT step%1").arg(m_savepoints + 1))) {
+            setError(error, errorText(q.lastError()));
+            return false;
+        }
+        ++m_savepoints;
+        return true;
     }
     QSqlQuery q(database());
     if (!q.exec(beginStatement(m_kind))) {
@@ -619,6 +627,16 @@ bool SqlStore::commitTransaction(QString *error)
 {
     if (!m_inTransaction)
         return true;
+    if (m_savepoints > 0) {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints))) {
+            setError(error, errorText(q.lastError()));
+            rollbackTransaction();
+            return false;
+        }
+        --m_savepoints;
+        return true;
+    }
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError failure = q.lastError();
@@ -650,6 +668,12 @@ void SqlStore::rollbackTransaction()
     for (const auto &statement : std::as_const(m_statements))
         statement->finish();
     QSqlQuery q(database());
+    if (m_savepoints > 0) {
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT step%1").arg(m_savepoints));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints));
+        --m_savepoints;
+        return;
+    }
     q.exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
 }

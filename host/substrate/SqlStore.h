@@ -57,11 +57,14 @@ public:
     // "alias"."column", ... for every attribute and the custom values.
     QString selectList(const EntityDescription &entity, const QString &alias) const;
 
+    // Nested calls open savepoints (see SqlStore.cpp).
     bool beginTransaction(QString *error);
-    // On failure the transaction is rolled back.
+    // On failure the transaction (or the savepoint) is rolled back.
     bool commitTransaction(QString *error);
     void rollbackTransaction();
     bool inTransaction() const { return m_inTransaction; }
+    // Savepoints open inside the transaction (0: none, or no transaction).
+    int transactionDepth() const { return m_inTransaction ? m_savepoints + 1 : 0; }
 
     // Reserves `count` consecutive keys of the entity; returns the first. Keys only grow:
     // a key is never handed out twice, also after its record was deleted.
@@ -148,6 +151,7 @@ private:
     QString m_connectionName;
     QString m_sqliteName; // resolved SQLite database name (memory URI or file path)
     bool m_inTransaction = false;
+    int m_savepoints = 0;
     int m_schemaVersion = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, QString> m_insertStatements; // by entity, columns and row count

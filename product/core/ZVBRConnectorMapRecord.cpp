@@ -12,6 +12,7 @@ ZVBRConnectorMapRecord::ZVBRConnectorMapRecord(const QString &entityType, const 
                                                const std::shared_ptr<GWConnectorMap> &row)
     : m_entityType(entityType)
     , m_objectData(objectData)
+    , m_baseData(row ? objectData : QVariantMap())
     , m_cMap(row)
 {}
 
@@ -74,7 +75,7 @@ DLPObjectContext *ZVBRConnectorMapRecord::objectContext() const
 void ZVBRConnectorMapRecord::refreshObjectData()
 {
     if (m_cMap)
-        m_objectData = zvbrJSONDictionaryForForeignID(*m_cMap);
+        m_objectData = m_baseData = zvbrJSONDictionaryForForeignID(*m_cMap);
 }
 
 bool ZVBRConnectorMapRecord::saveContext(DLPObjectContext *context)
@@ -110,8 +111,12 @@ bool ZVBRConnectorMapRecord::saveChanges()
 {
     if (!ensureRow())
         return false;
-    if (!setZvbrJSONDictionaryForForeignID(*m_cMap, m_objectData))
+    // Only the keys changed here are written, over the row as stored at the save: another
+    // user's change to other keys of the same record stays.
+    const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_cMap, m_baseData, m_objectData);
+    if (!merged)
         return false;
+    m_objectData = m_baseData = *merged;
     return saveContext(objectContext());
 }
 

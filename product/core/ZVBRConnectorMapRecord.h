@@ -15,8 +15,9 @@ class GWConnectorMap;
 // A record the host has no entity for, kept as one JSON dictionary in the foreign-ID text of
 // a standalone connector-map row: foreign application name and foreign database are the
 // plug-in's connector-map application name, foreign entity type names the kind of record.
-// The wrapper holds its own copy of the dictionary; saveChanges writes the whole dictionary
-// back, so of two wrappers over one row the last save wins.
+// The wrapper holds its own copy of the dictionary; saveChanges writes the keys changed since
+// it was read over the row as stored then, so of two wrappers over one row changing different
+// keys both keep their change, and of a key both changed the last save wins.
 class ZVBRConnectorMapRecord : public KeyValueCoding
 {
 public:
@@ -80,5 +81,8 @@ private:
 
     QString m_entityType;
     QVariantMap m_objectData;
+    // The dictionary as last read or written: what m_objectData changed since is this
+    // wrapper's own change.
+    QVariantMap m_baseData;
     std::shared_ptr<GWConnectorMap> m_cMap;
 };

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWCategory.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "NotificationCenter.h"
 #include "ZVBRHelper.h"
@@ -129,10 +130,6 @@ void ZVBRDefaults::setTemplateOptionDataForReportWrapperName(const QVariant &dat
 {
     if (!mcDefs())
         return;
-    QVariantMap options = mcDefs()->dictionaryForKey(QString::fromLatin1(TemplateOptionsKey));
-    if (data.isValid())
-        options.insert(name, data);
-    else
-        options.remove(name);
-    mcDefs()->setDictionary(options, QString::fromLatin1(TemplateOptionsKey));
+    // One template's options, over the table as stored now: other users' templates stay.
+    zvbrSetValuesInDictionaryForKey(*mcDefs(), QString::fromLatin1(TemplateOptionsKey), {{name, data}});
 }

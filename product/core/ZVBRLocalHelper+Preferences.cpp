@@ -2,6 +2,7 @@
 
 #include "DLImageLibrary.h"
 #include "GWUser.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVBRDocument.h"
 #include "ZVBRPayment.h"
@@ -111,8 +112,6 @@ void ZVBRLocalHelper::repairSchemaLinkingCheck()
     ZVBRDocument::updateEstimateSendToValues();
     ZVBRPayment::updateCMapLinks();
     ZVBRPaymentAllocation::updateCMapLinks();
-    // Re-read so that settings written meanwhile are kept.
-    QVariantMap data = defaults->dictionaryForKey(dataKey);
-    data.insert(flagKey, true);
-    defaults->setDictionary(data, dataKey);
+    // Only the flag is written, so settings written meanwhile are kept.
+    zvbrSetValuesInDictionaryForKey(*defaults, dataKey, {{flagKey, true}});
 }

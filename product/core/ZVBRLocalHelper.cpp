@@ -6,6 +6,7 @@
 #include "GWTeam.h"
 #include "GWUser.h"
 #include "Logging.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVDayliteBidrell.h"
 
@@ -49,12 +50,13 @@ bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data)
 
 bool ZVBRLocalHelper::setPreferenceValue(const QString &key, const QVariant &value)
 {
-    QVariantMap data = preferenceData();
-    if (value.isValid())
-        data.insert(key, value);
-    else
-        data.remove(key);
-    return setPreferenceData(data);
+    return setPreferenceValues({{key, value}});
+}
+
+bool ZVBRLocalHelper::setPreferenceValues(const QVariantMap &changes)
+{
+    MCUserDefaults *defaults = mcUserDefaults();
+    return defaults && zvbrSetValuesInDictionaryForKey(*defaults, QString::fromLatin1(PreferenceDataKey), changes);
 }
 
 bool ZVBRLocalHelper::salesApprovalEnabled()

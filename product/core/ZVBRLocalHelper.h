@@ -35,8 +35,10 @@ public:
     // whole-dictionary write.
     static QVariantMap preferenceData();
     static bool setPreferenceData(const QVariantMap &data);
-    // Reads the dictionary, sets one key (an invalid value removes it) and writes it back.
+    // Sets one key (an invalid value removes it) / several keys of the dictionary as stored
+    // now, under its lock, so keys other users save at the same time are kept.
     static bool setPreferenceValue(const QString &key, const QVariant &value);
+    static bool setPreferenceValues(const QVariantMap &changes);
 
     static bool salesApprovalEnabled();
     // The stored percentage as a fraction (15 → 0.15); none when no threshold is set.

@@ -3,6 +3,7 @@
 #include "ZVBRDocument.h"
 
 #include "Alert+ZVBR.h"
+#include "CrashPoint.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
@@ -130,90 +131,102 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return nullptr;
-    auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"), true, true);
-    if (!estimate)
+    std::shared_ptr<ZVBRDocument> document;
+    std::shared_ptr<DLPObject> projectToShow;
+    // The estimate with its data, lines and parties is stored in one transaction: a failure
+    // or a killed process leaves all of it or none, never an empty draft that another user
+    // would see.
+    const bool made = context->performAsOneTransaction([&](QString *error) {
+        auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"), true, true);
+        if (!estimate)
+            return false;
+        document = saveObjectContext(*context) ? initWithEstimate(estimate) : nullptr;
+        if (!document) {
+            // No half-made estimate is left for a later save to store.
+            for (const auto &row : estimate->connectorMaps())
+                context->deleteObject(row, true);
+            context->deleteObject(estimate, true);
+            saveObjectContext(*context);
+            return false;
+        }
+        document->setDocumentTypeCode(type);
+        document->setStatusString(QStringLiteral("draft"));
+        CrashPoint::reached("document.afterEstimate");
+
+        if (opportunity) {
+            const auto primary = zvbrPrimaryContact(*opportunity);
+            document->setPrimaryContact(primary);
+            document->setRecipientAddress(defaultAddressOf(primary));
+            const auto billing = zvbrBillingContact(*opportunity);
+            document->setBillingContact(billing);
+            document->setBillingAddress(defaultAddressOf(billing));
+            const auto shipping = zvbrShippingContact(*opportunity);
+            document->setShippingContact(shipping);
+            document->setShippingAddress(defaultAddressOf(shipping));
+            if (type == Invoice) {
+                const auto projects = opportunity->projects();
+                std::shared_ptr<DLPObject> project = projects.isEmpty() ? nullptr : projects.first();
+                if (!project)
+                    project = zvbrCreateProject(*opportunity);
+                projectToShow = project;
+            }
+        }
+
+        if (!parent && type == SupplierOrder) {
+            // Ordered by us: billed and shipped to our own organisation.
+            document->setPrimaryContact(nullptr);
+            document->setRecipientAddress(nullptr);
+            std::shared_ptr<DLPObject> ownOrganization;
+            if (auto user = ZVBRHelper::activeUser()) {
+                if (auto person = user->contact())
+                    ownOrganization = person->organization();
+            }
+            document->setBillingContact(ownOrganization);
+            document->setShippingContact(ownOrganization);
+            document->setBillingAddress(defaultAddressOf(ownOrganization));
+            document->setShippingAddress(defaultAddressOf(ownOrganization));
+        }
+
+        if (parent) {
+            if (!parent->isSupplierOrder()) {
+                document->setPrimaryContact(parent->primaryContact());
+                copyAddress(*document, *parent, Role::Recipient);
+                document->setBillingContact(parent->billingContact());
+                copyAddress(*document, *parent, Role::Billing);
+                document->setCurrencyCode(parent->currencyCode());
+            }
+            document->setShippingContact(parent->shippingContact());
+            copyAddress(*document, *parent, Role::Shipping);
+            document->setDeliveryReference(parent->deliveryReference());
+
+            const auto lines = ZVBRLineItem::createLineItemsFromLineItems(parent->lineItems(), document, *behaviour);
+            for (const auto &line : lines) {
+                if (line->lineItem()->estimate() != estimate)
+                    estimate->addToLineItems(line->lineItem());
+            }
+            saveObjectContext(*context);
+        }
+
+        auto job = opportunity ? opportunity : (parent ? parent->opportunity() : nullptr);
+        if (job) {
+            document->setOpportunity(job);
+            document->setName(QString());
+            saveObjectContext(*context);
+        }
+
+        if (parent) {
+            if (auto rightsUsage = rightsUsageConnector()) {
+                rightsUsage->duplicateUsageLicensesFromEstimate(parent->estimate(), estimate);
+                document->refreshAdditionalBURLineItems();
+            }
+        }
+        CrashPoint::reached("document.beforeCommit");
+        return context->saveChanges(error);
+    });
+    if (!made)
         return nullptr;
-    auto document = saveObjectContext(*context) ? initWithEstimate(estimate) : nullptr;
-    if (!document) {
-        // No half-made estimate is left for a later save to store.
-        for (const auto &row : estimate->connectorMaps())
-            context->deleteObject(row, true);
-        context->deleteObject(estimate, true);
-        saveObjectContext(*context);
-        return nullptr;
-    }
-    document->setDocumentTypeCode(type);
-    document->setStatusString(QStringLiteral("draft"));
-
-    if (opportunity) {
-        const auto primary = zvbrPrimaryContact(*opportunity);
-        document->setPrimaryContact(primary);
-        document->setRecipientAddress(defaultAddressOf(primary));
-        const auto billing = zvbrBillingContact(*opportunity);
-        document->setBillingContact(billing);
-        document->setBillingAddress(defaultAddressOf(billing));
-        const auto shipping = zvbrShippingContact(*opportunity);
-        document->setShippingContact(shipping);
-        document->setShippingAddress(defaultAddressOf(shipping));
-        if (type == Invoice) {
-            const auto projects = opportunity->projects();
-            std::shared_ptr<DLPObject> project = projects.isEmpty() ? nullptr : projects.first();
-            if (!project)
-                project = zvbrCreateProject(*opportunity);
-            if (project && objectPresenter())
-                objectPresenter()(project, true);
-        }
-    }
-
-    if (!parent && type == SupplierOrder) {
-        // Ordered by us: billed and shipped to our own organisation.
-        document->setPrimaryContact(nullptr);
-        document->setRecipientAddress(nullptr);
-        std::shared_ptr<DLPObject> ownOrganization;
-        if (auto user = ZVBRHelper::activeUser()) {
-            if (auto person = user->contact())
-                ownOrganization = person->organization();
-        }
-        document->setBillingContact(ownOrganization);
-        document->setShippingContact(ownOrganization);
-        document->setBillingAddress(defaultAddressOf(ownOrganization));
-        document->setShippingAddress(defaultAddressOf(ownOrganization));
-    }
-
-    if (parent) {
-        if (!parent->isSupplierOrder()) {
-            document->setPrimaryContact(parent->primaryContact());
-            copyAddress(*document, *parent, Role::Recipient);
-            document->setBillingContact(parent->billingContact());
-            copyAddress(*document, *parent, Role::Billing);
-            document->setCurrencyCode(parent->currencyCode());
-        }
-        document->setShippingContact(parent->shippingContact());
-        copyAddress(*document, *parent, Role::Shipping);
-        document->setDeliveryReference(parent->deliveryReference());
-
-        const auto lines = ZVBRLineItem::createLineItemsFromLineItems(parent->lineItems(), document, *behaviour);
-        for (const auto &line : lines) {
-            if (line->lineItem()->estimate() != estimate)
-                estimate->addToLineItems(line->lineItem());
-        }
-        saveObjectContext(*context);
-    }
-
-    auto job = opportunity ? opportunity : (parent ? parent->opportunity() : nullptr);
-    if (job) {
-        document->setOpportunity(job);
-        document->setName(QString());
-        saveObjectContext(*context);
-    }
-
-    if (parent) {
-        if (auto rightsUsage = rightsUsageConnector()) {
-            rightsUsage->duplicateUsageLicensesFromEstimate(parent->estimate(), estimate);
-            document->refreshAdditionalBURLineItems();
-        }
-    }
-    saveObjectContext(*context);
+    if (projectToShow && objectPresenter())
+        objectPresenter()(projectToShow, true);
     return document;
 }
 

@@ -3,6 +3,7 @@
 #include "ZVBRDocument.h"
 
 #include "Alert+ZVBR.h"
+#include "CrashPoint.h"
 #include "Bundle.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -273,6 +274,63 @@ Interaction::Alert ZVBRDocument::multipleTemplatesFoundErrorAlert(const QList<st
     return alert;
 }
 
+// Renders the generated report into the document: the PDF stored with the estimate, the
+// template remembered, the status "sent" and the opportunity's summary line. Nothing is saved.
+bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator, const std::shared_ptr<MCReportWrapper> &wrapper,
+                                     const QVariantMap &options, QByteArray *data, QString *failure,
+                                     const std::function<void()> &beforeStoring)
+{
+    DLPObjectContext *context = m_estimate->objectContext();
+    // Written to a private folder and read back, as the PDF is stored; the folder goes with it.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(pdfFileName());
+    QFile file(path);
+    if (!folder.isValid() || !generator.deliverToFile(path, failure) || !file.open(QIODevice::ReadOnly)) {
+        if (failure->isEmpty())
+            *failure = QStringLiteral("the temporary file cannot be read");
+        return false;
+    }
+    *data = file.readAll();
+    file.close();
+    if (beforeStoring)
+        beforeStoring();
+
+    m_objectData.insert(ReportWrapperNameKey, wrapper->displayName());
+    QVariantMap remembered = options;
+    remembered.remove(QString::fromLatin1(BankAccountOption));
+    remembered.remove(QString::fromLatin1(TermsAndConditionsOption));
+    m_objectData.insert(ReportWrapperArgumentsKey, remembered);
+
+    m_estimate->setCachedTotal(isSupplierOrder() ? total() : Decimal(0));
+    if (auto old = estimatePDF())
+        context->deleteObject(old, true);
+    auto storage = context->create<GWFileStorage>(QStringLiteral("FileStorage"));
+    storage->setName(name());
+    storage->setFileName(pdfFileName());
+    storage->setMimeType(QStringLiteral("application/pdf"));
+    storage->setRawData(*data);
+    setEstimatePDF(storage);
+    setStatusString(SentStatus);
+
+    // The opportunity's value is the last document sent for it, whatever its type: the
+    // summary line replaces (deletes) the lines it had. The opportunity is locked first, so
+    // that two users sending documents of one deal at once leave one summary line, not two.
+    if (auto opportunity = this->opportunity()) {
+        if (opportunity->hasPrimaryKey() && !context->lockObject(opportunity, failure))
+            return false;
+        for (const auto &line : opportunity->lineItems())
+            context->deleteObject(line, true);
+        auto summary = context->create<GWLineItem>(QStringLiteral("LineItem"));
+        summary->setName(QStringLiteral("%1: %2").arg(estimateNumber(), name()));
+        summary->setUnits(Decimal(1));
+        summary->setSalePrice(total());
+        summary->setUseTax1Bool(false);
+        summary->setUseTax2Bool(false);
+        opportunity->addToLineItems(summary);
+    }
+    return true;
+}
+
 bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options,
                                              bool show, const std::function<void()> &beforeStoring)
 {
@@ -296,81 +354,75 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
     const QString type = QString::number(documentTypeCode());
     const bool numberMissing = estimateNumber().isEmpty();
     ZVBRNumberingManager manager(context);
-    std::shared_ptr<MCReportGenerator> generator;
     QString failure;
-    bool numbered = !numberMissing;
-    for (int attempt = 0; attempt < NumberingAttempts; ++attempt) {
+    QByteArray data;
+    bool stored = false;
+    for (int attempt = 0; attempt < NumberingAttempts && !stored; ++attempt) {
         failure.clear();
+        // The last try takes the number first and keeps the counter locked while rendering,
+        // so that a user among many sending at once is never turned away.
+        const bool lastTry = attempt == NumberingAttempts - 1;
         // The PDF carries the number the document would get; it is taken only below.
         if (numberMissing)
             setEstimateNumber(manager.nextNumberForTypeString(type));
-        generator = reportGeneratorForReportWrapper(wrapper, options, options);
-        generator->setOperatingMode(MCReportGenerator::CreationMode);
-        if (!generator->generateReport(&failure))
+        std::shared_ptr<MCReportGenerator> generator;
+        auto render = [&] {
+            generator = reportGeneratorForReportWrapper(wrapper, options, options);
+            generator->setOperatingMode(MCReportGenerator::CreationMode);
+            return generator->generateReport(&failure);
+        };
+        if (!lastTry && !render())
             break;
-        if (!numberMissing || manager.assignNumberIfNextForTypeString(estimateNumber(), type)) {
-            numbered = true;
+        // The number, the PDF, the sent status and the opportunity's summary line are stored
+        // in one transaction: a failure or a killed process at any point uses up no number
+        // and leaves the document as it was. The counter stays locked until then, so other
+        // users numbering wait for this document instead of taking its number.
+        bool numberTaken = false;
+        stored = context->performAsOneTransaction([&](QString *error) {
+            // The counter is locked before the opportunity, as every user does.
+            if (numberMissing && lastTry) {
+                bool assigned = false;
+                for (int turn = 0; turn < 100 && !assigned; ++turn) {
+                    const QString number = manager.nextNumberForTypeString(type);
+                    assigned = manager.assignNumberIfNextForTypeString(number, type);
+                    if (assigned)
+                        setEstimateNumber(number);
+                }
+                if (!assigned) {
+                    numberTaken = true;
+                    return false;
+                }
+            } else if (numberMissing && !manager.assignNumberIfNextForTypeString(estimateNumber(), type)) {
+                numberTaken = true;
+                return false;
+            }
+            if (!numberMissing)
+                // A number typed by hand that is the next one moves the counter on.
+                manager.assignNumberIfNextForTypeString(estimateNumber(), type);
+            CrashPoint::reached("pdf.afterNumber");
+            if (lastTry && !render()) {
+                *error = failure;
+                return false;
+            }
+            if (!storeGeneratedPDF(*generator, wrapper, options, &data, error, beforeStoring))
+                return false;
+            CrashPoint::reached("pdf.beforeSave");
+            if (!context->saveChanges(error)) {
+                *error = QStringLiteral("the document could not be saved (%1).").arg(*error);
+                return false;
+            }
+            CrashPoint::reached("pdf.beforeCommit");
+            return true;
+        }, &failure);
+        if (!stored && !numberTaken)
             break;
-        }
-        failure = QStringLiteral("no document number could be assigned; please try again.");
+        if (numberTaken)
+            failure = QStringLiteral("no document number could be assigned; please try again.");
     }
-    if (!numbered || !failure.isEmpty()) {
+    if (!stored) {
         if (numberMissing)
             setEstimateNumber(QString());
-        reportFailure(failure);
-        return false;
-    }
-
-    // Written to a private folder and read back, as the PDF is stored; the folder goes with it.
-    QTemporaryDir folder;
-    const QString path = folder.filePath(pdfFileName());
-    QFile file(path);
-    if (!folder.isValid() || !generator->deliverToFile(path, &failure) || !file.open(QIODevice::ReadOnly)) {
-        // The number is taken: the document keeps it and a later attempt uses it again.
-        saveContext();
-        reportFailure(failure.isEmpty() ? QStringLiteral("the temporary file cannot be read") : failure);
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    file.close();
-    if (beforeStoring)
-        beforeStoring();
-
-    m_objectData.insert(ReportWrapperNameKey, wrapper->displayName());
-    QVariantMap remembered = options;
-    remembered.remove(QString::fromLatin1(BankAccountOption));
-    remembered.remove(QString::fromLatin1(TermsAndConditionsOption));
-    m_objectData.insert(ReportWrapperArgumentsKey, remembered);
-
-    m_estimate->setCachedTotal(isSupplierOrder() ? total() : Decimal(0));
-    if (auto old = estimatePDF())
-        context->deleteObject(old, true);
-    auto storage = context->create<GWFileStorage>(QStringLiteral("FileStorage"));
-    storage->setName(name());
-    storage->setFileName(pdfFileName());
-    storage->setMimeType(QStringLiteral("application/pdf"));
-    storage->setRawData(data);
-    setEstimatePDF(storage);
-    setStatusString(SentStatus);
-
-    // The opportunity's value is the last document sent for it, whatever its type: the
-    // summary line replaces (deletes) the lines it had.
-    if (auto opportunity = this->opportunity()) {
-        for (const auto &line : opportunity->lineItems())
-            context->deleteObject(line, true);
-        auto summary = context->create<GWLineItem>(QStringLiteral("LineItem"));
-        summary->setName(QStringLiteral("%1: %2").arg(estimateNumber(), name()));
-        summary->setUnits(Decimal(1));
-        summary->setSalePrice(total());
-        summary->setUseTax1Bool(false);
-        summary->setUseTax2Bool(false);
-        opportunity->addToLineItems(summary);
-    }
-    if (!numberMissing)
-        // A number typed by hand that is the next one moves the counter on.
-        manager.assignNumberIfNextForTypeString(estimateNumber(), type);
-    if (!saveContext()) {
-        reportFailure(QStringLiteral("the document could not be saved (%1).").arg(context->lastError()));
+        reportFailure(failure.isEmpty() ? QStringLiteral("the PDF could not be made.") : failure);
         return false;
     }
     if (show) {

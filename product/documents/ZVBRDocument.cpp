@@ -177,33 +177,34 @@ QList<std::shared_ptr<GWConnectorMap>> ZVBRDocument::connectorMaps() const
     return m_estimate ? m_estimate->connectorMaps() : QList<std::shared_ptr<GWConnectorMap>>();
 }
 
-// Several wrappers of one document may be open at once (an editor, a payment editor, a list).
-// Only the keys this wrapper changed are written over the stored row, so a key another wrapper
-// wrote or removed meanwhile (an allocation ID list, say) is never put back from a stale copy.
+// Several wrappers of one document may be open at once (an editor, a payment editor, a list),
+// in this process and in other users'. Only the keys this wrapper changed are written, over
+// the row as it is stored when the context saves, so a key another wrapper or user wrote or
+// removed meanwhile (an allocation ID list, a status) is never put back from a stale copy.
 bool ZVBRDocument::saveToConnectorMap()
 {
     if (!m_connectorMap)
         return false;
-    QVariantMap merged = zvbrJSONDictionaryForForeignID(*m_connectorMap);
-    QSet<QString> keys(m_objectData.keyBegin(), m_objectData.keyEnd());
-    for (auto it = m_baseData.keyBegin(); it != m_baseData.keyEnd(); ++it)
-        keys.insert(*it);
-    for (const QString &key : std::as_const(keys)) {
-        const auto mine = m_objectData.constFind(key);
-        const auto base = m_baseData.constFind(key);
-        const bool hadIt = base != m_baseData.constEnd();
-        const bool hasIt = mine != m_objectData.constEnd();
-        if (hadIt == hasIt && (!hasIt || *mine == *base))
-            continue;
-        if (hasIt)
-            merged.insert(key, *mine);
-        else
-            merged.remove(key);
-    }
-    if (!setZvbrJSONDictionaryForForeignID(*m_connectorMap, merged))
+    const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_connectorMap, m_baseData, m_objectData);
+    if (!merged)
         return false;
-    m_objectData = merged;
-    m_baseData = merged;
+    m_objectData = *merged;
+    m_baseData = *merged;
+    return true;
+}
+
+bool ZVBRDocument::lockDataRow(QString *error)
+{
+    DLPObjectContext *context = m_connectorMap ? m_connectorMap->objectContext() : nullptr;
+    if (!context) {
+        if (error)
+            *error = QStringLiteral("The document is not in the database.");
+        return false;
+    }
+    if (!context->lockObject(m_connectorMap, error))
+        return false;
+    m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
+    m_baseData = m_objectData;
     return true;
 }
 

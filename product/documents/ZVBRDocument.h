@@ -108,9 +108,14 @@ public:
     QVariant estimateID() const;
     QList<std::shared_ptr<GWConnectorMap>> connectorMaps() const;
 
-    // Writes the dictionary into the row (false when it cannot be written; the row keeps
-    // its old text).
+    // Writes the keys this wrapper changed into the row (false when it cannot be written;
+    // the row keeps its old text). The context's next save writes them over the row as
+    // stored then.
     bool saveToConnectorMap();
+    // Inside an action of the object context (performAsOneTransaction): locks the document's
+    // data row until the action ends, so that others allocating to it wait, and reads the
+    // dictionary afresh. false (with the error) when the row cannot be locked.
+    bool lockDataRow(QString *error = nullptr);
 
     // Queries: fresh wrappers each time; empty while signed off.
     static QList<std::shared_ptr<ZVBRDocument>> allDocuments();
@@ -443,15 +448,15 @@ public:
                                                                        const std::optional<QVariantMap> &layoutOptions);
     // The statements the options give for a layout (without the marker line).
     static QString layoutScriptForOptions(const QVariantMap &options, const MCReportLayout &layout);
-    // Renders the PDF first; only once it is made is a missing number assigned (and the
-    // counter advanced, in one locked step, so a failure uses up no number), the PDF stored
+    // Renders the PDF first; only once it is made is a missing number assigned, the PDF stored
     // (which locks the document), the status set to "sent", the template and options
-    // remembered and the opportunity's summary line replaced.
+    // remembered and the opportunity's summary line replaced: all
+    // in one transaction with the counter's advance, so a failure uses up no number.
     // Without a template: the only one, the user's choice of several, or the no-template
     // alert. A failure is shown to the user. Saves the object context. `show` opens the
-    // PDF. `beforeStoring` runs once the PDF is made and before it is stored, so what it
-    // changes (stock fulfilled for the invoice) happens only when a PDF results. Returns
-    // whether a PDF was stored.
+    // PDF. `beforeStoring` runs once the PDF is made and before it is stored, inside the same
+    // transaction, so what it changes (stock fulfilled for the invoice) happens only when a
+    // PDF results. Returns whether a PDF was stored.
     bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show,
                                    const std::function<void()> &beforeStoring = {});
     // The stored PDF titled with the document's name; nullopt when none is stored.
@@ -460,6 +465,10 @@ public:
     QVariantMap reportWrapperArguments() const;
     // "<number>-<name>.pdf" ("<name>.pdf" without a number), slashes removed.
     QString pdfFileName();
+    // The PDF step's stores (see createPDFForReportWrapper); nothing saved.
+    bool storeGeneratedPDF(MCReportGenerator &generator, const std::shared_ptr<MCReportWrapper> &wrapper,
+                           const QVariantMap &options, QByteArray *data, QString *failure,
+                           const std::function<void()> &beforeStoring = {});
     static Interaction::Alert noTemplateFoundErrorAlert();
     static Interaction::Alert multipleTemplatesFoundErrorAlert(const QList<std::shared_ptr<MCReportWrapper>> &wrappers);
 

@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "GWCategory.h"
 #include "GWUser.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVBRFeature.h"
 #include "ZVBRHelper.h"
@@ -50,18 +51,19 @@ Decimal rateOrZero(const QVariant &stored)
     return decimalFromVariant(stored).value_or(Decimal());
 }
 
-// Reads the whole table, lets `change` edit this user's entry and stores the table again.
+// Lets `change` edit this user's entry of the table as stored now, under the table's lock, so
+// that rates saved for other users at the same time stay.
 void changeUserRates(const GWUser &user, const std::function<void(QVariantMap &)> &change)
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults)
         return;
-    QVariantMap table = defaults->dictionaryForKey(RateDataKey);
     const QString key = idText(user.userID());
-    QVariantMap rates = table.value(key).toMap();
-    change(rates);
-    table.insert(key, rates);
-    defaults->setDictionary(table, RateDataKey);
+    zvbrUpdateDictionaryForKey(*defaults, RateDataKey, [&](QVariantMap &table) {
+        QVariantMap rates = table.value(key).toMap();
+        change(rates);
+        table.insert(key, rates);
+    });
 }
 
 void setOrRemove(QVariantMap &map, const QString &key, const std::optional<Decimal> &rate)

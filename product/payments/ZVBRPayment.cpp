@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "Bundle.h"
 #include "Clock.h"
+#include "CrashPoint.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
@@ -17,6 +18,7 @@
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPaymentAllocation.h"
@@ -26,6 +28,7 @@
 #include "ZVBRRoundingHandler.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +134,60 @@ ZVBRPayment::createPaymentForContact(const std::shared_ptr<DLPObject> &contact, 
     return payment;
 }
 
+namespace {
+
+// What a new payment for a document, a retainer or both is made of, worked out from the
+// records as they are read now; `refusal` tells why none can be made.
+struct PaymentPlan
+{
+    std::shared_ptr<DLPObject> party;
+    QString currencyCode;
+    Decimal amount;
+    unsigned type = ZVBRPayment::Incoming;
+    std::shared_ptr<ZVBRDocument> allocateTo;
+    QString refusal;
+};
+
+PaymentPlan planPayment(const std::shared_ptr<ZVBRDocument> &document,
+                        const std::shared_ptr<ZVBRRetainerPayment> &retainer)
+{
+    PaymentPlan plan;
+    if (retainer) {
+        const Decimal left = retainer->unallocatedAmount();
+        // Drawing from an exhausted retainer would only drive it further below zero.
+        if (!(left > Decimal(0))) {
+            plan.refusal = QStringLiteral("Nothing is left to draw on this retainer.");
+            return plan;
+        }
+        plan.party = retainer->contact();
+        plan.currencyCode = retainer->currencyCode();
+        plan.amount = left;
+        if (document && retainerMayPay(*retainer, *document)) {
+            plan.allocateTo = document;
+            const Decimal outstanding = document->outstandingBalance();
+            plan.amount = outstanding > left ? left : outstanding;
+        }
+    } else {
+        plan.currencyCode = document->currencyCode();
+        plan.amount = document->outstandingBalance();
+        if (document->isInvoice()) {
+            plan.party = document->billingContact();
+        } else if (document->isSupplierOrder()) {
+            plan.party = document->primaryContact();
+            plan.type = ZVBRPayment::Outgoing;
+        } else {
+            plan.refusal = QStringLiteral("Unsupported document type.");
+            return plan;
+        }
+        plan.allocateTo = document;
+    }
+    if (!plan.party)
+        plan.refusal = QStringLiteral("Contact not found.");
+    return plan;
+}
+
+} // namespace
+
 std::shared_ptr<ZVBRPayment>
 ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
                                       const std::shared_ptr<ZVBRRetainerPayment> &retainer)
@@ -140,57 +197,64 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
                             "one argument..."));
         return nullptr;
     }
-    std::shared_ptr<DLPObject> party;
-    QString code;
-    Decimal amount;
-    unsigned type = Incoming;
-    std::shared_ptr<ZVBRDocument> allocateTo;
-    if (retainer) {
-        const Decimal left = retainer->unallocatedAmount();
-        // Drawing from an exhausted retainer would only drive it further below zero.
-        if (!(left > Decimal(0))) {
-            alertCreateError(QStringLiteral("Nothing is left to draw on this retainer."));
-            return nullptr;
-        }
-        party = retainer->contact();
-        code = retainer->currencyCode();
-        amount = left;
-        if (document && retainerMayPay(*retainer, *document)) {
-            allocateTo = document;
-            const Decimal outstanding = document->outstandingBalance();
-            amount = outstanding > left ? left : outstanding;
-        }
-    } else {
-        code = document->currencyCode();
-        amount = document->outstandingBalance();
-        if (document->isInvoice()) {
-            party = document->billingContact();
-        } else if (document->isSupplierOrder()) {
-            party = document->primaryContact();
-            type = Outgoing;
-        } else {
-            alertCreateError(QStringLiteral("Unsupported document type."));
-            return nullptr;
-        }
-        allocateTo = document;
-    }
-    if (!party) {
-        alertCreateError(QStringLiteral("Contact not found."));
+    // What the user asked for, as the records read before anything is locked.
+    const PaymentPlan offered = planPayment(document, retainer);
+    if (!offered.refusal.isEmpty()) {
+        alertCreateError(offered.refusal);
         return nullptr;
     }
-    auto payment = createPaymentForContact(party, type);
-    if (!payment)
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
         return nullptr;
-    payment->setCurrencyCode(code);
-    payment->setPaymentAmount(amount);
-    if (retainer)
-        retainer->addToPayments(payment.get());
-    if (allocateTo) {
-        if (auto allocation
-            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), allocateTo))
-            allocation->setAllocatedAmount(payment->paymentAmount());
-    }
-    return payment;
+    std::shared_ptr<ZVBRPayment> payment;
+    QString refusal;
+    // The payment, its allocation and its place on the retainer are stored together or not
+    // at all. Everyone allocating to this document or drawing on this retainer waits for the
+    // others here, so the amount is worked out from what is left now and nothing is paid
+    // twice.
+    context->performAsOneTransaction([&](QString *error) {
+        if (document && !document->lockDataRow(error))
+            return false;
+        if (retainer && retainer->cMap()) {
+            if (!context->lockObject(retainer->cMap(), error))
+                return false;
+            retainer->refreshObjectData();
+        }
+        const PaymentPlan plan = planPayment(document, retainer);
+        if (!plan.refusal.isEmpty()) {
+            refusal = plan.refusal;
+            return false;
+        }
+        if (plan.allocateTo && !(plan.amount > Decimal(0)) && offered.amount > Decimal(0)) {
+            refusal = QStringLiteral("Meanwhile the document was paid in full (by another user): "
+                                     "no payment was made.");
+            return false;
+        }
+        payment = createPaymentForContact(plan.party, plan.type);
+        if (!payment)
+            return false;
+        payment->setCurrencyCode(plan.currencyCode);
+        payment->setPaymentAmount(plan.amount);
+        if (retainer)
+            retainer->addToPayments(payment.get());
+        CrashPoint::reached("payment.beforeAllocation");
+        if (plan.allocateTo) {
+            if (auto allocation
+                = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), plan.allocateTo))
+                allocation->setAllocatedAmount(payment->paymentAmount());
+        }
+        CrashPoint::reached("payment.beforeCommit");
+        if (plan.amount < offered.amount)
+            refusal = QStringLiteral("Meanwhile another payment was applied to the document: this "
+                                     "payment is for %1, what was left, rather than %2.")
+                          .arg(payment->paymentAmountString(),
+                               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(plan.currencyCode)
+                                   .stringFromNumber(offered.amount));
+        return true;
+    });
+    if (!refusal.isEmpty())
+        alertCreateError(refusal);
+    return payment && payment->cMap() && payment->cMap()->objectContext() ? payment : nullptr;
 }
 
 void ZVBRPayment::setEditorPresenter(EditorPresenter presenter)
@@ -299,25 +363,77 @@ Decimal ZVBRPayment::paymentAmount() const
 void ZVBRPayment::setPaymentAmount(const std::optional<Decimal> &amount)
 {
     setValue(PaymentAmountKey, amount ? toVariant(*amount) : QVariant());
-    spreadAmountOverAllocations();
-    saveChanges();
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        spreadAmountOverAllocations({});
+        saveChanges();
+        return;
+    }
+    // What the allocations would take as the documents read now, before anything is locked:
+    // what the user expects to see applied.
+    const Decimal expected = spreadAmountOverAllocations({}, false);
+    Decimal applied;
+    // The documents are locked (in key order, as every user locks them) while their balances
+    // are read and the allocations set, so that two payments never both take what is left.
+    const bool stored = context->performAsOneTransaction([&](QString *error) {
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+        for (const auto &allocation : paymentAllocations()) {
+            if (auto document = allocation->document())
+                documents.append(document);
+        }
+        std::sort(documents.begin(), documents.end(), [](const auto &a, const auto &b) {
+            return a->estimateID().toLongLong() < b->estimateID().toLongLong();
+        });
+        for (const auto &document : std::as_const(documents)) {
+            if (!document->lockDataRow(error))
+                return false;
+        }
+        applied = spreadAmountOverAllocations(documents);
+        return saveChanges();
+    });
+    if (stored && applied < expected)
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Only %1 of this payment could be applied: meanwhile another payment was "
+                           "applied to its documents. The rest stays unallocated.")
+                .arg(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
+                         .stringFromNumber(applied))));
 }
 
-void ZVBRPayment::spreadAmountOverAllocations()
+Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
+                                                 bool write)
 {
     Decimal remaining = paymentAmount();
+    Decimal applied;
     for (const auto &allocation : paymentAllocations()) {
         // A negative remainder is as used up as a zero one: the later allocations go.
         if (!(remaining > Decimal(0))) {
-            allocation->deleteAllocation(this);
+            if (write)
+                allocation->deleteAllocation(this);
             continue;
         }
-        const auto document = allocation->document();
+        // The locked wrapper of the document when there is one: it has the current list.
+        std::shared_ptr<ZVBRDocument> document;
+        for (const auto &candidate : locked) {
+            if (candidate->estimateID() == allocation->documentID())
+                document = candidate;
+        }
+        if (!document)
+            document = allocation->document();
         const Decimal cap = allocation->allocatedAmount()
             + (document ? document->outstandingBalance() : Decimal());
-        allocation->setAllocatedAmount(remaining < cap ? remaining : cap);
+        const Decimal amount = remaining < cap ? remaining : cap;
+        if (!write) {
+            const Decimal rounded = ZVBRLocalHelper::defaultRoundingHandler().round(amount);
+            const Decimal taken = rounded > Decimal(0) ? rounded : Decimal();
+            remaining -= taken;
+            applied += taken;
+            continue;
+        }
+        allocation->setAllocatedAmount(amount);
         remaining -= allocation->allocatedAmount();
+        applied += allocation->allocatedAmount();
     }
+    return applied;
 }
 
 QString ZVBRPayment::amountString(const Decimal &amount)

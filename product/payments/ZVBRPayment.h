@@ -148,8 +148,11 @@ public:
 private:
     ZVBRPayment(const QVariantMap &objectData, const std::shared_ptr<GWConnectorMap> &row);
     void linkRowToContact(const std::shared_ptr<DLPObject> &contact);
-    // Spreads the (rounded) amount over the allocations; does not save the payment.
-    void spreadAmountOverAllocations();
+    // Spreads the (rounded) amount over the allocations, each capped by what its document can
+    // still take (read from the wrapper among `locked` when one is there); does not save the
+    // payment. Returns what was applied; with `write` false only works it out.
+    Decimal spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
+                                        bool write = true);
     bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
     // The list as the row holds it now (the wrapper's own without a row).
     QList<qint64> storedAllocationIDs() const;

@@ -88,14 +88,15 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
     if (!m_shown)
         return;
     // Settings other panels or users wrote meanwhile are kept: only these four are replaced.
-    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    QVariantMap changes;
     for (const Field &each : Fields) {
         const QString text = outlet<QLineEdit>(QString::fromLatin1(each.outlet))->text().trimmed();
         bool ok = false;
         const int value = text.toInt(&ok);
         // A field that holds no whole number is saved as its default, never as a missing key.
         const int stored = ok ? std::clamp(value, 0, each.maximum) : each.defaultValue;
-        m_preferenceData.insert(QString::fromLatin1(each.key), qint64(stored));
+        changes.insert(QString::fromLatin1(each.key), qint64(stored));
     }
-    ZVBRLocalHelper::setPreferenceData(m_preferenceData);
+    ZVBRLocalHelper::setPreferenceValues(changes);
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
 }

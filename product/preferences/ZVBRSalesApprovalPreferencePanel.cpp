@@ -142,9 +142,8 @@ void ZVBRSalesApprovalPreferencePanel::showStoredValues()
 
 void ZVBRSalesApprovalPreferencePanel::enabledCheckboxClicked()
 {
+    ZVBRLocalHelper::setPreferenceValue(EnabledKey, enabledCheckbox()->isChecked());
     m_preferenceData = ZVBRLocalHelper::preferenceData();
-    m_preferenceData.insert(EnabledKey, enabledCheckbox()->isChecked());
-    ZVBRLocalHelper::setPreferenceData(m_preferenceData);
     showStoredValues();
 }
 
@@ -179,29 +178,30 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
     if (!m_shown)
         return;
     // Settings other panels or users wrote meanwhile are kept.
-    m_preferenceData = ZVBRLocalHelper::preferenceData();
+    QVariantMap changes;
     if (enabledCheckbox()->isChecked()) {
         QComboBox *popUp = approvalTeamPopUp();
-        m_preferenceData.insert(EnabledKey, true);
-        m_preferenceData.insert(
+        changes.insert(EnabledKey, true);
+        changes.insert(
             TeamKey, popUp->currentIndex() >= 0 ? popUp->currentData().toLongLong() : qint64(-1));
         const QString marginText = marginTextField()->text().trimmed();
         const auto margin
             = marginText.isEmpty() ? std::optional<Decimal>(Decimal()) : marginFromText(marginText);
         // Unreadable text keeps what was stored.
         if (margin)
-            m_preferenceData.insert(MarginKey, toVariant(*margin));
+            changes.insert(MarginKey, toVariant(*margin));
         ZVBRCurrencyTextField *valueField = valueTextField();
         const auto value = valueField->text().trimmed().isEmpty()
             ? std::optional<Decimal>(Decimal())
             : valueField->decimalValue();
         if (value && !value->isNegative())
-            m_preferenceData.insert(ValueKey, toVariant(*value));
+            changes.insert(ValueKey, toVariant(*value));
     } else {
-        m_preferenceData.insert(EnabledKey, false);
-        m_preferenceData.remove(TeamKey);
-        m_preferenceData.remove(MarginKey);
-        m_preferenceData.remove(ValueKey);
+        changes.insert(EnabledKey, false);
+        changes.insert(TeamKey, QVariant());
+        changes.insert(MarginKey, QVariant());
+        changes.insert(ValueKey, QVariant());
     }
-    ZVBRLocalHelper::setPreferenceData(m_preferenceData);
+    ZVBRLocalHelper::setPreferenceValues(changes);
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
 }

@@ -97,12 +97,7 @@ void ZVBRSupplierPreferencePanel::savePreferences()
     const auto category
         = zvbrSelectedRepresentedObject(orgCategoryPopUp()).value<std::shared_ptr<GWCategory>>();
     const QString key = QString::fromLatin1(SupplierCategoryIDKey);
-    // Re-read so that keys other panels wrote meanwhile are kept.
-    QVariantMap data = ZVBRLocalHelper::preferenceData();
-    if (category)
-        data.insert(key, category->categoryID());
-    else
-        data.remove(key);
-    m_preferenceData = data;
-    ZVBRLocalHelper::setPreferenceData(data);
+    // Only this key is written, so keys other panels or users wrote meanwhile are kept.
+    ZVBRLocalHelper::setPreferenceValue(key, category ? category->categoryID() : QVariant());
+    m_preferenceData = ZVBRLocalHelper::preferenceData();
 }

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "DLPOptionsCache.h"
 #include "GWCategory.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
@@ -94,6 +95,7 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidLoad()
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     m_preferenceData = defaults ? defaults->dictionaryForKey(m_defaultsKey) : QVariantMap();
+    m_loadedData = m_preferenceData;
     m_services.clear();
     for (const auto &product : ZVBRProductService::allProductServices()) {
         if (product->typeCode() == ServiceTypeCode)
@@ -109,8 +111,14 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidLoad()
 
 void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidDisappear()
 {
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        defaults->setDictionary(m_preferenceData, m_defaultsKey);
+    // Only the rows changed here are written, over the table as stored now: rows another
+    // user mapped meanwhile stay.
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    const QVariantMap changes = zvbrChangedKeys(m_loadedData, m_preferenceData);
+    if (defaults && !changes.isEmpty() && zvbrSetValuesInDictionaryForKey(*defaults, m_defaultsKey, changes)) {
+        m_preferenceData = defaults->dictionaryForKey(m_defaultsKey);
+        m_loadedData = m_preferenceData;
+    }
 }
 
 std::optional<int>

@@ -54,5 +54,6 @@ private:
     QList<std::shared_ptr<ZVBRProductService>> m_services;
     QList<Row> m_rows;
     QVariantMap m_preferenceData;
+    QVariantMap m_loadedData; // as read, to write only what changed here
     ZVBRColumnTableModel *m_model = nullptr;
 };

@@ -100,3 +100,13 @@ bool ZVBRConfigurationRecord::saveRecord()
 {
     return m_store->save(*m_objectData);
 }
+
+bool ZVBRConfigurationRecord::saveRecordUnlessStored(const std::function<bool(const QVariantMap &entry)> &matches)
+{
+    return m_store->findOrSave(*m_objectData, matches) != ZVBRConfigurationRecordStore::SaveResult::Failed;
+}
+
+std::function<bool(const QVariantMap &entry)> ZVBRConfigurationRecord::namedMatch(const QString &name)
+{
+    return [name](const QVariantMap &entry) { return entry.value(QStringLiteral("name")).toString() == name; };
+}

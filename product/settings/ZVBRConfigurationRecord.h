@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,12 @@ protected:
 
     // Writes the record through its store (an ID is given when it has none).
     bool saveRecord();
+    // Saves the record as a new one unless a stored record passes `matches`, which the record
+    // then becomes (its dictionary replaced): one locked step, so that several users making
+    // the same record at once make it once. false when the write failed.
+    bool saveRecordUnlessStored(const std::function<bool(const QVariantMap &entry)> &matches);
+    // A match by exact, case-sensitive name (the "name" key).
+    static std::function<bool(const QVariantMap &entry)> namedMatch(const QString &name);
 
     // Sorted by display order ascending (equal orders by ID, so the order is stable).
     template<class Record> static void sortByDisplayOrder(QList<std::shared_ptr<Record>> &records)
@@ -94,7 +101,12 @@ protected:
             found = std::make_shared<Record>();
             found->setName(name);
             found->setActive(true);
-            found->saveChanges();
+            // Another user may have made it meanwhile: then that one is taken.
+            found->saveRecordUnlessStored(namedMatch(name));
+            if (!found->active()) {
+                found->setActive(true);
+                found->saveChanges();
+            }
             return found;
         }
         if (!found->active()) {

@@ -84,17 +84,38 @@ qint64 ZVBRConfigurationRecordStore::nextIDIn(const QVariantMap &dictionary, Nex
 
 bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
 {
+    return findOrSave(record, {}) == SaveResult::Saved;
+}
+
+ZVBRConfigurationRecordStore::SaveResult
+ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
+                                         const std::function<bool(const QVariantMap &entry)> &matches) const
+{
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults) {
         HLOG(QStringLiteral("error: %1 not saved: not signed in").arg(m_defaultsKey));
-        return false;
+        return SaveResult::Failed;
     }
-    // Read, put in and write back in one step of the database, so a record that another
-    // user saves at the same moment is never dropped and no two new records share an ID.
+    // Read, looked through, put in and written back in one step of the database, so a record
+    // that another user saves at the same moment is never dropped, no two new records share
+    // an ID, and a record several users find or make at once is made once.
     QVariantMap saved = record;
+    std::optional<QVariantMap> found;
     bool hasKey = true;
     const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
         QVariantMap dictionary = current.toMap();
+        found.reset();
+        if (matches) {
+            for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+                if (it.value().typeId() != QMetaType::QVariantMap)
+                    continue;
+                const QVariantMap entry = withID(it.value().toMap(), it.key());
+                if (matches(entry))
+                    found = entry;
+            }
+            if (found)
+                return current;
+        }
         saved = record;
         if (m_rule != NextIDRule::None && keyForID(saved.value(m_idKey)).isEmpty())
             saved.insert(m_idKey, nextIDIn(dictionary, m_rule));
@@ -105,17 +126,21 @@ bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
         dictionary.insert(key, saved);
         return QVariant(dictionary);
     });
+    if (!ok) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return SaveResult::Failed;
+    }
+    if (found) {
+        record = *found;
+        return SaveResult::Found;
+    }
     if (!hasKey) {
         HLOG(
             QStringLiteral("error: %1 record not saved: it has no %2").arg(m_defaultsKey, m_idKey));
-        return false;
-    }
-    if (!ok) {
-        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
-        return false;
+        return SaveResult::Failed;
     }
     record = saved;
-    return true;
+    return SaveResult::Saved;
 }
 
 bool ZVBRConfigurationRecordStore::removeEntry(const QString &key) const

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 // Where one kind of configuration record lives: one dictionary in the host's
@@ -47,6 +48,13 @@ public:
     // it under its key. false, logged, when the record has no usable key, nobody is signed
     // in or the database refuses the write.
     bool save(QVariantMap &record) const;
+    // Find-or-create in one locked step, so that several users asking at once make one
+    // record: when a stored entry is accepted by `matches` (the last such in key order), the
+    // record becomes that entry and nothing is written (Found); otherwise it is saved as
+    // save() does (Saved). Failed (logged) as save() fails.
+    enum class SaveResult { Failed, Found, Saved };
+    SaveResult findOrSave(QVariantMap &record,
+                          const std::function<bool(const QVariantMap &entry)> &matches) const;
     // Removes the entry under the key (for kinds deleted outright); false when it was absent
     // or the write failed.
     bool removeEntry(const QString &key) const;

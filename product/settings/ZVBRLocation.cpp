@@ -72,7 +72,8 @@ QList<std::shared_ptr<ZVBRLocation>> ZVBRLocation::allLocations()
         // At least one location always exists.
         auto seed = std::make_shared<ZVBRLocation>();
         seed->setName(QString::fromLatin1(UntitledLocationName));
-        seed->saveChanges();
+        // Several users opening a new database at once make the one seed between them.
+        seed->saveRecordUnlessStored([](const QVariantMap &) { return true; });
         locations.append(seed);
     }
     sortByDisplayOrder(locations);

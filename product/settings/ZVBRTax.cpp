@@ -116,11 +116,14 @@ std::shared_ptr<ZVBRTax> ZVBRTax::exemptTax()
             break;
         }
     }
-    const bool isNew = !exempt;
-    if (isNew) {
+    if (!exempt) {
+        // Made under the taxes' lock, unless another user made it meanwhile.
         exempt = std::make_shared<ZVBRTax>();
         exempt->setName(QString::fromLatin1(ExemptTaxName));
+        exempt->setActive(true);
+        exempt->saveRecordUnlessStored(namedMatch(QString::fromLatin1(ExemptTaxName)));
     }
+    const bool isNew = !exempt->recordID();
     const QVariantMap before = exempt->objectData();
     exempt->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     exempt->setIsPaid(true);

@@ -61,7 +61,8 @@ QList<std::shared_ptr<ZVBRWarehouse>> ZVBRWarehouse::allWarehouses()
         // At least one warehouse always exists.
         auto seed = std::make_shared<ZVBRWarehouse>();
         seed->setName(QString::fromLatin1(DefaultWarehouseName));
-        seed->saveChanges();
+        // Several users opening a new database at once make the one seed between them.
+        seed->saveRecordUnlessStored([](const QVariantMap &) { return true; });
         warehouses.append(seed);
     }
     sortByDisplayOrder(warehouses);

@@ -468,3 +468,114 @@ TEST(SharedDatabaseSchema, UsersOpeningANewDatabaseAtOnceAllGetIt)
     // Every user's connection is gone with its context, whichever thread opened it.
     EXPECT_EQ(QSqlDatabase::connectionNames(), QStringList());
 }
+
+TEST_F(SharedDatabase, AValueMergedOnSaveStartsFromTheRowAsStoredThen)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto mine = db.estimateData;
+    auto theirs = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()));
+    ASSERT_TRUE(theirs);
+    // Each appends its own mark to the text as it is stored when it saves.
+    auto append = [](const QString &mark) {
+        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
+    };
+    const QString before = mine->foreignID();
+    ASSERT_TRUE(theirs->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+b"))));
+    ASSERT_TRUE(mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+a1"))));
+    ASSERT_TRUE(mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+a2"))));
+    EXPECT_FALSE(mine->mergeAttributeOnSave(QStringLiteral("noSuchAttribute"), append(QString())));
+    EXPECT_TRUE(mine->hasChanges());
+
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(mine->foreignID(), before + "+b+a1+a2") << "in order, over the other user's save";
+    EXPECT_FALSE(mine->hasChanges());
+
+    // Dropped once saved: the next save writes nothing more.
+    mine->setForeignDatabase(QStringLiteral("ZVBR"));
+    ASSERT_TRUE(db.context().saveChanges(&error));
+    other->revertChanges();
+    EXPECT_EQ(std::dynamic_pointer_cast<GWConnectorMap>(
+                  other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()))
+                  ->foreignID(),
+              before + "+b+a1+a2");
+
+    // A row another user deleted meanwhile fails the save, which keeps its changes.
+    ASSERT_TRUE(theirs->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+late"))));
+    db.context().deleteObject(db.estimate, true);
+    ASSERT_TRUE(db.context().saveChanges(&error));
+    EXPECT_FALSE(other->saveChanges(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no longer in the database"))) << error.toStdString();
+    EXPECT_TRUE(other->hasChanges());
+}
+
+TEST_F(SharedDatabase, AnActionCommitsOnceOrLeavesNothing)
+{
+    auto &context = db.context();
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto categories = [&] { return other->resultCountForEntityNamed(QStringLiteral("Category")); };
+    const qint64 before = categories();
+
+    // Failed after two saves: nothing is stored, the new record leaves the context and the
+    // changed one reads as stored.
+    std::shared_ptr<GWCategory> added;
+    QString error;
+    bool ok = context.performAsOneTransaction([&](QString *why) {
+        added = context.create<GWCategory>(QStringLiteral("Category"));
+        added->setName(QStringLiteral("Made in the action"));
+        if (!context.saveChanges(why))
+            return false;
+        db.supplierCategory->setName(QStringLiteral("Renamed in the action"));
+        if (!context.saveChanges(why))
+            return false;
+        EXPECT_EQ(categories(), before) << "another user sees nothing before the commit";
+        *why = QStringLiteral("given up");
+        return false;
+    }, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("given up"));
+    EXPECT_EQ(categories(), before);
+    EXPECT_EQ(added->objectContext(), nullptr);
+    EXPECT_FALSE(added->hasPrimaryKey());
+    EXPECT_EQ(db.supplierCategory->name(), QStringLiteral("Supplier"));
+    EXPECT_FALSE(context.hasChanges());
+
+    // Nested: the inner one's failure undoes only its own work; the outer one commits.
+    ok = context.performAsOneTransaction([&](QString *why) {
+        added = context.create<GWCategory>(QStringLiteral("Category"));
+        added->setName(QStringLiteral("Kept"));
+        if (!context.saveChanges(why))
+            return false;
+        std::shared_ptr<GWCategory> dropped;
+        EXPECT_FALSE(context.performAsOneTransaction([&](QString *inner) {
+            dropped = context.create<GWCategory>(QStringLiteral("Category"));
+            dropped->setName(QStringLiteral("Dropped"));
+            return context.saveChanges(inner) && false;
+        }));
+        EXPECT_EQ(dropped->objectContext(), nullptr);
+        return true;
+    }, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(categories(), before + 1);
+    EXPECT_TRUE(added->hasPrimaryKey());
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("Category"), QStringLiteral("name == $n"),
+                                               {{QStringLiteral("n"), QStringLiteral("Kept")}}),
+              1);
+
+    // Locking is for actions; a locked record is read afresh.
+    EXPECT_FALSE(context.lockObject(db.supplierCategory, &error));
+    auto theirs = std::dynamic_pointer_cast<GWCategory>(
+        other->objectForEntityNamed(QStringLiteral("Category"), db.supplierCategory->primaryKey()));
+    theirs->setName(QStringLiteral("Changed by the other user"));
+    ASSERT_TRUE(other->saveChanges(&error));
+    EXPECT_TRUE(context.performAsOneTransaction([&](QString *why) {
+        if (!context.lockObject(db.supplierCategory, why))
+            return false;
+        EXPECT_EQ(db.supplierCategory->name(), QStringLiteral("Changed by the other user"));
+        return true;
+    }, &error)) << error.toStdString();
+}

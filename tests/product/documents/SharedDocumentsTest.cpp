@@ -1,0 +1,231 @@
+// Several users working on the same documents at once, each in a process (or on a
+// connection) of their own on one database, and users killed in the middle of an action.
+#include "UserProcesses.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWOpportunity.h"
+#include "MCReportLocator.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRNumberingManager.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+using Role = ZVBRDocument::AddressRole;
+using Field = ZVBRDocument::AddressField;
+
+constexpr int Users = 4;
+const Field UserFields[Users] = {Field::Street, Field::City, Field::State, Field::Postcode};
+
+class SharedDocuments : public SharedDatabaseFixture
+{
+protected:
+    // A saved quote on the sample opportunity with one line.
+    std::shared_ptr<ZVBRDocument> quote(const QString &name = QStringLiteral("Fit-out"))
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(name);
+        estimate->setOpportunity(db->opportunity);
+        save();
+        auto made = ZVBRDocument::initWithEstimate(estimate);
+        made->setDocumentTypeCode(ZVBRDocument::Quote);
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
+        line->setTaxID(QVariant());
+        line->setSalePrice(Decimal(250));
+        line->setCostOfGoods(Decimal(100));
+        save();
+        return made;
+    }
+
+    // The document as another user reads it now.
+    std::shared_ptr<ZVBRDocument> reread(const std::shared_ptr<ZVBRDocument> &document)
+    {
+        return ZVBRDocument::initWithEstimateID(document->estimateID());
+    }
+
+    QString nextQuoteNumber()
+    {
+        return ZVBRNumberingManager(&context()).nextNumberForTypeString(QStringLiteral("1"));
+    }
+
+    int estimateCount() { return int(context().objectsForEntityNamed(QStringLiteral("Estimate")).size()); }
+};
+
+// A user's PDF step with the built-in templates only.
+bool sendQuote(qint64 estimateID)
+{
+    QTemporaryDir templates;
+    MCReportLocator::sharedReportLocator().setUserTemplatesFolder(templates.path());
+    const auto document = ZVBRDocument::initWithEstimateID(estimateID);
+    return document && document->createPDFForReportWrapper(nullptr, {}, false);
+}
+
+} // namespace
+
+TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneDocumentAllKeepTheirChanges)
+{
+    constexpr int Rounds = 25;
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const int user = UserProcesses::userIndex();
+        // Opened once, as an editor would be, and saved again and again.
+        const auto document = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(document);
+        for (int round = 1; round <= Rounds; ++round) {
+            document->setCustomAddress(Role::Billing, UserFields[user], QStringLiteral("user %1 round %2").arg(user).arg(round));
+            QString error;
+            ASSERT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+        }
+        return;
+    }
+    const auto shared = quote();
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), {shared->estimateID().toString()}).failed, 0);
+    const auto after = reread(shared);
+    for (int user = 0; user < Users; ++user)
+        EXPECT_EQ(after->customAddress(Role::Billing, UserFields[user]),
+                  QStringLiteral("user %1 round %2").arg(user).arg(Rounds))
+            << "user " << user;
+    EXPECT_EQ(after->documentTypeCode(), unsigned(ZVBRDocument::Quote));
+}
+
+TEST_F(SharedDocuments, ASaveFromAStaleCopyKeepsWhatAnotherUserSavedMeanwhile)
+{
+    const auto invoice = quote();
+    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+    invoice->setRecipientReferenceNumber(QStringLiteral("PO-1"));
+    ASSERT_TRUE(save());
+
+    // B opens the invoice on a connection of their own before A sends it.
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto bEstimate = other->objectForEntityNamed(QStringLiteral("Estimate"), invoice->estimateID());
+    const auto b = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(bEstimate));
+    ASSERT_TRUE(b);
+
+    invoice->setEstimateNumber(QStringLiteral("INV-7"));
+    invoice->setStatusString(QStringLiteral("sent"));
+    invoice->setRecipientReferenceNumber(QStringLiteral("PO-2"));
+    ASSERT_TRUE(save());
+
+    b->setDeliveryReference(QStringLiteral("DEL-9"));
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    const auto after = reread(invoice);
+    EXPECT_EQ(after->statusString(), QStringLiteral("sent")) << "a sent invoice never reads as a draft again";
+    EXPECT_EQ(after->estimateNumber(), QStringLiteral("INV-7"));
+    EXPECT_EQ(after->recipientReferenceNumber(), QStringLiteral("PO-2"));
+    EXPECT_EQ(after->deliveryReference(), QStringLiteral("DEL-9"));
+    EXPECT_EQ(b->deliveryReference(), QStringLiteral("DEL-9"));
+    EXPECT_EQ(after->documentTypeCode(), unsigned(ZVBRDocument::Invoice));
+
+    // Of a key both changed, the later save wins.
+    b->setRecipientReferenceNumber(QStringLiteral("PO-3"));
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(reread(invoice)->recipientReferenceNumber(), QStringLiteral("PO-3"));
+    EXPECT_EQ(reread(invoice)->statusString(), QStringLiteral("sent"));
+}
+
+TEST_F(SharedDocuments, UsersSendingQuotesOfOneDealAtOnceNumberThemGapFreeWithOneSummaryLine)
+{
+    constexpr int Rounds = 3;
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round)
+            EXPECT_TRUE(sendQuote(ids.at(UserProcesses::userIndex() * Rounds + round).toLongLong()));
+        return;
+    }
+    QStringList ids;
+    QList<std::shared_ptr<ZVBRDocument>> quotes;
+    for (int i = 0; i < Users * Rounds; ++i) {
+        quotes << quote(QStringLiteral("Quote %1").arg(i + 1));
+        ids << quotes.last()->estimateID().toString();
+    }
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), ids).failed, 0);
+
+    QSet<QString> numbers;
+    for (const auto &each : quotes) {
+        const auto after = reread(each);
+        EXPECT_EQ(after->statusString(), QStringLiteral("sent"));
+        numbers.insert(after->estimateNumber());
+    }
+    QSet<QString> expected;
+    for (int n = 1; n <= Users * Rounds; ++n)
+        expected.insert(QString::number(n));
+    EXPECT_EQ(numbers, expected) << "unique and gap-free";
+    EXPECT_EQ(nextQuoteNumber(), QString::number(Users * Rounds + 1));
+    EXPECT_EQ(db->opportunity->lineItems().size(), 1) << "one summary line on the deal";
+}
+
+// A user killed at each point of the PDF step leaves the quote unsent and unnumbered, and
+// the counter where it was.
+TEST_F(SharedDocuments, AUserKilledWhileSendingAQuoteUsesUpNoNumber)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        sendQuote(UserProcesses::arguments().constFirst().toLongLong());
+        return;
+    }
+    const auto sent = quote();
+    const QStringList ids{sent->estimateID().toString()};
+    const int linesBefore = int(db->opportunity->lineItems().size());
+    for (const char *point : {"pdf.afterNumber", "pdf.beforeSave", "pdf.beforeCommit"}) {
+        QProcessEnvironment crash;
+        crash.insert(QStringLiteral("VENDAMO_CRASH_AT"), QString::fromLatin1(point));
+        EXPECT_EQ(UserProcesses::run(1, db->storeUrl(), ids, crash).killed, 1) << point;
+        const auto after = reread(sent);
+        EXPECT_TRUE(after->estimateNumber().isEmpty()) << point;
+        EXPECT_NE(after->statusString(), QStringLiteral("sent")) << point;
+        EXPECT_FALSE(after->estimate()->estimatePDF()) << point;
+        EXPECT_EQ(nextQuoteNumber(), QStringLiteral("1")) << point << ": no number used up";
+        EXPECT_EQ(db->opportunity->lineItems().size(), linesBefore) << point;
+    }
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), ids).failed, 0);
+    const auto after = reread(sent);
+    EXPECT_EQ(after->estimateNumber(), QStringLiteral("1"));
+    EXPECT_EQ(after->statusString(), QStringLiteral("sent"));
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("2"));
+}
+
+// Killed at each point of making a quote, a user leaves no estimate, never an empty draft.
+TEST_F(SharedDocuments, AUserKilledWhileMakingAQuoteLeavesNoneOfIt)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(
+            me.context().objectForEntityNamed(QStringLiteral("Opportunity"), UserProcesses::arguments().constFirst()));
+        ASSERT_TRUE(opportunity);
+        EXPECT_TRUE(ZVBRDocument::createQuoteForOpportunity(opportunity));
+        return;
+    }
+    const int estimates = estimateCount();
+    const QStringList ids{db->opportunity->primaryKeyValue().toString()};
+    for (const char *point : {"document.afterEstimate", "document.beforeCommit"}) {
+        QProcessEnvironment crash;
+        crash.insert(QStringLiteral("VENDAMO_CRASH_AT"), QString::fromLatin1(point));
+        EXPECT_EQ(UserProcesses::run(1, db->storeUrl(), ids, crash).killed, 1) << point;
+        EXPECT_EQ(estimateCount(), estimates) << point;
+    }
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), ids).failed, 0);
+    ASSERT_EQ(estimateCount(), estimates + 1);
+    const auto made = ZVBRDocument::allDocuments();
+    bool found = false;
+    for (const auto &document : made) {
+        if (document->estimate()->opportunity() == db->opportunity && document->statusString() == QStringLiteral("draft")
+            && document->documentTypeCode() == unsigned(ZVBRDocument::Quote))
+            found = true;
+    }
+    EXPECT_TRUE(found) << "the quote with its data and parties";
+}

@@ -1,0 +1,172 @@
+// Several users paying the same invoices at once, each in a process of their own on one
+// database, and a user killed in the middle of making a payment.
+#include "UserProcesses.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "ZVBRConnectorMapRecord.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+
+namespace {
+
+constexpr int Users = 4;
+constexpr int Rounds = 12;
+
+Decimal dec(const char *text)
+{
+    return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+class SharedPayments : public SharedDatabaseFixture
+{
+protected:
+    // Saved invoices for the sample person, each of one untaxed line of the amount; their
+    // estimate IDs as text.
+    QStringList invoices(int count, const char *amount)
+    {
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+            estimate->setName(QStringLiteral("Invoice %1").arg(i + 1));
+            save();
+            auto invoice = ZVBRDocument::initWithEstimate(estimate);
+            invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+            invoice->setBillingContact(db->person);
+            invoice->setCurrencyCode(QStringLiteral("AUD"));
+            auto line = ZVBRLineItem::createCustomLineItemForDocument(invoice);
+            line->setTaxID(QVariant());
+            line->setSalesCurrencyCode(QStringLiteral("AUD"));
+            line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD"));
+            line->setSalePrice(dec(amount));
+            line->setCostOfGoods(dec(amount));
+            save();
+            EXPECT_EQ(invoice->total(), dec(amount));
+            ids << estimate->estimateID().toString();
+        }
+        return ids;
+    }
+
+    // What the database holds now, read by a context of its own.
+    struct Settlement
+    {
+        QList<Decimal> allocatedPerInvoice;
+        Decimal received;  // every payment's amount
+        Decimal allocated; // every allocation's amount
+        int payments = 0;
+        int paymentsWithAnAmount = 0;
+        int allocations = 0;
+    };
+    Settlement settlement(const QStringList &ids)
+    {
+        Settlement result;
+        for (const QString &id : ids) {
+            const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
+            result.allocatedPerInvoice << (invoice ? invoice->paymentTotal() : Decimal(-1));
+        }
+        for (const auto &payment : ZVBRPayment::allPayments()) {
+            ++result.payments;
+            if (payment->paymentAmount() > Decimal(0))
+                ++result.paymentsWithAnAmount;
+            result.received += payment->paymentAmount();
+        }
+        for (const auto &allocation : ZVBRPaymentAllocation::allPaymentAllocations()) {
+            ++result.allocations;
+            result.allocated += allocation->allocatedAmount();
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        for (const QString &id : UserProcesses::arguments()) {
+            const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
+            ASSERT_TRUE(invoice);
+            ZVBRPayment::createPaymentForDocument(invoice, nullptr);
+        }
+        return;
+    }
+    const QStringList ids = invoices(Rounds, "100");
+    const auto outcome = UserProcesses::run(Users, db->storeUrl(), ids);
+    ASSERT_EQ(outcome.failed, 0);
+
+    const Settlement after = settlement(ids);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(after.allocatedPerInvoice.value(i), Decimal(100)) << "invoice " << i + 1;
+    EXPECT_EQ(after.paymentsWithAnAmount, Rounds) << "the users who came later were offered nothing";
+    EXPECT_EQ(after.received, Decimal(100 * Rounds));
+    EXPECT_EQ(after.allocated, Decimal(100 * Rounds));
+}
+
+TEST_F(SharedPayments, TypedAmountsAreAppliedUpToWhatTheInvoiceCanTake)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        auto party = me.context().objectForStringReferenceIdentifier(UserProcesses::arguments().constFirst());
+        for (const QString &id : UserProcesses::arguments().mid(1)) {
+            const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
+            ASSERT_TRUE(invoice);
+            auto payment = ZVBRPayment::createPaymentForContact(party, ZVBRPayment::Incoming);
+            ASSERT_TRUE(payment);
+            ASSERT_TRUE(ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), invoice));
+            payment->setPaymentAmount(dec("37.50"));
+        }
+        return;
+    }
+    const QStringList ids = invoices(Rounds, "100");
+    const auto outcome
+        = UserProcesses::run(Users, db->storeUrl(), QStringList{db->person->stringReferenceIdentifier()} + ids);
+    ASSERT_EQ(outcome.failed, 0);
+
+    const Settlement after = settlement(ids);
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(after.allocatedPerInvoice.value(i), Decimal(100))
+            << "invoice " << i + 1 << ": neither over-allocated nor left short";
+    EXPECT_EQ(after.received, dec("37.50") * Decimal(Users * Rounds));
+    EXPECT_EQ(after.allocated, Decimal(100 * Rounds));
+    for (const auto &payment : ZVBRPayment::allPayments())
+        EXPECT_LE(payment->allocatedAmount(), payment->paymentAmount()) << "no payment applied past its amount";
+}
+
+// A user killed at each point of making a payment for an invoice leaves all of it or none:
+// never a payment without its allocation, nor an allocation listed nowhere.
+TEST_F(SharedPayments, AUserKilledWhileMakingAPaymentLeavesNoneOfIt)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        ZVBRPayment::createPaymentForDocument(
+            ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong()), nullptr);
+        return;
+    }
+    const QStringList ids = invoices(1, "80");
+    for (const char *point : {"payment.beforeAllocation", "payment.beforeCommit"}) {
+        QProcessEnvironment crash;
+        crash.insert(QStringLiteral("VENDAMO_CRASH_AT"), QString::fromLatin1(point));
+        const auto outcome = UserProcesses::run(1, db->storeUrl(), ids, crash);
+        EXPECT_EQ(outcome.killed, 1) << point;
+        const Settlement after = settlement(ids);
+        EXPECT_EQ(after.payments, 0) << point;
+        EXPECT_EQ(after.allocations, 0) << point;
+        EXPECT_EQ(after.allocatedPerInvoice.value(0), Decimal(0)) << point;
+    }
+    // Not killed, the same user makes all of it.
+    ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), ids).failed, 0);
+    const Settlement after = settlement(ids);
+    EXPECT_EQ(after.payments, 1);
+    EXPECT_EQ(after.allocations, 1);
+    EXPECT_EQ(after.allocatedPerInvoice.value(0), Decimal(80));
+    const auto invoice = ZVBRDocument::initWithEstimateID(ids.constFirst().toLongLong());
+    EXPECT_EQ(invoice->paymentAllocationIDs().size(), 1) << "the allocation is listed on its invoice";
+}
