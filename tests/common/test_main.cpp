@@ -5,6 +5,7 @@
 #include "WebView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QtGlobal>
 #include <cstring>
@@ -38,6 +39,10 @@ int main(int argc, char **argv)
     if (app) {
         QTimer::singleShot(0, app.get(), &QCoreApplication::quit);
         app->exec();
+        // What quitting posted (a dialog closed then leaves its session on the next turn)
+        // runs now: left for the application's destructor, it would delete windows after it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return result;
 }
