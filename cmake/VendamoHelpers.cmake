@@ -23,6 +23,18 @@ function(vendamo_add_test_program name)
             ENVIRONMENT "VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
             ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}"
             ENVIRONMENT "VENDAMO_TEST_DATABASE_URL=")
+    vendamo_add_whole_test(${name} whole.${name} "")
+endfunction()
+
+# The test program once whole, in one process, beside its tests one by one: a fault at exit or
+# one test spoiling the next shows only so. Costed high so that CTest starts it early.
+function(vendamo_add_whole_test name test_name database_url)
+    add_test(NAME ${test_name} COMMAND ${name} ${ARGN})
+    set_tests_properties(${test_name} PROPERTIES
+        LABELS whole
+        COST 10000
+        TIMEOUT 1800
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR};VENDAMO_TEST_DATABASE_URL=${database_url}")
 endfunction()
 
 # Runs a test program a second time with every test on the throw-away PostgreSQL server
@@ -50,4 +62,11 @@ function(vendamo_add_postgres_tests name)
             ENVIRONMENT "VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
             ENVIRONMENT "VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR}"
             ENVIRONMENT "VENDAMO_TEST_DATABASE_URL=${VENDAMO_TEST_POSTGRES_URL}")
+    set(whole_filter)
+    if(ARG_FILTER)
+        set(whole_filter "--gtest_filter=${ARG_FILTER}")
+    endif()
+    vendamo_add_whole_test(${name} pg.whole.${name} "${VENDAMO_TEST_POSTGRES_URL}" ${whole_filter})
+    set_property(TEST pg.whole.${name} APPEND PROPERTY LABELS postgres)
+    set_tests_properties(pg.whole.${name} PROPERTIES FIXTURES_REQUIRED postgres)
 endfunction()

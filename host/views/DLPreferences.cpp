@@ -39,8 +39,13 @@ DLPreferences *DLPreferences::preferencesForDocument(DLDocument *document)
         document->addWindowController(preferences);
         return preferences;
     }
-    if (!processWide)
-        processWide = new DLPreferences(qApp);
+    if (!processWide) {
+        // Not a child of the application: its window would then be deleted after the
+        // application is gone. It goes when the application quits.
+        processWide = new DLPreferences();
+        if (qApp)
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, processWide.data(), &QObject::deleteLater);
+    }
     return processWide;
 }
 

@@ -7,4 +7,6 @@ class ZVBRProductServiceSelector
 public:
     virtual ~ZVBRProductServiceSelector() = default;
     virtual void refreshProductData() = 0;
+    // Closes the chooser: for an opener that goes while the chooser is open.
+    virtual void closeSelector() = 0;
 };

@@ -89,10 +89,12 @@ void ZVDayliteBidrell::zvbrHandleProductSelection(const QList<std::shared_ptr<ZV
 {
     if (products.isEmpty() || !products.first())
         return;
-    const quint64 generation = m_productSelectorGeneration;
-    products.first()->showEditDialogWithTabViewIdentifier(QString(), [this, generation](qint64) {
-        if (generation == m_productSelectorGeneration && m_activeProductSelector)
-            m_activeProductSelector->refreshProductData();
+    // The editor reloads the chooser it was opened from, never the plug-in: the editor may
+    // still be open when the plug-in goes.
+    std::weak_ptr<ZVBRProductServiceSelector> selector = m_activeProductSelector;
+    products.first()->showEditDialogWithTabViewIdentifier(QString(), [selector](qint64) {
+        if (const auto open = selector.lock())
+            open->refreshProductData();
     });
 }
 

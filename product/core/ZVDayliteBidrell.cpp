@@ -5,6 +5,7 @@
 #include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRProductServiceSelector.h"
 #include "ZVBRRightsUsagePluginBridge.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 const QStringList kObjectTabEntities{QStringLiteral("Contact"), QStringLiteral("Organization"),
@@ -50,7 +52,12 @@ ZVDayliteBidrell::ZVDayliteBidrell(QObject *parent)
     registerWithHost();
 }
 
-ZVDayliteBidrell::~ZVDayliteBidrell() = default;
+ZVDayliteBidrell::~ZVDayliteBidrell()
+{
+    // The chooser hands its choices to the plug-in: it closes while the plug-in is whole.
+    if (const auto selector = std::exchange(m_activeProductSelector, nullptr))
+        selector->closeSelector();
+}
 
 ZVDayliteBidrell *ZVDayliteBidrell::instance()
 {

@@ -41,7 +41,13 @@ ZVBRProductImportViewController::ZVBRProductImportViewController()
     m_model = new ZVBRProductImportMappingModel(m_importer, this);
 }
 
-ZVBRProductImportViewController::~ZVBRProductImportViewController() = default;
+ZVBRProductImportViewController::~ZVBRProductImportViewController()
+{
+    // The mapping model reads the importer, which goes with this part; the base class hides
+    // the view afterwards, and the table must not read the rows then.
+    if (isViewLoaded() && m_tableView)
+        m_tableView->setModel(nullptr);
+}
 
 void ZVBRProductImportViewController::viewDidLoad()
 {

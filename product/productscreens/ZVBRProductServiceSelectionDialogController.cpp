@@ -228,6 +228,12 @@ void ZVBRProductServiceSelectionDialogController::selectButtonAction()
     performActionWithSelection(selection);
 }
 
+void ZVBRProductServiceSelectionDialogController::closeSelector()
+{
+    m_handler = nullptr;
+    close();
+}
+
 void ZVBRProductServiceSelectionDialogController::performActionWithSelection(
     const QList<std::shared_ptr<ZVBRProductService>> &selection)
 {

@@ -30,7 +30,8 @@ class ZVBRProductServiceSelectionDialogController : public ZVBRDialogController,
 public:
     static constexpr const char *DeleteQuestion = "Do you wish to delete the selected product(s)?";
 
-    // `handler` is not owned and must outlive the dialog; a null predicate lists every product.
+    // `handler` is not owned: a handler that goes while the dialog is open closes it first. A
+    // null predicate lists every product.
     ZVBRProductServiceSelectionDialogController(ZVBRProductServiceSelectionHandler *handler,
                                                 const QString &predicateString = QString());
     ~ZVBRProductServiceSelectionDialogController() override;
@@ -40,6 +41,8 @@ public:
 
     // Every host product of the signed-in database, by name ascending, then the filters.
     void refreshProductData() override;
+    // Lets go of the handler (its owner is going), then closes.
+    void closeSelector() override;
     void refreshTableDataFilters();
     void filterByPredicate();
     QList<std::shared_ptr<GWProductService>> productData() const { return m_products; }

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTableView>
 
 namespace {
@@ -90,5 +91,10 @@ void ZVBRProductSummaryViewController::doubleClick()
     auto product = ZVBRProductService::initWithProductServiceID(tableData().at(current.row()).productServiceID);
     if (!product)
         return;
-    product->showEditDialogWithTabViewIdentifier(QString(), [this](qint64) { refreshTableData(); });
+    // The editor may outlive the list (its tab closed while the editor is open).
+    QPointer<ZVBRProductSummaryViewController> self(this);
+    product->showEditDialogWithTabViewIdentifier(QString(), [self](qint64) {
+        if (self)
+            self->refreshTableData();
+    });
 }

@@ -5,6 +5,8 @@
 #include "WebView.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QtGlobal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -31,5 +33,16 @@ int main(int argc, char **argv)
     }
     // No test may reach a real dialog: with nothing scripted, any question fails the test.
     ScriptedInteraction noQuestions;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // End as the program ends, through the event loop's quit, so that what goes when the
+    // application quits goes here too, before the application.
+    if (app) {
+        QTimer::singleShot(0, app.get(), &QCoreApplication::quit);
+        app->exec();
+        // What quitting posted (a dialog closed then leaves its session on the next turn)
+        // runs now: left for the application's destructor, it would delete windows after it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -852,4 +853,23 @@ TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
     auto invoiceTab = openTab(invoice);
     actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
     EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("2"));
+}
+
+// The document's editor may close while a line editor it opened is still open: closing the
+// line editor afterwards reaches nothing of the tab.
+TEST_F(DocumentLineItemsTabTest, TheTabGoesBeforeTheLineEditorItOpened)
+{
+    auto tab = openTab(documentOfType(ZVBRDocument::Quote));
+    actionTitled(tab->addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
+    const std::shared_ptr<ZVBRDialogController> dialog = tab->lastOpenedDialog();
+    ASSERT_TRUE(contentOf<ZVBRLineItemEditorViewController>(dialog));
+
+    QPointer<Tab> gone(tab.get());
+    tabs.removeAll(tab);
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(gone.isNull()) << "nothing else holds the tab";
+
+    dialog->closeWithResult(1);
+    EXPECT_FALSE(dialog->isRunning());
 }

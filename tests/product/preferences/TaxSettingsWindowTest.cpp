@@ -10,7 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -102,4 +105,29 @@ TEST_F(TaxSettingsWindowTest, TheTaxesTabAddsRemovesAndSetsTheDefault)
     taxes->tableControlAction(1);
     EXPECT_EQ(names(taxes->tableData()), QStringList({"Exempt"}));
     EXPECT_EQ(ZVBRTax::allTaxes().size(), 2) << "made inactive, not deleted";
+}
+
+// The window may close while its new-tax sheet is still up: the sheet closing afterwards
+// reaches nothing of the window's tab.
+TEST_F(TaxSettingsWindowTest, TheWindowGoesBeforeItsNewTaxSheet)
+{
+    auto taxes = window->taxViewController();
+    ASSERT_TRUE(taxes);
+    taxes->tableControlAction(0);
+    const std::weak_ptr<ZVBRTaxRateCreationDialogController> sheet = taxes->creationDialog();
+    ASSERT_TRUE(sheet.lock());
+
+    QPointer<ZVBRTaxPreferencesTaxViewController> gone(taxes.get());
+    taxes.reset();
+    window->close();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gone.isNull()) << "nothing else holds the tab";
+    if (const auto open = sheet.lock()) // still up when its window was only hidden
+        open->closeWithResult(1);
+    EXPECT_FALSE(sheet.lock() && sheet.lock()->isRunning());
+
+    window = std::make_shared<ZVBRTaxPreferencesDialogController>(); // for the tear-down
+    window->runWindow({});
 }

@@ -58,18 +58,6 @@ protected:
     {
         return int(names(chooser->tableData()).indexOf(name));
     }
-    // The product editors open as windows.
-    static QList<ZVBRProductEditDialogController *> openEditors()
-    {
-        QList<ZVBRProductEditDialogController *> editors;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            auto *editor = dynamic_cast<ZVBRProductEditDialogController *>(
-                WindowController::controllerForWindow(window));
-            if (editor && editor->isRunning())
-                editors.append(editor);
-        }
-        return editors;
-    }
     QAction *menuEntry(const QString &title)
     {
         plugin->addSubmenusForPluginsMenu(&hostMenu);

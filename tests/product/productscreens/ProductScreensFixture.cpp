@@ -41,6 +41,17 @@ ProductScreensFixture::openEditor(const std::shared_ptr<ZVBRProductService> &pro
     return editor;
 }
 
+QList<ZVBRProductEditDialogController *> ProductScreensFixture::openEditors()
+{
+    QList<ZVBRProductEditDialogController *> running;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *editor = dynamic_cast<ZVBRProductEditDialogController *>(WindowController::controllerForWindow(window));
+        if (editor && editor->isRunning())
+            running.append(editor);
+    }
+    return running;
+}
+
 void ProductScreensFixture::saveScreenshot(QWidget *widget, const QString &name)
 {
     const QString build = qEnvironmentVariable("VENDAMO_BUILD_DIR");

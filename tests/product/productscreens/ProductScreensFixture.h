@@ -22,6 +22,8 @@ protected:
     // The editor for the product, running as a window (closed at tear-down).
     std::shared_ptr<ZVBRProductEditDialogController>
     openEditor(const std::shared_ptr<ZVBRProductService> &product);
+    // The product editors running as windows, however they were opened.
+    static QList<ZVBRProductEditDialogController *> openEditors();
     // Saves <build>/screenshots/<name>.png of the widget's window.
     static void saveScreenshot(QWidget *widget, const QString &name);
     // Runs what the next turn of the event loop would.
