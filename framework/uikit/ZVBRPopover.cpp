@@ -4,6 +4,7 @@
 #include "ViewController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -93,6 +94,14 @@ void ZVBRPopover::hideEvent(QHideEvent *event)
 
 bool ZVBRPopover::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focus stays in the field that opened the popover, so its Escape comes this way: it
+    // closes the popover, and only that (a dialog behind it must not cancel).
+    if (isVisible() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        closePopover();
+        return true;
+    }
     if (m_transient && isVisible() && event->type() == QEvent::MouseButtonPress
         && watched->isWidgetType()) {
         // Judged by where the pointer is: a press that a child ignores reaches its parents too.
