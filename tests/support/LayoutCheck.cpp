@@ -18,7 +18,9 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtMath>
 
 namespace TestSupport {
@@ -39,8 +41,14 @@ QString describe(const QWidget *widget)
 QString pathOf(const QWidget *widget)
 {
     QStringList parts;
-    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    // The screen (the nearest view named after its controller) and the widget's last steps.
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
         parts.prepend(describe(w));
+        if (w != widget && w->objectName().startsWith(QLatin1String("ZV")))
+            break;
+    }
+    if (parts.size() > 4)
+        parts = parts.mid(0, 1) + QStringList {QStringLiteral("…")} + parts.mid(parts.size() - 2);
     return parts.join(QLatin1Char('/'));
 }
 
@@ -199,6 +207,55 @@ void checkHeader(const QHeaderView *header, QStringList &problems)
     }
 }
 
+// Cells a view cuts short ("0 docume…"): those of the rows in sight, in columns sized to
+// their content or fixed; a stretching column of names may elide as a list narrows.
+void checkCells(const QAbstractItemView *view, QStringList &problems)
+{
+    const auto *table = qobject_cast<const QTableView *>(view);
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    const QHeaderView *header = table ? table->horizontalHeader() : tree ? tree->header() : nullptr;
+    const QAbstractItemModel *model = view->model();
+    if (!header || !model)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
+    const QRect sight = view->viewport()->rect();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (header->isSectionHidden(column) || header->sectionSize(column) <= 0)
+            continue;
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
+        const bool last = header->visualIndex(column) == header->count() - 1;
+        if (mode == QHeaderView::Stretch || (last && header->stretchLastSection())
+            || mode == QHeaderView::Interactive)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QRect rect = view->visualRect(index);
+            if (!rect.isValid() || !sight.intersects(rect))
+                continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            QFont font = view->font();
+            const QVariant cellFont = index.data(Qt::FontRole);
+            if (cellFont.canConvert<QFont>())
+                font = qvariant_cast<QFont>(cellFont).resolve(font);
+            int needed = QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
+            if (!index.data(Qt::DecorationRole).isNull())
+                needed += view->iconSize().isValid() ? view->iconSize().width() + margin : 16 + margin;
+            if (index.data(Qt::CheckStateRole).isValid())
+                needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, view) + margin;
+            if (needed > rect.width() + Slack)
+                problems << QStringLiteral("%1: cell %2 (row %3) needs %4 px, has %5")
+                                .arg(pathOf(view), quoted(text))
+                                .arg(row)
+                                .arg(needed)
+                                .arg(rect.width());
+        }
+    }
+}
+
 // A dialog's own buttons: its button box, its default button and the buttons that end it.
 bool isDialogButton(const QWidget *widget)
 {
@@ -247,6 +304,7 @@ void checkTree(QWidget *widget, QStringList &problems)
     if (skipsChildren(widget) || qobject_cast<QAbstractItemView *>(widget)) {
         // An item view's header is the one part of it judged here.
         if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+            checkCells(view, problems);
             for (QHeaderView *header : view->findChildren<QHeaderView *>(Qt::FindDirectChildrenOnly))
                 if (header->isVisible())
                     checkHeader(header, problems);
@@ -293,6 +351,11 @@ void settle(QWidget *window)
         layout->activate();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+    // Columns sized to their content are sized on the next paint; judge them as painted.
+    for (QHeaderView *header : window->findChildren<QHeaderView *>())
+        if (header->isVisible())
+            QMetaObject::invokeMethod(header, "resizeSections");
+    QApplication::processEvents();
 }
 
 enum class Figure { Other, Money, Percentage };
