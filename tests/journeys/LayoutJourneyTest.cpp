@@ -10,6 +10,7 @@
 #include "LayoutCheck.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
@@ -215,6 +216,40 @@ TEST_F(LayoutJourney, EveryPreferencePaneIsWholeOnALaptopScreen)
         program.screenshot(QStringLiteral("preferences-") + row, window);
     }
     window->close();
+}
+
+// The windows a document opens: its create-PDF dialog (Escape cancels it, making no PDF)
+// and, for a line, the document editor.
+TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem)
+{
+    const auto opportunity
+        = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
+    ASSERT_TRUE(opportunity);
+    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    ASSERT_TRUE(documents);
+    auto *list = find<QTableView>(documents, QStringLiteral("tableView"));
+    auto *add = find<QToolButton>(documents, QStringLiteral("addButton"));
+    ASSERT_TRUE(list && add);
+    ASSERT_TRUE(chooseMenuEntry(add, QStringLiteral("New quote...")));
+    QPointer<QWidget> editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+    ASSERT_TRUE(editor) << "no document editor";
+    expectWhole(editor, QStringLiteral("the document editor"));
+    program.screenshot(QStringLiteral("document-editor"), editor);
+    editor->close();
+    ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
+
+    ASSERT_GT(list->model()->rowCount(), 0);
+    ASSERT_TRUE(clickRow(list, list->model()->index(0, 0).data().toString(), 0));
+    ASSERT_TRUE(clickButton(documents, QStringLiteral("Create PDF")));
+    QPointer<QWidget> dialog = waitForWidget(QStringLiteral("ZVBRDocumentEditPreviewViewController"));
+    ASSERT_TRUE(dialog) << "no create-PDF dialog";
+    expectWhole(dialog->window(), QStringLiteral("the create-PDF dialog"));
+    program.screenshot(QStringLiteral("create-pdf"), dialog);
+    QWidget *focus = dialog->window()->focusWidget();
+    QTest::keyClick(focus ? focus : dialog->window(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
+        << "Escape does not cancel the create-PDF dialog";
 }
 
 } // namespace
