@@ -96,7 +96,10 @@ bool ZVBRPopover::eventFilter(QObject *watched, QEvent *event)
 {
     // The focus stays in the field that opened the popover, so its Escape comes this way: it
     // closes the popover, and only that (a dialog behind it must not cancel).
-    if (isVisible() && event->type() == QEvent::KeyPress
+    const auto *target = qobject_cast<QWidget *>(watched);
+    const bool fromAnchorWindow
+        = target && (target->window() == this || (m_anchor && target->window() == m_anchor->window()));
+    if (isVisible() && fromAnchorWindow && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
         closePopover();

@@ -6,6 +6,9 @@
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "DLSidebarRegistry.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "GWOpportunity.h"
 #include "HostApplication.h"
 #include "LayoutCheck.h"
 
@@ -246,10 +249,15 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
     ASSERT_TRUE(dialog) << "no create-PDF dialog";
     expectWhole(dialog->window(), QStringLiteral("the create-PDF dialog"));
     program.screenshot(QStringLiteral("create-pdf"), dialog);
+    EXPECT_EQ(TestSupport::tabOrderProblems(dialog->window()), QStringList())
+        << "the create-PDF dialog's Tab order";
     QWidget *focus = dialog->window()->focusWidget();
     QTest::keyClick(focus ? focus : dialog->window(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
         << "Escape does not cancel the create-PDF dialog";
+    const auto estimates = std::dynamic_pointer_cast<GWOpportunity>(opportunity)->estimates();
+    ASSERT_EQ(estimates.size(), 1);
+    EXPECT_FALSE(estimates.first()->estimatePDF()) << "a cancelled create-PDF dialog made a PDF";
 }
 
 } // namespace
@@ -266,6 +274,7 @@ TEST(LayoutJourneySignIn, SignInWindowIsWholeAndReturnSignsIn)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     expectWhole(window, QStringLiteral("the sign-in window"));
+    EXPECT_EQ(TestSupport::tabOrderProblems(window), QStringList()) << "the sign-in window's Tab order";
 
     auto *users = find<QComboBox>(window, QStringLiteral("userField"));
     ASSERT_TRUE(users);

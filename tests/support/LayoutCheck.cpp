@@ -441,6 +441,37 @@ QStringList figureProblemsBelow(QWidget *root)
     return problems;
 }
 
+QStringList tabOrderProblems(QWidget *root)
+{
+    QStringList problems;
+    if (!root)
+        return problems;
+    QList<QWidget *> stops;
+    QWidget *start = root->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        const bool inRoot = w == root || root->isAncestorOf(w);
+        if (!inRoot || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || w->focusProxy())
+            continue;
+        // A field's own parts (a spin box's editor, a pop-up's line edit) are the field.
+        if (w->parentWidget() && w->parentWidget()->focusProxy() == w)
+            continue;
+        if (!stops.contains(w))
+            stops << w;
+    }
+    for (int i = 1; i < stops.size(); ++i) {
+        const QRect a(stops.at(i - 1)->mapTo(root->window(), QPoint(0, 0)), stops.at(i - 1)->size());
+        const QRect b(stops.at(i)->mapTo(root->window(), QPoint(0, 0)), stops.at(i)->size());
+        const bool sameLine = b.center().y() >= a.top() && b.center().y() <= a.bottom();
+        const bool left = sameLine && b.right() < a.left();
+        const bool upWithoutNewColumn = !sameLine && b.bottom() < a.top() && b.left() <= a.right();
+        if (left || upWithoutNewColumn)
+            problems << QStringLiteral("Tab goes from %1 back to %2")
+                            .arg(pathOf(stops.at(i - 1)), pathOf(stops.at(i)));
+    }
+    return problems;
+}
+
 QStringList layoutProblems(QWidget *window)
 {
     QStringList problems;

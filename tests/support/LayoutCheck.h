@@ -22,6 +22,11 @@ QStringList layoutProblemsAtOpeningAndMinimumSize(QWidget *window);
 // The smallest size the window may take: its minimum size, else its layout's.
 QSize minimumWindowSize(QWidget *window);
 
+// Steps of the Tab key through the widget's controls that go against reading order: to a
+// control on the same line but further left, or up to an earlier line without moving on
+// to a column further right. The controls are those Tab reaches (visible, enabled).
+QStringList tabOrderProblems(QWidget *root);
+
 // Figures a list shows as a user reads them, by the column titles of the model: a money
 // column (amount, price, total, cost, balance, paid, value...) shows its currency, not a bare
 // number; a percentage column ("%") at most two decimals; no cell a number with more
