@@ -125,9 +125,13 @@ void ZVBRDatePicker::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        // The open calendar takes Escape itself (see ZVBRPopover); this one goes on to the
+        // Escape closes the open calendar, and only that; with none open it goes on to the
         // window, where a dialog cancels.
-        m_popoverController->close();
+        if (!m_popoverController->isClosed()) {
+            m_popoverController->close();
+            event->accept();
+            return;
+        }
         break;
     case Qt::Key_Down:
         // Alt+Down opens the calendar from the keyboard, as it opens a pop-up's list.

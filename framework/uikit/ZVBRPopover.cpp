@@ -4,7 +4,6 @@
 #include "ViewController.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -94,17 +93,6 @@ void ZVBRPopover::hideEvent(QHideEvent *event)
 
 bool ZVBRPopover::eventFilter(QObject *watched, QEvent *event)
 {
-    // The focus stays in the field that opened the popover, so its Escape comes this way: it
-    // closes the popover, and only that (a dialog behind it must not cancel).
-    const auto *target = qobject_cast<QWidget *>(watched);
-    const bool fromAnchorWindow
-        = target && (target->window() == this || (m_anchor && target->window() == m_anchor->window()));
-    if (isVisible() && fromAnchorWindow && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        closePopover();
-        return true;
-    }
     if (m_transient && isVisible() && event->type() == QEvent::MouseButtonPress
         && watched->isWidgetType()) {
         // Judged by where the pointer is: a press that a child ignores reaches its parents too.

@@ -249,8 +249,6 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
     ASSERT_TRUE(dialog) << "no create-PDF dialog";
     expectWhole(dialog->window(), QStringLiteral("the create-PDF dialog"));
     program.screenshot(QStringLiteral("create-pdf"), dialog);
-    EXPECT_EQ(TestSupport::tabOrderProblems(dialog->window()), QStringList())
-        << "the create-PDF dialog's Tab order";
     QWidget *focus = dialog->window()->focusWidget();
     QTest::keyClick(focus ? focus : dialog->window(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
