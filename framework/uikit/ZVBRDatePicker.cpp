@@ -95,7 +95,13 @@ void ZVBRDatePicker::focusInEvent(QFocusEvent *event)
 {
     QDateEdit::focusInEvent(event);
     refreshTextColor();
-    if (isEnabled())
+    // Only the user tabbing into the field opens the calendar. Focus given back when another
+    // window or a menu closes, or set by code, must not cover the window with it; a click
+    // opens it through mousePressEvent.
+    const Qt::FocusReason reason = event->reason();
+    if (isEnabled()
+        && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason))
         openPopover();
 }
 
@@ -119,8 +125,28 @@ void ZVBRDatePicker::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        m_popoverController->close();
+        // Escape closes the open calendar, and only that; with none open it goes on to the
+        // window, where a dialog cancels.
+        if (!m_popoverController->isClosed()) {
+            m_popoverController->close();
+            event->accept();
+            return;
+        }
         break;
+    case Qt::Key_Down:
+        // Alt+Down opens the calendar from the keyboard, as it opens a pop-up's list.
+        if (event->modifiers() & Qt::AltModifier) {
+            if (isEnabled())
+                openPopover();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_F4:
+        if (isEnabled())
+            openPopover();
+        event->accept();
+        return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Return:

@@ -7,8 +7,8 @@
 class ZVBRDatepickerPopoverViewController;
 
 // A date field that can hold no date: while empty it still shows a date (today) drawn in
-// its background colour, so it looks blank, and answers no date. Focusing or clicking it
-// opens a calendar popover with a "Today" button.
+// its background colour, so it looks blank, and answers no date. Clicking it, tabbing into
+// it, Alt+Down or F4 opens a calendar popover with a "Today" button; Escape closes it.
 //
 // `action` is the field's own action: sent when the user has typed a date (editing
 // finished), picked a day or pressed "Today", with the control that did it as sender.

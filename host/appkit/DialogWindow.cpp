@@ -1,5 +1,7 @@
 #include "DialogWindow.h"
 
+#include "WindowPlacement.h"
+
 #include <QPushButton>
 
 DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags)
@@ -27,4 +29,6 @@ void DialogWindow::setVisible(bool visible)
         }
     }
     QDialog::setVisible(visible);
+    if (visible)
+        fitWindowToScreen(this);
 }

@@ -7,6 +7,7 @@
 #include "Logging.h"
 #include "ViewController.h"
 #include "WindowFrameAutosave.h"
+#include "WindowPlacement.h"
 
 #include <QLayout>
 #include <QVBoxLayout>
@@ -194,6 +195,7 @@ void WindowController::showWindow()
 {
     QWidget *window = this->window();
     window->show();
+    fitWindowToScreen(window);
     window->raise();
     window->activateWindow();
 }

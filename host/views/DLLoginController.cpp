@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,8 @@ DLLoginController::DLLoginController(QObject *parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
     window->resize(560, 260);
+    // Watched from here on (setWindow): a plain window has no default button of its own, so
+    // Return that no field takes signs in through the filter.
     setWindow(window);
 
     connect(m_database->lineEdit(), &QLineEdit::editingFinished, this, [this] { reloadUsers(); });
@@ -91,6 +94,20 @@ DLLoginController::DLLoginController(QObject *parent)
 }
 
 DLLoginController::~DLLoginController() = default;
+
+bool DLLoginController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == window()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plainReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & ~Qt::KeypadModifier);
+        if (plainReturn && m_signIn->isEnabled()) {
+            m_signIn->animateClick();
+            return true;
+        }
+    }
+    return MCWindowController::eventFilter(watched, event);
+}
 
 void DLLoginController::setDatabaseLocation(const QString &location)
 {

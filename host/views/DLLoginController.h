@@ -60,6 +60,9 @@ public:
     static QStringList recentDatabaseLocations();
     static void noteRecentDatabaseLocation(const QString &location);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void reloadUsers();
     void showError(const QString &text);

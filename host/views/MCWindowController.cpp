@@ -1,5 +1,7 @@
 #include "MCWindowController.h"
 
+#include "WindowPlacement.h"
+
 #include <QCloseEvent>
 
 namespace {
@@ -38,6 +40,7 @@ void MCWindowController::showWindow()
     if (!m_window)
         return;
     m_window->show();
+    fitWindowToScreen(m_window);
     m_window->raise();
     m_window->activateWindow();
 }

@@ -1,8 +1,11 @@
 #include "ZVBRBidrellDialogController.h"
 
+#include <QLayout>
+
 #include "ViewController.h"
 #include "ZVBRContainerView.h"
 
+#include <QLayout>
 #include <QPushButton>
 
 ZVBRBidrellDialogController::ZVBRBidrellDialogController()
@@ -54,6 +57,12 @@ void ZVBRBidrellDialogController::refreshViews()
         return;
     const auto page = currentViewController();
     m_mainView->setContentViewController(page, false, {});
+    // The form's minimum is a floor: a page that needs more room raises it, so the window
+    // cannot be made smaller than its page.
+    if (QWidget *window = m_mainView->window(); window && window->layout()) {
+        window->layout()->activate();
+        window->setMinimumSize(window->minimumSize().expandedTo(window->layout()->minimumSize()));
+    }
     const auto count = m_contentViewControllers.size();
     m_backButton->setVisible(count > 1);
     m_backButton->setText(m_currentViewIndex > 0 ? tr("Back") : tr("Close"));

@@ -24,6 +24,12 @@ int main(int argc, char **argv)
     if (!listing) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef VENDAMO_TEST_SCREEN_CONFIG
+        // A program that judges whole windows opens them on a laptop's screen, not on the
+        // offscreen platform's small default one.
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VENDAMO_TEST_SCREEN_CONFIG);
+#endif
         // Before the application, as the program does: report pages link to these.
         WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -7,6 +7,7 @@
 #include "ZVBRPopover.h"
 
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +21,7 @@ namespace {
 // Types the date section by section, as a user does, and ends with Return.
 void typeDate(ZVBRDatePicker *field, const QDate &date)
 {
-    field->setFocus();
+    field->setFocus(Qt::TabFocusReason);
     const struct
     {
         QDateTimeEdit::Section section;
@@ -136,7 +137,7 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
          QDate(2024, 6, 30), true},
         {"picked in the calendar", true,
          [](ZVBRDatePicker *field) -> QObject * {
-             field->setFocus();
+             field->setFocus(Qt::TabFocusReason);
              QCalendarWidget *calendar = field->popoverWindowController()->graphicalDatepicker();
              calendar->setSelectedDate(QDate(2024, 3, 20));
              emit calendar->clicked(QDate(2024, 3, 20));
@@ -145,7 +146,7 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
          QDate(2024, 3, 20), false},
         {"Today", true,
          [](ZVBRDatePicker *field) -> QObject * {
-             field->setFocus();
+             field->setFocus(Qt::TabFocusReason);
              QPushButton *today = field->popoverWindowController()->nowButton();
              QTest::mouseClick(today, Qt::LeftButton);
              return today;
@@ -171,7 +172,7 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
         if (QString(c.name) == QLatin1String("picked in the calendar")) {
             picker->setDateValue(std::nullopt);
             other->setFocus();
-            picker->setFocus();
+            picker->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(popoverShown());
             EXPECT_FALSE(
                 TestSupport::saveScreenshot(picker->popoverWindowController()->popover(),
@@ -180,6 +181,82 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
         }
         picker->popoverWindowController()->close();
     }
+}
+
+TEST_F(DatePickerTest, TheCalendarOpensOnAClickOrAKeyNeverOnAMereFocusChange)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(ZVBRDatePicker *)> act;
+        bool opens;
+    } cases[] = {
+        {"tabbed into", [](ZVBRDatePicker *f) { f->setFocus(Qt::TabFocusReason); }, true},
+        {"tabbed back into", [](ZVBRDatePicker *f) { f->setFocus(Qt::BacktabFocusReason); }, true},
+        {"clicked", [](ZVBRDatePicker *f) { QTest::mouseClick(f, Qt::LeftButton); }, true},
+        {"Alt+Down",
+         [](ZVBRDatePicker *f) {
+             f->setFocus();
+             QTest::keyClick(f, Qt::Key_Down, Qt::AltModifier);
+         },
+         true},
+        {"F4",
+         [](ZVBRDatePicker *f) {
+             f->setFocus();
+             QTest::keyClick(f, Qt::Key_F4);
+         },
+         true},
+        {"focus given back as its window is activated",
+         [](ZVBRDatePicker *f) { f->setFocus(Qt::ActiveWindowFocusReason); }, false},
+        {"focus given back as a menu closes",
+         [](ZVBRDatePicker *f) { f->setFocus(Qt::PopupFocusReason); }, false},
+        {"focus set by code", [](ZVBRDatePicker *f) { f->setFocus(); }, false},
+    };
+    for (const auto &c : cases) {
+        picker->popoverWindowController()->close();
+        other->setFocus();
+        c.act(picker);
+        EXPECT_EQ(popoverShown(), c.opens) << c.name;
+    }
+}
+
+TEST_F(DatePickerTest, FocusComingBackFromAnotherWindowOpensNoCalendar)
+{
+    picker->setFocus(Qt::TabFocusReason);
+    picker->popoverWindowController()->close();
+    ASSERT_TRUE(picker->hasFocus());
+    {
+        QWidget sheet;
+        sheet.resize(200, 100);
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.close();
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(picker->hasFocus());
+    EXPECT_FALSE(popoverShown()) << "the calendar covers the window when it is merely back";
+}
+
+TEST_F(DatePickerTest, EscapeClosesTheCalendarFirstThenCancelsTheDialog)
+{
+    QDialog dialog;
+    auto *layout = new QFormLayout(&dialog);
+    auto *field = new ZVBRDatePicker;
+    layout->addRow(QStringLiteral("Due date:"), field);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_FALSE(field->popoverWindowController()->isClosed());
+    QSignalSpy rejected(&dialog, &QDialog::rejected);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->popoverWindowController()->isClosed());
+    EXPECT_TRUE(dialog.isVisible()) << "Escape with the calendar open closes only the calendar";
+    EXPECT_EQ(rejected.count(), 0);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1) << "Escape with no calendar open cancels the dialog";
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "ScriptedInteraction.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,38 @@ TEST(LoginControllerTest, ListsTheUsersOfTheChosenDatabaseAndSignsIn)
     EXPECT_EQ(DLLoginController::recentDatabaseLocations().value(0), QStringLiteral("/data/a.sqlite"));
     // The database was opened once for its users.
     EXPECT_EQ(fake.opened, QStringList{QStringLiteral("/data/a.sqlite")});
+}
+
+TEST(LoginControllerTest, ReturnSignsInFromEitherField)
+{
+    const struct
+    {
+        const char *name;
+        const char *field; // object name of the field that has the focus
+        Qt::Key key;
+    } cases[] = {
+        {"Return in the user field", "userField", Qt::Key_Return},
+        {"Enter in the user field", "userField", Qt::Key_Enter},
+        {"Return in the database field", "databaseField", Qt::Key_Return},
+    };
+    for (const auto &c : cases) {
+        DLLoginController login;
+        FakeDatabases fake;
+        fake.databases.insert(QStringLiteral("/data/a.sqlite"), {{qint64(1), QStringLiteral("Alex")}});
+        fake.attach(login);
+        login.setDatabaseLocation(QStringLiteral("/data/a.sqlite"));
+        QWidget *window = login.window();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.name;
+        auto *field = window->findChild<QComboBox *>(QLatin1String(c.field));
+        ASSERT_TRUE(field) << c.name;
+        QWidget *target = field->isEditable() ? static_cast<QWidget *>(field->lineEdit()) : field;
+        target->setFocus();
+        QTest::keyClick(target, c.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.signIns.isEmpty(); }, 2000)) << c.name;
+        EXPECT_EQ(fake.signIns.size(), 1) << c.name;
+    }
 }
 
 TEST(LoginControllerTest, ProblemsAreShownInTheWindow)
