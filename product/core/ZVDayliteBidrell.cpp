@@ -1,6 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include "ZVBRAccountingPluginBridge.h"
+#include "ZVBRDemoRecords.h"
 #include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -241,11 +242,14 @@ void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &not
     ZVBRPlugin::userDidSignIn(notification);
     // A demo database gets what quoting and invoicing need before anything reads settings
     // (the primary currency would otherwise be taken from the user's locale).
-    ZVBRDemoSettings::recordIfDemoDatabase();
+    const bool newDemo = ZVBRDemoSettings::recordIfDemoDatabase();
     // The data repair runs before anything reads the links it fills in.
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     setPreferenceItems(ZVBRLocalHelper::preferenceItems());
     updateUserRights();
+    // Its records once the user's rights are known, as they decide what may be made.
+    if (newDemo)
+        ZVBRDemoRecords::record();
 }
 
 void ZVDayliteBidrell::updateUserRights()
