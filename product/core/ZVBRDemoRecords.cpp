@@ -45,8 +45,13 @@ Decimal number(const char *text)
 
 struct Builder
 {
+    explicit Builder(DLPObjectContext &objectContext)
+        : context(objectContext)
+        , now(objectContext.now())
+    {}
+
     DLPObjectContext &context;
-    QDateTime now = context.now();
+    QDateTime now;
     bool ok = true;
     QVariant workshop;
     QVariant store;
@@ -315,7 +320,7 @@ bool ZVBRDemoRecords::record()
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!context)
         return false;
-    Builder b{*context};
+    Builder b(*context);
 
     // Supplier orders and stock control, order acknowledgements and window quoting: on for
     // everyone, as a business that uses them has them.

@@ -123,7 +123,13 @@ TEST_F(DemoRecords, EveryModuleHasDataOnTheFirstStart)
         {"a stocktake in progress, partly counted",
          [&] {
              const auto active = ZVBRStocktake::activeStocktakes();
-             return !active.isEmpty() && active.first()->stocktakeData().size() > 1;
+             if (active.isEmpty())
+                 return false;
+             int counted = 0;
+             const QVariantMap sheet = active.first()->stocktakeData();
+             for (const QVariant &entry : sheet)
+                 counted += entry.toMap().contains(QStringLiteral("counted"));
+             return counted > 0 && counted < sheet.size();
          }},
         {"a draft quote", [&] { return any(ofType(ZVBRDocument::Quote), [](auto &d) { return d.statusString() == "draft"; }); }},
         {"a sent quote", [&] { return any(ofType(ZVBRDocument::Quote), [](auto &d) { return d.statusString() == "sent"; }); }},
