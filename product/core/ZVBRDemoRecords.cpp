@@ -284,10 +284,16 @@ struct Builder
 void recordTimeSettings(Builder &b)
 {
     MCUserDefaults &defaults = b.context.userDefaults();
-    for (const char *key : {ZVBRDefaults::AllowTasksKey, ZVBRDefaults::AllowTimeblocksKey}) {
-        if (!defaults.objectForKey(QString::fromLatin1(key)).isValid())
-            b.check(defaults.setObject(true, QString::fromLatin1(key)), QString::fromLatin1(key));
-    }
+    // Through the shared settings, whose cache the activities read.
+    ZVBRDefaults *settings = ZVBRDefaults::sharedDefaults();
+    if (!b.check(settings != nullptr, QStringLiteral("the timed-activity settings")))
+        return;
+    // Only what nobody stored yet (the registered defaults say no).
+    const QStringList stored = defaults.storedKeys();
+    if (!stored.contains(QString::fromLatin1(ZVBRDefaults::AllowTasksKey)))
+        settings->setAllowTasksAsTimedActivities(true);
+    if (!stored.contains(QString::fromLatin1(ZVBRDefaults::AllowTimeblocksKey)))
+        settings->setAllowTimeblocksAsTimedActivities(true);
     if (!defaults.dictionaryForKey(QStringLiteral("ZVBRTimedActivityRateData")).isEmpty())
         return;
     const struct
@@ -469,7 +475,9 @@ bool ZVBRDemoRecords::record()
               std::tuple{"Fit benchtops", jordan, 300, -6, false},
               std::tuple{"Snag list walk-through", alex, 60, -2, false}}) {
             const auto task = b.hours(name, worker, minutes, doneOn, fitOutProject);
-            if (auto activity = ZVBRTimedActivity::initWithModel(task); activity && billed && hoursInvoice)
+            const auto activity = ZVBRTimedActivity::initWithModel(task);
+            b.check(activity != nullptr, QLatin1String(name));
+            if (activity && billed && hoursInvoice)
                 b.check(activity->invoiceOnDocument(hoursInvoice) != nullptr, QLatin1String(name));
         }
         b.save(QStringLiteral("the hours"));

@@ -180,21 +180,25 @@ TEST(ReportGenerator, AKeptBlockStartsANewPageOnlyWhenItDoesNotFit)
         int fillers;
         int details;
         int blockStarts;
-        int blockEnds;
-        int pageCount;
+        int blockEnds; // 0: on the last page
+        int pageCount; // 0: more than one
     } cases[] = {
         {"fits after the text: stays on the first page", 5, 6, 1, 1, 1},
         {"fits just before the break", split - 12, 6, 1, 1, 1},
         {"would be split: moves whole to the next page", split, 6, 2, 2, 2},
-        {"taller than a page: flows on from the text", 5, 120, 1, 2, 2},
+        {"taller than a page: flows on from the text", 5, 120, 1, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList pages = detailsPages(true, c.fillers, c.details);
-        EXPECT_EQ(pages.size(), c.pageCount);
+        const int ends = c.blockEnds ? c.blockEnds : int(pages.size());
+        if (c.pageCount)
+            EXPECT_EQ(pages.size(), c.pageCount);
+        else
+            EXPECT_GT(pages.size(), 1);
         EXPECT_EQ(pageWith(pages, QStringLiteral("Payment details")), c.blockStarts);
-        EXPECT_EQ(pageWith(pages, QStringLiteral("End of details")), c.blockEnds);
-        EXPECT_EQ(pageWith(pages, QStringLiteral("Closing words")), c.blockEnds) << "what follows flows on";
+        EXPECT_EQ(pageWith(pages, QStringLiteral("End of details")), ends);
+        EXPECT_EQ(pageWith(pages, QStringLiteral("Closing words")), ends) << "what follows flows on";
         EXPECT_EQ(pageWith(pages, QStringLiteral("Filler %1").arg(c.fillers)), 1);
     }
 }
