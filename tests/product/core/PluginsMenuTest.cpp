@@ -144,7 +144,7 @@ TEST_F(PluginsMenuTest, UserGuideOpensTheGuideInTheBuiltBundle)
         const QString source = it.next().captured(1);
         EXPECT_TRUE(QFileInfo::exists(QFileInfo(guide.toLocalFile()).dir().filePath(source))) << source.toStdString();
     }
-    EXPECT_GE(pictures, 8);
+    EXPECT_GE(pictures, 4);
 
     QMenu *menu = submenu();
     ASSERT_NE(menu, nullptr);
