@@ -4,8 +4,8 @@
 // every count down for a quick look.
 //   - first page: from the start of a list's load to its first batch (the rows of page one);
 //   - whole list: to the last batch;
-//   - import: 10,000 CSV records creating products, then the same records updating them by
-//     their unique key.
+//   - import: 10,000 and 100,000 CSV records read from a file creating products, then the same
+//     records updating them by their unique key.
 
 #include "DLPObjectContext.h"
 #include "GWContact.h"
@@ -13,6 +13,7 @@
 #include "GWLineItem.h"
 #include "GWProductService.h"
 #include "GWUser.h"
+#include "NSArray+CHCSVAdditions.h"
 #include "ZVBRCSVOrderedDictionary.h"
 #include "ZVBRClassRegistration.h"
 #include "ZVBRProductImporter.h"
@@ -29,6 +30,7 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QTimer>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <optional>
@@ -44,7 +46,6 @@ int scaled(int count)
 const int ProductCount = scaled(20000);
 const int QuoteCount = scaled(2000);
 constexpr int LinesPerQuote = 100;
-const int ImportRecords = scaled(10000);
 
 void ensureApplication()
 {
@@ -194,29 +195,43 @@ BENCHMARK(BM_ListLoad)
     ->Iterations(1)
     ->UseRealTime();
 
-QVariantList importRecords(const QString &namePrefix)
+// The import's CSV file: a header and `count` records, read back through the reader the
+// import screen uses. One record in a thousand has a price that is not a number, so the
+// per-record report has lines to carry.
+QVariantList importRecords(const QString &namePrefix, int count)
 {
-    QVariantList records;
-    const QStringList keys {QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
-                            QStringLiteral("Price"), QStringLiteral("Stocked")};
-    for (int i = 0; i < ImportRecords; ++i) {
-        records.append(QVariant::fromValue(ZVBRCSVOrderedDictionary(
-            {QStringLiteral("SKU-%1").arg(i), QStringLiteral("%1 %2").arg(namePrefix).arg(i),
-             QStringLiteral("%1.25").arg(i % 300), QStringLiteral("%1.99").arg(i % 500), QStringLiteral("Y")},
-            keys)));
+    QByteArray text = "SKU,Name,Cost,Price,Stocked\n";
+    for (int i = 0; i < count; ++i) {
+        text += "SKU-" + QByteArray::number(i) + ',' + namePrefix.toUtf8() + ' ' + QByteArray::number(i) + ','
+            + QByteArray::number(i % 300) + ".25," + (i % 1000 == 999 ? QByteArray("n/a") : QByteArray::number(i % 500) + ".99")
+            + ",Y\n";
     }
-    return records;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("products.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write the import file");
+    file.close();
+    const ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(
+        QUrl::fromLocalFile(path), ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields, u',');
+    if (read.error || read.records.size() != count)
+        qFatal("the import file did not read back");
+    return read.records;
 }
 
-// 10,000 records creating products, then the same records updating them by SKU.
+// `range(0)` records creating products, then the same records updating them by SKU, each
+// timed on its own (create_s, update_s) beside the file's read (read_s).
 void BM_ImportCreateThenUpdate(benchmark::State &state)
 {
+    const int count = scaled(int(state.range(0)));
+    const QStringList columns {QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
+                               QStringLiteral("Price"), QStringLiteral("Stocked")};
+    const int badPrices = count / 1000;
     for (auto _ : state) {
         state.PauseTiming();
         CatalogueWorld world(0);
         ZVBRProductImporter importer;
-        importer.setSourceKeys({QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
-                                QStringLiteral("Price"), QStringLiteral("Stocked")});
+        importer.setSourceKeys(columns);
         importer.setMappingValue(0, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("sku"));
         importer.setMappingValue(0, QStringLiteral("isUniqueKey"), 1);
         importer.setMappingValue(1, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("name"));
@@ -224,21 +239,31 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         importer.setMappingValue(3, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("salePrice"));
         importer.setMappingValue(4, QStringLiteral("attributeIndex"),
                                  ZVBRProductImporter::indexOfAttributeKey("isInventoried"));
-        const QVariantList created = importRecords(QStringLiteral("Imported"));
-        const QVariantList updated = importRecords(QStringLiteral("Renamed"));
+        QElapsedTimer timer;
+        timer.start();
+        const QVariantList created = importRecords(QStringLiteral("Imported"), count);
+        state.counters["read_s"] = timer.nsecsElapsed() / 1e9;
+        const QVariantList updated = importRecords(QStringLiteral("Renamed"), count);
         state.ResumeTiming();
+        timer.restart();
         const auto first = importer.importAll(created);
+        state.counters["create_s"] = timer.nsecsElapsed() / 1e9;
+        timer.restart();
         ZVBRProductImporter again; // a new session: its look-up reads what now exists
-        again.setSourceKeys({QStringLiteral("SKU"), QStringLiteral("Name"), QStringLiteral("Cost"),
-                             QStringLiteral("Price"), QStringLiteral("Stocked")});
+        again.setSourceKeys(columns);
         again.applyMappingObject(importer.mappingObject(), nullptr);
         const auto second = again.importAll(updated);
+        state.counters["update_s"] = timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
-        if (first.created != ImportRecords || second.updated != ImportRecords)
-            state.SkipWithError("the import did not take every record");
+        state.counters["created"] = first.created;
+        state.counters["updated"] = second.updated;
+        state.counters["reported"] = double(first.problems.size() + second.problems.size());
+        if (first.created != count - badPrices || second.updated != count - badPrices
+            || first.problems.size() != badPrices || second.problems.size() != badPrices)
+            state.SkipWithError("the import did not take every good record and report every bad one");
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportCreateThenUpdate)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportCreateThenUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

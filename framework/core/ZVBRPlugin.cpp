@@ -304,8 +304,8 @@ void ZVBRPlugin::userDidSignOff(const NotificationCenter::Notification &notifica
         m_session->tearDown();
         m_session.reset();
     }
-    // Reopening a database without passing through the login window must still sign in.
-    signInState().signInPosted = false;
+    // Sign-in is re-armed only by the login window becoming main; the host always shows it
+    // between closing a database and opening the next.
 }
 
 void ZVBRPlugin::didReceiveObjectContext(const NotificationCenter::Notification &notification)

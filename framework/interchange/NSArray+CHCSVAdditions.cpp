@@ -13,8 +13,23 @@
 #include <memory>
 #include <stdexcept>
 
-std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::Options options,
-                                             char16_t delimiter, ZVBRCSVError *error)
+namespace {
+
+// The whole-or-nothing form of a read: any error makes the result none.
+std::optional<QVariantList> recordsOrNone(ZVBRCSVReadResult read, ZVBRCSVError *error)
+{
+    if (read.error) {
+        if (error)
+            *error = *read.error;
+        return std::nullopt;
+    }
+    return std::move(read.records);
+}
+
+} // namespace
+
+ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options options,
+                                  char16_t delimiter)
 {
     ZVBRCSVParser parser(stream, nullptr, delimiter);
     std::unique_ptr<ZVBR_CHCSVAggregator> aggregator;
@@ -32,12 +47,15 @@ std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::O
         options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
     parser.parse();
 
-    if (aggregator->error()) {
-        if (error)
-            *error = *aggregator->error();
-        return std::nullopt;
-    }
-    return aggregator->lines().value_or(QVariantList());
+    if (aggregator->error())
+        return {aggregator->linesBeforeError(), aggregator->error()};
+    return {aggregator->lines().value_or(QVariantList()), std::nullopt};
+}
+
+std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::Options options,
+                                             char16_t delimiter, ZVBRCSVError *error)
+{
+    return recordsOrNone(CHCSVParserRead(stream, options, delimiter), error);
 }
 
 std::optional<QVariantList> zvbrArrayWithContentsOfCSVURL(const QUrl &fileURL)
@@ -70,6 +88,13 @@ std::optional<QVariantList> zvbrArrayWithContentsOfDelimitedURL(const QUrl &file
                                                                 char16_t delimiter,
                                                                 ZVBRCSVError *error)
 {
+    return recordsOrNone(zvbrReadContentsOfDelimitedURL(fileURL, options, delimiter), error);
+}
+
+ZVBRCSVReadResult zvbrReadContentsOfDelimitedURL(const QUrl &fileURL,
+                                                 ZVBRCSVParser::Options options,
+                                                 char16_t delimiter)
+{
     if (fileURL.isEmpty())
         throw std::invalid_argument("Invalid parameter not satisfying: fileURL");
     QString path;
@@ -78,15 +103,13 @@ std::optional<QVariantList> zvbrArrayWithContentsOfDelimitedURL(const QUrl &file
     else if (fileURL.scheme() == QLatin1String("qrc"))
         path = QLatin1Char(':') + fileURL.path();
     if (path.isEmpty()) {
-        if (error) {
-            *error = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
-                                  QStringLiteral("Cannot read %1: only files can be read")
-                                      .arg(fileURL.toDisplayString()));
-        }
-        return std::nullopt;
+        return {{},
+                ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
+                             QStringLiteral("Cannot read %1: only files can be read")
+                                 .arg(fileURL.toDisplayString()))};
     }
     QFile file(path);
-    return CHCSVParserParse(&file, options, delimiter, error);
+    return CHCSVParserRead(&file, options, delimiter);
 }
 
 namespace {

@@ -20,6 +20,21 @@ class QUrl;
 std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::Options options,
                                              char16_t delimiter, ZVBRCSVError *error = nullptr);
 
+// A read for a caller that may go on with what came before a fault: every whole record before
+// the one where the text breaks, and the error (none when the whole text was read). A record
+// the text breaks in is never among them.
+struct ZVBRCSVReadResult
+{
+    QVariantList records;
+    std::optional<ZVBRCSVError> error;
+};
+ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options options,
+                                  char16_t delimiter);
+// Throws std::invalid_argument for an empty URL (a programming error).
+ZVBRCSVReadResult zvbrReadContentsOfDelimitedURL(const QUrl &fileURL,
+                                                 ZVBRCSVParser::Options options,
+                                                 char16_t delimiter);
+
 // The first line as keys, ','.
 std::optional<QVariantList> zvbrArrayWithContentsOfCSVURL(const QUrl &fileURL);
 std::optional<QVariantList> zvbrArrayWithContentsOfCSVURL(const QUrl &fileURL,

@@ -1,18 +1,22 @@
 #include "ZVBRCSVError.h"
 
 ZVBRCSVError::ZVBRCSVError(int code, const QString &description, quint64 recordNumber,
-                           qint64 fieldIndex, qint64 byteOffset)
+                           qint64 fieldIndex, qint64 byteOffset, quint64 lineNumber)
     : m_code(code)
     , m_description(description)
     , m_recordNumber(recordNumber)
     , m_fieldIndex(fieldIndex)
     , m_byteOffset(byteOffset)
+    , m_lineNumber(lineNumber)
 {
 }
 
 QString ZVBRCSVError::describe() const
 {
-    QString where = QStringLiteral("record %1").arg(m_recordNumber);
+    QString where;
+    if (m_lineNumber > 0)
+        where = QStringLiteral("line %1, ").arg(m_lineNumber);
+    where += QStringLiteral("record %1").arg(m_recordNumber);
     if (m_fieldIndex >= 0)
         where += QStringLiteral(", field %1").arg(m_fieldIndex);
     if (m_byteOffset >= 0)

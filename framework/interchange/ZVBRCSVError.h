@@ -20,13 +20,14 @@ enum ZVBRCSVErrorCode : int {
 
 // An error of the CSV reader: what went wrong and where. Record numbers count from 1
 // (0: before the first record), field indexes from 0 within the record (-1: none), byte
-// offsets from the start of the stream, byte-order mark included (-1: unknown).
+// offsets from the start of the stream, byte-order mark included (-1: unknown), line numbers
+// from 1 as a text editor shows them, a quoted field's line breaks included (0: unknown).
 class ZVBRCSVError
 {
 public:
     ZVBRCSVError() = default;
     ZVBRCSVError(int code, const QString &description, quint64 recordNumber = 0,
-                 qint64 fieldIndex = -1, qint64 byteOffset = -1);
+                 qint64 fieldIndex = -1, qint64 byteOffset = -1, quint64 lineNumber = 0);
 
     QString domain() const { return QString::fromLatin1(ZVBRCSVErrorDomain); }
     int code() const { return m_code; }
@@ -34,8 +35,9 @@ public:
     quint64 recordNumber() const { return m_recordNumber; }
     qint64 fieldIndex() const { return m_fieldIndex; }
     qint64 byteOffset() const { return m_byteOffset; }
+    quint64 lineNumber() const { return m_lineNumber; }
 
-    // "<description> (record R, field F, byte B)", for logs and the command line.
+    // "<description> (line L, record R, field F, byte B)", for logs and the command line.
     QString describe() const;
 
 private:
@@ -44,4 +46,5 @@ private:
     quint64 m_recordNumber = 0;
     qint64 m_fieldIndex = -1;
     qint64 m_byteOffset = -1;
+    quint64 m_lineNumber = 0;
 };

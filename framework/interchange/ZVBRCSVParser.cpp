@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "ZVBRCSVParserDelegate.h"
+#include "ZVBRCSVUTF8Decoder.h"
 #include "ZVBRTextDecoder.h"
 #include "ZVBRTextEncoding.h"
 
@@ -11,11 +12,22 @@
 
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZVBR_CSV_AVX2 1
+#endif
+
 namespace {
 
 // Bytes read from the stream at a time. Big enough that per-block work vanishes, small
 // enough that memory stays flat.
 constexpr qsizetype BlockSize = 64 * 1024;
+// Bytes the encoding is told from when the stream has no byte-order mark. A byte that is not
+// UTF-8 later on is an error at its place, never a reason to read the whole file otherwise.
+constexpr qsizetype SniffSize = 512;
 
 constexpr char16_t Quote = u'"';
 constexpr char16_t Backslash = u'\\';
@@ -37,12 +49,236 @@ QString describeCharacter(char32_t c)
         .arg(QString::fromUcs4(&c, 1), QString::number(static_cast<uint>(c), 16).toUpper());
 }
 
+bool isUTF8(const QByteArray &encoding)
+{
+    return encoding.compare("UTF-8", Qt::CaseInsensitive) == 0
+        || encoding.compare("UTF8", Qt::CaseInsensitive) == 0;
+}
+
 QString streamName(QIODevice *stream)
 {
     if (auto *file = qobject_cast<QFile *>(stream); file && !file->fileName().isEmpty())
         return file->fileName();
     return QStringLiteral("the stream");
 }
+
+#if defined(ZVBR_CSV_AVX2)
+// The masks of FieldScanner::masks on processors with AVX2 (nearly all in use): sixteen
+// characters a compare instead of eight.
+__attribute__((target("avx2"))) void masksAVX2(const char16_t *p, char16_t stop,
+                                               char16_t stopEscape, char16_t quoteEscape,
+                                               quint64 &stops, quint64 &quotes)
+{
+    const __m256i stopV = _mm256_set1_epi16(static_cast<short>(stop));
+    const __m256i stopEscapeV = _mm256_set1_epi16(static_cast<short>(stopEscape));
+    const __m256i quoteV = _mm256_set1_epi16(static_cast<short>(Quote));
+    const __m256i quoteEscapeV = _mm256_set1_epi16(static_cast<short>(quoteEscape));
+    const __m256i lf = _mm256_set1_epi16(0x0A);
+    const __m256i notLow2 = _mm256_set1_epi16(static_cast<short>(0xFFFC));
+    const __m256i nel = _mm256_set1_epi16(0x85);
+    const __m256i ps = _mm256_set1_epi16(0x2029);
+    const __m256i one = _mm256_set1_epi16(1);
+    const auto stopHits = [&](__m256i v) __attribute__((target("avx2"))) {
+        __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi16(v, stopV), _mm256_cmpeq_epi16(v, stopEscapeV));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_sub_epi16(v, lf), notLow2),
+                                                      _mm256_setzero_si256()));
+        hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, nel));
+        return _mm256_or_si256(hit, _mm256_cmpeq_epi16(_mm256_or_si256(v, one), ps));
+    };
+    const auto quoteHits = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_or_si256(_mm256_cmpeq_epi16(v, quoteV), _mm256_cmpeq_epi16(v, quoteEscapeV));
+    };
+    // Packing works within each half of the register: the permute puts the bytes in order.
+    const auto bits = [](__m256i low, __m256i high) __attribute__((target("avx2"))) {
+        return static_cast<quint32>(
+            _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+    };
+    stops = 0;
+    quotes = 0;
+    for (int i = 0; i < 64; i += 32) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i + 16));
+        stops |= quint64(bits(stopHits(low), stopHits(high))) << i;
+        quotes |= quint64(bits(quoteHits(low), quoteHits(high))) << i;
+    }
+}
+
+bool hasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// ZVBRCSVParser::lineBreaksIn's count, sixteen characters a step, from k while a step stays
+// before `to` and its look at the next character before `size`; k is left where it stopped.
+__attribute__((target("avx2"))) qint64 lineBreaksAVX2(const char16_t *text, qsizetype &k,
+                                                       qsizetype to, qsizetype size)
+{
+    const __m256i lf = _mm256_set1_epi16(0x0A);
+    const __m256i cr = _mm256_set1_epi16(0x0D);
+    const __m256i nel = _mm256_set1_epi16(0x85);
+    const __m256i ps = _mm256_set1_epi16(0x2029);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i notLow2 = _mm256_set1_epi16(static_cast<short>(0xFFFC));
+    const __m256i zero = _mm256_setzero_si256();
+    qint64 count = 0;
+    while (k + 16 <= to && k + 17 <= size) {
+        __m256i lanes = zero;
+        for (int round = 0; round < 32768 && k + 16 <= to && k + 17 <= size; ++round, k += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + k));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + k + 1));
+            __m256i breaks = _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_sub_epi16(v, lf), notLow2), zero);
+            breaks = _mm256_or_si256(breaks, _mm256_cmpeq_epi16(v, nel));
+            breaks = _mm256_or_si256(breaks, _mm256_cmpeq_epi16(_mm256_or_si256(v, one), ps));
+            const __m256i crlf = _mm256_and_si256(_mm256_cmpeq_epi16(v, cr), _mm256_cmpeq_epi16(next, lf));
+            lanes = _mm256_sub_epi16(lanes, _mm256_andnot_si256(crlf, breaks));
+        }
+        alignas(32) quint16 sums[16];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(sums), lanes);
+        for (const quint16 sum : sums)
+            count += sum;
+    }
+    return count;
+}
+#endif
+
+// Finds where fields end, eight characters at a time: fields are short, so one look mostly
+// finds the end. Built once per run of fields, so the delimiter and the options are set up once.
+class FieldScanner
+{
+public:
+    // `stop` ends an unquoted field besides the newlines, as does `stopEscape` (the backslash
+    // with escapes on, else `stop` again); `quoteEscape` stops the scan of a quoted field
+    // besides the double quote (the backslash with escapes on, else the double quote again).
+    FieldScanner(char16_t stop, char16_t stopEscape, char16_t quoteEscape)
+        : m_stop(stop)
+        , m_stopEscape(stopEscape)
+        , m_quoteEscape(quoteEscape)
+#if defined(ZVBR_CSV_AVX2)
+        , m_avx2(hasAVX2())
+#endif
+#if defined(__SSE2__)
+        , m_stopV(_mm_set1_epi16(static_cast<short>(stop)))
+        , m_stopEscapeV(_mm_set1_epi16(static_cast<short>(stopEscape)))
+        , m_quoteEscapeV(_mm_set1_epi16(static_cast<short>(quoteEscape)))
+#endif
+    {
+    }
+
+    // The first character from p on that ends an unquoted field, or end.
+    const char16_t *unquoted(const char16_t *p, const char16_t *end) const
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(0x0A);
+        const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+        const __m128i nel = _mm_set1_epi16(0x85);
+        const __m128i ps = _mm_set1_epi16(0x2029);
+        const __m128i one = _mm_set1_epi16(1);
+        for (; p + 8 <= end; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, m_stopV), _mm_cmpeq_epi16(v, m_stopEscapeV));
+            // 0x0A to 0x0D: v - 0x0A has no bits above the lowest two.
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2),
+                                                    _mm_setzero_si128()));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, nel));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        }
+#endif
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (c == m_stop || c == m_stopEscape || isNewline(c))
+                return p;
+        }
+        return end;
+    }
+
+    // The first double quote (or escape) from p on, or end.
+    const char16_t *quoted(const char16_t *p, const char16_t *end) const
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi16(static_cast<short>(Quote));
+        for (; p + 8 <= end; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, m_quoteEscapeV));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        }
+#endif
+        for (; p < end; ++p) {
+            if (*p == Quote || *p == m_quoteEscape)
+                return p;
+        }
+        return end;
+    }
+
+    // For the 64 characters from p on (all held): bit i of `stops` is set when p[i] ends an
+    // unquoted field, of `quotes` when it is a double quote or escape.
+    void masks(const char16_t *p, quint64 &stops, quint64 &quotes) const
+    {
+#if defined(ZVBR_CSV_AVX2)
+        if (m_avx2) {
+            masksAVX2(p, m_stop, m_stopEscape, m_quoteEscape, stops, quotes);
+            return;
+        }
+#endif
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi16(0x0A);
+        const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+        const __m128i nel = _mm_set1_epi16(0x85);
+        const __m128i ps = _mm_set1_epi16(0x2029);
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i quote = _mm_set1_epi16(static_cast<short>(Quote));
+        const auto stopHits = [&](__m128i v) {
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, m_stopV), _mm_cmpeq_epi16(v, m_stopEscapeV));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2),
+                                                    _mm_setzero_si128()));
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, nel));
+            return _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+        };
+        const auto quoteHits = [&](__m128i v) {
+            return _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, m_quoteEscapeV));
+        };
+        stops = 0;
+        quotes = 0;
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            // Packing two compares makes one byte a character: 16 bits for 16 characters.
+            const auto stopBits = static_cast<quint16>(
+                _mm_movemask_epi8(_mm_packs_epi16(stopHits(low), stopHits(high))));
+            const auto quoteBits = static_cast<quint16>(
+                _mm_movemask_epi8(_mm_packs_epi16(quoteHits(low), quoteHits(high))));
+            stops |= quint64(stopBits) << i;
+            quotes |= quint64(quoteBits) << i;
+        }
+#else
+        stops = 0;
+        quotes = 0;
+        for (int i = 0; i < 64; ++i) {
+            const char16_t c = p[i];
+            if (c == m_stop || c == m_stopEscape || isNewline(c))
+                stops |= quint64(1) << i;
+            if (c == Quote || c == m_quoteEscape)
+                quotes |= quint64(1) << i;
+        }
+#endif
+    }
+
+private:
+    char16_t m_stop;
+    char16_t m_stopEscape;
+    char16_t m_quoteEscape;
+#if defined(ZVBR_CSV_AVX2)
+    bool m_avx2;
+#endif
+#if defined(__SSE2__)
+    __m128i m_stopV;
+    __m128i m_stopEscapeV;
+    __m128i m_quoteEscapeV;
+#endif
+};
 
 } // namespace
 
@@ -118,8 +354,11 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
         if (usedEncoding)
             *usedEncoding = m_encoding;
     }
-    m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
-    if (!m_decoder->isValid() && !m_inputError) {
+    if (isUTF8(m_encoding))
+        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>();
+    else
+        m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
+    if (m_decoder && !m_decoder->isValid() && !m_inputError) {
         m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeUndecodableBytes,
                                     QStringLiteral("Unknown text encoding \"%1\"")
                                         .arg(QString::fromLatin1(m_encoding)));
@@ -130,10 +369,10 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
 
 void ZVBRCSVParser::sniffEncoding()
 {
-    // A byte-order mark may need up to four bytes; a stream may hand them over piecemeal.
+    // A stream may hand the first bytes over piecemeal.
     QByteArray first;
-    while (first.size() < 4) {
-        const qint64 got = m_stream->read(m_readBlock.data(), BlockSize - first.size());
+    while (first.size() < SniffSize) {
+        const qint64 got = m_stream->read(m_readBlock.data(), SniffSize - first.size());
         if (got < 0) {
             m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
                                         QStringLiteral("Cannot read %1: %2")
@@ -173,11 +412,12 @@ void ZVBRCSVParser::sniffEncoding()
         m_encoding = QByteArrayLiteral("UTF-8");
         mark = 3;
     } else {
-        // UTF-8 when the block decodes, allowing for a character cut at its end.
+        // UTF-8 when the bytes decode, allowing for a character cut at their end: up to three
+        // bytes fewer are tried.
         bool utf8 = false;
         std::u16string scratch;
         for (qsizetype cut = 0; cut <= 3 && cut < n && !utf8; ++cut) {
-            ZVBRTextDecoder probe(QByteArrayLiteral("UTF-8"));
+            ZVBRCSVUTF8Decoder probe;
             scratch.clear();
             utf8 = probe.decode(QByteArrayView(first.constData(), n - cut), true, scratch, nullptr);
         }
@@ -273,8 +513,11 @@ bool ZVBRCSVParser::fill()
             record = m_currentRecord + 1;
             field = 0;
         }
+        quint64 line = m_inputError->lineNumber();
+        if (line == 0 && m_inputError->byteOffset() >= 0)
+            line = lineNumberOf(static_cast<qsizetype>(m_chars.size()));
         m_error = ZVBRCSVError(m_inputError->code(), m_inputError->localizedDescription(),
-                               record, field, m_inputError->byteOffset());
+                               record, field, m_inputError->byteOffset(), line);
     }
     return false;
 }
@@ -283,22 +526,33 @@ bool ZVBRCSVParser::decodeBlock(QByteArrayView bytes, bool flush)
 {
     // The first character of a block may be one whose first bytes came with the last block.
     const Chunk chunk {static_cast<qsizetype>(m_chars.size()),
-                       m_bytesDecoded - m_decoder->pendingBytes()};
+                       m_bytesDecoded - pendingBytes()};
     qsizetype bad = 0;
-    const bool ok = m_decoder->decode(bytes, flush, m_chars, &bad);
+    const bool ok = m_utf8Decoder ? m_utf8Decoder->decode(bytes, flush, m_chars, &bad)
+                                  : m_decoder->decode(bytes, flush, m_chars, &bad);
     if (static_cast<qsizetype>(m_chars.size()) > chunk.charStart)
         m_chunks.push_back(chunk);
     if (!ok) {
         const qint64 offset = m_bytesDecoded + bad;
-        m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeUndecodableBytes,
-                                    QStringLiteral("The bytes at offset %1 cannot be read as %2")
-                                        .arg(offset)
-                                        .arg(QString::fromLatin1(m_encoding)),
-                                    0, -1, offset);
+        const quint64 line = lineNumberOf(static_cast<qsizetype>(m_chars.size()));
+        m_inputError = ZVBRCSVError(
+            ZVBRCSVErrorCodeUndecodableBytes,
+            QStringLiteral("The bytes at offset %1, on line %2, cannot be read as %3")
+                .arg(offset)
+                .arg(line)
+                .arg(QString::fromLatin1(m_encoding)),
+            0, -1, offset, line);
         m_inputEnded = true;
     }
     m_bytesDecoded += bytes.size();
     return ok;
+}
+
+qsizetype ZVBRCSVParser::pendingBytes() const
+{
+    if (m_utf8Decoder)
+        return m_utf8Decoder->pendingBytes();
+    return m_decoder ? m_decoder->pendingBytes() : 0;
 }
 
 void ZVBRCSVParser::compact()
@@ -322,6 +576,12 @@ void ZVBRCSVParser::compact()
     }
     if (shift <= 0)
         return;
+    m_maskStart = -1;
+    quint64 breaks = quint64(lineBreaksIn(0, shift));
+    if (m_cutEndsInCR && m_chars.front() == u'\n')
+        --breaks;
+    m_linesCut += breaks;
+    m_cutEndsInCR = shift == size && m_chars.back() == u'\r';
     if (dropChunks == m_chunks.size()) {
         // Nothing is kept; remember where the next block starts for offsets.
         m_chars.clear();
@@ -351,7 +611,7 @@ int ZVBRCSVParser::peekPeekSlow()
 qint64 ZVBRCSVParser::byteOffsetOf(qsizetype index) const
 {
     if (m_chunks.empty())
-        return m_bytesDecoded - (m_decoder ? m_decoder->pendingBytes() : 0);
+        return m_bytesDecoded - pendingBytes();
     std::size_t k = m_chunks.size() - 1;
     while (k > 0 && m_chunks[k].charStart > index)
         --k;
@@ -369,12 +629,75 @@ qint64 ZVBRCSVParser::currentByteOffset() const
     return byteOffsetOf(m_next);
 }
 
+qint64 ZVBRCSVParser::lineBreaksIn(qsizetype from, qsizetype to) const
+{
+    // Every newline character is a line break, but CR LF is one. A CR at the very end of
+    // the text held counts; compact() makes up for a LF that follows it later.
+    const char16_t *const text = m_chars.data();
+    const auto size = static_cast<qsizetype>(m_chars.size());
+    qint64 count = 0;
+    qsizetype k = from;
+#if defined(ZVBR_CSV_AVX2)
+    if (hasAVX2())
+        count += lineBreaksAVX2(text, k, to, size);
+#endif
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(0x0A);
+    const __m128i cr = _mm_set1_epi16(0x0D);
+    const __m128i nel = _mm_set1_epi16(0x85);
+    const __m128i ps = _mm_set1_epi16(0x2029);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i notLow2 = _mm_set1_epi16(static_cast<short>(0xFFFC));
+    const __m128i zero = _mm_setzero_si128();
+    while (k + 8 <= to && k + 9 <= size) {
+        // Each lane counts its breaks (a true compare is -1); the lanes are added up before
+        // they could overflow.
+        __m128i lanes = zero;
+        for (int round = 0; round < 32768 && k + 8 <= to && k + 9 <= size; ++round, k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + k + 1));
+            // 0x0A to 0x0D: v - 0x0A has no bits above the lowest two.
+            __m128i breaks = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, lf), notLow2), zero);
+            breaks = _mm_or_si128(breaks, _mm_cmpeq_epi16(v, nel));
+            breaks = _mm_or_si128(breaks, _mm_cmpeq_epi16(_mm_or_si128(v, one), ps));
+            const __m128i crlf = _mm_and_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(next, lf));
+            lanes = _mm_sub_epi16(lanes, _mm_andnot_si128(crlf, breaks));
+        }
+        alignas(16) quint16 sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(sums), lanes);
+        for (const quint16 sum : sums)
+            count += sum;
+    }
+#endif
+    for (; k < to; ++k) {
+        const char16_t c = text[k];
+        if (isNewline(c) && !(c == u'\r' && k + 1 < size && text[k + 1] == u'\n'))
+            ++count;
+    }
+    return count;
+}
+
+quint64 ZVBRCSVParser::lineNumberOf(qsizetype index) const
+{
+    const qsizetype end = std::clamp<qsizetype>(index, 0, qsizetype(m_chars.size()));
+    quint64 line = 1 + m_linesCut + quint64(lineBreaksIn(0, end));
+    if (m_cutEndsInCR && end > 0 && m_chars.front() == u'\n')
+        --line;
+    return line;
+}
+
+quint64 ZVBRCSVParser::currentLineNumber() const
+{
+    return lineNumberOf(m_next);
+}
+
 void ZVBRCSVParser::failAt(int code, const QString &description, qint64 fieldIndex,
                            qsizetype index)
 {
     if (m_error)
         return;
-    m_error = ZVBRCSVError(code, description, m_currentRecord, fieldIndex, byteOffsetOf(index));
+    m_error = ZVBRCSVError(code, description, m_currentRecord, fieldIndex, byteOffsetOf(index),
+                           lineNumberOf(index));
 }
 
 // Parsing ----------------------------------------------------------------------------------
@@ -385,9 +708,9 @@ void ZVBRCSVParser::parse()
         return;
     m_parsed = true;
 
-    for (char16_t c = 0; c < 128; ++c)
-        m_stopAscii[c] = isNewline(c) || c == m_delimiter
-            || (m_recognizesBackslashesAsEscapes && c == Backslash);
+    m_unquotedStop = m_delimiter;
+    m_unquotedStopEscape = m_recognizesBackslashesAsEscapes ? Backslash : m_delimiter;
+    m_quotedStopEscape = m_recognizesBackslashesAsEscapes ? Backslash : Quote;
 
     if (m_delegate)
         m_delegate->parserDidBeginDocument(this);
@@ -419,7 +742,9 @@ bool ZVBRCSVParser::parseRecord()
             if (m_delegate)
                 m_delegate->parserDidBeginLine(this, m_currentRecord);
         }
-        while (parseField() && parseDelimiter()) {
+        // The plain fields go the short way; the first that needs more (leading whitespace,
+        // doubled quotes, escapes, the end of the text held) goes through parseField.
+        while (!parseSimpleFields() && parseField() && parseDelimiter()) {
         }
         if (!isCancelled() && m_delegate)
             m_delegate->parserDidEndLine(this, m_currentRecord);
@@ -431,6 +756,149 @@ bool ZVBRCSVParser::parseRecord()
     if (!consumeNewlines() || isCancelled() || m_error)
         return false;
     return !atEnd() && !m_error;
+}
+
+namespace {
+
+// Where fields end in the 64 characters from `start` (-1: none): bit i of `stops` is set when
+// the character at start + i ends an unquoted field, of `quotes` when it is a double quote (or
+// an escape).
+struct FieldMasks
+{
+    qsizetype start = -1;
+    quint64 stops = 0;
+    quint64 quotes = 0;
+};
+
+// The first stop (or quote) from `from` on when the masks do not hold it: masks are made
+// for the next 64 characters, and the tail of the text held is scanned.
+Q_NEVER_INLINE const char16_t *findPastMasks(const FieldScanner &scan, const char16_t *base,
+                                             const char16_t *end, const char16_t *from,
+                                             bool quote, FieldMasks &masks)
+{
+    for (;;) {
+        const qsizetype offset = (from - base) - masks.start;
+        if (masks.start >= 0 && offset >= 0 && offset < 64) {
+            const quint64 bits = (quote ? masks.quotes : masks.stops) >> offset;
+            if (bits)
+                return from + __builtin_ctzll(bits);
+            from = base + masks.start + 64;
+        }
+        if (end - from < 64)
+            return quote ? scan.quoted(from, end) : scan.unquoted(from, end);
+        masks.start = from - base;
+        scan.masks(from, masks.stops, masks.quotes);
+    }
+}
+
+} // namespace
+
+bool ZVBRCSVParser::parseSimpleFields()
+{
+    // The options and the state stay in locals across the delegate's calls, which the
+    // compiler cannot see through; the members are brought up to date before each call.
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
+    const char16_t delimiter = m_delimiter;
+    const bool sanitizes = m_sanitizesFields;
+    const bool trims = m_trimsWhitespace;
+    const bool escapes = m_recognizesBackslashesAsEscapes;
+    const bool equalSign = m_recognizesLeadingEqualSign;
+    ZVBRCSVParserDelegate *const delegate = m_delegate;
+    const char16_t *const base = m_chars.data();
+    const char16_t *const end = base + m_chars.size();
+    // The ASCII characters a field may not start with here: whitespace (unless it is the
+    // delimiter) and '=' when it may open a quoted field.
+    quint64 generalStart[2] = {(quint64(1) << 0x09) | (quint64(1) << 0x20), 0};
+    if (equalSign)
+        generalStart[0] |= quint64(1) << u'=';
+    if (delimiter < 128)
+        generalStart[delimiter >> 6] &= ~(quint64(1) << (delimiter & 63));
+    const auto startsPlain = [&](char16_t c) {
+        if (c < 128)
+            return !((generalStart[c >> 6] >> (c & 63)) & 1);
+        return c == delimiter || !isWhitespace(c);
+    };
+    FieldMasks masks {m_maskStart, m_stopMask, m_quoteMask};
+    qint64 fieldIndex = m_fieldIndex;
+    // Stops (or quotes) are looked up in masks of 64 characters at a time, so that the many
+    // short fields of a stretch cost one look.
+    const auto find = [&](const char16_t *from, bool quote) -> const char16_t * {
+        const qsizetype offset = (from - base) - masks.start;
+        if (masks.start >= 0 && offset >= 0 && offset < 64) {
+            if (const quint64 bits = (quote ? masks.quotes : masks.stops) >> offset)
+                return from + __builtin_ctzll(bits);
+        }
+        return findPastMasks(scan, base, end, from, quote, masks);
+    };
+    const char16_t *p = base + m_next;
+    bool recordEnded = false;
+    while (p < end && !isCancelled()) {
+        const char16_t c = *p;
+        const char16_t *fieldEnd = nullptr;
+        QStringView text;
+        if (c == Quote) {
+            // Doubled quotes are taken here too; an escape or the end of the text held sends
+            // the field the general way.
+            const char16_t *from = p + 1;
+            bool doubled = false;
+            for (;;) {
+                const char16_t *const close = find(from, true);
+                if (close + 1 >= end || *close != Quote)
+                    break;
+                if (close[1] != Quote) {
+                    fieldEnd = close + 1;
+                    if (!sanitizes) {
+                        text = QStringView(p, fieldEnd);
+                    } else if (!doubled) {
+                        text = QStringView(p + 1, close);
+                    } else {
+                        appendSanitized(from, close);
+                        text = QStringView(m_sanitizedField);
+                    }
+                    break;
+                }
+                if (sanitizes) {
+                    if (!doubled)
+                        m_sanitizedField.clear();
+                    appendSanitized(from, close + 1); // one of the two quotes
+                }
+                doubled = true;
+                from = close + 2;
+            }
+            if (!fieldEnd)
+                break;
+        } else if (startsPlain(c)) {
+            fieldEnd = find(p, false);
+            if (fieldEnd == end || (escapes && *fieldEnd == Backslash))
+                break;
+            text = QStringView(p, fieldEnd);
+            if (trims)
+                text = trimmed(text);
+        } else {
+            break;
+        }
+        const char16_t next = *fieldEnd;
+        const bool more = next == delimiter;
+        if (!more && !isNewline(next))
+            break; // something after a closing quote: parseField sorts it out
+        m_next = m_keep = fieldEnd - base;
+        m_fieldIndex = fieldIndex;
+        if (delegate)
+            delegate->parserDidReadFieldAtIndex(this, text, fieldIndex);
+        ++fieldIndex;
+        if (!more) {
+            recordEnded = true;
+            p = fieldEnd;
+            break;
+        }
+        p = fieldEnd + 1;
+    }
+    m_next = p - base;
+    m_fieldIndex = fieldIndex;
+    m_maskStart = masks.start;
+    m_stopMask = masks.stops;
+    m_quoteMask = masks.quotes;
+    return recordEnded;
 }
 
 bool ZVBRCSVParser::parseComment()
@@ -522,20 +990,13 @@ bool ZVBRCSVParser::parseQuotedField()
 {
     m_quoteStart = m_next;
     ++m_next;
-    const bool escapes = m_recognizesBackslashesAsEscapes;
     const bool build = m_fieldUsesSanitizedBuffer;
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
     for (;;) {
         const char16_t *base = m_chars.data();
         const char16_t *const start = base + m_next;
         const char16_t *const end = base + m_chars.size();
-        const char16_t *p = start;
-        if (escapes) {
-            while (p < end && *p != Quote && *p != Backslash)
-                ++p;
-        } else {
-            while (p < end && *p != Quote)
-                ++p;
-        }
+        const char16_t *p = scan.quoted(start, end);
         if (build)
             appendSanitized(start, p);
         m_next = p - base;
@@ -583,22 +1044,12 @@ void ZVBRCSVParser::parseUnquotedField()
         if (!m_trimsWhitespace)
             appendSanitized(m_chars.data() + m_fieldStart, m_chars.data() + m_next);
     }
-    const char16_t delimiter = m_delimiter;
+    const FieldScanner scan(m_unquotedStop, m_unquotedStopEscape, m_quotedStopEscape);
     for (;;) {
         const char16_t *base = m_chars.data();
         const char16_t *const start = base + m_next;
         const char16_t *const end = base + m_chars.size();
-        const char16_t *p = start;
-        while (p < end) {
-            const char16_t c = *p;
-            if (c < 128) {
-                if (m_stopAscii[c])
-                    break;
-            } else if (c == delimiter || c == 0x85 || (c | 1) == 0x2029) {
-                break;
-            }
-            ++p;
-        }
+        const char16_t *p = scan.unquoted(start, end);
         if (build)
             appendSanitized(start, p);
         m_next = p - base;

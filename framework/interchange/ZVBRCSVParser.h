@@ -14,6 +14,7 @@
 class QIODevice;
 class QUrl;
 class ZVBRCSVParserDelegate;
+class ZVBRCSVUTF8Decoder;
 class ZVBRTextDecoder;
 
 // Reads delimited text from a byte stream and reports records, fields and comments to its
@@ -89,6 +90,8 @@ public:
     quint64 currentRecord() const { return m_currentRecord; }
     // Where the parser stands in the stream, in bytes: the first byte not yet consumed.
     qint64 currentByteOffset() const;
+    // The line (from 1) of that byte.
+    quint64 currentLineNumber() const;
     // The error that ended parsing, if any.
     const std::optional<ZVBRCSVError> &error() const { return m_error; }
 
@@ -110,7 +113,9 @@ private:
     void sniffEncoding();
     bool fill();
     bool decodeBlock(QByteArrayView bytes, bool flush);
+    qsizetype pendingBytes() const;
     void compact();
+    qint64 lineBreaksIn(qsizetype from, qsizetype to) const;
     bool atEnd()
     {
         return m_next >= static_cast<qsizetype>(m_chars.size()) && !fill();
@@ -128,9 +133,14 @@ private:
     }
     int peekPeekSlow();
     qint64 byteOffsetOf(qsizetype index) const;
+    quint64 lineNumberOf(qsizetype index) const;
     void failAt(int code, const QString &description, qint64 fieldIndex, qsizetype index);
 
     bool parseRecord();
+    // Reads fields as long as each is plain (unquoted, or quoted without doubled quotes) and
+    // wholly in the text held; true when the record ended at a newline, false when the next
+    // field needs parseField (m_next then at its start).
+    bool parseSimpleFields();
     bool parseComment();
     bool parseField();
     bool parseQuotedField();
@@ -176,6 +186,7 @@ private:
     std::unique_ptr<QIODevice> m_ownedStream;
     QByteArray m_encoding;
     std::unique_ptr<ZVBRTextDecoder> m_decoder;
+    std::unique_ptr<ZVBRCSVUTF8Decoder> m_utf8Decoder; // UTF-8 is decoded without ICU
     QByteArray m_readBlock;
     QByteArray m_sniffedBytes; // read while sniffing, not decoded yet
     qint64 m_bytesDecoded = 0; // stream offset of the next byte handed to the decoder
@@ -185,6 +196,8 @@ private:
 
     std::u16string m_chars; // decoded characters; consumed ones are cut from the front
     std::vector<Chunk> m_chunks;
+    quint64 m_linesCut = 0;     // line breaks in the text cut from the front of m_chars
+    bool m_cutEndsInCR = false; // that text ended in CR: a LF next is the same line break
     qsizetype m_next = 0;       // nextIndex: the next character to look at
     qsizetype m_keep = 0;       // the first character still needed (start of field or comment)
     qsizetype m_fieldStart = 0; // where the current field began
@@ -206,7 +219,16 @@ private:
     std::optional<ZVBRCSVError> m_error;
     ZVBRCSVParserDelegate *m_delegate = nullptr;
     quint64 m_totalBytesRead = 0;
-    bool m_stopAscii[128] = {};
+    // What ends an unquoted field besides the newlines: the delimiter and, with escapes on,
+    // the backslash (else the delimiter again). What stops the scan of a quoted field: the
+    // double quote and, with escapes on, the backslash (else the double quote again).
+    char16_t m_unquotedStop = u',';
+    char16_t m_unquotedStopEscape = u',';
+    char16_t m_quotedStopEscape = u'"';
+    // Where fields end in the 64 characters from m_maskStart (-1: none); see parseSimpleFields.
+    qsizetype m_maskStart = -1;
+    quint64 m_stopMask = 0;
+    quint64 m_quoteMask = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ZVBRCSVParser::Options)

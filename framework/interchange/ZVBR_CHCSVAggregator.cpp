@@ -1,5 +1,7 @@
 #include "ZVBR_CHCSVAggregator.h"
 
+#include "ZVBRCSVParser.h"
+
 void ZVBR_CHCSVAggregator::parserDidBeginDocument(ZVBRCSVParser *parser)
 {
     Q_UNUSED(parser);
@@ -24,9 +26,9 @@ void ZVBR_CHCSVAggregator::parserDidReadFieldAtIndex(ZVBRCSVParser *parser, QStr
 
 void ZVBR_CHCSVAggregator::parserDidEndLine(ZVBRCSVParser *parser, quint64 recordNumber)
 {
-    Q_UNUSED(parser);
     Q_UNUSED(recordNumber);
-    if (m_lines && m_currentLine)
+    // A record the parse broke in is not whole: it never joins the lines.
+    if (m_lines && m_currentLine && !parser->error())
         m_lines->append(QVariant(*m_currentLine));
     m_currentLine.reset();
 }
@@ -36,5 +38,15 @@ void ZVBR_CHCSVAggregator::parserDidFailWithError(ZVBRCSVParser *parser,
 {
     Q_UNUSED(parser);
     m_error = error;
+    if (m_lines)
+        m_linesBeforeError = std::move(*m_lines);
     m_lines.reset();
+}
+
+void ZVBR_CHCSVAggregator::failWith(ZVBRCSVParser *parser, const ZVBRCSVError &error)
+{
+    parser->cancelParsing();
+    m_error = error;
+    if (m_lines)
+        m_linesBeforeError = *m_lines;
 }

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
@@ -57,6 +58,13 @@ void ZVBRFeatureEditor::windowDidLoad()
     QTableView *features_ = outlet<QTableView>(QStringLiteral("featureTable"));
     features_->setModel(m_featureModel);
     features_->horizontalHeader()->setStretchLastSection(true);
+    // Identifiers are told apart by their ends ("ZVBR_Restriction.Costs", "...Reports"): the
+    // column shows them whole, and the list gets the room for it.
+    features_->resizeColumnToContents(0);
+    const int descriptionRoom = features_->fontMetrics().horizontalAdvance(QStringLiteral("Description")) * 2;
+    features_->setMinimumWidth(features_->verticalHeader()->sizeHint().width() + features_->columnWidth(0)
+                               + descriptionRoom + 2 * features_->frameWidth()
+                               + features_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     QTableView *users = outlet<QTableView>(QStringLiteral("userTable"));
     users->setModel(m_userModel);
     users->horizontalHeader()->setStretchLastSection(true);

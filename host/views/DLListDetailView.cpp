@@ -9,13 +9,17 @@
 #include "DLRecordFormatting.h"
 #include "DLRecordListModel.h"
 #include "Interaction.h"
+#include "KeyValueCoding.h"
+#include "MCMenuManager.h"
 #include "MCDetailEditView.h"
 #include "OrderedVariantMap.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -91,6 +95,15 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     m_listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView->setObjectName(QStringLiteral("recordList"));
+    // The menu manager's actions for the selected records, on a right click.
+    m_listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        QMenu *menu = menuItemActionsMenu(this);
+        if (menu->isEmpty())
+            delete menu;
+        else
+            menu->popup(m_listView->viewport()->mapToGlobal(position));
+    });
 
     DLPObjectContext *context = document ? document->objectContext() : nullptr;
     m_tabView = new DLObjectTabView(entityName);
@@ -124,6 +137,34 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     });
     if (m_proxy->rowCount() > 0)
         m_listView->setCurrentIndex(m_proxy->index(0, 0));
+}
+
+QMenu *DLListDetailView::menuItemActionsMenu(QWidget *parent) const
+{
+    auto *menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto selected = selectedObjects();
+    QStringList classNames;
+    QVariantList objects;
+    for (const auto &record : selected) {
+        classNames << QStringLiteral("GW") + record->entityName();
+        objects << KVC::wrap(record);
+    }
+    const MCMenuManager &manager = MCMenuManager::sharedMenuManager();
+    for (const QVariant &entry : manager.menuItemActionsForObjectClassNames(classNames)) {
+        const QVariantMap action = entry.toMap();
+        if (action.value(QString::fromLatin1(MCMenuManager::MenuItemTypeKey)).toString()
+            == QLatin1String(MCMenuManager::SeparatorItemType)) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *item = menu->addAction(action.value(QString::fromLatin1(MCMenuManager::DisplayStringKey)).toString());
+        item->setToolTip(action.value(QString::fromLatin1(MCMenuManager::ItemDescriptionKey)).toString());
+        item->setEnabled(manager.validateMenuItemAction(action, objects));
+        connect(item, &QAction::triggered, menu,
+                [action, objects] { MCMenuManager::sharedMenuManager().performMenuItemAction(action, objects); });
+    }
+    return menu;
 }
 
 QList<std::shared_ptr<DLPObject>> DLListDetailView::selectedObjects() const

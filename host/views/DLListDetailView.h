@@ -10,6 +10,7 @@ class DLObjectTabView;
 class DLPObject;
 class DLRecordListModel;
 class QAbstractItemView;
+class QMenu;
 class QSortFilterProxyModel;
 
 // A list of the records of one entity beside their detail area: the object tab view with
@@ -33,6 +34,10 @@ public:
 
     // The records selected in the list, in list order.
     virtual QList<std::shared_ptr<DLPObject>> selectedObjects() const;
+    // The menu manager's actions for the selected records (host class "GW" + entity name),
+    // each enabled as it validates and sent to its target when chosen; empty when none
+    // applies. The caller shows it; it deletes itself when closed.
+    QMenu *menuItemActionsMenu(QWidget *parent) const;
     // The record in the detail area.
     std::shared_ptr<DLPObject> displayedObject() const { return m_displayed; }
     // Selects the record (fetching again when the list does not have it); false when it is

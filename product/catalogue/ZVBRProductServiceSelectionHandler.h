@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class ZVBRProductService;
 
@@ -13,7 +14,12 @@ class ZVBRProductServiceSelectionHandler
 public:
     virtual ~ZVBRProductServiceSelectionHandler() = default;
     virtual QString zvbrProductServiceSelectionHandlerActionName() const = 0;
-    virtual bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const { return false; }
+    // Nothing (the default): the handler does not say, and the chooser keeps its form's own
+    // selection mode.
+    virtual std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const
+    {
+        return std::nullopt;
+    }
     virtual bool zvbrProductServiceSelectionHandlerClosesOnSelection() const { return false; }
     virtual void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) = 0;
 };

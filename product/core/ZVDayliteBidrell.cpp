@@ -1,6 +1,7 @@
 #include "ZVDayliteBidrell.h"
 
 #include "ZVBRAccountingPluginBridge.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDemoRecords.h"
 #include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
@@ -11,6 +12,7 @@
 #include "Bundle.h"
 #include "ClassRegistry.h"
 #include "DLImageLibrary.h"
+#include "Decimal.h"
 #include "DLObjectTabView.h"
 #include "DLSidebarRegistry.h"
 #include "Logging.h"
@@ -235,6 +237,18 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
         m_timeAndBudgetAdapter.reset();
     else if (!m_timeAndBudgetAdapter)
         m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
+}
+
+QVariant ZVDayliteBidrell::buyRateForCurrencyCode(const QString &currencyCode) const
+{
+    const auto currency = ZVBRCurrency::currencyWithCode(currencyCode);
+    const auto rate = currency ? currency->rate() : std::nullopt;
+    return rate ? toVariant(*rate) : QVariant();
+}
+
+QVariant ZVDayliteBidrell::sellRateForCurrencyCode(const QString &currencyCode) const
+{
+    return buyRateForCurrencyCode(currencyCode);
 }
 
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)

@@ -77,6 +77,11 @@ public:
     // The connector handed to Time & Budget at launch; nullptr without it.
     ZVBRTimeAndBudgetAdapter *timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter.get(); }
     void discoverSiblingPlugins();
+    // Asked by the accounting connector, by name across plug-ins: the rate of a currency
+    // made for the code (a Decimal; nothing when the currency has no rate). One rate is kept
+    // per currency, so buying and selling give the same.
+    Q_INVOKABLE QVariant buyRateForCurrencyCode(const QString &currencyCode) const;
+    Q_INVOKABLE QVariant sellRateForCurrencyCode(const QString &currencyCode) const;
 
     // The product-ID map cache.
     QVariantMap cachedProductDataMapping() const { return m_cachedProductDataMapping; }
@@ -111,7 +116,7 @@ public:
     // The chooser's handler: "Edit product..." opens the first chosen product in the editor
     // and reloads the chooser when the editor closes.
     QString zvbrProductServiceSelectionHandlerActionName() const override;
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
     bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
     void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
     // The permission alert for users who may not edit products; true when they may.

@@ -242,10 +242,28 @@ QString zvbrUnitsTotalForTimeBasedLineItemsString(const std::shared_ptr<GWEstima
         ZVBRLocalHelper::hoursStringForDecimalNumber(zvbrUnitsTotalForTimeBasedLineItems(estimate)));
 }
 
+Decimal zvbrTaxTotalForTaxID(const std::shared_ptr<GWEstimate> &estimate, const QVariant &taxID)
+{
+    const auto document = documentOf(estimate);
+    return document ? document->taxTotalForTaxID(taxID) : Decimal(0);
+}
+
+void addToZvbrPaymentAllocations(const std::shared_ptr<GWEstimate> &estimate, ZVBRPaymentAllocation &allocation)
+{
+    if (const auto document = documentOf(estimate))
+        document->addToPaymentAllocations(allocation);
+}
+
+void removeFromZvbrPaymentAllocations(const std::shared_ptr<GWEstimate> &estimate, ZVBRPaymentAllocation *allocation)
+{
+    if (const auto document = documentOf(estimate))
+        document->removeFromPaymentAllocations(allocation);
+}
+
 QString zvbrTaxTotalStringForTax(const std::shared_ptr<GWEstimate> &estimate, const ZVBRTax &tax)
 {
     const auto document = documentOf(estimate);
-    return formatted(document, document->taxTotalForTaxID(tax.taxID() ? QVariant(*tax.taxID()) : QVariant()));
+    return formatted(document, zvbrTaxTotalForTaxID(estimate, tax.taxID() ? QVariant(*tax.taxID()) : QVariant()));
 }
 
 QString zvbrTaxTotalStringInTaxCurrencyForTax(const std::shared_ptr<GWEstimate> &estimate, const ZVBRTax &tax)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class GWEstimate;
+class ZVBRPaymentAllocation;
 class ZVBRTax;
 
 // The values document templates read from the host estimate by key ("zvbrTotalString",
@@ -26,6 +27,11 @@ Decimal zvbrCostOfGoodsSubtotal(const std::shared_ptr<GWEstimate> &estimate);
 Decimal zvbrCostOfGoodsTaxTotal(const std::shared_ptr<GWEstimate> &estimate);
 // "h:mm hr" of the time-based units.
 QString zvbrUnitsTotalForTimeBasedLineItemsString(const std::shared_ptr<GWEstimate> &estimate);
+// The document's tax total of one tax.
+Decimal zvbrTaxTotalForTaxID(const std::shared_ptr<GWEstimate> &estimate, const QVariant &taxID);
+// Record or drop an allocation's ID in the document, which saves at once.
+void addToZvbrPaymentAllocations(const std::shared_ptr<GWEstimate> &estimate, ZVBRPaymentAllocation &allocation);
+void removeFromZvbrPaymentAllocations(const std::shared_ptr<GWEstimate> &estimate, ZVBRPaymentAllocation *allocation);
 QString zvbrTaxTotalStringForTax(const std::shared_ptr<GWEstimate> &estimate, const ZVBRTax &tax);
 // The tax total (subtotal of the tax's lines) converted into the tax's currency: amount ÷
 // document-currency rate × tax-currency rate, not rounded before it is written in the tax

@@ -109,7 +109,7 @@ void zvbrRegisterLineItemReportKeys()
         },
         [](DLPObject &record, const QVariant &value, const QString &key, bool *handled) {
             *handled = false;
-            if (!key.startsWith(QLatin1String("zvbr")) || extraKeys().contains(key))
+            if (!key.startsWith(QLatin1String("zvbr")))
                 return false;
             const auto line = zvbrLineItem(lineOf(record));
             if (!line)
@@ -128,6 +128,18 @@ std::shared_ptr<ZVBRProductService> zvbrProductService(const std::shared_ptr<GWL
 {
     const auto line = zvbrLineItem(lineItem);
     return line ? line->productService() : nullptr;
+}
+
+void addToZvbrInvoiceLineItemIDs(const std::shared_ptr<GWLineItem> &lineItem, const QVariant &lineItemID)
+{
+    if (const auto line = zvbrLineItem(lineItem))
+        line->addToInvoiceLineItemIDs(lineItemID);
+}
+
+void removeFromZvbrInvoiceLineItemIDs(const std::shared_ptr<GWLineItem> &lineItem, const QVariant &lineItemID)
+{
+    if (const auto line = zvbrLineItem(lineItem))
+        line->removeFromInvoiceLineItemIDs(lineItemID);
 }
 
 QString zvbrCurrencyCalculationString(const std::shared_ptr<GWLineItem> &lineItem)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class GWLineItem;
@@ -16,6 +17,9 @@ void zvbrRegisterLineItemReportKeys();
 
 std::shared_ptr<ZVBRLineItem> zvbrLineItem(const std::shared_ptr<GWLineItem> &lineItem);
 std::shared_ptr<ZVBRProductService> zvbrProductService(const std::shared_ptr<GWLineItem> &lineItem);
+// The invoice lines made from a sales-order line, through a fresh wrapper that stores at once.
+void addToZvbrInvoiceLineItemIDs(const std::shared_ptr<GWLineItem> &lineItem, const QVariant &lineItemID);
+void removeFromZvbrInvoiceLineItemIDs(const std::shared_ptr<GWLineItem> &lineItem, const QVariant &lineItemID);
 // Null when the line is priced in its cost currency.
 QString zvbrCurrencyCalculationString(const std::shared_ptr<GWLineItem> &lineItem);
 // A line with a product: both currencies become the product's, then the cost and the sale

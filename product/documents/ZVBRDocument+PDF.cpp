@@ -274,7 +274,7 @@ Interaction::Alert ZVBRDocument::multipleTemplatesFoundErrorAlert(const QList<st
 }
 
 bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options,
-                                             bool show)
+                                             bool show, const std::function<void()> &beforeStoring)
 {
     DLPObjectContext *context = m_estimate ? m_estimate->objectContext() : nullptr;
     if (!context)
@@ -333,6 +333,8 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
     }
     const QByteArray data = file.readAll();
     file.close();
+    if (beforeStoring)
+        beforeStoring();
 
     m_objectData.insert(ReportWrapperNameKey, wrapper->displayName());
     QVariantMap remembered = options;
@@ -351,9 +353,9 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
     setEstimatePDF(storage);
     setStatusString(SentStatus);
 
-    // The opportunity's value follows what is sold, never what is bought: the summary line
-    // replaces (deletes) the lines it had.
-    if (auto opportunity = this->opportunity(); opportunity && !isSupplierOrder()) {
+    // The opportunity's value is the last document sent for it, whatever its type: the
+    // summary line replaces (deletes) the lines it had.
+    if (auto opportunity = this->opportunity()) {
         for (const auto &line : opportunity->lineItems())
             context->deleteObject(line, true);
         auto summary = context->create<GWLineItem>(QStringLiteral("LineItem"));

@@ -5,6 +5,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
+#include "KeyValueCoding.h"
 #include "Logging.h"
 #include "ZVBRAccountingConnector.h"
 #include "ZVBRCurrency.h"
@@ -284,6 +285,12 @@ QVariant ZVBRDocument::statusValueForKey(const QString &key)
 {
     if (key == QLatin1String("paymentAllocationIDs"))
         return paymentAllocationIDs();
+    if (key == QLatin1String("paymentAllocations")) {
+        QVariantList allocations;
+        for (const auto &allocation : paymentAllocations())
+            allocations.append(KVC::wrap(allocation));
+        return allocations;
+    }
     if (key == QLatin1String("paymentTotal"))
         return toVariant(paymentTotal());
     if (key == QLatin1String("outstandingBalance"))

@@ -1200,6 +1200,12 @@ bool ZVBRDocument::setValueForKey(const QVariant &value, const QString &key)
         setDocumentTypeCode(value.toUInt());
     else if (key == QLatin1String("warehouseID"))
         setWarehouseID(value);
+    else if (key == QLatin1String("currencyCode"))
+        // Refused while payments are allocated (the document says so itself).
+        return (!value.isValid() || value.isNull() || value.metaType().id() == QMetaType::QString)
+            && setCurrencyCode(value.toString());
+    else if (key == QLatin1String("accountingStatusOverride"))
+        setAccountingStatusOverride(value.toBool());
     else
         return setPartyValueForKey(value, key);
     return true;

@@ -446,11 +446,14 @@ public:
     // Renders the PDF first; only once it is made is a missing number assigned (and the
     // counter advanced, in one locked step, so a failure uses up no number), the PDF stored
     // (which locks the document), the status set to "sent", the template and options
-    // remembered and, for sales-side documents, the opportunity's summary line replaced.
+    // remembered and the opportunity's summary line replaced.
     // Without a template: the only one, the user's choice of several, or the no-template
     // alert. A failure is shown to the user. Saves the object context. `show` opens the
-    // PDF. Returns whether a PDF was stored.
-    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show);
+    // PDF. `beforeStoring` runs once the PDF is made and before it is stored, so what it
+    // changes (stock fulfilled for the invoice) happens only when a PDF results. Returns
+    // whether a PDF was stored.
+    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show,
+                                   const std::function<void()> &beforeStoring = {});
     // The stored PDF titled with the document's name; nullopt when none is stored.
     std::optional<ZVBRPDFDocument> pdfDocument();
     QString reportWrapperName() const;

@@ -51,7 +51,9 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::duplicateForDocument(const std::shar
     copy->setCachedCostOfGoodsCurrencyRate(cachedCostOfGoodsCurrencyRate());
     copy->setCachedSalesCurrencyRate(cachedSalesCurrencyRate());
     copy->setCachedFreightCurrencyRate(cachedFreightCurrencyRate());
-    copy->setTaxID(m_objectData.value(QStringLiteral("taxID")));
+    // The tax the source resolves to now, the default included: a copy must not follow a
+    // later change of the default tax.
+    copy->setTaxID(taxID());
     copy->setCostOfGoods(costOfGoods());
     copy->setSalePrice(salePrice());
     if (const QVariant warehouse = warehouseID(); warehouse.isValid())

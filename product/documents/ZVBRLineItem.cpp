@@ -506,15 +506,80 @@ QVariant ZVBRLineItem::valueForKey(const QString &key) const
 
 bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
 {
-    if (key == QLatin1String("name"))
-        setName(value.toString());
-    else if (key == QLatin1String("details"))
-        setDetails(value.toString());
-    else if (key == QLatin1String("notes"))
-        setNotes(value.toString());
-    else if (key == QLatin1String("lineItemOrder"))
-        setLineItemOrder(integerFromValue(value).value_or(0));
-    else
-        return setStockValueForKey(value, key);
-    return true;
+    // Each setter takes the value as its own type; a value that is not one (a price that is
+    // no number) is refused, and nothing stored changes.
+    using Setter = std::function<bool(ZVBRLineItem &, const QVariant &)>;
+    const auto text = [](void (ZVBRLineItem::*set)(const QString &)) -> Setter {
+        return [set](ZVBRLineItem &l, const QVariant &v) {
+            (l.*set)(v.toString());
+            return true;
+        };
+    };
+    const auto figure = [](void (ZVBRLineItem::*set)(const Decimal &)) -> Setter {
+        return [set](ZVBRLineItem &l, const QVariant &v) {
+            const auto number = decimalFromVariant(v);
+            if (number)
+                (l.*set)(*number);
+            return number.has_value();
+        };
+    };
+    // Nothing (null) is a value here: no sale price of its own, no markup.
+    const auto optionalFigure = [](void (ZVBRLineItem::*set)(const std::optional<Decimal> &)) -> Setter {
+        return [set](ZVBRLineItem &l, const QVariant &v) {
+            if (!v.isValid() || v.isNull()) {
+                (l.*set)(std::nullopt);
+                return true;
+            }
+            const auto number = decimalFromVariant(v);
+            if (number)
+                (l.*set)(*number);
+            return number.has_value();
+        };
+    };
+    const auto identifier = [](void (ZVBRLineItem::*set)(const QVariant &)) -> Setter {
+        return [set](ZVBRLineItem &l, const QVariant &v) {
+            if (v.isValid() && !v.isNull() && !integerFromValue(v))
+                return false;
+            (l.*set)(integerKey(v));
+            return true;
+        };
+    };
+    static const QHash<QString, Setter> setters{
+        {QStringLiteral("name"), text(&ZVBRLineItem::setName)},
+        {QStringLiteral("details"), text(&ZVBRLineItem::setDetails)},
+        {QStringLiteral("notes"), text(&ZVBRLineItem::setNotes)},
+        {QStringLiteral("lineItemOrder"),
+         [](ZVBRLineItem &l, const QVariant &v) {
+             l.setLineItemOrder(integerFromValue(v).value_or(0));
+             return true;
+         }},
+        {QStringLiteral("costOfGoodsCurrencyCode"), text(&ZVBRLineItem::setCostOfGoodsCurrencyCode)},
+        {QStringLiteral("salesCurrencyCode"), text(&ZVBRLineItem::setSalesCurrencyCode)},
+        {QStringLiteral("freightCurrencyCode"), text(&ZVBRLineItem::setFreightCurrencyCode)},
+        {QStringLiteral("cachedCostOfGoodsCurrencyRate"), figure(&ZVBRLineItem::setCachedCostOfGoodsCurrencyRate)},
+        {QStringLiteral("cachedSalesCurrencyRate"), figure(&ZVBRLineItem::setCachedSalesCurrencyRate)},
+        {QStringLiteral("cachedFreightCurrencyRate"), figure(&ZVBRLineItem::setCachedFreightCurrencyRate)},
+        {QStringLiteral("costOfGoods"), figure(&ZVBRLineItem::setCostOfGoods)},
+        {QStringLiteral("freight"), figure(&ZVBRLineItem::setFreight)},
+        {QStringLiteral("markup"), optionalFigure(&ZVBRLineItem::setMarkup)},
+        {QStringLiteral("salePrice"), optionalFigure(&ZVBRLineItem::setSalePrice)},
+        {QStringLiteral("taxID"), identifier(&ZVBRLineItem::setTaxID)},
+        {QStringLiteral("parentSalesOrderLineItemID"), identifier(&ZVBRLineItem::setParentSalesOrderLineItemID)},
+        {QStringLiteral("derivedActivityUserID"), identifier(&ZVBRLineItem::setDerivedActivityUserID)},
+        {QStringLiteral("derivedActivityID"), text(&ZVBRLineItem::setDerivedActivityID)},
+        {QStringLiteral("derivedActivityDate"),
+         [](ZVBRLineItem &l, const QVariant &v) {
+             // A date, or seconds since 2001 as stored dictionaries keep them; null clears.
+             QDateTime date = v.toDateTime();
+             if (!date.isValid())
+                 date = ReferenceDate::dateFromValue(v);
+             if (!date.isValid() && v.isValid() && !v.isNull())
+                 return false;
+             l.setDerivedActivityDate(date);
+             return true;
+         }},
+    };
+    if (const auto setter = setters.constFind(key); setter != setters.cend())
+        return (*setter)(*this, value);
+    return setStockValueForKey(value, key);
 }

@@ -108,7 +108,7 @@ public:
 
     // Product chooser.
     QString zvbrProductServiceSelectionHandlerActionName() const override;
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
     bool zvbrProductServiceSelectionHandlerClosesOnSelection() const override { return false; }
     void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override;
     // Line-item set chooser.

@@ -414,8 +414,8 @@ void ZVBRDocumentEditPreviewViewController::createPDFAction()
         zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("No bank account selected!")));
         return;
     }
-    // The question about pending stock comes first, the stock moves only once the PDF is
-    // made: a failed creation moves none.
+    // The question about pending stock comes first; the stock moves once the PDF is made and
+    // before it is stored, so a failed creation moves none.
     PendingStockAction stock = NoAction;
     if (m_document->isInvoice() && m_document->hasPendingLineItems()) {
         Interaction::Alert alert = zvbrAlertWithTitle(QStringLiteral("Line items with pending stock detected on invoice..."),
@@ -426,9 +426,10 @@ void ZVBRDocumentEditPreviewViewController::createPDFAction()
         const auto answer = zvbrRunAlert(alert);
         stock = PendingStockAction(std::clamp(answer.popUpIndex, 0, 2));
     }
-    if (!m_document->createPDFForReportWrapper(selectedReportWrapper(), m_options, false))
+    const auto document_ = m_document;
+    if (!m_document->createPDFForReportWrapper(selectedReportWrapper(), m_options, false,
+                                               [document_, stock] { fulfillPendingStock(*document_, stock); }))
         return;
-    fulfillPendingStock(*m_document, stock);
     const bool sendToAccounting = m_sendToAccountingCheckBox->isChecked();
     auto document = m_document;
     closeDialog();

@@ -320,16 +320,19 @@ void ZVBRPayment::spreadAmountOverAllocations()
     }
 }
 
+QString ZVBRPayment::amountString(const Decimal &amount)
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode()).stringFromNumber(amount);
+}
+
 QString ZVBRPayment::paymentAmountString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
-        .stringFromNumber(paymentAmount());
+    return amountString(paymentAmount());
 }
 
 QString ZVBRPayment::unallocatedAmountString()
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
-        .stringFromNumber(unallocatedAmount());
+    return amountString(unallocatedAmount());
 }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRPayment::paymentMethod()
@@ -636,8 +639,6 @@ QVariant ZVBRPayment::valueForKey(const QString &key) const
         return contactStringReferenceIdentifier();
     if (key == QLatin1String("contact"))
         return KVC::wrap(contact());
-    if (key == PaymentDateKey)
-        return ReferenceDate::dateFromWholeSeconds(qint32(intValue(PaymentDateKey, 0)));
     if (key == PaymentAmountKey)
         return toVariant(paymentAmount());
     if (key == QLatin1String("allocatedAmount"))
@@ -652,6 +653,11 @@ QVariant ZVBRPayment::valueForKey(const QString &key) const
         return retainerPaymentID();
     // Texts and values the editors' tables and report templates show.
     auto *self = const_cast<ZVBRPayment *>(this);
+    // A date never read is stamped now, as the getter does, so a receipt never shows none.
+    if (key == PaymentDateKey)
+        return self->paymentDate();
+    if (key == QLatin1String("allocatedAmountString"))
+        return self->amountString(allocatedAmount());
     if (key == QLatin1String("paymentAmountString"))
         return self->paymentAmountString();
     if (key == QLatin1String("unallocatedAmountString"))

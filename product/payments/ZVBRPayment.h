@@ -80,6 +80,8 @@ public:
     void setPaymentAmount(const std::optional<Decimal> &amount);
     QString paymentAmountString();
     QString unallocatedAmountString();
+    // An amount written by the currency formatter of the payment's currency.
+    QString amountString(const Decimal &amount);
 
     // A drawn payment reports the retainer's method. Otherwise the stored one; with none
     // stored, the first active method, which is then stored. nullptr without any.

@@ -318,7 +318,13 @@ void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
         return;
     }
     if (editsInline()) {
-        removeInline();
+        // Only remove deactivates; any other segment renumbers and saves every row.
+        if (segment == RemoveSegment) {
+            removeInline();
+        } else {
+            refreshDisplayOrder();
+            reloadTable();
+        }
         return;
     }
     switch (segment) {

@@ -294,9 +294,11 @@ void ZVBRPagedProductListViewController::exportToCSVAction()
     const auto &columns = m_model->columns();
     // Written aside and renamed into place on close, so a failed export leaves the old file.
     ZVBRCSVWriter writer(*path);
+    // Every line ends with a delimiter, as the lists' exports always have.
     QStringList titles;
     for (int column : visible)
         titles.append(columns.at(column).title);
+    titles.append(QString());
     writer.writeLineOfFields(titles);
     for (int index : std::as_const(m_filtered)) {
         if (writer.hasFailed())
@@ -304,6 +306,7 @@ void ZVBRPagedProductListViewController::exportToCSVAction()
         QStringList fields;
         for (int column : visible)
             fields.append(ZVBRProductListTableModel::textOf(exportValue(m_products.at(index), columns.at(column).identifier)));
+        fields.append(QString());
         writer.writeLineOfFields(fields);
     }
     if (!writer.closeStream() || writer.hasFailed()) {

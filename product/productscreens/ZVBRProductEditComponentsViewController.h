@@ -41,7 +41,7 @@ public:
     void tableViewSetObjectValue(const QString &text, const QString &identifier, int row);
 
     QString zvbrProductServiceSelectionHandlerActionName() const override;
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override
     {
         return true;
     }

@@ -62,8 +62,8 @@ void ZVBRProductImportViewController::viewDidLoad()
                                                           QHeaderView::Stretch);
     m_messageTextField->clear();
 
-    // "No supplier" and the first currency item leave an updated product's value alone; a
-    // new product gets no supplier and the primary currency.
+    // "No supplier" takes the supplier off every imported product. The first currency item
+    // leaves an updated product's currency alone; a new product gets the primary currency.
     ZVBRFilterPopUps::fillSupplierPopUp(m_supplierPopUp, QStringLiteral("No supplier"));
     m_cogsCurrencyPopUp->clear();
     zvbrAddPopUpItem(m_cogsCurrencyPopUp, QStringLiteral("Unchanged (primary for new products)"));
@@ -110,19 +110,25 @@ void ZVBRProductImportViewController::refreshFileData()
 {
     view();
     m_fileData.clear();
+    m_fileError.reset();
     const QString path = m_filepathTextField->text();
-    ZVBRCSVError error;
-    // Sanitised: quotes around a field are the file's syntax, not the value.
-    const auto records = path.isEmpty() ? std::nullopt
-                                        : zvbrArrayWithContentsOfDelimitedURL(
-                                              QUrl::fromLocalFile(path),
-                                              ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields,
-                                              u',', &error);
-    if (records) {
-        m_fileData = *records;
+    if (!path.isEmpty()) {
+        // Sanitised: quotes around a field are the file's syntax, not the value.
+        ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(
+            QUrl::fromLocalFile(path), ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields, u',');
+        m_fileData = std::move(read.records);
+        m_fileError = std::move(read.error);
+    }
+    if (!m_fileError) {
         setMessage(QStringLiteral("%1 rows detected.").arg(m_fileData.size()));
+    } else if (m_fileError->lineNumber() == 0) {
+        setMessage(QStringLiteral("0 rows detected. The file could not be read: %1").arg(m_fileError->describe()));
     } else {
-        setMessage(QStringLiteral("0 rows detected. The file could not be read: %1").arg(error.describe()));
+        // The rows before the break are kept, so the user can see them and choose to go on.
+        setMessage(QStringLiteral("%1 rows read before line %2, where the file breaks: %3")
+                       .arg(m_fileData.size())
+                       .arg(m_fileError->lineNumber())
+                       .arg(m_fileError->localizedDescription()));
     }
     refreshTableData();
 }
@@ -231,6 +237,18 @@ void ZVBRProductImportViewController::importButtonAction()
     if (m_importing)
         return;
     view();
+    if (m_fileError && !m_fileData.isEmpty()) {
+        // Nothing of a broken file goes in unless the user says so; the safe answer is first.
+        const QString goOn = QStringLiteral("Import %1 Rows").arg(m_fileData.size());
+        const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
+            QStringLiteral("The file breaks at line %1.").arg(m_fileError->lineNumber()),
+            QStringLiteral("%1\n\nOnly the %2 rows before that line were read. Import them, or nothing?")
+                .arg(m_fileError->localizedDescription())
+                .arg(m_fileData.size()),
+            {QStringLiteral("Cancel"), goOn}));
+        if (answer.buttonIndex() != 1)
+            return;
+    }
     const QVariant supplier = zvbrSelectedRepresentedObject(m_supplierPopUp);
     m_importer.setSupplier(supplier.value<std::shared_ptr<GWOrganization>>());
     const bool currencyChosen = zvbrSelectedRepresentedObject(m_cogsCurrencyPopUp).isValid();

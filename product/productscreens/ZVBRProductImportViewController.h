@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ViewController.h"
+#include "ZVBRCSVError.h"
 #include "ZVBRProductImporter.h"
 
 #include <QVariantList>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +19,9 @@ class ZVBRProductImportMappingModel;
 // The import screen: the user picks a CSV file of products, maps its columns to product
 // attributes, marks the columns that identify an existing product, and imports. Long imports
 // run in slices between events, with a progress bar and a Cancel button; the end reports what
-// was created, updated and skipped.
+// was created, updated and skipped. A file that breaks part way (a quoted field left open, a
+// byte that is not of its encoding) shows the rows before the break and the line where it
+// breaks; the import then takes nothing unless the user chooses to go on with those rows.
 class ZVBRProductImportViewController : public ViewController
 {
     Q_OBJECT
@@ -30,6 +34,8 @@ public:
 
     ZVBRProductImporter &importer() { return m_importer; }
     const QVariantList &fileData() const { return m_fileData; }
+    // What stopped the file's read part way; none when the whole file was read.
+    const std::optional<ZVBRCSVError> &fileError() const { return m_fileError; }
     QString message() const;
     bool isImporting() const { return m_importing; }
     ZVBRProductImportMappingModel *mappingModel() const { return m_model; }
@@ -62,6 +68,7 @@ private:
     ZVBRProductImporter m_importer;
     ZVBRProductImportMappingModel *m_model = nullptr;
     QVariantList m_fileData;
+    std::optional<ZVBRCSVError> m_fileError;
     ZVBRProductImporter::Result m_result;
     int m_nextRecord = 0;
     bool m_importing = false;

@@ -371,8 +371,8 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
             }
         }
         product->setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
-        if (isNew || m_supplier)
-            product->setSupplierOrg(m_supplier);
+        // The chosen supplier for every imported product; "No supplier" clears it.
+        product->setSupplierOrg(m_supplier);
         if (!m_currencyCode.isEmpty())
             product->setCurrencyCode(m_currencyCode);
         applyCells(*product, cells);

@@ -91,9 +91,10 @@ void ZVBRProductServiceSelectionDialogController::windowDidLoad()
         const QString title = m_handler->zvbrProductServiceSelectionHandlerActionName();
         if (!title.isEmpty())
             m_selectButton->setText(title);
-        m_tableView->setSelectionMode(m_handler->zvbrProductServiceSelectionHandlerAllowsMultipleSelections()
-                                          ? QAbstractItemView::ExtendedSelection
-                                          : QAbstractItemView::SingleSelection);
+        // A handler that does not say leaves the form's own mode.
+        if (const auto multiple = m_handler->zvbrProductServiceSelectionHandlerAllowsMultipleSelections())
+            m_tableView->setSelectionMode(*multiple ? QAbstractItemView::ExtendedSelection
+                                                    : QAbstractItemView::SingleSelection);
     }
     m_searchField->setFocus();
 }
@@ -233,8 +234,9 @@ void ZVBRProductServiceSelectionDialogController::performActionWithSelection(
     if (!m_handler)
         return;
     m_handler->zvbrHandleProductSelection(selection);
+    // 1 tells an opener without a handler to read the selection; a handler has had it.
     if (m_handler->zvbrProductServiceSelectionHandlerClosesOnSelection())
-        closeWithResult(1);
+        closeWithResult(0);
 }
 
 void ZVBRProductServiceSelectionDialogController::tableControlAction(int segment)
@@ -254,8 +256,8 @@ void ZVBRProductServiceSelectionDialogController::tableControlAction(int segment
         const auto records = selectedProducts();
         if (records.isEmpty())
             return;
-        const auto answer = zvbrRunAlert(zvbrAlertWithTitle(records.first()->name(), QString::fromLatin1(DeleteQuestion),
-                                                            {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
+        const auto answer = zvbrRunAlert(
+            zvbrAlertWithMessage(QString::fromLatin1(DeleteQuestion), {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         if (answer.button != Interaction::FirstButton)
             return;
         for (const auto &record : records) {

@@ -169,8 +169,7 @@ void ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging()
         const auto &line = m_model->documents().at(documentRow).lineItems.at(lineRow);
         m_selectedLineItem = ZVBRLineItem::initWithLineItemID(QVariant(line.lineItemID));
     }
-    // Sales orders count as delivered what their invoices hold: only an invoice is fulfilled here.
-    m_fulfillStockButton->setVisible(m_selectedDocument && m_selectedDocument->isInvoice());
+    m_fulfillStockButton->setVisible(m_selectedDocument != nullptr);
     if (m_selectedDocument) {
         refreshGenericPDFView();
     } else if (m_selectedLineItem) {
@@ -214,7 +213,9 @@ void ZVBRSalesPendingStockViewController::doubleClick()
 
 void ZVBRSalesPendingStockViewController::fulfillStockButtonAction()
 {
-    if (!m_selectedDocument || !m_selectedDocument->isInvoice())
+    // A sales order counts as delivered what its invoices hold: fulfilling it here stores
+    // its lines' quantities, moves no stock and leaves it listed.
+    if (!m_selectedDocument)
         return;
     bool stockControlled = false;
     bool refused = false;

@@ -25,7 +25,6 @@
 
 namespace {
 const char *const NoActivitiesMessage = "No activities selected.";
-const char *const NothingUnbilledMessage = "None of these activities is unbilled: no invoice was made.";
 const char *const CompletedMessage = "Invoicing completed.";
 const char *const CreateNewInvoiceTitle = "Create new invoice...";
 
@@ -127,7 +126,7 @@ void ZVBRObjectiveActivitiesViewController::refreshTotalLabels()
     const Decimal unbilled = sumOfTotals(m_activities, true);
     const bool any = unbilled > Decimal(0);
     m_unbilledTotalButton->setVisible(any);
-    m_unbilledTotalButton->setText(QStringLiteral("Invoice Unbilled: %1").arg(money(any ? unbilled : Decimal(0))));
+    m_unbilledTotalButton->setText(money(any ? unbilled : Decimal(0)));
 }
 
 void ZVBRObjectiveActivitiesViewController::doubleClick()
@@ -157,11 +156,6 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
     for (const auto &activity : activities) {
         if (activity->billingStatus() == ZVBRTimedActivity::Unbilled)
             unbilled << activity;
-    }
-    // An invoice for nothing would only be an empty draft for the user to delete.
-    if (unbilled.isEmpty()) {
-        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(NothingUnbilledMessage), {QStringLiteral("OK")}));
-        return;
     }
 
     QList<std::shared_ptr<ZVBRDocument>> drafts;

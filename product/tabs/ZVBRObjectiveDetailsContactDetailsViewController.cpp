@@ -238,16 +238,8 @@ void ZVBRObjectiveDetailsContactDetailsViewController::removeSelectedContact()
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!contact || !context)
         return;
+    // The roles stay with the opportunity: new documents still take a role's holder.
     unlinkContact(*context, contact);
-    // A role left with a record the job no longer has would still address new documents to it.
-    if (m_opportunity && !zvbrLinkedContacts(*m_opportunity).contains(contact)) {
-        if (sameRecord(contact, zvbrPrimaryContact(*m_opportunity)))
-            setZvbrPrimaryContact(*m_opportunity, nullptr);
-        if (sameRecord(contact, zvbrBillingContact(*m_opportunity)))
-            setZvbrBillingContact(*m_opportunity, nullptr);
-        if (sameRecord(contact, zvbrShippingContact(*m_opportunity)))
-            setZvbrShippingContact(*m_opportunity, nullptr);
-    }
     refreshContacts();
 }
 

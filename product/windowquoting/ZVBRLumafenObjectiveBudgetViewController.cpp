@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -396,6 +397,27 @@ bool ZVBRLumafenObjectiveBudgetViewController::exclusionApplies(int row) const
     return false;
 }
 
+namespace {
+// The one product at the chooser's selected row: of several selected rows, the current one,
+// else the last.
+std::shared_ptr<GWProductService> productAtSelectedRow(ZVBRProductServiceSelectionDialogController &chooser)
+{
+    QTableView *table = chooser.tableView();
+    QItemSelectionModel *selection = table ? table->selectionModel() : nullptr;
+    if (!selection)
+        return nullptr;
+    int row = -1;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), current.parent())) {
+        row = current.row();
+    } else if (const QList<int> rows = zvbrSelectedRows(table); !rows.isEmpty()) {
+        row = rows.last();
+    }
+    const auto products = chooser.tableData();
+    return row >= 0 && row < products.size() ? products.at(row) : nullptr;
+}
+} // namespace
+
 std::shared_ptr<ZVBRProductServiceSelectionDialogController>
 ZVBRLumafenObjectiveBudgetViewController::productChooser() const
 {
@@ -427,8 +449,10 @@ void ZVBRLumafenObjectiveBudgetViewController::tableControlAction(ItemList list,
         std::weak_ptr<ZVBRProductServiceSelectionDialogController> weakChooser = chooser;
         chooser->runWindow([self, weakChooser, list](qint64 result) {
             const auto closed = weakChooser.lock();
-            if (self && closed && result == 1)
-                self->addProducts(list, closed->selectedProducts());
+            if (self && closed && result == 1) {
+                if (const auto product = productAtSelectedRow(*closed))
+                    self->addProducts(list, {product});
+            }
         });
     } else if (segment == RemoveSegment) {
         QVariantList rows = rowsOfList(list);

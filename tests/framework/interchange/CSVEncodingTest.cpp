@@ -103,8 +103,9 @@ TEST(CSVEncodings, GivenEncodingIsUsedAsIs)
 
 TEST(CSVEncodings, DecodesCharactersCutByBlockEnds)
 {
-    // Reads come in 64 KiB blocks; a character may straddle any block edge, the first one
-    // (which the encoding is sniffed from) included.
+    // The encoding is told from the first 512 bytes, then reads come in 64 KiB blocks; a
+    // character may straddle any block edge.
+    constexpr qsizetype Sniffed = 512;
     constexpr qsizetype Block = 64 * 1024;
     struct Encoding
     {
@@ -122,7 +123,7 @@ TEST(CSVEncodings, DecodesCharactersCutByBlockEnds)
         const qsizetype unit = encoded(QStringLiteral("x"), encoding.name).size();
         for (const QString &character : characters) {
             const QByteArray characterBytes = encoded(character, encoding.name);
-            for (qsizetype boundary : {Block, 2 * Block}) {
+            for (qsizetype boundary : {Sniffed, Sniffed + Block, Sniffed + 2 * Block}) {
                 for (qsizetype before = 1; before < characterBytes.size(); ++before) {
                     // Fill with 'x' up to `before` bytes short of the edge; a filler that does
                     // not divide evenly is made up with the mark's bytes.
@@ -175,5 +176,95 @@ TEST(CSVEncodings, UndecodableBytesAreErrorsAtTheirOffset)
         EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUndecodableBytes) << c.name;
         EXPECT_EQ(parse->recorder.error->byteOffset(), c.byte) << c.name;
         EXPECT_EQ(parse->recorder.error->recordNumber(), c.record) << c.name;
+    }
+}
+
+TEST(CSVEncodings, TheFirst512BytesDecideAndALaterStrayByteIsAnErrorAtItsPlace)
+{
+    // A UTF-8 file of accented names with one byte that is not UTF-8 (a Latin-1 e-acute)
+    // beyond the first 512 bytes: the names before it keep their accents, and the read ends
+    // with an error naming the byte and its line, never a switch to another encoding.
+    const QByteArray row = "Caf\xC3\xA9 au lait,cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\n"; // 30 bytes
+    const QString rowText = QString::fromUtf8(row).chopped(1);
+    for (const qint64 target : {qint64(600), qint64(70000)}) {
+        QByteArray input;
+        quint64 lines = 0;
+        while (input.size() + row.size() <= target) {
+            input += row;
+            ++lines;
+        }
+        input += QByteArray(target - input.size(), 'x') + "\xE9t\xE9,fin\n" + row;
+        const auto parse = parseBytes(input);
+        const std::string name = "stray byte at " + std::to_string(target);
+        EXPECT_EQ(parse->encoding, QByteArray("UTF-8")) << name;
+        ASSERT_TRUE(parse->recorder.error) << name;
+        EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUndecodableBytes) << name;
+        EXPECT_EQ(parse->recorder.error->byteOffset(), target) << name;
+        EXPECT_EQ(parse->recorder.error->lineNumber(), lines + 1) << name;
+        EXPECT_EQ(parse->recorder.error->recordNumber(), lines + 1) << name;
+        EXPECT_TRUE(parse->recorder.error->localizedDescription().contains(
+            QStringLiteral("offset %1, on line %2").arg(target).arg(lines + 1)))
+            << parse->recorder.error->localizedDescription().toStdString();
+        ASSERT_GE(parse->recorder.records.size(), qsizetype(lines)) << name;
+        for (quint64 i = 0; i < lines; ++i)
+            EXPECT_EQ(parse->recorder.records[qsizetype(i)].join(QLatin1Char(',')), rowText) << name;
+    }
+}
+
+TEST(CSVEncodings, SingleByteFilesThatShowItEarlyAreReadWhole)
+{
+    // No mark, and bytes in the first 512 that are not UTF-8: the fallback, Mac OS Roman,
+    // reads the whole file (every byte has a character there), with one log line.
+    const QString name = QString::fromUtf16(u"Caf\u00E9 cr\u00E8me");
+    const QByteArray macRoman = encoded(name, "macintosh");
+    const QByteArray latin1 = encoded(name, "ISO-8859-1");
+    ASSERT_EQ(macRoman, QByteArray("Caf\x8E cr\x8Fme"));
+    ASSERT_EQ(latin1, QByteArray("Caf\xE9 cr\xE8me"));
+    struct Case
+    {
+        const char *name;
+        QByteArray row;
+        QString expected; // each row's first field as read
+    };
+    const Case cases[] = {
+        {"Mac OS Roman", macRoman + ",1\n", name},
+        // Latin-1 bytes read as Mac OS Roman: the fallback has no way to tell the two apart.
+        {"Latin-1", latin1 + ",1\n", QString::fromUtf16(u"Caf\u00C8 cr\u00CBme")},
+    };
+    for (const Case &c : cases) {
+        QByteArray input;
+        for (int i = 0; i < 5000; ++i)
+            input += c.row; // well past the first block
+        QStringList log;
+        Logging::setCaptureHook([&](const QString &line) { log << line; });
+        const auto parse = parseBytes(input);
+        Logging::setCaptureHook({});
+        EXPECT_EQ(parse->encoding, QByteArray("macintosh")) << c.name;
+        EXPECT_FALSE(parse->recorder.error) << c.name;
+        ASSERT_EQ(parse->recorder.records.size(), 5000) << c.name;
+        EXPECT_EQ(parse->recorder.records.first().first(), c.expected) << c.name;
+        EXPECT_EQ(parse->recorder.records.last().first(), c.expected) << c.name;
+        EXPECT_EQ(log.size(), 1) << c.name;
+    }
+}
+
+TEST(CSVEncodings, UTF16WithAMarkIsReadWholeWhateverItsBytesLookLike)
+{
+    // The mark decides before any look at the bytes: UTF-16 text is never taken for UTF-8
+    // (its ASCII would pass) nor for Mac OS Roman, and reads past the first block.
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QString::fromUtf16(u"Caf\u00E9 \u20AC%1,\U0001F600\n").arg(i);
+    for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
+        const QByteArray mark = QByteArray(encoding) == "UTF-16LE" ? QByteArray("\xFF\xFE")
+                                                                   : QByteArray("\xFE\xFF");
+        const auto parse = parseBytes(mark + encoded(text, encoding));
+        EXPECT_EQ(parse->encoding, QByteArray(encoding));
+        EXPECT_FALSE(parse->recorder.error) << encoding;
+        ASSERT_EQ(parse->recorder.records.size(), 4000) << encoding;
+        EXPECT_EQ(parse->recorder.records[3999],
+                  QStringList({QString::fromUtf16(u"Caf\u00E9 \u20AC3999"),
+                               QString::fromUtf16(u"\U0001F600")}))
+            << encoding;
     }
 }

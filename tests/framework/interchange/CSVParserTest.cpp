@@ -1,6 +1,8 @@
 #include "CSVTestSupport.h"
 
 #include <QBuffer>
+#include <cstring>
+#include <random>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -158,11 +160,12 @@ TEST(CSVParser, ReportsErrorsWithTheirPosition)
         qint64 field;
         qint64 byte;
         const char *recordsBefore;
+        quint64 line = 1;
     };
     const Case cases[] = {
         {"character after a closing quote", "a,b\n\"x\"y,z", Sanitize, 1,
          "Unexpected delimiter. Expected ',' (0x2C), but got 'y' (0x79)", 2, 0, 7,
-         "[a][b]\n[x]"},
+         "[a][b]\n[x]", 2},
         {"character after a quoted field and its spaces", "\"x\"  ;", None, 1,
          "Unexpected delimiter. Expected ',' (0x2C), but got ';' (0x3B)", 1, 0, 5,
          "[\"x\"  ]"},
@@ -170,13 +173,13 @@ TEST(CSVParser, ReportsErrorsWithTheirPosition)
          "Unexpected delimiter. Expected ',' (0x2C), but got '\U0001F600' (0x1F600)", 1, 1, 5,
          "[x][\"y\"]"},
         {"input ends inside quotes", "a,b\nc,\"de\nf", Sanitize, 3,
-         "Unexpected end of input inside a quoted field", 2, 1, 6, "[a][b]\n[c]"},
+         "Unexpected end of input inside a quoted field", 2, 1, 6, "[a][b]\n[c]", 2},
         {"input ends after an escaping backslash", "\"a\\", Escapes, 3,
          "Unexpected end of input inside a quoted field", 1, 0, 0, ""},
         {"undecodable byte", "ab,c\nd\xFF", None, 4,
-         "The bytes at offset 6 cannot be read as UTF-8", 2, 0, 6, "[ab][c]\n"},
+         "The bytes at offset 6, on line 2, cannot be read as UTF-8", 2, 0, 6, "[ab][c]\n", 2},
         {"character cut by the end of input", "ab,\xE2\x82", None, 4,
-         "The bytes at offset 3 cannot be read as UTF-8", 1, 1, 3, "[ab]"},
+         "The bytes at offset 3, on line 1, cannot be read as UTF-8", 1, 1, 3, "[ab]"},
     };
     for (const Case &c : cases) {
         const auto parse = parseBytes(c.input, c.options, u',', QByteArrayLiteral("UTF-8"));
@@ -188,6 +191,7 @@ TEST(CSVParser, ReportsErrorsWithTheirPosition)
         EXPECT_EQ(r.error->recordNumber(), c.record) << c.name;
         EXPECT_EQ(r.error->fieldIndex(), c.field) << c.name;
         EXPECT_EQ(r.error->byteOffset(), c.byte) << c.name;
+        EXPECT_EQ(r.error->lineNumber(), c.line) << c.name;
         EXPECT_EQ(r.rendered(), QString::fromUtf8(c.recordsBefore)) << c.name;
         // The record in which it happened ends; then the failure, and no normal end.
         EXPECT_EQ(r.events.mid(r.events.size() - 2),
@@ -288,4 +292,116 @@ TEST(CSVParser, ReportsAFileThatCannotBeOpened)
     EXPECT_EQ(recorder.error->code(), ZVBRCSVErrorCodeStreamUnreadable);
     EXPECT_TRUE(recorder.error->localizedDescription().contains(QStringLiteral("file.csv")));
     EXPECT_EQ(recorder.events, QStringList({"begin", "fail 5"}));
+}
+
+TEST(CSVParser, ErrorLinesCountEveryKindOfLineBreak)
+{
+    // CR LF is one line break, a lone CR, LF or U+2028 one each, those inside quotes too. CR LF
+    // pairs sit across the edges of the blocks the input is read in (512 bytes, then 64 KiB),
+    // where text already parsed is dropped.
+    const qint64 pairEnds[] = {511, 512 + 65536 - 1, 512 + 2 * 65536 - 1};
+    QByteArray input;
+    quint64 breaks = 0;
+    int kind = 0;
+    for (const qint64 target : pairEnds) {
+        while (input.size() + 16 < target) {
+            switch (kind++ % 5) {
+            case 0:
+                input += "a,b\r\n";
+                break;
+            case 1:
+                input += "c\n";
+                break;
+            case 2:
+                input += "d\r";
+                break;
+            case 3:
+                input += "\"e\r\nf\",g\n";
+                ++breaks; // the one inside the quotes
+                break;
+            default:
+                input += "h\xE2\x80\xA8"; // U+2028
+                break;
+            }
+            ++breaks;
+        }
+        input += QByteArray(target - input.size(), 'x') + "\r\n";
+        ++breaks;
+    }
+    input += "z,\"never closed";
+    const auto parse = parseBytes(input, None, u',', QByteArrayLiteral("UTF-8"));
+    ASSERT_TRUE(parse->recorder.error);
+    EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUnterminatedQuotedField);
+    EXPECT_EQ(parse->recorder.error->lineNumber(), breaks + 1);
+    EXPECT_EQ(parse->recorder.error->byteOffset(), input.size() - 13);
+}
+
+namespace {
+
+// Hands its bytes over a few at a time, so that fields keep running past the text held.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
+    bool isSequential() const override { return true; }
+    bool waitForReadyRead(int) override { return m_at < m_data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, 1 + (m_at * 7) % 5, m_data.size() - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+TEST(CSVParser, FieldsReadTheSameWhateverTheBlocksTheyArriveIn)
+{
+    // Fields wholly in the text held take a short way, the others the general one; random
+    // text under every option read whole and a few bytes at a time gives the same events.
+    const char alphabet[] = {'a', 'b', ',', ';', '\t', ' ', '"', '"', '\n', '\r', '\\', '=', '#', 'x'};
+    std::mt19937 random(101);
+    for (int round = 0; round < 600; ++round) {
+        QByteArray input;
+        const int length = int(random() % 120);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 29 == 0)
+                input += "\xC3\xA9";
+            else
+                input += alphabet[random() % sizeof alphabet];
+        }
+        const auto options = ZVBRCSVParser::Options::fromInt(int(random() % 64) & ~ZVBRCSVParser::UsesFirstLineAsKeys);
+        const char16_t delimiter = (round % 3 == 0) ? u'\t' : (round % 3 == 1 ? u';' : u',');
+        const auto whole = parseBytes(input, options, delimiter, QByteArrayLiteral("UTF-8"));
+
+        CSVRecorder trickled;
+        TrickleDevice device(input);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QByteArray encoding("UTF-8");
+        ZVBRCSVParser parser(&device, &encoding, delimiter);
+        parser.setDelegate(&trickled);
+        parser.setRecognizesBackslashesAsEscapes(options.testFlag(ZVBRCSVParser::RecognizesBackslashesAsEscapes));
+        parser.setSanitizesFields(options.testFlag(ZVBRCSVParser::SanitizesFields));
+        parser.setRecognizesComments(options.testFlag(ZVBRCSVParser::RecognizesComments));
+        parser.setTrimsWhitespace(options.testFlag(ZVBRCSVParser::TrimsWhitespace));
+        parser.setRecognizesLeadingEqualSign(options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
+        parser.parse();
+        ASSERT_EQ(trickled.events, whole->recorder.events)
+            << "input " << input.toHex(' ').toStdString() << " options " << options.toInt();
+        if (whole->recorder.error) {
+            EXPECT_EQ(trickled.error->byteOffset(), whole->recorder.error->byteOffset());
+            EXPECT_EQ(trickled.error->lineNumber(), whole->recorder.error->lineNumber());
+        }
+    }
 }

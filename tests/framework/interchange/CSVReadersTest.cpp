@@ -125,6 +125,59 @@ TEST(CSVReaders, AnyErrorGivesNone)
                  std::invalid_argument);
 }
 
+TEST(CSVReaders, AReadKeepsTheWholeRecordsBeforeTheBreak)
+{
+    // The whole-or-nothing readers give none for these; a read for a caller that can go on
+    // gives the records before the one where the text breaks, never that one, and the line.
+    QTemporaryDir dir;
+    QByteArray padding = "sku,name\n";
+    for (int i = 0; i < 40; ++i)
+        padding += "P-" + QByteArray::number(i) + ",caf\xC3\xA9 " + QByteArray::number(i) + "\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        ZVBRCSVParser::Options options;
+        int code; // 0: no error
+        qsizetype records;
+        quint64 line;
+        QString lastValue; // the last field of the last record kept
+    };
+    const auto keyed = ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields;
+    const Case cases[] = {
+        {"whole file", "a,b\n1,2\n3,4\n", keyed, 0, 2, 0, "4"},
+        {"quote left open", "a,b\n1,2\n3,\"x\n4,5\n", keyed, ZVBRCSVErrorCodeUnterminatedQuotedField,
+         1, 3, "2"},
+        {"quote left open to the end of the file", "a,b\n1,2\n3,\"x", keyed,
+         ZVBRCSVErrorCodeUnterminatedQuotedField, 1, 3, "2"},
+        {"stray byte past the first 512 bytes, in the last field", padding + "Z,caf\xE9\nY,y\n", keyed,
+         ZVBRCSVErrorCodeUndecodableBytes, 40, 42, QString::fromUtf16(u"caf\u00E9 39")},
+        {"a row with a field fewer", "a,b\n1,2\n3\n4,5\n", keyed, ZVBRCSVErrorCodeIncorrectNumberOfFields, 1,
+         3, "2"},
+        {"a character after quotes", "a,b\n1,2\n\"3\"x,4\n", keyed, ZVBRCSVErrorCodeUnexpectedDelimiter, 1,
+         3, "2"},
+        {"plain records", "1,2\n3,\"4", {}, ZVBRCSVErrorCodeUnterminatedQuotedField, 1, 2, "2"},
+    };
+    for (const Case &c : cases) {
+        const QUrl url = writeFile(dir, c.contents);
+        const ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(url, c.options, u',');
+        ASSERT_EQ(read.records.size(), c.records) << c.name;
+        const QVariant last = read.records.last();
+        const QString lastValue = c.options.testFlag(ZVBRCSVParser::UsesFirstLineAsKeys)
+            ? last.value<ZVBRCSVOrderedDictionary>().allValues().last().toString()
+            : last.toStringList().last();
+        EXPECT_EQ(lastValue, c.lastValue) << c.name;
+        if (!c.code) {
+            EXPECT_FALSE(read.error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(read.error) << c.name;
+        EXPECT_EQ(read.error->code(), c.code) << c.name;
+        EXPECT_EQ(read.error->lineNumber(), c.line) << c.name;
+        EXPECT_FALSE(zvbrArrayWithContentsOfDelimitedURL(url, c.options, u',')) << c.name;
+    }
+}
+
 TEST(CSVReaders, ArrayToCSVTextSkipsWhatIsNotACollection)
 {
     const QVariantList rows = {QStringList({"a", "b,c"}), QStringLiteral("skipped"),

@@ -76,7 +76,7 @@ TEST_F(CSVTool, ParseErrorsGoToStandardErrorWithTheirPosition)
     const ToolRun run = runTool({"parse", file("a,b\n\"c\"d\n")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(
-        "Unexpected delimiter. Expected ',' (0x2C), but got 'd' (0x64) (record 2, field 0, byte 7)"))
+        "Unexpected delimiter. Expected ',' (0x2C), but got 'd' (0x64) (line 2, record 2, field 0, byte 7)"))
         << run.err.constData();
 
     const ToolRun usage = runTool({"parse", file("a"), "--delimiter", "\""});

@@ -13,6 +13,8 @@
 #include "GWPipelineStage.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "MCMenuManager+ZVKF.h"
+#include "MCMenuManager.h"
 #include "TestDatabase.h"
 #include "ZVBRContextualMenuManager.h"
 
@@ -328,4 +330,35 @@ TEST_F(ContextualMenuTest, ClassesWithoutAnEntryAreLeftAlone)
     EXPECT_EQ(selectors(), QStringList{"x"});
     QSettings reread(settings->fileName(), QSettings::IniFormat);
     EXPECT_EQ(reread.value(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey)).toList().size(), 2);
+}
+
+TEST(MCMenuManagerZVKF, RegistersOneNormalActionRecord)
+{
+    MCMenuManager manager;
+    QObject target;
+    zvbrRegisterMenuItemActionWithDisplayString(manager, QStringLiteral("Create invoice"),
+                                                QStringLiteral("Invoices the chosen jobs"), &target,
+                                                QStringLiteral("createInvoice:"),
+                                                {QStringLiteral("GWOpportunity"), QStringLiteral("GWProject")}, true, false);
+    const QVariantList actions = manager.menuItemActions();
+    ASSERT_EQ(actions.size(), 1);
+    const QVariantMap expected{
+        {QStringLiteral("DisplayString"), QStringLiteral("Create invoice")},
+        {QStringLiteral("ItemDescription"), QStringLiteral("Invoices the chosen jobs")},
+        {QStringLiteral("Target"), QVariant::fromValue(&target)},
+        {QStringLiteral("SelectorName"), QStringLiteral("createInvoice:")},
+        {QStringLiteral("ApplicableObjectTypeClassnames"), QStringList{QStringLiteral("GWOpportunity"), QStringLiteral("GWProject")}},
+        {QStringLiteral("MultipleObjectTypesPerAction"), true},
+        {QStringLiteral("AlwaysValidates"), false},
+        {QStringLiteral("MenuItemType"), QStringLiteral("Normal")},
+    };
+    const QVariantMap written = actions.first().toMap();
+    EXPECT_EQ(written.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (it.key() == QLatin1String("Target"))
+            EXPECT_EQ(written.value(it.key()).value<QObject *>(), &target);
+        else
+            EXPECT_EQ(written.value(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(manager.menuItemActionsForObjectClassNames({QStringLiteral("GWOpportunity"), QStringLiteral("GWProject")}).size(), 1);
 }

@@ -7,16 +7,29 @@
 #include "ZVBRFeatureEditor.h"
 #include "ZVBRFeatureUserTableModel.h"
 
+#include <QCoreApplication>
 #include <QTableView>
 #include <gtest/gtest.h>
 
-TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
-{
-    FrameworkTestPlugin::useSourceResources();
-    TestDatabase db(TestDatabase::Contents::UserOnly);
-    FrameworkTestPlugin plugin(&db.context());
-    ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+namespace {
 
+// A signed-in user and the plug-in's features, as the editor finds them.
+class ZVBRFeatureEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZVBRFeature::registerFeaturesWithConfigFile(TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+    }
+    bool resources = (FrameworkTestPlugin::useSourceResources(), true);
+    TestDatabase db{TestDatabase::Contents::UserOnly};
+    FrameworkTestPlugin plugin{&db.context()};
+};
+
+} // namespace
+
+TEST_F(ZVBRFeatureEditorTest, SwitchesAFeatureForAllUsersAndForOne)
+{
     auto editor = ZVBRFeatureEditor::featureEditor();
     QTableView *features = editor->featureTable();
     ASSERT_EQ(features->model()->rowCount(), ZVBRFeature::allFeatures().size());
@@ -52,5 +65,26 @@ TEST(ZVBRFeatureEditor, SwitchesAFeatureForAllUsersAndForOne)
     EXPECT_TRUE(users->setData(users->index(userRow, 1), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(users->index(userRow, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked)
         << "still active through the all-users row";
+    editor->close();
+}
+
+TEST_F(ZVBRFeatureEditorTest, ShowsEveryFeatureIdentifierWhole)
+{
+    auto editor = ZVBRFeatureEditor::featureEditor();
+    QTableView *features = editor->featureTable();
+    editor->window()->show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(features->model()->rowCount(), 0);
+    const int column = features->columnWidth(0);
+    // The identifiers differ at their ends ("ZVBR_Restriction.Costs" / "...Reports"), so a
+    // cut one is no use.
+    for (int row = 0; row < features->model()->rowCount(); ++row) {
+        const QString identifier = features->model()->index(row, 0).data().toString();
+        EXPECT_GE(column, features->fontMetrics().horizontalAdvance(identifier)) << identifier.toStdString();
+    }
+    EXPECT_GE(column, features->sizeHintForColumn(0));
+    EXPECT_LE(features->columnViewportPosition(0) + column, features->viewport()->width())
+        << "the whole column is in view at the size the editor opens";
+    EXPECT_FALSE(TestSupport::saveScreenshot(editor->window(), QStringLiteral("ZVBRFeatureEditor-identifiers")).isEmpty());
     editor->close();
 }

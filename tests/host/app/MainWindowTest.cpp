@@ -18,6 +18,8 @@
 #include "GWProject.h"
 #include "HostAppTestSupport.h"
 #include "HostFixture.h"
+#include "KeyValueCoding.h"
+#include "MCMenuManager.h"
 #include "ScriptedInteraction.h"
 
 #include <QAbstractItemView>
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -35,6 +38,19 @@ class RecordTab : public QWidget, public DLObjectTabItemContentView
 public:
     void setModel(const std::shared_ptr<DLPObject> &model) override { models << model; }
     QList<std::shared_ptr<DLPObject>> models;
+};
+
+// A plug-in's object that takes menu actions for the records chosen in a list.
+class ActionTarget : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void markAsWon(const QVariantList &objects)
+    {
+        for (const QVariant &object : objects)
+            names << KVC::valueForKey(object, QStringLiteral("name")).toString();
+    }
+    QStringList names;
 };
 
 class MainWindowTest : public HostFixture
@@ -298,3 +314,38 @@ TEST_F(MainWindowTest, ScreenshotWithDemoData)
     ASSERT_TRUE(window->grab().save(path)) << path.toStdString();
     EXPECT_GT(QFileInfo(path).size(), 10000);
 }
+
+TEST_F(MainWindowTest, ARecordListOffersTheMenuManagersActionsForItsRecords)
+{
+    ActionTarget target;
+    MCMenuManager::sharedMenuManager().registerMenuItemActions(
+        {QVariantMap{{QStringLiteral("DisplayString"), QStringLiteral("Mark as won")},
+                     {QStringLiteral("ItemDescription"), QStringLiteral("Marks the chosen opportunities won")},
+                     {QStringLiteral("Target"), QVariant::fromValue<QObject *>(&target)},
+                     {QStringLiteral("SelectorName"), QStringLiteral("markAsWon:")},
+                     {QStringLiteral("ApplicableObjectTypeClassnames"), QStringList{QStringLiteral("GWOpportunity")}},
+                     {QStringLiteral("MultipleObjectTypesPerAction"), false},
+                     {QStringLiteral("AlwaysValidates"), true},
+                     {QStringLiteral("MenuItemType"), QStringLiteral("Normal")}}});
+
+    DLListDetailView *opportunities = section("Opportunity");
+    ASSERT_NE(opportunities, nullptr);
+    ASSERT_EQ(opportunities->selectedObjects().size(), 1);
+    const QString chosen = opportunities->selectedObjects().first()->valueForKey(QStringLiteral("name")).toString();
+    QMenu *menu = opportunities->menuItemActionsMenu(nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Mark as won"));
+    EXPECT_TRUE(menu->actions().first()->isEnabled());
+    menu->actions().first()->trigger();
+    EXPECT_EQ(target.names, QStringList{chosen});
+    delete menu;
+
+    DLListDetailView *contacts = section("Contact");
+    ASSERT_NE(contacts, nullptr);
+    QMenu *none = contacts->menuItemActionsMenu(nullptr);
+    EXPECT_TRUE(none->isEmpty()) << "registered for opportunities only";
+    delete none;
+    MCMenuManager::sharedMenuManager().removeAllMenuItemActions();
+}
+
+#include "MainWindowTest.moc"

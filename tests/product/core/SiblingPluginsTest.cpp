@@ -7,6 +7,7 @@
 #include "PluginLoader.h"
 #include "PropertyList.h"
 #include "ZVBRAccountingConnector.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRPayment.h"
 #include "ZVBRRightsUsageConnector.h"
@@ -174,3 +175,31 @@ TEST_F(SiblingPluginsTest, RightsUsageAndTimeAndBudgetSiblingsAreBoundAndDropped
 }
 
 } // namespace
+
+TEST_F(SiblingPluginsTest, TheAccountingConnectorIsToldOneRatePerCurrencyForBuyingAndSelling)
+{
+    auto euro = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    euro->setActive(true);
+    ASSERT_TRUE(euro->setRate(*Decimal::fromString(QStringLiteral("0.75"))));
+    ASSERT_TRUE(euro->saveChanges());
+    // Asked by name, as a connector in another bundle asks.
+    const auto ask = [this](const char *operation, const QString &code) {
+        QVariant rate;
+        EXPECT_TRUE(QMetaObject::invokeMethod(plugin.get(), operation, Q_RETURN_ARG(QVariant, rate), Q_ARG(QString, code)))
+            << operation;
+        return rate;
+    };
+    struct Case
+    {
+        QString code;
+        std::optional<Decimal> rate;
+    };
+    const QList<Case> cases{{QStringLiteral("EUR"), Decimal::fromString(QStringLiteral("0.75"))},
+                            {ZVBRCurrency::primaryCurrencyCode(), Decimal(1)},
+                            {QStringLiteral("JPY"), std::nullopt}, // never given a rate
+                            {QStringLiteral("XYZ"), std::nullopt}}; // no currency at all
+    for (const Case &c : cases) {
+        EXPECT_EQ(decimalFromVariant(ask("buyRateForCurrencyCode", c.code)), c.rate) << c.code.toStdString();
+        EXPECT_EQ(decimalFromVariant(ask("sellRateForCurrencyCode", c.code)), c.rate) << c.code.toStdString();
+    }
+}

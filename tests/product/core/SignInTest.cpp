@@ -175,10 +175,15 @@ TEST_F(SignInTest, ClosingTheDocumentSignsOffAndTearsTheSessionDown)
     EXPECT_EQ(ZVBRPluginSession::sharedPluginSession(), nullptr);
     EXPECT_EQ(plugin->objectContext(), nullptr);
 
-    // Reopening a database without passing through the login window still signs in.
+    // A main window without a visit of the login window signs nothing in; the login
+    // window re-arms sign-in.
     delete document;
     document = nullptr;
     openDocument();
+    becomeMain(mainWindow);
+    EXPECT_TRUE(ZVBRPlugin::signInPosted());
+    EXPECT_EQ(log->events.count(kIn), 1);
+    becomeMain(&login);
     becomeMain(mainWindow);
     EXPECT_EQ(log->events.count(kIn), 2);
     EXPECT_NE(plugin->session(), nullptr);

@@ -362,11 +362,12 @@ TEST_F(DocumentPDFTest, CreatingNumbersStoresSendsAndSummarisesOnTheOpportunity)
     EXPECT_FALSE(lines.first()->useTax1Bool());
     EXPECT_FALSE(db->context().objectForEntityNamed(QStringLiteral("LineItem"), oldID)) << "replaced lines are deleted";
 
-    // A supplier order never overwrites what the opportunity is worth.
+    // A supplier order on the same opportunity does the same with its own total.
     auto order = richDocument(ZVBRDocument::SupplierOrder);
     ASSERT_TRUE(order->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
     ASSERT_EQ(db->opportunity->lineItems().size(), 1);
-    EXPECT_EQ(db->opportunity->lineItems().first()->name(), QStringLiteral("1: Kitchen fit-out"));
+    EXPECT_EQ(db->opportunity->lineItems().first()->name(), order->estimateNumber() + QStringLiteral(": Kitchen fit-out"));
+    EXPECT_EQ(db->opportunity->lineItems().first()->salePrice(), order->total());
     EXPECT_EQ(order->estimate()->cachedTotal(), order->total());
     EXPECT_EQ(quote->estimate()->cachedTotal(), Decimal(0));
 
@@ -400,7 +401,9 @@ TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)
     ScriptedInteraction script;
     script.acknowledge();
     TestSupport::CapturedLog log;
-    EXPECT_FALSE(quote->createPDFForReportWrapper(wrappers.last(), allOptionsOn(), false));
+    int beforeStoring = 0;
+    EXPECT_FALSE(quote->createPDFForReportWrapper(wrappers.last(), allOptionsOn(), false, [&] { ++beforeStoring; }));
+    EXPECT_EQ(beforeStoring, 0) << "nothing is to change for a PDF that was never made";
     ASSERT_EQ(script.alerts().size(), 1);
     EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Error creating PDF..."));
     EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("\"#each\" is not closed")));
@@ -412,7 +415,13 @@ TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)
 
     // With two templates and none given, the user picks one.
     script.choosePopUp(0);
-    ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    // What is to change with the PDF changes once it is made and before it is stored.
+    ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false, [&] {
+        ++beforeStoring;
+        EXPECT_FALSE(quote->isLocked());
+        EXPECT_NE(quote->statusString(), QStringLiteral("sent"));
+    }));
+    EXPECT_EQ(beforeStoring, 1);
     const auto chooser = script.alerts().last().alert;
     EXPECT_EQ(chooser.messageText, QStringLiteral("Multiple PDF templates found..."));
     EXPECT_EQ(chooser.accessory.popUpTitles, QStringList({"Quote", "Broken quote"}));

@@ -1,6 +1,7 @@
 #include "DocumentModelFixture.h"
 
 #include "GWEstimate.h"
+#include "ZVBRTax.h"
 
 namespace {
 
@@ -208,5 +209,38 @@ TEST_F(LineConversionTest, ZeroUnitsGiveNoFreight)
         auto copies = convert(quote, documentOfType(Doc::Invoice), behaviour);
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(reread(*copies.first())->freight(), D("0")) << behaviour.toStdString();
+    }
+}
+
+TEST_F(LineConversionTest, ACopyKeepsTheTaxItsSourceResolvedToWhenMade)
+{
+    auto tax = [](const char *name, const char *rate) {
+        auto made = std::make_shared<ZVBRTax>();
+        made->setName(QString::fromLatin1(name));
+        made->setRate(D(rate));
+        made->setActive(true);
+        EXPECT_TRUE(made->saveChanges());
+        return made;
+    };
+    const auto first = tax("GST", "0.1");
+    const auto second = tax("VAT", "0.2");
+    ASSERT_TRUE(first->setAsDefaultTax());
+    auto quote = documentOfType(Doc::Quote);
+    auto source = customLine(quote, "100");
+    source->setTaxID(QVariant()); // no tax of its own: it reads the default
+    ASSERT_TRUE(save());
+    ASSERT_EQ(source->taxID().toLongLong(), *first->taxID());
+
+    for (const QString &behaviour : {QString(), ZVBRLineItem::PackingSlipBehaviour}) {
+        ASSERT_TRUE(first->setAsDefaultTax());
+        auto invoice = documentOfType(Doc::Invoice);
+        const auto copies = convert(quote, invoice, behaviour);
+        ASSERT_EQ(copies.size(), 1);
+        const Decimal taxBefore = reread(*copies.first())->taxTotal();
+        // A later change of the default must not reach a document already made.
+        ASSERT_TRUE(second->setAsDefaultTax());
+        const auto copy = reread(*copies.first());
+        EXPECT_EQ(copy->taxID().toLongLong(), *first->taxID()) << behaviour.toStdString();
+        EXPECT_EQ(copy->taxTotal(), taxBefore) << behaviour.toStdString();
     }
 }

@@ -5,11 +5,15 @@
 #include "GWEstimate.h"
 #include "GWLineItem+ZVBR.h"
 #include "GWLineItem.h"
+#include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRTax.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPayment.h"
+#include "ScriptedInteraction.h"
 
 namespace {
 
@@ -150,4 +154,121 @@ TEST_F(ReportAccessorsTest, LineKeysReadAndWriteThroughFreshWrappers)
     EXPECT_TRUE(host->setValueForKey(QVariant::fromValue(qint64(7)), QStringLiteral("zvbrLineItemOrder")));
     EXPECT_EQ(host->valueForKey(QStringLiteral("zvbrNotes")), QStringLiteral("first"));
     EXPECT_EQ(zvbrLineItem(host)->lineItemOrder(), 7);
+}
+
+namespace {
+// Values as the keys give them back: figures to 8 places, dates as instants, IDs and texts
+// as text.
+bool sameValue(const QVariant &read, const QVariant &expected)
+{
+    if (expected.metaType().id() == QMetaType::QDateTime)
+        return read.toDateTime() == expected.toDateTime();
+    if (expected.metaType().id() == QMetaType::QString || expected.metaType().id() == QMetaType::LongLong)
+        return read.toString() == expected.toString();
+    const auto a = decimalFromVariant(read);
+    const auto b = decimalFromVariant(expected);
+    return a && b && a->rounded(8) == b->rounded(8);
+}
+} // namespace
+
+TEST_F(ReportAccessorsTest, EveryLineSetterStoresWhatAFreshWrapperReads)
+{
+    auto host = line("150", nullptr)->lineItem();
+    const auto gst = tax("GST", "AUD");
+    const QDateTime worked(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        QVariant expected;
+    };
+    const QList<Case> cases{
+        {"zvbrCostOfGoods", toVariant(D("80")), toVariant(D("80"))},
+        {"zvbrSalePrice", toVariant(D("120")), toVariant(D("120"))},
+        {"zvbrMarkup", toVariant(D("0.25")), toVariant(D("0.25"))},
+        {"zvbrFreight", toVariant(D("7.5")), toVariant(D("7.5"))},
+        {"zvbrTaxID", QVariant::fromValue(*gst->taxID()), QVariant::fromValue(*gst->taxID())},
+        {"zvbrFreightCurrencyCode", QStringLiteral("EUR"), QStringLiteral("EUR")},
+        {"zvbrCostOfGoodsCurrencyCode", QStringLiteral("EUR"), QStringLiteral("EUR")},
+        {"zvbrSalesCurrencyCode", QStringLiteral("AUD"), QStringLiteral("AUD")},
+        {"zvbrCachedCostOfGoodsCurrencyRate", toVariant(D("0.8")), toVariant(D("0.8"))},
+        {"zvbrCachedSalesCurrencyRate", toVariant(D("1.25")), toVariant(D("1.25"))},
+        {"zvbrCachedFreightCurrencyRate", toVariant(D("0.5")), toVariant(D("0.5"))},
+        {"zvbrParentSalesOrderLineItemID", QVariant::fromValue(qint64(42)), QVariant::fromValue(qint64(42))},
+        {"zvbrDerivedActivityID", QStringLiteral("Task:7"), QStringLiteral("Task:7")},
+        {"zvbrDerivedActivityUserID", QVariant::fromValue(qint64(3)), QVariant::fromValue(qint64(3))},
+        {"zvbrDerivedActivityDate", worked, worked},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_TRUE(host->setValueForKey(c.value, key)) << c.key << " was not handled";
+        EXPECT_TRUE(sameValue(host->valueForKey(key), c.expected))
+            << c.key << " reads " << host->valueForKey(key).toString().toStdString();
+    }
+    // The markup set above priced the line from its cost.
+    const auto stored = zvbrLineItem(host);
+    EXPECT_EQ(stored->markup()->rounded(8), D("0.25"));
+
+    // Input that is no value of the key is refused, and what was stored stays.
+    const Decimal price = stored->salePrice();
+    EXPECT_FALSE(host->setValueForKey(QStringLiteral("cheap"), QStringLiteral("zvbrSalePrice")));
+    EXPECT_FALSE(host->setValueForKey(QStringLiteral("soon"), QStringLiteral("zvbrDerivedActivityDate")));
+    EXPECT_FALSE(host->setValueForKey(QStringLiteral("GST"), QStringLiteral("zvbrTaxID")));
+    EXPECT_EQ(zvbrLineItem(host)->salePrice(), price);
+    EXPECT_EQ(zvbrLineItem(host)->derivedActivityDate(), worked);
+    EXPECT_EQ(zvbrLineItem(host)->taxID().toLongLong(), *gst->taxID());
+
+    addToZvbrInvoiceLineItemIDs(host, QVariant::fromValue(qint64(11)));
+    addToZvbrInvoiceLineItemIDs(host, QVariant::fromValue(qint64(12)));
+    addToZvbrInvoiceLineItemIDs(host, QVariant::fromValue(qint64(11)));
+    removeFromZvbrInvoiceLineItemIDs(host, QVariant::fromValue(qint64(12)));
+    const QVariantList ids = host->valueForKey(QStringLiteral("zvbrInvoiceLineItemIDs")).toList();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids.first().toLongLong(), 11);
+}
+
+TEST_F(ReportAccessorsTest, EstimateSettersAllocationsAndTaxTotalsGoThroughTheDocument)
+{
+    const auto gst = tax("GST", "EUR");
+    line("300", gst);
+    EXPECT_EQ(zvbrTaxTotalForTaxID(estimate, QVariant::fromValue(*gst->taxID())), D("30"));
+    EXPECT_EQ(zvbrTaxTotalForTaxID(estimate, QVariant::fromValue(qint64(999))), Decimal(0));
+
+    EXPECT_TRUE(estimate->setValueForKey(QStringLiteral("AUD"), QStringLiteral("zvbrSalesCurrencyCode")));
+    EXPECT_EQ(key("zvbrSalesCurrencyCode"), QStringLiteral("AUD"));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->lineItems().first()->salesCurrencyCode(), QStringLiteral("AUD"))
+        << "the lines follow the document's currency";
+
+    EXPECT_EQ(key("zvbrAccountingStatusOverride"), false);
+    EXPECT_TRUE(estimate->setValueForKey(true, QStringLiteral("zvbrAccountingStatusOverride")));
+    EXPECT_EQ(key("zvbrAccountingStatusOverride"), true);
+    EXPECT_TRUE(ZVBRDocument::initWithEstimate(estimate)->accountingStatusOverride());
+
+    EXPECT_TRUE(key("zvbrPaymentAllocations").toList().isEmpty());
+    document = ZVBRDocument::initWithEstimate(estimate);
+    document->setDocumentTypeCode(ZVBRDocument::Invoice);
+    auto payment = ZVBRPayment::createPaymentForContact(db->organization, ZVBRPayment::Incoming);
+    ASSERT_TRUE(payment);
+    payment->setPaymentAmount(D("50"));
+    auto allocation = std::make_shared<ZVBRPaymentAllocation>();
+    allocation->setPayment(payment.get());
+    allocation->setEstimate(estimate);
+    allocation->setAllocatedAmount(D("50"));
+    payment->addToPaymentAllocations(*allocation);
+    ASSERT_TRUE(save());
+    const QVariantList allocations = key("zvbrPaymentAllocations").toList();
+    ASSERT_EQ(allocations.size(), 1);
+    EXPECT_EQ(KVC::unwrap<ZVBRPaymentAllocation>(allocations.first())->allocationID(), allocation->allocationID());
+
+    addToZvbrPaymentAllocations(estimate, *allocation);
+    addToZvbrPaymentAllocations(estimate, *allocation);
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(estimate)->paymentAllocationIDs(), QVariantList{allocation->allocationID()});
+    removeFromZvbrPaymentAllocations(estimate, allocation.get());
+    EXPECT_TRUE(ZVBRDocument::initWithEstimate(estimate)->paymentAllocationIDs().isEmpty());
+
+    // While payments are allocated the currency stays, as the document has it.
+    ScriptedInteraction answers;
+    answers.acknowledge();
+    EXPECT_FALSE(estimate->setValueForKey(QStringLiteral("EUR"), QStringLiteral("zvbrSalesCurrencyCode")));
+    EXPECT_EQ(key("zvbrSalesCurrencyCode"), QStringLiteral("AUD"));
 }

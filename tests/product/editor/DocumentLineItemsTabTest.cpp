@@ -358,7 +358,7 @@ TEST_F(DocumentLineItemsTabTest, ProductsFromTheChooserBecomeLines)
     auto document = documentOfType(ZVBRDocument::Quote);
     auto tab = openTab(document);
     EXPECT_EQ(tab->zvbrProductServiceSelectionHandlerActionName(), QStringLiteral("Add to line items..."));
-    EXPECT_TRUE(tab->zvbrProductServiceSelectionHandlerAllowsMultipleSelections());
+    EXPECT_EQ(tab->zvbrProductServiceSelectionHandlerAllowsMultipleSelections(), std::optional<bool>(true));
     EXPECT_FALSE(tab->zvbrProductServiceSelectionHandlerClosesOnSelection());
 
     actionTitled(tab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();

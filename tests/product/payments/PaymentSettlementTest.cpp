@@ -9,6 +9,7 @@
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "MCReportLocator.h"
+#include "PdfText.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
 #include "ZVBRCurrency.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -510,4 +512,26 @@ TEST_F(PaymentSettlementTest, PaymentPDFIsTheReceiptTemplateAndAllocationsShowTh
     EXPECT_TRUE(pdf->data.startsWith("%PDF"));
     EXPECT_TRUE(QFile::exists(QDir::temp().filePath(QStringLiteral("Payment.pdf")))) << "delivered to the temporary file";
     EXPECT_EQ(allocation->emailRecipientString(), payment->emailRecipientString());
+}
+
+TEST_F(PaymentSettlementTest, TheReceiptShowsAmountsInThePaymentsCurrencyAndTheDateReceived)
+{
+    auto payment = paymentOf("1234.5");
+    allocate(*payment, document("1000"), "1000");
+    ASSERT_EQ(payment->objectData().value(QStringLiteral("paymentDate")).toLongLong(), 0) << "date never read";
+
+    const auto pdf = payment->pdfDocument();
+    ASSERT_TRUE(pdf);
+    const QString text = TestSupport::pdfPageTexts(pdf->data).join(QLatin1Char('\n'));
+    for (const QString &amount : {payment->paymentAmountString(), payment->amountString(dec("1000")),
+                                  payment->unallocatedAmountString()}) {
+        EXPECT_TRUE(TestSupport::pdfTextContains(text, amount)) << amount.toStdString() << " in\n" << text.toStdString();
+    }
+    EXPECT_FALSE(TestSupport::pdfTextContains(text, QStringLiteral("1234.5"))) << "no raw amount";
+
+    // Stamped as the getter does, and printed.
+    const auto stored = ZVBRPayment::paymentWithID(payment->paymentID());
+    ASSERT_NE(stored->objectData().value(QStringLiteral("paymentDate")).toLongLong(), 0);
+    const QString date = QLocale().toString(stored->paymentDate().toLocalTime().date(), QLocale::ShortFormat);
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("Date received ") + date)) << text.toStdString();
 }

@@ -202,6 +202,20 @@ TEST_P(InlineListPanelTest, RemoveWithoutASelectionOnlyRenumbers)
                 && storedActive(QStringLiteral("C")));
 }
 
+TEST_P(InlineListPanelTest, SegmentsOtherThanAddAndRemoveOnlyRenumberEvenWithASelection)
+{
+    for (const int segment : {int(ZVBRConfigurationListPreferencePanel::EditSegment), 3, -1}) {
+        defaults().setDictionary({}, kindOf().storeKey);
+        seed();
+        auto panel = shown();
+        selectRow(*panel, 1);
+        panel->tableControlAction(segment);
+        EXPECT_EQ(rows(*panel), QStringList({"A", "B", "C"})) << "segment " << segment;
+        EXPECT_TRUE(storedActive(QStringLiteral("B"))) << "segment " << segment << " deactivated the selection";
+        EXPECT_EQ(storedOrders({"A", "B", "C"}), QList<qint64>({0, 1, 2})) << "segment " << segment;
+    }
+}
+
 TEST_P(InlineListPanelTest, RenamingInTheListSavesAtOnceAndRefusesAnEmptyName)
 {
     seed();

@@ -102,13 +102,20 @@ public:
     QList<std::shared_ptr<ZVBRProductService>> chosen;
 };
 
+// A handler that takes one product at a time.
+class SingleHandler : public ClosingHandler
+{
+public:
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return false; }
+};
+
 // A handler that only names its action and takes what it is given; it says nothing about
 // closing the chooser.
 class QuietHandler : public ZVBRProductServiceSelectionHandler
 {
 public:
     QString zvbrProductServiceSelectionHandlerActionName() const override { return QStringLiteral("Add to line items..."); }
-    bool zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
+    std::optional<bool> zvbrProductServiceSelectionHandlerAllowsMultipleSelections() const override { return true; }
     void zvbrHandleProductSelection(const QList<std::shared_ptr<ZVBRProductService>> &products) override
     {
         QStringList names;
@@ -206,12 +213,17 @@ TEST_F(ProductChooserAndMenuTest, HandlerDecidesTitleSelectionAndClosing)
     ClosingHandler handler;
     auto chooser = openChooser(&handler);
     EXPECT_EQ(chooser->selectButton()->text(), "Choose");
-    EXPECT_EQ(chooser->tableView()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(chooser->tableView()->selectionMode(), QAbstractItemView::ExtendedSelection)
+        << "a handler that does not say keeps the form's own mode";
     chooser->selectRows({rowOf(chooser, QStringLiteral("Widget"))});
     chooser->selectButtonAction();
     ASSERT_EQ(handler.chosen.size(), 1);
     EXPECT_EQ(handler.chosen.first()->name(), "Widget");
     EXPECT_FALSE(chooser->isRunning());
+    EXPECT_EQ(lastResult, 0) << "only a chooser without a handler closes with 1";
+
+    SingleHandler single;
+    EXPECT_EQ(openChooser(&single)->tableView()->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
 TEST_F(ProductChooserAndMenuTest, DeletesSelectedProductsAfterAsking)
@@ -226,6 +238,7 @@ TEST_F(ProductChooserAndMenuTest, DeletesSelectedProductsAfterAsking)
     chooser->tableControlAction(1);
     EXPECT_EQ(rowOf(chooser, QStringLiteral("Old stock")), -1);
     ASSERT_EQ(interaction->alerts().size(), 2);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Vendamo");
     EXPECT_EQ(interaction->alerts().last().alert.informativeText,
               "Do you wish to delete the selected product(s)?");
 }

@@ -205,7 +205,7 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     EXPECT_EQ(updated->name(), "Bolt, hex");
     EXPECT_EQ(updated->buyPrice(), D("12.50"));
     EXPECT_EQ(updated->extraDate1(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)) << "a date that does not read is left";
-    EXPECT_EQ(updated->supplierOrgID(), db->organization->primaryKey()) << "No supplier leaves an update's supplier";
+    EXPECT_FALSE(updated->supplierOrgID().has_value()) << "No supplier clears an updated product's supplier";
     ASSERT_TRUE(updated->productGrouping());
     EXPECT_EQ(updated->productGrouping()->name(), "Fasteners");
     auto created = productWithSku(QStringLiteral("B-2"));
@@ -270,4 +270,66 @@ TEST_F(ProductImportTest, AMappingIsSavedAndLoadedAndABadFileChangesNothing)
     EXPECT_EQ(fresh->importer().mappingObject(), saved);
     ASSERT_FALSE(interaction->alerts().isEmpty());
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
+}
+
+TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyWhenAsked)
+{
+    // 40 rows of accented names, well past the 512 bytes the encoding is told from, then a
+    // row that breaks the file: a Latin-1 byte in a UTF-8 file, or a quote never closed.
+    const struct
+    {
+        const char *name;
+        QByteArray sku; // each case its own products
+        QByteArray tail;
+        const char *reason;
+    } cases[] = {
+        {"stray byte", "S-", "Z-1,Cr\xE8me\nZ-2,After\n", "cannot be read as UTF-8"},
+        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n", "Unexpected end of input inside a quoted field"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray rows = "sku,name\n";
+        for (int i = 0; i < 40; ++i)
+            rows += c.sku + QByteArray::number(i) + ",Caf\xC3\xA9 au lait " + QByteArray::number(i) + "\n";
+        auto controller = openFile(writeFile(QStringLiteral("broken.csv"), rows + c.tail));
+        ASSERT_EQ(controller->fileData().size(), 40);
+        ASSERT_TRUE(controller->fileError());
+        EXPECT_EQ(controller->fileError()->lineNumber(), 42u);
+        EXPECT_TRUE(controller->message().startsWith("40 rows read before line 42, where the file breaks: "))
+            << qPrintable(controller->message());
+        EXPECT_TRUE(controller->message().contains(QString::fromLatin1(c.reason))) << qPrintable(controller->message());
+        ASSERT_EQ(controller->mappingModel()->rowCount(), 2);
+        map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+        if (std::string(c.name) == "stray byte") {
+            controller->view()->resize(640, 520);
+            TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRProductImportViewController-broken-file"));
+        }
+
+        // The safe answer first: nothing is imported.
+        const auto asked = interaction->alerts().size();
+        interaction->pressButton(0);
+        controller->importButtonAction();
+        ASSERT_EQ(interaction->alerts().size(), asked + 1);
+        const auto question = interaction->alerts().last().alert;
+        EXPECT_EQ(question.messageText, "The file breaks at line 42.");
+        EXPECT_EQ(question.buttons, QStringList({"Cancel", "Import 40 Rows"}));
+        EXPECT_FALSE(controller->isImporting());
+        EXPECT_FALSE(productWithSku(QString::fromLatin1(c.sku + "0")));
+
+        // Going on imports exactly the rows before the break, accents intact.
+        QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
+        interaction->pressButton(1);
+        interaction->acknowledge();
+        controller->importButtonAction();
+        if (finished.isEmpty())
+            ASSERT_TRUE(finished.wait(20000));
+        const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
+        EXPECT_EQ(result.created + result.updated, 40);
+        const auto last = productWithSku(QString::fromLatin1(c.sku + "39"));
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->name(), QString::fromUtf16(u"Caf\u00E9 au lait 39"));
+        EXPECT_FALSE(productWithSku(QStringLiteral("Z-1")));
+        EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
+    }
 }

@@ -201,11 +201,12 @@ TEST_F(ProductListsTest, ExportWritesEveryFilteredRowQuotedAndReportsAFileItCann
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 1 + 55 + 1); // header, every page, the final line feed
-    EXPECT_EQ(lines.at(0), "Product Code,Name,In Stock,Reorder Threshold");
-    EXPECT_TRUE(lines.contains(",\"Bolt, hex\",1,0")) << qPrintable(lines.join('|'));
+    // Every line ends with a comma before its line feed.
+    EXPECT_EQ(lines.at(0), "Product Code,Name,In Stock,Reorder Threshold,");
+    EXPECT_TRUE(lines.contains(",\"Bolt, hex\",1,0,")) << qPrintable(lines.join('|'));
     // Inner quotes are doubled, so a reader gets the name back as it was.
-    EXPECT_TRUE(lines.contains(",\"\"\"Quoted, already\"\"\",1,0"));
-    EXPECT_TRUE(lines.contains(",\"12\"\" ruler\",1,0"));
+    EXPECT_TRUE(lines.contains(",\"\"\"Quoted, already\"\"\",1,0,"));
+    EXPECT_TRUE(lines.contains(",\"12\"\" ruler\",1,0,"));
 
     // A folder where the file should be: reported, and the old file is not touched.
     interaction->saveAs(dir.path());

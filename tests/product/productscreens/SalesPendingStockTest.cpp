@@ -356,21 +356,19 @@ TEST_F(SalesPendingStockTest, AFulfilThatCannotMoveStockSaysSo)
     EXPECT_EQ(names(list->documents()), (QStringList {"Nowhere"})) << "still waiting";
 }
 
-TEST_F(SalesPendingStockTest, FulfilIsNotOfferedForASalesOrder)
+TEST_F(SalesPendingStockTest, FulfilOnASalesOrderMovesNoStockAndLeavesItListed)
 {
-    // A sales order counts as delivered what its invoices hold; a fulfilled quantity stored
-    // on it would be read by nothing.
+    // A sales order's pending quantity follows the units of its invoice lines, so fulfilling
+    // it here stores its lines' quantities and changes nothing else.
     auto order = document(ZVBRDocument::SalesOrder, 1, QStringLiteral("Order"));
     auto pending = line(order, widget, "4");
 
     auto list = loaded();
     select(*list, documentIndex(*list, *order));
     ASSERT_TRUE(list->selectedDocument());
-    EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view()));
-    list->fulfillStockButtonAction();
-    EXPECT_FALSE(list->isLoading()) << "nothing to read again";
+    EXPECT_TRUE(list->fulfillStockButton()->isVisibleTo(list->view())) << "offered for any document";
+    waitForLoad(*list, [&] { list->fulfillStockButton()->click(); });
     const auto stored = ZVBRLineItem::initWithLineItemID(pending->lineItemID());
-    EXPECT_FALSE(stored->objectData().contains(QStringLiteral("fulfilledQuantity")));
     EXPECT_EQ(stored->pendingQuantity(), D("4"));
     EXPECT_EQ(stock(widget), D("10"));
     EXPECT_EQ(names(list->documents()), (QStringList {"Order"}));

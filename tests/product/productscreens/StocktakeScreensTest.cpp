@@ -181,6 +181,7 @@ TEST_F(StocktakeScreensTest, FinalisingAsksFirstAndAdjustsOnlyCountedLines)
     EXPECT_TRUE(count(*sheet, gadget, QStringLiteral("3")));
     EXPECT_TRUE(count(*sheet, empty, QStringLiteral("0")));
 
+    // Asked first: finalising adjusts the stock and cannot be undone.
     interaction->pressButton(QStringLiteral("Cancel"));
     sheet->finishStocktakeAction();
     EXPECT_FALSE(sheet->stocktake()->isFinalised());

@@ -241,6 +241,7 @@ TEST_F(DocumentSummaryTest, RefreshingComesBackInCreationOrderAndDeletesAsk)
     EXPECT_EQ(names(*summary), QStringList({"B", "A"}));
 
     summary->tableView()->selectRow(0);
+    // Asked first: a deletion cannot be undone, and a slip of the button would lose the data.
     ScriptedInteraction script;
     script.pressButton(QStringLiteral("Cancel"));
     summary->removeButton()->click();

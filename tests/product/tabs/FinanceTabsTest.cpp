@@ -312,6 +312,7 @@ TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
     select(table, identity(invoice));
 
     {
+        // Asked first: a deletion cannot be undone, and a slip of the button would lose the data.
         ScriptedInteraction script;
         script.pressButton(QStringLiteral("Cancel"));
         table.removeButton()->click();
@@ -382,6 +383,7 @@ TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
         const auto allocationID
             = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
         select(table, QStringLiteral("allocation:%1").arg(allocationID.toString()));
+        // Asked first: a deletion cannot be undone, and a slip of the button would lose the data.
         ScriptedInteraction script;
         script.pressButton(QStringLiteral("Cancel"));
         table.removeButton()->click();

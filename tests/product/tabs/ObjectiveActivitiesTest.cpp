@@ -127,7 +127,7 @@ TEST_F(ObjectiveActivitiesTest, TotalsCountEveryActivityWhateverTheFilters)
     EXPECT_EQ(activities->tableData().size(), 3);
     EXPECT_EQ(activities->totalLabel()->text(), money("60"));
     EXPECT_TRUE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
-    EXPECT_TRUE(activities->unbilledTotalButton()->text().contains(money("30")));
+    EXPECT_EQ(activities->unbilledTotalButton()->text(), money("30"));
     TestSupport::saveScreenshot(activities->view(), QStringLiteral("ZVBRObjectiveActivitiesViewController"));
 
     activities->showUnbilledOnlyCheckBox()->setChecked(true);
@@ -177,7 +177,8 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
         ASSERT_EQ(script.alerts().size(), 1);
         EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("No activities selected."));
     }
-    // Nothing unbilled among the chosen: no empty invoice is made.
+    // Nothing unbilled among the chosen: the activities are passed over and the invoice is
+    // made all the same, empty.
     setStatus(0, ZVBRTimedActivity::Billed);
     activities->refreshTableData();
     activities->activityTable()->selectRows({0});
@@ -186,16 +187,20 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
         script.acknowledge();
         activities->invoiceSelectedActivitiesAction();
         ASSERT_EQ(script.alerts().size(), 1);
-        EXPECT_TRUE(script.alerts().first().alert.informativeText.startsWith(QStringLiteral("None of these activities")));
-        EXPECT_EQ(invoiceCount(), 0);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("Invoicing completed."));
+        ASSERT_EQ(invoiceCount(), 1);
+        EXPECT_TRUE(objective->documents().last()->lineItems().isEmpty());
+        EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Billed);
     }
-    // Two unbilled and one billed: a new invoice with two lines, the two marked billed.
+    // Two unbilled and one billed, added to that draft invoice: two lines, the two marked
+    // billed.
     {
         ScriptedInteraction script;
-        script.acknowledge();
+        script.choosePopUp(0).acknowledge();
         activities->unbilledTotalButtonAction();
-        ASSERT_EQ(script.alerts().size(), 1);
-        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("Invoicing completed."));
+        ASSERT_EQ(script.alerts().size(), 2);
+        EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Draft invoices detected."));
+        EXPECT_EQ(script.alerts().last().alert.informativeText, QStringLiteral("Invoicing completed."));
     }
     ASSERT_EQ(invoiceCount(), 1);
     auto invoice = objective->documents().last();

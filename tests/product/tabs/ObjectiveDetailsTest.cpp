@@ -311,8 +311,8 @@ TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
     EXPECT_EQ(zvbrBillingContact(*opportunity), db->person);
     TestSupport::saveScreenshot(pane->view(), QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController-roles"));
 
-    // Unlinking a holder of a role clears that role, so no new document is addressed to a
-    // party the job no longer has; the other roles stay.
+    // Unlinking a holder of a role leaves every role as it was: a role is the opportunity's
+    // own, and new documents still take its holder.
     const struct
     {
         const char *name;
@@ -332,7 +332,8 @@ TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
         pane->contactTypeControlAction(c.role);
         ASSERT_EQ(c.holder(*opportunity), leaving) << c.name;
         pane->removeSelectedContact();
-        EXPECT_FALSE(c.holder(*opportunity)) << c.name;
+        EXPECT_FALSE(pane->linkedContacts().contains(leaving)) << c.name;
+        EXPECT_EQ(c.holder(*opportunity), leaving) << c.name << ": the role stays";
         if (c.role != Pane::PrimaryContact)
             EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << c.name << ": other roles stay";
     }
@@ -420,13 +421,12 @@ TEST_F(LinkedContactsTest, AnOpportunitysContactsSortedByNameWithItsRoles)
     TestSupport::saveScreenshot(view->view(),
                                 QStringLiteral("ZVBRObjectiveDetailsLinkedContactsViewController"));
 
-    // Unlinking the shipping contact takes it off the opportunity and out of its role.
+    // Unlinking the shipping contact takes it off the opportunity; its role stays.
     view->tableControlAction(View::RemoveSegment);
     EXPECT_FALSE(opportunity->contacts().contains(db->person));
     EXPECT_FALSE(view->linkedContacts().contains(db->person));
-    EXPECT_FALSE(zvbrShippingContact(*opportunity));
-    EXPECT_EQ(view->contactLabel(View::ShippingContact)->text(),
-              QStringLiteral("No contact selected..."));
+    EXPECT_EQ(zvbrShippingContact(*opportunity), db->person);
+    EXPECT_EQ(view->contactLabel(View::ShippingContact)->text(), QStringLiteral("Grace Hopper"));
     EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << "the other roles stay";
 }
 

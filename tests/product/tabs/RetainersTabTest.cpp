@@ -103,6 +103,7 @@ TEST_F(RetainersTabTest, RemovingARetainerAsksAndTakesItsPaymentsAlong)
     EXPECT_EQ(shown->selectedObject()->retainerPaymentID(), held->retainerPaymentID())
         << "the tab follows";
 
+    // Asked first: a deletion cannot be undone, and a slip of the button would lose the data.
     ScriptedInteraction script;
     script.pressButton(QStringLiteral("Cancel"));
     table->removeButton()->click();

@@ -187,6 +187,7 @@ TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
     ASSERT_EQ(invoice->documentTypeCode(), unsigned(ZVBRDocument::Invoice));
 
     {
+        // Asked first: a deletion cannot be undone, and a slip of the button would lose the data.
         ScriptedInteraction script;
         script.pressButton(QStringLiteral("Cancel"));
         tab->removeButton()->click();

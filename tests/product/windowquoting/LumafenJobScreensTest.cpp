@@ -402,6 +402,20 @@ TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
     EXPECT_EQ(text(*budget, "supplyCostTotalLabel"), QStringLiteral("$45.00"))
         << "optional items are in no total";
 
+    // Of several products chosen, the one at the selected row is added.
+    budget->tableControlAction(Budget::OptionalItems, Budget::AddSegment);
+    {
+        auto chooser = budget->productChooser();
+        ASSERT_TRUE(chooser);
+        ASSERT_GE(chooser->tableData().size(), 2);
+        chooser->selectRows({0, int(chooser->tableData().size()) - 1});
+        chooser->tableView()->selectionModel()->setCurrentIndex(chooser->tableView()->model()->index(0, 0),
+                                                                QItemSelectionModel::NoUpdate);
+        const QString atSelectedRow = chooser->tableData().at(0)->name();
+        chooser->closeWithResult(1);
+        EXPECT_EQ(column(budget->itemsTableView(Budget::OptionalItems)), QStringList({"Window film", atSelectedRow}));
+    }
+
     // Remove needs a selected row.
     budget->tableControlAction(Budget::Flyscreens, Budget::RemoveSegment);
     EXPECT_EQ(budget->rowsOfList(Budget::Flyscreens).size(), 1);
@@ -410,7 +424,7 @@ TEST_F(LumafenJobScreensTest, BudgetItemsComeFromTheChooserAndMoveTheExclusions)
     EXPECT_TRUE(budget->rowsOfList(Budget::Flyscreens).isEmpty());
     EXPECT_TRUE(budget->exclusionApplies(1)) << "the exclusion applies again at once";
     EXPECT_TRUE(job()->flyscreenLineItemData().isEmpty()) << "saved";
-    EXPECT_EQ(job()->optionalLineItemData().size(), 1);
+    EXPECT_EQ(job()->optionalLineItemData().size(), 2);
 }
 
 } // namespace
