@@ -82,7 +82,7 @@ TEST_F(ZVBRFeatureEditorTest, ShowsEveryFeatureIdentifierWhole)
         const QString identifier = features->model()->index(row, 0).data().toString();
         EXPECT_GE(column, features->fontMetrics().horizontalAdvance(identifier)) << identifier.toStdString();
     }
-    EXPECT_GE(column, features->sizeHintForColumn(0));
+    EXPECT_GE(column, static_cast<QAbstractItemView *>(features)->sizeHintForColumn(0));
     EXPECT_LE(features->columnViewportPosition(0) + column, features->viewport()->width())
         << "the whole column is in view at the size the editor opens";
     EXPECT_FALSE(TestSupport::saveScreenshot(editor->window(), QStringLiteral("ZVBRFeatureEditor-identifiers")).isEmpty());
