@@ -57,7 +57,8 @@ void ZVBRProductServiceSelectionDialogController::windowDidLoad()
             return row < m_tableData.size() ? m_tableData.at(row)->valueForKey(identifier) : QVariant();
         },
         {}, this);
-    zvbrSetUpTable(m_tableView, m_model, false);
+    // The form lets several products be chosen; a handler may ask for one only.
+    zvbrSetUpTable(m_tableView, m_model, true);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setColumnWidth(0, 220);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { selectButtonAction(); });
