@@ -179,7 +179,8 @@ TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
     viewer = makeViewer();
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
     ASSERT_TRUE(waitForPage([&] { evaluate(QStringLiteral("document.getElementById('detail').click()")); }));
-    EXPECT_EQ(text("action"), QStringLiteral("detail"));
+    // A busy machine can report the earlier page's load late; the link's page follows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("action") == QStringLiteral("detail"); }, Timeout));
     EXPECT_EQ(text("year"), QStringLiteral("2024")) << "the link's query reaches the template";
     const QList<QUrl> visited {QUrl(QStringLiteral("zvwreport://sales/index")),
                                QUrl(QStringLiteral("zvwreport://sales/detail?year=2024"))};
