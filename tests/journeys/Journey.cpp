@@ -710,3 +710,19 @@ void JourneyProgram::stop()
         ClassRegistry::shared().unregisterClass(name);
     QLocale::setDefault(m_savedLocale);
 }
+
+QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text)
+{
+    QMenu *plugins = program.mainWindowController() ? program.mainWindowController()->pluginsMenu() : nullptr;
+    if (!plugins)
+        return nullptr;
+    for (QAction *action : plugins->actions()) {
+        if (!action->menu() || Journey::plainText(action->text()) != QStringLiteral("Vendamo"))
+            continue;
+        for (QAction *entry : action->menu()->actions()) {
+            if (Journey::plainText(entry->text()) == Journey::plainText(text))
+                return entry;
+        }
+    }
+    return nullptr;
+}

@@ -37,6 +37,7 @@ class HostApplication;
 class QAbstractButton;
 class QAbstractItemView;
 class QComboBox;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -209,3 +210,7 @@ protected:
 private:
     QString m_userName;
 };
+
+// The entry of the Plugins menu's "Vendamo" submenu, as a user finds it (see plainText);
+// nullptr when there is none.
+QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text);

@@ -97,20 +97,6 @@ void openMainWindowAsTheProgramDoes(QWidget *window)
     processEvents();
 }
 
-QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text)
-{
-    QMenu *plugins = program.mainWindowController()->pluginsMenu();
-    for (QAction *action : plugins ? plugins->actions() : QList<QAction *>()) {
-        if (!action->menu() || plainText(action->text()) != QStringLiteral("Vendamo"))
-            continue;
-        for (QAction *entry : action->menu()->actions()) {
-            if (plainText(entry->text()) == plainText(text))
-                return entry;
-        }
-    }
-    return nullptr;
-}
-
 // The segments a plug-in tab offers, by the titles of its visible tab bars.
 QStringList segmentTitles(QWidget *tab)
 {

@@ -19,23 +19,6 @@ using namespace Journey;
 
 namespace {
 
-// The entry of the Plugins menu's "Vendamo" submenu, as a user finds it.
-QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text)
-{
-    QMenu *plugins = program.mainWindowController() ? program.mainWindowController()->pluginsMenu() : nullptr;
-    if (!plugins)
-        return nullptr;
-    for (QAction *action : plugins->actions()) {
-        if (!action->menu() || plainText(action->text()) != QStringLiteral("Vendamo"))
-            continue;
-        for (QAction *entry : action->menu()->actions()) {
-            if (plainText(entry->text()) == plainText(text))
-                return entry;
-        }
-    }
-    return nullptr;
-}
-
 QString currentRow(QTreeWidget *outline)
 {
     return outline && outline->currentItem() ? outline->currentItem()->text(0) : QString();
