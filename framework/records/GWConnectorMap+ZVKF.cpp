@@ -46,23 +46,62 @@ bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &d
     return true;
 }
 
-std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map, const QVariantMap &base,
-                                                             const QVariantMap &mine)
+namespace {
+
+bool isForeignID(const QString &attribute)
 {
-    const QVariantMap changes = zvbrChangedKeys(base, mine);
-    QVariantMap merged = zvbrJSONDictionaryForForeignID(map);
-    if (changes.isEmpty())
-        return merged;
-    zvbrApplyChangedKeys(merged, changes);
-    if (!setZvbrJSONDictionaryForForeignID(map, merged))
+    return attribute == QLatin1String("foreignID");
+}
+
+// The edit of zvbrEditJSONDictionaryOnSave, for either field.
+std::optional<QVariantMap> editOnSave(GWConnectorMap &map, const QString &attribute,
+                                      const std::function<void(QVariantMap &)> &edit)
+{
+    QVariantMap edited = zvbrJSONDictionaryFromText(isForeignID(attribute) ? map.foreignID() : map.foreignDatabase());
+    edit(edited);
+    QString text;
+    if (!zvbrJSONTextFromDictionary(edited, &text))
         return std::nullopt;
-    map.mergeAttributeOnSave(QStringLiteral("foreignID"), [changes](const QVariant &stored) {
+    if (isForeignID(attribute))
+        map.setForeignID(text);
+    else
+        map.setForeignDatabase(text);
+    map.mergeAttributeOnSave(attribute, [edit](const QVariant &stored) {
         QVariantMap dictionary = zvbrJSONDictionaryFromText(stored.toString());
-        zvbrApplyChangedKeys(dictionary, changes);
+        edit(dictionary);
         QString text;
         return zvbrJSONTextFromDictionary(dictionary, &text) ? QVariant(text) : stored;
     });
-    return merged;
+    return edited;
+}
+
+std::optional<QVariantMap> mergeChangedKeys(GWConnectorMap &map, const QString &attribute, const QVariantMap &base,
+                                            const QVariantMap &mine)
+{
+    const QVariantMap changes = zvbrChangedKeys(base, mine);
+    if (changes.isEmpty())
+        return zvbrJSONDictionaryFromText(isForeignID(attribute) ? map.foreignID() : map.foreignDatabase());
+    return editOnSave(map, attribute, [changes](QVariantMap &dictionary) { zvbrApplyChangedKeys(dictionary, changes); });
+}
+
+} // namespace
+
+std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map, const QVariantMap &base,
+                                                             const QVariantMap &mine)
+{
+    return mergeChangedKeys(map, QStringLiteral("foreignID"), base, mine);
+}
+
+std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignDatabase(GWConnectorMap &map, const QVariantMap &base,
+                                                                   const QVariantMap &mine)
+{
+    return mergeChangedKeys(map, QStringLiteral("foreignDatabase"), base, mine);
+}
+
+std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
+                                                         const std::function<void(QVariantMap &dictionary)> &edit)
+{
+    return editOnSave(map, QStringLiteral("foreignDatabase"), edit);
 }
 
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map)

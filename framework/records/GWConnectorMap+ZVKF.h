@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class GWConnectorMap;
@@ -24,6 +25,14 @@ bool setZvbrJSONDictionaryForForeignID(GWConnectorMap &map, const QVariantMap &d
 // written) on a serialisation error.
 std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map, const QVariantMap &base,
                                                              const QVariantMap &mine);
+// The same for a dictionary kept in the foreign-database field.
+std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignDatabase(GWConnectorMap &map, const QVariantMap &base,
+                                                                   const QVariantMap &mine);
+// For a change inside one key (an ID added to a list): `edit` changes the foreign-database
+// dictionary now and again, at the row's next save, the dictionary as stored then, so that
+// what other users put into the same key meanwhile stays. Returns the dictionary now.
+std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
+                                                         const std::function<void(QVariantMap &dictionary)> &edit);
 
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map);
 bool setZvbrJSONDictionaryForForeignDatabase(GWConnectorMap &map, const QVariantMap &dictionary);

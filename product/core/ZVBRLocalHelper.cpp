@@ -12,9 +12,17 @@
 
 namespace {
 
+QVariantMap storedPreferenceData()
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    return defaults ? defaults->dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey))
+                    : QVariantMap();
+}
+
+// The settings readers read afresh without moving the base of setPreferenceData.
 QVariant preferenceValue(const QString &key)
 {
-    return ZVBRLocalHelper::preferenceData().value(key);
+    return storedPreferenceData().value(key);
 }
 
 int nonNegativeInt(const QVariant &value, int fallback)
@@ -32,19 +40,35 @@ int nonNegativeInt(const QVariant &value, int fallback)
 
 QVariantMap ZVBRLocalHelper::preferenceData()
 {
-    MCUserDefaults *defaults = mcUserDefaults();
-    return defaults ? defaults->dictionaryForKey(QString::fromLatin1(PreferenceDataKey)) : QVariantMap();
+    const QVariantMap data = storedPreferenceData();
+    if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+        plugin->setPreferenceDataAsRead(objectContext(), data);
+    return data;
 }
 
 bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data)
 {
+    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const auto base = plugin ? plugin->preferenceDataAsRead(objectContext()) : std::nullopt;
+    // Never read in this session: the keys it does not name were never seen, and stay.
+    return setPreferenceData(data, base.value_or(QVariantMap()));
+}
+
+bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data, const QVariantMap &base)
+{
     MCUserDefaults *defaults = mcUserDefaults();
     if (!defaults)
         return false;
-    if (!defaults->setDictionary(data, QString::fromLatin1(PreferenceDataKey))) {
-        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    QVariantMap stored;
+    const QVariantMap changes = zvbrChangedKeys(base, data);
+    if (!zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(PreferenceDataKey), [&](QVariantMap &dictionary) {
+            zvbrApplyChangedKeys(dictionary, changes);
+            stored = dictionary;
+        }))
         return false;
-    }
+    // What was written is what this session has now seen.
+    if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+        plugin->setPreferenceDataAsRead(objectContext(), stored);
     return true;
 }
 

@@ -32,9 +32,14 @@ public:
     static constexpr int ProductMappingCacheSeconds = 5 * 60;
 
     // The settings dictionary "ZVBRPreferenceData" (empty when signed off or unset) and its
-    // whole-dictionary write.
+    // whole-dictionary write. Several users share the dictionary: the write applies the keys
+    // in which `data` differs from the dictionary as this session last read it through
+    // preferenceData() (or wrote it here), over the dictionary as stored now and under its
+    // lock, so keys other users saved meanwhile stay. A caller that holds its copy while
+    // other code may read passes the dictionary it started from as `base`.
     static QVariantMap preferenceData();
     static bool setPreferenceData(const QVariantMap &data);
+    static bool setPreferenceData(const QVariantMap &data, const QVariantMap &base);
     // Sets one key (an invalid value removes it) / several keys of the dictionary as stored
     // now, under its lock, so keys other users save at the same time are kept.
     static bool setPreferenceValue(const QString &key, const QVariant &value);

@@ -310,3 +310,16 @@ void ZVDayliteBidrell::setCachedProductDataMapping(const QVariantMap &map, const
     m_cachedProductDataMapping = map;
     m_cachedProductDataMappingDate = date;
 }
+
+std::optional<QVariantMap> ZVDayliteBidrell::preferenceDataAsRead(const DLPObjectContext *context) const
+{
+    if (!context || context != m_preferenceDataContext)
+        return std::nullopt;
+    return m_preferenceDataAsRead;
+}
+
+void ZVDayliteBidrell::setPreferenceDataAsRead(const DLPObjectContext *context, const QVariantMap &data)
+{
+    m_preferenceDataContext = context;
+    m_preferenceDataAsRead = data;
+}

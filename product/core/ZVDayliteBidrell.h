@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 // The bundle's principal class, created by the host by name. It registers what the host
 // shows for the plug-in and holds the signed-in user's rights.
@@ -87,6 +88,10 @@ public:
     QVariantMap cachedProductDataMapping() const { return m_cachedProductDataMapping; }
     QDateTime cachedProductDataMappingDate() const { return m_cachedProductDataMappingDate; }
     void setCachedProductDataMapping(const QVariantMap &map, const QDateTime &date);
+    // "ZVBRPreferenceData" as last read or written through ZVBRLocalHelper in the context:
+    // the base its whole-dictionary write compares with. None for another context.
+    std::optional<QVariantMap> preferenceDataAsRead(const DLPObjectContext *context) const;
+    void setPreferenceDataAsRead(const DLPObjectContext *context, const QVariantMap &data);
 
     // The sidebar identifiers, titles, icons and view classes, in table order.
     struct SidebarItem
@@ -139,6 +144,8 @@ private:
     std::unique_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
+    const DLPObjectContext *m_preferenceDataContext = nullptr;
+    QVariantMap m_preferenceDataAsRead;
     std::shared_ptr<ZVBRProductServiceSelector> m_activeProductSelector;
     quint64 m_productSelectorGeneration = 0;
 };

@@ -179,6 +179,10 @@ void zvbrRegisterEstimateReportKeys()
                 return {};
             if (const auto computed = computedKeys().constFind(key); computed != computedKeys().cend()) {
                 *handled = true;
+                // An estimate whose document cannot be had (another user deleted it while
+                // it was being printed) has no figures to work out.
+                if (!estimate->objectContext() || !documentOf(estimate))
+                    return {};
                 return (*computed)(estimate);
             }
             const auto document = documentOf(estimate);

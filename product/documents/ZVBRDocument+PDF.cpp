@@ -351,6 +351,24 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
         }
     }
 
+    // What the user changed before comes first, saved on its own: the step then starts from
+    // a context without pending changes, so that a failed try can drop all it changed and
+    // leave the session as it was (never a PDF or a "sent" waiting for the next save).
+    if (context->hasChanges()) {
+        QString error;
+        if (!context->saveChanges(&error)) {
+            reportFailure(QStringLiteral("the document could not be saved (%1).").arg(error));
+            return false;
+        }
+    }
+    const QVariantMap dataBefore = m_objectData;
+    const QVariantMap baseBefore = m_baseData;
+    auto dropTry = [&] {
+        context->revertChanges();
+        m_objectData = dataBefore;
+        m_baseData = baseBefore;
+    };
+
     const QString type = QString::number(documentTypeCode());
     const bool numberMissing = estimateNumber().isEmpty();
     ZVBRNumberingManager manager(context);
@@ -371,8 +389,10 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
             generator->setOperatingMode(MCReportGenerator::CreationMode);
             return generator->generateReport(&failure);
         };
-        if (!lastTry && !render())
+        if (!lastTry && !render()) {
+            dropTry();
             break;
+        }
         // The number, the PDF, the sent status and the opportunity's summary line are stored
         // in one transaction: a failure or a killed process at any point uses up no number
         // and leaves the document as it was. The counter stays locked until then, so other
@@ -414,14 +434,15 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
             CrashPoint::reached("pdf.beforeCommit");
             return true;
         }, &failure);
-        if (!stored && !numberTaken)
+        if (!stored)
+            dropTry();
+        // Another user deleted the document meanwhile: there is nothing left to send.
+        if (!stored && (!numberTaken || !m_estimate->objectContext()))
             break;
         if (numberTaken)
             failure = QStringLiteral("no document number could be assigned; please try again.");
     }
     if (!stored) {
-        if (numberMissing)
-            setEstimateNumber(QString());
         reportFailure(failure.isEmpty() ? QStringLiteral("the PDF could not be made.") : failure);
         return false;
     }

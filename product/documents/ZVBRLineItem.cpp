@@ -16,6 +16,7 @@
 #include "ZVBRProductService.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +107,7 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItem(const std::shared_p
         return nullptr;
     }
     wrapper->m_objectData = zvbrJSONDictionaryForForeignDatabase(*wrapper->m_connectorMap);
+    wrapper->m_baseData = wrapper->m_objectData;
     return wrapper;
 }
 
@@ -119,9 +121,19 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItemID(const QVariant &l
         std::dynamic_pointer_cast<GWLineItem>(context->objectForEntityNamed(QStringLiteral("LineItem"), key)));
 }
 
+// Several users may edit one line at once (the editor, stock deliveries, conversions): only
+// the keys this wrapper changed are written, over the row as stored when the context saves,
+// so another user's change to other keys of the line stays.
 bool ZVBRLineItem::saveToConnectorMap()
 {
-    return m_connectorMap && setZvbrJSONDictionaryForForeignDatabase(*m_connectorMap, m_objectData);
+    if (!m_connectorMap)
+        return false;
+    const auto merged = zvbrMergeChangedKeysIntoForeignDatabase(*m_connectorMap, m_baseData, m_objectData);
+    if (!merged)
+        return false;
+    m_objectData = *merged;
+    m_baseData = *merged;
+    return true;
 }
 
 void ZVBRLineItem::setValueInData(const QVariant &value, const QString &key, bool store)
@@ -219,26 +231,42 @@ QVariantList ZVBRLineItem::invoiceLineItemIDs() const
 void ZVBRLineItem::addToInvoiceLineItemIDs(const QVariant &lineItemID)
 {
     const auto id = integerFromValue(lineItemID);
-    if (!id)
-        return;
-    QVariantList ids = invoiceLineItemIDs();
-    for (const QVariant &present : ids) {
-        if (integerFromValue(present) == id)
-            return;
-    }
-    ids.append(QVariant::fromValue(*id));
-    setValueInData(ids, InvoiceLineItemIDsKey);
+    if (id)
+        editInvoiceLineItemIDs(*id, true);
 }
 
 void ZVBRLineItem::removeFromInvoiceLineItemIDs(const QVariant &lineItemID)
 {
     const auto id = integerFromValue(lineItemID);
-    if (!id)
+    if (id)
+        editInvoiceLineItemIDs(*id, false);
+}
+
+// Users invoicing one sales-order line at once each add their invoice line: the ID goes into
+// the list as stored at the save, so that no user's invoice line drops out of it.
+void ZVBRLineItem::editInvoiceLineItemIDs(qint64 id, bool add)
+{
+    auto edit = [id, add](QVariantMap &dictionary) {
+        QVariantList ids = dictionary.value(InvoiceLineItemIDsKey).toList();
+        const bool present = std::any_of(ids.cbegin(), ids.cend(),
+                                         [&](const QVariant &each) { return integerFromValue(each) == id; });
+        if (add && !present)
+            ids.append(QVariant::fromValue(id));
+        else if (!add && present)
+            ids.removeIf([&](const QVariant &each) { return integerFromValue(each) == id; });
+        else
+            return;
+        dictionary.insert(InvoiceLineItemIDsKey, ids);
+    };
+    if (!m_connectorMap) {
+        edit(m_objectData);
         return;
-    QVariantList ids = invoiceLineItemIDs();
-    const auto removed = ids.removeIf([&](const QVariant &present) { return integerFromValue(present) == id; });
-    if (removed > 0)
-        setValueInData(ids, InvoiceLineItemIDsKey);
+    }
+    // The wrapper's other changes first, so that the list is the only key changed here.
+    if (!saveToConnectorMap())
+        return;
+    if (const auto edited = zvbrEditForeignDatabaseOnSave(*m_connectorMap, edit))
+        m_objectData = m_baseData = *edited;
 }
 
 QList<std::shared_ptr<ZVBRLineItem>> ZVBRLineItem::invoiceLineItems() const

@@ -301,10 +301,14 @@ private:
     std::optional<QVariant> stockValueForKey(const QString &key) const;
     bool setStockValueForKey(const QVariant &value, const QString &key);
     bool storeAndSave();
+    void editInvoiceLineItemIDs(qint64 id, bool add);
 
     std::shared_ptr<GWLineItem> m_lineItem;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
+    // The dictionary as last read or written: what m_objectData changed since is this
+    // wrapper's own change.
+    QVariantMap m_baseData;
 };
 
 using ZVBRLineItemPtr = std::shared_ptr<ZVBRLineItem>;

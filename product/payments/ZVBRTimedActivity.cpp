@@ -192,6 +192,7 @@ ZVBRTimedActivity::ZVBRTimedActivity(const std::shared_ptr<DLPObject> &model)
     if (!rows.isEmpty()) {
         m_connectorMap = rows.last();
         m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
+        m_baseData = m_objectData;
     }
 }
 
@@ -343,7 +344,10 @@ void ZVBRTimedActivity::setBillingStatus(unsigned status)
         m_connectorMap->setForeignDatabase(app);
         m_connectorMap->setForeignEntityType(entityType());
     }
-    setZvbrJSONDictionaryForForeignID(*m_connectorMap, m_objectData);
+    // Only what this wrapper changed goes over the row as stored at the save: another user's
+    // keys of the same activity stay.
+    if (const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_connectorMap, m_baseData, m_objectData))
+        m_objectData = m_baseData = *merged;
 }
 
 QVariant ZVBRTimedActivity::valueForKey(const QString &key) const

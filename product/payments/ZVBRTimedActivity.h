@@ -88,4 +88,7 @@ private:
     std::shared_ptr<DLPObject> m_model;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
+    // The dictionary as last read or written: what m_objectData changed since is this
+    // wrapper's own change.
+    QVariantMap m_baseData;
 };

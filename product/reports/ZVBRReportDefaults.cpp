@@ -77,28 +77,27 @@ QVariant ZVBRReportDefaults::objectForKey(const QString &key, const QVariant &de
 
 bool ZVBRReportDefaults::setObject(const QVariant &value, const QString &key)
 {
-    const QVariantMap previous = m_data;
-    if (value.isValid())
-        m_data.insert(key, value);
-    else
-        m_data.remove(key);
-    if (save())
-        return true;
-    m_data = previous;
-    return false;
-}
-
-bool ZVBRReportDefaults::save()
-{
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults) {
         HLOG(QStringLiteral("Report defaults %1 not saved: no database is open.").arg(m_key));
         return false;
     }
-    if (!defaults->setDictionary(m_data, m_key)) {
+    // Several users may run one report at once: the key goes over the dictionary as stored
+    // now, under its lock, so what another user stored under other keys stays.
+    QVariantMap stored;
+    const bool written = defaults->updateObjectForKey(m_key, [&](const QVariant &current) {
+        stored = current.toMap();
+        if (value.isValid())
+            stored.insert(key, value);
+        else
+            stored.remove(key);
+        return QVariant(stored);
+    });
+    if (!written) {
         HLOG(QStringLiteral("Report defaults %1 not saved: %2").arg(m_key, defaults->lastError()));
         return false;
     }
+    m_data = stored;
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
     // The stored value, else the registered default, else `defaultObject`.
     QVariant objectForKey(const QString &key, const QVariant &defaultObject) const;
 
-    // An invalid value removes the key. Saves the whole dictionary at once. false when the
+    // An invalid value removes the key. Stores the key at once over the dictionary as stored
+    // now (other users' keys stay) and takes that dictionary. false when the
     // dictionary cannot be stored (a value without a property-list form, such as null, or a
     // database error): the value is then not kept in memory either.
     bool setObject(const QVariant &value, const QString &key);
@@ -54,8 +55,6 @@ public:
     std::shared_ptr<WebScriptObject> createJavaScriptProxy();
 
 private:
-    bool save();
-
     QString m_key;
     QVariantMap m_data;
     QVariantMap m_defaultValues;

@@ -124,7 +124,7 @@ TEST_F(LineRecordTest, FirstWrappingMakesOneDataRow)
     EXPECT_EQ(host->connectorMaps().size(), 1) << "wrapping again reuses the row";
 }
 
-TEST_F(LineRecordTest, OfTwoWrappersTheLastWriterWins)
+TEST_F(LineRecordTest, OfTwoWrappersEachKeepsItsOwnChangeAndTheLaterWinsAKeyBothChanged)
 {
     auto line = customLine(documentOfType(Doc::Quote), "10");
     auto early = reread(*line);
@@ -133,5 +133,9 @@ TEST_F(LineRecordTest, OfTwoWrappersTheLastWriterWins)
     late->setFreight(D("3"));
     auto stored = reread(*line);
     EXPECT_EQ(stored->freight(), D("3"));
-    EXPECT_TRUE(stored->notes().isEmpty()) << "the later write carried the older dictionary";
+    EXPECT_EQ(stored->notes(), QStringLiteral("from the early wrapper")) << "the later write carries only its own key";
+
+    early->setFreight(D("4"));
+    late->setFreight(D("5"));
+    EXPECT_EQ(reread(*line)->freight(), D("5"));
 }

@@ -9,6 +9,7 @@
 #include "GWLineItem.h"
 #include "GWOpportunity.h"
 #include "MCReportLocator.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRNumberingManager.h"
@@ -71,7 +72,7 @@ bool sendQuote(qint64 estimateID)
 
 TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneDocumentAllKeepTheirChanges)
 {
-    constexpr int Rounds = 25;
+    const int Rounds = UserProcesses::rounds(25);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -94,6 +95,82 @@ TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneDocumentAllKeepTheirChang
                   QStringLiteral("user %1 round %2").arg(user).arg(Rounds))
             << "user " << user;
     EXPECT_EQ(after->documentTypeCode(), unsigned(ZVBRDocument::Quote));
+}
+
+// Each user changes a key of their own in one line's data, saving after every change.
+TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneLineAllKeepTheirChanges)
+{
+    const int Rounds = UserProcesses::rounds(25);
+    auto mark = [](int user, int round) { return QStringLiteral("user %1 round %2").arg(user).arg(round); };
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const int user = UserProcesses::userIndex();
+        const auto line = ZVBRLineItem::initWithLineItemID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(line);
+        for (int round = 1; round <= Rounds; ++round) {
+            switch (user) {
+            case 0: line->setNotes(mark(user, round)); break;
+            case 1: line->setDerivedActivityID(mark(user, round)); break;
+            case 2: line->setSerialNumberData({mark(user, round)}); break;
+            default: line->setLineItemOrder(round); break;
+            }
+            QString error;
+            ASSERT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+        }
+        return;
+    }
+    const auto shared = quote()->lineItems().constFirst();
+    const Decimal price = shared->salePrice();
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), {shared->lineItemID().toString()}).failed, 0);
+    const auto after = ZVBRLineItem::initWithLineItemID(shared->lineItemID());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->notes(), mark(0, Rounds));
+    EXPECT_EQ(after->derivedActivityID(), mark(1, Rounds));
+    EXPECT_EQ(after->serialNumberData(), QVariantList{mark(2, Rounds)});
+    EXPECT_EQ(after->lineItemOrder(), Rounds);
+    EXPECT_EQ(after->salePrice(), price) << "what no user changed stays";
+}
+
+// Two users' copies of one line, each read before the other saved: each keeps its change,
+// and invoice lines added to the line's list by both are all listed.
+TEST_F(SharedDocuments, ASaveOfALineFromAStaleCopyKeepsWhatAnotherUserSavedMeanwhile)
+{
+    const auto mine = quote()->lineItems().constFirst();
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto theirLine = std::dynamic_pointer_cast<GWLineItem>(
+        other->objectForEntityNamed(QStringLiteral("LineItem"), mine->lineItemID()));
+    const auto theirs = ZVBRLineItem::initWithLineItem(theirLine);
+    ASSERT_TRUE(theirs);
+
+    mine->setNotes(QStringLiteral("Order from Tasman"));
+    mine->addToInvoiceLineItemIDs(101);
+    ASSERT_TRUE(save());
+    theirs->setSerialNumberData({QStringLiteral("SN-1")});
+    theirs->addToInvoiceLineItemIDs(202);
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    const auto after = ZVBRLineItem::initWithLineItemID(mine->lineItemID());
+    EXPECT_EQ(after->notes(), QStringLiteral("Order from Tasman"));
+    EXPECT_EQ(after->serialNumberData(), QVariantList{QStringLiteral("SN-1")});
+    EXPECT_EQ(after->invoiceLineItemIDs(), (QVariantList{qint64(101), qint64(202)}));
+
+    // One removes an ID while the other adds one: both happen.
+    mine->removeFromInvoiceLineItemIDs(202);
+    theirs->addToInvoiceLineItemIDs(303);
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(ZVBRLineItem::initWithLineItemID(mine->lineItemID())->invoiceLineItemIDs(),
+              (QVariantList{qint64(101), qint64(303)}));
+
+    // Of a key both changed, the later save wins.
+    mine->setNotes(QStringLiteral("mine"));
+    theirs->setNotes(QStringLiteral("theirs"));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(ZVBRLineItem::initWithLineItemID(mine->lineItemID())->notes(), QStringLiteral("theirs"));
 }
 
 TEST_F(SharedDocuments, ASaveFromAStaleCopyKeepsWhatAnotherUserSavedMeanwhile)
@@ -136,7 +213,7 @@ TEST_F(SharedDocuments, ASaveFromAStaleCopyKeepsWhatAnotherUserSavedMeanwhile)
 
 TEST_F(SharedDocuments, UsersSendingQuotesOfOneDealAtOnceNumberThemGapFreeWithOneSummaryLine)
 {
-    constexpr int Rounds = 3;
+    const int Rounds = UserProcesses::rounds(3);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -196,6 +273,39 @@ TEST_F(SharedDocuments, AUserKilledWhileSendingAQuoteUsesUpNoNumber)
     EXPECT_EQ(after->estimateNumber(), QStringLiteral("1"));
     EXPECT_EQ(after->statusString(), QStringLiteral("sent"));
     EXPECT_EQ(nextQuoteNumber(), QStringLiteral("2"));
+}
+
+// A send that fails after the PDF was put on the document (here: another user deleted the
+// document meanwhile) leaves the user's session as it was: nothing of it waits for the next
+// save, which would store it or fail again and again.
+TEST_F(SharedDocuments, AFailedSendLeavesNothingPendingForTheNextSave)
+{
+    const auto sent = quote();
+    const qint64 files = context().resultCountForEntityNamed(QStringLiteral("FileStorage"));
+    const auto linesBefore = db->opportunity->lineItems().size();
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    other->deleteObject(other->objectForEntityNamed(QStringLiteral("Estimate"), sent->estimateID()), true);
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    QTemporaryDir templates;
+    MCReportLocator::sharedReportLocator().setUserTemplatesFolder(templates.path());
+    ScriptedInteraction script;
+    script.acknowledge();
+    EXPECT_FALSE(sent->createPDFForReportWrapper(nullptr, {}, false));
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("deleted by another user")))
+        << script.alerts().first().alert.informativeText.toStdString();
+    EXPECT_FALSE(context().hasChanges()) << "nothing of the failed send is pending";
+    EXPECT_NE(sent->statusString(), QStringLiteral("sent"));
+
+    // The user's next save stores only what the user does next.
+    db->opportunity->setName(QStringLiteral("Renamed after the failed send"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("FileStorage")), files);
+    EXPECT_EQ(db->opportunity->lineItems().size(), linesBefore) << "no summary line of the failed send";
+    EXPECT_EQ(nextQuoteNumber(), QStringLiteral("1")) << "no number used up";
 }
 
 // Killed at each point of making a quote, a user leaves no estimate, never an empty draft.

@@ -4,18 +4,22 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
 #include "GWContact.h"
+#include "GWTask.h"
 #include "GWEstimate.h"
 #include "ZVBRConnectorMapRecord.h"
+#include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRTimedActivity.h"
 
 namespace {
 
 constexpr int Users = 4;
-constexpr int Rounds = 12;
 
 Decimal dec(const char *text)
 {
@@ -86,6 +90,7 @@ protected:
 
 TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
 {
+    const int Rounds = UserProcesses::rounds(12);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -110,6 +115,7 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
 
 TEST_F(SharedPayments, TypedAmountsAreAppliedUpToWhatTheInvoiceCanTake)
 {
+    const int Rounds = UserProcesses::rounds(12);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -169,4 +175,37 @@ TEST_F(SharedPayments, AUserKilledWhileMakingAPaymentLeavesNoneOfIt)
     EXPECT_EQ(after.allocatedPerInvoice.value(0), Decimal(80));
     const auto invoice = ZVBRDocument::initWithEstimateID(ids.constFirst().toLongLong());
     EXPECT_EQ(invoice->paymentAllocationIDs().size(), 1) << "the allocation is listed on its invoice";
+}
+
+// Two users' copies of one timed activity's data, each read before the other saved: a key the
+// other user wrote meanwhile stays when one sets the billing status.
+TEST_F(SharedPayments, ATimedActivitySavedFromAStaleCopyKeepsWhatAnotherUserSaved)
+{
+    ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+    const auto mine = ZVBRTimedActivity::initWithModel(db->task);
+    ASSERT_TRUE(mine);
+    mine->setBillingStatus(ZVBRTimedActivity::Unbilled);
+    ASSERT_TRUE(save());
+    const auto row = mine->connectorMap();
+    ASSERT_TRUE(row);
+
+    // Another user's program keeps a key of its own in the same data and saves it first.
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    auto theirRow = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKeyValue()));
+    ASSERT_TRUE(theirRow);
+    QVariantMap theirData = zvbrJSONDictionaryForForeignID(*theirRow);
+    theirData.insert(QStringLiteral("iotbExpense"), true);
+    ASSERT_TRUE(zvbrMergeChangedKeysIntoForeignID(*theirRow, zvbrJSONDictionaryForForeignID(*theirRow), theirData));
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    mine->setBillingStatus(ZVBRTimedActivity::Billed);
+    ASSERT_TRUE(save());
+    other->revertChanges();
+    const QVariantMap stored = zvbrJSONDictionaryForForeignID(*std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKeyValue())));
+    EXPECT_EQ(stored.value(QStringLiteral("billingStatus")).toInt(), int(ZVBRTimedActivity::Billed));
+    EXPECT_EQ(stored.value(QStringLiteral("iotbExpense")), QVariant(true));
 }

@@ -3,6 +3,7 @@
 #include "UserProcesses.h"
 
 #include "DLPObjectContext.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int Users = 4;
-constexpr int Rounds = 25;
 
 using SharedSettings = SharedDatabaseFixture;
 
@@ -26,15 +26,27 @@ template<class Record> int countNamed(const QList<std::shared_ptr<Record>> &reco
 
 } // namespace
 
+// Half the users set single keys, the others read the whole dictionary, change it and write
+// it back, as a settings panel of old did.
 TEST_F(SharedSettings, PreferencesSavedByUsersAtOnceAreAllKept)
 {
+    const int Rounds = UserProcesses::rounds(25);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
         const int user = UserProcesses::userIndex();
         for (int round = 0; round < Rounds; ++round) {
-            ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("user%1.round%2").arg(user).arg(round), round));
-            ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("user%1.last").arg(user), round));
+            const QString key = QStringLiteral("user%1.round%2").arg(user).arg(round);
+            const QString last = QStringLiteral("user%1.last").arg(user);
+            if (user % 2 == 0) {
+                ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(key, round));
+                ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(last, round));
+            } else {
+                QVariantMap data = ZVBRLocalHelper::preferenceData();
+                data.insert(key, round);
+                data.insert(last, round);
+                ASSERT_TRUE(ZVBRLocalHelper::setPreferenceData(data));
+            }
         }
         return;
     }
@@ -53,6 +65,7 @@ TEST_F(SharedSettings, PreferencesSavedByUsersAtOnceAreAllKept)
 
 TEST_F(SharedSettings, UsersOpeningANewDatabaseAtOnceMakeEachStartingRecordOnce)
 {
+    const int Rounds = UserProcesses::rounds(25);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -73,4 +86,40 @@ TEST_F(SharedSettings, UsersOpeningANewDatabaseAtOnceMakeEachStartingRecordOnce)
     EXPECT_EQ(groupings.size(), Rounds);
     for (int round = 0; round < Rounds; ++round)
         EXPECT_EQ(countNamed(groupings, QStringLiteral("Group %1").arg(round)), 1) << round;
+}
+
+// The whole-dictionary write from a copy read before another user saved: that user's keys
+// stay, and only what this user changed since reading is written.
+TEST_F(SharedSettings, AWholeDictionaryWriteKeepsWhatAnotherUserSavedSinceItWasRead)
+{
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValues({{QStringLiteral("defaultQuoteValidToDays"), 30},
+                                                      {QStringLiteral("unitPriceRounding"), 3}}));
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    auto theirs = [&](const QVariantMap &changes) {
+        ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), QStringLiteral("ZVBRPreferenceData"), changes));
+    };
+
+    QVariantMap mine = ZVBRLocalHelper::preferenceData();
+    theirs({{QStringLiteral("supplierCategoryID"), 9}, {QStringLiteral("unitPriceRounding"), 4}});
+    mine.insert(QStringLiteral("salesApprovalEnabled"), true);
+    mine.remove(QStringLiteral("defaultQuoteValidToDays"));
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceData(mine));
+    const QVariantMap expected{{QStringLiteral("supplierCategoryID"), 9},
+                               {QStringLiteral("unitPriceRounding"), 4},
+                               {QStringLiteral("salesApprovalEnabled"), true}};
+    EXPECT_EQ(other->userDefaults().dictionaryForKey(QStringLiteral("ZVBRPreferenceData")), expected)
+        << "the other user's keys stay, a key this user left alone is not put back";
+
+    // A copy held while other code reads too goes with the dictionary it started from.
+    const QVariantMap base = ZVBRLocalHelper::preferenceData();
+    QVariantMap held = base;
+    held.insert(QStringLiteral("currencyRateRounding"), 5);
+    theirs({{QStringLiteral("approvalTeamID"), 2}});
+    ZVBRLocalHelper::preferenceData();
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceData(held, base));
+    const QVariantMap after = ZVBRLocalHelper::preferenceData();
+    EXPECT_EQ(after.value(QStringLiteral("currencyRateRounding")), QVariant(5));
+    EXPECT_EQ(after.value(QStringLiteral("approvalTeamID")), QVariant(2));
+    EXPECT_EQ(after.size(), expected.size() + 2);
 }

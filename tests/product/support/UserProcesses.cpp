@@ -14,6 +14,7 @@ namespace {
 const char *const UserVariable = "VENDAMO_TEST_USER";
 const char *const StoreVariable = "VENDAMO_TEST_USER_STORE";
 const char *const ArgumentsVariable = "VENDAMO_TEST_USER_ARGUMENTS";
+const char *const RoundsVariable = "VENDAMO_TEST_ROUNDS";
 
 } // namespace
 
@@ -40,6 +41,13 @@ QStringList arguments()
 {
     const QString text = qEnvironmentVariable(ArgumentsVariable);
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
+}
+
+int rounds(int usual)
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue(RoundsVariable, &ok);
+    return ok && asked > 0 ? asked : usual;
 }
 
 Outcome run(int count, const QString &storeUrl, const QStringList &arguments, const QProcessEnvironment &extra)

@@ -37,6 +37,11 @@ QString storeUrl();
 // What the test handed its users (record IDs, say).
 QStringList arguments();
 
+// How many rounds each user runs: `usual` in an ordinary run, or VENDAMO_TEST_ROUNDS when it
+// is set (scripts/shared-users runs the shared-database tests with fifty). The users inherit
+// it, so they run as many as the test checks.
+int rounds(int usual);
+
 struct Outcome
 {
     int failed = 0;          // exited with a status other than 0 (killed ones included)
