@@ -72,7 +72,7 @@ bool sendQuote(qint64 estimateID)
 
 TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneDocumentAllKeepTheirChanges)
 {
-    const int Rounds = UserProcesses::rounds(25);
+    const int Rounds = UserProcesses::rounds(50);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -100,7 +100,7 @@ TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneDocumentAllKeepTheirChang
 // Each user changes a key of their own in one line's data, saving after every change.
 TEST_F(SharedDocuments, UsersChangingDifferentKeysOfOneLineAllKeepTheirChanges)
 {
-    const int Rounds = UserProcesses::rounds(25);
+    const int Rounds = UserProcesses::rounds(50);
     auto mark = [](int user, int round) { return QStringLiteral("user %1 round %2").arg(user).arg(round); };
     if (UserProcesses::isUser()) {
         UserSession me;

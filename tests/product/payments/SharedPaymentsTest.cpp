@@ -90,7 +90,7 @@ protected:
 
 TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
 {
-    const int Rounds = UserProcesses::rounds(12);
+    const int Rounds = UserProcesses::rounds(50);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -115,7 +115,7 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
 
 TEST_F(SharedPayments, TypedAmountsAreAppliedUpToWhatTheInvoiceCanTake)
 {
-    const int Rounds = UserProcesses::rounds(12);
+    const int Rounds = UserProcesses::rounds(50);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());

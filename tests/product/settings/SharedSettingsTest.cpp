@@ -30,7 +30,7 @@ template<class Record> int countNamed(const QList<std::shared_ptr<Record>> &reco
 // it back, as a settings panel of old did.
 TEST_F(SharedSettings, PreferencesSavedByUsersAtOnceAreAllKept)
 {
-    const int Rounds = UserProcesses::rounds(25);
+    const int Rounds = UserProcesses::rounds(50);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());
@@ -65,7 +65,7 @@ TEST_F(SharedSettings, PreferencesSavedByUsersAtOnceAreAllKept)
 
 TEST_F(SharedSettings, UsersOpeningANewDatabaseAtOnceMakeEachStartingRecordOnce)
 {
-    const int Rounds = UserProcesses::rounds(25);
+    const int Rounds = UserProcesses::rounds(50);
     if (UserProcesses::isUser()) {
         UserSession me;
         ASSERT_TRUE(me.isOpen());

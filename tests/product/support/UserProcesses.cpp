@@ -5,7 +5,12 @@
 #include "ProductTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -15,6 +20,8 @@ const char *const UserVariable = "VENDAMO_TEST_USER";
 const char *const StoreVariable = "VENDAMO_TEST_USER_STORE";
 const char *const ArgumentsVariable = "VENDAMO_TEST_USER_ARGUMENTS";
 const char *const RoundsVariable = "VENDAMO_TEST_ROUNDS";
+const char *const StartVariable = "VENDAMO_TEST_USER_START";
+const char *const CountVariable = "VENDAMO_TEST_USER_COUNT";
 
 } // namespace
 
@@ -43,6 +50,25 @@ QStringList arguments()
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
 }
 
+bool waitForAllUsers()
+{
+    const QString folder = qEnvironmentVariable(StartVariable);
+    const int count = qEnvironmentVariableIntValue(CountVariable);
+    if (folder.isEmpty() || count <= 1)
+        return true;
+    QFile mark(QDir(folder).filePath(QStringLiteral("user-%1").arg(userIndex())));
+    if (!mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.close();
+    QDeadlineTimer deadline(60000);
+    while (QDir(folder).entryList(QDir::Files).size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 int rounds(int usual)
 {
     bool ok = false;
@@ -55,6 +81,8 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
     const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
                                                                        QString::fromUtf8(test->name()));
+    // Where the users meet before they start (see waitForAllUsers).
+    QTemporaryDir start;
     std::vector<std::unique_ptr<QProcess>> users;
     for (int i = 0; i < count; ++i) {
         auto process = std::make_unique<QProcess>();
@@ -62,6 +90,8 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
         environment.insert(QString::fromLatin1(UserVariable), QString::number(i + 1));
         environment.insert(QString::fromLatin1(StoreVariable), storeUrl);
         environment.insert(QString::fromLatin1(ArgumentsVariable), arguments.join(QLatin1Char(',')));
+        environment.insert(QString::fromLatin1(StartVariable), start.path());
+        environment.insert(QString::fromLatin1(CountVariable), QString::number(count));
         // A user works on the test's database, never on one of its own.
         environment.remove(QStringLiteral("VENDAMO_TEST_DATABASE_URL"));
         for (const QString &key : extra.keys())
@@ -106,6 +136,10 @@ UserSession::UserSession()
         m_context->setUser(users.first());
     m_plugin->setObjectContext(m_context.get());
     m_previous = Interaction::setCurrent(this);
+    // Signing in takes longer than a user's work: without meeting first, the users would
+    // take turns instead of working at the same moment.
+    if (!UserProcesses::waitForAllUsers())
+        ADD_FAILURE() << "the other users never came";
 }
 
 UserSession::~UserSession()

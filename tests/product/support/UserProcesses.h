@@ -37,9 +37,14 @@ QString storeUrl();
 // What the test handed its users (record IDs, say).
 QStringList arguments();
 
-// How many rounds each user runs: `usual` in an ordinary run, or VENDAMO_TEST_ROUNDS when it
-// is set (scripts/shared-users runs the shared-database tests with fifty). The users inherit
-// it, so they run as many as the test checks.
+// In a user process: waits until every user of the run has come this far (UserSession does,
+// once signed in), so that all start their work at the same moment. false after a minute.
+bool waitForAllUsers();
+
+// How many rounds each user runs: `usual` in an ordinary run (fewer than fifty only where a
+// round is slow, such as rendering a PDF), or VENDAMO_TEST_ROUNDS when it is set
+// (scripts/shared-users runs every shared-database test with fifty). The users inherit it,
+// so they run as many as the test checks.
 int rounds(int usual);
 
 struct Outcome
