@@ -98,6 +98,12 @@ std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignDatabase(GWConnectorMa
     return mergeChangedKeys(map, QStringLiteral("foreignDatabase"), base, mine);
 }
 
+std::optional<QVariantMap> zvbrEditForeignIDOnSave(GWConnectorMap &map,
+                                                   const std::function<void(QVariantMap &dictionary)> &edit)
+{
+    return editOnSave(map, QStringLiteral("foreignID"), edit);
+}
+
 std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
                                                          const std::function<void(QVariantMap &dictionary)> &edit)
 {

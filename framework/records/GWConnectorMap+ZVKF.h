@@ -28,9 +28,11 @@ std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignID(GWConnectorMap &map
 // The same for a dictionary kept in the foreign-database field.
 std::optional<QVariantMap> zvbrMergeChangedKeysIntoForeignDatabase(GWConnectorMap &map, const QVariantMap &base,
                                                                    const QVariantMap &mine);
-// For a change inside one key (an ID added to a list): `edit` changes the foreign-database
-// dictionary now and again, at the row's next save, the dictionary as stored then, so that
-// what other users put into the same key meanwhile stays. Returns the dictionary now.
+// For a change inside one key (an ID added to a list): `edit` changes the dictionary now and
+// again, at the row's next save, the dictionary as stored then, so that what other users put
+// into the same key meanwhile stays. Returns the dictionary now.
+std::optional<QVariantMap> zvbrEditForeignIDOnSave(GWConnectorMap &map,
+                                                   const std::function<void(QVariantMap &dictionary)> &edit);
 std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
                                                          const std::function<void(QVariantMap &dictionary)> &edit);
 

@@ -1,9 +1,12 @@
 // Payment, stock and accounting status of a document.
 #include "ZVBRDocument.h"
 
+#include "GWConnectorMap+ZVKF.h"
+
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "GWEstimate.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
@@ -73,27 +76,45 @@ void ZVBRDocument::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
     const QVariant id = allocation.allocationID();
     if (!id.isValid() || id.isNull())
         return;
-    QVariantList ids = paymentAllocationIDs();
-    if (indexOfID(ids, id) >= 0)
-        return;
-    ids.append(id);
-    setValueInData(ids, PaymentAllocationIDsKey);
+    editPaymentAllocationIDs(id, true);
     saveContext();
 }
 
 void ZVBRDocument::removeFromPaymentAllocations(ZVBRPaymentAllocation *allocation)
 {
-    if (!allocation)
+    if (!allocation || indexOfID(paymentAllocationIDs(), allocation->allocationID()) < 0)
         return;
-    QVariantList ids = paymentAllocationIDs();
-    const qsizetype index = indexOfID(ids, allocation->allocationID());
-    if (index < 0)
-        return;
-    ids.removeAt(index);
-    // An emptied list stays stored as an empty list, as the adder would start it.
-    m_objectData.insert(PaymentAllocationIDsKey, ids);
-    saveToConnectorMap();
+    editPaymentAllocationIDs(allocation->allocationID(), false);
     saveContext();
+}
+
+// Users allocating to one document at once each add their allocation: the ID goes into the
+// list as stored at the save, so that no user's allocation drops out of it.
+void ZVBRDocument::editPaymentAllocationIDs(const QVariant &id, bool add)
+{
+    auto edit = [id, add](QVariantMap &dictionary) {
+        QVariantList ids = dictionary.value(PaymentAllocationIDsKey).toList();
+        const qsizetype index = indexOfID(ids, id);
+        if (add && index < 0)
+            ids.append(id);
+        else if (!add && index >= 0)
+            ids.removeAt(index);
+        else
+            return;
+        // An emptied list stays stored as an empty list, as the adder would start it.
+        dictionary.insert(PaymentAllocationIDsKey, ids);
+    };
+    if (!m_connectorMap) {
+        edit(m_objectData);
+        return;
+    }
+    // The wrapper's other changes first, so that the list is the only key changed here.
+    if (!saveToConnectorMap())
+        return;
+    if (const auto edited = zvbrEditForeignIDOnSave(*m_connectorMap, edit)) {
+        m_objectData = *edited;
+        m_baseData = *edited;
+    }
 }
 
 Decimal ZVBRDocument::paymentTotal() const

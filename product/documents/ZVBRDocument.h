@@ -494,6 +494,7 @@ private:
     QString defaultCurrencyCode();
     // Saves the estimate's object context; false (logged) when it cannot.
     bool saveContext();
+    void editPaymentAllocationIDs(const QVariant &id, bool add);
 
     std::shared_ptr<GWEstimate> m_estimate;
     QVariantMap m_objectData;

@@ -64,6 +64,7 @@ protected:
         int payments = 0;
         int paymentsWithAnAmount = 0;
         int allocations = 0;
+        int listedAllocations = 0; // in the allocation lists of the invoices
     };
     Settlement settlement(const QStringList &ids)
     {
@@ -71,6 +72,8 @@ protected:
         for (const QString &id : ids) {
             const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
             result.allocatedPerInvoice << (invoice ? invoice->paymentTotal() : Decimal(-1));
+            if (invoice)
+                result.listedAllocations += int(invoice->paymentAllocationIDs().size());
         }
         for (const auto &payment : ZVBRPayment::allPayments()) {
             ++result.payments;
@@ -97,7 +100,10 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
         for (const QString &id : UserProcesses::arguments()) {
             const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
             ASSERT_TRUE(invoice);
-            ZVBRPayment::createPaymentForDocument(invoice, nullptr);
+            const int told = me.alertsContaining(QString());
+            const auto payment = ZVBRPayment::createPaymentForDocument(invoice, nullptr);
+            if (!payment)
+                EXPECT_EQ(me.alertsContaining(QString()), told + 1) << "a user whose payment was not made is told so";
         }
         return;
     }
@@ -109,6 +115,7 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
     for (int i = 0; i < ids.size(); ++i)
         EXPECT_EQ(after.allocatedPerInvoice.value(i), Decimal(100)) << "invoice " << i + 1;
     EXPECT_EQ(after.paymentsWithAnAmount, Rounds) << "the users who came later were offered nothing";
+    EXPECT_EQ(after.listedAllocations, after.allocations) << "every allocation is listed on its invoice";
     EXPECT_EQ(after.received, Decimal(100 * Rounds));
     EXPECT_EQ(after.allocated, Decimal(100 * Rounds));
 }
@@ -143,6 +150,7 @@ TEST_F(SharedPayments, TypedAmountsAreAppliedUpToWhatTheInvoiceCanTake)
     EXPECT_EQ(after.allocated, Decimal(100 * Rounds));
     for (const auto &payment : ZVBRPayment::allPayments())
         EXPECT_LE(payment->allocatedAmount(), payment->paymentAmount()) << "no payment applied past its amount";
+    EXPECT_EQ(after.listedAllocations, after.allocations) << "every allocation is listed on its invoice";
 }
 
 // A user killed at each point of making a payment for an invoice leaves all of it or none:

@@ -3,14 +3,18 @@
 #include "UserProcesses.h"
 
 #include "DLPObjectContext.h"
+#include "Decimal.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
+#include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
 #include "ZVBRProductGrouping.h"
+#include "ZVBRReportDefaults.h"
 #include "ZVBRTax.h"
 #include "ZVBRWarehouse.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -86,6 +90,50 @@ TEST_F(SharedSettings, UsersOpeningANewDatabaseAtOnceMakeEachStartingRecordOnce)
     EXPECT_EQ(groupings.size(), Rounds);
     for (int round = 0; round < Rounds; ++round)
         EXPECT_EQ(countNamed(groupings, QStringLiteral("Group %1").arg(round)), 1) << round;
+}
+
+// Every user adds configuration records and sets keys of the shared option tables at once:
+// nothing any user stored is missing, no record doubled, no ID shared.
+TEST_F(SharedSettings, SettingsTablesChangedByUsersAtOnceKeepEveryUsersEntries)
+{
+    const int Rounds = UserProcesses::rounds(50);
+    auto entry = [](int user, int round) { return QStringLiteral("user %1 entry %2").arg(user).arg(round); };
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const int user = UserProcesses::userIndex();
+        ZVBRReportDefaults reportDefaults(nullptr);
+        for (int round = 0; round < Rounds; ++round) {
+            auto tax = std::make_shared<ZVBRTax>();
+            tax->setName(entry(user, round));
+            tax->setRate(Decimal(round) / Decimal(100));
+            tax->setActive(true);
+            ASSERT_TRUE(tax->saveChanges());
+            ZVBRDefaults::sharedDefaults()->setTemplateOptionDataForReportWrapperName(round, entry(user, round));
+            ASSERT_TRUE(reportDefaults.setObject(round, entry(user, round)));
+        }
+        return;
+    }
+    const int taxesBefore = int(ZVBRTax::allTaxes().size());
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl()).failed, 0);
+
+    const auto taxes = ZVBRTax::allTaxes();
+    EXPECT_EQ(taxes.size(), taxesBefore + Users * Rounds);
+    QSet<qint64> ids;
+    for (const auto &tax : taxes)
+        ids.insert(tax->taxID().value_or(-1));
+    EXPECT_EQ(ids.size(), taxes.size()) << "no two taxes share an ID";
+    const QVariantMap options = context().userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRDefaults::TemplateOptionsKey));
+    const QVariantMap reports = context().userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRReportDefaults::KeyPrefix));
+    EXPECT_EQ(options.size(), Users * Rounds);
+    EXPECT_EQ(reports.size(), Users * Rounds);
+    for (int user = 0; user < Users; ++user) {
+        for (int round = 0; round < Rounds; ++round) {
+            EXPECT_EQ(countNamed(taxes, entry(user, round)), 1) << user << "/" << round;
+            EXPECT_EQ(options.value(entry(user, round)).toInt(), round) << user << "/" << round;
+            EXPECT_EQ(reports.value(entry(user, round)).toInt(), round) << user << "/" << round;
+        }
+    }
 }
 
 // The whole-dictionary write from a copy read before another user saved: that user's keys
