@@ -6,6 +6,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DemoData.h"
+#include "ZVBRDocument.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "GWUser.h"
@@ -331,6 +332,10 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
         EXPECT_TRUE(user->contact()->organization()->defaultGeoAddress());
     }
 
+    // And the records that show every module: made once, with the first start.
+    const qsizetype documents = ZVBRDocument::allDocuments().size();
+    EXPECT_GE(documents, 7);
+
     // The users change their settings; the next start keeps every change, even a removal.
     ASSERT_TRUE(ZVBRTax::exemptTax()->setAsDefaultTax());
     auto changed = ZVBRBankAccount::bankAccountWithID(account->bankAccountID().value());
@@ -357,6 +362,7 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
     EXPECT_EQ(seen.bankAccounts, QStringList {QStringLiteral("Cheque account")});
     EXPECT_EQ(seen.usdRate, *Decimal::fromString(QStringLiteral("0.7")));
     EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("EUR")));
+    EXPECT_EQ(ZVBRDocument::allDocuments().size(), documents);
     for (const QString &key : db->context().userDefaults().storedKeys()) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(db->context().userDefaults().objectForKey(key), before.value(key));

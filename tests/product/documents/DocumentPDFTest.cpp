@@ -203,7 +203,9 @@ TEST_F(DocumentPDFTest, EveryBuiltInTemplateRendersTheDocument)
         ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
         sample.write(pdf->data);
 
-        const QString text = TestSupport::pdfPageTexts(pdf->data).join(QLatin1Char('\n'));
+        const QStringList pages = TestSupport::pdfPageTexts(pdf->data);
+        EXPECT_EQ(pages.size(), 1) << name.toStdString() << ": the payment details and terms follow the totals";
+        const QString text = pages.join(QLatin1Char('\n'));
         ASSERT_FALSE(text.isEmpty()) << name.toStdString();
         QStringList expected{document->estimateNumber(), name, QStringLiteral("Bright Kitchens Pty Ltd"),
                              QStringLiteral("Grace Hopper"), QStringLiteral("Oak cabinet"),
