@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "DemoData.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -32,6 +33,8 @@
 #include "ZVBRTermsAndConditions.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRWarehouse.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -321,6 +324,12 @@ void recordWindowQuotingSettings()
 
 } // namespace
 
+bool ZVBRDemoRecords::areWanted()
+{
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    return context && DemoData::isShowcaseDatabase(*context);
+}
+
 bool ZVBRDemoRecords::record()
 {
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
@@ -371,9 +380,10 @@ bool ZVBRDemoRecords::record()
         return record ? ZVBRProductService::initWithProductService(record) : nullptr;
     }();
     // Shelf location, opening stock and threshold per warehouse; hinges run low at the
-    // workshop and brackets at the store, so both show on the reorder list.
+    // workshop and brackets at both, so the brackets are on the reorder list of all
+    // warehouses and each warehouse's list has its own.
     b.stock(shelf, timber, "10", {{b.workshop, "14", "Bay A-1", "4"}, {b.store, "6", "Front rack", "2"}});
-    b.stock(bracket, timber, "100", {{b.workshop, "160", "Bin B-4", "40"}, {b.store, "6", "Bin 2", "20"}});
+    b.stock(bracket, timber, "100", {{b.workshop, "30", "Bin B-4", "40"}, {b.store, "6", "Bin 2", "20"}});
     b.stock(benchtop, timber, "12", {{b.workshop, "18", "Timber rack 1", "6"}});
     b.stock(hinge, timber, "200", {{b.workshop, "12", "Bin C-2", "50"}, {b.store, "80", "Bin 5", "30"}});
     b.stock(glass, nullptr, "20", {{b.workshop, "24", "Glass rack", "8"}, {b.store, "10", "Back room", "4"}});
@@ -463,7 +473,9 @@ bool ZVBRDemoRecords::record()
         supplierOrder->setStatusString(QStringLiteral("partReceived"));
     }
 
-    // The hours on the fit-out: those of the first stage billed, the rest not yet.
+    // The hours on the fit-out: those of the first stage billed, the rest not yet, done this
+    // month (the activity summary's first range) whatever the day today.
+    const int thisMonth = b.dayOfMonthBefore(0, 1);
     if (fitOutProject) {
         const Document hoursInvoice = b.document(ZVBRDocument::Invoice, hoursBilled, bakery, fitOut);
         if (hoursInvoice)
@@ -472,8 +484,8 @@ bool ZVBRDemoRecords::record()
              {std::tuple{"Measure the shop floor", alex, 150, quoted - 4, true},
               std::tuple{"Counter templates", jordan, 240, invoiced - 10, true},
               std::tuple{"Fit shelving, front wall", jordan, 390, hoursBilled - 5, true},
-              std::tuple{"Fit benchtops", jordan, 300, -6, false},
-              std::tuple{"Snag list walk-through", alex, 60, -2, false}}) {
+              std::tuple{"Fit benchtops", jordan, 300, std::max(-6, thisMonth), false},
+              std::tuple{"Snag list walk-through", alex, 60, std::max(-2, thisMonth), false}}) {
             const auto task = b.hours(name, worker, minutes, doneOn, fitOutProject);
             const auto activity = ZVBRTimedActivity::initWithModel(task);
             b.check(activity != nullptr, QLatin1String(name));

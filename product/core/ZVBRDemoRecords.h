@@ -14,6 +14,10 @@ public:
     static constexpr const char *FitOutJobName = "Bakery shop fit-out";
     static constexpr const char *WindowsJobName = "Window frame repairs";
 
+    // Whether the signed-in database is the program's own demo, the only kind they are made
+    // in: a database a test (or a user) made with the demo data keeps exactly its records.
+    static bool areWanted();
+
     // Makes them in the signed-in database, with the switches and settings they need (each
     // setting only while the database has none). Called once, when the demo settings are
     // recorded. false (logged) when something could not be stored; what was made stays.

@@ -268,8 +268,9 @@ void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &not
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     setPreferenceItems(ZVBRLocalHelper::preferenceItems());
     updateUserRights();
-    // Its records once the user's rights are known, as they decide what may be made.
-    if (newDemo)
+    // The program's own demo also gets sample work, once the user's rights are known, as
+    // they decide what may be made.
+    if (newDemo && ZVBRDemoRecords::areWanted())
         ZVBRDemoRecords::record();
 }
 

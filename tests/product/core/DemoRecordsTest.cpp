@@ -20,15 +20,22 @@
 
 #include <QTimeZone>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
+
+// Test names and messages show the day the program starts on.
+inline void PrintTo(const QDate &date, std::ostream *out)
+{
+    *out << date.toString(Qt::ISODate).toStdString();
+}
 
 namespace {
 
 using Documents = QList<std::shared_ptr<ZVBRDocument>>;
 
-// A database made with the host's demo data, signed in the first time: the plug-in records
+// The program's own demo database, signed in the first time: the plug-in records
 // its demo settings and records, as at a real first start.
-class DemoRecords : public ::testing::Test
+class DemoRecords : public ::testing::TestWithParam<QDate>
 {
 protected:
     void SetUp() override
@@ -37,10 +44,11 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
         db = std::make_unique<TestDatabase>(TestDatabase::Contents::UserOnly);
         QString error;
-        ASSERT_TRUE(DemoData::populate(db->context(), &error)) << error.toStdString();
+        ASSERT_TRUE(DemoData::populate(db->context(), &error, DemoData::Purpose::Showcase)) << error.toStdString();
         plugin = makePlugin();
         plugin->setObjectContext(&db->context());
         ASSERT_TRUE(ZVBRDemoSettings::recordIfDemoDatabase());
+        ASSERT_TRUE(ZVBRDemoRecords::areWanted());
         plugin->updateUserRights();
         EXPECT_TRUE(ZVBRDemoRecords::record());
         plugin->updateUserRights();
@@ -66,8 +74,7 @@ protected:
         });
     }
 
-    // Mid-month, so that "this month" and "the months before" are both whole.
-    FakeClock clock {QDateTime(QDate(2026, 6, 17), QTime(9, 0), QTimeZone::utc())};
+    FakeClock clock {QDateTime(GetParam(), QTime(9, 0), QTimeZone::utc())};
     ScriptedInteraction interaction;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<ZVDayliteBidrell> plugin;
@@ -79,7 +86,7 @@ private:
 } // namespace
 
 // Each side-bar item and report page, and each module of the plug-in, has something to show.
-TEST_F(DemoRecords, EveryModuleHasDataOnTheFirstStart)
+TEST_P(DemoRecords, EveryModuleHasDataOnTheFirstStart)
 {
     EXPECT_TRUE(interaction.alerts().isEmpty()) << "made without asking anything";
     const auto warehouses = ZVBRWarehouse::activeWarehouses();
@@ -120,6 +127,21 @@ TEST_F(DemoRecords, EveryModuleHasDataOnTheFirstStart)
          }},
         {"a product below its reorder threshold",
          [&] { return std::any_of(products.begin(), products.end(), [](const auto &p) { return p->hasStockAlert(); }); }},
+        {"a product to reorder over all warehouses (the reorder list's first view)",
+         [&] {
+             return std::any_of(products.begin(), products.end(), [](const auto &p) {
+                 return p->isInventoried()
+                     && p->thresholdQuantity()
+                            > p->totalStockQuantity() + p->pendingSupplierOrderQuantity() - p->pendingSalesQuantity();
+             });
+         }},
+        {"hours this month (the activity summary's first range)",
+         [&] {
+             return std::any_of(timedActivities.begin(), timedActivities.end(), [&](const auto &a) {
+                 const QDate done = a->date().toLocalTime().date();
+                 return done.month() == today.month() && done.year() == today.year() && done <= today;
+             });
+         }},
         {"a stocktake in progress, partly counted",
          [&] {
              const auto active = ZVBRStocktake::activeStocktakes();
@@ -206,5 +228,11 @@ TEST_F(DemoRecords, EveryModuleHasDataOnTheFirstStart)
          }},
     };
     for (const auto &c : cases)
-        EXPECT_TRUE(c.shown()) << c.what;
+        EXPECT_TRUE(c.shown()) << c.what << " on " << GetParam().toString(Qt::ISODate).toStdString();
 }
+
+// Mid-month, and early in a month, when this month has had few days of work.
+INSTANTIATE_TEST_SUITE_P(FirstStarts, DemoRecords, ::testing::Values(QDate(2026, 6, 17), QDate(2026, 6, 2)),
+                         [](const ::testing::TestParamInfo<QDate> &info) {
+                             return info.param.toString(QStringLiteral("'on'yyyyMMdd")).toStdString();
+                         });
