@@ -80,12 +80,22 @@ bool isDemoDatabase(DLPObjectContext &context)
     return context.userDefaults().boolForKey(markerKey());
 }
 
+QString showcaseMarkerKey()
+{
+    return QStringLiteral("DLDemoDatabaseShowcase");
+}
+
+bool isShowcaseDatabase(DLPObjectContext &context)
+{
+    return isDemoDatabase(context) && context.userDefaults().boolForKey(showcaseMarkerKey());
+}
+
 QString businessName()
 {
     return QStringLiteral("Tasman Joinery");
 }
 
-bool populate(DLPObjectContext &context, QString *error)
+bool populate(DLPObjectContext &context, QString *error, Purpose purpose)
 {
     Builder b{context, context.now()};
 
@@ -279,7 +289,9 @@ bool populate(DLPObjectContext &context, QString *error)
         return false;
     }
     MCUserDefaults &defaults = context.userDefaults();
-    if (!defaults.setBool(true, markerKey())) {
+    // The showcase mark first: a plug-in that sees the demo mark may act on both at once.
+    if ((purpose == Purpose::Showcase && !defaults.setBool(true, showcaseMarkerKey()))
+        || !defaults.setBool(true, markerKey())) {
         if (error)
             *error = defaults.lastError();
         return false;

@@ -15,6 +15,15 @@ namespace DemoData {
 // record of having done so).
 QString markerKey();
 bool isDemoDatabase(DLPObjectContext &context);
+
+// What a database is made with the demo data for: a data set to work on (a test's, or one a
+// user asks for), or the program's own demo, the database it makes for a new user's first
+// start. Only the latter may be filled by plug-ins with sample work of their own, so that a
+// data set keeps exactly the records above.
+enum class Purpose { DataSet, Showcase };
+// The database user default that marks the program's own demo.
+QString showcaseMarkerKey();
+bool isShowcaseDatabase(DLPObjectContext &context);
 // The name of the business the demo users work for.
 QString businessName();
 
@@ -23,8 +32,9 @@ QStringList userNames();
 // The category that marks suppliers among organisations.
 QString supplierCategoryName();
 
-// Adds the records, saves them and marks the database; false with *error set when the
-// save fails (nothing is then stored) or the mark cannot be written.
-bool populate(DLPObjectContext &context, QString *error = nullptr);
+// Adds the records, saves them and marks the database (as a showcase too when it is one);
+// false with *error set when the save fails (nothing is then stored) or a mark cannot be
+// written.
+bool populate(DLPObjectContext &context, QString *error = nullptr, Purpose purpose = Purpose::DataSet);
 
 } // namespace DemoData

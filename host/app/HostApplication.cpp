@@ -126,7 +126,7 @@ bool HostApplication::ensureDemoDatabase(const QString &path, QString *error)
     }
     if (context->resultCountForEntityNamed(QStringLiteral("User")) > 0)
         return true;
-    if (!DemoData::populate(*context, error)) {
+    if (!DemoData::populate(*context, error, DemoData::Purpose::Showcase)) {
         context.reset();
         QFile::remove(path); // a half-made database would not be made again next time
         return false;

@@ -63,8 +63,8 @@ public:
     // Closes the open database (the login window comes back).
     void closeDocument();
 
-    // Makes the database with demo data when there is none at `path`; true when it exists
-    // afterwards.
+    // Makes the program's own demo database (the demo data, marked as a showcase) when there
+    // is none at `path`; true when it exists afterwards.
     static bool ensureDemoDatabase(const QString &path, QString *error = nullptr);
 
 private:

@@ -5,6 +5,7 @@
 #include "GWUser.h"
 #include "KeyValueCoding.h"
 #include "MCUserDefaults.h"
+#include "MCReportLayout.h"
 #include "MCReportLocator.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
@@ -18,7 +19,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QUrl>
 
 namespace {
@@ -58,6 +62,74 @@ QString mergeText(const QString &text, const QVariant &object, const MiscMergeTe
     if (!engine.errorString().isEmpty())
         *error = engine.errorString();
     return merged;
+}
+
+// Where each anchor the layout marked begins, by name.
+QHash<QString, int> anchorPositions(const QTextDocument &document)
+{
+    QHash<QString, int> positions;
+    for (int position = 0; position < document.characterCount();) {
+        const QTextBlock block = document.findBlock(position);
+        if (!block.isValid())
+            break;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            for (const QString &name : it.fragment().charFormat().anchorNames())
+                positions.insert(name, it.fragment().position());
+        }
+        position = block.position() + qMax(1, block.length());
+    }
+    return positions;
+}
+
+// The top and bottom of the text between two positions, in document coordinates.
+std::pair<qreal, qreal> extentOf(QTextDocument &document, int start, int end)
+{
+    qreal top = std::numeric_limits<qreal>::max();
+    qreal bottom = 0;
+    for (int position = start; position < end;) {
+        const QTextBlock block = document.findBlock(position);
+        if (!block.isValid())
+            break;
+        const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+        top = qMin(top, rect.top());
+        bottom = qMax(bottom, rect.bottom());
+        position = block.position() + qMax(1, block.length());
+    }
+    return {top, bottom};
+}
+
+// Moves each block marked to be kept on one page to the next page when it would be split,
+// unless it is taller than a page (then it flows on). Blocks are taken in reading order, as
+// each move shifts what follows.
+void keepMarkedBlocksTogether(QTextDocument &document, qreal pageHeight)
+{
+    const QHash<QString, int> anchors = anchorPositions(document);
+    const QString startPrefix = QLatin1String(MCReportLayout::KeepTogetherStart);
+    const QString endPrefix = QLatin1String(MCReportLayout::KeepTogetherEnd);
+    for (int index = 0; anchors.contains(startPrefix + QString::number(index)); ++index) {
+        const int start = anchors.value(startPrefix + QString::number(index));
+        const int end = anchors.value(endPrefix + QString::number(index), document.characterCount() - 1);
+        if (end <= start)
+            continue;
+        const auto [top, bottom] = extentOf(document, start, end);
+        if (bottom <= top || bottom - top > pageHeight)
+            continue;
+        if (std::floor(top / pageHeight) == std::floor((bottom - 0.5) / pageHeight))
+            continue;
+        // A table takes the break on its frame; text on its first block.
+        QTextFrame *frame = document.frameAt(start);
+        while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
+            frame = frame->parentFrame();
+        if (frame && frame != document.rootFrame()) {
+            QTextFrameFormat format = frame->frameFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            frame->setFrameFormat(format);
+        } else {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(document.findBlock(start)).mergeBlockFormat(format);
+        }
+    }
 }
 
 QFont defaultFont()
@@ -173,8 +245,11 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
     document.setDefaultFont(defaultFont());
     document.setDocumentMargin(0);
     document.setBaseUrl(base);
-    document.setHtml(m_html);
+    MCReportLayout marked(m_html);
+    marked.markKeepTogetherElements();
+    document.setHtml(marked.html());
     document.setPageSize(body);
+    keepMarkedBlocksTogether(document, body.height());
     m_pageCount = document.pageCount();
 
     const QString footerText = description.value(QStringLiteral("PageFooter")).toString();

@@ -158,6 +158,41 @@ void MCReportLayout::applyDrawingWidths()
     m_html = result;
 }
 
+int MCReportLayout::markKeepTogetherElements()
+{
+    static const QRegularExpression avoid(QStringLiteral("page-break-inside\\s*:\\s*avoid"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    struct Insertion
+    {
+        qsizetype at;
+        QString text;
+    };
+    QList<Insertion> insertions;
+    int marked = 0;
+    auto it = startTagPattern().globalMatch(m_html);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        const QString tag = match.captured(1).toLower();
+        if (!avoid.match(attribute(match.captured(2), QStringLiteral("style"))).hasMatch() || isVoidElement(tag))
+            continue;
+        const qsizetype end = endOfElement(m_html, tag, match.capturedEnd(0));
+        if (end < 0)
+            continue;
+        // An empty anchor names the text that follows it; the end one sits in a block of its
+        // own, so it neither adds a line nor is dropped between two blocks.
+        insertions.append({match.capturedEnd(0),
+                           QStringLiteral("<a name=\"%1%2\"></a>").arg(QLatin1String(KeepTogetherStart)).arg(marked)});
+        insertions.append(
+            {end, QStringLiteral("<div><a name=\"%1%2\"></a></div>").arg(QLatin1String(KeepTogetherEnd)).arg(marked)});
+        ++marked;
+    }
+    std::stable_sort(insertions.begin(), insertions.end(),
+                     [](const Insertion &a, const Insertion &b) { return a.at > b.at; });
+    for (const Insertion &insertion : insertions)
+        m_html.insert(insertion.at, insertion.text);
+    return marked;
+}
+
 bool MCReportLayout::runScript(const QString &script, QString *error)
 {
     static const QRegularExpression comment(QStringLiteral("\"[^\"]*\""));

@@ -40,6 +40,13 @@ public:
     // Gives every element with a data-width (named or not) the width attribute the
     // rich-text engine reads, which counts CSS pixels (96 an inch), not points.
     void applyDrawingWidths();
+    // Marks every element whose style asks to be kept on one page ("page-break-inside:
+    // avoid") with two anchors the rich-text engine keeps: KeepTogetherStart + n at its first
+    // text, KeepTogetherEnd + n at the first text after it (none when nothing follows). How
+    // many were marked.
+    int markKeepTogetherElements();
+    static constexpr const char *KeepTogetherStart = "mc-keep-start-";
+    static constexpr const char *KeepTogetherEnd = "mc-keep-end-";
     // How many were removed.
     int removeElementsWithName(const QString &name);
     void setWidthOfElementsWithName(const QString &name, double width);

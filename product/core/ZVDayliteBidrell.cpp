@@ -2,6 +2,7 @@
 
 #include "ZVBRAccountingPluginBridge.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDemoRecords.h"
 #include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -262,11 +263,15 @@ void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &not
     ZVBRPlugin::userDidSignIn(notification);
     // A demo database gets what quoting and invoicing need before anything reads settings
     // (the primary currency would otherwise be taken from the user's locale).
-    ZVBRDemoSettings::recordIfDemoDatabase();
+    const bool newDemo = ZVBRDemoSettings::recordIfDemoDatabase();
     // The data repair runs before anything reads the links it fills in.
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     setPreferenceItems(ZVBRLocalHelper::preferenceItems());
     updateUserRights();
+    // The program's own demo also gets sample work, once the user's rights are known, as
+    // they decide what may be made.
+    if (newDemo && ZVBRDemoRecords::areWanted())
+        ZVBRDemoRecords::record();
 }
 
 void ZVDayliteBidrell::updateUserRights()

@@ -13,6 +13,9 @@
 #include "GWUser.h"
 #include "ReferenceDate.h"
 #include "ZVBRConnectorMapRecord.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRRoundingHandler.h"
@@ -330,6 +333,28 @@ unsigned ZVBRTimedActivity::billingStatus() const
     if (const auto cat = category())
         return zvbrTimedActivityIsBillable(*cat) ? Unbilled : NonBillable;
     return Unbilled;
+}
+
+std::shared_ptr<ZVBRLineItem> ZVBRTimedActivity::invoiceOnDocument(const std::shared_ptr<ZVBRDocument> &invoice)
+{
+    auto line = ZVBRLineItem::createLineItemForDocument(invoice, productService());
+    if (!line)
+        return nullptr;
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    line->setIsTimeBased(true);
+    line->setDerivedActivityID(m_model->stringReferenceIdentifier());
+    line->setDerivedActivityDate(date());
+    if (const auto user = worker())
+        line->setDerivedActivityUserID(user->userID());
+    line->setName(name());
+    line->setDetails(details());
+    line->setUnits(quantity());
+    line->setCostOfGoods(costRate().value_or(Decimal(0)));
+    line->setCostOfGoodsCurrencyCode(primaryCode);
+    line->setSalePrice(price().value_or(Decimal(0)));
+    line->setSalesCurrencyCode(primaryCode);
+    setBillingStatus(Billed);
+    return line;
 }
 
 void ZVBRTimedActivity::setBillingStatus(unsigned status)

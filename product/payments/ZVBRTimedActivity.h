@@ -12,6 +12,8 @@ class DLPObject;
 class GWCategory;
 class GWConnectorMap;
 class GWUser;
+class ZVBRDocument;
+class ZVBRLineItem;
 class ZVBRProductService;
 
 // Billable work as the sales side sees it: a host task, a host appointment or, with the
@@ -79,6 +81,10 @@ public:
     unsigned billingStatus() const;
     // Stores the status in the row (made on the host record when missing); not saved.
     void setBillingStatus(unsigned status);
+    // A time-based line for this work on the invoice, at its hours, cost and price in the
+    // primary currency, and marks it billed; nullptr (nothing marked) when the line cannot be
+    // made. The caller saves.
+    std::shared_ptr<ZVBRLineItem> invoiceOnDocument(const std::shared_ptr<ZVBRDocument> &invoice);
 
     QVariant valueForKey(const QString &key) const override;
 

@@ -8,7 +8,12 @@
 #include "ZVBRBankAccount.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRPaymentMethod.h"
 #include "ZVBRTax.h"
+#include "ZVBRTermsAndConditions.h"
+#include "ZVBRWarehouse.h"
+
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -98,6 +103,60 @@ void recordBankAccount()
     account.saveChanges();
 }
 
+void recordPaymentMethods()
+{
+    if (!ZVBRPaymentMethod::allPaymentMethods().isEmpty())
+        return;
+    qint64 order = 0;
+    for (const char *name : {"Bank transfer", "Credit card", "Cash"}) {
+        ZVBRPaymentMethod method;
+        method.setName(QString::fromLatin1(name));
+        method.setDisplayOrder(order++);
+        method.setActive(true);
+        method.saveChanges();
+    }
+}
+
+void recordTermsAndConditions()
+{
+    if (!ZVBRTermsAndConditions::allTermsAndConditions().isEmpty())
+        return;
+    ZVBRTermsAndConditions terms;
+    terms.setName(QStringLiteral("Standard terms"));
+    terms.setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(QStringLiteral(
+        "Quotes are valid for 30 days. Invoices are due within 14 days. Goods remain the property of "
+        "%1 until paid in full. Made-to-measure joinery cannot be returned.")
+                                                                              .arg(DemoData::businessName())));
+    terms.setActive(true);
+    terms.saveChanges();
+}
+
+// Only into an empty store: the first listing would otherwise have made the default one.
+void recordWarehouses(MCUserDefaults &defaults)
+{
+    if (!defaults.dictionaryForKey(QString::fromLatin1(ZVBRWarehouse::WarehouseDataKey)).isEmpty())
+        return;
+    const struct
+    {
+        const char *name, *code, *street, *city, *postcode;
+    } places[] = {{"Salamanca workshop", "HOB", "48 Salamanca Place", "Hobart", "7000"},
+                  {"Launceston store", "LST", "5 Cimitiere Street", "Launceston", "7250"}};
+    qint64 order = 0;
+    for (const auto &place : places) {
+        ZVBRWarehouse warehouse;
+        warehouse.setName(QString::fromLatin1(place.name));
+        warehouse.setWarehouseCode(QString::fromLatin1(place.code));
+        warehouse.setStreet1(QString::fromLatin1(place.street));
+        warehouse.setCity(QString::fromLatin1(place.city));
+        warehouse.setState(QStringLiteral("TAS"));
+        warehouse.setPostcode(QString::fromLatin1(place.postcode));
+        warehouse.setCountry(QStringLiteral("Australia"));
+        warehouse.setDisplayOrder(order++);
+        warehouse.setActive(true);
+        warehouse.saveChanges();
+    }
+}
+
 } // namespace
 
 bool ZVBRDemoSettings::recordIfDemoDatabase()
@@ -111,6 +170,9 @@ bool ZVBRDemoSettings::recordIfDemoDatabase()
     recordCurrencies(defaults);
     recordTax(defaults);
     recordBankAccount();
+    recordTermsAndConditions();
+    recordPaymentMethods();
+    recordWarehouses(defaults);
     HLOG(QStringLiteral("recorded the demo settings"));
     return true;
 }

@@ -2,7 +2,8 @@
 
 // Settings that let a database made with the host's demo data quote and invoice at once:
 // the demo business's currency (AUD) with rates for a few others, its sales tax (GST 10 %)
-// as the default, and a bank account for documents to print.
+// as the default, a bank account and terms for documents to print, ways of paying, and the
+// workshop and store its stock is kept at.
 class ZVBRDemoSettings
 {
 public:

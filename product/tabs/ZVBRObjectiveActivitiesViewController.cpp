@@ -191,25 +191,8 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
         return;
     }
 
-    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
-    for (const auto &activity : unbilled) {
-        auto line = ZVBRLineItem::createLineItemForDocument(invoice, activity->productService());
-        if (!line)
-            continue;
-        line->setIsTimeBased(true);
-        line->setDerivedActivityID(activity->model()->stringReferenceIdentifier());
-        line->setDerivedActivityDate(activity->date());
-        if (const auto worker = activity->worker())
-            line->setDerivedActivityUserID(worker->userID());
-        line->setName(activity->name());
-        line->setDetails(activity->details());
-        line->setUnits(activity->quantity());
-        line->setCostOfGoods(activity->costRate().value_or(Decimal(0)));
-        line->setCostOfGoodsCurrencyCode(primaryCode);
-        line->setSalePrice(activity->price().value_or(Decimal(0)));
-        line->setSalesCurrencyCode(primaryCode);
-        activity->setBillingStatus(ZVBRTimedActivity::Billed);
-    }
+    for (const auto &activity : unbilled)
+        activity->invoiceOnDocument(invoice);
     saveContext();
     zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
     refreshTableData();

@@ -291,9 +291,11 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     ASSERT_TRUE(invoice->estimatePDF()) << "no PDF stored";
     const QStringList pages = TestSupport::pdfPageTexts(invoice->estimatePDF()->rawData());
     ASSERT_FALSE(pages.isEmpty()) << "the stored PDF cannot be read";
-    ASSERT_EQ(pages.size(), 2) << "three lines fit one page; the bank account is on another";
-    EXPECT_TRUE(TestSupport::pdfTextContains(pages.at(1), QStringLiteral("067-000")))
-        << "the account to pay into: " << pages.at(1).toStdString();
+    ASSERT_EQ(pages.size(), 1) << "three lines fit one page, the account to pay into after their totals";
+    EXPECT_TRUE(TestSupport::pdfTextContains(pages.at(0), QStringLiteral("067-000")))
+        << "the account to pay into: " << pages.at(0).toStdString();
+    EXPECT_LT(pages.at(0).indexOf(QStringLiteral("405.00")), pages.at(0).indexOf(QStringLiteral("067-000")))
+        << "the totals come first";
     const QString text = pages.join(QLatin1Char('\n'));
     for (const Line &line : expected)
         EXPECT_TRUE(TestSupport::pdfTextContains(text, line.name)) << line.name.toStdString();

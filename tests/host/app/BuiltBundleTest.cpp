@@ -11,15 +11,50 @@
 #include "MCDetailEditView.h"
 #include "MCPreferencePaneRegistry.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
+namespace {
+
+QList<QAbstractItemView *> visibleLists(QWidget *view)
+{
+    QList<QAbstractItemView *> lists;
+    for (QAbstractItemView *list : view->findChildren<QAbstractItemView *>()) {
+        // A pop-up's own list is no list of the view's.
+        if (list->isVisible() && !list->window()->windowFlags().testFlag(Qt::Popup))
+            lists << list;
+    }
+    return lists;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
 // The program as `scripts/run` starts it: the plug-in bundle built beside the program is
-// loaded, a user signs in to the demo database, every side-bar item is shown once, and the
-// database closes again. Only runs in a build tree that has the bundle.
+// loaded, a user signs in to the demo database for the first time, every side-bar item is
+// shown once (the plug-in's with the demo's records), and the database closes again. Only runs in a build tree that has the bundle.
 TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
 {
     const QString buildDir = qEnvironmentVariable("VENDAMO_BUILD_DIR");
@@ -53,10 +88,24 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
                 EXPECT_EQ(
                     QString::fromLatin1(view->currentContentView()->metaObject()->className()),
                     entry->definition.viewClassName);
-                bool saysSomething = false;
-                for (const QLabel *label : view->currentContentView()->findChildren<QLabel *>())
-                    saysSomething = saysSomething || !label->text().isEmpty();
-                EXPECT_TRUE(saysSomething);
+                // On the demo's first start each list shows the business's records (lists fill
+                // in the background); a view without a list says something to read.
+                // A report's list fills when the user runs it.
+                if (auto *run = view->currentContentView()->findChild<QPushButton *>(QStringLiteral("runReportButton")))
+                    run->click();
+                const QList<QAbstractItemView *> lists = visibleLists(view->currentContentView());
+                if (!lists.isEmpty()) {
+                    EXPECT_TRUE(waitFor([&] {
+                        return std::any_of(lists.begin(), lists.end(), [](QAbstractItemView *list) {
+                            return list->model() && list->model()->rowCount() > 0;
+                        });
+                    })) << "a list with rows";
+                } else {
+                    bool saysSomething = false;
+                    for (const QLabel *label : view->currentContentView()->findChildren<QLabel *>())
+                        saysSomething = saysSomething || !label->text().isEmpty();
+                    EXPECT_TRUE(saysSomething);
+                }
             }
         }
         // The plug-in's tab on a person: its own view with the person's screens as segments.

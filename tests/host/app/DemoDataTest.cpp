@@ -44,6 +44,7 @@ TEST(DemoDataTest, FreshDatabaseGetsUsersPartiesDealsAndActivities)
         EXPECT_TRUE(user->contact()->organization()->defaultGeoAddress());
     }
     EXPECT_TRUE(DemoData::isDemoDatabase(*context));
+    EXPECT_TRUE(DemoData::isShowcaseDatabase(*context)) << "the program's own demo";
     EXPECT_EQ(context->resultCountForEntityNamed(QStringLiteral("Project"), QStringLiteral("opportunity != nil")), 2);
 
     // A second start finds the database and adds nothing.
@@ -60,4 +61,17 @@ TEST(DemoDataTest, AnOrdinaryDatabaseIsNoDemo)
     auto context = DLPObjectContext::open(folder.filePath(QStringLiteral("own.sqlite")), &error);
     ASSERT_NE(context, nullptr) << error.toStdString();
     EXPECT_FALSE(DemoData::isDemoDatabase(*context));
+    EXPECT_FALSE(DemoData::isShowcaseDatabase(*context));
+}
+
+// The same data made for a test is a demo, but not the program's own.
+TEST(DemoDataTest, ADataSetIsNoShowcase)
+{
+    QTemporaryDir folder;
+    QString error;
+    auto context = DLPObjectContext::open(folder.filePath(QStringLiteral("set.sqlite")), &error);
+    ASSERT_NE(context, nullptr) << error.toStdString();
+    ASSERT_TRUE(DemoData::populate(*context, &error)) << error.toStdString();
+    EXPECT_TRUE(DemoData::isDemoDatabase(*context));
+    EXPECT_FALSE(DemoData::isShowcaseDatabase(*context));
 }

@@ -127,6 +127,82 @@ TEST(ReportGenerator, DeliversToAFile)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+
+// Filler paragraphs, then a block of details, then closing words: the block is kept on one
+// page when its style says so.
+QStringList detailsPages(bool keepTogether, int fillers, int details)
+{
+    const QString html = QStringLiteral(
+                             "<script type=\"application/x-report-info\">{\"DisplayName\": \"Details\"}</script>"
+                             "{{#each fillers as f}}<p>Filler {{f}}</p>{{/each}}"
+                             "<div%1><p>Payment details</p><table>{{#each details as d}}<tr><td>Detail {{d}}</td></tr>{{/each}}"
+                             "</table><p>End of details</p></div><p>Closing words</p>")
+                             .arg(keepTogether ? QStringLiteral(" style=\"page-break-inside: avoid\"") : QString());
+    QVariantList fillerList, detailList;
+    for (int i = 1; i <= fillers; ++i)
+        fillerList.append(i);
+    for (int i = 1; i <= details; ++i)
+        detailList.append(i);
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+        MCReportWrapper::reportWrapperWithString(html), nullptr, {},
+        {{"fillers", fillerList}, {"details", detailList}});
+    QString error;
+    EXPECT_TRUE(generator->generateReport(&error)) << error.toStdString();
+    return TestSupport::pdfPageTexts(generator->pdfData());
+}
+
+int pageWith(const QStringList &pages, const QString &text)
+{
+    for (int i = 0; i < pages.size(); ++i) {
+        if (TestSupport::pdfTextContains(pages.at(i), text))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(ReportGenerator, AKeptBlockStartsANewPageOnlyWhenItDoesNotFit)
+{
+    // The fewest fillers that split the plain block across the first page break.
+    int split = 0;
+    for (int fillers = 20; fillers < 120 && !split; ++fillers) {
+        const QStringList plain = detailsPages(false, fillers, 6);
+        if (pageWith(plain, QStringLiteral("Payment details")) == 1 && pageWith(plain, QStringLiteral("End of details")) == 2)
+            split = fillers;
+    }
+    ASSERT_GT(split, 0) << "no filler count splits the block";
+
+    const struct
+    {
+        const char *name;
+        int fillers;
+        int details;
+        int blockStarts;
+        int blockEnds; // 0: on the last page
+        int pageCount; // 0: more than one
+    } cases[] = {
+        {"fits after the text: stays on the first page", 5, 6, 1, 1, 1},
+        {"fits just before the break", split - 12, 6, 1, 1, 1},
+        {"would be split: moves whole to the next page", split, 6, 2, 2, 2},
+        {"taller than a page: flows on from the text", 5, 120, 1, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList pages = detailsPages(true, c.fillers, c.details);
+        const int ends = c.blockEnds ? c.blockEnds : int(pages.size());
+        if (c.pageCount)
+            EXPECT_EQ(pages.size(), c.pageCount);
+        else
+            EXPECT_GT(pages.size(), 1);
+        EXPECT_EQ(pageWith(pages, QStringLiteral("Payment details")), c.blockStarts);
+        EXPECT_EQ(pageWith(pages, QStringLiteral("End of details")), ends);
+        EXPECT_EQ(pageWith(pages, QStringLiteral("Closing words")), ends) << "what follows flows on";
+        EXPECT_EQ(pageWith(pages, QStringLiteral("Filler %1").arg(c.fillers)), 1);
+    }
+}
+
 TEST(ReportLocator, ListsTemplatesOfItsFoldersByBehaviourAndType)
 {
     QTemporaryDir bundle;

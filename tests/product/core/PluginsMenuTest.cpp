@@ -5,7 +5,11 @@
 #include "ZVBRFeature.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +115,44 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
     ScriptedInteraction script;
     item(menu, QStringLiteral("User Guide..."))->trigger();
     EXPECT_EQ(script.openedUrls(), QList<QUrl>({guide})) << "the guide opens in the browser";
+}
+
+// The plug-in as built: "User Guide..." opens the guide the bundle ships, pictures and all.
+TEST_F(PluginsMenuTest, UserGuideOpensTheGuideInTheBuiltBundle)
+{
+    const QString bundle
+        = QDir(qEnvironmentVariable("VENDAMO_BUILD_DIR")).filePath(QStringLiteral("bin/PlugIns/Vendamo.daylite-plugin"));
+    ASSERT_TRUE(QFileInfo::exists(bundle)) << "no built bundle at " << bundle.toStdString();
+    plugin->setObjectContext(nullptr);
+    plugin.reset();
+    resetHostRegistries();
+    zvbrRegisterClasses(bundle);
+    plugin = std::make_unique<ZVDayliteBidrell>();
+    plugin->setObjectContext(&db.context());
+
+    const QUrl guide = plugin->urlForUserGuide();
+    ASSERT_TRUE(guide.isLocalFile()) << guide.toString().toStdString();
+    EXPECT_EQ(QFileInfo(guide.toLocalFile()).canonicalFilePath(),
+              QFileInfo(QDir(bundle).filePath(QStringLiteral("Resources/UserGuide/index.html"))).canonicalFilePath());
+    QFile page(guide.toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << guide.toLocalFile().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Vendamo User Guide</title>")));
+    static const QRegularExpression picture(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (auto it = picture.globalMatch(html); it.hasNext(); ++pictures) {
+        const QString source = it.next().captured(1);
+        EXPECT_TRUE(QFileInfo::exists(QFileInfo(guide.toLocalFile()).dir().filePath(source))) << source.toStdString();
+    }
+    EXPECT_GE(pictures, 4);
+
+    QMenu *menu = submenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *entry = item(menu, QStringLiteral("User Guide..."));
+    ASSERT_NE(entry, nullptr);
+    ScriptedInteraction script;
+    entry->trigger();
+    EXPECT_EQ(script.openedUrls(), QList<QUrl>({guide}));
 }
 
 TEST_F(PluginsMenuTest, StocktakesNeedStockControlAndProductsTheEditRight)

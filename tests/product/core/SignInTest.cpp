@@ -12,6 +12,7 @@
 #include "MCUserDefaults.h"
 #include "ZVBRBankAccount.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRTax.h"
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QStringList &list, std::ostream *out)
@@ -82,12 +84,13 @@ protected:
         ZVBRPlugin::resetSignInState();
     }
 
-    void openDocument(bool demo = false)
+    // With the demo data when a purpose is given.
+    void openDocument(std::optional<DemoData::Purpose> demo = std::nullopt)
     {
         db = std::make_unique<TestDatabase>(TestDatabase::Contents::UserOnly);
         if (demo) {
             QString error;
-            ASSERT_TRUE(DemoData::populate(db->context(), &error)) << error.toStdString();
+            ASSERT_TRUE(DemoData::populate(db->context(), &error, *demo)) << error.toStdString();
         }
         auto context = std::shared_ptr<DLPObjectContext>(&db->context(), [](DLPObjectContext *) {});
         document = new DLDocument(context, QStringLiteral("test"));
@@ -304,7 +307,7 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
         ~LocaleGuard() { QLocale::setDefault(saved); }
     } locale;
     QLocale::setDefault(QLocale::c());
-    openDocument(true);
+    openDocument(DemoData::Purpose::Showcase);
     becomeMain(mainWindow);
     ASSERT_EQ(plugin->objectContext(), &db->context());
 
@@ -330,6 +333,10 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
         EXPECT_EQ(user->contact()->organization()->name(), DemoData::businessName());
         EXPECT_TRUE(user->contact()->organization()->defaultGeoAddress());
     }
+
+    // And the records that show every module: made once, with the first start.
+    const qsizetype documents = ZVBRDocument::allDocuments().size();
+    EXPECT_GE(documents, 7);
 
     // The users change their settings; the next start keeps every change, even a removal.
     ASSERT_TRUE(ZVBRTax::exemptTax()->setAsDefaultTax());
@@ -357,10 +364,26 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
     EXPECT_EQ(seen.bankAccounts, QStringList {QStringLiteral("Cheque account")});
     EXPECT_EQ(seen.usdRate, *Decimal::fromString(QStringLiteral("0.7")));
     EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("EUR")));
+    EXPECT_EQ(ZVBRDocument::allDocuments().size(), documents);
     for (const QString &key : db->context().userDefaults().storedKeys()) {
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(db->context().userDefaults().objectForKey(key), before.value(key));
     }
+}
+
+// A database a test (or a user) fills with the demo data gets the business's settings, but
+// none of the sample work the program's own demo shows: it keeps exactly its records.
+TEST_F(SignInTest, ADemoDataSetGetsTheSettingsButNoSampleWork)
+{
+    openDocument(DemoData::Purpose::DataSet);
+    const qint64 products = db->context().resultCountForEntityNamed(QStringLiteral("ProductService"));
+    becomeMain(mainWindow);
+    ASSERT_EQ(plugin->objectContext(), &db->context());
+    EXPECT_EQ(ZVBRTax::defaultTax()->name(), QStringLiteral("GST"));
+    EXPECT_EQ(ZVBRBankAccount::activeBankAccounts().size(), 1);
+    EXPECT_TRUE(ZVBRDocument::allDocuments().isEmpty());
+    EXPECT_EQ(db->context().resultCountForEntityNamed(QStringLiteral("ProductService")), products);
+    EXPECT_FALSE(plugin->stockControlEnabled()) << "left as a new database has it";
 }
 
 // A database not made with the demo data is the users' own: nothing is recorded for them.

@@ -203,7 +203,9 @@ TEST_F(DocumentPDFTest, EveryBuiltInTemplateRendersTheDocument)
         ASSERT_TRUE(sample.open(QIODevice::WriteOnly));
         sample.write(pdf->data);
 
-        const QString text = TestSupport::pdfPageTexts(pdf->data).join(QLatin1Char('\n'));
+        const QStringList pages = TestSupport::pdfPageTexts(pdf->data);
+        EXPECT_EQ(pages.size(), 1) << name.toStdString() << ": the payment details and terms follow the totals";
+        const QString text = pages.join(QLatin1Char('\n'));
         ASSERT_FALSE(text.isEmpty()) << name.toStdString();
         QStringList expected{document->estimateNumber(), name, QStringLiteral("Bright Kitchens Pty Ltd"),
                              QStringLiteral("Grace Hopper"), QStringLiteral("Oak cabinet"),
@@ -266,7 +268,8 @@ TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
     header.insert(QStringLiteral("changeHeaderText"), true);
     EXPECT_TRUE(TestSupport::pdfTextContains(renderedText(document, header).join(QString()), QStringLiteral("Tax Invoice 2030")));
 
-    // Without banking details and terms the secondary page goes: one page fewer.
+    // Banking details and terms follow the totals; without both, their block goes, and the
+    // document keeps its pages for what is left.
     auto account = std::make_shared<ZVBRBankAccount>();
     account->setName(QStringLiteral("Business account"));
     account->setBankName(QStringLiteral("Harbour Bank"));
@@ -275,18 +278,22 @@ TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
     QVariantMap both = allOptionsOn();
     both.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
     both.insert(QStringLiteral("termsAndConditions"), QVariant());
-    const QStringList withSecondary = renderedText(document, both);
-    ASSERT_GE(withSecondary.size(), 2);
-    EXPECT_TRUE(TestSupport::pdfTextContains(withSecondary.last(), QStringLiteral("Harbour Bank")));
+    const QString withSecondary = renderedText(document, both).join(QLatin1Char('\n'));
+    EXPECT_TRUE(TestSupport::pdfTextContains(withSecondary, QStringLiteral("Payment details")));
+    EXPECT_TRUE(TestSupport::pdfTextContains(withSecondary, QStringLiteral("Harbour Bank")));
     both.insert(QStringLiteral("showBankingDetails"), false);
     both.insert(QStringLiteral("showTermsAndConditions"), false);
-    EXPECT_EQ(renderedText(document, both).size(), withSecondary.size() - 1);
+    const QStringList without = renderedText(document, both);
+    const QString withoutText = without.join(QLatin1Char('\n'));
+    EXPECT_FALSE(TestSupport::pdfTextContains(withoutText, QStringLiteral("Payment details")));
+    EXPECT_FALSE(TestSupport::pdfTextContains(withoutText, QStringLiteral("Harbour Bank")));
+    EXPECT_TRUE(TestSupport::pdfTextContains(withoutText, QStringLiteral("Oak cabinet")));
 
-    // Options left on with nothing chosen to print on that page: no blank page either.
+    // Options left on with nothing chosen to print in that block: no blank page either.
     QVariantMap nothingChosen = allOptionsOn();
     nothingChosen.insert(QStringLiteral("showBankingDetails"), false);
     nothingChosen.insert(QStringLiteral("termsAndConditions"), QVariant());
-    EXPECT_EQ(renderedText(document, nothingChosen).size(), withSecondary.size() - 1);
+    EXPECT_EQ(renderedText(document, nothingChosen).size(), without.size());
 }
 
 TEST_F(DocumentPDFTest, LayoutScriptForMissingOptionsHidesEverything)

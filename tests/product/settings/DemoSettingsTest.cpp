@@ -6,7 +6,10 @@
 #include "ZVBRBankAccount.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDemoSettings.h"
+#include "ZVBRPaymentMethod.h"
 #include "ZVBRTax.h"
+#include "ZVBRTermsAndConditions.h"
+#include "ZVBRWarehouse.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ TEST_F(DemoSettingsTest, OnlyADemoDatabaseGetsThemAndOnlyOnce)
     EXPECT_TRUE(ZVBRDemoSettings::recordIfDemoDatabase());
     EXPECT_EQ(ZVBRBankAccount::allBankAccounts().size(), 1);
     EXPECT_EQ(ZVBRTax::allTaxes().size(), 2) << "Exempt and GST";
+    EXPECT_EQ(ZVBRTermsAndConditions::activeTermsAndConditions().size(), 1);
+    EXPECT_EQ(ZVBRPaymentMethod::activePaymentMethods().size(), 3);
+    EXPECT_EQ(ZVBRWarehouse::activeWarehouses().size(), 2) << "the workshop and the store";
 
     // Everything removed by the users stays removed.
     auto account = ZVBRBankAccount::allBankAccounts().first();
@@ -54,6 +60,13 @@ TEST_F(DemoSettingsTest, WhatTheUsersSetBeforeTheFirstStartIsKept)
     own.setName(QStringLiteral("Own account"));
     own.setActive(true);
     ASSERT_TRUE(own.saveChanges());
+    ZVBRPaymentMethod cheque;
+    cheque.setName(QStringLiteral("Cheque"));
+    ASSERT_TRUE(cheque.saveChanges());
+    ZVBRTermsAndConditions terms;
+    terms.setName(QStringLiteral("Our terms"));
+    ASSERT_TRUE(terms.saveChanges());
+    ASSERT_EQ(ZVBRWarehouse::allWarehouses().size(), 1) << "the default one, made on first listing";
 
     EXPECT_TRUE(ZVBRDemoSettings::recordIfDemoDatabase());
     EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
@@ -67,4 +80,10 @@ TEST_F(DemoSettingsTest, WhatTheUsersSetBeforeTheFirstStartIsKept)
     EXPECT_EQ(ZVBRTax::defaultTax()->name(), QStringLiteral("VAT"));
     ASSERT_EQ(ZVBRBankAccount::allBankAccounts().size(), 1);
     EXPECT_EQ(ZVBRBankAccount::allBankAccounts().first()->name(), QStringLiteral("Own account"));
+    ASSERT_EQ(ZVBRPaymentMethod::allPaymentMethods().size(), 1);
+    EXPECT_EQ(ZVBRPaymentMethod::allPaymentMethods().first()->name(), QStringLiteral("Cheque"));
+    ASSERT_EQ(ZVBRTermsAndConditions::allTermsAndConditions().size(), 1);
+    EXPECT_EQ(ZVBRTermsAndConditions::allTermsAndConditions().first()->name(), QStringLiteral("Our terms"));
+    ASSERT_EQ(ZVBRWarehouse::allWarehouses().size(), 1);
+    EXPECT_EQ(ZVBRWarehouse::allWarehouses().first()->name(), QString::fromLatin1(ZVBRWarehouse::DefaultWarehouseName));
 }
