@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -219,8 +220,16 @@ QVariantList importRecords(const QString &namePrefix, int count)
     return read.records;
 }
 
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 // `range(0)` records creating products, then the same records updating them by SKU, each
-// timed on its own (create_s, update_s) beside the file's read (read_s).
+// timed on its own (create_s, update_s) beside the file's read (read_s). The same in the CPU
+// time of the thread (create_cpu_s, update_cpu_s), which a busy machine disturbs far less.
 void BM_ImportCreateThenUpdate(benchmark::State &state)
 {
     const int count = scaled(int(state.range(0)));
@@ -246,14 +255,18 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         const QVariantList updated = importRecords(QStringLiteral("Renamed"), count);
         state.ResumeTiming();
         timer.restart();
+        double cpuStart = threadSeconds();
         const auto first = importer.importAll(created);
         state.counters["create_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["create_cpu_s"] = threadSeconds() - cpuStart;
         timer.restart();
+        cpuStart = threadSeconds();
         ZVBRProductImporter again; // a new session: its look-up reads what now exists
         again.setSourceKeys(columns);
         again.applyMappingObject(importer.mappingObject(), nullptr);
         const auto second = again.importAll(updated);
         state.counters["update_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["update_cpu_s"] = threadSeconds() - cpuStart;
         state.PauseTiming();
         state.counters["created"] = first.created;
         state.counters["updated"] = second.updated;

@@ -103,5 +103,7 @@ private:
     QHash<QString, QHash<QString, std::shared_ptr<GWProductService>>> m_index;
     // Their connector-map rows, read with the first index.
     std::optional<ZVBRProductService::ConnectorMapIndex> m_rows;
+    // Products made since the last save, by host record: they get their keys at the next.
+    QHash<const GWProductService *, std::shared_ptr<ZVBRProductService>> m_unsaved;
 };
 Q_DECLARE_METATYPE(ZVBRProductImporter::Result)
