@@ -7,6 +7,7 @@
 //   - import: 10,000 and 100,000 CSV records read from a file creating products, then the same
 //     records updating them by their unique key.
 
+#include "BenchStores.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -72,11 +73,12 @@ QString bundlePath()
 // A signed-in database with stock control on; `products` stocked products when asked.
 struct CatalogueWorld
 {
-    explicit CatalogueWorld(int products)
+    // In `opened` when given (a new, empty database), else in an SQLite database in memory.
+    explicit CatalogueWorld(int products, std::unique_ptr<DLPObjectContext> opened = nullptr)
     {
         ensureApplication();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-        context = DLPObjectContext::open(QStringLiteral("sqlite::memory:"));
+        context = opened ? std::move(opened) : DLPObjectContext::open(QStringLiteral("sqlite::memory:"));
         auto contact = context->create<GWContact>(QStringLiteral("Contact"));
         contact->setFirstName(QStringLiteral("Ada"));
         auto user = context->create<GWUser>(QStringLiteral("User"));
@@ -227,7 +229,8 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// `range(0)` records creating products, then the same records updating them by SKU, each
+// `range(0)` records creating products, then the same records updating them by SKU, on the
+// store `range(1)` (0 SQLite in memory, 1 the PostgreSQL database of VENDAMO_BENCH_DATABASE_URL), each
 // timed on its own (create_s, update_s) beside the file's read (read_s). The same in the CPU
 // time of the thread (create_cpu_s, update_cpu_s), which a busy machine disturbs far less.
 void BM_ImportCreateThenUpdate(benchmark::State &state)
@@ -238,7 +241,10 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
     const int badPrices = count / 1000;
     for (auto _ : state) {
         state.PauseTiming();
-        CatalogueWorld world(0);
+        auto opened = BenchStores::openEmpty(BenchStores::Store(state.range(1)), state);
+        if (!opened)
+            return;
+        CatalogueWorld world(0, std::move(opened));
         ZVBRProductImporter importer;
         importer.setSourceKeys(columns);
         importer.setMappingValue(0, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("sku"));
@@ -277,6 +283,10 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportCreateThenUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportCreateThenUpdate)
+    ->ArgsProduct({{10000, 100000}, {int(BenchStores::Store::SQLite), int(BenchStores::Store::PostgreSQL)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
