@@ -229,6 +229,17 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
+// The records imported as the import screen does: slices of 200, the window kept live between.
+ZVBRProductImporter::Result importInSlices(ZVBRProductImporter &importer, const QVariantList &records)
+{
+    constexpr int SliceSize = 200;
+    ZVBRProductImporter::Result result;
+    for (int from = 0; from < records.size(); from += SliceSize)
+        importer.importRecords(records, from, from + SliceSize, result);
+    importer.finishRun();
+    return result;
+}
+
 // `range(0)` records creating products, then the same records updating them by SKU, on the
 // store `range(1)` (0 SQLite in memory, 1 the PostgreSQL database of VENDAMO_BENCH_DATABASE_URL), each
 // timed on its own (create_s, update_s) beside the file's read (read_s). The same in the CPU
@@ -262,7 +273,7 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         state.ResumeTiming();
         timer.restart();
         double cpuStart = threadSeconds();
-        const auto first = importer.importAll(created);
+        const auto first = importInSlices(importer, created);
         state.counters["create_s"] = timer.nsecsElapsed() / 1e9;
         state.counters["create_cpu_s"] = threadSeconds() - cpuStart;
         timer.restart();
@@ -270,7 +281,7 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         ZVBRProductImporter again; // a new session: its look-up reads what now exists
         again.setSourceKeys(columns);
         again.applyMappingObject(importer.mappingObject(), nullptr);
-        const auto second = again.importAll(updated);
+        const auto second = importInSlices(again, updated);
         state.counters["update_s"] = timer.nsecsElapsed() / 1e9;
         state.counters["update_cpu_s"] = threadSeconds() - cpuStart;
         state.PauseTiming();

@@ -54,6 +54,31 @@ QDateTime dateFromCell(const QString &text)
 }
 } // namespace
 
+// Rewriting the whole product-ID map at the end of every slice would cost a run of n new
+// products time in n squared; it is written once for the run.
+struct ZVBRProductImporter::Run
+{
+    explicit Run(DLPObjectContext &context)
+        : context(&context)
+        , mapping(context)
+    {
+    }
+    DLPObjectContext *context;
+    ZVBRProductServiceContext::MappingBatch mapping;
+};
+
+ZVBRProductImporter::ZVBRProductImporter() = default;
+
+ZVBRProductImporter::~ZVBRProductImporter()
+{
+    finishRun();
+}
+
+void ZVBRProductImporter::finishRun()
+{
+    m_run.reset();
+}
+
 const QList<ZVBRProductImporter::Attribute> &ZVBRProductImporter::attributes()
 {
     static const QList<Attribute> table = [] {
@@ -340,14 +365,14 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
 void ZVBRProductImporter::importRecords(const QVariantList &records, int from, int to, Result &result)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
-    // The product-ID map is written once for the whole run of records, not once a product.
-    std::optional<ZVBRProductServiceContext::MappingBatch> batch;
-    // Prices are rounded by the stored settings: read once for the run, not once a price.
+    if (m_run && m_run->context != context)
+        finishRun();
+    if (context && !m_run)
+        m_run = std::make_unique<Run>(*context);
+    // Prices are rounded by the stored settings: read once for the call, not once a price.
     std::optional<MCUserDefaults::ReadSnapshot> settings;
-    if (context) {
-        batch.emplace(*context);
+    if (context)
         settings.emplace(context->userDefaults());
-    }
     to = std::min<int>(to, records.size());
     // New products are saved a run at a time, not one by one.
     const auto saveNew = [&](QString *error) {
@@ -417,5 +442,6 @@ ZVBRProductImporter::Result ZVBRProductImporter::importAll(const QVariantList &r
 {
     Result result;
     importRecords(records, 0, int(records.size()), result);
+    finishRun();
     return result;
 }

@@ -11,7 +11,8 @@
 #include "ZVBRProductImporter.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
-#include "ZVBRProductServiceContext.h"
+#include "MCUserDefaults.h"
+#include "ZVBRLocalHelper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,10 +251,13 @@ TEST_F(ProductImportTest, NewProductsKeepTheirDataRowsAndARepeatedKeyUpdatesTheP
     const auto products = context.objects<GWProductService>(QStringLiteral("ProductService"),
                                                             QStringLiteral("sku BEGINSWITH 'N-'"));
     ASSERT_EQ(products.size(), 518);
+    // The product-ID map as stored, not as held by a run still open.
+    const QVariantMap stored
+        = context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
     for (const auto &product : products) {
         const QString key = QString::number(product->primaryKey());
         ASSERT_TRUE(rowOf.contains(key)) << qPrintable(product->sku());
-        EXPECT_EQ(ZVBRProductServiceContext::mappingEntry(context, key).toLongLong(), rowOf.value(key)->primaryKey());
+        EXPECT_EQ(stored.value(key).toLongLong(), rowOf.value(key)->primaryKey()) << qPrintable(product->sku());
     }
     const struct
     {
