@@ -289,8 +289,10 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         state.counters["updated"] = second.updated;
         state.counters["reported"] = double(first.problems.size() + second.problems.size());
         if (first.created != count - badPrices || second.updated != count - badPrices
-            || first.problems.size() != badPrices || second.problems.size() != badPrices)
+            || first.problems.size() != badPrices || second.problems.size() != badPrices) {
             state.SkipWithError("the import did not take every good record and report every bad one");
+            break;
+        }
         state.ResumeTiming();
     }
 }
