@@ -7,7 +7,7 @@
 //
 // BM_CSVParseShort and BM_CSVParseQuoted parse as `vendamo-csv parse` does (fields counted, not
 // kept). When python3 is on the path, each also times `csv.reader` over the same file (best of
-// three runs, inside Python, so its start-up is not counted) and reports python_s, our best
+// five runs, inside Python, so its start-up is not counted) and reports python_s, our best
 // time parser_s and their ratio python_ratio; the fields both counted must agree. Both sides
 // are timed in the CPU time of their thread, which a busy machine disturbs far less than the
 // time on the clock (the two are the same on an idle one). Each parse
@@ -153,7 +153,7 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// Python's csv.reader over the file: the best of three runs, timed inside Python, and the
+// Python's csv.reader over the file: the best of five runs, timed inside Python, and the
 // number of fields it read. None without python3.
 struct PythonTiming
 {
@@ -171,7 +171,7 @@ std::optional<PythonTiming> pythonTiming(const QString &path)
     if (!python.isEmpty()) {
         static const char script[] = "import csv, sys, time\n"
                                      "best = None\n"
-                                     "for _ in range(3):\n"
+                                     "for _ in range(5):\n"
                                      "    start = time.thread_time()\n"
                                      "    fields = 0\n"
                                      "    with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
@@ -299,8 +299,10 @@ void BM_CSVParseHugeField(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CSVReadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-// A fixed count, so that each prints its line beside Python's once.
-BENCHMARK(BM_CSVParseShort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CSVParseQuoted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// A fixed count, so that each prints its line beside Python's once. On a shared machine
+// another program's burst slows a run now and then, on both sides: the best of several runs
+// is the figure that such bursts leave alone.
+BENCHMARK(BM_CSVParseShort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_CSVParseQuoted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_CSVParseQuotedSanitized)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CSVParseHugeField)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 //   - import: 10,000 and 100,000 CSV records read from a file creating products, then the same
 //     records updating them by their unique key.
 
+#include "BenchStores.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -71,11 +73,12 @@ QString bundlePath()
 // A signed-in database with stock control on; `products` stocked products when asked.
 struct CatalogueWorld
 {
-    explicit CatalogueWorld(int products)
+    // In `opened` when given (a new, empty database), else in an SQLite database in memory.
+    explicit CatalogueWorld(int products, std::unique_ptr<DLPObjectContext> opened = nullptr)
     {
         ensureApplication();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-        context = DLPObjectContext::open(QStringLiteral("sqlite::memory:"));
+        context = opened ? std::move(opened) : DLPObjectContext::open(QStringLiteral("sqlite::memory:"));
         auto contact = context->create<GWContact>(QStringLiteral("Contact"));
         contact->setFirstName(QStringLiteral("Ada"));
         auto user = context->create<GWUser>(QStringLiteral("User"));
@@ -219,8 +222,28 @@ QVariantList importRecords(const QString &namePrefix, int count)
     return read.records;
 }
 
-// `range(0)` records creating products, then the same records updating them by SKU, each
-// timed on its own (create_s, update_s) beside the file's read (read_s).
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The records imported as the import screen does: slices of 200, the window kept live between.
+ZVBRProductImporter::Result importInSlices(ZVBRProductImporter &importer, const QVariantList &records)
+{
+    constexpr int SliceSize = 200;
+    ZVBRProductImporter::Result result;
+    for (int from = 0; from < records.size(); from += SliceSize)
+        importer.importRecords(records, from, from + SliceSize, result);
+    importer.finishRun();
+    return result;
+}
+
+// `range(0)` records creating products, then the same records updating them by SKU, on the
+// store `range(1)` (0 SQLite in memory, 1 the PostgreSQL database of VENDAMO_BENCH_DATABASE_URL), each
+// timed on its own (create_s, update_s) beside the file's read (read_s). The same in the CPU
+// time of the thread (create_cpu_s, update_cpu_s), which a busy machine disturbs far less.
 void BM_ImportCreateThenUpdate(benchmark::State &state)
 {
     const int count = scaled(int(state.range(0)));
@@ -229,7 +252,10 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
     const int badPrices = count / 1000;
     for (auto _ : state) {
         state.PauseTiming();
-        CatalogueWorld world(0);
+        auto opened = BenchStores::openEmpty(BenchStores::Store(state.range(1)), state);
+        if (!opened)
+            return;
+        CatalogueWorld world(0, std::move(opened));
         ZVBRProductImporter importer;
         importer.setSourceKeys(columns);
         importer.setMappingValue(0, QStringLiteral("attributeIndex"), ZVBRProductImporter::indexOfAttributeKey("sku"));
@@ -246,24 +272,34 @@ void BM_ImportCreateThenUpdate(benchmark::State &state)
         const QVariantList updated = importRecords(QStringLiteral("Renamed"), count);
         state.ResumeTiming();
         timer.restart();
-        const auto first = importer.importAll(created);
+        double cpuStart = threadSeconds();
+        const auto first = importInSlices(importer, created);
         state.counters["create_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["create_cpu_s"] = threadSeconds() - cpuStart;
         timer.restart();
+        cpuStart = threadSeconds();
         ZVBRProductImporter again; // a new session: its look-up reads what now exists
         again.setSourceKeys(columns);
         again.applyMappingObject(importer.mappingObject(), nullptr);
-        const auto second = again.importAll(updated);
+        const auto second = importInSlices(again, updated);
         state.counters["update_s"] = timer.nsecsElapsed() / 1e9;
+        state.counters["update_cpu_s"] = threadSeconds() - cpuStart;
         state.PauseTiming();
         state.counters["created"] = first.created;
         state.counters["updated"] = second.updated;
         state.counters["reported"] = double(first.problems.size() + second.problems.size());
         if (first.created != count - badPrices || second.updated != count - badPrices
-            || first.problems.size() != badPrices || second.problems.size() != badPrices)
+            || first.problems.size() != badPrices || second.problems.size() != badPrices) {
             state.SkipWithError("the import did not take every good record and report every bad one");
+            break;
+        }
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportCreateThenUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportCreateThenUpdate)
+    ->ArgsProduct({{10000, 100000}, {int(BenchStores::Store::SQLite), int(BenchStores::Store::PostgreSQL)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

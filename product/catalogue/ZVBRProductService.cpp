@@ -227,26 +227,90 @@ ZVBRProductService::productsForProductGroupingID(const QVariant &groupingID, DLP
     return result;
 }
 
-std::shared_ptr<ZVBRProductService> ZVBRProductService::newProductService()
+namespace {
+// A new host product (type code 2) in the signed-in context, not saved; nullptr after the
+// permission alert when the user may not edit products, or without a context.
+std::shared_ptr<GWProductService> createProductRecord()
 {
     ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
     if (!plugin || !plugin->currentUserCanEditProducts()) {
-        showPermissionAlert();
+        ZVBRProductService::showPermissionAlert();
         return nullptr;
     }
     DLPObjectContext *context = ZVBRHelper::objectContext();
-    if (!context)
-        return nullptr;
-    auto product = context->create<GWProductService>(kProductEntity);
+    auto product = context ? context->create<GWProductService>(kProductEntity) : nullptr;
+    if (product)
+        product->setTypeCode(GWProductService::Product);
+    return product;
+}
+} // namespace
+
+std::shared_ptr<ZVBRProductService> ZVBRProductService::newProductService()
+{
+    auto product = createProductRecord();
     if (!product)
         return nullptr;
-    product->setTypeCode(GWProductService::Product);
+    DLPObjectContext *context = product->objectContext();
     if (!ZVBRProductServiceContext::saveForKey(*context, *product)) {
         ZVBRProductServiceContext::reportFailure(
             QStringLiteral("The new product could not be saved: %1").arg(context->lastError()));
         return nullptr;
     }
     return wrap(product, true);
+}
+
+std::shared_ptr<ZVBRProductService> ZVBRProductService::newUnsavedProductService()
+{
+    auto product = createProductRecord();
+    if (!product)
+        return nullptr;
+    DLPObjectContext *context = product->objectContext();
+    ZVBRProductServiceContext route(context);
+    // The row goes in once the product has its key, which is its foreign ID: inserted with
+    // it, it would be written twice.
+    auto row = context->create<GWConnectorMap>(kConnectorMapEntity, false);
+    if (!row) {
+        context->deleteObject(product, true);
+        return nullptr;
+    }
+    row->setForeignAppName(ZVBRProductServiceContext::connectorMapAppName());
+    row->setForeignEntityType(QString::fromLatin1(ProductEntityType));
+    return std::shared_ptr<ZVBRProductService>(new ZVBRProductService(product, row, QVariantMap(), true));
+}
+
+bool ZVBRProductService::saveNewProductServices(DLPObjectContext &context,
+                                                const QList<std::shared_ptr<ZVBRProductService>> &products,
+                                                QString *error)
+{
+    ZVBRProductServiceContext route(&context);
+    return context.performAsOneTransaction(
+        [&](QString *why) {
+            if (!context.saveChanges(why))
+                return false;
+            QList<std::shared_ptr<ZVBRProductService>> tied;
+            for (const auto &product : products) {
+                const auto &record = product->m_productService;
+                const auto &row = product->m_connectorMap;
+                if (!record->hasPrimaryKey() || record->isDeleted() || row->hasPrimaryKey())
+                    continue;
+                row->setForeignID(QString::number(record->primaryKey()));
+                context.insertObject(row);
+                tied.append(product);
+            }
+            if (!context.saveChanges(why))
+                return false;
+            for (const auto &product : std::as_const(tied)) {
+                if (!ZVBRProductServiceContext::setMappingEntry(
+                        context, QString::number(product->m_productService->primaryKey()),
+                        product->m_connectorMap->primaryKey())) {
+                    if (why)
+                        *why = context.userDefaults().lastError();
+                    return false;
+                }
+            }
+            return true;
+        },
+        error);
 }
 
 void ZVBRProductService::showPermissionAlert()
@@ -292,7 +356,24 @@ ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSele
 
 bool ZVBRProductService::saveToConnectorMap()
 {
+    if (m_writeBatchDepth > 0) {
+        m_writePending = true;
+        return true;
+    }
+    m_writePending = false;
     return setZvbrJSONDictionaryForForeignDatabase(*m_connectorMap, m_objectData);
+}
+
+ZVBRProductService::WriteBatch::WriteBatch(ZVBRProductService &product)
+    : m_product(product)
+{
+    ++m_product.m_writeBatchDepth;
+}
+
+ZVBRProductService::WriteBatch::~WriteBatch()
+{
+    if (--m_product.m_writeBatchDepth == 0 && m_product.m_writePending)
+        m_product.saveToConnectorMap();
 }
 
 bool ZVBRProductService::deleteProductService()

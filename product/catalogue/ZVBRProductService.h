@@ -80,6 +80,16 @@ public:
     // A new saved product (type code 2), wrapped; nullptr after the permission alert when
     // the user may not edit products, or when it cannot be saved (reported).
     static std::shared_ptr<ZVBRProductService> newProductService();
+    // For making thousands at once (the CSV import): a new product as newProductService()
+    // makes it, but neither it nor its data row is saved yet, so no save is paid a product.
+    // Its setters work as usual; saveNewProductServices() gives a run of them their keys.
+    static std::shared_ptr<ZVBRProductService> newUnsavedProductService();
+    // Saves the context, then ties each new product's data row to the product's key and
+    // enters it in the product-ID map, all in one transaction: a failure stores none of it
+    // (the products then leave the context) and gives the error.
+    static bool saveNewProductServices(DLPObjectContext &context,
+                                       const QList<std::shared_ptr<ZVBRProductService>> &products,
+                                       QString *error = nullptr);
     static void showPermissionAlert();
     // The product chooser for the handler (not owned; it must outlive the dialog), with no
     // predicate, as a window; the completion gets the close result. The open chooser, or
@@ -109,8 +119,23 @@ public:
     // The context of the host record.
     DLPObjectContext *objectContext() const;
 
-    // Writes the data dictionary into the row (not saved to the database).
+    // Writes the data dictionary into the row (not saved to the database); under a
+    // WriteBatch, when the batch ends.
     bool saveToConnectorMap();
+    // While one lives, setters change the data dictionary only, and the row is written once
+    // when the outermost ends: for code that sets many values in a row, which would otherwise
+    // turn the whole dictionary into JSON once a value.
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch(ZVBRProductService &product);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch &) = delete;
+        WriteBatch &operator=(const WriteBatch &) = delete;
+
+    private:
+        ZVBRProductService &m_product;
+    };
     // Refused with the permission alert when not editable. Otherwise removes the mapping
     // entry, deletes the row and the host product and saves the context; false when the
     // save fails (the deletions stay pending).
@@ -370,6 +395,8 @@ private:
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
     bool m_isEditable = false;
+    int m_writeBatchDepth = 0;
+    bool m_writePending = false;
 };
 
 using ZVBRProductServicePtr = std::shared_ptr<ZVBRProductService>;

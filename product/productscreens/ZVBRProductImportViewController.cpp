@@ -299,6 +299,7 @@ void ZVBRProductImportViewController::importNextSlice()
 
 void ZVBRProductImportViewController::finishImport()
 {
+    m_importer.finishRun();
     m_importing = false;
     m_progressBar->setVisible(false);
     m_cancelImportButton->setVisible(false);

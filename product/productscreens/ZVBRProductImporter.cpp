@@ -54,6 +54,31 @@ QDateTime dateFromCell(const QString &text)
 }
 } // namespace
 
+// Rewriting the whole product-ID map at the end of every slice would cost a run of n new
+// products time in n squared; it is written once for the run.
+struct ZVBRProductImporter::Run
+{
+    explicit Run(DLPObjectContext &context)
+        : context(&context)
+        , mapping(context)
+    {
+    }
+    DLPObjectContext *context;
+    ZVBRProductServiceContext::MappingBatch mapping;
+};
+
+ZVBRProductImporter::ZVBRProductImporter() = default;
+
+ZVBRProductImporter::~ZVBRProductImporter()
+{
+    finishRun();
+}
+
+void ZVBRProductImporter::finishRun()
+{
+    m_run.reset();
+}
+
 const QList<ZVBRProductImporter::Attribute> &ZVBRProductImporter::attributes()
 {
     static const QList<Attribute> table = [] {
@@ -273,6 +298,9 @@ std::shared_ptr<ZVBRProductService> ZVBRProductImporter::findProduct(const QVari
     const auto record = m_index.value(keySet).value(value);
     if (!record)
         return nullptr;
+    // A product made earlier in this run and not saved yet has no key to wrap it by.
+    if (const auto made = m_unsaved.constFind(record.get()); made != m_unsaved.cend())
+        return *made;
     return m_rows ? ZVBRProductService::initWithProductService(record, *m_rows)
                   : ZVBRProductService::initWithProductService(record);
 }
@@ -337,15 +365,28 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
 void ZVBRProductImporter::importRecords(const QVariantList &records, int from, int to, Result &result)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
-    // The product-ID map is written once for the whole run of records, not once a product.
-    std::optional<ZVBRProductServiceContext::MappingBatch> batch;
-    // Prices are rounded by the stored settings: read once for the run, not once a price.
+    if (m_run && m_run->context != context)
+        finishRun();
+    if (context && !m_run)
+        m_run = std::make_unique<Run>(*context);
+    // Prices are rounded by the stored settings: read once for the call, not once a price.
     std::optional<MCUserDefaults::ReadSnapshot> settings;
-    if (context) {
-        batch.emplace(*context);
+    if (context)
         settings.emplace(context->userDefaults());
-    }
     to = std::min<int>(to, records.size());
+    // New products are saved a run at a time, not one by one.
+    const auto saveNew = [&](QString *error) {
+        if (!context)
+            return true;
+        const QList<std::shared_ptr<ZVBRProductService>> made(m_unsaved.cbegin(), m_unsaved.cend());
+        if (ZVBRProductService::saveNewProductServices(*context, made, error)) {
+            m_unsaved.clear();
+            return true;
+        }
+        // Those still waiting for their first save try again with the next.
+        m_unsaved.removeIf([](const auto &entry) { return !entry.value()->productService()->isInserted(); });
+        return false;
+    };
     for (int i = std::max(0, from); i < to; ++i) {
         const int recordNumber = i + 1;
         const QVariantMap cells = records.at(i).value<ZVBRCSVOrderedDictionary>().dictionary();
@@ -363,31 +404,36 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
                 result.problems.append(QStringLiteral("Record %1: no product matches its unique keys.").arg(recordNumber));
                 continue;
             }
-            product = ZVBRProductService::newProductService();
+            product = ZVBRProductService::newUnsavedProductService();
             if (!product) {
                 ++result.skipped;
                 result.problems.append(QStringLiteral("Record %1: the product could not be created.").arg(recordNumber));
                 continue;
             }
         }
-        product->setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
-        // The chosen supplier for every imported product; "No supplier" clears it.
-        product->setSupplierOrg(m_supplier);
-        if (!m_currencyCode.isEmpty())
-            product->setCurrencyCode(m_currencyCode);
-        applyCells(*product, cells);
+        {
+            // The product's data is written into its row once, when all of the record is in.
+            const ZVBRProductService::WriteBatch write(*product);
+            product->setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
+            // The chosen supplier for every imported product; "No supplier" clears it.
+            product->setSupplierOrg(m_supplier);
+            if (!m_currencyCode.isEmpty())
+                product->setCurrencyCode(m_currencyCode);
+            applyCells(*product, cells);
+        }
         if (isNew) {
             ++result.created;
+            m_unsaved.insert(product->productService().get(), product);
             rememberProduct(product->productService());
         } else {
             ++result.updated;
         }
         if (context && (i + 1) % SaveEvery == 0)
-            context->saveChanges();
+            saveNew(nullptr);
     }
-    if (context && context->hasChanges()) {
+    if (context && (context->hasChanges() || !m_unsaved.isEmpty())) {
         QString error;
-        if (!context->saveChanges(&error))
+        if (!saveNew(&error))
             result.problems.append(QStringLiteral("The changes could not be saved: %1").arg(error));
     }
 }
@@ -396,5 +442,6 @@ ZVBRProductImporter::Result ZVBRProductImporter::importAll(const QVariantList &r
 {
     Result result;
     importRecords(records, 0, int(records.size()), result);
+    finishRun();
     return result;
 }

@@ -75,11 +75,19 @@ public:
     void setCurrencyCode(const QString &code) { m_currencyCode = code; }
     void setCreatesNewProducts(bool creates) { m_createNew = creates; }
 
+    ZVBRProductImporter();
+    ~ZVBRProductImporter(); // ends a run left open
+    ZVBRProductImporter(const ZVBRProductImporter &) = delete;
+    ZVBRProductImporter &operator=(const ZVBRProductImporter &) = delete;
+
     // ---- Importing ----
     // Imports records [from, to) of `records` (ZVBRCSVOrderedDictionary values), adding to
-    // `result`. Saves the context every so often and at the end of the call.
+    // `result`. Saves the context every so often and at the end of the call. The calls of one
+    // import (slices of a file) are one run: the product-ID map entries of the products it
+    // makes are held from its first call and written once, by finishRun().
     void importRecords(const QVariantList &records, int from, int to, Result &result);
-    // All records at once.
+    void finishRun();
+    // All records at once, as one run.
     Result importAll(const QVariantList &records);
 
     // A decimal from the cell: plain digits with a point, or the current locale's form with
@@ -103,5 +111,10 @@ private:
     QHash<QString, QHash<QString, std::shared_ptr<GWProductService>>> m_index;
     // Their connector-map rows, read with the first index.
     std::optional<ZVBRProductService::ConnectorMapIndex> m_rows;
+    // Products made since the last save, by host record: they get their keys at the next.
+    QHash<const GWProductService *, std::shared_ptr<ZVBRProductService>> m_unsaved;
+    // The open run's hold on the product-ID map; none between runs.
+    struct Run;
+    std::unique_ptr<Run> m_run;
 };
 Q_DECLARE_METATYPE(ZVBRProductImporter::Result)

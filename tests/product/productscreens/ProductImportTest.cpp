@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
+#include "GWConnectorMap.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "Screenshots.h"
@@ -10,6 +11,8 @@
 #include "ZVBRProductImporter.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
+#include "MCUserDefaults.h"
+#include "ZVBRLocalHelper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,6 +216,62 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     EXPECT_EQ(created->buyPrice(), D("1234.50"));
     EXPECT_EQ(created->extraDate1().date(), QDate(2025, 2, 3));
     EXPECT_FALSE(productWithSku(QStringLiteral("C-3"))) << "a record with a bad number is not taken";
+}
+
+// New products are saved a run at a time: each still ends with its own data row, tied to its
+// key in the row and in the product-ID map, and a key repeated in the file updates the product
+// made for it, whether that is saved yet or not.
+TEST_F(ProductImportTest, NewProductsKeepTheirDataRowsAndARepeatedKeyUpdatesTheProductJustMade)
+{
+    QByteArray content = "sku,name,cost\n";
+    for (int i = 0; i < 520; ++i) {
+        const int key = i == 5 ? 3 : i == 300 ? 10 : i; // N-3 again before a save, N-10 after one
+        content += "N-" + QByteArray::number(key) + ",Item " + QByteArray::number(i) + ',' + QByteArray::number(i + 1)
+            + ".5\n";
+    }
+    auto controller = openFile(writeFile(QStringLiteral("many.csv"), content));
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+    map(*controller, QStringLiteral("cost"), QStringLiteral("buyPrice"));
+    const auto result = runImport(*controller);
+    EXPECT_EQ(result.created, 518);
+    EXPECT_EQ(result.updated, 2);
+    EXPECT_TRUE(result.problems.isEmpty()) << qPrintable(result.problems.join(QLatin1Char('\n')));
+    EXPECT_FALSE(db->context().hasChanges());
+
+    DLPObjectContext &context = db->context();
+    const auto rows = context.objects<GWConnectorMap>(QStringLiteral("ConnectorMap"),
+                                                      QStringLiteral("foreignEntityType == $type"),
+                                                      {{QStringLiteral("type"), QStringLiteral("Product")}});
+    QHash<QString, std::shared_ptr<GWConnectorMap>> rowOf;
+    for (const auto &row : rows) {
+        EXPECT_FALSE(rowOf.contains(row->foreignID())) << "two rows for product " << qPrintable(row->foreignID());
+        rowOf.insert(row->foreignID(), row);
+    }
+    const auto products = context.objects<GWProductService>(QStringLiteral("ProductService"),
+                                                            QStringLiteral("sku BEGINSWITH 'N-'"));
+    ASSERT_EQ(products.size(), 518);
+    // The product-ID map as stored, not as held by a run still open.
+    const QVariantMap stored
+        = context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+    for (const auto &product : products) {
+        const QString key = QString::number(product->primaryKey());
+        ASSERT_TRUE(rowOf.contains(key)) << qPrintable(product->sku());
+        EXPECT_EQ(stored.value(key).toLongLong(), rowOf.value(key)->primaryKey()) << qPrintable(product->sku());
+    }
+    const struct
+    {
+        const char *sku;
+        const char *name;
+        const char *cost;
+    } cases[] = {{"N-3", "Item 5", "6.5"}, {"N-10", "Item 300", "301.5"}, {"N-519", "Item 519", "520.5"}};
+    for (const auto &c : cases) {
+        const auto product = productWithSku(QString::fromLatin1(c.sku));
+        ASSERT_TRUE(product) << c.sku;
+        EXPECT_EQ(product->name(), QString::fromLatin1(c.name)) << c.sku;
+        EXPECT_EQ(product->buyPrice(), D(c.cost)) << c.sku;
+        EXPECT_TRUE(product->lastImportDate().isValid()) << c.sku;
+    }
 }
 
 TEST_F(ProductImportTest, WithoutCreatingNewOnesUnmatchedRowsAreSkippedAndReported)
