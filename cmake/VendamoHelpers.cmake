@@ -15,9 +15,9 @@ function(vendamo_add_test_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
     target_link_libraries(${name} PRIVATE vendamo_testsupport ${ARG_LIBRARIES})
-    # A test program's files share GoogleTest's and Qt's headers: compiled once per program.
-    target_precompile_headers(${name} PRIVATE
-        <gtest/gtest.h> <QString> <QVariant> <QObject> <QWidget> <QPointer> <memory> <functional>)
+    # Every test program uses the support library's precompiled GoogleTest and Qt headers: one
+    # copy for all of them, as each copy takes some 200 MB.
+    target_precompile_headers(${name} REUSE_FROM vendamo_testsupport)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES
