@@ -362,6 +362,7 @@ bool ZVBRDemoRecords::record()
                           .value(0);
     const auto fitOut = b.named<GWOpportunity>("Opportunity", QLatin1String(FitOutJobName));
     const auto windowsJob = b.named<GWOpportunity>("Opportunity", QLatin1String(WindowsJobName));
+    const auto studio = b.named<GWOpportunity>("Opportunity", QStringLiteral("Studio shelving"));
     const auto fitOutProject = b.named<GWProject>("Project", QLatin1String(FitOutJobName));
     const auto alex = b.named<GWUser>("User", QStringLiteral("Alex Morgan"));
     const auto jordan = b.named<GWUser>("User", QStringLiteral("Jordan Lee"));
@@ -457,11 +458,14 @@ bool ZVBRDemoRecords::record()
     const Document packingSlip = b.document(ZVBRDocument::PackingSlip, invoiced + 1, nullptr, nullptr, firstInvoice);
     b.send(packingSlip, 0);
 
-    const Document supplierOrder = b.document(ZVBRDocument::SupplierOrder, b.dayOfMonthBefore(2, 20), timber, fitOut);
+    // Ordered two months back and due last week (the due-lines report's first period), with
+    // half the hinges still to come.
+    const int ordered = b.dayOfMonthBefore(2, 20);
+    const Document supplierOrder = b.document(ZVBRDocument::SupplierOrder, ordered, timber, fitOut);
     b.line(supplierOrder, shelf, "10");
     b.line(supplierOrder, hinge, "200");
     b.line(supplierOrder, benchtop, "6");
-    b.send(supplierOrder, 21);
+    b.send(supplierOrder, -4 - ordered);
     if (supplierOrder) {
         // The shelving came in full, half the hinges so far.
         for (const auto &line : supplierOrder->lineItems()) {
@@ -496,8 +500,9 @@ bool ZVBRDemoRecords::record()
         b.send(hoursInvoice, 30);
     }
 
-    // ---- Other customers: an overdue invoice, a part-paid one, a proforma, a sent quote and
-    // drafts of this month.
+    // ---- Other customers: an overdue invoice, a part-paid one, a proforma, quotes won and
+    // sent, an invoice and drafts of the last days (the reports' first period is the two
+    // weeks before today).
     const Document overdue = b.document(ZVBRDocument::Invoice, b.dayOfMonthBefore(3, 14), seaview, nullptr);
     if (overdue)
         overdue->setName(QStringLiteral("Common room door repairs"));
@@ -524,12 +529,22 @@ bool ZVBRDemoRecords::record()
     b.customLine(lobbyQuote, "Replace rotten sill, timber window", "6", "420");
     b.customLine(lobbyQuote, "Reglaze sash", "4", "180");
     b.send(lobbyQuote, 30);
+    if (lobbyQuote)
+        lobbyQuote->setStatusString(QStringLiteral("won"));
 
-    const Document noticeboard = b.document(ZVBRDocument::Invoice, 0, seaview, nullptr);
-    if (noticeboard)
-        noticeboard->setName(QStringLiteral("Lobby noticeboard"));
-    b.customLine(noticeboard, "Oak-framed noticeboard, made and fitted", "1", "560");
-    b.send(noticeboard, 14);
+    const Document makeSafe = b.document(ZVBRDocument::Invoice, 0, seaview, windowsJob);
+    if (makeSafe)
+        makeSafe->setName(QStringLiteral("Lobby window made safe"));
+    b.customLine(makeSafe, "Board up and reglaze broken lobby window, call-out", "1", "560");
+    b.send(makeSafe, 14);
+
+    const Document shelvingQuote = b.document(ZVBRDocument::Quote, -2, architects, studio);
+    if (shelvingQuote)
+        shelvingQuote->setName(QStringLiteral("Studio shelving"));
+    b.line(shelvingQuote, shelf, "8");
+    b.line(shelvingQuote, bracket, "16");
+    b.line(shelvingQuote, labour, "10");
+    b.send(shelvingQuote, 30);
 
     const Document draftQuote = b.document(ZVBRDocument::Quote, -1, noah, nullptr);
     if (draftQuote)

@@ -416,8 +416,9 @@ using namespace Journey;
 [[maybe_unused]] static ::testing::Environment *const journeyEnvironment
     = TestSupport::addPrivateUserFoldersEnvironment();
 
-JourneyProgram::JourneyProgram(const QString &journeyName)
+JourneyProgram::JourneyProgram(const QString &journeyName, DemoData::Purpose purpose)
     : m_name(journeyName)
+    , m_purpose(purpose)
 { }
 
 JourneyProgram::~JourneyProgram()
@@ -473,7 +474,7 @@ bool JourneyProgram::start()
         auto context = DLPObjectContext::open(m_url, &m_error);
         if (!context)
             return false;
-        if (!DemoData::populate(*context, &m_error))
+        if (!DemoData::populate(*context, &m_error, m_purpose))
             return false;
     }
     HostApplication::Options options;

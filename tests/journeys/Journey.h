@@ -17,6 +17,8 @@
 // seam: a journey scripts them with ScriptedInteraction. Windows the program opens on its
 // own (dialogs, sheets) are real widgets the journey waits for and drives.
 
+#include "DemoData.h"
+
 #include <QList>
 #include <QLocale>
 #include <QPointer>
@@ -121,7 +123,9 @@ QStringList menuEntries(QMenu *menu);
 class JourneyProgram
 {
 public:
-    explicit JourneyProgram(const QString &journeyName);
+    // The demo data as a test's data set, or as the program's own demo on its first start.
+    explicit JourneyProgram(const QString &journeyName,
+                            DemoData::Purpose purpose = DemoData::Purpose::DataSet);
     ~JourneyProgram();
     JourneyProgram(const JourneyProgram &) = delete;
     JourneyProgram &operator=(const JourneyProgram &) = delete;
@@ -180,6 +184,7 @@ private:
     QString m_name;
     QString m_error;
     QTemporaryDir m_folder;
+    DemoData::Purpose m_purpose;
     QString m_url;
     QStringList m_extraFolders;
     QStringList m_installedClasses;
@@ -192,8 +197,9 @@ private:
 class JourneyTest : public ::testing::Test
 {
 protected:
-    JourneyTest(const QString &journeyName, const QString &userName)
-        : program(journeyName)
+    JourneyTest(const QString &journeyName, const QString &userName,
+                DemoData::Purpose purpose = DemoData::Purpose::DataSet)
+        : program(journeyName, purpose)
         , m_userName(userName)
     { }
 

@@ -159,4 +159,45 @@ TEST_F(ReportsJourney, AnInvoiceShowsInTheBusinessReports)
               QStringLiteral("Sales Summary"));
 }
 
+// The program's own demo on its first start: every report of the side bar shows the demo
+// business's work.
+class FirstStartReportsJourney : public JourneyTest
+{
+protected:
+    FirstStartReportsJourney()
+        : JourneyTest(QStringLiteral("first-start-reports"), QStringLiteral("Alex Morgan"),
+                      DemoData::Purpose::Showcase)
+    { }
+};
+
+TEST_F(FirstStartReportsJourney, EveryBusinessReportShowsTheDemoWork)
+{
+    QWidget *reports = program.showSidebarItem(QStringLiteral("Vendamo"));
+    ASSERT_TRUE(reports);
+    auto *popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
+    auto *page = find<WebView>(reports, QStringLiteral("webView"));
+    ASSERT_TRUE(popUp && page);
+    // Each report by the title it shows and a record of the demo it lists.
+    const struct
+    {
+        const char *report;
+        const char *shows;
+    } cases[] = {
+        {"Aged Debtors", "Seaview Body Corporate"},
+        {"Aged Creditors", "Northwind Timber Supplies"},
+        {"Sales Summary", "Seaview Body Corporate"},
+        {"Won Quote Lines", "Window frame repairs"},
+        {"Supplier Order Lines Due", "HW-HNG-SC"},
+        {"Project Status", "Bakery shop fit-out"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_TRUE(chooseItem(popUp, QLatin1String(c.report)));
+        QString shown;
+        EXPECT_TRUE(waitForPageText(page, {QLatin1String(c.report), QLatin1String(c.shows)}, &shown))
+            << shown.toStdString();
+        program.screenshot(QString::fromLatin1(c.report).toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+}
+
 } // namespace

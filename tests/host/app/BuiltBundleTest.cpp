@@ -76,6 +76,8 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
         DLMainWindowController *main = host.mainWindowController();
         ASSERT_NE(main, nullptr);
         DLMWMainView *view = main->selectedMainView();
+        main->window()->resize(1280, 800);
+        QDir(buildDir).mkpath(QStringLiteral("screenshots"));
         for (const QString &identifier : view->sidebarItemIdentifiers()) {
             SCOPED_TRACE(identifier.toStdString());
             EXPECT_TRUE(view->selectSidebarItemWithIdentifier(identifier));
@@ -89,8 +91,8 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
                     QString::fromLatin1(view->currentContentView()->metaObject()->className()),
                     entry->definition.viewClassName);
                 // On the demo's first start each list shows the business's records (lists fill
-                // in the background); a view without a list says something to read.
-                // A report's list fills when the user runs it.
+                // in the background, a report's when the user runs it); a view without a list
+                // says something to read.
                 if (auto *run = view->currentContentView()->findChild<QPushButton *>(QStringLiteral("runReportButton")))
                     run->click();
                 const QList<QAbstractItemView *> lists = visibleLists(view->currentContentView());
@@ -106,6 +108,8 @@ TEST(BuiltBundleTest, ProgramRunsWithThePluginLoaded)
                         saysSomething = saysSomething || !label->text().isEmpty();
                     EXPECT_TRUE(saysSomething);
                 }
+                main->window()->grab().save(QDir(buildDir).filePath(
+                    QStringLiteral("screenshots/first-start-%1.png").arg(entry->definition.title)));
             }
         }
         // The plug-in's tab on a person: its own view with the person's screens as segments.
