@@ -8,7 +8,7 @@
 #include "Logging.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ QVariant ZVBRLocalHelper::supplierCategoryID()
 
 QVariantMap ZVBRLocalHelper::productMappingData()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     const QDateTime now = Clock::current().now();
     if (plugin && plugin->cachedProductDataMappingDate().isValid()
         && plugin->cachedProductDataMappingDate().addSecs(ProductMappingCacheSeconds) > now) {
@@ -152,7 +152,7 @@ bool ZVBRLocalHelper::setProductMappingData(const std::optional<QVariantMap> &da
     }
     // A map that did not reach the database must not be served from the cache either.
     if (stored) {
-        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+        if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
             plugin->setCachedProductDataMapping(map, Clock::current().now());
     }
     return stored;

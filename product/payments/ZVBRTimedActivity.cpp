@@ -16,7 +16,7 @@
 #include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRRoundingHandler.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QSet>
 #include <algorithm>
@@ -76,7 +76,7 @@ QList<DLPObjectPtr> expenseNotes(DLPObjectContext &context)
 
 bool ZVBRTimedActivity::timeAndBudgetAdapterPresent()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->timeAndBudgetPluginPresent();
 }
 
