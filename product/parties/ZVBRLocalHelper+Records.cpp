@@ -9,7 +9,6 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
-#include "Logging.h"
 #include "ZVBRPluginServices.h"
 
 #include <algorithm>
