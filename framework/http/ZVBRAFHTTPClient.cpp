@@ -257,33 +257,33 @@ URLRequest ZVBRAFHTTPClient::requestWithMethod(const QString &method, const QStr
         return request;
     }
 
+    // The body in the parameter encoding's format, with its type and the charset; parameters
+    // the format cannot hold are logged and the request goes without a body.
     const QString charset = HTTPStringEncoding::IANACharSetName(encoding);
+    const auto setBody = [&](const char *mimeType, const QByteArray &body, const QString &error) {
+        request.setValue(QStringLiteral("%1; charset=%2").arg(QLatin1String(mimeType), charset),
+                         QStringLiteral("Content-Type"));
+        if (!error.isEmpty())
+            HLOG(QStringLiteral("%1 %2: %3").arg(className(), QStringLiteral("requestWithMethod"), error));
+        else
+            request.setHTTPBody(body);
+    };
+    QString error;
     switch (parameterEncoding()) {
     case AFFormURLParameterEncoding: {
-        request.setValue(QStringLiteral("application/x-www-form-urlencoded; charset=%1").arg(charset),
-                         QStringLiteral("Content-Type"));
         const QString query = ZVBRAFQueryStringFromParametersWithEncoding(parameters, encoding);
-        request.setHTTPBody(HTTPStringEncoding::encode(query, encoding).value_or(query.toUtf8()));
+        setBody("application/x-www-form-urlencoded",
+                HTTPStringEncoding::encode(query, encoding).value_or(query.toUtf8()), error);
         break;
     }
     case AFJSONParameterEncoding: {
-        request.setValue(QStringLiteral("application/json; charset=%1").arg(charset), QStringLiteral("Content-Type"));
-        QString error;
         const QByteArray body = Json::serialize(parameters, &error);
-        if (!error.isEmpty())
-            HLOG(QStringLiteral("%1 %2: %3").arg(className(), QStringLiteral("requestWithMethod"), error));
-        else
-            request.setHTTPBody(body);
+        setBody("application/json", body, error);
         break;
     }
     case AFPropertyListParameterEncoding: {
-        request.setValue(QStringLiteral("application/x-plist; charset=%1").arg(charset), QStringLiteral("Content-Type"));
-        QString error;
         const QByteArray body = PropertyList::write(parameters, &error);
-        if (!error.isEmpty())
-            HLOG(QStringLiteral("%1 %2: %3").arg(className(), QStringLiteral("requestWithMethod"), error));
-        else
-            request.setHTTPBody(body);
+        setBody("application/x-plist", body, error);
         break;
     }
     }

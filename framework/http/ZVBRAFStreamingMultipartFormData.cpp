@@ -47,6 +47,18 @@ QString quotedParameter(QString value)
     return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1String("%22")) + QLatin1Char('"');
 }
 
+// A file part's name, file name and MIME type: each given, none with a line break (it would
+// add headers of its own).
+void requireFilePart(const QString &name, const QString &fileName, const QString &mimeType)
+{
+    require(!name.isNull(), "name");
+    require(!fileName.isNull(), "fileName");
+    require(!mimeType.isNull(), "mimeType");
+    refuseLineBreak(name, "name");
+    refuseLineBreak(fileName, "fileName");
+    refuseLineBreak(mimeType, "mimeType");
+}
+
 } // namespace
 
 ZVBRAFStreamingMultipartFormData::ZVBRAFStreamingMultipartFormData(const URLRequest &request,
@@ -128,12 +140,7 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithInputStream(
     qint64 length, const QString &mimeType)
 {
     require(inputStream != nullptr, "inputStream");
-    require(!name.isNull(), "name");
-    require(!fileName.isNull(), "fileName");
-    require(!mimeType.isNull(), "mimeType");
-    refuseLineBreak(name, "name");
-    refuseLineBreak(fileName, "fileName");
-    refuseLineBreak(mimeType, "mimeType");
+    requireFilePart(name, fileName, mimeType);
     auto part = std::make_unique<ZVBRAFHTTPBodyPart>();
     part->stringEncoding = m_stringEncoding;
     part->headers = fileHeaders(name, fileName, mimeType);
@@ -148,12 +155,7 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithFileData(const QByteArray &
                                                               const QString &fileName,
                                                               const QString &mimeType)
 {
-    require(!name.isNull(), "name");
-    require(!fileName.isNull(), "fileName");
-    require(!mimeType.isNull(), "mimeType");
-    refuseLineBreak(name, "name");
-    refuseLineBreak(fileName, "fileName");
-    refuseLineBreak(mimeType, "mimeType");
+    requireFilePart(name, fileName, mimeType);
     appendPartWithHeaders(fileHeaders(name, fileName, mimeType), data);
 }
 

@@ -1,8 +1,5 @@
 #include "ViewController.h"
 
-#include "Bundle.h"
-#include "FormLoader.h"
-#include "Logging.h"
 #include "WindowController.h"
 
 #include <QEvent>
@@ -16,8 +13,7 @@ const char *const ControllerProperty = "_vendamo_viewController";
 ViewController::ViewController() = default;
 
 ViewController::ViewController(const QString &nibName, const Bundle *bundle)
-    : m_nibName(nibName)
-    , m_bundle(bundle)
+    : m_form(nibName, bundle)
 {}
 
 ViewController::~ViewController()
@@ -38,23 +34,17 @@ QString ViewController::className() const
 
 QString ViewController::nibName() const
 {
-    if (m_nibName.isEmpty() && m_nibNamedAfterClass)
-        return className();
-    return m_nibName;
+    return m_form.name(className());
 }
 
 void ViewController::setNibName(const QString &nibName, const Bundle *bundle)
 {
-    m_nibName = nibName;
-    m_bundle = bundle;
-    m_nibNamedAfterClass = false;
+    m_form.setName(nibName, bundle);
 }
 
 void ViewController::setNibNamedAfterClass(const Bundle *bundle)
 {
-    m_nibName.clear();
-    m_bundle = bundle;
-    m_nibNamedAfterClass = true;
+    m_form.setNamedAfterClass(bundle);
 }
 
 QWidget *ViewController::view()
@@ -77,26 +67,13 @@ QWidget *ViewController::viewIfLoaded() const
 
 void ViewController::loadView()
 {
-    const QString name = nibName();
-    if (name.isEmpty()) {
+    if (nibName().isEmpty()) {
         setView(new QWidget);
         return;
     }
-    const Bundle *bundle = m_bundle ? m_bundle : Bundle::mainBundle();
-    const QString path = bundle->pathForResource(name, QStringLiteral("ui"));
-    if (path.isEmpty()) {
-        m_loadError = QStringLiteral("form \"%1.ui\" not found in %2").arg(name, bundle->resourcePath());
-    } else {
-        const FormLoader::Result result = FormLoader::load(path);
-        if (result.ok()) {
-            m_loadError.clear();
-            setView(result.widget);
-            return;
-        }
-        m_loadError = result.error;
-    }
-    HLOG(QStringLiteral("%1: %2").arg(className(), m_loadError));
-    setView(new QWidget);
+    const FormLoader::Result result = m_form.load(className());
+    m_loadError = result.error;
+    setView(result.ok() ? result.widget : new QWidget);
 }
 
 void ViewController::setView(QWidget *view)
@@ -156,18 +133,10 @@ bool ViewController::eventFilter(QObject *watched, QEvent *event)
 
 QObject *ViewController::findOutlet(const QString &name)
 {
-    QWidget *root = view();
-    if (!root || name.isEmpty())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    return root->findChild<QObject *>(name);
+    return FormReference::findOutlet(view(), name);
 }
 
 void ViewController::throwMissingOutlet(const QString &name, const QString &className) const
 {
-    const QString form = nibName().isEmpty() ? this->className() : nibName() + QStringLiteral(".ui");
-    OutletError error(form, name, className);
-    HLOG(QString::fromStdString(error.what()));
-    throw error;
+    m_form.throwMissingOutlet(this->className(), name, className);
 }

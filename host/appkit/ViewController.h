@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormReference.h"
 #include "OutletError.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@ public:
 
     // The form's name: set explicitly, or the class name once setNibNamedAfterClass was called.
     QString nibName() const;
-    const Bundle *nibBundle() const { return m_bundle; }
+    const Bundle *nibBundle() const { return m_form.bundle(); }
     void setNibName(const QString &nibName, const Bundle *bundle);
     // The form is the one named after the class, resolved when the view loads (so this may
     // be called from a constructor of any class in the hierarchy).
@@ -100,9 +101,7 @@ private:
     [[noreturn]] void throwMissingOutlet(const QString &name, const QString &className) const;
 
     QPointer<QWidget> m_view;
-    QString m_nibName;
-    const Bundle *m_bundle = nullptr;
-    bool m_nibNamedAfterClass = false;
+    FormReference m_form;
     bool m_loadingView = false;
     bool m_appeared = false;
     QString m_loadError;

@@ -2,9 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "Bundle.h"
-#include "FormLoader.h"
-#include "Logging.h"
 #include "ViewController.h"
 #include "WindowFrameAutosave.h"
 #include "WindowPlacement.h"
@@ -25,8 +22,7 @@ WindowController::WindowController(QWidget *window)
 }
 
 WindowController::WindowController(const QString &windowNibName, const Bundle *bundle)
-    : m_nibName(windowNibName)
-    , m_bundle(bundle)
+    : m_form(windowNibName, bundle)
 {}
 
 WindowController::~WindowController()
@@ -57,23 +53,17 @@ QString WindowController::className() const
 
 QString WindowController::windowNibName() const
 {
-    if (m_nibName.isEmpty() && m_nibNamedAfterClass)
-        return className();
-    return m_nibName;
+    return m_form.name(className());
 }
 
 void WindowController::setWindowNibName(const QString &name, const Bundle *bundle)
 {
-    m_nibName = name;
-    m_bundle = bundle;
-    m_nibNamedAfterClass = false;
+    m_form.setName(name, bundle);
 }
 
 void WindowController::setWindowNibNamedAfterClass(const Bundle *bundle)
 {
-    m_nibName.clear();
-    m_bundle = bundle;
-    m_nibNamedAfterClass = true;
+    m_form.setNamedAfterClass(bundle);
 }
 
 QWidget *WindowController::window()
@@ -118,27 +108,15 @@ void WindowController::replaceWindow(QWidget *window)
 
 void WindowController::loadWindow()
 {
-    const QString name = windowNibName();
-    if (name.isEmpty()) {
-        QWidget *window = makeWindowForForm(QString());
-        setWindow(window ? window : new QWidget);
-        return;
-    }
-    const Bundle *bundle = m_bundle ? m_bundle : Bundle::mainBundle();
-    const QString path = bundle->pathForResource(name, QStringLiteral("ui"));
-    if (path.isEmpty()) {
-        m_loadError = QStringLiteral("form \"%1.ui\" not found in %2").arg(name, bundle->resourcePath());
-    } else {
-        const FormLoader::Result result = FormLoader::load(
-            path, nullptr, [this](const QString &className) { return makeWindowForForm(className); });
+    if (!windowNibName().isEmpty()) {
+        const FormLoader::Result result = m_form.load(
+            className(), [this](const QString &className) { return makeWindowForForm(className); });
+        m_loadError = result.error;
         if (result.ok()) {
-            m_loadError.clear();
             setWindow(result.widget);
             return;
         }
-        m_loadError = result.error;
     }
-    HLOG(QStringLiteral("%1: %2").arg(className(), m_loadError));
     QWidget *window = makeWindowForForm(QString());
     setWindow(window ? window : new QWidget);
 }
@@ -215,19 +193,10 @@ WindowController *WindowController::controllerForWindow(const QWidget *window)
 
 QObject *WindowController::findOutlet(const QString &name)
 {
-    QWidget *root = window();
-    if (!root || name.isEmpty())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    return root->findChild<QObject *>(name);
+    return FormReference::findOutlet(window(), name);
 }
 
 void WindowController::throwMissingOutlet(const QString &name, const QString &className) const
 {
-    const QString nib = windowNibName();
-    const QString form = nib.isEmpty() ? this->className() : nib + QStringLiteral(".ui");
-    OutletError error(form, name, className);
-    HLOG(QString::fromStdString(error.what()));
-    throw error;
+    m_form.throwMissingOutlet(this->className(), name, className);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormReference.h"
 #include "OutletError.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ public:
     QString className() const;
 
     QString windowNibName() const;
-    const Bundle *windowNibBundle() const { return m_bundle; }
+    const Bundle *windowNibBundle() const { return m_form.bundle(); }
     void setWindowNibName(const QString &name, const Bundle *bundle);
     // The form named after the most derived class, resolved when the window loads.
     void setWindowNibNamedAfterClass(const Bundle *bundle);
@@ -97,9 +98,7 @@ private:
     QPointer<QWidget> m_contentView;
     QMetaObject::Connection m_titleConnection;
     std::shared_ptr<ViewController> m_contentViewController;
-    QString m_nibName;
-    const Bundle *m_bundle = nullptr;
-    bool m_nibNamedAfterClass = false;
+    FormReference m_form;
     bool m_loadingWindow = false;
     bool m_windowDidLoadPending = false;
     QString m_loadError;

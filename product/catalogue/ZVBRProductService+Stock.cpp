@@ -11,7 +11,7 @@
 #include "ZVBRProductServiceContext.h"
 #include "ZVBRStockAdjustment.h"
 #include "ZVBRWarehouse.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QDateTime>
 
@@ -41,7 +41,7 @@ Decimal sumOf(const QVariantMap &dictionary)
 
 bool stockControlEnabled()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     if (!plugin)
         return false;
     // A worker reading the whole catalogue asks for every product: the switch is read through

@@ -17,7 +17,7 @@
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductServiceContext.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -173,7 +173,7 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_p
         ZVBRProductServiceContext::setMappingEntry(*context, productKey, mapID);
 
     QVariantMap data = zvbrJSONDictionaryForForeignDatabase(*row);
-    const bool editable = ZVDayliteBidrell::instance() && ZVDayliteBidrell::instance()->currentUserCanEditProducts();
+    const bool editable = ZVBRPluginServices::instance() && ZVBRPluginServices::instance()->currentUserCanEditProducts();
     return std::shared_ptr<ZVBRProductService>(new ZVBRProductService(product, row, std::move(data), editable));
 }
 
@@ -232,7 +232,7 @@ namespace {
 // permission alert when the user may not edit products, or without a context.
 std::shared_ptr<GWProductService> createProductRecord()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     if (!plugin || !plugin->currentUserCanEditProducts()) {
         ZVBRProductService::showPermissionAlert();
         return nullptr;

@@ -5,7 +5,8 @@
 #include "Logging.h"
 #include "MCUserDefaults.h"
 #include "ZVBRLocalHelper.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPlugin.h"
+#include "ZVBRPluginServices.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -77,7 +78,7 @@ bool writeEntries(DLPObjectContext &context, const QHash<QString, std::optional<
         return false;
     }
     if (onSignedInContext(context)) {
-        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+        if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
             plugin->setCachedProductDataMapping(written, Clock::current().now());
     } else if (auto it = workerMappings().find(&context); it != workerMappings().end()) {
         it->data = written;

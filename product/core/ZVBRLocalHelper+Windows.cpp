@@ -2,7 +2,7 @@
 
 #include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 void ZVBRLocalHelper::showObject(const std::shared_ptr<DLPObject> &object, bool inNewTab)
 {
@@ -18,5 +18,5 @@ void ZVBRLocalHelper::selectTabItem()
     // A record without the plug-in's tab keeps the tab it shows.
     if (DLObjectTabView *tabView = activeObjectTabView())
         tabView->selectTabItemWithIdentifier(
-            QString::fromLatin1(ZVDayliteBidrell::ObjectTabViewClass));
+            QString::fromLatin1(ZVBRPluginServices::ObjectTabViewClass));
 }

@@ -8,7 +8,7 @@
 #include "Logging.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 namespace {
 
@@ -41,14 +41,14 @@ int nonNegativeInt(const QVariant &value, int fallback)
 QVariantMap ZVBRLocalHelper::preferenceData()
 {
     const QVariantMap data = storedPreferenceData();
-    if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
         plugin->setPreferenceDataAsRead(objectContext(), data);
     return data;
 }
 
 bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data)
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     const auto base = plugin ? plugin->preferenceDataAsRead(objectContext()) : std::nullopt;
     // Never read in this session: the keys it does not name were never seen, and stay.
     return setPreferenceData(data, base.value_or(QVariantMap()));
@@ -67,7 +67,7 @@ bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data, const QVariantM
         }))
         return false;
     // What was written is what this session has now seen.
-    if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
         plugin->setPreferenceDataAsRead(objectContext(), stored);
     return true;
 }
@@ -150,7 +150,7 @@ QVariant ZVBRLocalHelper::supplierCategoryID()
 
 QVariantMap ZVBRLocalHelper::productMappingData()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     const QDateTime now = Clock::current().now();
     if (plugin && plugin->cachedProductDataMappingDate().isValid()
         && plugin->cachedProductDataMappingDate().addSecs(ProductMappingCacheSeconds) > now) {
@@ -176,7 +176,7 @@ bool ZVBRLocalHelper::setProductMappingData(const std::optional<QVariantMap> &da
     }
     // A map that did not reach the database must not be served from the cache either.
     if (stored) {
-        if (ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance())
+        if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
             plugin->setCachedProductDataMapping(map, Clock::current().now());
     }
     return stored;

@@ -23,7 +23,8 @@ class QMenu;
 class QAction;
 
 // The product's static helper: settings readers over the host's database-stored user
-// defaults, read afresh at every call.
+// defaults, read afresh at every call. Its other groups are defined in the areas whose
+// records they use (each section names its file), so product/core names none of them.
 class ZVBRLocalHelper : public ZVBRHelper
 {
 public:
@@ -59,7 +60,7 @@ public:
     static QVariantMap productMappingData();
     static bool setProductMappingData(const std::optional<QVariantMap> &data);
 
-    // ---- Record helpers and status texts (ZVBRLocalHelper+Records.cpp) ----
+    // ---- Record helpers and status texts (parties/ZVBRLocalHelper+Records.cpp) ----
     static constexpr const char *CreatedByKeywordName = "Created by Vendamo";
     static constexpr const char *SupplierBreakpointFormName = "Supplier Breakpoint Pricing";
     // Texts of the stock fulfilment and payment status codes 0 to 3, as written (not
@@ -88,10 +89,11 @@ public:
     // Adds the keyword "Created by Vendamo" (made when missing, and made active and usable for
     // opportunities and projects) to the opportunity or project. Saves nothing.
     static void addCreatedByKeywordToObject(const std::shared_ptr<DLPObject> &object);
-    // Buy-price breakpoints from the host custom forms "Supplier Breakpoint Pricing": each
+    // (catalogue/ZVBRLocalHelper+Pricing.cpp) Buy-price breakpoints from the host custom forms "Supplier Breakpoint Pricing": each
     // product takes those of its latest form (by "Product Code"). Saves nothing.
     static void importBreakpointBuyPricingFromCustomRecordSets();
-    // The plug-in object's switches and the signed-in user's rights (false without it).
+    // The plug-in object's switches and the signed-in user's rights (false without it), asked
+    // through ZVBRPluginServices.
     static bool supplierOrdersEnabled();
     static bool setSupplierOrdersEnabled(bool enabled);
     static bool stockControlEnabled();
@@ -101,7 +103,7 @@ public:
     static bool currentUserCanViewCosts();
     static bool currentUserCanEditProducts();
 
-    // ---- Rounding and number formatters (ZVBRLocalHelper+Rounding.cpp) ----
+    // ---- Rounding and number formatters (settings/ZVBRLocalHelper+Rounding.cpp) ----
     // Rounding rules, all to nearest with ties away from zero, raising DecimalError on
     // overflow, underflow and division by zero. Amounts, totals and tax round by the
     // default rule (2 places); unit prices by "unitPriceRounding" (default 2); currency
@@ -124,7 +126,7 @@ public:
     // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
     static QString hoursStringForDecimalNumber(const Decimal &hours);
 
-    // ---- Schema repair and preference tree (ZVBRLocalHelper+Preferences.cpp) ----
+    // ---- Schema repair and preference tree (plugin/ZVBRLocalHelper+Preferences.cpp) ----
     static constexpr const char *RepairSchemaLinkingKey = "repairSchemaLinking";
     // Once per database (flag "repairSchemaLinking" in the settings): fills in the estimates'
     // send-to contacts and the payment and allocation rows' links. Saves nothing itself.
@@ -133,7 +135,7 @@ public:
     // each call.
     static QList<ZVBRPreferenceItemPtr> preferenceItems();
 
-    // ---- Menu fillers (ZVBRLocalHelper+Menus.cpp) ----
+    // ---- Menu fillers (settings/ZVBRLocalHelper+Menus.cpp) ----
     // Each appends one item per active record, in the record kind's own order: title the
     // name ("" when none; currencies their code), represented object the record (a
     // std::shared_ptr of its class), tag its ID (currencies none). They only append: the
@@ -159,7 +161,7 @@ public:
     // Of a QMenu item made by the fillers: its tag (0 when none).
     static qint64 tagOfMenuAction(const QAction *action);
 
-    // ---- Report data providers (ZVBRLocalHelper+Reports.cpp) ----
+    // ---- Report data providers (reports/ZVBRLocalHelper+Reports.cpp) ----
     // Ready-made data for report pages, read afresh at each call; amounts are Decimals.
     static constexpr const char *UnlinkedGroupKey = "Unlinked";
     // Aged groups, one per accounting contact ("key", "invoices" (documents, wrapped for

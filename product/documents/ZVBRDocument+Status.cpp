@@ -17,7 +17,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRoundingHandler.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 #include "ZVBRPlugin.h"
 
 namespace {
@@ -203,7 +203,7 @@ bool ZVBRDocument::hasPendingLineItems() const
 namespace {
 bool stockControlOn()
 {
-    const auto *plugin = dynamic_cast<const ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    const auto *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->stockControlEnabled();
 }
 } // namespace

@@ -32,7 +32,7 @@
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRTax.h"
 #include "GWLineItem.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QHash>
 #include <QSet>
@@ -62,7 +62,7 @@ QString appName()
 
 bool stockControlEnabled()
 {
-    ZVDayliteBidrell *principal = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *principal = ZVBRPluginServices::instance();
     return principal && principal->stockControlEnabled();
 }
 

@@ -7,13 +7,13 @@
 #include "Logging.h"
 #include "ZVBRDocument.h"
 #include "ZVBRProductService.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 namespace {
 
 bool stockControlEnabled()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->stockControlEnabled();
 }
 

@@ -10,7 +10,7 @@
 #include "Logging.h"
 #include "ZVBRDocument.h"
 #include "ZVBRProductService.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const QString WarehouseIDKey = QStringLiteral("warehouseID");
 
 bool stockControlEnabled()
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->stockControlEnabled();
 }
 

@@ -20,7 +20,7 @@
 #include "ZVBRNumberingManager.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +108,7 @@ void ZVBRDocumentEditPreviewViewController::viewDidLoad()
     m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
 
     // Send to accounting: on for supplier orders and invoices, never before approval.
-    const auto *plugin = dynamic_cast<const ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    const auto *plugin = ZVBRPluginServices::instance();
     if (m_document && ZVBRDocument::accountingConnector()) {
         const QString name = plugin && !plugin->accountingPluginName().isEmpty() ? plugin->accountingPluginName()
                                                                                  : QStringLiteral("accounting");

@@ -9,8 +9,7 @@
 #include "ZVBRDocumentEditPaymentsViewController.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
-#include "ZVBRRightsUsagePluginBridge.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -26,11 +25,8 @@ ZVBRDocumentEditViewController::ZVBRDocumentEditViewController(
 std::shared_ptr<ViewController>
 ZVBRDocumentEditViewController::rightsUsageSummaryViewController() const
 {
-    const auto *plugin = dynamic_cast<const ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
-    if (!plugin || !plugin->rightsUsagePlugin())
-        return nullptr;
-    ZVBRRightsUsagePluginBridge bridge(plugin->rightsUsagePlugin());
-    return bridge.rightsUsageSummaryViewControllerForEstimate(m_document->nativeEstimate());
+    const auto *plugin = ZVBRPluginServices::instance();
+    return plugin ? plugin->rightsUsageSummaryViewControllerForEstimate(m_document->nativeEstimate()) : nullptr;
 }
 
 void ZVBRDocumentEditViewController::viewDidLoad()

@@ -12,7 +12,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ QString idText(const QVariant &id)
 
 std::unique_ptr<ZVBRTimeAndBudgetAdapter> ZVBRTimeAndBudgetAdapter::create()
 {
-    const QString className = QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName);
+    const QString className = QString::fromLatin1(ZVBRPluginServices::TimeAndBudgetClassName);
     const ClassRegistry &registry = ClassRegistry::shared();
     if (!registry.hasClass(className))
         return nullptr;

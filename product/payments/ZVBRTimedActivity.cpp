@@ -19,7 +19,7 @@
 #include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRRoundingHandler.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QSet>
 #include <algorithm>
@@ -79,7 +79,7 @@ QList<DLPObjectPtr> expenseNotes(DLPObjectContext &context)
 
 bool ZVBRTimedActivity::timeAndBudgetAdapterPresent()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->timeAndBudgetPluginPresent();
 }
 

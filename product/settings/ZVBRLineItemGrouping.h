@@ -1,43 +1,39 @@
 #pragma once
 
-#include "ZVBRConfigurationRecord.h"
+#include "ZVBRConfigurationListRecord.h"
 
 // A named heading under which document lines are grouped (a line stores its grouping's ID).
-// Never deleted, only made inactive. Works on its own copy of the stored dictionary:
-// nothing another object holds changes until this one is saved and re-read.
-class ZVBRLineItemGrouping : public ZVBRConfigurationRecord
+class ZVBRLineItemGrouping : public ZVBRConfigurationListRecord<ZVBRLineItemGrouping>
 {
 public:
     static constexpr const char *LineItemGroupingDataKey = "ZVBRLineItemGroupingData";
+    static constexpr const char *ListDataKey = LineItemGroupingDataKey;
+    static constexpr const char *ListIDKey = "groupingID";
 
-    ZVBRLineItemGrouping();
-    // A record over its own copy of the dictionary.
-    explicit ZVBRLineItemGrouping(const QVariantMap &objectData);
+    ZVBRLineItemGrouping() = default;
+    explicit ZVBRLineItemGrouping(const QVariantMap &objectData)
+        : ZVBRConfigurationListRecord(objectData)
+    { }
 
-    // A copy of the stored entry under the ID (a number or its decimal text); an empty
-    // record (no name, no ID, active) when none is stored or no ID is given. Never nullptr.
-    static std::shared_ptr<ZVBRLineItemGrouping> lineItemGroupingWithID(const QVariant &id);
-    // Key count: IDs run 0, 1, 2 …
-    static qint64 nextLineItemGroupingID();
-    // One object per stored entry, sorted by display order; empty for an empty store.
-    static QList<std::shared_ptr<ZVBRLineItemGrouping>> allLineItemGroupings();
-    static QList<std::shared_ptr<ZVBRLineItemGrouping>> activeLineItemGroupings();
-    // Exact, case-sensitive name among all (the last in display order wins). Not found:
-    // created (active, saved) when allowed. Found inactive: revived and saved when
-    // allowed, else nullptr. nullptr for an empty name.
+    static std::shared_ptr<ZVBRLineItemGrouping> lineItemGroupingWithID(const QVariant &id)
+    {
+        return listRecordWithID(id);
+    }
+    static qint64 nextLineItemGroupingID() { return nextListRecordID(); }
+    static QList<std::shared_ptr<ZVBRLineItemGrouping>> allLineItemGroupings()
+    {
+        return allListRecords();
+    }
+    static QList<std::shared_ptr<ZVBRLineItemGrouping>> activeLineItemGroupings()
+    {
+        return activeListRecords();
+    }
     static std::shared_ptr<ZVBRLineItemGrouping> lineItemGroupingWithName(const QString &name,
-                                                                          bool createIfNecessary);
+                                                                          bool createIfNecessary)
+    {
+        return listRecordWithName(name, createIfNecessary);
+    }
 
     std::optional<qint64> groupingID() const { return recordID(); }
     void setGroupingID(std::optional<qint64> id) { setRecordID(id); }
-    // Null when unset; setting an empty name removes it.
-    QString name() const;
-    void setName(const QString &name);
-    qint64 displayOrder() const;
-    void setDisplayOrder(qint64 order);
-    bool active() const;
-    void setActive(bool active);
-
-    // Gives the record the next ID when it has none and writes it into the store.
-    bool saveChanges();
 };

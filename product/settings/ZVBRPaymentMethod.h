@@ -1,38 +1,34 @@
 #pragma once
 
-#include "ZVBRConfigurationRecord.h"
+#include "ZVBRConfigurationListRecord.h"
 
 // A named way of paying that payments and retainer payments record by ID.
-// Never deleted, only made inactive. Works on its own copy of the stored dictionary:
-// nothing another object holds changes until this one is saved and re-read.
-class ZVBRPaymentMethod : public ZVBRConfigurationRecord
+class ZVBRPaymentMethod : public ZVBRConfigurationListRecord<ZVBRPaymentMethod>
 {
 public:
     static constexpr const char *PaymentMethodDataKey = "ZVBRPaymentMethodData";
+    static constexpr const char *ListDataKey = PaymentMethodDataKey;
+    static constexpr const char *ListIDKey = "paymentMethodID";
 
-    ZVBRPaymentMethod();
-    // A record over its own copy of the dictionary.
-    explicit ZVBRPaymentMethod(const QVariantMap &objectData);
+    ZVBRPaymentMethod() = default;
+    explicit ZVBRPaymentMethod(const QVariantMap &objectData)
+        : ZVBRConfigurationListRecord(objectData)
+    { }
 
-    // A copy of the stored entry under the ID (a number or its decimal text); an empty
-    // record (no name, no ID, active) when none is stored or no ID is given. Never nullptr.
-    static std::shared_ptr<ZVBRPaymentMethod> paymentMethodWithID(const QVariant &id);
-    // Key count: IDs run 0, 1, 2 …
-    static qint64 nextPaymentMethodID();
-    // One object per stored entry, sorted by display order; empty for an empty store.
-    static QList<std::shared_ptr<ZVBRPaymentMethod>> allPaymentMethods();
-    static QList<std::shared_ptr<ZVBRPaymentMethod>> activePaymentMethods();
+    static std::shared_ptr<ZVBRPaymentMethod> paymentMethodWithID(const QVariant &id)
+    {
+        return listRecordWithID(id);
+    }
+    static qint64 nextPaymentMethodID() { return nextListRecordID(); }
+    static QList<std::shared_ptr<ZVBRPaymentMethod>> allPaymentMethods()
+    {
+        return allListRecords();
+    }
+    static QList<std::shared_ptr<ZVBRPaymentMethod>> activePaymentMethods()
+    {
+        return activeListRecords();
+    }
 
     std::optional<qint64> paymentMethodID() const { return recordID(); }
     void setPaymentMethodID(std::optional<qint64> id) { setRecordID(id); }
-    // Null when unset; setting an empty name removes it.
-    QString name() const;
-    void setName(const QString &name);
-    qint64 displayOrder() const;
-    void setDisplayOrder(qint64 order);
-    bool active() const;
-    void setActive(bool active);
-
-    // Gives the record the next ID when it has none and writes it into the store.
-    bool saveChanges();
 };

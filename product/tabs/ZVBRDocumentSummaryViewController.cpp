@@ -14,7 +14,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRPlugin.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -177,7 +177,7 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
 
 void ZVBRDocumentSummaryViewController::viewDidAppear()
 {
-    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    auto *plugin = ZVBRPluginServices::instance();
     const QString connectorName = plugin ? plugin->accountingPluginName() : QString();
     if (ZVBRDocument::accountingConnector() && !connectorName.isEmpty()) {
         m_sendToAccountingButton->setText(QStringLiteral("Send to %1...").arg(connectorName));

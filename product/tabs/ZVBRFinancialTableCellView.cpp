@@ -11,7 +11,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRRetainerPayment.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -102,7 +102,7 @@ void ZVBRFinancialTableCellView::configureForRetainerPayment(ZVBRRetainerPayment
 
 void ZVBRFinancialTableCellView::showAccountingIcon(bool sent)
 {
-    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    auto *plugin = ZVBRPluginServices::instance();
     accountingStatusIcon = sent && plugin ? plugin->accountingPluginIcon() : QIcon();
 }
 

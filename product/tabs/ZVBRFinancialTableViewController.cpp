@@ -19,7 +19,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRRetainerPayment.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -89,7 +89,7 @@ void ZVBRFinancialTableViewController::viewDidLoad()
 void ZVBRFinancialTableViewController::viewWillAppear()
 {
     refreshTableControlMenus();
-    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    auto *plugin = ZVBRPluginServices::instance();
     const QString connectorName = plugin ? plugin->accountingPluginName() : QString();
     if (ZVBRDocument::accountingConnector() && !connectorName.isEmpty()) {
         m_sendToAccountingButton->setText(QStringLiteral("Send to %1...").arg(connectorName));

@@ -4,7 +4,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QLocale>
 
@@ -14,7 +14,7 @@ ZVBRObjectiveDocumentsModel::ZVBRObjectiveDocumentsModel(QObject *parent)
 
 void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
 {
-    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    auto *plugin = ZVBRPluginServices::instance();
     m_accountingIcon = plugin ? plugin->accountingPluginIcon() : QIcon();
     beginResetModel();
     m_rows.clear();

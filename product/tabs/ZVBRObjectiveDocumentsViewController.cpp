@@ -13,7 +13,7 @@
 #include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -69,7 +69,7 @@ void ZVBRObjectiveDocumentsViewController::viewDidLoad()
     connect(m_removeButton, &QToolButton::clicked, this, [this] { deleteSelectedDocument(); });
     connect(m_sendToAccountingButton, &QPushButton::clicked, this, [this] { sendToAccountingButtonAction(); });
 
-    auto *plugin = dynamic_cast<ZVDayliteBidrell *>(ZVBRPlugin::sharedPlugin());
+    auto *plugin = ZVBRPluginServices::instance();
     const QString connectorName = plugin ? plugin->accountingPluginName() : QString();
     if (!connectorName.isEmpty() && ZVBRDocument::accountingConnector())
         m_sendToAccountingButton->setText(QStringLiteral("Send to %1...").arg(connectorName));

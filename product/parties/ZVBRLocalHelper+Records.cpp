@@ -4,18 +4,13 @@
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
-#include "GWCustomRecordSet.h"
 #include "GWKeyword.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
-#include "Logging.h"
-#include "ZVBRProductService.h"
-#include "ZVDayliteBidrell.h"
+#include "ZVBRPluginServices.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -44,14 +39,6 @@ bool isActiveObjective(const DLPObjectPtr &record)
     if (auto project = std::dynamic_pointer_cast<GWProject>(record))
         return project->isActive();
     return false;
-}
-
-// The leading whole number of a field name ("10", "25 units"); 0 when it has none.
-qint64 leadingInteger(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\d+)"));
-    const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 } // namespace
@@ -247,97 +234,50 @@ void ZVBRLocalHelper::addCreatedByKeywordToObject(const std::shared_ptr<DLPObjec
     object->addObjectToRelationship(QStringLiteral("keywords"), keyword);
 }
 
-void ZVBRLocalHelper::importBreakpointBuyPricingFromCustomRecordSets()
-{
-    DLPObjectContext *context = objectContext();
-    if (!context)
-        return;
-    const auto sets = context->objects<GWCustomRecordSet>(
-        QStringLiteral("CustomRecordSet"), QStringLiteral("customRecordSetDefinition.name == $formName"),
-        {{QStringLiteral("formName"), QString::fromLatin1(SupplierBreakpointFormName)}});
-    // The latest form per product code (the first of equal dates).
-    QHash<QString, std::shared_ptr<GWCustomRecordSet>> latest;
-    for (const auto &set : sets) {
-        const QString code = set->valueForFieldNamed(QStringLiteral("Product Code")).toString();
-        if (code.isEmpty())
-            continue;
-        auto current = latest.constFind(code);
-        if (current == latest.constEnd() || (*current)->createDate() < set->createDate())
-            latest.insert(code, set);
-    }
-    for (const auto &product : ZVBRProductService::allProductServices(context)) {
-        const QString code = product->idCode();
-        if (code.isEmpty() || !latest.contains(code))
-            continue;
-        const auto &set = latest.value(code);
-        QVariantList rows;
-        for (const DLPObjectPtr &record : set->customRecords()) {
-            const DLPObjectPtr definition = record->toOneObject(QStringLiteral("customRecordDefinition"));
-            const qint64 quantity = definition ? leadingInteger(nameOf(definition)) : 0;
-            const QString value = record->valueForKey(QStringLiteral("value")).toString().trimmed();
-            if (quantity <= 0 || value.isEmpty())
-                continue;
-            // A value that is no number would price the product at nonsense: left out.
-            const auto price = Decimal::fromString(value);
-            if (!price) {
-                HLOG(QStringLiteral("error: \"%1\" is not a buy price (product %2, quantity %3)")
-                         .arg(value, code)
-                         .arg(quantity));
-                continue;
-            }
-            rows.append(QVariantMap{{QStringLiteral("quantity"), quantity},
-                                    {QStringLiteral("buyPrice"), QVariant::fromValue(*price)}});
-        }
-        product->setIsBought(true);
-        product->setUseBreakpointBuyPricing(true);
-        product->setBuyPricingData(rows);
-    }
-}
-
 bool ZVBRLocalHelper::supplierOrdersEnabled()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->supplierOrdersEnabled();
 }
 
 bool ZVBRLocalHelper::setSupplierOrdersEnabled(bool enabled)
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->setSupplierOrdersEnabled(enabled);
 }
 
 bool ZVBRLocalHelper::stockControlEnabled()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->stockControlEnabled();
 }
 
 bool ZVBRLocalHelper::setStockControlEnabled(bool enabled)
 {
-    ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->setStockControlEnabled(enabled);
 }
 
 bool ZVBRLocalHelper::activitiesEnabled()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->activitiesEnabled();
 }
 
 bool ZVBRLocalHelper::currentUserCanViewReports()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->currentUserCanViewReports();
 }
 
 bool ZVBRLocalHelper::currentUserCanViewCosts()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->currentUserCanViewCosts();
 }
 
 bool ZVBRLocalHelper::currentUserCanEditProducts()
 {
-    const ZVDayliteBidrell *plugin = ZVDayliteBidrell::instance();
+    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
     return plugin && plugin->currentUserCanEditProducts();
 }

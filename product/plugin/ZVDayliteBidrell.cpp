@@ -246,6 +246,15 @@ void ZVDayliteBidrell::discoverSiblingPlugins()
         m_timeAndBudgetAdapter = ZVBRTimeAndBudgetAdapter::create();
 }
 
+std::shared_ptr<ViewController>
+ZVDayliteBidrell::rightsUsageSummaryViewControllerForEstimate(const std::shared_ptr<GWEstimate> &estimate) const
+{
+    if (!m_rightsUsagePlugin)
+        return nullptr;
+    ZVBRRightsUsagePluginBridge bridge(m_rightsUsagePlugin.data());
+    return bridge.rightsUsageSummaryViewControllerForEstimate(estimate);
+}
+
 QVariant ZVDayliteBidrell::buyRateForCurrencyCode(const QString &currencyCode) const
 {
     const auto currency = ZVBRCurrency::currencyWithCode(currencyCode);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRPlugin.h"
+#include "ZVBRPluginServices.h"
 #include "ZVBRProductServiceSelectionHandler.h"
 
 #include <QDateTime>
@@ -15,19 +16,17 @@
 class QAction;
 class QMenu;
 class ZVBRAccountingConnector;
+class ViewController;
 class ZVBRProductServiceSelector;
 class ZVBRTimeAndBudgetAdapter;
 
-class ZVDayliteBidrell : public ZVBRPlugin, public ZVBRProductServiceSelectionHandler
+class ZVDayliteBidrell : public ZVBRPlugin, public ZVBRPluginServices, public ZVBRProductServiceSelectionHandler
 {
     Q_OBJECT
 public:
     static constexpr const char *SidebarPrefix = "com.zenvika.vendamo";
     static constexpr const char *PreferenceGroupName = "Zenvika";
     static constexpr const char *GeneralPreferencePaneClass = "ZVBRGeneralPreference";
-    static constexpr const char *ObjectTabViewClass = "ZVBRBidrellStackView";
-    static constexpr const char *TimeAndBudgetClassName = "ZAVadiZerAdoduv";
-    static constexpr const char *RightsUsageClassName = "ZVRightsUsagePlugin";
 
     explicit ZVDayliteBidrell(QObject *parent = nullptr);
     ~ZVDayliteBidrell() override;
@@ -50,18 +49,18 @@ public:
     void userDidSignIn(const NotificationCenter::Notification &notification) override;
 
     // Switches over the feature flags.
-    bool supplierOrdersEnabled() const;
-    bool setSupplierOrdersEnabled(bool enabled);
-    bool stockControlEnabled() const;
-    bool setStockControlEnabled(bool enabled);
-    bool orderAcknowledgementEnabled() const;
+    bool supplierOrdersEnabled() const override;
+    bool setSupplierOrdersEnabled(bool enabled) override;
+    bool stockControlEnabled() const override;
+    bool setStockControlEnabled(bool enabled) override;
+    bool orderAcknowledgementEnabled() const override;
     // The plug-in bills timed activities itself only when the Time & Budget plug-in is absent.
-    bool activitiesEnabled() const { return !m_timeAndBudgetPresent; }
+    bool activitiesEnabled() const override { return !m_timeAndBudgetPresent; }
 
     // Rights of the signed-in user, taken at sign-in.
-    bool currentUserCanViewReports() const { return m_currentUserCanViewReports; }
-    bool currentUserCanViewCosts() const { return m_currentUserCanViewCosts; }
-    bool currentUserCanEditProducts() const { return m_currentUserCanEditProducts; }
+    bool currentUserCanViewReports() const override { return m_currentUserCanViewReports; }
+    bool currentUserCanViewCosts() const override { return m_currentUserCanViewCosts; }
+    bool currentUserCanEditProducts() const override { return m_currentUserCanEditProducts; }
     void updateUserRights();
 
     // Sibling plug-ins found by class name at launch, bound to their shared instances. The
@@ -69,12 +68,14 @@ public:
     // The first connector found; nullptr when none is installed.
     std::shared_ptr<ZVBRAccountingConnector> accountingPlugin() const { return m_accountingPlugin; }
     // The accounting system of that connector: "Xero", "MoneyWorks" or "Saasu".
-    QString accountingPluginName() const { return m_accountingPluginName; }
+    QString accountingPluginName() const override { return m_accountingPluginName; }
     // The connector's own icon, else the host's server image.
-    QIcon accountingPluginIcon() const { return m_accountingPluginIcon; }
+    QIcon accountingPluginIcon() const override { return m_accountingPluginIcon; }
     QObject *rightsUsagePlugin() const { return m_rightsUsagePlugin; }
-    bool rightsUsagePluginPresent() const { return m_rightsUsagePlugin != nullptr; }
-    bool timeAndBudgetPluginPresent() const { return m_timeAndBudgetPresent; }
+    bool rightsUsagePluginPresent() const override { return m_rightsUsagePlugin != nullptr; }
+    std::shared_ptr<ViewController>
+    rightsUsageSummaryViewControllerForEstimate(const std::shared_ptr<GWEstimate> &estimate) const override;
+    bool timeAndBudgetPluginPresent() const override { return m_timeAndBudgetPresent; }
     // The connector handed to Time & Budget at launch; nullptr without it.
     ZVBRTimeAndBudgetAdapter *timeAndBudgetAdapter() const { return m_timeAndBudgetAdapter.get(); }
     void discoverSiblingPlugins();
@@ -85,13 +86,11 @@ public:
     Q_INVOKABLE QVariant sellRateForCurrencyCode(const QString &currencyCode) const;
 
     // The product-ID map cache.
-    QVariantMap cachedProductDataMapping() const { return m_cachedProductDataMapping; }
-    QDateTime cachedProductDataMappingDate() const { return m_cachedProductDataMappingDate; }
-    void setCachedProductDataMapping(const QVariantMap &map, const QDateTime &date);
-    // "ZVBRPreferenceData" as last read or written through ZVBRLocalHelper in the context:
-    // the base its whole-dictionary write compares with. None for another context.
-    std::optional<QVariantMap> preferenceDataAsRead(const DLPObjectContext *context) const;
-    void setPreferenceDataAsRead(const DLPObjectContext *context, const QVariantMap &data);
+    QVariantMap cachedProductDataMapping() const override { return m_cachedProductDataMapping; }
+    QDateTime cachedProductDataMappingDate() const override { return m_cachedProductDataMappingDate; }
+    void setCachedProductDataMapping(const QVariantMap &map, const QDateTime &date) override;
+    std::optional<QVariantMap> preferenceDataAsRead(const DLPObjectContext *context) const override;
+    void setPreferenceDataAsRead(const DLPObjectContext *context, const QVariantMap &data) override;
 
     // The sidebar identifiers, titles, icons and view classes, in table order.
     struct SidebarItem

@@ -1,0 +1,1 @@
+#include "ZVBRCurrency.h"

@@ -1,0 +1,1 @@
+#include "ZVDayliteBidrell.h"
