@@ -105,7 +105,9 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
     }
     Outcome outcome;
     for (auto &process : users) {
-        if (!process->waitForFinished(300000))
+        // Fifty rounds of rendering PDFs take a user several minutes; one that is still
+        // going after half an hour is stuck.
+        if (!process->waitForFinished(30 * 60 * 1000))
             process->kill();
         process->waitForFinished();
         if (process->exitStatus() == QProcess::CrashExit)
