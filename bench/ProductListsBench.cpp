@@ -5,7 +5,8 @@
 //   - first page: from the start of a list's load to its first batch (the rows of page one);
 //   - whole list: to the last batch;
 //   - import: 10,000 and 100,000 CSV records read from a file creating products, then the same
-//     records updating them by their unique key.
+//     records updating them by their unique key, in the import screen's slices; on SQLite in
+//     memory, and on PostgreSQL when VENDAMO_BENCH_DATABASE_URL names a database to empty.
 
 #include "BenchStores.h"
 #include "DLPObjectContext.h"
