@@ -24,11 +24,31 @@ void DialogWindow::setVisible(bool visible)
         // Content may have been added since the last show: check every button each time.
         const auto buttons = findChildren<QPushButton *>();
         for (QPushButton *button : buttons) {
-            if (!button->isDefault())
-                button->setAutoDefault(false);
+            // A form's default button was marked before the form came into this window:
+            // marked again here, the dialog knows it as its default, and as no button
+            // takes the default by getting focus, Tab passing over it keeps it default.
+            const bool isDefault = button->isDefault();
+            button->setAutoDefault(false);
+            if (isDefault) {
+                button->setDefault(false);
+                button->setDefault(true);
+            }
         }
     }
     QDialog::setVisible(visible);
-    if (visible)
+    if (visible) {
+        m_fitting = true;
         fitWindowToScreen(this);
+        m_fitting = false;
+    }
+}
+
+void DialogWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (!isVisible() || m_fitting)
+        return;
+    m_fitting = true;
+    fitWindowToScreen(this);
+    m_fitting = false;
 }

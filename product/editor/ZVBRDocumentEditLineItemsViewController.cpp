@@ -599,18 +599,30 @@ void ZVBRDocumentEditLineItemsViewController::showLineItemEditView()
     }));
 }
 
-void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line)
+void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line,
+                                                             bool newLine)
 {
     if (!line)
         return;
+    // The editor writes into the line as the user types. Save stores what was written;
+    // Escape or the close button drops it (a new custom line with it), so whatever was
+    // pending before is stored first and only the editor's own changes are dropped.
+    if (!newLine)
+        saveContext();
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
-    // The editor writes into the line as the user types; its close stores what was written,
-    // or the edits would live only until the program quits.
     opened(zvbrShowAsDialogWithCompletion(ZVBRLineItemEditorViewController::initWithLineItem(line),
-                                          [self](qint64) {
+                                          [self, line, newLine](qint64 result) {
                                               if (!self)
                                                   return;
-                                              self->saveContext();
+                                              if (result != 0) {
+                                                  self->saveContext();
+                                              } else {
+                                                  if (DLPObjectContext *context = ZVBRHelper::objectContext())
+                                                      context->revertChanges();
+                                                  // A new line is stored as it is made (it needs its key).
+                                                  if (newLine)
+                                                      line->deleteLineItem();
+                                              }
                                               self->refreshViewElements();
                                           }));
 }
@@ -827,9 +839,10 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
 
 void ZVBRDocumentEditLineItemsViewController::addCustomProductLineItemAction()
 {
+    saveContext();
     auto line = ZVBRLineItem::createCustomLineItemForDocument(m_document, 2);
     refreshViewElements();
-    openLineEditor(line);
+    openLineEditor(line, true);
 }
 
 void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()

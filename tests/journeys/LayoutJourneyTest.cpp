@@ -131,6 +131,10 @@ void switchStockControlOn(const JourneyProgram &program)
         if (!box->isChecked())
             ASSERT_TRUE(click(box));
         ASSERT_TRUE(box->isChecked()) << step.at(1).toStdString();
+        // Suppliers are the organisations of a category: the first one offered.
+        auto *category = find<QComboBox>(window, QStringLiteral("orgCategoryPopUp"));
+        if (category && category->currentIndex() < 2 && category->count() > 2)
+            ASSERT_TRUE(chooseItem(category, category->itemText(2)));
     }
     window->close();
     processEvents();
@@ -149,6 +153,21 @@ protected:
             return;
         ASSERT_EQ(program.mainWindow()->screen()->size(), LaptopScreen);
         openMainWindowAsTheProgramDoes(program.mainWindow());
+    }
+    // A new quote for the studio shelving, made from the deal's Documents segment; gives
+    // that segment's page and the document editor that opens on the quote.
+    void openNewQuote(QWidget **documents, QPointer<QWidget> *editor)
+    {
+        const auto opportunity
+            = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
+        ASSERT_TRUE(opportunity);
+        *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                               QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+        ASSERT_TRUE(*documents);
+        ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(*documents, QStringLiteral("addButton")),
+                                    QStringLiteral("New quote...")));
+        *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+        ASSERT_TRUE(*editor) << "no document editor";
     }
 };
 
@@ -236,18 +255,13 @@ TEST_F(LayoutJourney, EveryPreferencePaneIsWholeOnALaptopScreen)
 // and, for a line, the document editor.
 TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem)
 {
+    QWidget *documents = nullptr;
+    QPointer<QWidget> editor;
+    ASSERT_NO_FATAL_FAILURE(openNewQuote(&documents, &editor));
     const auto opportunity
         = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
-    ASSERT_TRUE(opportunity);
-    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-    ASSERT_TRUE(documents);
     auto *list = find<QTableView>(documents, QStringLiteral("tableView"));
-    auto *add = find<QToolButton>(documents, QStringLiteral("addButton"));
-    ASSERT_TRUE(list && add);
-    ASSERT_TRUE(chooseMenuEntry(add, QStringLiteral("New quote...")));
-    QPointer<QWidget> editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-    ASSERT_TRUE(editor) << "no document editor";
+    ASSERT_TRUE(list);
     expectWhole(editor, QStringLiteral("the document editor"));
     program.screenshot(QStringLiteral("document-editor"), editor);
     editor->close();
@@ -277,16 +291,9 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
 // line editor and keeps the line as it was.
 TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheLineEditor)
 {
-    const auto opportunity
-        = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
-    ASSERT_TRUE(opportunity);
-    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-    ASSERT_TRUE(documents);
-    ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(documents, QStringLiteral("addButton")),
-                                QStringLiteral("New quote...")));
-    QPointer<QWidget> editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-    ASSERT_TRUE(editor) << "no document editor";
+    QWidget *documents = nullptr;
+    QPointer<QWidget> editor;
+    ASSERT_NO_FATAL_FAILURE(openNewQuote(&documents, &editor));
 
     ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
     QWidget *linesPage = findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
@@ -331,6 +338,17 @@ TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheL
     EXPECT_TRUE(closes(lineEditor)) << "Escape does not cancel the line editor";
     EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), unitsBefore)
         << "a cancelled line editor changed the line";
+
+    // Return presses Save, the editor's default button.
+    ASSERT_TRUE(doubleClickRow(lines, QStringLiteral("Oak shelf unit"), 0));
+    lineEditor = waitForWindowHolding(QStringLiteral("ZVBRLineItemEditorViewController"));
+    ASSERT_TRUE(lineEditor);
+    QWidget *units = findWidget(lineEditor, QStringLiteral("decimalUnitsTextField"));
+    ASSERT_TRUE(enterText(units, QStringLiteral("3")));
+    units->setFocus();
+    QTest::keyClick(units, Qt::Key_Return);
+    EXPECT_TRUE(closes(lineEditor)) << "Return does not save the line editor";
+    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), QStringList {QStringLiteral("3 ea")});
 
     ASSERT_TRUE(chooseMenuEntry(addLine, QStringLiteral("Add custom product/service...")));
     lineEditor = waitForWindowHolding(QStringLiteral("ZVBRLineItemEditorViewController"));
