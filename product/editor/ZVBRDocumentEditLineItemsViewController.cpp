@@ -599,30 +599,18 @@ void ZVBRDocumentEditLineItemsViewController::showLineItemEditView()
     }));
 }
 
-void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line,
-                                                             bool newLine)
+void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line)
 {
     if (!line)
         return;
-    // The editor writes into the line as the user types. Save stores what was written;
-    // Escape or the close button drops it (a new custom line with it), so whatever was
-    // pending before is stored first and only the editor's own changes are dropped.
-    if (!newLine)
-        saveContext();
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    // The editor writes into the line as the user types; its close stores what was written,
+    // or the edits would live only until the program quits.
     opened(zvbrShowAsDialogWithCompletion(ZVBRLineItemEditorViewController::initWithLineItem(line),
-                                          [self, line, newLine](qint64 result) {
+                                          [self](qint64) {
                                               if (!self)
                                                   return;
-                                              if (result != 0) {
-                                                  self->saveContext();
-                                              } else {
-                                                  if (DLPObjectContext *context = ZVBRHelper::objectContext())
-                                                      context->revertChanges();
-                                                  // A new line is stored as it is made (it needs its key).
-                                                  if (newLine)
-                                                      line->deleteLineItem();
-                                              }
+                                              self->saveContext();
                                               self->refreshViewElements();
                                           }));
 }
@@ -839,10 +827,9 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
 
 void ZVBRDocumentEditLineItemsViewController::addCustomProductLineItemAction()
 {
-    saveContext();
     auto line = ZVBRLineItem::createCustomLineItemForDocument(m_document, 2);
     refreshViewElements();
-    openLineEditor(line, true);
+    openLineEditor(line);
 }
 
 void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()

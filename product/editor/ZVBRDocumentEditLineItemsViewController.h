@@ -144,8 +144,7 @@ private:
     void saveColumnLayout();
     int columnIndex(const QString &identifier) const;
     void removeSelectedLines();
-    // A new line is dropped when its editor is cancelled; an existing one keeps its values.
-    void openLineEditor(const std::shared_ptr<ZVBRLineItem> &line, bool newLine = false);
+    void openLineEditor(const std::shared_ptr<ZVBRLineItem> &line);
     void opened(const std::shared_ptr<ZVBRDialogController> &dialog);
     void saveContext();
     QList<std::shared_ptr<ZVBRLineItem>> inventoriedRows() const;

@@ -287,9 +287,10 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
 
 
 // The windows a document's lines open: every segment of the document editor, the product
-// chooser and the line editor (for a catalogue line and a custom one). Escape cancels the
-// line editor and keeps the line as it was.
-TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheLineEditor)
+// chooser and the line editor (for a catalogue line and a custom one). The line editor writes
+// through as the user types and has no cancel: Escape closes it, keeping what was typed;
+// Return presses Save.
+TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndTheKeyboardClosesTheLineEditor)
 {
     QWidget *documents = nullptr;
     QPointer<QWidget> editor;
@@ -315,7 +316,6 @@ TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheL
     pressEscape(chooser);
     EXPECT_TRUE(closes(chooser)) << "Escape does not close the product chooser";
     ASSERT_EQ(columnTexts(lines, QStringLiteral("Name")), QStringList {QStringLiteral("Oak shelf unit")});
-    const QStringList unitsBefore = columnTexts(lines, QStringLiteral("Units"));
 
     // Every segment of the editor, now that it has a line to show.
     for (const QString &segment : segmentTitles(editor)) {
@@ -335,9 +335,8 @@ TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheL
     ASSERT_TRUE(enterText(findWidget(lineEditor, QStringLiteral("decimalUnitsTextField")),
                           QStringLiteral("7")));
     pressEscape(lineEditor);
-    EXPECT_TRUE(closes(lineEditor)) << "Escape does not cancel the line editor";
-    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), unitsBefore)
-        << "a cancelled line editor changed the line";
+    EXPECT_TRUE(closes(lineEditor)) << "Escape does not close the line editor";
+    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), QStringList {QStringLiteral("7 ea")});
 
     // Return presses Save, the editor's default button.
     ASSERT_TRUE(doubleClickRow(lines, QStringLiteral("Oak shelf unit"), 0));
@@ -356,9 +355,7 @@ TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndEscapeCancelsTheL
     expectWhole(lineEditor, QStringLiteral("the line editor of a custom line"));
     program.screenshot(QStringLiteral("line-editor-custom"), lineEditor);
     pressEscape(lineEditor);
-    EXPECT_TRUE(closes(lineEditor)) << "Escape does not cancel the custom line's editor";
-    EXPECT_EQ(columnTexts(lines, QStringLiteral("Name")), QStringList {QStringLiteral("Oak shelf unit")})
-        << "a cancelled custom line was added";
+    EXPECT_TRUE(closes(lineEditor)) << "Escape does not close the custom line's editor";
     editor->close();
 }
 
@@ -389,6 +386,8 @@ TEST_F(LayoutJourney, ProductAndStockScreensAreWholeOnALaptopScreen)
     QPointer<QWidget> productEditor = waitForWindowHolding(QStringLiteral("ZVBRProductEditDialogController"));
     ASSERT_TRUE(productEditor) << "no product editor";
     QWidget *editorWindow = productEditor->window();
+    EXPECT_EQ(TestSupport::tabOrderProblems(editorWindow), QStringList())
+        << "the product editor's Tab order";
     expectEveryTabWhole(program, editorWindow, QStringLiteral("the product editor"),
                         QStringLiteral("product-editor"));
     pressEscape(editorWindow);
@@ -416,6 +415,29 @@ TEST_F(LayoutJourney, ProductAndStockScreensAreWholeOnALaptopScreen)
     sheet->window()->close();
     if (selection)
         selection->window()->close();
+}
+
+
+// Each report of the side bar's report page, with the controls it brings (time frame,
+// filters), at the main window's opening and minimum sizes.
+TEST_F(LayoutJourney, EveryReportIsWholeOnALaptopScreen)
+{
+    QWidget *reports = program.showSidebarItem(QStringLiteral("Vendamo"));
+    ASSERT_TRUE(reports);
+    auto *popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
+    ASSERT_TRUE(popUp);
+    QStringList titles;
+    for (int row = 0; row < popUp->count(); ++row)
+        if (!popUp->itemText(row).isEmpty())
+            titles << popUp->itemText(row);
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        if (!chooseItem(popUp, title))
+            continue;
+        processEvents();
+        expectWhole(program.mainWindow(), QStringLiteral("report \"%1\"").arg(title));
+        program.screenshot(QStringLiteral("report-") + title);
+    }
 }
 
 } // namespace
