@@ -3,6 +3,7 @@
 #include "WindowPlacement.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -37,18 +38,11 @@ void DialogWindow::setVisible(bool visible)
     }
     QDialog::setVisible(visible);
     if (visible) {
-        m_fitting = true;
         fitWindowToScreen(this);
-        m_fitting = false;
+        // Content laid out after showing may grow the window: fit it again once that is done.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                fitWindowToScreen(this);
+        });
     }
-}
-
-void DialogWindow::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    if (!isVisible() || m_fitting)
-        return;
-    m_fitting = true;
-    fitWindowToScreen(this);
-    m_fitting = false;
 }

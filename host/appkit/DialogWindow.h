@@ -22,12 +22,7 @@ public:
     void done(int code) override;
     void setVisible(bool visible) override;
 
-protected:
-    // A dialog that grows once shown (content added late) stays on its screen.
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    bool m_fitting = false;
     std::function<void(int)> m_aboutToClose;
     bool m_inAboutToClose = false;
 };

@@ -138,6 +138,44 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
             hide(container);
     }
     refreshSaveButton();
+    orderTabStops();
+}
+
+void ZVBRLineItemEditorViewController::orderTabStops()
+{
+    // The panels' controls join the form after its own Save button, in the order the panels
+    // are made. Qt takes two controls with only focus-less widgets between them as already
+    // in order, so the form itself takes part while the chain is set.
+    QWidget *root = view();
+    const Qt::FocusPolicy rootPolicy = root->focusPolicy();
+    root->setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = nullptr;
+    const auto append = [&previous](QWidget *next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (ZVBRContainerView *container :
+         {m_detailsContainerView.data(), m_activityDetailsContainerView.data(),
+          m_quantityContainerView.data(), m_stockControlContainerView.data(),
+          m_costOfGoodsContainerView.data(), m_marginContainerView.data(),
+          m_salesPriceContainerView.data(), m_discountContainerView.data(),
+          m_additionalCostsContainerView.data(), m_taxContainerView.data(),
+          m_totalsContainerView.data()}) {
+        if (!container)
+            continue;
+        QList<QWidget *> stops;
+        for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            const bool partOfField = w->parentWidget() && w->parentWidget()->focusProxy() == w;
+            if (container->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !partOfField)
+                stops.append(w);
+        }
+        for (QWidget *stop : stops)
+            append(stop);
+    }
+    if (m_saveButton)
+        append(m_saveButton);
+    root->setFocusPolicy(rootPolicy);
 }
 
 void ZVBRLineItemEditorViewController::viewWillAppear()

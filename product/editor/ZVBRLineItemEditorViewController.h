@@ -98,6 +98,8 @@ private:
     void hide(ZVBRContainerView *container);
     void costOfGoodsChanged();
     void refreshSaveButton();
+    // Tab through the panels as they read: the left column, then the right, then Save.
+    void orderTabStops();
     static void refreshPanel(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel);
 
     std::shared_ptr<ZVBRLineItem> m_lineItem;

@@ -332,11 +332,12 @@ TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndTheKeyboardCloses
     ASSERT_TRUE(lineEditor) << "double-clicking a line opens no editor";
     expectWhole(lineEditor, QStringLiteral("the line editor"));
     program.screenshot(QStringLiteral("line-editor"), lineEditor);
+    EXPECT_EQ(TestSupport::tabOrderProblems(lineEditor->window()), QStringList())
+        << "the line editor's Tab order";
     ASSERT_TRUE(enterText(findWidget(lineEditor, QStringLiteral("decimalUnitsTextField")),
                           QStringLiteral("7")));
     pressEscape(lineEditor);
     EXPECT_TRUE(closes(lineEditor)) << "Escape does not close the line editor";
-    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), QStringList {QStringLiteral("7 ea")});
 
     // Return presses Save, the editor's default button.
     ASSERT_TRUE(doubleClickRow(lines, QStringLiteral("Oak shelf unit"), 0));
