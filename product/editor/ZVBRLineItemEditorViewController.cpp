@@ -40,16 +40,20 @@ ZVBRLineItemEditorViewController::initWithLineItem(std::shared_ptr<ZVBRLineItem>
 ZVBRLineItemEditorViewController::~ZVBRLineItemEditorViewController()
 {
     // The containers hand the panels' views back; the panels go with this editor.
-    for (ZVBRContainerView *container :
-         {m_detailsContainerView.data(), m_quantityContainerView.data(),
-          m_stockControlContainerView.data(), m_costOfGoodsContainerView.data(),
-          m_marginContainerView.data(), m_salesPriceContainerView.data(),
-          m_discountContainerView.data(), m_additionalCostsContainerView.data(),
-          m_taxContainerView.data(), m_activityDetailsContainerView.data(),
-          m_totalsContainerView.data()}) {
+    for (ZVBRContainerView *container : containerViews()) {
         if (container)
             container->setContentViewController(nullptr);
     }
+}
+
+QList<ZVBRContainerView *> ZVBRLineItemEditorViewController::containerViews() const
+{
+    return {m_detailsContainerView.data(),       m_activityDetailsContainerView.data(),
+            m_quantityContainerView.data(),      m_stockControlContainerView.data(),
+            m_costOfGoodsContainerView.data(),   m_marginContainerView.data(),
+            m_salesPriceContainerView.data(),    m_discountContainerView.data(),
+            m_additionalCostsContainerView.data(), m_taxContainerView.data(),
+            m_totalsContainerView.data()};
 }
 
 bool ZVBRLineItemEditorViewController::isDocumentLocked() const
@@ -155,13 +159,7 @@ void ZVBRLineItemEditorViewController::orderTabStops()
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (ZVBRContainerView *container :
-         {m_detailsContainerView.data(), m_activityDetailsContainerView.data(),
-          m_quantityContainerView.data(), m_stockControlContainerView.data(),
-          m_costOfGoodsContainerView.data(), m_marginContainerView.data(),
-          m_salesPriceContainerView.data(), m_discountContainerView.data(),
-          m_additionalCostsContainerView.data(), m_taxContainerView.data(),
-          m_totalsContainerView.data()}) {
+    for (ZVBRContainerView *container : containerViews()) {
         if (!container)
             continue;
         QList<QWidget *> stops;
