@@ -3,6 +3,7 @@
 #include "WindowPlacement.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 DialogWindow::DialogWindow(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -24,11 +25,24 @@ void DialogWindow::setVisible(bool visible)
         // Content may have been added since the last show: check every button each time.
         const auto buttons = findChildren<QPushButton *>();
         for (QPushButton *button : buttons) {
-            if (!button->isDefault())
-                button->setAutoDefault(false);
+            // A form's default button was marked before the form came into this window:
+            // marked again here, the dialog knows it as its default, and as no button
+            // takes the default by getting focus, Tab passing over it keeps it default.
+            const bool isDefault = button->isDefault();
+            button->setAutoDefault(false);
+            if (isDefault) {
+                button->setDefault(false);
+                button->setDefault(true);
+            }
         }
     }
     QDialog::setVisible(visible);
-    if (visible)
+    if (visible) {
         fitWindowToScreen(this);
+        // Content laid out after showing may grow the window: fit it again once that is done.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                fitWindowToScreen(this);
+        });
+    }
 }

@@ -123,6 +123,12 @@ public:
     // A percentage as the editors show it: at most two decimals and " %" ("88.89 %"); empty
     // text for none.
     static QString percentString(const std::optional<Decimal> &percentage);
+    // Quantities as lists show them: the locale's digits, no trailing zeros, at most four
+    // decimals, then the unit when there is one ("12.5 hours", "3"); empty text for none.
+    static constexpr int QuantityFractionDigits = 4;
+    static ZVBRNumberFormatter quantityNumberFormatter();
+    static QString quantityString(const std::optional<Decimal> &quantity,
+                                  const QString &unit = QString());
     // "h:mm" of a number of hours (1.5 → "1:30"); minutes rounded once from the total.
     static QString hoursStringForDecimalNumber(const Decimal &hours);
 

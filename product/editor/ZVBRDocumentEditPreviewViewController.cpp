@@ -135,6 +135,22 @@ void ZVBRDocumentEditPreviewViewController::viewDidLoad()
             self->summaryViewValuesDidChange();
     });
     m_summaryView->setContentViewController(m_summaryPane);
+    // The header fields joined the form last; Tab reaches them before the preview and the
+    // buttons below it, as they read.
+    QWidget *previous = nullptr;
+    for (QWidget *w = m_summaryView->nextInFocusChain(); w && w != m_summaryView;
+         w = w->nextInFocusChain()) {
+        if (m_summaryView->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            previous = w;
+    }
+    for (QWidget *next : {outlet<QWidget>(QStringLiteral("pdfView")), static_cast<QWidget *>(m_sendToAccountingCheckBox),
+                          outlet<QWidget>(QStringLiteral("cancelButton")),
+                          outlet<QWidget>(QStringLiteral("createPDFButton"))}) {
+        if (previous && next)
+            QWidget::setTabOrder(previous, next);
+        if (next)
+            previous = next;
+    }
 
     // The template used last for this document comes first.
     if (m_document) {

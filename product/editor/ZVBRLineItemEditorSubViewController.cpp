@@ -80,11 +80,7 @@ ZVBRLineItemEditorSubViewController::numberFromField(const QLineEdit *field,
 
 ZVBRNumberFormatter ZVBRLineItemEditorSubViewController::quantityFormatter()
 {
-    ZVBRNumberFormatter formatter;
-    formatter.setMinimumFractionDigits(0);
-    formatter.setMaximumFractionDigits(4);
-    formatter.setLenient(true);
-    return formatter;
+    return ZVBRLocalHelper::quantityNumberFormatter();
 }
 
 void ZVBRLineItemEditorSubViewController::connectEndEditing(QLineEdit *field,

@@ -40,16 +40,20 @@ ZVBRLineItemEditorViewController::initWithLineItem(std::shared_ptr<ZVBRLineItem>
 ZVBRLineItemEditorViewController::~ZVBRLineItemEditorViewController()
 {
     // The containers hand the panels' views back; the panels go with this editor.
-    for (ZVBRContainerView *container :
-         {m_detailsContainerView.data(), m_quantityContainerView.data(),
-          m_stockControlContainerView.data(), m_costOfGoodsContainerView.data(),
-          m_marginContainerView.data(), m_salesPriceContainerView.data(),
-          m_discountContainerView.data(), m_additionalCostsContainerView.data(),
-          m_taxContainerView.data(), m_activityDetailsContainerView.data(),
-          m_totalsContainerView.data()}) {
+    for (ZVBRContainerView *container : containerViews()) {
         if (container)
             container->setContentViewController(nullptr);
     }
+}
+
+QList<ZVBRContainerView *> ZVBRLineItemEditorViewController::containerViews() const
+{
+    return {m_detailsContainerView.data(),       m_activityDetailsContainerView.data(),
+            m_quantityContainerView.data(),      m_stockControlContainerView.data(),
+            m_costOfGoodsContainerView.data(),   m_marginContainerView.data(),
+            m_salesPriceContainerView.data(),    m_discountContainerView.data(),
+            m_additionalCostsContainerView.data(), m_taxContainerView.data(),
+            m_totalsContainerView.data()};
 }
 
 bool ZVBRLineItemEditorViewController::isDocumentLocked() const
@@ -138,6 +142,38 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
             hide(container);
     }
     refreshSaveButton();
+    orderTabStops();
+}
+
+void ZVBRLineItemEditorViewController::orderTabStops()
+{
+    // The panels' controls join the form after its own Save button, in the order the panels
+    // are made. Qt takes two controls with only focus-less widgets between them as already
+    // in order, so the form itself takes part while the chain is set.
+    QWidget *root = view();
+    const Qt::FocusPolicy rootPolicy = root->focusPolicy();
+    root->setFocusPolicy(Qt::TabFocus);
+    QWidget *previous = nullptr;
+    const auto append = [&previous](QWidget *next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (ZVBRContainerView *container : containerViews()) {
+        if (!container)
+            continue;
+        QList<QWidget *> stops;
+        for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+            const bool partOfField = w->parentWidget() && w->parentWidget()->focusProxy() == w;
+            if (container->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !partOfField)
+                stops.append(w);
+        }
+        for (QWidget *stop : stops)
+            append(stop);
+    }
+    if (m_saveButton)
+        append(m_saveButton);
+    root->setFocusPolicy(rootPolicy);
 }
 
 void ZVBRLineItemEditorViewController::viewWillAppear()

@@ -98,6 +98,10 @@ private:
     void hide(ZVBRContainerView *container);
     void costOfGoodsChanged();
     void refreshSaveButton();
+    // Tab through the panels as they read: the left column, then the right, then Save.
+    void orderTabStops();
+    // The panels' containers in reading order.
+    QList<ZVBRContainerView *> containerViews() const;
     static void refreshPanel(const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel);
 
     std::shared_ptr<ZVBRLineItem> m_lineItem;

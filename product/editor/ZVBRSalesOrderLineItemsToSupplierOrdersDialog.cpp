@@ -27,10 +27,7 @@ const QString DoNotOrderTitle = QStringLiteral("Do not order");
 
 ZVBRNumberFormatter quantityFormatter()
 {
-    ZVBRNumberFormatter formatter;
-    formatter.setMaximumFractionDigits(4);
-    formatter.setLenient(true);
-    return formatter;
+    return ZVBRLocalHelper::quantityNumberFormatter();
 }
 
 QString idOf(const GWOrganization &org)

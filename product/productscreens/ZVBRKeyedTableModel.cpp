@@ -1,6 +1,8 @@
 #include "ZVBRKeyedTableModel.h"
 
 #include "Decimal.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -13,6 +15,18 @@ ZVBRKeyedTableModel::ZVBRKeyedTableModel(QList<Column> columns, RowCount rowCoun
     , m_value(std::move(value))
     , m_setValue(std::move(setValue))
 { }
+
+ZVBRKeyedTableModel::Format ZVBRKeyedTableModel::quantityFormat(std::function<QString()> unit)
+{
+    return [unit = std::move(unit)](const QVariant &value) {
+        return ZVBRLocalHelper::quantityString(decimalFromVariant(value), unit ? unit() : QString());
+    };
+}
+
+ZVBRKeyedTableModel::Format ZVBRKeyedTableModel::percentFormat()
+{
+    return [](const QVariant &value) { return ZVBRLocalHelper::percentString(decimalFromVariant(value)); };
+}
 
 void ZVBRKeyedTableModel::reload()
 {
@@ -34,7 +48,7 @@ QString ZVBRKeyedTableModel::plainText(const QVariant &value)
     if (!value.isValid() || value.isNull())
         return QString();
     if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>().toString();
+        return ZVBRLocalHelper::quantityNumberFormatter().stringFromNumber(value.value<Decimal>());
     if (value.metaType().id() == QMetaType::QDateTime)
         return QLocale().toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
     if (value.metaType().id() == QMetaType::QDate)
@@ -57,9 +71,14 @@ QVariant ZVBRKeyedTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.column() >= m_columns.size())
         return {};
     const Column &column = m_columns.at(index.column());
-    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    if (role == Qt::DisplayRole) {
         const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
         return column.format ? column.format(value) : plainText(value);
+    }
+    // An edited cell starts from the bare number, without currency, unit or "%".
+    if (role == Qt::EditRole) {
+        const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();
+        return column.editable || !column.format ? plainText(value) : column.format(value);
     }
     if (role == Qt::TextAlignmentRole) {
         const QVariant value = m_value ? m_value(index.row(), column.identifier) : QVariant();

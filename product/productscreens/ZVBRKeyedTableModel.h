@@ -7,9 +7,10 @@
 #include <functional>
 
 // The data source of the product screens' tables: columns named by identifiers (the keys
-// of a row), values asked of the screen through callbacks. A Decimal shows its digits (or
-// the column's formatter text), a date its short local form; editable columns hand the
-// typed text back to the screen.
+// of a row), values asked of the screen through callbacks. A cell shows the column's
+// formatter text (an amount with its currency, a quantity with its unit), else a Decimal as
+// a quantity in the user's locale and a date in its short local form; an editable cell is
+// edited from the bare number and hands the typed text back to the screen.
 class ZVBRKeyedTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -22,6 +23,12 @@ public:
         // Display text of a value; the plain rendering when not set.
         std::function<QString(const QVariant &value)> format = {};
     };
+    using Format = std::function<QString(const QVariant &value)>;
+    // A quantity followed by the unit the callback gives at the time ("12 each").
+    static Format quantityFormat(std::function<QString()> unit = {});
+    // A percentage with at most two decimals ("88.89 %").
+    static Format percentFormat();
+
     using RowCount = std::function<int()>;
     using Value = std::function<QVariant(int row, const QString &identifier)>;
     using SetValue = std::function<void(int row, const QString &identifier, const QString &text)>;

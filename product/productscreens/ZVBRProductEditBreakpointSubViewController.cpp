@@ -18,7 +18,8 @@ void ZVBRProductEditBreakpointSubViewController::viewDidLoad()
 {
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     QList<ZVBRKeyedTableModel::Column> columns {
-        {QStringLiteral("quantity"), QStringLiteral("From quantity"), true}};
+        {QStringLiteral("quantity"), QStringLiteral("From quantity"), true,
+         ZVBRKeyedTableModel::quantityFormat([this] { return m_product ? m_product->sellingUnit() : QString(); })}};
     columns.append(valueColumns());
     m_model = zvbrSetUpRowsTable(this, m_tableView, columns, &m_tableData);
 }

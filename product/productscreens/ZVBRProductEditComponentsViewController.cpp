@@ -47,7 +47,8 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
                                  {{QStringLiteral("name"), QStringLiteral("Name")},
                                   {QStringLiteral("idCode"), QStringLiteral("ID code")},
                                   {QStringLiteral("sellingUnit"), QStringLiteral("Unit")},
-                                  {QuantityKey, QStringLiteral("Quantity"), true}},
+                                  {QuantityKey, QStringLiteral("Quantity"), true,
+                                   ZVBRKeyedTableModel::quantityFormat()}},
                                  &m_tableData);
     m_tableView->setColumnWidth(0, 200);
     connect(m_additionalCostsTextField, &QLineEdit::editingFinished, this, [this] {

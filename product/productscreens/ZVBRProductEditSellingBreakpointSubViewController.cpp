@@ -24,7 +24,8 @@ void ZVBRProductEditSellingBreakpointSubViewController::willRefresh()
 
 QList<ZVBRKeyedTableModel::Column> ZVBRProductEditSellingBreakpointSubViewController::valueColumns()
 {
-    return {{QStringLiteral("markup"), QStringLiteral("Markup (%)"), true},
+    return {{QStringLiteral("markup"), QStringLiteral("Markup (%)"), true,
+             ZVBRKeyedTableModel::percentFormat()},
             {QStringLiteral("salePrice"), QStringLiteral("Sale price"), false,
              [this](const QVariant &value) {
                  const auto number = decimalFromVariant(value);

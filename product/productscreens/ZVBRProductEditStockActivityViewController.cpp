@@ -21,7 +21,8 @@ void ZVBRProductEditStockActivityViewController::viewDidLoad()
     m_warehouseFilterPopUp = outlet<QComboBox>(QStringLiteral("warehouseFilterPopUp"));
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_model = new ZVBRKeyedTableModel(
-        ZVBRProductStockActivity::columns(), [this] { return int(m_tableData.size()); },
+        ZVBRProductStockActivity::columns([this] { return m_product ? m_product->sellingUnit() : QString(); }),
+        [this] { return int(m_tableData.size()); },
         [this](int row, const QString &identifier) {
             return row < m_tableData.size() ? m_tableData.at(row).toMap().value(identifier)
                                             : QVariant();

@@ -27,13 +27,15 @@ void ZVBRProductEditStockAvailabilityViewController::viewDidLoad()
     m_totalTextField = outlet<QLineEdit>(QStringLiteral("totalTextField"));
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
 
+    const auto quantity
+        = ZVBRKeyedTableModel::quantityFormat([this] { return m_product ? m_product->sellingUnit() : QString(); });
     m_model = new ZVBRKeyedTableModel(
         {{QStringLiteral("document.documentTypeDisplayString"), QStringLiteral("Document")},
          {QStringLiteral("document.estimateNumber"), QStringLiteral("Number")},
          {QStringLiteral("document.name"), QStringLiteral("Name")},
-         {QStringLiteral("units"), QStringLiteral("Units")},
-         {QStringLiteral("reservedQuantity"), QStringLiteral("Reserved")},
-         {QStringLiteral("pendingQuantity"), QStringLiteral("Pending")}},
+         {QStringLiteral("units"), QStringLiteral("Units"), false, quantity},
+         {QStringLiteral("reservedQuantity"), QStringLiteral("Reserved"), false, quantity},
+         {QStringLiteral("pendingQuantity"), QStringLiteral("Pending"), false, quantity}},
         [this] { return int(m_tableData.size()); },
         [this](int row, const QString &identifier) {
             return tableViewObjectValue(row, identifier);

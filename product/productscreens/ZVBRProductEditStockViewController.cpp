@@ -51,11 +51,13 @@ void ZVBRProductEditStockViewController::viewDidLoad()
     m_transferStockButton = outlet<QPushButton>(QStringLiteral("transferStockButton"));
 
     m_warehouseTableData = ZVBRWarehouse::activeWarehouses();
+    const auto unit = [this] { return m_product ? m_product->sellingUnit() : QString(); };
     m_warehouseModel = new ZVBRKeyedTableModel(
         {{NameKey, QStringLiteral("Warehouse")},
-         {QuantityKey, QStringLiteral("On hand")},
+         {QuantityKey, QStringLiteral("On hand"), false, ZVBRKeyedTableModel::quantityFormat(unit)},
          {LocationKey, QStringLiteral("Location"), true},
-         {ThresholdKey, QStringLiteral("Reorder threshold"), true}},
+         {ThresholdKey, QStringLiteral("Reorder threshold"), true,
+          ZVBRKeyedTableModel::quantityFormat(unit)}},
         [this] { return int(m_warehouseTableData.size()); },
         [this](int row, const QString &identifier) { return warehouseTableValue(row, identifier); },
         [this](int row, const QString &identifier, const QString &text) {
@@ -68,7 +70,7 @@ void ZVBRProductEditStockViewController::viewDidLoad()
             [this] { refreshStockActivityTableData(); });
 
     m_activityModel = new ZVBRKeyedTableModel(
-        ZVBRProductStockActivity::columns(),
+        ZVBRProductStockActivity::columns(unit),
         [this] { return int(m_stockActivityTableData.size()); },
         [this](int row, const QString &identifier) {
             return row < m_stockActivityTableData.size()

@@ -110,11 +110,12 @@ QVariantList ZVBRProductStockActivity::rowsForWarehouseID(const QVariantList &ro
     return matching;
 }
 
-QList<ZVBRKeyedTableModel::Column> ZVBRProductStockActivity::columns()
+QList<ZVBRKeyedTableModel::Column> ZVBRProductStockActivity::columns(std::function<QString()> unit)
 {
     return {{DateKey, QStringLiteral("Date")},
             {QStringLiteral("type"), QStringLiteral("Type")},
             {QStringLiteral("reference"), QStringLiteral("Reference")},
             {QStringLiteral("warehouseName"), QStringLiteral("Warehouse")},
-            {QuantityKey, QStringLiteral("Quantity")}};
+            {QuantityKey, QStringLiteral("Quantity"), false,
+             ZVBRKeyedTableModel::quantityFormat(std::move(unit))}};
 }

@@ -19,5 +19,6 @@ public:
     // The rows of one warehouse; all of them for an invalid ID.
     static QVariantList rowsForWarehouseID(const QVariantList &rows, const QVariant &warehouseID);
     // The columns of an activity table: date, type, reference, warehouse, quantity.
-    static QList<ZVBRKeyedTableModel::Column> columns();
+    // The quantity column shows the unit the callback gives.
+    static QList<ZVBRKeyedTableModel::Column> columns(std::function<QString()> unit = {});
 };

@@ -62,6 +62,10 @@ void ZVBRStocktakeEditViewController::viewDidLoad()
     m_tableView->setModel(m_model);
     m_tableView->horizontalHeader()->setSectionResizeMode(m_model->columnWithIdentifier(QStringLiteral("name")),
                                                           QHeaderView::Stretch);
+    // The stretched name column keeps room for its title on a narrow window; the table
+    // scrolls sideways instead.
+    m_tableView->horizontalHeader()->setMinimumSectionSize(
+        m_tableView->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Name")) + 24);
     if (m_stocktake->isFinalised()) {
         m_finishStocktakeButton->setVisible(false);
         cancelButton->setVisible(false);

@@ -1,5 +1,6 @@
 #include "ZVBRStocktakeSheetModel.h"
 
+#include "ZVBRLocalHelper.h"
 #include "ZVBRProductImporter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStocktake.h"
@@ -78,6 +79,15 @@ QVariant ZVBRStocktakeSheetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.column() >= m_identifiers.size())
         return {};
     const QString &identifier = m_identifiers.at(index.column());
+    // Counts show as quantities of the product's unit; a count is edited as the bare number.
+    if (role == Qt::DisplayRole && index.row() < m_products.size()
+        && index.column() > columnWithIdentifier(QStringLiteral("location"))) {
+        const QString plain = text(index.row(), identifier);
+        if (plain.isEmpty())
+            return plain;
+        return ZVBRLocalHelper::quantityString(Decimal::fromString(plain),
+                                               m_products.at(index.row())->sellingUnit());
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text(index.row(), identifier);
     if (role == Qt::TextAlignmentRole && index.column() >= columnWithIdentifier(QStringLiteral("location")) + 1)

@@ -81,6 +81,24 @@ QString ZVBRLocalHelper::percentString(const std::optional<Decimal> &percentage)
     return formatter.stringFromNumber(*percentage) + QStringLiteral(" %");
 }
 
+ZVBRNumberFormatter ZVBRLocalHelper::quantityNumberFormatter()
+{
+    ZVBRNumberFormatter formatter;
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(QuantityFractionDigits);
+    formatter.setLenient(true);
+    return formatter;
+}
+
+QString ZVBRLocalHelper::quantityString(const std::optional<Decimal> &quantity, const QString &unit)
+{
+    if (!quantity)
+        return QString();
+    const QString number = quantityNumberFormatter().stringFromNumber(*quantity);
+    const QString trimmedUnit = unit.trimmed();
+    return trimmedUnit.isEmpty() ? number : number + QLatin1Char(' ') + trimmedUnit;
+}
+
 QString ZVBRLocalHelper::hoursStringForDecimalNumber(const Decimal &hours)
 {
     // Minutes are rounded once from the total, so 1.9999 h is "2:00" and never "1:60"; a

@@ -11,15 +11,18 @@
 #include "GWOpportunity.h"
 #include "HostApplication.h"
 #include "LayoutCheck.h"
+#include "ScriptedInteraction.h"
 
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -34,42 +37,6 @@ namespace {
 // The program's windows are judged on a laptop's screen (the journeys' offscreen screen).
 constexpr QSize LaptopScreen(1366, 768);
 
-// Faults found and not mended yet, each by the text of its problem: the screens named here
-// still need their layouts reworked. Anything else the check finds fails the journey, so a
-// new screen (or a change) cannot bring a fault in unnoticed. Keep this list shrinking.
-const char *const KnownFaults[] = {
-    // The finance tab's table pane is wider than the splitter gives it.
-    "ZVBRPaymentSummaryViewController/splitView/rightView and leftView overlap",
-    "ZVBRPaymentSummaryViewController/splitView/rightView: lies partly outside",
-    // The details panes take less room than their forms need.
-    "ZVBRObjectiveDetailsGeneralDetailsViewController/groupBox/",
-    "ZVBRObjectiveDetailsContactDetailsViewController/groupBox/",
-    "ZVBRObjectiveDetailsProjectDetailsViewController/groupBox/",
-    "ZVBRObjectiveDetailsOpportunityDetailsViewController/groupBox/",
-    // At the main window's minimum size these lists run under their buttons.
-    "(its minimum): ZVBRObjectiveActivitiesViewController/tableView",
-    "(its minimum): ZVBRContactObjectiveListViewController/tableView",
-    "(its minimum): ZVBRObjectiveDocumentsViewController/splitter/containerView",
-    "(its minimum): ZVBRGeneralPreference/splitter/detailsView/ZVBRTimedActivityRatesPreferencePanel",
-    "(its minimum): ZVBRPaymentSummaryViewController/",
-    // The product list's figures (sale price, markup) are formatted by the list's own rework.
-    "ZVBRPagedProductListViewController/tableView, column \"Markup %\"",
-    "ZVBRPagedProductListViewController/tableView, column \"Sale Price\"",
-};
-
-QStringList withoutKnownFaults(const QStringList &problems)
-{
-    QStringList left;
-    for (const QString &problem : problems) {
-        bool known = false;
-        for (const char *fault : KnownFaults)
-            known = known || problem.contains(QString::fromUtf8(fault));
-        if (!known)
-            left << problem;
-    }
-    return left;
-}
-
 void expectWhole(QWidget *window, const QString &what)
 {
     ASSERT_TRUE(window) << what.toStdString();
@@ -80,11 +47,10 @@ void expectWhole(QWidget *window, const QString &what)
                 return false;
         return true;
     }, 3000);
-    const QStringList problems
-        = withoutKnownFaults(TestSupport::layoutProblemsAtOpeningAndMinimumSize(window));
+    const QStringList problems = TestSupport::layoutProblemsAtOpeningAndMinimumSize(window);
     EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << ":\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
-    const QStringList figures = withoutKnownFaults(TestSupport::figureProblemsBelow(window));
+    const QStringList figures = TestSupport::figureProblemsBelow(window);
     EXPECT_TRUE(figures.isEmpty()) << what.toStdString() << ":\n  "
                                    << figures.join(QStringLiteral("\n  ")).toStdString();
 }
@@ -111,6 +77,69 @@ QStringList segmentTitles(QWidget *tab)
     return titles;
 }
 
+// Every tab of a window's tab widget in turn, each judged whole and pictured.
+void expectEveryTabWhole(const JourneyProgram &program, QWidget *window, const QString &what,
+                         const QString &picture)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisible())
+            continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            const QString title = plainText(tabs->tabText(i));
+            SCOPED_TRACE(title.toStdString());
+            tabs->setCurrentIndex(i);
+            processEvents();
+            expectWhole(window, QStringLiteral("%1, tab \"%2\"").arg(what, title));
+            program.screenshot(picture + QLatin1Char('-') + title, window);
+        }
+    }
+}
+
+// Escape pressed where the keyboard focus is (the window itself when nothing has it).
+void pressEscape(QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window, Qt::Key_Escape);
+    processEvents();
+}
+
+bool closes(const QPointer<QWidget> &window)
+{
+    return waitUntil([&] { return !window || !window->isVisible(); });
+}
+
+// Stock control switched on as an administrator does it, in the Suppliers and Warehouses
+// settings, so the stock screens show what they are for.
+void switchStockControlOn(const JourneyProgram &program)
+{
+    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
+    ASSERT_TRUE(settings && settings->isEnabled());
+    settings->trigger();
+    QPointer<QWidget> preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
+    ASSERT_TRUE(preferences) << "no Preferences window";
+    QWidget *window = preferences->window();
+    const QStringList steps[] = {
+        {QStringLiteral("Suppliers"), QStringLiteral("Enable supplier orders for all users")},
+        {QStringLiteral("Warehouses"), QStringLiteral("Enable stock control for all users")},
+    };
+    for (const QStringList &step : steps) {
+        ASSERT_TRUE(chooseSegment(window, step.at(0)));
+        auto *box = qobject_cast<QCheckBox *>(findButton(window, step.at(1)));
+        ASSERT_TRUE(box) << step.at(1).toStdString();
+        if (!box->isChecked())
+            ASSERT_TRUE(click(box));
+        ASSERT_TRUE(box->isChecked()) << step.at(1).toStdString();
+        // Suppliers are the organisations of a category: the first one offered.
+        auto *category = find<QComboBox>(window, QStringLiteral("orgCategoryPopUp"));
+        if (category && category->currentIndex() < 2 && category->count() > 2)
+            ASSERT_TRUE(chooseItem(category, category->itemText(2)));
+    }
+    window->close();
+    processEvents();
+}
+
 class LayoutJourney : public JourneyTest
 {
 protected:
@@ -124,6 +153,21 @@ protected:
             return;
         ASSERT_EQ(program.mainWindow()->screen()->size(), LaptopScreen);
         openMainWindowAsTheProgramDoes(program.mainWindow());
+    }
+    // A new quote for the studio shelving, made from the deal's Documents segment; gives
+    // that segment's page and the document editor that opens on the quote.
+    void openNewQuote(QWidget **documents, QPointer<QWidget> *editor)
+    {
+        const auto opportunity
+            = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
+        ASSERT_TRUE(opportunity);
+        *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                               QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+        ASSERT_TRUE(*documents);
+        ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(*documents, QStringLiteral("addButton")),
+                                    QStringLiteral("New quote...")));
+        *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+        ASSERT_TRUE(*editor) << "no document editor";
     }
 };
 
@@ -211,18 +255,13 @@ TEST_F(LayoutJourney, EveryPreferencePaneIsWholeOnALaptopScreen)
 // and, for a line, the document editor.
 TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem)
 {
+    QWidget *documents = nullptr;
+    QPointer<QWidget> editor;
+    ASSERT_NO_FATAL_FAILURE(openNewQuote(&documents, &editor));
     const auto opportunity
         = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
-    ASSERT_TRUE(opportunity);
-    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-    ASSERT_TRUE(documents);
     auto *list = find<QTableView>(documents, QStringLiteral("tableView"));
-    auto *add = find<QToolButton>(documents, QStringLiteral("addButton"));
-    ASSERT_TRUE(list && add);
-    ASSERT_TRUE(chooseMenuEntry(add, QStringLiteral("New quote...")));
-    QPointer<QWidget> editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-    ASSERT_TRUE(editor) << "no document editor";
+    ASSERT_TRUE(list);
     expectWhole(editor, QStringLiteral("the document editor"));
     program.screenshot(QStringLiteral("document-editor"), editor);
     editor->close();
@@ -235,6 +274,8 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
     ASSERT_TRUE(dialog) << "no create-PDF dialog";
     expectWhole(dialog->window(), QStringLiteral("the create-PDF dialog"));
     program.screenshot(QStringLiteral("create-pdf"), dialog);
+    EXPECT_EQ(TestSupport::tabOrderProblems(dialog->window()), QStringList())
+        << "the create-PDF dialog's Tab order";
     QWidget *focus = dialog->window()->focusWidget();
     QTest::keyClick(focus ? focus : dialog->window(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
@@ -242,6 +283,162 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
     const auto estimates = std::dynamic_pointer_cast<GWOpportunity>(opportunity)->estimates();
     ASSERT_EQ(estimates.size(), 1);
     EXPECT_FALSE(estimates.first()->estimatePDF()) << "a cancelled create-PDF dialog made a PDF";
+}
+
+
+// The windows a document's lines open: every segment of the document editor, the product
+// chooser and the line editor (for a catalogue line and a custom one). The line editor writes
+// through as the user types and has no cancel: Escape closes it, keeping what was typed;
+// Return presses Save.
+TEST_F(LayoutJourney, LineItemScreensAreWholeOnALaptopScreenAndTheKeyboardClosesTheLineEditor)
+{
+    QWidget *documents = nullptr;
+    QPointer<QWidget> editor;
+    ASSERT_NO_FATAL_FAILURE(openNewQuote(&documents, &editor));
+
+    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
+    QWidget *linesPage = findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
+    ASSERT_TRUE(linesPage);
+    auto *lines = find<QTableView>(linesPage, QStringLiteral("tableView"));
+    auto *addLine = find<QToolButton>(linesPage, QStringLiteral("addSegment"));
+    ASSERT_TRUE(lines && addLine);
+
+    ASSERT_TRUE(chooseMenuEntry(addLine, QStringLiteral("Add existing product/service...")));
+    QPointer<QWidget> chooser
+        = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    ASSERT_TRUE(chooser) << "no product chooser";
+    expectWhole(chooser, QStringLiteral("the product chooser"));
+    program.screenshot(QStringLiteral("product-chooser"), chooser);
+    auto *products = find<QTableView>(chooser, QStringLiteral("tableView"));
+    ASSERT_TRUE(products);
+    ASSERT_TRUE(clickRow(products, QStringLiteral("Oak shelf unit"), 0));
+    ASSERT_TRUE(click(find<QPushButton>(chooser, QStringLiteral("selectButton"))));
+    pressEscape(chooser);
+    EXPECT_TRUE(closes(chooser)) << "Escape does not close the product chooser";
+    ASSERT_EQ(columnTexts(lines, QStringLiteral("Name")), QStringList {QStringLiteral("Oak shelf unit")});
+
+    // Every segment of the editor, now that it has a line to show.
+    for (const QString &segment : segmentTitles(editor)) {
+        SCOPED_TRACE(segment.toStdString());
+        if (!chooseSegment(editor, segment))
+            continue;
+        expectWhole(editor, QStringLiteral("document editor segment \"%1\"").arg(segment));
+        program.screenshot(QStringLiteral("document-editor-") + segment, editor);
+    }
+    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
+
+    ASSERT_TRUE(doubleClickRow(lines, QStringLiteral("Oak shelf unit"), 0));
+    QPointer<QWidget> lineEditor = waitForWindowHolding(QStringLiteral("ZVBRLineItemEditorViewController"));
+    ASSERT_TRUE(lineEditor) << "double-clicking a line opens no editor";
+    expectWhole(lineEditor, QStringLiteral("the line editor"));
+    program.screenshot(QStringLiteral("line-editor"), lineEditor);
+    EXPECT_EQ(TestSupport::tabOrderProblems(lineEditor->window()), QStringList())
+        << "the line editor's Tab order";
+    ASSERT_TRUE(enterText(findWidget(lineEditor, QStringLiteral("decimalUnitsTextField")),
+                          QStringLiteral("7")));
+    pressEscape(lineEditor);
+    EXPECT_TRUE(closes(lineEditor)) << "Escape does not close the line editor";
+
+    // Return presses Save, the editor's default button.
+    ASSERT_TRUE(doubleClickRow(lines, QStringLiteral("Oak shelf unit"), 0));
+    lineEditor = waitForWindowHolding(QStringLiteral("ZVBRLineItemEditorViewController"));
+    ASSERT_TRUE(lineEditor);
+    QWidget *units = findWidget(lineEditor, QStringLiteral("decimalUnitsTextField"));
+    ASSERT_TRUE(enterText(units, QStringLiteral("3")));
+    units->setFocus();
+    QTest::keyClick(units, Qt::Key_Return);
+    EXPECT_TRUE(closes(lineEditor)) << "Return does not save the line editor";
+    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), QStringList {QStringLiteral("3 ea")});
+
+    ASSERT_TRUE(chooseMenuEntry(addLine, QStringLiteral("Add custom product/service...")));
+    lineEditor = waitForWindowHolding(QStringLiteral("ZVBRLineItemEditorViewController"));
+    ASSERT_TRUE(lineEditor) << "no line editor for a custom line";
+    expectWhole(lineEditor, QStringLiteral("the line editor of a custom line"));
+    program.screenshot(QStringLiteral("line-editor-custom"), lineEditor);
+    pressEscape(lineEditor);
+    EXPECT_TRUE(closes(lineEditor)) << "Escape does not close the custom line's editor";
+    editor->close();
+}
+
+// With stock control on: the stock side-bar items, the product editor's every tab (Escape
+// closes it) and the stocktake screens.
+TEST_F(LayoutJourney, ProductAndStockScreensAreWholeOnALaptopScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(switchStockControlOn(program));
+    QWidget *window = program.mainWindow();
+    for (const char *title : {"Stock Valuation", "Stock Quantities", "Reorder Quantities"}) {
+        SCOPED_TRACE(title);
+        if (!program.showSidebarItem(QString::fromLatin1(title)))
+            continue;
+        processEvents();
+        expectWhole(window, QStringLiteral("side-bar item \"%1\" with stock control on").arg(QLatin1String(title)));
+        program.screenshot(QStringLiteral("stock-") + QString::fromLatin1(title), window);
+    }
+
+    QAction *editProducts = pluginMenuEntry(program, QStringLiteral("Edit products..."));
+    ASSERT_TRUE(editProducts && editProducts->isEnabled());
+    editProducts->trigger();
+    QPointer<QWidget> chooser
+        = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    ASSERT_TRUE(chooser) << "no product list to edit from";
+    auto *products = find<QTableView>(chooser, QStringLiteral("tableView"));
+    ASSERT_TRUE(products);
+    ASSERT_TRUE(doubleClickRow(products, QStringLiteral("Oak shelf unit"), -1));
+    QPointer<QWidget> productEditor = waitForWindowHolding(QStringLiteral("ZVBRProductEditDialogController"));
+    ASSERT_TRUE(productEditor) << "no product editor";
+    QWidget *editorWindow = productEditor->window();
+    EXPECT_EQ(TestSupport::tabOrderProblems(editorWindow), QStringList())
+        << "the product editor's Tab order";
+    expectEveryTabWhole(program, editorWindow, QStringLiteral("the product editor"),
+                        QStringLiteral("product-editor"));
+    pressEscape(editorWindow);
+    EXPECT_TRUE(closes(productEditor)) << "Escape does not close the product editor";
+    if (chooser && chooser->isVisible())
+        chooser->window()->close();
+
+    QAction *stocktakes = pluginMenuEntry(program, QStringLiteral("Stocktakes..."));
+    ASSERT_TRUE(stocktakes && stocktakes->isEnabled());
+    stocktakes->trigger();
+    QPointer<QWidget> selection = waitForWindowHolding(QStringLiteral("ZVBRStocktakeSelectionViewController"));
+    ASSERT_TRUE(selection) << "no stocktakes window";
+    expectWhole(selection, QStringLiteral("the stocktakes window"));
+    program.screenshot(QStringLiteral("stocktakes"), selection);
+    {
+        // A new stocktake of the default warehouse opens its count sheet.
+        ScriptedInteraction script;
+        script.acknowledge();
+        ASSERT_TRUE(click(find<QToolButton>(selection, QStringLiteral("addButton"))));
+    }
+    QPointer<QWidget> sheet = waitForWindowHolding(QStringLiteral("ZVBRStocktakeEditViewController"));
+    ASSERT_TRUE(sheet) << "a new stocktake opens no count sheet";
+    expectWhole(sheet, QStringLiteral("the stocktake sheet"));
+    program.screenshot(QStringLiteral("stocktake-sheet"), sheet);
+    sheet->window()->close();
+    if (selection)
+        selection->window()->close();
+}
+
+
+// Each report of the side bar's report page, with the controls it brings (time frame,
+// filters), at the main window's opening and minimum sizes.
+TEST_F(LayoutJourney, EveryReportIsWholeOnALaptopScreen)
+{
+    QWidget *reports = program.showSidebarItem(QStringLiteral("Vendamo"));
+    ASSERT_TRUE(reports);
+    auto *popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
+    ASSERT_TRUE(popUp);
+    QStringList titles;
+    for (int row = 0; row < popUp->count(); ++row)
+        if (!popUp->itemText(row).isEmpty())
+            titles << popUp->itemText(row);
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        if (!chooseItem(popUp, title))
+            continue;
+        processEvents();
+        expectWhole(program.mainWindow(), QStringLiteral("report \"%1\"").arg(title));
+        program.screenshot(QStringLiteral("report-") + title);
+    }
 }
 
 } // namespace

@@ -318,7 +318,8 @@ void checkTree(QWidget *widget, QStringList &problems)
         if (!child || child->isWindow() || !child->isVisible())
             continue;
         const bool internal = isQtInternal(child);
-        if (!internal && !insideScrolledContent(child)) {
+        // A widget of no area (an empty slot) shows nothing that could be cut.
+        if (!internal && !insideScrolledContent(child) && !child->geometry().isEmpty()) {
             const QRect inParent = widget->rect().adjusted(-Slack, -Slack, Slack, Slack);
             if (!inParent.contains(child->geometry()))
                 problems << QStringLiteral("%1: lies partly outside its parent (%2,%3 %4x%5 in %6x%7)")

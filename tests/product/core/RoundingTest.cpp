@@ -147,3 +147,29 @@ TEST(ZVBRHoursString, MinutesAreRoundedOnceFromTheTotal)
         EXPECT_EQ(ZVBRLocalHelper::hoursStringForDecimalNumber(dec(c.hours)).toStdString(), c.text);
     }
 }
+
+// Quantities as lists show them: the locale's digits without trailing zeros, at most four
+// decimals, then the unit; percentages at most two decimals.
+TEST_F(ZVBRRounding, QuantityAndPercentTexts)
+{
+    const struct
+    {
+        const char *number; // nullptr: none
+        const char *unit;
+        const char *text;
+    } quantities[] = {
+        {"12.5000", "box", "12.5 box"},
+        {"3", "", "3"},
+        {"1234.5", "kg", "1,234.5 kg"},
+        {"0.123456", " ea ", "0.1235 ea"},
+        {"-2.25", "hours", "-2.25 hours"},
+        {nullptr, "box", ""},
+    };
+    for (const auto &c : quantities) {
+        SCOPED_TRACE(c.number ? c.number : "none");
+        const std::optional<Decimal> number = c.number ? std::optional<Decimal>(dec(c.number)) : std::nullopt;
+        EXPECT_EQ(ZVBRLocalHelper::quantityString(number, QString::fromLatin1(c.unit)).toStdString(), c.text);
+    }
+    EXPECT_EQ(ZVBRLocalHelper::percentString(dec("88.888888")).toStdString(), "88.89 %");
+    EXPECT_EQ(ZVBRLocalHelper::percentString(dec("50")).toStdString(), "50 %");
+}
