@@ -7,6 +7,7 @@
 //   - import: 10,000 and 100,000 CSV records read from a file creating products, then the same
 //     records updating them by their unique key.
 
+#include "BenchStores.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -56,16 +57,9 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// A bundle folder over the source tree's resources, as the host would find the plug-in.
 QString bundlePath()
 {
-    static QTemporaryDir dir;
-    const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
-    if (!QDir(bundle).exists()) {
-        QDir().mkpath(bundle);
-        QFile::link(QStringLiteral(VENDAMO_SOURCE_DIR "/resources"), QDir(bundle).filePath(QStringLiteral("Resources")));
-    }
-    return bundle;
+    return BenchStores::pluginBundlePath();
 }
 
 // A signed-in database with stock control on; `products` stocked products when asked.

@@ -15,6 +15,7 @@
 #include "ZVBRObjective.h"
 #include "ZVBRPlugin.h"
 #include "ZVDayliteBidrell.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -201,6 +202,8 @@ void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &s
 void ZVBRDocumentSummaryViewController::refreshTableData()
 {
     loadViewIfNeeded();
+    // The filters and the first sizing of the columns read every row: a list at a time.
+    const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> rows
         = ZVBRDocument::documentsForDocumentType(m_documentType, m_startDate, m_endDate);
     if (m_wonOppFilterActive) {
