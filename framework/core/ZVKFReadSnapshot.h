@@ -18,6 +18,13 @@ public:
     ZVKFReadSnapshot(const ZVKFReadSnapshot &) = delete;
     ZVKFReadSnapshot &operator=(const ZVKFReadSnapshot &) = delete;
 
+    // For reads that come one cell at a time (a table painting its visible rows): a
+    // snapshot of the signed-in context held until the event loop runs again, so one pass
+    // over the rows reads their records a list at a time. Each pass reads afresh.
+    static void holdUntilEventLoop();
+    // Lets that snapshot go now (the signed-in context is changing or going).
+    static void releaseHeld();
+
 private:
     std::optional<DLPObjectContext::ReadSnapshot> m_records;
     std::optional<MCUserDefaults::ReadSnapshot> m_settings;

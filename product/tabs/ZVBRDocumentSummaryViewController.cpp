@@ -255,6 +255,8 @@ QVariant ZVBRDocumentSummaryViewController::cellData(int row, int column, int ro
 {
     if (row < 0 || row >= m_tableData.size() || column < 0 || column >= m_columns.size())
         return {};
+    // A paint asks cell by cell: the rows it shows are read a list at a time.
+    ZVKFReadSnapshot::holdUntilEventLoop();
     const bool accounting = m_columns[column].identifier == AccountingStatusColumn;
     if (accounting) {
         if (role == Qt::CheckStateRole)

@@ -11,6 +11,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectiveDocumentsModel.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <functional>
 
@@ -66,6 +67,9 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
              summary.view()->resize(900, 400);
              summary.refreshTableData();
              ASSERT_GE(summary.tableData().size(), 10);
+             // Its first page drawn, then what the draw held let go.
+             summary.view()->grab();
+             QCoreApplication::processEvents();
          }},
         {"aged debtors", [&] { ASSERT_FALSE(ZVBRLocalHelper::agedDebtorsReportData().isEmpty()); }},
         {"sales summary",
