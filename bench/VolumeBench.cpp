@@ -133,6 +133,8 @@ void measure(benchmark::State &state, Work &&work)
     for (auto _ : state) {
         store.setCountsStatements(true);
         work(*w);
+        // What a paint held is let go before the next case.
+        QCoreApplication::processEvents();
         statements = store.statementCount();
         store.setCountsStatements(false);
     }

@@ -11,6 +11,7 @@
 #include "ZVBRPlugin.h"
 #include "ZVBRRightsUsagePluginBridge.h"
 #include "ZVDayliteBidrell.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -40,6 +41,8 @@ void ZVBRDocumentEditViewController::viewDidLoad()
     m_tabView = outlet<QTabWidget>(QStringLiteral("tabView"));
     if (!m_document)
         return;
+    // The tabs fill themselves from the document's records: one read of them.
+    const ZVKFReadSnapshot snapshot;
     m_headerLabel->setText(m_document->documentTypeDisplayString());
 
     m_tabViewControllers.clear();
