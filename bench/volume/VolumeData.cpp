@@ -7,6 +7,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "SqlStore.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -311,6 +312,17 @@ QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, con
         documents << document;
     }
     return documents;
+}
+
+qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open)
+{
+    open();
+    SqlStore &store = context.store();
+    store.setCountsStatements(true);
+    open();
+    const qint64 statements = store.statementCount();
+    store.setCountsStatements(false);
+    return statements;
 }
 
 } // namespace VolumeData

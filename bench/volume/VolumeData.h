@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DLPObjectContext;
@@ -70,5 +71,9 @@ QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context,
                                                   const std::shared_ptr<GWOpportunity> &job,
                                                   unsigned typeCode, int count, int lines,
                                                   const QDateTime &first, QString *error);
+
+// The statements the second of two runs of `open` sends through the context's store: the
+// first may store what was missing (a currency rate, a data row), which a screen does once.
+qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open);
 
 } // namespace VolumeData

@@ -1,6 +1,5 @@
 #include "PartiesFixture.h"
 
-#include "SqlStore.h"
 #include "TestDatabase.h"
 #include "DLPObjectContext.h"
 #include "VolumeData.h"
@@ -30,14 +29,7 @@ protected:
             editor->view()->grab();
             QApplication::processEvents();
         };
-        // The second opening is counted: the first may store what was missing.
-        open();
-        SqlStore &store = context().store();
-        store.setCountsStatements(true);
-        open();
-        const qint64 statements = store.statementCount();
-        store.setCountsStatements(false);
-        return statements;
+        return VolumeData::statementsOfSecondRun(context(), open);
     }
 };
 

@@ -3,7 +3,6 @@
 
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
-#include "SqlStore.h"
 #include "TestDatabase.h"
 #include "VolumeData.h"
 #include "ZVBRDocument.h"
@@ -24,17 +23,9 @@ namespace {
 class VolumeStatementsTest : public PartiesFixture
 {
 protected:
-    // The second opening is counted: the first may store what was missing (a currency
-    // rate, a data row), which a screen does once.
     qint64 statementsOf(const std::function<void()> &open)
     {
-        open();
-        SqlStore &store = context().store();
-        store.setCountsStatements(true);
-        open();
-        const qint64 statements = store.statementCount();
-        store.setCountsStatements(false);
-        return statements;
+        return VolumeData::statementsOfSecondRun(context(), open);
     }
     static QDateTime day(int d)
     {
