@@ -4,6 +4,9 @@
 #include "SqlStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,6 +23,17 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
+}
+
+QString pluginBundlePath()
+{
+    static QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
+    if (!QDir(bundle).exists()) {
+        QDir().mkpath(bundle);
+        QFile::link(QStringLiteral(VENDAMO_SOURCE_DIR "/resources"), QDir(bundle).filePath(QStringLiteral("Resources")));
+    }
+    return bundle;
 }
 
 namespace {

@@ -22,6 +22,9 @@ enum class Store { SQLite, PostgreSQL };
 
 void ensureApplication();
 
+// A bundle folder over the source tree's resources, as the host would find the plug-in.
+QString pluginBundlePath();
+
 // A new, empty database of the store: an SQLite database in memory, or the PostgreSQL
 // database named by VENDAMO_BENCH_DATABASE_URL, emptied first (e.g. the URL scripts/postgres
 // start prints). nullptr, and the benchmark skipped with a message, when there is none.

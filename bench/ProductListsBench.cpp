@@ -59,16 +59,9 @@ void ensureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// A bundle folder over the source tree's resources, as the host would find the plug-in.
 QString bundlePath()
 {
-    static QTemporaryDir dir;
-    const QString bundle = dir.filePath(QStringLiteral("Vendamo.daylite-plugin"));
-    if (!QDir(bundle).exists()) {
-        QDir().mkpath(bundle);
-        QFile::link(QStringLiteral(VENDAMO_SOURCE_DIR "/resources"), QDir(bundle).filePath(QStringLiteral("Resources")));
-    }
-    return bundle;
+    return BenchStores::pluginBundlePath();
 }
 
 // A signed-in database with stock control on; `products` stocked products when asked.

@@ -13,6 +13,7 @@
 #include "ZVBRPluginSession.h"
 #include "ZVBRPluginUpdater.h"
 #include "ZVBRTimer.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ ZVBRPlugin::ZVBRPlugin(QObject *parent)
 
 ZVBRPlugin::~ZVBRPlugin()
 {
+    ZVKFReadSnapshot::releaseHeld();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const QObject *>(this));
     if (m_updateTimer)
         m_updateTimer->invalidate();
@@ -200,6 +202,8 @@ DLPObjectContext *ZVBRPlugin::objectContext()
 
 void ZVBRPlugin::setObjectContext(DLPObjectContext *context)
 {
+    // A snapshot held for a paint must not outlive the context it reads.
+    ZVKFReadSnapshot::releaseHeld();
     m_objectContext = context;
 }
 

@@ -58,6 +58,19 @@ struct DLPObjectContext::Private
     };
     QHash<QPair<const DLPObject *, QString>, ToMany> toManySnapshot;
     QHash<QPair<QString, qint64>, DLPObjectPtr> toOneSnapshot;
+    // The keys (ascending) of the records that recent fetches read together, a few groups
+    // per entity, so that a relationship asked of one of them under a read snapshot is read
+    // for a batch of its neighbours in one statement rather than one statement a record.
+    // Only keys: they hold no values that could go stale, and a record gone is skipped.
+    std::unordered_map<const EntityDescription *, std::vector<std::shared_ptr<const std::vector<qint64>>>> fetchGroups;
+    void rememberFetchGroup(const EntityDescription &entity, const QList<DLPObjectPtr> &records);
+    // Up to BatchSize live records of the entity read together with `key` (that one first)
+    // that `wanted` accepts.
+    QList<DLPObjectPtr> batchNeighbours(const EntityDescription &entity, qint64 key,
+                                        const std::function<bool(const DLPObjectPtr &)> &wanted) const;
+    // "alias"."column" IN (?, ...) for the keys, padded to a few sizes so that the store keeps
+    // few statements.
+    static QString inList(const QString &column, QVariantList *parameters, const QList<qint64> &keys);
     struct LinkChange
     {
         DLPObjectPtr a;
@@ -552,6 +565,8 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
                                                || ((o->m_updated || request.judgeStoredRows) && !matches(o));
                                     }),
                      result.end());
+        if (result.size() > 1)
+            rememberFetchGroup(entity, result);
         if (anyUpdated) {
             for (const DLPObjectPtr &o : std::as_const(result))
                 seen.insert(o.get());
@@ -578,6 +593,74 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
 
 // ---- Relationships. ----
 
+namespace {
+
+// A thousand records' relationship in one statement: far below either database's limit of
+// bound values, and the lists a screen shows at once fit one batch.
+constexpr int BatchSize = 1024;
+constexpr std::size_t GroupsPerEntity = 8;
+
+} // namespace
+
+void DLPObjectContext::Private::rememberFetchGroup(const EntityDescription &entity, const QList<DLPObjectPtr> &records)
+{
+    auto keys = std::make_shared<std::vector<qint64>>();
+    keys->reserve(std::size_t(records.size()));
+    for (const DLPObjectPtr &o : records) {
+        if (o->hasPrimaryKey())
+            keys->push_back(o->m_primaryKey);
+    }
+    std::sort(keys->begin(), keys->end());
+    auto &groups = fetchGroups[&entity];
+    if (groups.size() >= GroupsPerEntity)
+        groups.erase(groups.begin());
+    groups.push_back(std::move(keys));
+}
+
+QList<DLPObjectPtr> DLPObjectContext::Private::batchNeighbours(const EntityDescription &entity, qint64 key,
+                                                              const std::function<bool(const DLPObjectPtr &)> &wanted) const
+{
+    QList<DLPObjectPtr> batch;
+    const auto groupsIt = fetchGroups.find(&entity);
+    const auto recordsIt = registered.find(&entity);
+    if (groupsIt == fetchGroups.end() || recordsIt == registered.end())
+        return batch;
+    // The newest group holding the key: the list being walked now.
+    for (auto group = groupsIt->second.rbegin(); group != groupsIt->second.rend(); ++group) {
+        const std::vector<qint64> &keys = **group;
+        const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+        if (at == keys.end() || *at != key)
+            continue;
+        // From the key on, then from the start of the group: a walk goes forward mostly.
+        const std::size_t first = std::size_t(at - keys.begin());
+        for (std::size_t step = 0; step < keys.size() && batch.size() < BatchSize; ++step) {
+            const qint64 k = keys[(first + step) % keys.size()];
+            DLPObject *record = recordsIt->second.find(k);
+            DLPObjectPtr o = record ? record->weak_from_this().lock() : nullptr;
+            if (o && !o->isDeleted() && wanted(o))
+                batch.append(o);
+        }
+        break;
+    }
+    return batch;
+}
+
+QString DLPObjectContext::Private::inList(const QString &column, QVariantList *parameters, const QList<qint64> &keys)
+{
+    qsizetype size = 8;
+    while (size < keys.size())
+        size *= 4;
+    size = std::min<qsizetype>(size, std::max<qsizetype>(BatchSize, keys.size()));
+    QString marks;
+    marks.reserve(size * 2);
+    for (qsizetype i = 0; i < size; ++i) {
+        parameters->append(keys.at(std::min(i, keys.size() - 1)));
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    return SqlStore::quote(RootAlias) + QLatin1Char('.') + SqlStore::quote(column) + QStringLiteral(" IN (") + marks
+           + QLatin1Char(')');
+}
+
 DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const RelationshipDescription &r)
 {
     const int index = object.m_entity->attributeIndex(r.foreignKey);
@@ -589,6 +672,36 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
     const QPair<QString, qint64> cacheKey(r.destination, key.toLongLong());
     if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
         return *found;
+    const EntityDescription *destination = d->schema->entity(r.destination);
+    if (destination && object.hasPrimaryKey()) {
+        // The same relationship of the records read with this one, in one statement.
+        QList<qint64> keys;
+        QSet<qint64> seen;
+        d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
+            const qint64 k = o->m_values.at(index).toLongLong();
+            if (k <= 0 || seen.contains(k) || d->toOneSnapshot.contains({r.destination, k}))
+                return false;
+            seen.insert(k);
+            keys.append(k);
+            return true;
+        });
+        if (keys.size() > 1) {
+            Private::FetchRequest request;
+            request.entity = destination;
+            request.where = Private::inList(destination->primaryKey(), &request.parameters, keys);
+            // Records changed here are judged as a fetch by key would judge them.
+            request.match = [&seen](const DLPObjectPtr &o) { return seen.contains(o->m_primaryKey); };
+            bool ok = true;
+            const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
+            if (ok) {
+                for (const qint64 k : std::as_const(keys))
+                    d->toOneSnapshot.insert({r.destination, k}, nullptr);
+                for (const DLPObjectPtr &o : found)
+                    d->toOneSnapshot.insert({r.destination, o->m_primaryKey}, o);
+                return d->toOneSnapshot.value(cacheKey);
+            }
+        }
+    }
     DLPObjectPtr resolved = objectForEntityNamed(r.destination, key);
     d->toOneSnapshot.insert(cacheKey, resolved);
     return resolved;
@@ -627,6 +740,45 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
     if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
         return found->objects;
+    if (object.hasPrimaryKey()) {
+        // The same relationship of the records read with this one, in one statement.
+        const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
+            return !d->toManySnapshot.contains({o.get(), r.name});
+        });
+        if (owners.size() > 1) {
+            QList<qint64> keys;
+            QSet<qint64> ownerKeys;
+            keys.reserve(owners.size());
+            for (const DLPObjectPtr &o : owners) {
+                keys.append(o->m_primaryKey);
+                ownerKeys.insert(o->m_primaryKey);
+            }
+            // The owner's key a record points at; 0 for an unsaved owner (none of these).
+            const int foreignKey = destination->attributeIndex(inverse->foreignKey);
+            const QString inverseName = inverse->name;
+            auto ownerOf = [foreignKey, inverseName](const DLPObjectPtr &o) -> qint64 {
+                if (o->m_pendingTargets.contains(inverseName))
+                    return 0;
+                return o->m_values.at(foreignKey).toLongLong();
+            };
+            Private::FetchRequest request;
+            request.entity = destination;
+            request.where = Private::inList(inverse->foreignKey, &request.parameters, keys);
+            // Records changed here are judged by where they point now, as a fetch of one
+            // owner's records would judge them.
+            request.match = [&](const DLPObjectPtr &o) { return ownerKeys.contains(ownerOf(o)); };
+            bool ok = true;
+            const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
+            if (ok) {
+                QHash<qint64, QList<DLPObjectPtr>> byOwner;
+                for (const DLPObjectPtr &o : found)
+                    byOwner[ownerOf(o)].append(o);
+                for (const DLPObjectPtr &owner : owners)
+                    d->toManySnapshot.insert({owner.get(), r.name}, {owner, byOwner.value(owner->m_primaryKey)});
+                return d->toManySnapshot.value(cacheKey).objects;
+            }
+        }
+    }
     QList<DLPObjectPtr> objects = d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
     if (ok)
         d->toManySnapshot.insert(cacheKey, {std::const_pointer_cast<DLPObject>(object.shared_from_this()), objects});

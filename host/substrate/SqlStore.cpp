@@ -583,6 +583,7 @@ bool SqlStore::run(QSqlQuery &query, const QVariantList &parameters, QString *er
 {
     for (int i = 0; i < parameters.size(); ++i)
         query.bindValue(i, parameters.at(i));
+    noteStatement();
     if (!query.exec()) {
         setError(error, errorText(query.lastError()));
         return false;
@@ -607,6 +608,7 @@ bool SqlStore::beginTransaction(QString *error)
 {
     if (m_inTransaction) {
         QSqlQuery q(database());
+        noteStatement();
         if (!q.exec(QStringLiteral("SAVEPOINT step%1").arg(m_savepoints + 1))) {
             setError(error, errorText(q.lastError()));
             return false;
@@ -615,6 +617,7 @@ bool SqlStore::beginTransaction(QString *error)
         return true;
     }
     QSqlQuery q(database());
+    noteStatement();
     if (!q.exec(beginStatement(m_kind))) {
         setError(error, errorText(q.lastError()));
         return false;
@@ -629,6 +632,7 @@ bool SqlStore::commitTransaction(QString *error)
         return true;
     if (m_savepoints > 0) {
         QSqlQuery q(database());
+        noteStatement();
         if (!q.exec(QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints))) {
             setError(error, errorText(q.lastError()));
             rollbackTransaction();
@@ -638,6 +642,7 @@ bool SqlStore::commitTransaction(QString *error)
         return true;
     }
     QSqlQuery q(database());
+    noteStatement();
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError failure = q.lastError();
         if (isMissingReference(m_kind, failure)) {
@@ -669,11 +674,14 @@ void SqlStore::rollbackTransaction()
         statement->finish();
     QSqlQuery q(database());
     if (m_savepoints > 0) {
+        noteStatement();
+        noteStatement();
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT step%1").arg(m_savepoints));
         q.exec(QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints));
         --m_savepoints;
         return;
     }
+    noteStatement();
     q.exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
 }
@@ -794,6 +802,7 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
                 }
             }
         }
+        noteStatement();
         if (!query->exec()) {
             setError(error, errorText(query->lastError()));
             return false;
@@ -814,6 +823,7 @@ bool SqlStore::insertRowsNatively(const EntityDescription &entity, const QList<R
     if (m_native->postgres()) {
         const QString copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quote(entity.name()), columns.join(QStringLiteral(", ")));
         qsizetype next = 0;
+        noteStatement();
         return m_native->copyIn(copy, [&](QByteArray &buffer) {
             appendCopyRow(buffer, entity, rows.at(next), written);
             return ++next < rows.size();
@@ -860,8 +870,10 @@ bool SqlStore::insertRowsNatively(const EntityDescription &entity, const QList<R
         }
         if (!ok)
             setError(error, m_native->sqliteError());
-        else
+        else {
+            noteStatement();
             ok = m_native->step(statement, error);
+        }
         m_native->release(statement);
         if (!ok)
             return false;
@@ -1018,6 +1030,7 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
     // One row object for the whole read: a taker that swaps the values with a new record's
     // empty ones hands that list back to be filled, which saves a list a row.
     Row row;
+    noteStatement();
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         if (row.values.size() != attributeCount)
             row.values.resize(attributeCount);
@@ -1209,6 +1222,7 @@ QStringList SqlStore::userDefaultKeys(QString *error)
 {
     QStringList keys;
     QSqlQuery query(database());
+    noteStatement();
     if (!query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NOT NULL ORDER BY %1")
                         .arg(quote(QStringLiteral("defaultKey")), quote(QStringLiteral("UserDefault")),
                              quote(QStringLiteral("value"))))) {

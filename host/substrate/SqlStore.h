@@ -128,7 +128,24 @@ public:
     bool removeUserDefault(const QString &key, QString *error);
     QStringList userDefaultKeys(QString *error);
 
+    // A test seam, off by default: while on, every statement sent to the database (reads,
+    // writes, transaction control) adds one to statementCount(), so a test can show that a
+    // screen's cost follows what it shows rather than what the database holds.
+    void setCountsStatements(bool on)
+    {
+        m_countsStatements = on;
+        m_statementCount = 0;
+    }
+    bool countsStatements() const { return m_countsStatements; }
+    qint64 statementCount() const { return m_statementCount; }
+    void resetStatementCount() { m_statementCount = 0; }
+
 private:
+    void noteStatement()
+    {
+        if (m_countsStatements)
+            ++m_statementCount;
+    }
     SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
     bool connect(QString *error);
     bool prepareSchema(QString *error);
@@ -162,4 +179,6 @@ private:
     QStringList m_placeholderNames;
     // The database library's handle, for writing and reading many rows.
     std::unique_ptr<SqlNativeConnection> m_native;
+    bool m_countsStatements = false;
+    qint64 m_statementCount = 0;
 };

@@ -33,6 +33,7 @@
 #include "ZVBRTax.h"
 #include "GWLineItem.h"
 #include "ZVBRPluginServices.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QHash>
 #include <QSet>
@@ -69,6 +70,9 @@ bool stockControlEnabled()
 QList<ZVBRDocumentPtr> wrap(const QList<DLPObjectPtr> &records)
 {
     QList<ZVBRDocumentPtr> documents;
+    // Each wrapper reads its estimate's data row: under a snapshot the rows of the whole
+    // list are read in a few statements rather than one a document.
+    const ZVKFReadSnapshot snapshot(records.isEmpty() ? nullptr : records.first()->objectContext());
     for (const DLPObjectPtr &record : records) {
         if (auto document = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(record)))
             documents.append(document);
@@ -244,14 +248,36 @@ QList<ZVBRDocumentPtr> ZVBRDocument::documentsForOpportunity(const std::shared_p
 {
     if (!opportunity)
         return {};
+    const ZVKFReadSnapshot snapshot(opportunity->objectContext());
     QList<ZVBRDocumentPtr> documents;
     for (const auto &estimate : opportunity->estimates()) {
         if (auto document = initWithEstimate(estimate))
             documents.append(document);
     }
     const QVariant opportunityID = opportunity->opportunityID();
-    if (opportunityID.isValid()) {
-        for (const ZVBRDocumentPtr &order : documentsForDocumentType(SupplierOrder)) {
+    DLPObjectContext *context = opportunity->objectContext();
+    if (opportunityID.isValid() && context) {
+        // A supplier order made for the job names it only in its data row: the rows whose
+        // text can name it are read (not every document of the database), then judged as
+        // the order itself reads its job.
+        QList<ZVBRDocumentPtr> candidates;
+        const QList<DLPObjectPtr> rows = context->objectsForEntityNamed(
+            QStringLiteral("ConnectorMap"),
+            QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND foreignID CONTAINS $key "
+                           "AND foreignID CONTAINS $id"),
+            {{QStringLiteral("app"), appName()},
+             {QStringLiteral("type"), QString::fromLatin1(ConnectorMapEntityType)},
+             {QStringLiteral("key"), SupplierOrderOpportunityIDKey},
+             {QStringLiteral("id"), QString::number(opportunityID.toLongLong())}});
+        for (const DLPObjectPtr &row : rows) {
+            auto map = std::dynamic_pointer_cast<GWConnectorMap>(row);
+            auto estimate = map ? map->estimate() : nullptr;
+            if (!estimate)
+                continue;
+            if (auto order = initWithEstimate(estimate); order && order->isSupplierOrder())
+                candidates.append(order);
+        }
+        for (const ZVBRDocumentPtr &order : std::as_const(candidates)) {
             const auto orderOpportunity = order->opportunity();
             if (orderOpportunity && orderOpportunity->opportunityID() == opportunityID) {
                 // A supplier order still linked to the opportunity on the host is listed once.

@@ -29,6 +29,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -156,8 +157,11 @@ public:
         if (!index.isValid() || index.column() >= m_tab->m_columns.size())
             return QVariant();
         const QString &identifier = m_tab->m_columns.at(index.column()).identifier;
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole) {
+            // A paint asks cell by cell: the lines it shows are read a list at a time.
+            ZVKFReadSnapshot::holdUntilEventLoop();
             return m_tab->tableViewDisplayText(identifier, index.row());
+        }
         if (role == Qt::TextAlignmentRole && isNumberColumn(identifier))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
@@ -483,6 +487,8 @@ void ZVBRDocumentEditLineItemsViewController::refreshViewElements()
 {
     if (!isViewLoaded() || !m_model)
         return;
+    // The lines and the totals over them: one read of the lines' records.
+    const ZVKFReadSnapshot snapshot;
     m_tableData = m_document ? m_document->lineItems() : QList<std::shared_ptr<ZVBRLineItem>>();
     m_model->reload();
     if (!m_document)

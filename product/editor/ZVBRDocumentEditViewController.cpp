@@ -10,6 +10,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -36,6 +37,8 @@ void ZVBRDocumentEditViewController::viewDidLoad()
     m_tabView = outlet<QTabWidget>(QStringLiteral("tabView"));
     if (!m_document)
         return;
+    // The tabs fill themselves from the document's records: one read of them.
+    const ZVKFReadSnapshot snapshot;
     m_headerLabel->setText(m_document->documentTypeDisplayString());
 
     m_tabViewControllers.clear();

@@ -20,6 +20,7 @@
 #include "ZVBRObjective.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -123,6 +124,7 @@ QString ZVBRLocalHelper::ageKeyForDays(qint64 days)
 
 QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTypeCode)
 {
+    const ZVKFReadSnapshot snapshot;
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     QVariantMap groups;
     for (const auto &document : ZVBRDocument::documentsForDocumentType(documentTypeCode)) {
@@ -214,6 +216,7 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
     DLPObjectContext *context = objectContext();
     if (!context || !startDate.isValid() || !endDate.isValid())
         return rows;
+    const ZVKFReadSnapshot snapshot(context);
     const auto estimates = context->objects<GWEstimate>(QStringLiteral("Estimate"),
                                                         QStringLiteral("dueDate >= $start and dueDate <= $end"),
                                                         {{QStringLiteral("start"), startDate},
@@ -243,6 +246,7 @@ QVariantList ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(const QDateTime
                                                                  const QDateTime &endDate)
 {
     QVariantList rows;
+    const ZVKFReadSnapshot snapshot;
     for (const auto &quote : ZVBRDocument::documentsForDocumentType(ZVBRDocument::Quote, startDate, endDate)) {
         if (quote->statusString() != QLatin1String("won"))
             continue;
@@ -272,6 +276,7 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSource
     DLPObjectContext *context = objectContext();
     if (!context)
         return invoices;
+    const ZVKFReadSnapshot snapshot(context);
     QList<std::shared_ptr<ZVBRObjective>> objectives;
     if (isAllRecords(sourceListID)) {
         objectives = ZVBRObjective::allObjectives();
@@ -299,6 +304,7 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
     DLPObjectContext *context = objectContext();
     if (!context)
         return rows;
+    const ZVKFReadSnapshot snapshot(context);
     QList<std::shared_ptr<GWProject>> projects;
     if (isAllRecords(sourceListID)) {
         projects = context->objects<GWProject>(QStringLiteral("Project"));

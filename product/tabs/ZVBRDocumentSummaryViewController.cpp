@@ -15,6 +15,7 @@
 #include "ZVBRObjective.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -201,6 +202,8 @@ void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &s
 void ZVBRDocumentSummaryViewController::refreshTableData()
 {
     loadViewIfNeeded();
+    // The filters and the first sizing of the columns read every row: a list at a time.
+    const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> rows
         = ZVBRDocument::documentsForDocumentType(m_documentType, m_startDate, m_endDate);
     if (m_wonOppFilterActive) {
@@ -252,6 +255,8 @@ QVariant ZVBRDocumentSummaryViewController::cellData(int row, int column, int ro
 {
     if (row < 0 || row >= m_tableData.size() || column < 0 || column >= m_columns.size())
         return {};
+    // A paint asks cell by cell: the rows it shows are read a list at a time.
+    ZVKFReadSnapshot::holdUntilEventLoop();
     const bool accounting = m_columns[column].identifier == AccountingStatusColumn;
     if (accounting) {
         if (role == Qt::CheckStateRole)

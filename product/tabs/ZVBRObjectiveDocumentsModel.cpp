@@ -5,6 +5,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QLocale>
 
@@ -18,7 +19,9 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
     m_accountingIcon = plugin ? plugin->accountingPluginIcon() : QIcon();
     beginResetModel();
     m_rows.clear();
-    // Read each document once: its figures come from the database.
+    // Read each document once: its figures come from the database, the list's records a
+    // list at a time.
+    const ZVKFReadSnapshot snapshot;
     for (const auto &document : documents) {
         Row row;
         row.document = document;

@@ -2,6 +2,7 @@
 #include "GWEstimate.h"
 #include "GWLineItem.h"
 #include "MCUserDefaults.h"
+#include "SqlStore.h"
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,89 @@ TEST(ReadSnapshot, RelationshipsReadOnceUntilSomethingChanges)
         EXPECT_EQ(db.estimate->lineItems().size(), lines + 1);
     }
     EXPECT_EQ(db.estimate->lineItems().size(), lines + 2);
+}
+
+// Under a snapshot a relationship asked of one record of a list is read for the whole list
+// in one statement: walking a list costs the same few statements for 10 records as for
+// 1,000, and gives what record-by-record reads give.
+TEST(ReadSnapshot, RelationshipsOfAListAreReadInOneStatementWhateverItsLength)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    SqlStore &store = context.store();
+    auto addEstimates = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
+            estimate->setName(QStringLiteral("E%1").arg(i));
+            // Every third estimate has no lines: its empty list is read with the others.
+            for (int l = 0; l < i % 3; ++l) {
+                auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
+                line->setName(QStringLiteral("L%1.%2").arg(i).arg(l));
+                line->setEstimate(estimate);
+            }
+        }
+        QString error;
+        ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    };
+    // Names of each estimate's lines, and the estimate each line names: the walk a screen does.
+    auto walk = [&](QStringList *seen) {
+        store.setCountsStatements(true);
+        {
+            DLPObjectContext::ReadSnapshot snapshot(context);
+            for (const auto &estimate : context.objects<GWEstimate>(QStringLiteral("Estimate"))) {
+                for (const auto &line : estimate->lineItems())
+                    *seen << estimate->name() + QLatin1Char('/') + line->name() + QLatin1Char('/')
+                                 + line->estimate()->name();
+            }
+        }
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
+    };
+    auto walkOneByOne = [&] {
+        QStringList seen;
+        for (const auto &estimate : context.objects<GWEstimate>(QStringLiteral("Estimate"))) {
+            for (const auto &line : estimate->lineItems())
+                seen << estimate->name() + QLatin1Char('/') + line->name() + QLatin1Char('/') + line->estimate()->name();
+        }
+        return seen;
+    };
+
+    addEstimates(10);
+    QStringList few;
+    const qint64 forTen = walk(&few);
+    EXPECT_EQ(few, walkOneByOne());
+    EXPECT_LE(forTen, 3) << "the estimates, their lines, the lines' estimates at most";
+
+    addEstimates(990);
+    QStringList many;
+    EXPECT_EQ(walk(&many), forTen);
+    EXPECT_EQ(many, walkOneByOne());
+}
+
+// Pending changes are judged in memory, so a batch read is not used while the records it
+// would read have any: what the walk sees is what it would see record by record.
+TEST(ReadSnapshot, BatchedReadsSeeThisContextsPendingChanges)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    QList<std::shared_ptr<GWEstimate>> estimates;
+    for (int i = 0; i < 5; ++i) {
+        auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
+        auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
+        line->setEstimate(estimate);
+        estimates << estimate;
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    // A new, unsaved line on the fourth estimate and a line of the second deleted.
+    auto added = context.create<GWLineItem>(QStringLiteral("LineItem"));
+    added->setEstimate(estimates.at(3));
+    context.deleteObject(estimates.at(1)->lineItems().first());
+
+    DLPObjectContext::ReadSnapshot snapshot(context);
+    QList<qsizetype> counts;
+    for (const auto &estimate : context.objects<GWEstimate>(QStringLiteral("Estimate")))
+        counts << estimate->lineItems().size();
+    EXPECT_EQ(counts, (QList<qsizetype>{1, 0, 1, 2, 1}));
 }

@@ -1,0 +1,79 @@
+#pragma once
+
+// Years of a business's records, made up deterministically from a seed, for measuring the
+// screens and reports at the size they meet in use: around 10,000 documents with 100,000
+// lines, 20,000 products, 5,000 people and organisations, 3,000 jobs and 15,000 payments
+// at scale 1. Most jobs have 1-5 documents and most documents 1-50 lines; one job has 200
+// documents and one document 500 lines at any scale, as real data has a few such giants.
+// Documents come in several currencies and taxes. A scale below 1 makes a proportional
+// slice (tests use a small one).
+//
+// The plug-in must be signed in over the context (the model's own calls make the records,
+// so they are what the program itself would have stored).
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class DLPObjectContext;
+class GWContact;
+class GWOpportunity;
+class GWOrganization;
+class GWProductService;
+class ZVBRDocument;
+
+namespace VolumeData {
+
+struct Volume
+{
+    int documents = 10000;
+    int products = 20000;
+    int parties = 5000; // people and organisations together
+    int jobs = 3000;
+    int payments = 15000;
+    int largeJobDocuments = 200;
+    int largeDocumentLines = 500;
+    int maximumLines = 50;
+    quint32 seed = 34;
+    QDateTime firstDate = QDateTime(QDate(2021, 1, 1), QTime(9, 0), Qt::UTC);
+    int years = 5;
+
+    // Every count times the factor (at least 1 of each), the giants kept whole.
+    static Volume scaled(double factor);
+    // The factor in VENDAMO_VOLUME_SCALE (a fraction such as 0.05, or a percentage such as
+    // "5%"), else `fallback`.
+    static double scaleFromEnvironment(double fallback);
+};
+
+struct World
+{
+    QList<std::shared_ptr<GWOrganization>> organizations;
+    QList<std::shared_ptr<GWContact>> people;
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    QList<std::shared_ptr<GWProductService>> products;
+    // The job with largeJobDocuments documents and the document with largeDocumentLines lines.
+    std::shared_ptr<GWOpportunity> largeJob;
+    std::shared_ptr<ZVBRDocument> largeDocument;
+    int documentCount = 0;
+    int lineCount = 0;
+    int paymentCount = 0;
+};
+
+// Fills the signed-in context; false with *error when a save fails.
+bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString *error);
+
+// `count` documents of the type on the job (none: a document on no job), each with `lines`
+// lines priced in the currency, dated a day apart from `first`; saved. For tests that need
+// one screen's records at two sizes.
+QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context,
+                                                  const std::shared_ptr<GWOpportunity> &job,
+                                                  unsigned typeCode, int count, int lines,
+                                                  const QDateTime &first, QString *error);
+
+// The statements the second of two runs of `open` sends through the context's store: the
+// first may store what was missing (a currency rate, a data row), which a screen does once.
+qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open);
+
+} // namespace VolumeData
