@@ -2,6 +2,7 @@
 
 #include "DialogWindow.h"
 #include "Logging.h"
+#include "NextTurn.h"
 #include "ViewController.h"
 #include "ZVBRInterfaceKit.h"
 #include "ZVBRPluginBundle.h"
@@ -269,18 +270,15 @@ void ZVBRDialogController::windowFinished(int code)
         const Completion completion = m_completion;
         completion(m_result);
     }
-    // Leave the session on the next turn, so the session keeps us alive through the close.
+    // Leave the session on the next turn, so the session keeps us alive through the close;
+    // at the latest as the application's loop ends, so that our window never goes after it.
     QPointer<ZVBRDialogController> guard(this);
     std::shared_ptr<ZVBRDialogController> keep = std::move(m_keepAlive);
-    auto leave = [guard, keep]() {
+    performOnNextTurn([guard, keep]() {
         ZVBRDialogController *controller = keep ? keep.get() : guard.data();
         if (!controller)
             return;
         if (ZVBRPluginSession *session = ZVBRPluginSession::sharedPluginSession())
             session->unregisterSessionObject(controller);
-    };
-    if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), leave, Qt::QueuedConnection);
-    else
-        leave();
+    });
 }

@@ -1,5 +1,6 @@
 #include "ZVBRSheetController.h"
 
+#include "NextTurn.h"
 #include "ViewController.h"
 #include "ZVBRHelper.h"
 
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -224,9 +224,10 @@ void ZVBRSheetController::endSheet()
     m_running = false;
     window()->hide();
     m_completionHandler = nullptr;
-    // Released on the next turn, after the button's signal has returned.
+    // Released on the next turn, after the button's signal has returned, and never after the
+    // application is gone.
     auto keep = std::move(m_selfReference);
-    QTimer::singleShot(0, qApp, [keep]() mutable { keep.reset(); });
+    performOnNextTurn([keep]() mutable { keep.reset(); });
 }
 
 bool ZVBRSheetController::eventFilter(QObject *watched, QEvent *event)

@@ -21,6 +21,11 @@ ViewController::~ViewController()
     if (m_view) {
         m_view->removeEventFilter(this);
         m_view->setProperty(ControllerProperty, QVariant());
+        // Hiding the view moves the focus, and a field losing it still signals; a subclass's
+        // slots must not run now that its part of this object is gone.
+        QObject::disconnect(m_view.data(), nullptr, this, nullptr);
+        for (QObject *child : m_view->findChildren<QObject *>())
+            QObject::disconnect(child, nullptr, this, nullptr);
         // Later: the view may be in the middle of delivering the event that released us.
         m_view->hide();
         m_view->deleteLater();

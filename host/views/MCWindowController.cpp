@@ -16,6 +16,11 @@ MCWindowController::~MCWindowController()
 {
     if (m_window) {
         m_window->removeEventFilter(this);
+        // Deleting the window moves the focus, and a field losing it still signals; a subclass's
+        // slots must not run now that its part of this object is gone.
+        QObject::disconnect(m_window.data(), nullptr, this, nullptr);
+        for (QObject *child : m_window->findChildren<QObject *>())
+            QObject::disconnect(child, nullptr, this, nullptr);
         delete m_window.data();
     }
 }

@@ -106,7 +106,8 @@ TEST_F(PluginUpdateCheck, TheUpdaterGetsTheAddressesAndTheTimerChecksAgain)
     EXPECT_TRUE(updater->upgradeURLs.isEmpty())
         << "the updater runs the upgrade check when it is done";
 
-    ZVBRTimer *first = plugin.updateTimer();
+    // Held here: the check it fires replaces it, and the plugin lets go of it.
+    const std::shared_ptr<ZVBRTimer> first = plugin.updateTimer()->shared_from_this();
     first->fire();
     EXPECT_EQ(updater->updateURLs.size(), 2) << "12 hours later the file is fetched again";
     EXPECT_FALSE(first->isValid());

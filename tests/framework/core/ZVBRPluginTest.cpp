@@ -120,7 +120,7 @@ TEST(ZVBRPlugin, DebugPasswordPromptLoopsUntilTheExactPassword)
     script.enterText(QStringLiteral("wrong")).enterText(QStringLiteral("vernabluxom ")).enterText(QStringLiteral("vernabluxom"));
     plugin.showPasswordAlert();
     ASSERT_EQ(script.alerts().size(), 3) << "a wrong password (or a trailing blank) re-opens the prompt";
-    const auto &first = script.alerts().first().alert;
+    const auto first = script.alerts().first().alert;
     EXPECT_EQ(first.accessory.kind, Interaction::AccessoryKind::SecureTextField);
     EXPECT_EQ(first.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Quit Vendamo")}));
     EXPECT_TRUE(first.informativeText.contains(QStringLiteral("allowed.\nOtherwise")));

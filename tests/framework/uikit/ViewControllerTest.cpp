@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -33,6 +34,44 @@ protected:
     void viewWillDisappear() override { calls << QStringLiteral("viewWillDisappear"); }
     void viewDidDisappear() override { calls << QStringLiteral("viewDidDisappear"); }
 };
+
+TEST(ViewController, AFieldLosingTheFocusAsTheControllerGoesReachesNoneOfItsSlots)
+{
+    // A subclass that finishes edits in a slot of its own, as the document editors do.
+    class FinishesEdits : public ViewController
+    {
+    public:
+        explicit FinishesEdits(int *finished)
+            : m_finished(finished)
+        {}
+        QLineEdit *field = nullptr;
+
+    protected:
+        void loadView() override
+        {
+            auto *view = new QWidget;
+            field = new QLineEdit(view);
+            new QVBoxLayout(view);
+            view->layout()->addWidget(field);
+            setView(view);
+            connect(field, &QLineEdit::editingFinished, this, [this] { ++*m_finished; });
+        }
+
+    private:
+        int *m_finished;
+    };
+    int finished = 0;
+    auto controller = std::make_unique<FinishesEdits>(&finished);
+    QWidget *view = controller->view();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    controller->field->setFocus();
+    QTest::keyClick(controller->field, Qt::Key_X); // an edit in progress
+    controller.reset();
+    UikitTest::runPostedEvents();
+    EXPECT_EQ(finished, 0) << "the edit finished into a controller already half gone";
+}
 
 TEST(ViewController, LoadsItsFormOnceWhenTheViewIsFirstAskedFor)
 {

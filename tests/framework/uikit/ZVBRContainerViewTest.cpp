@@ -109,8 +109,10 @@ TEST(ZVBRContainerView, WithoutAutoLayoutTheContentFollowsTheContainerSize)
     container.resize(320, 150);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 320, 150));
     EXPECT_EQ(container.layout(), nullptr);
-    // Animated changes need the layout.
-    EXPECT_THROW(container.setContentView(new QWidget, true, {}), std::logic_error);
+    // Animated changes need the layout; a refused view stays its caller's.
+    QWidget refused;
+    EXPECT_THROW(container.setContentView(&refused, true, {}), std::logic_error);
+    EXPECT_EQ(refused.parentWidget(), nullptr);
     EXPECT_THROW(container.clearContentProtectingHeight(true, true), std::logic_error);
 }
 

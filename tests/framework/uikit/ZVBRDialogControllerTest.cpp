@@ -229,6 +229,25 @@ TEST_F(DialogControllerTest, SignOffClosesEveryOpenDialogWithZero)
     EXPECT_FALSE(free->window()->isVisible());
 }
 
+TEST_F(DialogControllerTest, DialogsClosedAsTheApplicationQuitsAreGoneWhenItsLoopEnds)
+{
+    // As the program quits, sign-off closes what is open. What the closed dialogs still
+    // hold must go while the application's loop ends, not with the application after it.
+    QPointer<ZVBRDialogController> watched;
+    {
+        auto dialog = ZVBRDialogController::create(formContent());
+        watched = dialog.get();
+        dialog->runWindow({});
+    }
+    const QMetaObject::Connection signOff =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { session->tearDown(); });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QObject::disconnect(signOff);
+    EXPECT_TRUE(watched.isNull()) << "the dialog outlived the application's loop";
+    EXPECT_TRUE(session->sessionObjects().empty());
+}
+
 TEST_F(DialogControllerTest, AFieldBeingEditedIsCommittedBeforeTheCompletion)
 {
     for (const bool committing : {true, false}) {

@@ -2,11 +2,13 @@
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -87,6 +89,27 @@ TEST(ZVBRSheetController, ReturnAndEscapeReachTheirButtonsWithExactlyOneDefault)
         again->endSheet();
         UikitTest::runPostedEvents();
     }
+}
+
+TEST(ZVBRSheetController, ASheetEndedAsTheApplicationQuitsIsGoneWhenItsLoopEnds)
+{
+    QWidget parent;
+    parent.show();
+    auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+    sheet->addButtonWithTitle(QStringLiteral("OK"), 1);
+    std::weak_ptr<ZVBRSheetController> weak = sheet;
+    sheet->runSheetInWindow(&parent, {});
+    sheet.reset();
+    // Ended while the program quits: its last reference must go while the application's
+    // loop ends, not with the application after it.
+    const QMetaObject::Connection ending = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [weak] {
+        if (auto running = weak.lock())
+            running->endSheet();
+    });
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QObject::disconnect(ending);
+    EXPECT_TRUE(weak.expired()) << "the sheet outlived the application's loop";
 }
 
 TEST(ZVBRSheetController, FirstButtonStandsRightmostAndOwnActionsDoNotEndTheSheet)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -91,6 +92,28 @@ TEST(LoginControllerTest, ReturnSignsInFromEitherField)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.signIns.isEmpty(); }, 2000)) << c.name;
         EXPECT_EQ(fake.signIns.size(), 1) << c.name;
     }
+}
+
+TEST(LoginControllerTest, AFieldLosingTheFocusAsTheWindowGoesOpensNoDatabase)
+{
+    FakeDatabases fake; // outlives the controller
+    fake.databases.insert(QStringLiteral("/data/a.sqlite"), {{qint64(1), QStringLiteral("Alex")}});
+    auto login = std::make_unique<DLLoginController>();
+    fake.attach(*login);
+    login->setDatabaseLocation(QStringLiteral("/data/a.sqlite"));
+    QWidget *window = login->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto *field = window->findChild<QComboBox *>(QStringLiteral("databaseField"));
+    ASSERT_TRUE(field && field->lineEdit());
+    field->lineEdit()->setFocus();
+    QTest::keyClick(field->lineEdit(), Qt::Key_X); // an edit in progress
+    fake.opened.clear();
+    // The field finishes its edit as the closing window takes its focus, while the
+    // controller is half gone: that must reach none of its slots.
+    login.reset();
+    EXPECT_TRUE(fake.opened.isEmpty()) << "opened " << fake.opened.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(LoginControllerTest, ProblemsAreShownInTheWindow)

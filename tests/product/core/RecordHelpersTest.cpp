@@ -222,7 +222,7 @@ TEST_F(RecordHelpersTest, NoSupplierCategoryIsSaidOnce)
         script.acknowledge();
         EXPECT_FALSE(ZVBRLocalHelper::supplierOrgs().has_value());
         ASSERT_EQ(script.alerts().size(), 1);
-        const auto &alert = script.alerts().first().alert;
+        const auto alert = script.alerts().first().alert;
         EXPECT_EQ(alert.messageText, QStringLiteral("Error"));
         EXPECT_EQ(alert.informativeText,
                   QStringLiteral("No supplier category can be found.\nPlease ensure that a supplier category is "

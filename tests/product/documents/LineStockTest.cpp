@@ -235,7 +235,7 @@ TEST_F(LineStockTest, ChangingTheWarehouseMovesFulfilledStockAfterConfirmation)
         EXPECT_EQ(reread(*line)->warehouseID(), QVariant(c.moved ? second : first)) << c.name;
         EXPECT_EQ(script.alerts().size(), c.button >= 0 ? 1 : 0) << c.name;
         if (c.button >= 0) {
-            const auto &alert = script.alerts().at(0).alert;
+            const auto alert = script.alerts().at(0).alert;
             EXPECT_EQ(alert.messageText, "Vendamo") << c.name;
             EXPECT_TRUE(alert.informativeText.startsWith(c.type == ZVBRDocument::Invoice ? "Existing fulfilled stock"
                                                                                           : "Existing received stock"))

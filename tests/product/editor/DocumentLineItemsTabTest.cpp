@@ -789,7 +789,7 @@ TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
     actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
     EXPECT_EQ(ZVBRLineItemSet::lineItemSets().size(), before) << "Cancel saves nothing";
     ASSERT_EQ(interaction->alerts().size(), 1);
-    const auto &asked = interaction->alerts().first().alert;
+    const auto asked = interaction->alerts().first().alert;
     EXPECT_EQ(asked.informativeText, QStringLiteral("Please enter a name for this line item set:"));
     EXPECT_EQ(asked.accessory.initialText, QStringLiteral("Untitled Line Item Set"));
 

@@ -147,7 +147,7 @@ TEST_F(LineItemCurrencyRateTest, WithoutASelectionItSaysSoAndChangesNothing)
     interaction->acknowledge();
     rates->recalculateButton()->click();
     ASSERT_EQ(interaction->alerts().size(), 1);
-    const auto &alert = interaction->alerts().first().alert;
+    const auto alert = interaction->alerts().first().alert;
     EXPECT_EQ(alert.messageText, "Vendamo");
     EXPECT_EQ(alert.informativeText, "No line items selected...");
     EXPECT_EQ(alert.buttons, QStringList {"OK"});

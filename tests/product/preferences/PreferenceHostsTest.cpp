@@ -186,7 +186,7 @@ TEST_F(PreferenceHostsTest, ThePluginOpensTheDialogAndReportsAnUnknownPanel)
     script.acknowledge();
     plugin->showPreferencePanelWithIdentifier(QStringLiteral("NoSuchPanel"));
     ASSERT_EQ(script.alerts().size(), 1u);
-    const auto &alert = script.alerts().first().alert;
+    const auto alert = script.alerts().first().alert;
     EXPECT_TRUE((alert.messageText + alert.informativeText)
                     .contains(QStringLiteral("Could not find preference item for identifier 'NoSuchPanel'")))
         << alert.messageText.toStdString() << " / " << alert.informativeText.toStdString();

@@ -87,7 +87,12 @@ void PartiesFixture::setTimeAndBudgetPresent(bool present)
     ClassRegistry &registry = ClassRegistry::shared();
     const QString name = QString::fromLatin1(ZVDayliteBidrell::TimeAndBudgetClassName);
     if (present) {
-        registry.registerClass(name, [] { return new QObject(); });
+        // One shared instance, as the real sibling's class answers (its callers never delete
+        // it); it lives as long as the process.
+        registry.registerClass(name, [] {
+            static QObject *const sibling = new QObject();
+            return sibling;
+        });
         m_timeAndBudgetRegistered = true;
     } else if (m_timeAndBudgetRegistered) {
         registry.unregisterClass(name);

@@ -182,7 +182,7 @@ TEST_F(InvoicingSheetTest, DraftInvoicesAreOfferedBeforeANewOneIsMade)
         auto sheet = sheetFor({visit}, db->opportunity);
         sheet->invoiceButtonAction();
         ASSERT_EQ(script.alerts().size(), 1);
-        const auto &question = script.alerts()[0].alert;
+        const auto question = script.alerts()[0].alert;
         EXPECT_EQ(question.messageText, "Draft invoices detected.");
         EXPECT_EQ(question.buttons, QStringList({"OK", "Cancel"}));
         EXPECT_EQ(question.accessory.popUpTitles,

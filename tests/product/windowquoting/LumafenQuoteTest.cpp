@@ -105,7 +105,7 @@ TEST_F(LumafenQuoteTest, WithoutSettingsTheStandardLinesCarryTheEnteredCosts)
     statistics->createAndAddLineItemsForDocument(quote);
 
     ASSERT_EQ(interaction->alerts().size(), 1);
-    const auto &alert = interaction->alerts().first().alert;
+    const auto alert = interaction->alerts().first().alert;
     EXPECT_EQ(alert.messageText, "Vendamo");
     EXPECT_EQ(alert.informativeText, "Message");
     EXPECT_EQ(alert.accessory.kind, Interaction::AccessoryKind::PopUp);
