@@ -2,6 +2,7 @@
 
 #include "WindowController.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QWidget>
 
@@ -26,6 +27,10 @@ ViewController::~ViewController()
         QObject::disconnect(m_view.data(), nullptr, this, nullptr);
         for (QObject *child : m_view->findChildren<QObject *>())
             QObject::disconnect(child, nullptr, this, nullptr);
+        // Hiding lays out the view's tables, and their models may ask a subclass's part of
+        // this object, which is gone, for rows: the tables let go of their models first.
+        for (QAbstractItemView *table : m_view->findChildren<QAbstractItemView *>())
+            table->setModel(nullptr);
         // Later: the view may be in the middle of delivering the event that released us.
         m_view->hide();
         m_view->deleteLater();

@@ -71,10 +71,6 @@ ZVBRLumafenObjectiveBudgetViewController::~ZVBRLumafenObjectiveBudgetViewControl
     // The chooser's completion adds to this view's job; it must not outlive it.
     if (const auto chooser = m_productChooser.lock())
         chooser->close();
-    // Hidden while this controller is whole: hiding lays out the item tables, whose models
-    // ask this controller for their rows.
-    if (QWidget *view = viewIfLoaded())
-        view->hide();
 }
 
 std::shared_ptr<ZVBRLumafenObjectiveBudgetViewController>
