@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DemoData.h"
+#include "GWCategory.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -322,6 +323,19 @@ void recordWindowQuotingSettings()
     ZVBRLumafenHelper::setLumafenPreferenceData(data);
 }
 
+// Supplier orders list the organisations of the supplier category: the demo's own, unless
+// one is chosen already.
+void recordSupplierCategory(Builder &b)
+{
+    const QVariant chosen = ZVBRLocalHelper::supplierCategoryID();
+    if (chosen.isValid() && !chosen.toString().isEmpty())
+        return;
+    const auto category = b.named<GWCategory>("Category", DemoData::supplierCategoryName());
+    if (b.check(category != nullptr, QStringLiteral("the supplier category")))
+        b.check(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"), category->categoryID()),
+                QStringLiteral("the supplier category"));
+}
+
 } // namespace
 
 bool ZVBRDemoRecords::areWanted()
@@ -344,6 +358,7 @@ bool ZVBRDemoRecords::record()
         ZVBRFeature *found = ZVBRFeature::featureForID(QString::fromLatin1(feature));
         b.check(found && found->setActiveForAllUsers(true), QString::fromLatin1(feature));
     }
+    recordSupplierCategory(b);
     recordTimeSettings(b);
     recordWindowQuotingSettings();
 
