@@ -507,10 +507,12 @@ protected:
         EXPECT_TRUE(list);
         if (!list)
             return nullptr;
-        // The list shows a document by its number and name.
+        // The list shows a document by its number and name, or by its type.
         const QStringList titles = columnTexts(list, QStringLiteral("Document"));
+        const QStringList types = columnTexts(list, QStringLiteral("Type"));
         int row = 0;
-        while (row < titles.size() && !titles.at(row).contains(QLatin1String(document)))
+        while (row < titles.size() && !titles.at(row).contains(QLatin1String(document))
+               && types.value(row) != QLatin1String(document))
             ++row;
         EXPECT_LT(row, titles.size()) << document << " not among " << titles.join(QStringLiteral(", ")).toStdString();
         if (row == titles.size() || !doubleClickRowAt(list, row))
@@ -832,6 +834,41 @@ TEST_F(ShowcaseLayoutJourney, PaymentAndRetainerEditorsAreWholeAndTheKeyboardClo
     pressReturn(retainerEditor);
     EXPECT_TRUE(closes(retainerEditor)) << "Return does not press the retainer editor's Close";
     EXPECT_GT(list->model()->rowCount(), 0) << "closing the editor lost the retainer";
+}
+
+// The sales order's dialog that makes supplier orders of its lines: whole, in reading order,
+// and Escape cancels it without making a supplier order.
+TEST_F(ShowcaseLayoutJourney, SupplierOrderDialogOfASalesOrderIsWholeAndEscapeCancelsIt)
+{
+    const auto job = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Bakery shop fit-out"));
+    ASSERT_TRUE(job);
+    const auto supplierOrders = [&] {
+        return columnTexts(find<QTableView>(program.showPluginSegment(job, QStringLiteral("Documents"),
+                                                                      QStringLiteral("ZVBRObjectiveDocumentsViewController")),
+                                            QStringLiteral("tableView")),
+                           QStringLiteral("Type"))
+            .count(QStringLiteral("Supplier Order"));
+    };
+    const qsizetype before = supplierOrders();
+    QPointer<QWidget> editor = openDocument("Opportunity", "Bakery shop fit-out", "Sales Order");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
+    QWidget *linesPage = findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
+    ASSERT_TRUE(linesPage);
+    auto *actions = find<QToolButton>(linesPage, QStringLiteral("actionsSegment"));
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(chooseMenuEntry([&] { click(actions); }, QStringLiteral("Create supplier order...")));
+    QPointer<QWidget> dialog = waitForWindowHolding(QStringLiteral("ZVBRSalesOrderLineItemsToSupplierOrdersDialog"));
+    ASSERT_TRUE(dialog) << "no supplier order dialog";
+    expectWhole(dialog, QStringLiteral("the sales order's supplier order dialog"));
+    program.screenshot(QStringLiteral("sales-order-to-supplier-orders"), dialog);
+    EXPECT_EQ(TestSupport::tabOrderProblems(dialog), QStringList()) << "the supplier order dialog's Tab order";
+    pressEscape(dialog);
+    EXPECT_TRUE(closes(dialog)) << "Escape does not cancel the supplier order dialog";
+    if (editor)
+        editor->close();
+    processEvents();
+    EXPECT_EQ(supplierOrders(), before) << "a cancelled dialog made a supplier order";
 }
 
 // The stocktake under way: its count sheet whole, Escape cancels a count without saving it,
