@@ -564,6 +564,19 @@ TEST_F(ShowcaseLayoutJourney, WindowQuotingScreensAreWholeAndEscapeCancelsTheBud
     pressEscape(chooser);
     EXPECT_TRUE(closes(chooser)) << "Escape does not close the Budget's product chooser";
     EXPECT_EQ(items->model()->rowCount(), rows) << "a cancelled chooser added an item";
+
+    // An item chosen joins the table, and the Budget is judged with its row.
+    ASSERT_TRUE(click(find<QToolButton>(budget, QStringLiteral("additionalItemsTableControlAdd"))));
+    chooser = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    ASSERT_TRUE(chooser);
+    products = find<QTableView>(chooser, QStringLiteral("tableView"));
+    ASSERT_TRUE(products && products->model()->rowCount() > 0) << "the chooser offers no item";
+    ASSERT_TRUE(clickRow(products, products->model()->index(0, 0).data().toString(), 0));
+    ASSERT_TRUE(click(find<QPushButton>(chooser, QStringLiteral("selectButton"))));
+    EXPECT_TRUE(closes(chooser)) << "choosing an item leaves the chooser open";
+    EXPECT_EQ(items->model()->rowCount(), rows + 1) << "the chosen item is not listed";
+    expectWhole(program.mainWindow(), QStringLiteral("the window job's Budget with an item"));
+    program.screenshot(QStringLiteral("window-job-Budget-with-an-item"));
 }
 
 // With the window-quoting module on, every preference pane (its group's four panels among
@@ -662,7 +675,6 @@ TEST_F(ShowcaseLayoutJourney, ProductEditorSubViewsAndTheirChooserAreWhole)
     QWidget *components = findWidget(window, QStringLiteral("ZVBRProductEditComponentsViewController"));
     ASSERT_TRUE(components);
     expectWhole(window, QStringLiteral("the product editor's Components tab"));
-    program.screenshot(QStringLiteral("product-editor-components"), window);
     auto *parts = find<QTableView>(components, QStringLiteral("tableView"));
     ASSERT_TRUE(parts);
     const int rows = parts->model()->rowCount();
@@ -679,6 +691,21 @@ TEST_F(ShowcaseLayoutJourney, ProductEditorSubViewsAndTheirChooserAreWhole)
     pressEscape(chooser);
     EXPECT_TRUE(closes(chooser)) << "Escape does not close the components' product chooser";
     EXPECT_EQ(parts->model()->rowCount(), rows) << "a cancelled chooser added a component";
+
+    // The hinges become a component, and the tab is judged with its row.
+    ASSERT_TRUE(click(find<QToolButton>(components, QStringLiteral("tableControlAdd"))));
+    chooser = waitForWindow([&](QWidget *w) {
+        return w != list->window() && findWidget(w, QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    });
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(clickRow(find<QTableView>(chooser, QStringLiteral("tableView")), QStringLiteral("Soft-close hinge"), -1));
+    ASSERT_TRUE(click(find<QPushButton>(chooser, QStringLiteral("selectButton"))));
+    if (chooser && chooser->isVisible())
+        pressEscape(chooser);
+    EXPECT_TRUE(closes(chooser));
+    EXPECT_EQ(parts->model()->rowCount(), rows + 1) << "choosing a product added no component";
+    expectWhole(window, QStringLiteral("the product editor's Components tab with a component"));
+    program.screenshot(QStringLiteral("product-editor-components"), window);
     pressEscape(window);
     EXPECT_TRUE(closes(editor)) << "Escape does not close the product editor";
     if (list)
