@@ -214,6 +214,11 @@ TEST_P(DemoRecords, EveryModuleHasDataOnTheFirstStart)
          }},
         {"a job priced with window quoting",
          [&] { return ZVBRLumafenObjectiveStatistics::initForModel(windowsJob)->numberOfWindows() > Decimal(0); }},
+        {"the window job's framing, glazing, energy rating and bushfire level chosen",
+         [&] {
+             const auto job = ZVBRLumafenObjectiveStatistics::initForModel(windowsJob);
+             return job->framingSystem() && job->glazingSystem() && job->energySystem() && job->bushfireSystem();
+         }},
         {"sent invoices this month",
          [&] {
              return any(invoices, [&](auto &d) {
