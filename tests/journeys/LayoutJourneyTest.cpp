@@ -779,10 +779,29 @@ TEST_F(ShowcaseLayoutJourney, LineItemDialogsAreWholeAndEscapeClosesThem)
     expectWhole(bulk, QStringLiteral("the editor of several lines"));
     program.screenshot(QStringLiteral("line-bulk-editor"), bulk);
     EXPECT_EQ(TestSupport::tabOrderProblems(bulk), QStringList()) << "the editor of several lines' Tab order";
-    const QStringList units = columnTexts(lines, QStringLiteral("Units"));
+    // Escape forgets a name typed for both lines; Return applies it.
+    const QStringList names = columnTexts(lines, QStringLiteral("Name"));
+    const auto typeName = [&](QWidget *editor) {
+        auto *box = find<QCheckBox>(editor, QStringLiteral("nameCheckBox"));
+        if (box && !box->isChecked())
+            click(box);
+        return enterText(findWidget(editor, QStringLiteral("nameTextField")), QStringLiteral("Shelving kit"));
+    };
+    ASSERT_TRUE(typeName(bulk));
     pressEscape(bulk);
     EXPECT_TRUE(closes(bulk)) << "Escape does not cancel the editor of several lines";
-    EXPECT_EQ(columnTexts(lines, QStringLiteral("Units")), units);
+    EXPECT_EQ(columnTexts(lines, QStringLiteral("Name")), names) << "Escape applied the bulk edit";
+    ASSERT_TRUE(clickRow(lines, names.value(0), 0));
+    ASSERT_TRUE(clickRow(lines, names.value(1), 0, Qt::ShiftModifier));
+    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                       lines->visualRect(lines->model()->index(1, 0)).center());
+    bulk = waitForWindowHolding(QStringLiteral("ZVBRLineItemBulkEditViewController"));
+    ASSERT_TRUE(bulk);
+    ASSERT_TRUE(typeName(bulk));
+    pressReturn(bulk);
+    EXPECT_TRUE(closes(bulk)) << "Return does not press the bulk edit button";
+    EXPECT_EQ(columnTexts(lines, QStringLiteral("Name")),
+              QStringList({QStringLiteral("Shelving kit"), QStringLiteral("Shelving kit")}));
 
     ASSERT_TRUE(chooseMenuEntry(addLine, QStringLiteral("Add line items from saved set...")));
     QPointer<QWidget> sets = waitForWindowHolding(QStringLiteral("ZVBRLineItemSetSelectionDialogController"));
