@@ -620,6 +620,22 @@ TEST_F(ShowcaseLayoutJourney, WindowQuotingSettingsAreWholeAndEscapeCancelsTheSy
     for (int column = 0; column < systems->model()->columnCount(); ++column)
         stored = stored || columnTexts(systems, column).contains(QStringLiteral("Thermal break frame"));
     EXPECT_TRUE(stored) << "Return did not store the system";
+
+    // The default additional items add from the product chooser, which Escape cancels.
+    ASSERT_TRUE(chooseSegment(window, QStringLiteral("Default Additional Items")));
+    QWidget *defaults = findWidget(window, QStringLiteral("ZVBRLumafenDefaultAdditionalItemsViewController"));
+    ASSERT_TRUE(defaults);
+    auto *items = find<QTableView>(defaults, QStringLiteral("tableView"));
+    ASSERT_TRUE(items);
+    const int rows = items->model()->rowCount();
+    ASSERT_TRUE(click(find<QToolButton>(defaults, QStringLiteral("tableControlAdd"))));
+    QPointer<QWidget> chooser = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    ASSERT_TRUE(chooser) << "adding a default item opens no product chooser";
+    expectWhole(chooser, QStringLiteral("the default additional items' product chooser"));
+    program.screenshot(QStringLiteral("default-additional-items-chooser"), chooser);
+    pressEscape(chooser);
+    EXPECT_TRUE(closes(chooser)) << "Escape does not cancel the default additional items' chooser";
+    EXPECT_EQ(items->model()->rowCount(), rows) << "a cancelled chooser added a default item";
     window->close();
 }
 
