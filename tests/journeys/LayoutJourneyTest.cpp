@@ -868,6 +868,19 @@ TEST_F(ShowcaseLayoutJourney, PaymentAndRetainerEditorsAreWholeAndTheKeyboardClo
     ASSERT_TRUE(paymentEditor);
     pressReturn(paymentEditor);
     EXPECT_TRUE(closes(paymentEditor)) << "Return does not press the payment editor's Close";
+
+    // A new payment on the paid invoice has nothing to take: closed with Escape, it is not kept.
+    const int paymentRows = table->model()->rowCount();
+    ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(allocations, QStringLiteral("addButton")),
+                                QStringLiteral("New payment")));
+    paymentEditor = waitForWindowHolding(QStringLiteral("ZVBRPaymentEditViewController"));
+    ASSERT_TRUE(paymentEditor) << "a new payment opens no editor";
+    expectWhole(paymentEditor, QStringLiteral("the payment editor of a new payment"));
+    program.screenshot(QStringLiteral("payment-editor-new"), paymentEditor);
+    pressEscape(paymentEditor);
+    EXPECT_TRUE(closes(paymentEditor)) << "Escape does not close the new payment's editor";
+    processEvents();
+    EXPECT_EQ(table->model()->rowCount(), paymentRows) << "a payment of nothing was kept";
     if (editor)
         editor->close();
     processEvents();
