@@ -4,6 +4,7 @@
 #include "ViewController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -93,6 +94,20 @@ void ZVBRPopover::hideEvent(QHideEvent *event)
 
 bool ZVBRPopover::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard stays in the window below, so Escape goes to its field. One that no field
+    // takes for itself (a search field clears on it) comes up to the window, where it closes
+    // the popover first, and never also the dialog it lies over.
+    if (isVisible() && event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        QWidget *target = static_cast<QWidget *>(watched);
+        if (target == this || (parentWidget() && target == parentWidget()->window())
+            || (m_anchor && target == m_anchor->window())) {
+            closePopover();
+            return true;
+        }
+    }
     if (m_transient && isVisible() && event->type() == QEvent::MouseButtonPress
         && watched->isWidgetType()) {
         // Judged by where the pointer is: a press that a child ignores reaches its parents too.

@@ -57,6 +57,26 @@ void ZVBRBidrellDialogController::refreshViews()
         return;
     const auto page = currentViewController();
     m_mainView->setContentViewController(page, false, {});
+    // The window's own buttons were made before the page: Tab goes through the page's fields
+    // first, then to the buttons below them. setTabOrder leaves a widget that already follows
+    // in the (circular) chain where it is, so each button is moved in two steps.
+    if (QWidget *window = m_mainView->window(); window && m_backButton && m_successButton) {
+        QWidget *first = nullptr;
+        QWidget *last = nullptr;
+        for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if (m_mainView->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+                first = first ? first : w;
+                last = w;
+            }
+        }
+        if (first && first != last) {
+            for (QWidget *button : {static_cast<QWidget *>(m_backButton), static_cast<QWidget *>(m_successButton)}) {
+                QWidget::setTabOrder(first, button);
+                QWidget::setTabOrder(last, button);
+                last = button;
+            }
+        }
+    }
     // The form's minimum is a floor: a page that needs more room raises it, so the window
     // cannot be made smaller than its page.
     if (QWidget *window = m_mainView->window(); window && window->layout()) {

@@ -233,6 +233,17 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::reloadData()
             item->setText(text);
         }
     }
+    // The suppliers' pop-ups were made after the buttons: Tab reaches them after the table,
+    // row by row, before the buttons below.
+    QWidget *previous = m_tableView;
+    for (int row = 0; row < m_tableView->rowCount(); ++row) {
+        for (int column = 0; column < m_tableView->columnCount(); ++column) {
+            if (QWidget *cell = m_tableView->cellWidget(row, column)) {
+                QWidget::setTabOrder(previous, cell);
+                previous = cell;
+            }
+        }
+    }
 }
 
 void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::quantityEdited(QTableWidgetItem *item)

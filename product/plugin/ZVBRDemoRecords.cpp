@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DemoData.h"
+#include "GWCategory.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -22,6 +23,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLumafenHelper.h"
+#include "ZVBRLumafenInstallationSystem.h"
 #include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
@@ -34,6 +36,7 @@
 #include "ZVBRTimedActivity.h"
 #include "ZVBRWarehouse.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -322,6 +325,47 @@ void recordWindowQuotingSettings()
     ZVBRLumafenHelper::setLumafenPreferenceData(data);
 }
 
+// Supplier orders list the organisations of the supplier category: the demo's own, unless
+// one is chosen already.
+void recordSupplierCategory(Builder &b)
+{
+    const QVariant chosen = ZVBRLocalHelper::supplierCategoryID();
+    if (chosen.isValid() && !chosen.toString().isEmpty())
+        return;
+    const auto category = b.named<GWCategory>("Category", DemoData::supplierCategoryName());
+    if (b.check(category != nullptr, QStringLiteral("the supplier category")))
+        b.check(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"), category->categoryID()),
+                QStringLiteral("the supplier category"));
+}
+
+// The framing and glazing systems, energy rating and bushfire attack level a window job
+// chooses from, one of each kind (none made when some exist already); the one of each kind
+// the demo's job uses, by kind.
+QHash<QString, std::shared_ptr<ZVBRLumafenInstallationSystem>> recordInstallationSystems(Builder &b)
+{
+    QHash<QString, std::shared_ptr<ZVBRLumafenInstallationSystem>> chosen;
+    if (!ZVBRLumafenInstallationSystem::allInstallationSystems().isEmpty())
+        return chosen;
+    const struct
+    {
+        const char *type, *name;
+    } systems[] = {
+        {ZVBRLumafenInstallationSystem::FramingTypeCode, "Timber sash, hardwood"},
+        {ZVBRLumafenInstallationSystem::GlazingTypeCode, "Double glazed, low-E"},
+        {ZVBRLumafenInstallationSystem::EnergyTypeCode, "5 star energy rating"},
+        {ZVBRLumafenInstallationSystem::BushfireTypeCode, "BAL-12.5"},
+    };
+    for (const auto &made : systems) {
+        auto system = std::make_shared<ZVBRLumafenInstallationSystem>();
+        system->setName(QLatin1String(made.name));
+        system->setTypeCode(QLatin1String(made.type));
+        system->setActive(true);
+        if (b.check(system->saveChanges(), QLatin1String(made.name)))
+            chosen.insert(QLatin1String(made.type), system);
+    }
+    return chosen;
+}
+
 } // namespace
 
 bool ZVBRDemoRecords::areWanted()
@@ -344,6 +388,7 @@ bool ZVBRDemoRecords::record()
         ZVBRFeature *found = ZVBRFeature::featureForID(QString::fromLatin1(feature));
         b.check(found && found->setActiveForAllUsers(true), QString::fromLatin1(feature));
     }
+    recordSupplierCategory(b);
     recordTimeSettings(b);
     recordWindowQuotingSettings();
 
@@ -571,6 +616,11 @@ bool ZVBRDemoRecords::record()
             statistics->setHardwareCostValue(number("420"));
             statistics->setFactoryLabourHours(number("22"));
             statistics->setMarginPercentage(number("35"));
+            const auto systems = recordInstallationSystems(b);
+            statistics->setFramingSystem(systems.value(QLatin1String(ZVBRLumafenInstallationSystem::FramingTypeCode)));
+            statistics->setGlazingSystem(systems.value(QLatin1String(ZVBRLumafenInstallationSystem::GlazingTypeCode)));
+            statistics->setEnergySystem(systems.value(QLatin1String(ZVBRLumafenInstallationSystem::EnergyTypeCode)));
+            statistics->setBushfireSystem(systems.value(QLatin1String(ZVBRLumafenInstallationSystem::BushfireTypeCode)));
             b.check(statistics->saveChanges(), QStringLiteral("the window job"));
         }
     }

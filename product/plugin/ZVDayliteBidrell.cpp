@@ -279,8 +279,13 @@ void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &not
     updateUserRights();
     // The program's own demo also gets sample work, once the user's rights are known, as
     // they decide what may be made.
-    if (newDemo && ZVBRDemoRecords::areWanted())
+    if (newDemo && ZVBRDemoRecords::areWanted()) {
         ZVBRDemoRecords::record();
+        // The records switch modules on (window quoting brings its own settings panels):
+        // what was built from the switches before is built again.
+        setPreferenceItems(ZVBRLocalHelper::preferenceItems());
+        updateUserRights();
+    }
 }
 
 void ZVDayliteBidrell::updateUserRights()

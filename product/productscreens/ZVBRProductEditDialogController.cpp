@@ -12,6 +12,7 @@
 #include "ZVBRProductEditStockViewController.h"
 #include "ZVBRProductService.h"
 
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -21,6 +22,31 @@ namespace {
 QString identifierOf(const std::shared_ptr<ViewController> &controller)
 {
     return controller ? controller->view()->property("identifier").toString() : QString();
+}
+
+// The scroll area a tab shows the controller's view in, nullptr before the tab is first shown.
+// A tab taller than the window (Buying with its breakpoints and supplier) scrolls instead of
+// squeezing its form.
+QScrollArea *tabPageOf(const std::shared_ptr<ViewController> &controller)
+{
+    QWidget *view = controller->view();
+    for (QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() == view)
+            return area;
+    }
+    return nullptr;
+}
+
+QScrollArea *makeTabPage(const std::shared_ptr<ViewController> &controller)
+{
+    if (QScrollArea *area = tabPageOf(controller))
+        return area;
+    auto *area = new QScrollArea;
+    area->setObjectName(controller->className() + QStringLiteral("ScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(controller->view());
+    return area;
 }
 
 } // namespace
@@ -82,14 +108,15 @@ void ZVBRProductEditDialogController::windowDidLoad()
 
 int ZVBRProductEditDialogController::indexOfTab(const std::shared_ptr<ViewController> &controller)
 {
-    return m_tabView && controller ? m_tabView->indexOf(controller->view()) : -1;
+    QScrollArea *page = controller ? tabPageOf(controller) : nullptr;
+    return m_tabView && page ? m_tabView->indexOf(page) : -1;
 }
 
 void ZVBRProductEditDialogController::insertTab(const std::shared_ptr<ViewController> &controller, int index)
 {
     if (!m_tabView || indexOfTab(controller) >= 0)
         return;
-    m_tabView->insertTab(index, controller->view(), identifierOf(controller));
+    m_tabView->insertTab(index, makeTabPage(controller), identifierOf(controller));
 }
 
 void ZVBRProductEditDialogController::removeTab(const std::shared_ptr<ViewController> &controller)

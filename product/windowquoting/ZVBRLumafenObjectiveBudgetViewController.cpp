@@ -165,8 +165,12 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
         zvbrSetUpTable(table, model, false);
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         table->horizontalHeader()->setStretchLastSection(false);
+        // The figures take the room they need; the product's name the rest, so the table
+        // fits its column of the page without scrolling sideways.
+        table->horizontalHeader()->setMinimumSectionSize(
+            table->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Units")) + 16);
         for (int column = 1; column < 4; ++column)
-            table->setColumnWidth(column, 90);
+            table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         zvbrConnectTableControl(outlet<QToolButton>(prefix + QStringLiteral("TableControlAdd")),
                                 outlet<QToolButton>(prefix + QStringLiteral("TableControlRemove")),
                                 [this, list](int segment) { tableControlAction(list, segment); });

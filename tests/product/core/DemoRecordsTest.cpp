@@ -10,6 +10,7 @@
 #include "ZVBRDemoSettings.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRLumafenObjectiveStatistics.h"
 #include "ZVBRPayment.h"
 #include "ZVBRProductService.h"
@@ -110,6 +111,12 @@ TEST_P(DemoRecords, EveryModuleHasDataOnTheFirstStart)
         std::function<bool()> shown;
     } cases[] = {
         {"stock control on", [&] { return plugin->stockControlEnabled(); }},
+        {"suppliers named by their category",
+         [&] {
+             const QVariant chosen = ZVBRLocalHelper::supplierCategoryID();
+             const auto category = db->context().objectForEntityNamed(QStringLiteral("Category"), chosen);
+             return category && category->valueForKey(QStringLiteral("name")) == DemoData::supplierCategoryName();
+         }},
         {"stock at both warehouses with shelf locations",
          [&] {
              return std::any_of(products.begin(), products.end(), [&](const auto &product) {
@@ -207,6 +214,11 @@ TEST_P(DemoRecords, EveryModuleHasDataOnTheFirstStart)
          }},
         {"a job priced with window quoting",
          [&] { return ZVBRLumafenObjectiveStatistics::initForModel(windowsJob)->numberOfWindows() > Decimal(0); }},
+        {"the window job's framing, glazing, energy rating and bushfire level chosen",
+         [&] {
+             const auto job = ZVBRLumafenObjectiveStatistics::initForModel(windowsJob);
+             return job->framingSystem() && job->glazingSystem() && job->energySystem() && job->bushfireSystem();
+         }},
         {"sent invoices this month",
          [&] {
              return any(invoices, [&](auto &d) {
