@@ -636,9 +636,9 @@ QString ZVBRLineItem::unitsString()
         return ZVBRLocalHelper::hoursStringForDecimalNumber(quantity) + QStringLiteral(" hr");
     if (auto product = productService()) {
         const QString unit = isSupplierOrderLine() ? product->buyingUnit() : product->sellingUnit();
-        return QStringLiteral("%1 %2").arg(quantity.toString(), unit);
+        return ZVBRLocalHelper::quantityString(quantity, unit);
     }
-    return quantity.toString();
+    return ZVBRLocalHelper::quantityString(quantity);
 }
 
 namespace {
