@@ -19,9 +19,13 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRetainerPaymentSummaryViewController.h"
+#include "ZVBRRetainerPaymentTableViewController.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetInvoicingDialogController.h"
 
@@ -99,6 +103,24 @@ TEST_F(TabFiguresTest, DocumentListsShowAmountsInTheirCurrencyAndSortByAmount)
                 return row;
         return -1;
     };
+    auto jobDocuments = ZVBRObjectiveDocumentsViewController::initWithBridgingObject(
+        ZVBRObjective::initForOpportunity(db->opportunity));
+    jobDocuments->loadViewIfNeeded();
+    jobDocuments->refreshTableData();
+    const auto jobRow = [&](const std::shared_ptr<ZVBRDocument> &document) {
+        for (int row = 0; row < jobDocuments->tableData().size(); ++row)
+            if (jobDocuments->tableData().at(row)->estimate() == document->estimate())
+                return row;
+        return -1;
+    };
+    auto deposit = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    deposit->setCurrencyCode(QStringLiteral("JPY"));
+    deposit->setPaymentAmount(dec("250000"));
+    deposit->saveChanges();
+    auto retainers = ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(
+        ZVBRContact::contactForObject(db->person));
+    retainers->view()->resize(900, 420);
+    retainers->view()->show();
     const QAbstractItemModel *documents = summary->tableView()->model();
     const QAbstractItemModel *financeModel = finance.tableView()->model();
 
@@ -114,6 +136,12 @@ TEST_F(TabFiguresTest, DocumentListsShowAmountsInTheirCurrencyAndSortByAmount)
          amountText("98765.40", "JPY")},
         {"sales tab", financeModel, financeRow(QStringLiteral("Payment")), "Amount",
          amountText("1000.01", "AUD")},
+        {"job documents", jobDocuments->tableView()->model(), jobRow(large), "Amount",
+         amountText("1234567.89", "AUD")},
+        {"job documents", jobDocuments->tableView()->model(), jobRow(yen), "Amount",
+         amountText("98765.40", "JPY")},
+        {"retainers", retainers->retainerTable()->tableView()->model(), 0, "Amount",
+         amountText("250000", "JPY")},
     };
     const QStringList problems = mismatches(cells);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
