@@ -335,13 +335,14 @@ TEST_F(DocumentLineItemsTabTest, RowsAndTotalsShowTheDocument)
 
 // The lines read as the editor's fields show them: in the document's currency (yen here),
 // unit prices by the unit-price rounding (four places), amounts by the currency's with
-// grouping and sign, units with the product's selling unit.
+// grouping and sign, units and pending stock with the product's selling unit.
 TEST_F(DocumentLineItemsTabTest, FiguresShowTheDocumentCurrencyAndRounding)
 {
     ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("unitPriceRounding"), 4));
     useRate("JPY", "95");
+    enableStockControl(true);
     product()->setSellingUnit(QStringLiteral("box"));
-    auto document = documentOfType(ZVBRDocument::Quote);
+    auto document = documentOfType(ZVBRDocument::SalesOrder);
     document->setCurrencyCode(QStringLiteral("JPY"));
     auto bolts = productLine(document, "1234.5");
     bolts->setSalePrice(D("2.34567"));
@@ -354,6 +355,7 @@ TEST_F(DocumentLineItemsTabTest, FiguresShowTheDocumentCurrencyAndRounding)
     using namespace FigureCells;
     const QList<Cell> cells {
         {"lines", lines, 0, "Units", quantityText("1234.5", "box")},
+        {"lines", lines, 0, "Pending", quantityText("1234.5", "box")},
         {"lines", lines, 0, "Price", unitPriceText("2.3457", "JPY")},
         {"lines", lines, 0, "Total", amountText(bolts->total().toString(), "JPY")},
         {"lines", lines, 1, "Price", unitPriceText("-12.5", "JPY")},
