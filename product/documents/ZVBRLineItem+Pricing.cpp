@@ -629,16 +629,20 @@ Decimal ZVBRLineItem::valueForBURCalculation()
 
 // ---- Display texts
 
+QString ZVBRLineItem::unitName() const
+{
+    const auto product = productService();
+    if (!product)
+        return QString();
+    return isSupplierOrderLine() ? product->buyingUnit() : product->sellingUnit();
+}
+
 QString ZVBRLineItem::unitsString()
 {
     const Decimal quantity = units();
     if (isTimeBased())
         return ZVBRLocalHelper::hoursStringForDecimalNumber(quantity) + QStringLiteral(" hr");
-    if (auto product = productService()) {
-        const QString unit = isSupplierOrderLine() ? product->buyingUnit() : product->sellingUnit();
-        return QStringLiteral("%1 %2").arg(quantity.toString(), unit);
-    }
-    return quantity.toString();
+    return ZVBRLocalHelper::quantityString(quantity, unitName());
 }
 
 namespace {

@@ -171,6 +171,9 @@ public:
     bool isBURApplicable() const;
     Decimal valueForBURCalculation();
 
+    // The unit the line counts in: its product's selling unit, or the buying unit on a
+    // supplier order; empty without a product.
+    QString unitName() const;
     // Display texts in the line's currencies.
     QString unitsString();
     QString costOfGoodsString();

@@ -49,9 +49,10 @@ void showAsPlainText(QLineEdit *field)
     field->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
+// A stock figure as the lists show it: the locale's digits, at most four decimals.
 QString plain(const Decimal &value)
 {
-    return value.toString();
+    return ZVBRLocalHelper::quantityString(value);
 }
 
 // Title and colour of a status button: "None <word>[, n pending sales]" on red, or

@@ -7,6 +7,7 @@
 #include "ZVBRFilterPopUps.h"
 #include "ZVBRHelper.h"
 #include "ZVBRInterfaceKit.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductService.h"
 
@@ -23,6 +24,7 @@
 namespace {
 constexpr const char *FormName = "ZVBRPagedProductListViewController";
 constexpr const char *ExportFileName = "export.csv";
+constexpr const char *SellingUnitKey = "sellingUnit";
 
 } // namespace
 
@@ -39,6 +41,10 @@ ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind
         if (!column.identifier.isEmpty() && !computed.contains(column.identifier))
             m_request.keyPaths.append(column.identifier);
     }
+    // Quantities show with the selling unit, unless the list has a unit column of its own.
+    m_unitInQuantities = !m_request.keyPaths.contains(QLatin1String(SellingUnitKey));
+    if (m_unitInQuantities)
+        m_request.keyPaths.append(QString::fromLatin1(SellingUnitKey));
     m_model = new ZVBRProductListTableModel(
         std::move(columns),
         [this](const ZVBRProductListRow &row, const QString &identifier) { return displayText(row, identifier); },
@@ -301,7 +307,13 @@ QVariant ZVBRPagedProductListViewController::cellValue(const ZVBRProductListRow 
 
 QString ZVBRPagedProductListViewController::displayText(const ZVBRProductListRow &row, const QString &identifier) const
 {
-    return ZVBRProductListTableModel::textOf(cellValue(row, identifier));
+    const QVariant value = cellValue(row, identifier);
+    if (identifier == QLatin1String("stockQuantity") || identifier == QLatin1String("thresholdQuantity")) {
+        const QString unit = m_unitInQuantities ? row.values.value(QLatin1String(SellingUnitKey)).toString()
+                                                : QString();
+        return ZVBRLocalHelper::quantityString(decimalFromVariant(value), unit);
+    }
+    return ZVBRProductListTableModel::textOf(value);
 }
 
 QVariant ZVBRPagedProductListViewController::exportValue(const ZVBRProductListRow &row, const QString &identifier) const

@@ -102,6 +102,7 @@ private:
     int m_pageIndex = 1;
     int m_pageCount = 1;
     bool m_loading = false;
+    bool m_unitInQuantities = true;
     QString m_loadStatus; // the step the running load has reached
     ZVBRProductListRows m_products;
     QList<int> m_filtered; // indexes into m_products

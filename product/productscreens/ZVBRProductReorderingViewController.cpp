@@ -9,6 +9,7 @@
 #include "ZVBRFilterPopUps.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
 
 #include <QComboBox>
@@ -45,6 +46,7 @@ ZVBRReorderRows computeRows(DLPObjectContext &context, const std::atomic<bool> &
         row->productServiceID = product->productServiceID().toLongLong();
         row->idCode = product->idCode();
         row->name = product->name();
+        row->sellingUnit = product->sellingUnit();
         row->buyingUnit = product->buyingUnit();
         row->supplierOrgID = product->supplierOrgID();
         if (const auto supplier = product->supplierOrg())
@@ -131,16 +133,20 @@ void ZVBRProductReorderingViewController::showRows()
                                         QStringLiteral("Net"), QStringLiteral("Threshold"),
                                         QStringLiteral("Required"), QStringLiteral("To Order"),
                                         QStringLiteral("Buying Unit")});
-    auto number = [](const Decimal &value) {
-        auto *item = new QStandardItem(value.toString());
+    // Selling-unit figures name their unit; the buying units to order have the unit's own
+    // column beside them.
+    auto number = [](const Decimal &value, const QString &unit = QString()) {
+        auto *item = new QStandardItem(ZVBRLocalHelper::quantityString(value, unit));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return item;
     };
     for (const ZVBRReorderRow &row : std::as_const(m_tableData)) {
+        const QString &unit = row.sellingUnit;
         m_model->appendRow({new QStandardItem(row.idCode), new QStandardItem(row.name),
-                            new QStandardItem(row.supplierName), number(row.totalStockQuantity),
-                            number(row.pendingSupplierOrderQuantity), number(row.pendingSalesQuantity),
-                            number(row.netQuantity), number(row.thresholdQuantity), number(row.requiredQuantity),
+                            new QStandardItem(row.supplierName), number(row.totalStockQuantity, unit),
+                            number(row.pendingSupplierOrderQuantity, unit),
+                            number(row.pendingSalesQuantity, unit), number(row.netQuantity, unit),
+                            number(row.thresholdQuantity, unit), number(row.requiredQuantity, unit),
                             number(row.suggestedBuyingUnits), new QStandardItem(row.buyingUnit)});
     }
     m_tableView->resizeColumnsToContents();

@@ -14,6 +14,7 @@ struct ZVBRReorderRow
     qint64 productServiceID = 0;
     QString idCode;
     QString name;
+    QString sellingUnit;
     QString buyingUnit;
     std::optional<qint64> supplierOrgID;
     QString supplierName;

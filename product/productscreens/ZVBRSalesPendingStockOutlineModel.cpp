@@ -2,6 +2,8 @@
 
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRProductService.h"
 
 #include <QColor>
 #include <QIcon>
@@ -43,6 +45,8 @@ ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending
         lineRow.idCode = line->idCode();
         lineRow.name = line->valueForKey(QStringLiteral("name")).toString();
         lineRow.pendingQuantity = line->pendingQuantity();
+        if (const auto product = line->productService())
+            lineRow.unit = product->sellingUnit();
         lineRow.stockAvailabilityStatus = line->stockAvailabilityStatus();
         pending = pending || ZVBRSalesPendingStockOutlineModel::isPending(lineRow.pendingQuantity);
         row.lineItems.append(lineRow);
@@ -87,10 +91,12 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
     return result;
 }
 
-QString ZVBRSalesPendingStockOutlineModel::pendingText(const Decimal &pendingQuantity)
+QString ZVBRSalesPendingStockOutlineModel::pendingText(const Decimal &pendingQuantity,
+                                                      const QString &unit)
 {
-    return isPending(pendingQuantity) ? QStringLiteral("%1 pending").arg(pendingQuantity.toString())
-                                      : QString();
+    return isPending(pendingQuantity)
+        ? QStringLiteral("%1 pending").arg(ZVBRLocalHelper::quantityString(pendingQuantity, unit))
+        : QString();
 }
 
 QString ZVBRSalesPendingStockOutlineModel::statusDescription(int status)
@@ -218,7 +224,7 @@ QVariant ZVBRSalesPendingStockOutlineModel::data(const QModelIndex &index, int r
         case NameColumn:
             return lineItem ? lineItem->name : row.name;
         case DetailColumn:
-            return lineItem ? pendingText(lineItem->pendingQuantity) : row.primaryObjectiveName;
+            return lineItem ? pendingText(lineItem->pendingQuantity, lineItem->unit) : row.primaryObjectiveName;
         }
         return {};
     case Qt::DecorationRole:

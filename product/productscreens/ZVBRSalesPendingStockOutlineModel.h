@@ -19,6 +19,7 @@ struct ZVBRSalesPendingStockLine
     QString idCode;
     QString name;
     Decimal pendingQuantity;
+    QString unit; // the product's selling unit; empty for a line without a product
     int stockAvailabilityStatus = 0;
 };
 
@@ -57,8 +58,8 @@ public:
                   const std::atomic<bool> *cancelled = nullptr);
     // Whether an invoice or sales order with a line of that pending quantity is listed.
     static bool isPending(const Decimal &pendingQuantity) { return pendingQuantity.sign() > 0; }
-    // "3 pending" for a line with something pending, else empty.
-    static QString pendingText(const Decimal &pendingQuantity);
+    // "3 pending" ("2.5 kg pending" with a unit) for a line with something pending, else empty.
+    static QString pendingText(const Decimal &pendingQuantity, const QString &unit = QString());
     // The image's description for a status: empty for 0 and for unknown values (no image).
     static QString statusDescription(int status);
 

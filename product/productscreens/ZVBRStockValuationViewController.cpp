@@ -1,6 +1,7 @@
 #include "ZVBRStockValuationViewController.h"
 
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRRoundingHandler.h"
 
 namespace {
@@ -32,4 +33,19 @@ QVariant ZVBRStockValuationViewController::cellValue(const ZVBRProductListRow &r
             row.stockQuantity(warehouseID()), *row.convertedBuyPrice));
     }
     return ZVBRPagedProductListViewController::cellValue(row, identifier);
+}
+
+QString ZVBRStockValuationViewController::displayText(const ZVBRProductListRow &row,
+                                                      const QString &identifier) const
+{
+    const bool unitCost = identifier == QLatin1String("convertedBuyPrice");
+    if (unitCost || identifier == QLatin1String("stockValue")) {
+        const auto amount = decimalFromVariant(cellValue(row, identifier));
+        if (!amount)
+            return QString();
+        const auto formatter = unitCost ? ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode()
+                                        : ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+        return formatter.stringFromNumber(*amount);
+    }
+    return ZVBRPagedProductListViewController::displayText(row, identifier);
 }

@@ -10,4 +10,6 @@ public:
     ZVBRStockValuationViewController();
 
     QVariant cellValue(const ZVBRProductListRow &row, const QString &identifier) const override;
+    // Unit costs by the unit-price rounding, values by the currency's, in the primary currency.
+    QString displayText(const ZVBRProductListRow &row, const QString &identifier) const override;
 };

@@ -33,6 +33,13 @@ QString money(const std::optional<Decimal> &amount)
 {
     return amount ? ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(*amount) : QString();
 }
+
+// The charge per unit, rounded as unit prices are.
+QString unitPrice(const std::optional<Decimal> &amount)
+{
+    return amount ? ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().stringFromNumber(*amount)
+                  : QString();
+}
 } // namespace
 
 ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objectiveImage, QObject *parent)
@@ -125,7 +132,7 @@ void ZVBRActivityTable::setActivities(const QList<std::shared_ptr<ZVBRTimedActiv
             new QStandardItem(QLocale().toString(activity->date().toLocalTime().date(), QLocale::ShortFormat)),
             new QStandardItem(worker ? worker->name() : QString()),
             new QStandardItem(activity->quantityString()),
-            new QStandardItem(money(activity->price())),
+            new QStandardItem(unitPrice(activity->price())),
             new QStandardItem(money(activity->total())),
             new QStandardItem()};
         for (QStandardItem *item : items)

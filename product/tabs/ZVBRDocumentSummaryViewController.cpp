@@ -31,13 +31,15 @@ QString nameOf(const std::shared_ptr<DLPObject> &record)
     return record ? record->valueForKey(QStringLiteral("name")).toString() : QString();
 }
 
-// The order of two cell values: numbers and dates by value, anything else as folded text.
+// The order of two cell values: amounts and dates by value, anything else as folded text.
 bool lessThan(const QVariant &a, const QVariant &b)
 {
     if (a.metaType().id() == QMetaType::QDateTime || b.metaType().id() == QMetaType::QDateTime)
         return a.toDateTime() < b.toDateTime();
     if (a.metaType().id() == QMetaType::Bool || b.metaType().id() == QMetaType::Bool)
         return a.toBool() < b.toBool();
+    if (a.metaType() == QMetaType::fromType<Decimal>() || b.metaType() == QMetaType::fromType<Decimal>())
+        return decimalFromVariant(a).value_or(Decimal()) < decimalFromVariant(b).value_or(Decimal());
     return QString::localeAwareCompare(zvkfFoldedForSearch(a.toString()), zvkfFoldedForSearch(b.toString())) < 0;
 }
 
@@ -81,7 +83,9 @@ ZVBRDocumentSummaryViewController::ZVBRDocumentSummaryViewController(unsigned do
                [](ZVBRDocument &d) { return QVariant(d.stockFulfillmentStatusString()); }),
         column("paymentStatusString", "Payment",
                [](ZVBRDocument &d) { return QVariant(d.paymentStatusString()); }),
-        column("totalString", "Total", [](ZVBRDocument &d) { return QVariant(d.totalString()); }),
+        {QStringLiteral("totalString"), QStringLiteral("Total"),
+         [](ZVBRDocument &d) { return QVariant(d.totalString()); },
+         [](ZVBRDocument &d) { return toVariant(d.total()); }},
         column("accountingStatus", "Sent",
                [](ZVBRDocument &d) { return QVariant(d.accountingStatus()); }),
     };
@@ -298,7 +302,9 @@ void ZVBRDocumentSummaryViewController::sortByColumn(int column, Qt::SortOrder o
     const auto selected = selectedDocuments();
     QList<std::pair<QVariant, std::shared_ptr<ZVBRDocument>>> keyed;
     for (const auto &document : std::as_const(m_tableData))
-        keyed.append({valueForColumn(*document, column), document});
+        keyed.append({m_columns[column].sortValue ? m_columns[column].sortValue(*document)
+                                                  : valueForColumn(*document, column),
+                       document});
     std::stable_sort(keyed.begin(), keyed.end(), [order](const auto &a, const auto &b) {
         return order == Qt::AscendingOrder ? lessThan(a.first, b.first)
                                            : lessThan(b.first, a.first);

@@ -28,6 +28,8 @@ public:
         QString identifier; // the document's key path
         QString title;
         std::function<QVariant(ZVBRDocument &)> value;
+        // What the column sorts by when that is not what it shows (an amount, not its text).
+        std::function<QVariant(ZVBRDocument &)> sortValue = {};
     };
 
     explicit ZVBRDocumentSummaryViewController(unsigned documentType);

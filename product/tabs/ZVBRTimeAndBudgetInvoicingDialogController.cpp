@@ -90,9 +90,9 @@ QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int col
             ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat)
             : QString();
     if (column == QLatin1String("quantity"))
-        return row.quantity().rounded(2).toString();
+        return ZVBRLocalHelper::quantityString(row.quantity().rounded(2));
     if (column == QLatin1String("rate"))
-        return amountText(row.price());
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().stringFromNumber(row.price());
     if (column == QLatin1String("total"))
         return amountText(row.total());
     return {};

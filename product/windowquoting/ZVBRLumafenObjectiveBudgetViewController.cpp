@@ -56,6 +56,19 @@ ZVBRNumberFormatter moneyFormatter()
     return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
 }
 
+ZVBRNumberFormatter unitCostFormatter()
+{
+    return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode();
+}
+
+// Percentages show two decimals at most, as everywhere else.
+ZVBRNumberFormatter percentageFormatter()
+{
+    ZVBRNumberFormatter formatter = quantityFormatter();
+    formatter.setMaximumFractionDigits(2);
+    return formatter;
+}
+
 } // namespace
 
 ZVBRLumafenObjectiveBudgetViewController::ZVBRLumafenObjectiveBudgetViewController(
@@ -149,6 +162,8 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
                     return value;
                 if (identifier == UnitsKey)
                     return quantityFormatter().stringFromNumber(decimalOf(value));
+                if (identifier == UnitCostKey)
+                    return unitCostFormatter().stringFromNumber(decimalOf(value));
                 return moneyFormatter().stringFromNumber(decimalOf(value));
             },
             this);
@@ -239,7 +254,7 @@ void ZVBRLumafenObjectiveBudgetViewController::setMoney(const QString &outletNam
 
 void ZVBRLumafenObjectiveBudgetViewController::showPercentages()
 {
-    const ZVBRNumberFormatter formatter = quantityFormatter();
+    const ZVBRNumberFormatter formatter = percentageFormatter();
     marginPercentageTextField()->setText(
         formatter.stringFromNumber(m_statistics->marginPercentage()));
     marginPercentageTextField()->setModified(false);
@@ -362,7 +377,7 @@ void ZVBRLumafenObjectiveBudgetViewController::setItemValue(ItemList list, const
         item.insert(NameKey, value.isValid() ? value.toString() : QString());
     } else {
         const ZVBRNumberFormatter formatter
-            = identifier == UnitsKey ? quantityFormatter() : moneyFormatter();
+            = identifier == UnitsKey ? quantityFormatter() : unitCostFormatter();
         const auto number = value.userType() == qMetaTypeId<Decimal>()
             ? decimalFromVariant(value)
             : zvbrDecimalFromText(value.toString(), &formatter);

@@ -1,3 +1,4 @@
+#include "FigureCells.h"
 #include "LineItemEditorFixture.h"
 
 #include "DLPObject.h"
@@ -330,6 +331,40 @@ TEST_F(DocumentLineItemsTabTest, RowsAndTotalsShowTheDocument)
     EXPECT_EQ(tab->label(QStringLiteral("profitPercentageLabel"))->text(), QStringLiteral("30 %"));
     EXPECT_EQ(tab->label(QStringLiteral("totalLabel"))->text(), money(document, document->total()));
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
+}
+
+// The lines read as the editor's fields show them: in the document's currency (yen here),
+// unit prices by the unit-price rounding (four places), amounts by the currency's with
+// grouping and sign, units and pending stock with the product's selling unit.
+TEST_F(DocumentLineItemsTabTest, FiguresShowTheDocumentCurrencyAndRounding)
+{
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("unitPriceRounding"), 4));
+    useRate("JPY", "95");
+    enableStockControl(true);
+    product()->setSellingUnit(QStringLiteral("box"));
+    auto document = documentOfType(ZVBRDocument::SalesOrder);
+    document->setCurrencyCode(QStringLiteral("JPY"));
+    auto bolts = productLine(document, "1234.5");
+    bolts->setSalePrice(D("2.34567"));
+    auto credit = customLine(document, "0", "-12.5");
+    ASSERT_TRUE(save());
+    ASSERT_EQ(bolts->salesCurrencyCode(), QStringLiteral("JPY"));
+    auto tab = openTab(document);
+    const QAbstractItemModel *lines = tab->tableView()->model();
+
+    using namespace FigureCells;
+    const QList<Cell> cells {
+        {"lines", lines, 0, "Units", quantityText("1234.5", "box")},
+        {"lines", lines, 0, "Pending", quantityText("1234.5", "box")},
+        {"lines", lines, 0, "Price", unitPriceText("2.3457", "JPY")},
+        {"lines", lines, 0, "Total", amountText(bolts->total().toString(), "JPY")},
+        {"lines", lines, 1, "Price", unitPriceText("-12.5", "JPY")},
+        {"lines", lines, 1, "Total", amountText("-12.5", "JPY")},
+    };
+    const QStringList problems = mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(amountText(bolts->total().toString(), "JPY").contains(QStringLiteral("2,89")))
+        << "a large amount is grouped";
 }
 
 TEST_F(DocumentLineItemsTabTest, LockedDocumentKeepsOnlyActionsAndRatesEnabled)

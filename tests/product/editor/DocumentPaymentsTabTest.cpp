@@ -1,3 +1,4 @@
+#include "FigureCells.h"
 #include "PartiesFixture.h"
 
 #include "Color+ZVBR.h"
@@ -180,6 +181,28 @@ protected:
 };
 
 } // namespace
+
+// Instalments show in the document's currency by the currency rounding, grouped and signed;
+// an amount is edited as the bare number.
+TEST_F(DocumentPaymentsTabTest, InstalmentAmountsShowInTheDocumentsCurrency)
+{
+    addCurrency("JPY", "95");
+    auto document = invoice("2000000");
+    document->setCurrencyCode(QStringLiteral("JPY"));
+    document->setPaymentPlanData(QVariantList {
+        QVariantMap {{DateColumn, qint64(ReferenceDate::wholeSecondsFromDate(at(2026, 3, 10)))},
+                     {AmountColumn, toVariant(dec("1234567.891"))},
+                     {QStringLiteral("comments"), QString()}}});
+    save();
+    auto pane = showInstallments(document);
+    using namespace FigureCells;
+    const QList<Cell> cells {
+        {"instalments", pane->tableView()->model(), 0, "Amount", amountText("1234567.89", "JPY"),
+         "1234567.891"},
+    };
+    const QStringList problems = mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(DocumentPaymentsTabTest, ANewInstalmentIsDueOnTheDueDateAndNeverAtTheEpoch)
 {

@@ -127,6 +127,13 @@ TEST_F(LineItemEditorStockTest, StatusButtonsSumUpTheStockHereAndElsewhere)
             editor->stockControlSubViewController()->view(),
             QStringLiteral("ZVBRLineItemEditorStockControlSubViewController-status"));
     }
+    {
+        SCOPED_TRACE("stock figures as the lists show them");
+        setStock(first, "1234.5");
+        auto editor = openEditor(lineOfType(Doc::Invoice, "8"));
+        EXPECT_TRUE(buttonTitle(*editor, "stockViewButton").startsWith("1,234.5 available, "))
+            << qPrintable(buttonTitle(*editor, "stockViewButton"));
+    }
 }
 
 TEST_F(LineItemEditorStockTest, StockReservedForTheOrderIsAvailableToItsInvoice)

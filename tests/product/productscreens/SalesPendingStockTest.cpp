@@ -219,7 +219,7 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
     EXPECT_EQ(rowTexts(model, model->index(0, 0, orderRow)),
               (QStringList {"W-1", done->name(), ""}));
     EXPECT_EQ(rowTexts(model, model->index(1, 0, orderRow)),
-              (QStringList {"W-1", short3->name(), "3 pending"}));
+              (QStringList {"W-1", short3->name(), "3 ea pending"}));
     EXPECT_FALSE(model->hasChildren(model->index(1, 0, orderRow))) << "a line opens onto nothing";
 
     // The plain form of the outline lists the same, read at once, without the lights.

@@ -2,6 +2,7 @@
 #include "ProductFixture.h"
 
 #include "ClassRegistry.h"
+#include "FigureCells.h"
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWOpportunity.h"
@@ -305,6 +306,34 @@ TEST_F(LumafenJobScreensTest, BudgetShowsTheCostsAndTotalsOfTheJob)
     type(budget->marginPercentageTextField(), QString());
     EXPECT_EQ(budget->marginPercentageTextField()->text(), QStringLiteral("0"));
     EXPECT_EQ(job()->marginPercentage(), D("0"));
+}
+
+// Budget items read as the editor shows them: unit costs by the unit-price rounding (four
+// places here), totals by the currency's with grouping, percentages to two decimals; an edited
+// cell starts from the bare number.
+TEST_F(LumafenJobScreensTest, BudgetFiguresAreFormattedAsTheEditorShowsThem)
+{
+    setPreference(QStringLiteral("unitPriceRounding"), 4);
+    {
+        auto stored = job();
+        stored->setAdditionalLineItemData(QVariantList {QVariantMap {
+            {QStringLiteral("name"), QStringLiteral("Seal")},
+            {QStringLiteral("units"), toVariant(D("1234.5"))},
+            {QStringLiteral("unitCost"), toVariant(D("2.34567"))}}});
+        stored->setMarginPercentage(D("33.333333"));
+        stored->saveChanges();
+    }
+    auto budget = show<Budget>(1180, 640);
+    const QAbstractItemModel *items = budget->itemsTableView(Budget::AdditionalItems)->model();
+    using namespace FigureCells;
+    const QList<Cell> cells {
+        {"additional items", items, 0, "Units", quantityText("1234.5"), "1234.5"},
+        {"additional items", items, 0, "Unit cost", unitPriceText("2.3457"), "2.34567"},
+        {"additional items", items, 0, "Total cost", amountText("2895.73")},
+    };
+    const QStringList problems = mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(budget->marginPercentageTextField()->text(), QStringLiteral("33.33"));
 }
 
 TEST_F(LumafenJobScreensTest, BudgetTaxShowsBesideEachSaleTotal)
