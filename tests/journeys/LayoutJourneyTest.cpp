@@ -114,11 +114,8 @@ bool closes(const QPointer<QWidget> &window)
 // settings, so the stock screens show what they are for.
 void switchStockControlOn(const JourneyProgram &program)
 {
-    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
-    ASSERT_TRUE(settings && settings->isEnabled());
-    settings->trigger();
-    QPointer<QWidget> preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
-    ASSERT_TRUE(preferences) << "no Preferences window";
+    QPointer<QWidget> preferences = openGeneralSettings(program);
+    ASSERT_TRUE(preferences);
     QWidget *window = preferences->window();
     const QStringList steps[] = {
         {QStringLiteral("Suppliers"), QStringLiteral("Enable supplier orders for all users")},
@@ -228,11 +225,8 @@ TEST_F(LayoutJourney, EveryPluginTabSegmentIsWholeOnALaptopScreen)
 
 TEST_F(LayoutJourney, EveryPreferencePaneIsWholeOnALaptopScreen)
 {
-    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
-    ASSERT_TRUE(settings && settings->isEnabled());
-    settings->trigger();
-    QPointer<QWidget> preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
-    ASSERT_TRUE(preferences) << "no Preferences window";
+    QPointer<QWidget> preferences = openGeneralSettings(program);
+    ASSERT_TRUE(preferences);
     QWidget *window = preferences->window();
     expectWhole(window, QStringLiteral("the Preferences window"));
     auto *outline = find<QTreeWidget>(window, QStringLiteral("outlineView"));
