@@ -105,23 +105,18 @@ QString CredentialStore::accessibility(const QString &service, const QString &ac
 CredentialStore::Status CredentialStore::addItem(const QString &service, const QString &account,
                                                  const QByteArray &data, const QString &accessibility)
 {
-    QMutexLocker locker(&m_mutex);
-    QVariantMap items;
-    Status status = StatusSuccess;
-    if (!load(&items, &status))
-        return status;
-    const QString key = itemKey(service, account);
-    if (items.contains(key))
-        return StatusDuplicateItem;
-    QVariantMap item{{QStringLiteral("data"), QString::fromLatin1(data.toBase64())}};
-    if (!accessibility.isEmpty())
-        item.insert(QStringLiteral("accessibility"), accessibility);
-    items.insert(key, item);
-    return save(items);
+    return writeItem(service, account, data, accessibility, false);
 }
 
 CredentialStore::Status CredentialStore::updateItem(const QString &service, const QString &account,
                                                     const QByteArray &data, const QString &accessibility)
+{
+    return writeItem(service, account, data, accessibility, true);
+}
+
+CredentialStore::Status CredentialStore::writeItem(const QString &service, const QString &account,
+                                                   const QByteArray &data, const QString &accessibility,
+                                                   bool existing)
 {
     QMutexLocker locker(&m_mutex);
     QVariantMap items;
@@ -129,8 +124,8 @@ CredentialStore::Status CredentialStore::updateItem(const QString &service, cons
     if (!load(&items, &status))
         return status;
     const QString key = itemKey(service, account);
-    if (!items.contains(key))
-        return StatusItemNotFound;
+    if (items.contains(key) != existing)
+        return existing ? StatusItemNotFound : StatusDuplicateItem;
     QVariantMap item = items.value(key).toMap();
     item.insert(QStringLiteral("data"), QString::fromLatin1(data.toBase64()));
     if (!accessibility.isEmpty())

@@ -49,6 +49,10 @@ public:
 private:
     bool load(QVariantMap *items, Status *status) const;
     Status save(const QVariantMap &items) const;
+    // Adds the item (`existing` false: refused when there is one) or updates it (`existing`
+    // true: refused when there is none), keeping what else the item holds.
+    Status writeItem(const QString &service, const QString &account, const QByteArray &data,
+                     const QString &accessibility, bool existing);
 
     QString m_path;
     mutable QMutex m_mutex;

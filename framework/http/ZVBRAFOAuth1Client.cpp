@@ -309,26 +309,7 @@ void ZVBRAFOAuth1Client::acquireOAuthRequestTokenWithPath(const QString &path, c
     if (!scope.isNull() && !accessToken())
         parameters.insert(QStringLiteral("scope"), scope);
     // Sent as signed: a POST carries the scope in its body.
-    const URLRequest request = requestWithMethod(accessMethod, path, parameters);
-    auto self = std::static_pointer_cast<ZVBRAFOAuth1Client>(this->self());
-    auto operation = HTTPRequestOperationWithRequest(
-        request,
-        [self, success, failure](ZVBRAFHTTPRequestOperation &op, const QVariant &responseObject) {
-            const std::optional<ZVBRAFOAuth1Token> token = ZVBRAFOAuth1Token::fromQueryString(op.responseString());
-            if (!token) {
-                // An answer without a token is a failure, not a success without one.
-                if (failure)
-                    failure(self->badResponseError());
-                return;
-            }
-            if (success)
-                success(*token, responseObject);
-        },
-        [failure](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
-            if (failure)
-                failure(error);
-        });
-    enqueueHTTPRequestOperation(operation);
+    enqueueTokenRequest(requestWithMethod(accessMethod, path, parameters), std::move(success), std::move(failure));
 }
 
 void ZVBRAFOAuth1Client::acquireOAuthAccessTokenWithPath(const QString &path, const ZVBRAFOAuth1Token &requestToken,
@@ -345,7 +326,11 @@ void ZVBRAFOAuth1Client::acquireOAuthAccessTokenWithPath(const QString &path, co
     parameters.remove(QStringLiteral("realm")); // it travels in the header only
     parameters.insert(QStringLiteral("oauth_token"), requestToken.key());
     parameters.insert(QStringLiteral("oauth_verifier"), requestToken.verifier());
-    const URLRequest request = requestWithMethod(accessMethod, path, parameters);
+    enqueueTokenRequest(requestWithMethod(accessMethod, path, parameters), std::move(success), std::move(failure));
+}
+
+void ZVBRAFOAuth1Client::enqueueTokenRequest(const URLRequest &request, TokenSuccess success, TokenFailure failure)
+{
     auto self = std::static_pointer_cast<ZVBRAFOAuth1Client>(this->self());
     auto operation = HTTPRequestOperationWithRequest(
         request,

@@ -80,6 +80,8 @@ public:
 private:
     void removeApplicationLaunchObserver();
     NetworkError badResponseError() const;
+    // Sends a token request: an answer without a token is a failure, not a success without one.
+    void enqueueTokenRequest(const URLRequest &request, TokenSuccess success, TokenFailure failure);
 
     const QString m_key;
     const QString m_secret;

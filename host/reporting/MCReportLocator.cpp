@@ -116,13 +116,20 @@ QList<MCReportWrapperPtr> MCReportLocator::reportWrappersMatchingBehaviors(const
 
 std::optional<QString> MCReportLocator::partialNamed(const QString &name, const QString &firstFolder) const
 {
-    // A partial is named, never a path.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
-        return std::nullopt;
     QStringList folders = templateFolders();
     if (!firstFolder.isEmpty())
         folders.prepend(firstFolder);
+    return partialInFolders(name, folders);
+}
+
+std::optional<QString> MCReportLocator::partialInFolders(const QString &name, const QStringList &folders)
+{
+    // A partial is named, never a path.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+        return std::nullopt;
     for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
         QFile file(QDir(folder).filePath(QStringLiteral("_%1.html").arg(name)));
         if (file.open(QIODevice::ReadOnly))
             return QString::fromUtf8(file.readAll());

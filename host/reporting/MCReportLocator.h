@@ -40,6 +40,9 @@ public:
     // A partial "<name>" is the file "_<name>.html": first beside the template, then in
     // the locator's folders.
     std::optional<QString> partialNamed(const QString &name, const QString &firstFolder = QString()) const;
+    // The partial "<name>" ("_<name>.html") from the first of `folders` that has it; nullopt
+    // when none has it or the name is a path.
+    static std::optional<QString> partialInFolders(const QString &name, const QStringList &folders);
 
 private:
     QStringList m_folders;

@@ -6,6 +6,7 @@
 #include "ZVBRProductService.h"
 
 #include <QHash>
+#include <QSet>
 
 // The forwarders below all have one of two shapes: read through the product's wrapper
 // (a fallback when the record has none), or write through it.
@@ -74,42 +75,13 @@ const QHash<QString, QString> &readableKeys()
     return keys;
 }
 
-const QHash<QString, QString> &writableKeys()
+// The readable keys a host record may also set: all but those the wrapper works out.
+QString writableWrapperKey(const QString &key)
 {
-    static const QHash<QString, QString> keys{
-        {"zvbrBuyingUnit", "buyingUnit"},
-        {"zvbrSellingUnit", "sellingUnit"},
-        {"zvbrUnitConversionValue", "unitConversionValue"},
-        {"zvbrIsBought", "isBought"},
-        {"zvbrCogsBaseCurrencyCode", "currencyCode"},
-        {"zvbrCogsBaseCurrencyValue", "buyPrice"},
-        {"zvbrPlussageValue", "plussage"},
-        {"zvbrIsSold", "isSold"},
-        {"zvbrSalesMarkupPercentage", "salesMarkupPercentage"},
-        {"zvbrSalePrice", "salePrice"},
-        {"zvbrIsTaxExempt", "isTaxExempt"},
-        {"zvbrUseBreakpointBuyPricing", "useBreakpointBuyPricing"},
-        {"zvbrUseBreakpointPricing", "useBreakpointSalePricing"},
-        {"zvbrIncludeBreakpointBuyPricingInSalePriceCalculation", "includeBreakpointBuyPricingInSalePriceCalculation"},
-        {"zvbrBuyPricingData", "buyPricingData"},
-        {"zvbrPricingData", "salePricingData"},
-        {"zvbrIsBuiltProduct", "isBuiltProduct"},
-        {"zvbrBuiltProductData", "builtProductData"},
-        {"zvbrSupplierOrg", "supplierOrg"},
-        {"zvbrSupplierOrgID", "supplierOrgID"},
-        {"zvbrSupplierProductCode", "supplierProductCode"},
-        {"zvbrReorderQty", "reorderQty"},
-        {"zvbrLeadTimeDays", "leadTimeDays"},
-        {"zvbrItemWeight", "itemWeight"},
-        {"zvbrCogsAccountCode", "cogsAccountCode"},
-        {"zvbrSalesAccountCode", "salesAccountCode"},
-        {"zvbrStockAccountCode", "stockAccountCode"},
-        {"zvbrProductGroupingID", "productGroupingID"},
-        {"zvbrProductGrouping", "productGrouping"},
-        {"zvbrLastImportDate", "lastImportDate"},
-        {"zvbrIsInventoried", "isInventoried"}
-    };
-    return keys;
+    static const QSet<QString> computed{"zvbrIsTimeBased",    "zvbrCanBeBought",      "zvbrCostOfGoods",
+                                        "zvbrBuyPriceString", "zvbrPlussageString",   "zvbrCanBeInventoried",
+                                        "zvbrTotalStock",     "zvbrCalculatedTotalStock"};
+    return computed.contains(key) ? QString() : readableKeys().value(key);
 }
 
 std::shared_ptr<GWProductService> productOf(const DLPObject &record)
@@ -151,7 +123,7 @@ void zvbrRegisterProductServiceKeys()
         },
         [](DLPObject &record, const QVariant &value, const QString &key, bool *handled) {
             *handled = false;
-            const QString wrapperKey = writableKeys().value(key);
+            const QString wrapperKey = writableWrapperKey(key);
             if (wrapperKey.isEmpty())
                 return false;
             *handled = true;

@@ -4,8 +4,11 @@
 
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "ZVBRCatalogueValues.h"
 
 #include <QHash>
+
+using ZVBRCatalogue::integerFrom;
 
 namespace {
 
@@ -32,12 +35,6 @@ QVariant optional(const std::optional<T> &value)
 std::optional<Decimal> decimalArg(const QVariant &value)
 {
     return decimalFromVariant(value);
-}
-
-std::optional<qint64> integerArg(const QVariant &value)
-{
-    const auto number = decimalFromVariant(value);
-    return number ? number->truncatedToInt64() : std::nullopt;
 }
 
 std::optional<QVariantList> listArg(const QVariant &value)
@@ -137,7 +134,7 @@ const QHash<QString, Getter> &getters()
 const QHash<QString, Setter> &setters()
 {
     static const QHash<QString, Setter> table{
-        {"typeCode", [](Product &p, const QVariant &v) { return integerArg(v) ? (p.setTypeCode(*integerArg(v)), true) : false; }},
+        {"typeCode", [](Product &p, const QVariant &v) { return integerFrom(v) ? (p.setTypeCode(*integerFrom(v)), true) : false; }},
         {"name", [](Product &p, const QVariant &v) { return p.setName(v.toString()), true; }},
         {"details", [](Product &p, const QVariant &v) { return p.setDetails(v.toString()), true; }},
         {"idCode", [](Product &p, const QVariant &v) { return p.setIdCode(v.toString()), true; }},
@@ -160,7 +157,7 @@ const QHash<QString, Setter> &setters()
         {"salePricingData", [](Product &p, const QVariant &v) { return p.setSalePricingData(listArg(v)), true; }},
         {"isBuiltProduct", [](Product &p, const QVariant &v) { return p.setIsBuiltProduct(v.toBool()), true; }},
         {"builtProductData", [](Product &p, const QVariant &v) { return p.setBuiltProductData(listArg(v)); }},
-        {"supplierOrgID", [](Product &p, const QVariant &v) { return p.setSupplierOrgID(integerArg(v)), true; }},
+        {"supplierOrgID", [](Product &p, const QVariant &v) { return p.setSupplierOrgID(integerFrom(v)), true; }},
         {"supplierProductCode", [](Product &p, const QVariant &v) { return p.setSupplierProductCode(v.toString()), true; }},
         {"reorderQty", [](Product &p, const QVariant &v) { return p.setReorderQty(decimalArg(v)), true; }},
         {"leadTimeDays", [](Product &p, const QVariant &v) { return p.setLeadTimeDays(decimalArg(v)), true; }},
@@ -168,8 +165,8 @@ const QHash<QString, Setter> &setters()
         {"cogsAccountCode", [](Product &p, const QVariant &v) { return p.setCogsAccountCode(v.toString()), true; }},
         {"salesAccountCode", [](Product &p, const QVariant &v) { return p.setSalesAccountCode(v.isValid() ? v.toString() : QString()), true; }},
         {"stockAccountCode", [](Product &p, const QVariant &v) { return p.setStockAccountCode(v.toString()), true; }},
-        {"productGroupingID", [](Product &p, const QVariant &v) { return p.setProductGroupingID(integerArg(v)), true; }},
-        {"defaultLineItemGroupingID", [](Product &p, const QVariant &v) { return p.setDefaultLineItemGroupingID(integerArg(v)), true; }},
+        {"productGroupingID", [](Product &p, const QVariant &v) { return p.setProductGroupingID(integerFrom(v)), true; }},
+        {"defaultLineItemGroupingID", [](Product &p, const QVariant &v) { return p.setDefaultLineItemGroupingID(integerFrom(v)), true; }},
         {"lastImportDate", [](Product &p, const QVariant &v) { return p.setLastImportDate(v.toDateTime()), true; }},
         {"buyPrice", [](Product &p, const QVariant &v) { return p.setBuyPrice(decimalArg(v)), true; }},
         {"plussage", [](Product &p, const QVariant &v) { return p.setPlussage(decimalArg(v)), true; }},
@@ -181,7 +178,7 @@ const QHash<QString, Setter> &setters()
          [](Product &p, const QVariant &v) {
              // A grouping travels by key as its ID or its dictionary.
              const QVariant id = v.typeId() == QMetaType::QVariantMap ? v.toMap().value(QStringLiteral("groupingID")) : v;
-             return p.setProductGroupingID(integerArg(id)), true;
+             return p.setProductGroupingID(integerFrom(id)), true;
          }},
         {"stockData", [](Product &p, const QVariant &v) { return p.setStockData(v.toMap()), true; }},
         {"warehouseLocationData", [](Product &p, const QVariant &v) { return p.setWarehouseLocationData(v.toMap()), true; }},

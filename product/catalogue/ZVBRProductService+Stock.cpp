@@ -6,6 +6,7 @@
 #include "DLPObjectContext.h"
 #include "GWLineItem.h"
 #include "GWProductService.h"
+#include "ZVBRCatalogueValues.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRProductServiceContext.h"
@@ -15,15 +16,11 @@
 
 #include <QDateTime>
 
+using ZVBRCatalogue::integerFrom;
+
 namespace {
 
 enum DocumentType { Invoice = 2, SalesOrder = 4, SupplierOrder = 5 };
-
-std::optional<qint64> integerFrom(const QVariant &value)
-{
-    const auto number = decimalFromVariant(value);
-    return number ? number->truncatedToInt64() : std::nullopt;
-}
 
 QString warehouseKey(const QVariant &warehouseID)
 {

@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "MCUserDefaults.h"
 #include "ZVBRCatalogueValues.h"
+#include "ZVBRConfigurationRecord.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRProductServiceContext.h"
@@ -23,26 +24,6 @@ const QString kConnectorMapEntity = QStringLiteral("ConnectorMap");
 const QString kProductEntity = QStringLiteral("ProductService");
 const QString kRowQualifier = QStringLiteral(
     "foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType AND foreignID == $foreignID");
-
-bool boolFrom(const QVariant &value, bool absent)
-{
-    if (!value.isValid() || value.isNull())
-        return absent;
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (text.compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    if (const auto number = decimalFromVariant(value))
-        return !number->isZero();
-    return absent;
-}
 
 using ZVBRCatalogue::integerFrom;
 
@@ -430,7 +411,7 @@ void ZVBRProductService::store(const char *key, const QVariant &value)
 
 bool ZVBRProductService::storedBool(const char *key, bool absent) const
 {
-    return boolFrom(stored(key), absent);
+    return ZVBRConfigurationRecord::boolFromValue(stored(key), absent);
 }
 
 std::optional<Decimal> ZVBRProductService::storedDecimal(const char *key) const

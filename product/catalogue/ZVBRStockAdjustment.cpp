@@ -7,22 +7,19 @@
 #include "GWUser.h"
 #include "Logging.h"
 #include "ReferenceDate.h"
+#include "ZVBRCatalogueValues.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceContext.h"
 #include "ZVBRWarehouse.h"
+
+using ZVBRCatalogue::integerFrom;
 
 namespace {
 
 const QString kConnectorMapEntity = QStringLiteral("ConnectorMap");
 const QString kRowsQualifier = QStringLiteral(
     "foreignAppName == $appName AND foreignDatabase == $appName AND foreignEntityType == $entityType");
-
-std::optional<qint64> integerFrom(const QVariant &value)
-{
-    const auto number = decimalFromVariant(value);
-    return number ? number->truncatedToInt64() : std::nullopt;
-}
 
 QList<std::shared_ptr<ZVBRStockAdjustment>>
 filtered(const QList<std::shared_ptr<ZVBRStockAdjustment>> &all, std::optional<qint64> productID,

@@ -5,6 +5,7 @@
 #include "GWUser.h"
 #include "Logging.h"
 #include "ReferenceDate.h"
+#include "ZVBRCatalogueValues.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductService.h"
@@ -12,6 +13,8 @@
 #include "ZVBRWarehouse.h"
 
 #include <algorithm>
+
+using ZVBRCatalogue::integerFrom;
 
 namespace {
 
@@ -29,12 +32,6 @@ const ZVBRConfigurationRecordStore &stocktakeStore()
     static const ZVBRConfigurationRecordStore store(ZVBRStocktake::StocktakeDataKey, "stocktakeID",
                                                     ZVBRConfigurationRecordStore::NextIDRule::HighestPlusOne);
     return store;
-}
-
-std::optional<qint64> integerFrom(const QVariant &value)
-{
-    const auto number = decimalFromVariant(value);
-    return number ? number->truncatedToInt64() : std::nullopt;
 }
 
 QDateTime dateFrom(const QVariant &value)

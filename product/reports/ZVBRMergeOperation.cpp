@@ -5,6 +5,7 @@
 #include "KeyValueCoding.h"
 #include "Logging.h"
 #include "MCMiscMergeGlobals.h"
+#include "MCReportLocator.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "ZVBRObjectContextScope.h"
@@ -22,6 +23,8 @@ namespace {
 const QString ObjectContextKey = QStringLiteral("objectContext");
 const QString SelectedObjectsKey = QStringLiteral("selectedObjects");
 const QString GlobalsKey = QStringLiteral("globals");
+const QString ResourcesKey = QStringLiteral("resources");
+const QString SharedResourcesPathKey = QStringLiteral("sharedResourcesPath");
 
 // Posts to the window thread; dropped when the application is already gone.
 void onWindowThread(std::function<void()> work)
@@ -42,6 +45,13 @@ ZVBRMergeOperation::~ZVBRMergeOperation() = default;
 void ZVBRMergeOperation::enqueue(QThreadPool *pool, const std::shared_ptr<ZVBRMergeOperation> &operation)
 {
     pool->start([operation] { operation->start(); });
+}
+
+MiscMergeTemplate::PartialLoader ZVBRMergeOperation::partialLoaderForMergeObject(const QVariantMap &mergeObject)
+{
+    const QStringList folders {mergeObject.value(ResourcesKey).toString(),
+                               mergeObject.value(SharedResourcesPathKey).toString()};
+    return [folders](const QString &name) { return MCReportLocator::partialInFolders(name, folders); };
 }
 
 void ZVBRMergeOperation::cancel()
@@ -94,6 +104,7 @@ void ZVBRMergeOperation::merge()
     }
     MiscMergeTemplate mergeTemplate;
     mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+    mergeTemplate.setPartialLoader(partialLoaderForMergeObject(m_mergeObject));
     if (!mergeTemplate.parseString(*m_templateString)) {
         reportFailure(QString(), mergeTemplate.errorString(), false);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MiscMergeTemplate.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
@@ -51,6 +53,11 @@ public:
 
     // Queues the operation on the pool (kept alive until it ran).
     static void enqueue(QThreadPool *pool, const std::shared_ptr<ZVBRMergeOperation> &operation);
+
+    // Where a page's "{{> name}}" comes from: the file "_name.html" in the report's own folder
+    // (the dictionary's "resources"), else in the built-in reports' shared folder
+    // ("sharedResourcesPath"). A partial neither has fails the merge, naming it.
+    static MiscMergeTemplate::PartialLoader partialLoaderForMergeObject(const QVariantMap &mergeObject);
 
 private:
     void merge();

@@ -1,3 +1,5 @@
+// The report viewer: its report list and stored choice, report addresses and merges, the objects
+// and actions pages ask for, history, errors, and what the page's web view tells it.
 #include "ZVBRReportViewController.h"
 
 #include "Alert+ZVBR.h"
@@ -21,11 +23,9 @@
 #include "ZVBRReportViewScriptObject.h"
 #include "Bundle.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPrintDialog>
@@ -34,12 +34,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QUuid>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -721,109 +719,4 @@ void ZVBRReportViewController::progressFinished(WebView *, bool)
 {
     if (m_progressIndicator)
         m_progressIndicator->hide();
-}
-
-// View
-
-void ZVBRReportViewController::loadView()
-{
-    auto *view = new QWidget;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(6, 6, 6, 0);
-    m_reportPopupButton = new QComboBox(view);
-    m_reportPopupButton->setObjectName(QStringLiteral("reportPopupButton"));
-    m_reportPopupButton->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_reportPopupButton->setMinimumContentsLength(16);
-    m_reportPopupButton->setToolTip(tr("Report"));
-    bar->addWidget(m_reportPopupButton);
-
-    auto makeButton = [view](const QString &name, QStyle::StandardPixmap icon, const QString &tip) {
-        auto *button = new QToolButton(view);
-        button->setObjectName(name);
-        button->setIcon(view->style()->standardIcon(icon));
-        button->setToolTip(tip);
-        button->setAutoRaise(true);
-        return button;
-    };
-    m_historyControl = new QWidget(view);
-    m_historyControl->setObjectName(QStringLiteral("historyControl"));
-    auto *history = new QHBoxLayout(m_historyControl);
-    history->setContentsMargins(0, 0, 0, 0);
-    history->setSpacing(0);
-    m_backButton = makeButton(QStringLiteral("backButton"), QStyle::SP_ArrowBack, tr("Back"));
-    m_forwardButton = makeButton(QStringLiteral("forwardButton"), QStyle::SP_ArrowForward, tr("Forward"));
-    auto *group = new QButtonGroup(m_historyControl);
-    group->addButton(m_backButton, 0);
-    group->addButton(m_forwardButton, 1);
-    history->addWidget(m_backButton);
-    history->addWidget(m_forwardButton);
-    bar->addWidget(m_historyControl);
-    connect(group, &QButtonGroup::idClicked, this, &ZVBRReportViewController::historyControllClicked);
-
-    m_reloadButton = makeButton(QStringLiteral("reloadButton"), QStyle::SP_BrowserReload, tr("Reload"));
-    m_printButton = new QToolButton(view);
-    m_printButton->setObjectName(QStringLiteral("printButton"));
-    m_printButton->setText(tr("Print…"));
-    m_printButton->setAutoRaise(true);
-    m_openInBrowserButton = new QToolButton(view);
-    m_openInBrowserButton->setObjectName(QStringLiteral("openInBrowserButton"));
-    m_openInBrowserButton->setText(tr("Open in Browser"));
-    m_openInBrowserButton->setAutoRaise(true);
-    bar->addWidget(m_reloadButton);
-    bar->addWidget(m_printButton);
-    bar->addWidget(m_openInBrowserButton);
-    bar->addStretch(1);
-    m_progressIndicator = new QProgressBar(view);
-    m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
-    m_progressIndicator->setRange(0, 0);
-    m_progressIndicator->setMaximumWidth(120);
-    m_progressIndicator->setTextVisible(false);
-    m_progressIndicator->hide();
-    bar->addWidget(m_progressIndicator);
-    layout->addLayout(bar);
-
-    m_accessoryLayout = new QVBoxLayout;
-    m_accessoryLayout->setContentsMargins(6, 0, 6, 0);
-    layout->addLayout(m_accessoryLayout);
-
-    m_pageStack = new QStackedWidget(view);
-    m_webView = new WebView(m_pageStack);
-    m_webView->setObjectName(QStringLiteral("webView"));
-    m_webView->setDelegate(this);
-    m_emptyStateLabel = new QLabel(tr("No reports"), m_pageStack);
-    m_emptyStateLabel->setObjectName(QStringLiteral("emptyStateLabel"));
-    m_emptyStateLabel->setAlignment(Qt::AlignCenter);
-    m_emptyStateLabel->setEnabled(false);
-    m_pageStack->addWidget(m_webView);
-    m_pageStack->addWidget(m_emptyStateLabel);
-    layout->addWidget(m_pageStack, 1);
-    setView(view);
-}
-
-void ZVBRReportViewController::viewDidLoad()
-{
-    connect(m_reportPopupButton, &QComboBox::activated, this, [this] { reportPopupButtonChanged(); });
-    connect(m_reloadButton, &QToolButton::clicked, this, [this] { reload(); });
-    connect(m_printButton, &QToolButton::clicked, this, [this] { print(); });
-    connect(m_openInBrowserButton, &QToolButton::clicked, this, [this] { openInBrowser(); });
-    rebuildReportPopup();
-    if (m_currentReportWrapper) {
-        const int index = m_reportPopupButton->findData(m_currentReportWrapper->uniqueURLName());
-        if (index >= 0)
-            m_reportPopupButton->setCurrentIndex(index);
-    }
-    updateHistoryControl();
-    updateEmptyState();
-}
-
-void ZVBRReportViewController::prepareLoadingReportWrapper(const ReportWrapperPtr &) { }
-
-void ZVBRReportViewController::addAccessoryView(QWidget *view)
-{
-    loadViewIfNeeded();
-    m_accessoryLayout->addWidget(view);
 }

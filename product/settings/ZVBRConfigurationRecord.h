@@ -27,6 +27,9 @@ public:
     QVariant valueForKey(const QString &key) const { return m_objectData->value(key); }
     // An invalid value removes the key.
     void setValueForKey(const QVariant &value, const QString &key);
+    // A stored flag: a boolean, a number (zero is false) or "YES"/"NO", "true"/"false";
+    // `absent` when missing or anything else.
+    static bool boolFromValue(const QVariant &value, bool absent);
 
 protected:
     ZVBRConfigurationRecord(const ZVBRConfigurationRecordStore &store,
@@ -45,7 +48,6 @@ protected:
     void setStringValue(const QString &key, const QString &value);
     // A boolean held as a boolean, a number or "YES"/"true"; `absent` when missing.
     bool boolValue(const QString &key, bool absent) const;
-    static bool boolFromValue(const QVariant &value, bool absent);
     void setBoolValue(const QString &key, bool value);
     // An integer held as a number or decimal text (fraction cut off); `absent` otherwise.
     qint64 intValue(const QString &key, qint64 absent = 0) const;

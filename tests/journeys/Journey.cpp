@@ -727,3 +727,17 @@ QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text)
     }
     return nullptr;
 }
+
+QWidget *openGeneralSettings(const JourneyProgram &program)
+{
+    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
+    if (!settings || !settings->isEnabled()) {
+        ADD_FAILURE() << "no enabled \"General settings...\" in the Plugins menu";
+        return nullptr;
+    }
+    settings->trigger();
+    QWidget *preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
+    if (!preferences)
+        ADD_FAILURE() << "no Preferences window";
+    return preferences;
+}

@@ -220,3 +220,7 @@ private:
 // The entry of the Plugins menu's "Vendamo" submenu, as a user finds it (see plainText);
 // nullptr when there is none.
 QAction *pluginMenuEntry(const JourneyProgram &program, const QString &text);
+
+// Chooses "General settings..." in that submenu and waits for the Preferences window: its
+// general panel, or nullptr (the failure recorded) when the entry or the window is missing.
+QWidget *openGeneralSettings(const JourneyProgram &program);

@@ -140,11 +140,8 @@ bool closes(const QPointer<QWidget> &window)
 // settings, so the stock screens show what they are for.
 void switchStockControlOn(const JourneyProgram &program)
 {
-    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
-    ASSERT_TRUE(settings && settings->isEnabled());
-    settings->trigger();
-    QPointer<QWidget> preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
-    ASSERT_TRUE(preferences) << "no Preferences window";
+    QPointer<QWidget> preferences = openGeneralSettings(program);
+    ASSERT_TRUE(preferences);
     QWidget *window = preferences->window();
     const QStringList steps[] = {
         {QStringLiteral("Suppliers"), QStringLiteral("Enable supplier orders for all users")},
@@ -184,10 +181,10 @@ QWidget *openFromPluginMenu(const JourneyProgram &program, const QString &entry,
 // left open and returned.
 QWidget *expectEveryPreferencePaneWhole(const JourneyProgram &program, const QString &picture)
 {
-    QWidget *window = openFromPluginMenu(program, QStringLiteral("General settings..."),
-                                         QStringLiteral("ZVBRGeneralPreference"));
-    if (!window)
+    QWidget *preferences = openGeneralSettings(program);
+    if (!preferences)
         return nullptr;
+    QWidget *window = preferences->window();
     expectWhole(window, QStringLiteral("the Preferences window"));
     auto *outline = find<QTreeWidget>(window, QStringLiteral("outlineView"));
     EXPECT_TRUE(outline);

@@ -51,11 +51,8 @@ protected:
 // made is due 30 days after it was made.
 TEST_F(PreferencesJourney, QuotesAreValidForAsLongAsThePreferencesSay)
 {
-    QAction *settings = pluginMenuEntry(program, QStringLiteral("General settings..."));
-    ASSERT_TRUE(settings && settings->isEnabled());
-    settings->trigger();
-    QPointer<QWidget> preferences = waitForWindowHolding(QStringLiteral("ZVBRGeneralPreference"));
-    ASSERT_TRUE(preferences) << "no Preferences window on the Vendamo pane";
+    QPointer<QWidget> preferences = openGeneralSettings(program);
+    ASSERT_TRUE(preferences) << "on the Vendamo pane";
     auto *outline = find<QTreeWidget>(preferences, QStringLiteral("outlineView"));
     ASSERT_TRUE(outline);
     EXPECT_EQ(currentRow(outline), QStringLiteral("Document Settings"));

@@ -86,7 +86,10 @@ TEST_F(ProductAccessorsTest, HostRecordAnswersTheKeysByName)
     EXPECT_EQ(wrap(db->product)->sellingUnit(), "kg");
     EXPECT_TRUE(db->product->setValueForKey(KVC::wrap(db->organization), QStringLiteral("zvbrSupplierOrg")));
     EXPECT_EQ(wrap(db->product)->supplierOrg(), db->organization);
-    EXPECT_FALSE(db->product->setValueForKey(1, QStringLiteral("zvbrCostOfGoods"))) << "read-only";
+    // What the wrapper works out is read-only.
+    for (const char *key : {"zvbrIsTimeBased", "zvbrCanBeBought", "zvbrCostOfGoods", "zvbrBuyPriceString",
+                            "zvbrPlussageString", "zvbrCanBeInventoried", "zvbrTotalStock", "zvbrCalculatedTotalStock"})
+        EXPECT_FALSE(db->product->setValueForKey(1, QString::fromLatin1(key))) << key;
     // Other entities are not given the keys.
     EXPECT_FALSE(db->organization->valueForKey(QStringLiteral("zvbrSalePrice")).isValid());
 }

@@ -15,6 +15,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRMergeOperation.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportDataProviders.h"
@@ -127,14 +128,16 @@ protected:
             *error = file.errorString();
             return {};
         }
+        const QVariantMap object = mergeObject(wrapper);
         MiscMergeTemplate mergeTemplate;
         mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        mergeTemplate.setPartialLoader(ZVBRMergeOperation::partialLoaderForMergeObject(object));
         if (!mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) {
             *error = mergeTemplate.errorString();
             return {};
         }
         MiscMergeEngine engine(&mergeTemplate);
-        const QString result = engine.executeWithObject(mergeObject(wrapper));
+        const QString result = engine.executeWithObject(object);
         *error = engine.errorString();
         return result;
     }

@@ -12,6 +12,7 @@
 #include "ZVBRReportViewController.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -432,3 +433,49 @@ TEST_F(ReportViewControllerTest, WithoutReportsTheViewerSaysSo)
 }
 
 } // namespace
+
+// A page's "{{> name}}" is the report's own "_name.html", else the shared folder's; a partial
+// neither has is reported by name and merges no page.
+TEST_F(ReportViewControllerTest, PartialsComeFromTheReportThenTheSharedFolder)
+{
+    viewer = makeViewer();
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const auto write = [](const QString &folder, const char *name, const char *text) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(sales->originalPath(), "_own.html", "own {{action}}");
+    write(sales->originalPath(), "_both.html", "the report's");
+    write(shared.path(), "_both.html", "the shared one");
+    write(shared.path(), "_common.html", "shared {{action}}");
+    QVariantMap merge = viewer->mergeObjectForURL(QUrl(QStringLiteral("zvwreport://sales/detail")), sales);
+    merge.insert(QStringLiteral("sharedResourcesPath"), shared.path());
+
+    const struct
+    {
+        const char *page;
+        const char *merged;
+    } cases[] = {
+        {"<p>{{> own}}</p>", "<p>own detail</p>"},
+        {"<p>{{> common}}</p>", "<p>shared detail</p>"},
+        {"<p>{{> both}}</p>", "<p>the report's</p>"},
+    };
+    for (const auto &c : cases) {
+        QString result;
+        viewer->queueMerge(merge, QString::fromLatin1(c.page), [&](const QString &text) { result = text; });
+        viewer->waitForMergeOperations();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(result, QString::fromLatin1(c.merged)) << c.page;
+    }
+
+    ScriptedInteraction script;
+    script.acknowledge();
+    bool called = false;
+    viewer->queueMerge(merge, QStringLiteral("<p>\n{{> nowhere}}</p>"), [&](const QString &) { called = true; });
+    viewer->waitForMergeOperations();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(said(script).contains(QStringLiteral("Line 2: no partial named \"nowhere\""))) << said(script).toStdString();
+}

@@ -1,4 +1,4 @@
-#include "ProductFixture.h"
+#include "LumafenFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
@@ -30,7 +30,7 @@ const QStringList StandardNames = {
 };
 
 // A job on the sample opportunity and a new quote for it.
-class LumafenQuoteTest : public ProductFixture
+class LumafenQuoteTest : public LumafenFixture
 {
 protected:
     void SetUp() override
@@ -58,20 +58,6 @@ protected:
         ASSERT_NE(quote, nullptr);
     }
 
-    std::shared_ptr<ZVBRProductService> costed(const QString &name, const char *cost,
-                                               qint64 typeCode = 1)
-    {
-        auto product = makeProduct(name, typeCode);
-        product->setBuyPrice(D(cost));
-        EXPECT_TRUE(save());
-        return product;
-    }
-    void setSetting(const char *key, const QVariant &value)
-    {
-        QVariantMap settings = ZVBRLumafenHelper::lumafenPreferenceData();
-        settings.insert(QString::fromLatin1(key), value);
-        ASSERT_TRUE(ZVBRLumafenHelper::setLumafenPreferenceData(settings));
-    }
     static QVariantMap row(const QVariant &productID, const char *units, const char *unitCost,
                            const QString &name = QString())
     {

@@ -1,4 +1,4 @@
-#include "ProductFixture.h"
+#include "LumafenFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWContact.h"
@@ -19,23 +19,9 @@
 namespace {
 
 // A job on the sample opportunity, with services whose cost per unit is set.
-class LumafenStatisticsTest : public ProductFixture
+class LumafenStatisticsTest : public LumafenFixture
 {
 protected:
-    std::shared_ptr<ZVBRProductService> costed(const QString &name, const char *cost,
-                                               qint64 typeCode = 1)
-    {
-        auto product = makeProduct(name, typeCode);
-        product->setBuyPrice(D(cost));
-        EXPECT_TRUE(save());
-        return product;
-    }
-    void setSetting(const char *key, const QVariant &value)
-    {
-        QVariantMap settings = ZVBRLumafenHelper::lumafenPreferenceData();
-        settings.insert(QString::fromLatin1(key), value);
-        ASSERT_TRUE(ZVBRLumafenHelper::setLumafenPreferenceData(settings));
-    }
     void useService(const char *key, const char *cost)
     {
         setSetting(key, costed(QString::fromLatin1(key), cost)->productServiceID());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+// What WebView sends into its pages: kept apart from the view so that the page's script and
+// the value format it reads can be read (and changed) together.
+namespace WebViewBridge {
+
+// The script that defines the global `bridgeName` in a page; its calls go out through
+// window.prompt() carrying `marker`.
+QString bridgeScriptSource(const QString &marker, const QString &bridgeName);
+
+// A host value as the bridge script reads it: plain values and arrays as they are, the rest
+// tagged. Nesting deeper than 64 levels reads as undefined.
+QJsonValue encodeValue(const QVariant &value, int depth = 0);
+
+} // namespace WebViewBridge

@@ -1,0 +1,191 @@
+// The line tab's actions on the document: a quote won, an order acknowledged, stock reserved,
+// fulfilled and received, sets saved, supplier orders, and what closes with the tab.
+#include "DocumentLineItemsTabFixture.h"
+
+TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
+{
+    auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    auto tab = openTab(quote);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Set quote as won..."))->trigger();
+    EXPECT_EQ(quote->statusString(), QStringLiteral("won"));
+    EXPECT_EQ(db->opportunity->opportunityStateType(), GWOpportunity::Won);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().first, std::static_pointer_cast<DLPObject>(db->opportunity->projects().first()));
+    EXPECT_FALSE(shown.first().second) << "in the main window, not a new tab";
+
+    auto alone = documentOfType(ZVBRDocument::Quote);
+    auto aloneTab = openTab(alone);
+    actionTitled(aloneTab->actionsMenu(), QStringLiteral("Set quote as won..."))->trigger();
+    EXPECT_EQ(alone->statusString(), QStringLiteral("won"));
+    EXPECT_EQ(shown.size(), 1) << "no opportunity, no project";
+}
+
+TEST_F(DocumentLineItemsTabTest, AcknowledgingOrderContinuesTheDialogWithTheAcknowledgement)
+{
+    useFeature("ZVBR_OrderAcknowledgement", true);
+    auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
+    quote->setDocumentTypeCode(ZVBRDocument::Quote);
+    customLine(quote, "6", "10")->setName(QStringLiteral("Widget"));
+    auto dialog = ZVBRDialogController::create(std::make_shared<ViewController>());
+    auto tab = openTab(quote, dialog);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Acknowledge order..."))->trigger();
+    EXPECT_EQ(quote->statusString(), QStringLiteral("acknowledged"));
+    auto *editor = contentOf<ZVBRDocumentEditViewController>(dialog);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->document()->documentTypeCode(), unsigned(ZVBRDocument::OrderAcknowledgement));
+    EXPECT_EQ(editor->dialogController(), dialog);
+    EXPECT_EQ(storedNames(*editor->document()), QStringList{QStringLiteral("Widget")});
+}
+
+TEST_F(DocumentLineItemsTabTest, StockActionsMoveWhatIsAvailable)
+{
+    enableStockControl(true);
+    // Reserve on a sales order: the available stock, up to what is pending.
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    auto stocked = stockedProduct(order, "3");
+    auto orderLine = productLine(order, "5");
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
+    EXPECT_EQ(tab->tableData().first()->reservedQuantity(), D("3"));
+
+    // Fulfil available on an invoice made from it: the order's reservation counts.
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto invoiceLine = productLine(invoice, "5");
+    invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
+    ASSERT_TRUE(save());
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("3")) << "0 free + 3 reserved";
+
+    // Fulfil all: every pending unit, whatever the stock.
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all pending stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("5"));
+}
+
+TEST_F(DocumentLineItemsTabTest, ReceivingStockAsksOnlyWithoutStockControl)
+{
+    struct Case
+    {
+        int button;
+        QString status;
+    };
+    for (const Case &c : QList<Case>{{0, "received"}, {1, "partReceived"}, {2, "draft"}}) {
+        SCOPED_TRACE(c.status.toStdString());
+        enableStockControl(false);
+        auto order = documentOfType(ZVBRDocument::SupplierOrder);
+        order->setStatusString(QStringLiteral("draft"));
+        auto tab = openTab(order);
+        interaction->pressButton(c.button);
+        actionTitled(tab->actionsMenu(), QStringLiteral("Receive stock..."))->trigger();
+        EXPECT_EQ(order->statusString(), c.status);
+        ASSERT_EQ(interaction->alerts().size(), 1);
+        EXPECT_EQ(interaction->alerts().first().alert.messageText, QStringLiteral("Order receipt"));
+        interaction = std::make_unique<ScriptedInteraction>();
+    }
+
+    enableStockControl(true);
+    auto order = documentOfType(ZVBRDocument::SupplierOrder);
+    auto stocked = stockedProduct(order, "1");
+    productLine(order, "4");
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Receive stock..."))->trigger();
+    EXPECT_TRUE(interaction->alerts().isEmpty());
+    EXPECT_EQ(order->statusString(), QStringLiteral("received"));
+    EXPECT_EQ(tab->tableData().first()->fulfilledQuantity(), D("4"));
+}
+
+TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
+{
+    auto document = quoteWithLines({"A", "B"});
+    auto tab = openTab(document);
+    const auto before = ZVBRLineItemSet::lineItemSets().size();
+
+    interaction->pressButton(1);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
+    EXPECT_EQ(ZVBRLineItemSet::lineItemSets().size(), before) << "Cancel saves nothing";
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    const auto asked = interaction->alerts().first().alert;
+    EXPECT_EQ(asked.informativeText, QStringLiteral("Please enter a name for this line item set:"));
+    EXPECT_EQ(asked.accessory.initialText, QStringLiteral("Untitled Line Item Set"));
+
+    interaction->enterText(QStringLiteral("Starter kit"));
+    actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
+    const auto sets = ZVBRLineItemSet::lineItemSets();
+    ASSERT_EQ(sets.size(), before + 1);
+    EXPECT_EQ(sets.last()->name(), QStringLiteral("Starter kit"));
+    EXPECT_EQ(sets.last()->componentData().size(), 2);
+}
+
+TEST_F(DocumentLineItemsTabTest, SupplierOrdersDialogRunsOnTheSalesOrder)
+{
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"),
+                                                    db->supplierCategory->primaryKeyValue()));
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Create supplier order..."))->trigger();
+    auto *dialog = dynamic_cast<ZVBRSalesOrderLineItemsToSupplierOrdersDialog *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->salesOrder(), order);
+    EXPECT_EQ(dialog->mode(), ZVBRDialogController::ModeSheet);
+    dialog->close();
+}
+
+// The choosers call back into the tab that opened them: they close with it.
+TEST_F(DocumentLineItemsTabTest, ChoosersCloseWithTheTab)
+{
+    auto document = documentOfType(ZVBRDocument::Quote);
+    auto tab = std::make_shared<Tab>(document, std::weak_ptr<ZVBRDialogController>());
+    tab->view()->show();
+    actionTitled(tab->addMenu(), QStringLiteral("Add existing product/service..."))->trigger();
+    auto products = tab->lastOpenedDialog();
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    auto sets = tab->lastOpenedDialog();
+    ASSERT_TRUE(products && sets && products != sets);
+    EXPECT_TRUE(products->isRunning());
+    EXPECT_TRUE(sets->isRunning());
+    tab.reset();
+    EXPECT_FALSE(products->isRunning());
+    EXPECT_FALSE(sets->isRunning());
+}
+
+// Stock below zero has nothing to give: reserving or fulfilling what is available never
+// takes back a reservation or a delivery.
+TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
+{
+    enableStockControl(true);
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    stockedProduct(order, "-4");
+    auto orderLine = productLine(order, "5");
+    orderLine->setReservedQuantity(D("1"));
+    ASSERT_TRUE(save());
+    auto tab = openTab(order);
+    actionTitled(tab->actionsMenu(), QStringLiteral("Reserve available stock..."))->trigger();
+    EXPECT_EQ(tab->tableData().first()->reservedQuantity(), D("1"));
+
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto invoiceLine = productLine(invoice, "5");
+    ASSERT_TRUE(invoiceLine->setFulfilledQuantity(D("2")));
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("2"));
+}
+
+// The document's editor may close while a line editor it opened is still open: closing the
+// line editor afterwards reaches nothing of the tab.
+TEST_F(DocumentLineItemsTabTest, TheTabGoesBeforeTheLineEditorItOpened)
+{
+    auto tab = openTab(documentOfType(ZVBRDocument::Quote));
+    actionTitled(tab->addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
+    const std::shared_ptr<ZVBRDialogController> dialog = tab->lastOpenedDialog();
+    ASSERT_TRUE(contentOf<ZVBRLineItemEditorViewController>(dialog));
+
+    QPointer<Tab> gone(tab.get());
+    tabs.removeAll(tab);
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(gone.isNull()) << "nothing else holds the tab";
+
+    dialog->closeWithResult(1);
+    EXPECT_FALSE(dialog->isRunning());
+}
