@@ -5,8 +5,8 @@
 // prints one), which is emptied first; without one its cases are skipped.
 //
 // The whole volume takes long to make, so a filled store can be kept between runs: with
-// VENDAMO_VOLUME_SQLITE_FILE the SQLite cases run on that file (filled when it is new or
-// empty, reused as it is otherwise), and with VENDAMO_VOLUME_REUSE=1 the PostgreSQL
+// VENDAMO_VOLUME_SQLITE_FILE the SQLite cases run on that file (filled and written when it
+// does not exist, reused as it is otherwise), and with VENDAMO_VOLUME_REUSE=1 the PostgreSQL
 // database is reused when it holds a fill (the scale is then the fill's, whatever
 // VENDAMO_VOLUME_SCALE says).
 //
@@ -104,7 +104,10 @@ VolumeWorld *world(Store store, benchmark::State &state)
     VolumeWorld &w = *slot;
     const QString keptFile = store == SQLite ? qEnvironmentVariable("VENDAMO_VOLUME_SQLITE_FILE") : QString();
     const bool reusePostgres = store == PostgreSQL && qEnvironmentVariable("VENDAMO_VOLUME_REUSE") == QLatin1String("1");
-    if (!keptFile.isEmpty()) {
+    // A new file is filled in memory and then written out whole: a file store would sync each
+    // of the fill's many saves to disk.
+    const bool keepWhenFilled = !keptFile.isEmpty() && !QFileInfo::exists(keptFile);
+    if (!keptFile.isEmpty() && !keepWhenFilled) {
         BenchStores::ensureApplication();
         QString error;
         w.context = DLPObjectContext::open(QStringLiteral("sqlite:") + QFileInfo(keptFile).absoluteFilePath(), &error);
@@ -155,6 +158,11 @@ VolumeWorld *world(Store store, benchmark::State &state)
         return slot.get();
     }
     w.fillSeconds = timer.nsecsElapsed() / 1e9;
+    if (keepWhenFilled
+        && !w.context->store().execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(keptFile).absoluteFilePath()}, &error)) {
+        w.problem = QStringLiteral("the fill could not be kept in %1: %2").arg(keptFile, error);
+        return slot.get();
+    }
     std::fprintf(stderr,
                  "%s: %s %g: %d documents, %d lines, %lld products, %lld jobs, %d payments and allocations (%d "
                  "retainers), %d activities, %s in %.1f s\n",

@@ -11,6 +11,7 @@
 #include "GWTimeblock.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "MCUserDefaults.h"
 #include "SqlStore.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDefaults.h"
@@ -422,6 +423,9 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
 {
     if (!activateCurrencies(error))
         return false;
+    // Every line made reads the same settings (locations, currencies, rates): read once, not
+    // parsed again a hundred thousand times. What the fill writes itself shows at once.
+    MCUserDefaults::ReadSnapshot settings(context.userDefaults());
     Maker maker(context, volume.seed);
 
     const int organizationCount = std::max(1, volume.parties / 3);
