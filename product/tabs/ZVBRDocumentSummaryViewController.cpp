@@ -11,6 +11,7 @@
 #include "ZVBRCSVWriter.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRPlugin.h"
@@ -206,6 +207,7 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
     const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> rows
         = ZVBRDocument::documentsForDocumentType(m_documentType, m_startDate, m_endDate);
+    zvbrReadPartiesOfDocuments(rows);
     if (m_wonOppFilterActive) {
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [](const auto &document) {
@@ -255,8 +257,10 @@ QVariant ZVBRDocumentSummaryViewController::cellData(int row, int column, int ro
 {
     if (row < 0 || row >= m_tableData.size() || column < 0 || column >= m_columns.size())
         return {};
-    // A paint asks cell by cell: the rows it shows are read a list at a time.
-    ZVKFReadSnapshot::holdUntilEventLoop();
+    // A paint asks cell by cell: the rows it shows are read a list at a time, their parties
+    // (named by key) at the first cell.
+    if (ZVKFReadSnapshot::holdUntilEventLoop())
+        zvbrReadPartiesOfDocuments(m_tableData);
     const bool accounting = m_columns[column].identifier == AccountingStatusColumn;
     if (accounting) {
         if (role == Qt::CheckStateRole)

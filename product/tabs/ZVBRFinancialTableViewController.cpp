@@ -11,6 +11,7 @@
 #include "ZVBRContact.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
@@ -169,6 +170,7 @@ void ZVBRFinancialTableViewController::refreshData()
             return false;
         return !m_lastThirtyDaysFilter || document.createDate() > thirtyDaysAgo;
     };
+    zvbrReadPartiesOfDocuments(documents);
     documents.erase(std::remove_if(documents.begin(), documents.end(),
                                    [&](const auto &document) { return !keepDocument(*document); }),
                     documents.end());

@@ -119,9 +119,20 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
 
     QString error;
     auto add = [&](int count, const QDateTime &first) {
-        const auto invoices
-            = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, count, 1, first, &error, db->organization);
+        const auto invoices = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, count, 1, first, &error);
         ASSERT_EQ(invoices.size(), count) << error.toStdString();
+        // Each billed to a customer of its own, as the documents of a year are.
+        QList<std::shared_ptr<GWOrganization>> customers;
+        for (const auto &invoice : invoices) {
+            customers << context().create<GWOrganization>(QStringLiteral("Organization"));
+            customers.last()->setName(QStringLiteral("Customer of %1").arg(invoice->name()));
+        }
+        save();
+        for (qsizetype i = 0; i < invoices.size(); ++i) {
+            invoices.at(i)->setPrimaryContact(customers.at(i));
+            invoices.at(i)->setBillingContact(customers.at(i));
+        }
+        save();
         // Every other one paid, so that the aged debtors have some to show.
         QList<std::shared_ptr<ZVBRDocument>> paid;
         for (qsizetype i = 0; i < invoices.size(); i += 2)
