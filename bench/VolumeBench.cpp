@@ -215,6 +215,8 @@ void BM_DocumentSummaryYear(benchmark::State &state)
     measure(state, [](VolumeWorld &) {
         ZVBRDocumentSummaryViewController summary(ZVBRDocument::Invoice);
         summary.view()->resize(1000, 600);
+        // Shown, as the side bar shows it: what is out of view is not worked out.
+        summary.view()->show();
         summary.setTimeframeStartDate(yearStart(), yearStart().addYears(1));
         summary.refreshTableData();
         benchmark::DoNotOptimize(summary.view()->grab());

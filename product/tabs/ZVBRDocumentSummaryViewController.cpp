@@ -149,6 +149,10 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
     header->setSortIndicatorShown(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
+    // Columns are sized to the rows in view: sizing them to a year of rows would work out
+    // every cell of every row before the first one shows.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    header->setResizeContentsPrecision(0);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { sortByColumn(column, order); });
 
@@ -203,7 +207,8 @@ void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &s
 void ZVBRDocumentSummaryViewController::refreshTableData()
 {
     loadViewIfNeeded();
-    // The filters and the first sizing of the columns read every row: a list at a time.
+    // The filters read every row, and the first sizing of the columns the rows in view: a
+    // list at a time.
     const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> rows
         = ZVBRDocument::documentsForDocumentType(m_documentType, m_startDate, m_endDate);
