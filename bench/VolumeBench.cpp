@@ -4,6 +4,12 @@
 // runs against the database named by VENDAMO_BENCH_DATABASE_URL (scripts/postgres start
 // prints one), which is emptied first; without one its cases are skipped.
 //
+// The whole volume takes long to make, so a filled store can be kept between runs: with
+// VENDAMO_VOLUME_SQLITE_FILE the SQLite cases run on that file (filled and written when it
+// does not exist, reused as it is otherwise), and with VENDAMO_VOLUME_REUSE=1 the PostgreSQL
+// database is reused when it holds a fill (the scale is then the fill's, whatever
+// VENDAMO_VOLUME_SCALE says).
+//
 // Each case prints its time and, as "statements", the SQL statements one run sent.
 
 #include "BenchStores.h"
@@ -11,6 +17,7 @@
 #include "Decimal.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
+#include "GWOpportunity.h"
 #include "GWUser.h"
 #include "Interaction.h"
 #include "MCReportGenerator.h"
@@ -20,14 +27,23 @@
 #include "ZVBRClassRegistration.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocumentEditViewController.h"
+#include "ZVBRActivitySummaryViewController.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRDocumentEditLineItemsViewController.h"
 #include "ZVBRDocumentSummaryViewController.h"
+#include "ZVBRGlobalSummaryViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDocumentsModel.h"
+#include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRUnbilledActivitiesViewController.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTableView>
 #include <QUrl>
@@ -86,36 +102,74 @@ VolumeWorld *world(Store store, benchmark::State &state)
     filled = std::make_unique<VolumeWorld>();
     auto &slot = filled;
     VolumeWorld &w = *slot;
-    w.context = BenchStores::openEmpty(store == SQLite ? BenchStores::Store::SQLite : BenchStores::Store::PostgreSQL,
-                                       state);
+    const QString keptFile = store == SQLite ? qEnvironmentVariable("VENDAMO_VOLUME_SQLITE_FILE") : QString();
+    const bool reusePostgres = store == PostgreSQL && qEnvironmentVariable("VENDAMO_VOLUME_REUSE") == QLatin1String("1");
+    // A new file is filled in memory and then written out whole: a file store would sync each
+    // of the fill's many saves to disk.
+    const bool keepWhenFilled = !keptFile.isEmpty() && !QFileInfo::exists(keptFile);
+    if (!keptFile.isEmpty() && !keepWhenFilled) {
+        BenchStores::ensureApplication();
+        QString error;
+        w.context = DLPObjectContext::open(QStringLiteral("sqlite:") + QFileInfo(keptFile).absoluteFilePath(), &error);
+        if (!w.context)
+            state.SkipWithError(qPrintable(QStringLiteral("cannot open %1: %2").arg(keptFile, error)));
+    } else if (reusePostgres) {
+        BenchStores::ensureApplication();
+        QString error;
+        w.context = DLPObjectContext::open(qEnvironmentVariable("VENDAMO_BENCH_DATABASE_URL").trimmed(), &error);
+    } else {
+        w.context = BenchStores::openEmpty(store == SQLite ? BenchStores::Store::SQLite : BenchStores::Store::PostgreSQL,
+                                           state);
+    }
     if (!w.context) {
         w.problem = QStringLiteral("skipped: the store could not be opened (PostgreSQL: set VENDAMO_BENCH_DATABASE_URL)");
         return slot.get();
     }
     QString error;
-    auto contact = w.context->create<GWContact>(QStringLiteral("Contact"));
-    contact->setFirstName(QStringLiteral("Ada"));
-    auto user = w.context->create<GWUser>(QStringLiteral("User"));
-    user->setName(QStringLiteral("Ada Admin"));
-    user->setLoginName(QStringLiteral("ada"));
-    user->setIsAdmin(true);
-    user->setContact(contact);
-    w.context->setUser(user);
-    w.context->saveChanges();
+    // A kept store was filled before when its signed-in user is there.
+    const auto users = w.context->objects<GWUser>(QStringLiteral("User"), QStringLiteral("loginName == 'ada'"));
+    const bool kept = !users.isEmpty();
+    if (kept) {
+        w.context->setUser(users.first());
+    } else {
+        auto contact = w.context->create<GWContact>(QStringLiteral("Contact"));
+        contact->setFirstName(QStringLiteral("Ada"));
+        auto user = w.context->create<GWUser>(QStringLiteral("User"));
+        user->setName(QStringLiteral("Ada Admin"));
+        user->setLoginName(QStringLiteral("ada"));
+        user->setIsAdmin(true);
+        user->setContact(contact);
+        w.context->setUser(user);
+        w.context->saveChanges();
+    }
     zvbrRegisterClasses(BenchStores::pluginBundlePath());
     w.plugin = std::make_unique<ZVDayliteBidrell>();
     w.plugin->setObjectContext(w.context.get());
     const double scale = VolumeData::Volume::scaleFromEnvironment(0.05);
     QElapsedTimer timer;
     timer.start();
-    if (!VolumeData::fill(*w.context, VolumeData::Volume::scaled(scale), &w.data, &error)) {
+    if (kept) {
+        if (!VolumeData::locate(*w.context, &w.data, &error)) {
+            w.problem = QStringLiteral("the kept store cannot be used: %1").arg(error);
+            return slot.get();
+        }
+    } else if (!VolumeData::fill(*w.context, VolumeData::Volume::scaled(scale), &w.data, &error)) {
         w.problem = QStringLiteral("filling failed: %1").arg(error);
         return slot.get();
     }
     w.fillSeconds = timer.nsecsElapsed() / 1e9;
-    std::fprintf(stderr, "%s: scale %g: %d documents, %d lines, %lld products, %lld jobs, %d payments, filled in %.1f s\n",
-                 store == SQLite ? "SQLite" : "PostgreSQL", scale, w.data.documentCount, w.data.lineCount,
-                 qlonglong(w.data.products.size()), qlonglong(w.data.jobs.size()), w.data.paymentCount, w.fillSeconds);
+    if (keepWhenFilled
+        && !w.context->store().execute(QStringLiteral("VACUUM INTO ?"), {QFileInfo(keptFile).absoluteFilePath()}, &error)) {
+        w.problem = QStringLiteral("the fill could not be kept in %1: %2").arg(keptFile, error);
+        return slot.get();
+    }
+    std::fprintf(stderr,
+                 "%s: %s %g: %d documents, %d lines, %lld products, %lld jobs, %d payments and allocations (%d "
+                 "retainers), %d activities, %s in %.1f s\n",
+                 store == SQLite ? "SQLite" : "PostgreSQL", kept ? "kept fill, scale asked" : "scale", scale,
+                 w.data.documentCount, w.data.lineCount, qlonglong(w.data.products.size()),
+                 qlonglong(w.data.jobs.size()), w.data.paymentCount, w.data.retainerCount, w.data.activityCount,
+                 kept ? "read back" : "filled", w.fillSeconds);
     return slot.get();
 }
 
@@ -161,6 +215,8 @@ void BM_DocumentSummaryYear(benchmark::State &state)
     measure(state, [](VolumeWorld &) {
         ZVBRDocumentSummaryViewController summary(ZVBRDocument::Invoice);
         summary.view()->resize(1000, 600);
+        // Shown, as the side bar shows it: what is out of view is not worked out.
+        summary.view()->show();
         summary.setTimeframeStartDate(yearStart(), yearStart().addYears(1));
         summary.refreshTableData();
         benchmark::DoNotOptimize(summary.view()->grab());
@@ -210,6 +266,102 @@ void BM_LargeDocumentPDF(benchmark::State &state)
     });
 }
 
+// Changing one line of the open 500-line document as the line editor does when it closes:
+// the change stored, the lines and totals shown again.
+void BM_SaveLargeDocumentLine(benchmark::State &state)
+{
+    VolumeWorld *w = world(Store(state.range(0)), state);
+    if (!w->problem.isEmpty()) {
+        state.SkipWithError(qPrintable(w->problem));
+        return;
+    }
+    auto document = ZVBRDocument::initWithEstimateID(w->data.largeDocument->estimateID());
+    auto editor = std::make_shared<ZVBRDocumentEditViewController>(document, std::weak_ptr<ZVBRDialogController>());
+    editor->view()->resize(960, 640);
+    editor->view()->show();
+    QApplication::processEvents();
+    const auto lines = VolumeData::lineItemsTab(*editor);
+    if (!lines || lines->tableData().isEmpty()) {
+        state.SkipWithError("the editor shows no lines");
+        return;
+    }
+    const auto line = lines->tableData().at(lines->tableData().size() / 2);
+    qint64 units = 1;
+    measure(state, [&](VolumeWorld &v) {
+        line->setUnits(Decimal(++units % 20 + 1));
+        QString error;
+        if (!v.context->saveChanges(&error))
+            state.SkipWithError(qPrintable(error));
+        lines->refreshViewElements();
+        benchmark::DoNotOptimize(editor->view()->grab());
+    });
+}
+
+// A tab of the large job shown, as the object tab host shows it.
+template<class Tab>
+void showJobTab(benchmark::State &state, int width, int height)
+{
+    measure(state, [width, height](VolumeWorld &w) {
+        auto tab = Tab::initWithBridgingObject(ZVBRObjective::objectiveForObject(w.data.largeJob));
+        tab->view()->resize(width, height);
+        tab->view()->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(tab->view()->grab());
+    });
+}
+
+// The job's "Finance" tab: its invoices and their allocations, the balances and the add menu.
+void BM_JobFinanceTab(benchmark::State &state)
+{
+    showJobTab<ZVBRIncomingPaymentSummaryViewController>(state, 1000, 520);
+}
+
+// The job's "Activities" tab: every timed activity of the job with its totals.
+void BM_JobActivitiesTab(benchmark::State &state)
+{
+    showJobTab<ZVBRObjectiveActivitiesViewController>(state, 860, 440);
+}
+
+// The side bar's "Document Summary" opened, then a year chosen (end first, so that one
+// year is read).
+void BM_GlobalDocumentSummaryYear(benchmark::State &state)
+{
+    measure(state, [](VolumeWorld &) {
+        ZVBRGlobalSummaryViewController summary;
+        summary.view()->resize(1000, 600);
+        summary.view()->show();
+        QApplication::processEvents();
+        summary.endDatePicker()->setDateValue(yearStart().date().addYears(1).addDays(-1));
+        summary.endDatePickerDidChange();
+        summary.startDatePicker()->setDateValue(yearStart().date());
+        summary.startDatePickerDidChange();
+        benchmark::DoNotOptimize(summary.view()->grab());
+    });
+}
+
+// The side bar's "Activity Summary" over a year.
+void BM_ActivitySummaryYear(benchmark::State &state)
+{
+    measure(state, [](VolumeWorld &) {
+        ZVBRActivitySummaryViewController summary;
+        summary.view()->resize(1000, 600);
+        summary.startDatePicker()->setDateValue(yearStart().date());
+        summary.endDatePicker()->setDateValue(yearStart().date().addYears(1).addDays(-1));
+        summary.refreshTableData();
+        benchmark::DoNotOptimize(summary.view()->grab());
+    });
+}
+
+// The side bar's "Unbilled Activities": every job with unbilled time, walked on opening.
+void BM_UnbilledActivities(benchmark::State &state)
+{
+    measure(state, [](VolumeWorld &) {
+        ZVBRUnbilledActivitiesViewController unbilled;
+        unbilled.view()->resize(800, 600);
+        benchmark::DoNotOptimize(unbilled.view()->grab());
+    });
+}
+
 void BM_AgedDebtors(benchmark::State &state)
 {
     measure(state, [](VolumeWorld &) { benchmark::DoNotOptimize(ZVBRLocalHelper::agedDebtorsReportData()); });
@@ -236,7 +388,13 @@ void registerCases()
         {"DocumentSummaryYear", BM_DocumentSummaryYear},
         {"DocumentSummaryYearWhole", BM_DocumentSummaryYearWhole},
         {"OpenLargeDocument", BM_OpenLargeDocument},
+        {"SaveLargeDocumentLine", BM_SaveLargeDocumentLine},
         {"LargeDocumentPDF", BM_LargeDocumentPDF},
+        {"JobFinanceTab", BM_JobFinanceTab},
+        {"JobActivitiesTab", BM_JobActivitiesTab},
+        {"GlobalDocumentSummaryYear", BM_GlobalDocumentSummaryYear},
+        {"ActivitySummaryYear", BM_ActivitySummaryYear},
+        {"UnbilledActivities", BM_UnbilledActivities},
         {"AgedDebtors", BM_AgedDebtors},
         {"AgedCreditors", BM_AgedCreditors},
         {"SalesSummaryYear", BM_SalesSummaryYear},

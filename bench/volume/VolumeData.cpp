@@ -7,13 +7,24 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "GWTask.h"
+#include "GWTimeblock.h"
+#include "GWUser+ZVBR.h"
+#include "GWUser.h"
+#include "MCUserDefaults.h"
 #include "SqlStore.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditLineItemsViewController.h"
+#include "ZVBRDocumentEditViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRetainerPayment.h"
 #include "ZVBRTax.h"
+#include "ZVBRTimedActivity.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -49,7 +60,9 @@ struct Maker
     const QList<std::shared_ptr<GWOrganization>> *organizations = nullptr;
     const QList<std::shared_ptr<GWContact>> *people = nullptr;
     QList<std::shared_ptr<ZVBRProductService>> products;
+    QList<std::shared_ptr<GWUser>> workers;
     int serial = 0;
+    int activitySerial = 0;
     int lineCount = 0;
 
     Maker(DLPObjectContext &c, quint32 seed)
@@ -132,6 +145,61 @@ struct Maker
         return made;
     }
 
+    // Workers charging 40, 50, 60... an hour and costing 25, 30, 35...; tasks and appointments
+    // count as timed activities, as a business billing its time sets them to.
+    bool makeWorkers(int count, QString *error)
+    {
+        ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
+        if (defaults) {
+            defaults->setAllowTasksAsTimedActivities(true);
+            defaults->setAllowTimeblocksAsTimedActivities(true);
+        }
+        const int first = int(workers.size());
+        for (int i = first; i < first + count; ++i) {
+            auto person = context.create<GWContact>(QStringLiteral("Contact"));
+            person->setFirstName(QStringLiteral("Worker"));
+            person->setLastName(QString::number(i + 1));
+            auto user = context.create<GWUser>(QStringLiteral("User"));
+            user->setName(QStringLiteral("Worker %1").arg(i + 1));
+            user->setActive(true);
+            user->setContact(person);
+            workers << user;
+        }
+        if (!save(context, error))
+            return false;
+        for (int i = first; i < first + count; ++i) {
+            setZvbrDefaultHourlyChargeRate(*workers.at(i), Decimal(qint64(40 + 10 * (i % 5))));
+            setZvbrHourlyCostRate(*workers.at(i), Decimal(qint64(25 + 5 * (i % 5))));
+        }
+        return true;
+    }
+
+    // A task (two in three) or an appointment done on `done` by one of the workers, a quarter
+    // hour to four hours long; not saved, not yet linked.
+    std::shared_ptr<DLPObject> activity(const QDateTime &done)
+    {
+        const int number = ++activitySerial;
+        const auto worker = workers.at(int(random.bounded(qsizetype(workers.size()))));
+        const qint64 seconds = 900 * qint64(1 + random.bounded(16));
+        if (random.bounded(3) != 0) {
+            auto task = context.create<GWTask>(QStringLiteral("Task"));
+            task->setName(QStringLiteral("Work %1").arg(number));
+            task->setDurationSeconds(seconds);
+            task->setAssignedTo(worker);
+            task->setCreateDate(done.addDays(-2));
+            task->setCompleteDate(done);
+            return task;
+        }
+        auto appointment = context.create<GWTimeblock>(QStringLiteral("Timeblock"));
+        appointment->setName(QStringLiteral("Visit %1").arg(number));
+        appointment->setStartDate(done);
+        appointment->setEndDate(done.addSecs(seconds));
+        appointment->setCreateDate(done.addDays(-7));
+        appointment->setOwner(worker);
+        appointment->addMeetingAttendee(worker, GWTimeblock::Accepted);
+        return appointment;
+    }
+
     // 1-50 lines, most of them few.
     int lineCountFor(int maximum)
     {
@@ -171,6 +239,156 @@ bool activateCurrencies(QString *error)
     return true;
 }
 
+// Timed activities on the jobs, the large job's first; the older ones mostly billed onto an
+// invoice of their job (a time-based line each), some non-billable, the rest unbilled.
+bool addActivitiesTo(Maker &maker, const Volume &volume, World *world,
+                     const QHash<const GWOpportunity *, QList<std::shared_ptr<ZVBRDocument>>> &invoicesOfJob,
+                     QString *error)
+{
+    if (volume.activities <= 0 || world->jobs.isEmpty())
+        return true;
+    if (!maker.makeWorkers(5, error))
+        return false;
+    const qint64 spanDays = qint64(365) * volume.years;
+    const QDateTime lastDate = volume.firstDate.addDays(spanDays);
+    constexpr int Batch = 500;
+    for (int first = 0; first < volume.activities; first += Batch) {
+        QList<std::pair<std::shared_ptr<DLPObject>, std::shared_ptr<GWOpportunity>>> batch;
+        for (int i = first; i < std::min(volume.activities, first + Batch); ++i) {
+            const auto job = i < volume.largeJobActivities || world->jobs.size() < 2
+                ? world->largeJob
+                : world->jobs.at(1 + int(maker.random.bounded(qsizetype(world->jobs.size() - 1))));
+            const QDateTime done = volume.firstDate.addSecs(qint64(maker.random.bounded(quint32(spanDays * 24))) * 3600);
+            batch.append({maker.activity(done), job});
+        }
+        if (!save(maker.context, error))
+            return false;
+        for (const auto &[record, job] : std::as_const(batch))
+            maker.context.linkObject(record, job);
+        if (!save(maker.context, error))
+            return false;
+        for (const auto &[record, job] : std::as_const(batch)) {
+            auto activity = ZVBRTimedActivity::initWithModel(record);
+            if (!activity) {
+                if (error)
+                    *error = QStringLiteral("an activity does not count as timed activity");
+                return false;
+            }
+            const int r = int(maker.random.bounded(100));
+            const bool old = activity->date().daysTo(lastDate) > 120;
+            if (r < 10) {
+                activity->setBillingStatus(ZVBRTimedActivity::NonBillable);
+            } else if (old && r < 85) {
+                const auto &jobInvoices = invoicesOfJob.value(job.get());
+                if (jobInvoices.isEmpty()) {
+                    activity->setBillingStatus(ZVBRTimedActivity::Billed);
+                } else {
+                    const auto invoice = jobInvoices.at(int(maker.random.bounded(qsizetype(jobInvoices.size()))));
+                    if (!activity->invoiceOnDocument(invoice)) {
+                        if (error)
+                            *error = QStringLiteral("an activity could not be invoiced");
+                        return false;
+                    }
+                    ++maker.lineCount;
+                }
+            }
+            ++world->activityCount;
+        }
+        if (!save(maker.context, error))
+            return false;
+    }
+    return true;
+}
+
+// A payment made in the store's own way is dated now: the generator dates it after its
+// document instead.
+bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error)
+{
+    payment->setPaymentDate(date);
+    if (payment->saveChanges())
+        return true;
+    if (error)
+        *error = QStringLiteral("a payment could not be dated");
+    return false;
+}
+
+// Payments of every kind the model has, to the payment count (payments, retainers and
+// allocations together): retainers taken from a customer and drawn on one of its invoices
+// (some left with money on them), most other invoices paid in full, most supplier orders paid,
+// and payments received that nobody allocated yet. The model has no refunds.
+bool addPayments(Maker &maker, const Volume &volume, World *world, const QList<std::shared_ptr<ZVBRDocument>> &invoices,
+                 const QList<std::shared_ptr<ZVBRDocument>> &supplierOrders, QString *error)
+{
+    int &count = world->paymentCount;
+    auto full = [&] { return count >= volume.payments; };
+    QSet<const ZVBRDocument *> paid;
+    const int retainers = std::max(1, volume.payments / 30);
+    for (int i = 0; i < retainers && !invoices.isEmpty() && !full(); ++i) {
+        const auto &invoice = invoices.at(int(maker.random.bounded(qsizetype(invoices.size()))));
+        const auto party = invoice->billingContact();
+        if (!party || paid.contains(invoice.get()))
+            continue;
+        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(party, nullptr);
+        if (!retainer) {
+            if (error)
+                *error = QStringLiteral("a retainer could not be made");
+            return false;
+        }
+        // Two in three cover the invoice; the others leave money on the retainer.
+        const Decimal outstanding = invoice->outstandingBalance();
+        retainer->setCurrencyCode(invoice->currencyCode());
+        retainer->setPaymentAmount(maker.random.bounded(3) == 0 ? outstanding + maker.amount(2000) : outstanding);
+        retainer->setPaymentDate(invoice->createDate().addDays(-10));
+        if (!retainer->saveChanges()) {
+            if (error)
+                *error = QStringLiteral("a retainer could not be saved");
+            return false;
+        }
+        ++world->retainerCount;
+        ++count;
+        if (auto payment = ZVBRPayment::createPaymentForDocument(invoice, retainer)) {
+            if (!datePayment(payment, invoice->createDate().addDays(1), error))
+                return false;
+            paid.insert(invoice.get());
+            count += 2;
+        }
+    }
+    auto pay = [&](const QList<std::shared_ptr<ZVBRDocument>> &documents, int percent) {
+        for (const auto &document : documents) {
+            if (full())
+                break;
+            if (paid.contains(document.get()) || int(maker.random.bounded(100)) >= percent)
+                continue;
+            if (auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr)) {
+                if (!datePayment(payment, document->createDate().addDays(5 + int(maker.random.bounded(55))), error))
+                    return false;
+                count += 2; // the payment and its allocation
+            }
+        }
+        return true;
+    };
+    if (!pay(invoices, 80) || !pay(supplierOrders, 70))
+        return false;
+    const int unallocated = std::max(1, volume.payments / 20);
+    for (int i = 0; i < unallocated && !full(); ++i) {
+        std::shared_ptr<DLPObject> party;
+        if (!world->organizations.isEmpty())
+            party = world->organizations.at(int(maker.random.bounded(qsizetype(world->organizations.size()))));
+        auto payment = ZVBRPayment::createPaymentForContact(party, ZVBRPayment::Incoming);
+        if (!payment) {
+            if (error)
+                *error = QStringLiteral("a payment could not be made");
+            return false;
+        }
+        payment->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+        payment->setPaymentAmount(maker.amount(3000));
+        if (!datePayment(payment, volume.firstDate.addDays(qint64(maker.random.bounded(quint32(365 * volume.years)))), error))
+            return false;
+        ++count;
+    }
+    return save(maker.context, error);
+}
+
 } // namespace
 
 Volume Volume::scaled(double factor)
@@ -182,6 +400,7 @@ Volume Volume::scaled(double factor)
     v.parties = scale(v.parties);
     v.jobs = scale(v.jobs);
     v.payments = scale(v.payments);
+    v.activities = std::max(v.largeJobActivities, scale(v.activities));
     return v;
 }
 
@@ -204,6 +423,9 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
 {
     if (!activateCurrencies(error))
         return false;
+    // Every line made reads the same settings (locations, currencies, rates): read once, not
+    // parsed again a hundred thousand times. What the fill writes itself shows at once.
+    MCUserDefaults::ReadSnapshot settings(context.userDefaults());
     Maker maker(context, volume.seed);
 
     const int organizationCount = std::max(1, volume.parties / 3);
@@ -251,11 +473,18 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
         return volume.firstDate.addDays(index * spanDays / std::max(1, volume.documents));
     };
     QList<std::shared_ptr<ZVBRDocument>> invoices;
+    QList<std::shared_ptr<ZVBRDocument>> supplierOrders;
+    QHash<const GWOpportunity *, QList<std::shared_ptr<ZVBRDocument>>> invoicesOfJob;
     int made = 0;
     auto keep = [&](const std::shared_ptr<ZVBRDocument> &document, unsigned type) {
         ++made;
-        if (type == ZVBRDocument::Invoice)
+        if (type == ZVBRDocument::Invoice) {
             invoices << document;
+            if (const auto job = document->opportunity())
+                invoicesOfJob[job.get()] << document;
+        } else if (type == ZVBRDocument::SupplierOrder) {
+            supplierOrders << document;
+        }
     };
     // The giants first: a job with its many documents, one of them long.
     for (int i = 0; i < volume.largeJobDocuments; ++i) {
@@ -283,25 +512,16 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
             keep(document, type);
         }
     }
-    // Payments against invoices, most of them paid.
-    int payments = 0;
-    for (const auto &invoice : std::as_const(invoices)) {
-        if (payments >= volume.payments || maker.random.bounded(5) == 0)
-            continue;
-        if (ZVBRPayment::createPaymentForDocument(invoice, nullptr))
-            ++payments;
-    }
-    if (!save(context, error))
+    if (!addActivitiesTo(maker, volume, world, invoicesOfJob, error))
         return false;
     world->documentCount = made;
     world->lineCount = maker.lineCount;
-    world->paymentCount = payments;
-    return true;
+    return addPayments(maker, volume, world, invoices, supplierOrders, error);
 }
 
 QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, const std::shared_ptr<GWOpportunity> &job,
                                                   unsigned typeCode, int count, int lines, const QDateTime &first,
-                                                  QString *error)
+                                                  QString *error, const std::shared_ptr<DLPObject> &party)
 {
     Maker maker(context, 34);
     QList<std::shared_ptr<ZVBRDocument>> documents;
@@ -309,9 +529,101 @@ QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, con
         auto document = maker.document(job, typeCode, lines, first.addDays(i), error);
         if (!document)
             return {};
+        if (party) {
+            document->setPrimaryContact(party);
+            document->setBillingContact(party);
+        }
         documents << document;
     }
+    if (party && !save(context, error))
+        return {};
     return documents;
+}
+
+bool addActivities(DLPObjectContext &context, const std::shared_ptr<GWOpportunity> &job, int count,
+                   const QDateTime &first, QString *error)
+{
+    Maker maker(context, 34);
+    if (!maker.makeWorkers(1, error))
+        return false;
+    QList<std::shared_ptr<DLPObject>> records;
+    for (int i = 0; i < count; ++i) {
+        auto task = context.create<GWTask>(QStringLiteral("Task"));
+        task->setName(QStringLiteral("Work %1").arg(i + 1));
+        task->setDurationSeconds(3600);
+        task->setAssignedTo(maker.workers.first());
+        task->setCompleteDate(first.addDays(i));
+        records << task;
+    }
+    if (!save(context, error))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        context.linkObject(records.at(i), job);
+        if (i % 3 == 0) {
+            if (auto activity = ZVBRTimedActivity::initWithModel(records.at(i)))
+                activity->setBillingStatus(ZVBRTimedActivity::Billed);
+        }
+    }
+    return save(context, error);
+}
+
+bool payInFull(const QList<std::shared_ptr<ZVBRDocument>> &documents, QString *error)
+{
+    for (const auto &document : documents) {
+        auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr);
+        if (!payment) {
+            if (error)
+                *error = QStringLiteral("%1 could not be paid").arg(document->name());
+            return false;
+        }
+        if (!datePayment(payment, document->createDate().addDays(1), error))
+            return false;
+    }
+    return true;
+}
+
+bool locate(DLPObjectContext &context, World *world, QString *error)
+{
+    for (const auto &organization : context.objects<GWOrganization>(QStringLiteral("Organization")))
+        world->organizations << organization;
+    for (const auto &person : context.objects<GWContact>(QStringLiteral("Contact"))) {
+        if (person->firstName() == QLatin1String("Person"))
+            world->people << person;
+    }
+    for (const auto &job : context.objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
+        world->jobs << job;
+        if (job->name() == QLatin1String("Job 1"))
+            world->largeJob = job;
+    }
+    for (const auto &product : context.objects<GWProductService>(QStringLiteral("ProductService")))
+        world->products << product;
+    const auto estimates = context.objectsForEntityNamed(QStringLiteral("Estimate"));
+    world->documentCount = int(estimates.size());
+    for (const auto &record : estimates) {
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(record);
+        if (estimate && estimate->estimateNumber() == QLatin1String("V000001"))
+            world->largeDocument = ZVBRDocument::initWithEstimate(estimate);
+    }
+    world->lineCount = int(context.objectsForEntityNamed(QStringLiteral("LineItem")).size());
+    world->activityCount = int(context.objectsForEntityNamed(QStringLiteral("Task")).size()
+                               + context.objectsForEntityNamed(QStringLiteral("Timeblock")).size());
+    world->retainerCount = int(ZVBRRetainerPayment::allRetainerPayments().size());
+    world->paymentCount = int(ZVBRPayment::allPayments().size() + ZVBRPaymentAllocation::allPaymentAllocations().size())
+                          + world->retainerCount;
+    if (world->largeJob && world->largeDocument)
+        return true;
+    if (error)
+        *error = QStringLiteral("the store holds no volume made before (no \"Job 1\" with document V000001)");
+    return false;
+}
+
+std::shared_ptr<ZVBRDocumentEditLineItemsViewController> lineItemsTab(const ZVBRDocumentEditViewController &editor)
+{
+    for (const auto &tab : editor.tabViewControllers()) {
+        if (auto found = std::dynamic_pointer_cast<ZVBRDocumentEditLineItemsViewController>(tab))
+            return found;
+    }
+    return nullptr;
 }
 
 qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open)

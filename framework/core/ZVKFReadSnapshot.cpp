@@ -35,17 +35,18 @@ Held &held()
 
 } // namespace
 
-void ZVKFReadSnapshot::holdUntilEventLoop()
+bool ZVKFReadSnapshot::holdUntilEventLoop()
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (held().snapshot && held().context == context)
-        return;
+        return false;
     releaseHeld();
     if (!context || !QCoreApplication::instance())
-        return;
+        return false;
     held().snapshot = std::make_unique<ZVKFReadSnapshot>(context);
     held().context = context;
     QTimer::singleShot(0, QCoreApplication::instance(), [] { releaseHeld(); });
+    return true;
 }
 
 void ZVKFReadSnapshot::releaseHeld()

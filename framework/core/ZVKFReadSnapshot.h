@@ -20,8 +20,9 @@ public:
 
     // For reads that come one cell at a time (a table painting its visible rows): a
     // snapshot of the signed-in context held until the event loop runs again, so one pass
-    // over the rows reads their records a list at a time. Each pass reads afresh.
-    static void holdUntilEventLoop();
+    // over the rows reads their records a list at a time. Each pass reads afresh. true when
+    // this call began the hold (the first read of a pass, which may read ahead for the rest).
+    static bool holdUntilEventLoop();
     // Lets that snapshot go now (the signed-in context is changing or going).
     static void releaseHeld();
 

@@ -31,6 +31,11 @@ SqlDialect dialectOf(const SqlStore &store)
     return store.kind() == SqlStore::Kind::Postgres ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
 }
 
+// A thousand records' relationship in one statement: far below either database's limit of
+// bound values, and the lists a screen shows at once fit one batch.
+constexpr int BatchSize = 1024;
+constexpr std::size_t GroupsPerEntity = 8;
+
 bool byKey(const DLPObjectPtr &a, const DLPObjectPtr &b)
 {
     return a->primaryKey() < b->primaryKey();
@@ -475,6 +480,11 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
         if (existing->hasChanges())
             return existing;
     }
+    const QPair<QString, qint64> cacheKey(entity->name(), key.toLongLong());
+    if (d->snapshotHolds > 0) {
+        if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
+            return *found;
+    }
     Private::FetchRequest request;
     request.entity = entity;
     request.where = SqlStore::quote(RootAlias) + QLatin1Char('.') + SqlStore::quote(entity->primaryKey())
@@ -484,7 +494,41 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
     request.match = [wanted](const DLPObjectPtr &o) { return o->primaryKey() == wanted; };
     bool fetched = true;
     const auto list = d->runFetch(this, request, &fetched);
-    return list.isEmpty() ? nullptr : list.first();
+    DLPObjectPtr found = list.isEmpty() ? nullptr : list.first();
+    if (fetched && d->snapshotHolds > 0)
+        d->toOneSnapshot.insert(cacheKey, found);
+    return found;
+}
+
+void DLPObjectContext::prefetchObjectsForEntityNamed(const QString &name, const QList<qint64> &keys)
+{
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity || d->snapshotHolds == 0)
+        return;
+    QList<qint64> missing;
+    QSet<qint64> seen;
+    for (const qint64 k : keys) {
+        if (k > 0 && !seen.contains(k) && !d->toOneSnapshot.contains({name, k})) {
+            seen.insert(k);
+            missing.append(k);
+        }
+    }
+    for (qsizetype first = 0; first < missing.size(); first += BatchSize) {
+        const QList<qint64> batch = missing.mid(first, BatchSize);
+        const QSet<qint64> wanted(batch.cbegin(), batch.cend());
+        Private::FetchRequest request;
+        request.entity = entity;
+        request.where = Private::inList(entity->primaryKey(), &request.parameters, batch);
+        request.match = [&wanted](const DLPObjectPtr &o) { return wanted.contains(o->m_primaryKey); };
+        bool ok = true;
+        const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
+        if (!ok)
+            return;
+        for (const qint64 k : batch)
+            d->toOneSnapshot.insert({name, k}, nullptr);
+        for (const DLPObjectPtr &o : found)
+            d->toOneSnapshot.insert({name, o->m_primaryKey}, o);
+    }
 }
 
 DLPObjectPtr DLPObjectContext::objectForStringReferenceIdentifier(const QString &reference)
@@ -595,15 +639,6 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
 }
 
 // ---- Relationships. ----
-
-namespace {
-
-// A thousand records' relationship in one statement: far below either database's limit of
-// bound values, and the lists a screen shows at once fit one batch.
-constexpr int BatchSize = 1024;
-constexpr std::size_t GroupsPerEntity = 8;
-
-} // namespace
 
 void DLPObjectContext::Private::rememberFetchGroup(const EntityDescription &entity, const QList<DLPObjectPtr> &records)
 {
@@ -788,11 +823,98 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     return objects;
 }
 
+bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const RelationshipDescription &r)
+{
+    const EntityDescription *destination = d->schema->entity(r.destination);
+    if (!destination || !object.hasPrimaryKey())
+        return false;
+    const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
+        return !d->toManySnapshot.contains({o.get(), r.name});
+    });
+    if (owners.size() < 2)
+        return false;
+    QList<qint64> ownerKeys;
+    ownerKeys.reserve(owners.size());
+    for (const DLPObjectPtr &o : owners)
+        ownerKeys.append(o->m_primaryKey);
+    QList<std::pair<qint64, qint64>> pairs;
+    QString error;
+    if (!d->store->selectLinkedKeys(object.entityName(), ownerKeys, destination->name(), &pairs, &error)) {
+        d->lastError = error;
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return false;
+    }
+    // The linked records themselves, a batch a statement; those deleted here are left out.
+    QList<qint64> targetKeys;
+    QSet<qint64> seenTargets;
+    for (const auto &pair : std::as_const(pairs)) {
+        if (!seenTargets.contains(pair.second)) {
+            seenTargets.insert(pair.second);
+            targetKeys.append(pair.second);
+        }
+    }
+    QHash<qint64, DLPObjectPtr> targets;
+    for (qsizetype first = 0; first < targetKeys.size(); first += BatchSize) {
+        const QList<qint64> batch = targetKeys.mid(first, BatchSize);
+        Private::FetchRequest request;
+        request.entity = destination;
+        request.where = Private::inList(destination->primaryKey(), &request.parameters, batch);
+        // Only stored rows: a record inserted here has no stored link yet.
+        request.match = [&seenTargets](const DLPObjectPtr &o) {
+            return o->hasPrimaryKey() && seenTargets.contains(o->m_primaryKey);
+        };
+        bool ok = true;
+        const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
+        if (!ok)
+            return false;
+        for (const DLPObjectPtr &o : found)
+            targets.insert(o->m_primaryKey, o);
+    }
+    QHash<qint64, QList<DLPObjectPtr>> byOwner;
+    for (const auto &[source, target] : std::as_const(pairs)) {
+        if (const DLPObjectPtr o = targets.value(target); o && !o->isDeleted())
+            byOwner[source].append(o);
+    }
+    for (const DLPObjectPtr &owner : owners) {
+        QList<DLPObjectPtr> linked = byOwner.value(owner->m_primaryKey);
+        applyPendingLinks(*owner, destination, linked);
+        d->toManySnapshot.insert({owner.get(), r.name}, {owner, linked});
+    }
+    return true;
+}
+
+void DLPObjectContext::applyPendingLinks(const DLPObject &object, const EntityDescription *destination,
+                                         QList<DLPObjectPtr> &result) const
+{
+    for (const auto &change : d->links) {
+        DLPObjectPtr other;
+        if (change.a.get() == &object)
+            other = change.b;
+        else if (change.b.get() == &object)
+            other = change.a;
+        if (!other || other->m_entity != destination)
+            continue;
+        const bool present = result.contains(other);
+        if (change.add && !present && !other->isDeleted())
+            result.append(other);
+        else if (!change.add && present)
+            result.removeAll(other);
+    }
+}
+
 QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const RelationshipDescription &r)
 {
     const EntityDescription *destination = d->schema->entity(r.destination);
     if (!destination)
         return {};
+    const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
+    if (d->snapshotHolds > 0) {
+        // The records read with this one have their links read together, in two statements.
+        if (!d->toManySnapshot.contains(cacheKey))
+            fetchLinkedBatch(object, r);
+        if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
+            return found->objects;
+    }
     QList<DLPObjectPtr> result;
     if (object.hasPrimaryKey()) {
         const QString l = QStringLiteral("l");
@@ -820,21 +942,13 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
             if (!o->isDeleted())
                 result.append(o);
         }
+        // The linked records were read together: their own relationships may be too.
+        if (result.size() > 1)
+            d->rememberFetchGroup(*destination, result);
     }
-    for (const auto &change : d->links) {
-        DLPObjectPtr other;
-        if (change.a.get() == &object)
-            other = change.b;
-        else if (change.b.get() == &object)
-            other = change.a;
-        if (!other || other->m_entity != destination)
-            continue;
-        const bool present = result.contains(other);
-        if (change.add && !present && !other->isDeleted())
-            result.append(other);
-        else if (!change.add && present)
-            result.removeAll(other);
-    }
+    applyPendingLinks(object, destination, result);
+    if (d->snapshotHolds > 0 && object.hasPrimaryKey())
+        d->toManySnapshot.insert(cacheKey, {std::const_pointer_cast<DLPObject>(object.shared_from_this()), result});
     return result;
 }
 
@@ -871,6 +985,7 @@ bool DLPObjectContext::linkObject(const DLPObjectPtr &object, const DLPObjectPtr
         || toObject->m_context != this || object->isDeleted() || toObject->isDeleted()
         || !canLink(*object, *toObject))
         return false;
+    dropReadSnapshot();
     d->links.push_back({object, toObject, true});
     return true;
 }
@@ -880,6 +995,7 @@ bool DLPObjectContext::unlinkObject(const DLPObjectPtr &object, const DLPObjectP
     if (!object || !fromObject || object->m_context != this || fromObject->m_context != this
         || !canLink(*object, *fromObject))
         return false;
+    dropReadSnapshot();
     d->links.push_back({object, fromObject, false});
     return true;
 }

@@ -53,6 +53,11 @@ public:
     // matching unsaved inserts in the order they were inserted. A qualifier that does not
     // parse gives an empty list (and lastError()).
     QList<DLPObjectPtr> objectsForEntityNamed(const QString &name);
+    // Under a read snapshot: the records of the entity with these keys that the snapshot
+    // does not know yet are read, a thousand to a statement, and objectForEntityNamed answers
+    // them (and the keys without a record) from memory until the snapshot goes: for a list
+    // whose rows each name a record by its key. Does nothing without a snapshot.
+    void prefetchObjectsForEntityNamed(const QString &name, const QList<qint64> &keys);
     QList<DLPObjectPtr> objectsForEntityNamed(const QString &name, const QString &qualifier,
                                               const QVariantMap &bindings = {});
     template<class T>
@@ -72,6 +77,7 @@ public:
     qint64 resultCountForEntityNamed(const QString &name, const QString &qualifier = QString(),
                                      const QVariantMap &bindings = {});
     // The record of that entity and key; nullptr when there is none (or it is deleted here).
+    // Under a read snapshot a key asked before is answered from memory.
     DLPObjectPtr objectForEntityNamed(const QString &name, const QVariant &primaryKey);
     // "<Entity>-<key>", e.g. "Category-12".
     DLPObjectPtr objectForStringReferenceIdentifier(const QString &reference);
@@ -174,6 +180,12 @@ private:
     DLPObjectPtr resolveToOne(const DLPObject &object, const RelationshipDescription &r);
     QList<DLPObjectPtr> fetchToMany(const DLPObject &object, const RelationshipDescription &r);
     QList<DLPObjectPtr> fetchLinked(const DLPObject &object, const RelationshipDescription &r);
+    // fetchLinked for a batch of the object's neighbours at once, under a read snapshot;
+    // false when there is no batch to read or the store failed (then read it alone).
+    bool fetchLinkedBatch(const DLPObject &object, const RelationshipDescription &r);
+    // The pending links and unlinks of `object` with records of `destination`, over `result`.
+    void applyPendingLinks(const DLPObject &object, const EntityDescription *destination,
+                           QList<DLPObjectPtr> &result) const;
 
     std::unique_ptr<Private> d;
 };

@@ -1128,6 +1128,37 @@ bool SqlStore::deleteLinksOf(const QString &entity, qint64 key, QString *error)
     return query && run(*query, {entity, key, entity, key}, error);
 }
 
+bool SqlStore::selectLinkedKeys(const QString &sourceEntity, const QList<qint64> &sourceKeys,
+                                const QString &targetEntity, QList<std::pair<qint64, qint64>> *pairs,
+                                QString *error)
+{
+    if (sourceKeys.isEmpty())
+        return true;
+    // Padded to a power of four, so that a few prepared statements serve every list.
+    qsizetype size = 8;
+    while (size < sourceKeys.size())
+        size *= 4;
+    QVariantList parameters{sourceEntity, targetEntity};
+    QString marks;
+    for (qsizetype i = 0; i < size; ++i) {
+        parameters.append(sourceKeys.at(std::min(i, sourceKeys.size() - 1)));
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    const QString sql = QStringLiteral("SELECT %2, %4 FROM %1 WHERE %3 = ? AND %5 = ? AND %2 IN (%6) ORDER BY %7")
+                            .arg(quote(linkTable()), quote(QStringLiteral("sourceKey")),
+                                 quote(QStringLiteral("sourceEntity")), quote(QStringLiteral("targetKey")),
+                                 quote(QStringLiteral("targetEntity")), marks, quote(QStringLiteral("linkID")));
+    QSqlQuery *query = prepared(sql, error);
+    if (!query)
+        return false;
+    if (!run(*query, parameters, error))
+        return false;
+    while (query->next())
+        pairs->append({query->value(0).toLongLong(), query->value(1).toLongLong()});
+    query->finish();
+    return true;
+}
+
 bool SqlStore::addToTrash(const QString &entity, qint64 key, const QDateTime &date,
                           const QVariantMap &record, QString *error)
 {

@@ -2,6 +2,7 @@
 // send-to that follows them.
 
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -13,6 +14,7 @@
 #include "GWOrganization.h"
 #include "ZVBRHelper.h"
 
+#include <QHash>
 #include <array>
 
 namespace {
@@ -146,6 +148,29 @@ void ZVBRDocument::setReferenceForKey(const std::shared_ptr<DLPObject> &object, 
         m_objectData.remove(key);
     else
         m_objectData.insert(key, reference);
+}
+
+void zvbrReadPartiesOfDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return;
+    // "Organization-12": the entity and the key of each reference, gathered by entity.
+    QHash<QString, QList<qint64>> keysByEntity;
+    for (const auto &document : documents) {
+        if (!document)
+            continue;
+        for (const QString &key : {PrimaryContactKey, BillingContactKey, ShippingContactKey}) {
+            const QString reference = document->objectData().value(key).toString();
+            const qsizetype dash = reference.lastIndexOf(QLatin1Char('-'));
+            bool ok = false;
+            const qint64 recordKey = dash > 0 ? reference.mid(dash + 1).toLongLong(&ok) : 0;
+            if (ok && recordKey > 0)
+                keysByEntity[reference.left(dash)].append(recordKey);
+        }
+    }
+    for (auto it = keysByEntity.cbegin(); it != keysByEntity.cend(); ++it)
+        context->prefetchObjectsForEntityNamed(it.key(), it.value());
 }
 
 std::shared_ptr<DLPObject> ZVBRDocument::primaryContact()

@@ -15,6 +15,7 @@
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
@@ -127,7 +128,9 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     const ZVKFReadSnapshot snapshot;
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     QVariantMap groups;
-    for (const auto &document : ZVBRDocument::documentsForDocumentType(documentTypeCode)) {
+    const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
+    zvbrReadPartiesOfDocuments(documents);
+    for (const auto &document : documents) {
         if (!(document->outstandingBalance() > Decimal()))
             continue;
         const QString currencyCode = document->currencyCode();

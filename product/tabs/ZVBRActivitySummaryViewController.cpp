@@ -9,6 +9,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRTimedActivity.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -49,6 +50,8 @@ void ZVBRActivitySummaryViewController::refreshTableData()
     const auto end = m_endDatePicker->dateValue();
     const QDateTime from = start ? QDateTime(*start, QTime(0, 0)).toUTC() : QDateTime();
     const QDateTime to = end ? QDateTime(*end, QTime(23, 59, 59, 999)).toUTC() : QDateTime();
+    // The activities' records, rows and total are read a list at a time.
+    ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRTimedActivity>> rows;
     for (const auto &activity : ZVBRTimedActivity::timedActivitiesFromStartDate(from, to)) {
         if (!m_showUnbilledOnlyCheckBox->isChecked() || activity->billingStatus() == ZVBRTimedActivity::Unbilled)
@@ -61,6 +64,7 @@ void ZVBRActivitySummaryViewController::refreshTableData()
 void ZVBRActivitySummaryViewController::refreshTotalLabel()
 {
     // The total of what is listed: here the filter counts.
+    ZVKFReadSnapshot snapshot;
     Decimal sum(0);
     for (const auto &activity : m_activityTable->activities()) {
         if (const auto total = activity->total())

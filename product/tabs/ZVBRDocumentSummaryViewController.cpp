@@ -11,6 +11,7 @@
 #include "ZVBRCSVWriter.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRPlugin.h"
@@ -152,6 +153,10 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
     header->setSortIndicatorShown(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
+    // Columns are sized to the rows in view: sizing them to a year of rows would work out
+    // every cell of every row before the first one shows.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    header->setResizeContentsPrecision(0);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { sortByColumn(column, order); });
 
@@ -206,10 +211,12 @@ void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &s
 void ZVBRDocumentSummaryViewController::refreshTableData()
 {
     loadViewIfNeeded();
-    // The filters and the first sizing of the columns read every row: a list at a time.
+    // The filters read every row, and the first sizing of the columns the rows in view: a
+    // list at a time.
     const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> rows
         = ZVBRDocument::documentsForDocumentType(m_documentType, m_startDate, m_endDate);
+    zvbrReadPartiesOfDocuments(rows);
     if (m_wonOppFilterActive) {
         rows.erase(std::remove_if(rows.begin(), rows.end(),
                                   [](const auto &document) {
@@ -259,8 +266,10 @@ QVariant ZVBRDocumentSummaryViewController::cellData(int row, int column, int ro
 {
     if (row < 0 || row >= m_tableData.size() || column < 0 || column >= m_columns.size())
         return {};
-    // A paint asks cell by cell: the rows it shows are read a list at a time.
-    ZVKFReadSnapshot::holdUntilEventLoop();
+    // A paint asks cell by cell: the rows it shows are read a list at a time, their parties
+    // (named by key) at the first cell.
+    if (ZVKFReadSnapshot::holdUntilEventLoop())
+        zvbrReadPartiesOfDocuments(m_tableData);
     const bool accounting = m_columns[column].identifier == AccountingStatusColumn;
     if (accounting) {
         if (role == Qt::CheckStateRole)

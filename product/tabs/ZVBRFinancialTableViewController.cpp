@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "Clock.h"
 #include "DLPObject.h"
+#include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRAccountingConnector.h"
@@ -10,6 +11,7 @@
 #include "ZVBRContact.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRHelper.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
@@ -20,6 +22,7 @@
 #include "ZVBRPlugin.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRPluginServices.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -88,6 +91,8 @@ void ZVBRFinancialTableViewController::viewDidLoad()
 
 void ZVBRFinancialTableViewController::viewWillAppear()
 {
+    // Rows, balances and menus read one state of the records, each list at a time.
+    ZVKFReadSnapshot snapshot;
     refreshTableControlMenus();
     auto *plugin = ZVBRPluginServices::instance();
     const QString connectorName = plugin ? plugin->accountingPluginName() : QString();
@@ -151,6 +156,7 @@ void ZVBRFinancialTableViewController::refreshData()
     // Rows move when records are added or removed: the selection follows the record.
     const Row *before = selectedRow();
     const QString selectedIdentity = before ? before->identity : QString();
+    ZVKFReadSnapshot snapshot;
 
     QList<std::shared_ptr<ZVBRDocument>> documents;
     if (m_typeCode == Purchases)
@@ -164,6 +170,7 @@ void ZVBRFinancialTableViewController::refreshData()
             return false;
         return !m_lastThirtyDaysFilter || document.createDate() > thirtyDaysAgo;
     };
+    zvbrReadPartiesOfDocuments(documents);
     documents.erase(std::remove_if(documents.begin(), documents.end(),
                                    [&](const auto &document) { return !keepDocument(*document); }),
                     documents.end());
@@ -179,8 +186,18 @@ void ZVBRFinancialTableViewController::refreshData()
     }
     if (std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject)) {
         // A job shows what was allocated to its documents; the filters are the documents'.
+        // The allocations' payments are read together first, not one a row.
+        QList<QList<std::shared_ptr<ZVBRPaymentAllocation>>> allocationsOf;
+        QList<qint64> paymentKeys;
         for (const auto &document : documents) {
-            for (const auto &allocation : document->paymentAllocations()) {
+            allocationsOf.append(document->paymentAllocations());
+            for (const auto &allocation : allocationsOf.last())
+                paymentKeys.append(allocation->paymentID().toLongLong());
+        }
+        if (DLPObjectContext *context = ZVBRHelper::objectContext())
+            context->prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), paymentKeys);
+        for (const auto &allocations : std::as_const(allocationsOf)) {
+            for (const auto &allocation : allocations) {
                 Row row;
                 row.allocation = allocation;
                 const auto payment = allocation->payment();
@@ -196,6 +213,13 @@ void ZVBRFinancialTableViewController::refreshData()
             payments = contact->outgoingPayments();
         else if (m_typeCode == Sales)
             payments = contact->incomingPayments();
+        // What is left on each payment needs its allocations: read together, not a payment
+        // at a time.
+        QList<qint64> allocationKeys;
+        for (const auto &payment : std::as_const(payments))
+            allocationKeys += payment->paymentAllocationIDs();
+        if (DLPObjectContext *context = ZVBRHelper::objectContext())
+            context->prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), allocationKeys);
         for (const auto &payment : payments) {
             if (m_outstandingFilter && !(payment->unallocatedAmount() > Decimal()))
                 continue;
@@ -228,6 +252,7 @@ void ZVBRFinancialTableViewController::respondToSelectionChange()
 void ZVBRFinancialTableViewController::refreshTotals()
 {
     loadViewIfNeeded();
+    ZVKFReadSnapshot snapshot;
     const QList<QLineEdit *> fields {m_documentBalanceTextField, m_paymentBalanceTextField,
                                      m_totalBalanceTextField};
     if (m_typeCode != Sales && m_typeCode != Purchases) {
@@ -270,6 +295,7 @@ void ZVBRFinancialTableViewController::refreshTableControlMenus()
     if (m_typeCode != Sales)
         return;
 
+    ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainers;
     for (const auto &retainer :
          ZVBRRetainerPayment::retainerPaymentsForObject(m_bridgingObject->model())) {

@@ -17,6 +17,7 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
 #include "ZVBRTimedActivity.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,6 +106,8 @@ void ZVBRObjectiveActivitiesViewController::viewDidAppear()
 void ZVBRObjectiveActivitiesViewController::refreshTableData()
 {
     loadViewIfNeeded();
+    // The activities' records, rows and totals are read a list at a time.
+    ZVKFReadSnapshot snapshot;
     m_activities = m_objective ? m_objective->timedActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
     m_tableData.clear();
     const QDateTime now = Clock::current().now();
@@ -122,6 +125,7 @@ void ZVBRObjectiveActivitiesViewController::refreshTableData()
 void ZVBRObjectiveActivitiesViewController::refreshTotalLabels()
 {
     // Both totals count every activity of the job, whatever the filters show.
+    ZVKFReadSnapshot snapshot;
     m_totalLabel->setText(money(sumOfTotals(m_activities, false)));
     const Decimal unbilled = sumOfTotals(m_activities, true);
     const bool any = unbilled > Decimal(0);

@@ -2,6 +2,7 @@
 
 #include "GWEstimate.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
@@ -22,6 +23,7 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
     // Read each document once: its figures come from the database, the list's records a
     // list at a time.
     const ZVKFReadSnapshot snapshot;
+    zvbrReadPartiesOfDocuments(documents);
     for (const auto &document : documents) {
         Row row;
         row.document = document;

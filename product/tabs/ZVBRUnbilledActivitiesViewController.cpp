@@ -8,6 +8,7 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
 #include "ZVBRTimedActivity.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -52,6 +53,8 @@ void ZVBRUnbilledActivitiesViewController::refreshTableData()
     m_tableData.clear();
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (context) {
+        // Every job's activities, a thousand jobs' to a statement.
+        ZVKFReadSnapshot snapshot(context);
         for (const auto &opportunity : context->objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
             const auto objective = ZVBRObjective::objectiveForObject(opportunity);
             const auto unbilled = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();

@@ -1,6 +1,8 @@
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
+#include "GWOpportunity.h"
+#include "GWTask.h"
 #include "MCUserDefaults.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
@@ -144,4 +146,110 @@ TEST(ReadSnapshot, BatchedReadsSeeThisContextsPendingChanges)
     for (const auto &estimate : context.objects<GWEstimate>(QStringLiteral("Estimate")))
         counts << estimate->lineItems().size();
     EXPECT_EQ(counts, (QList<qsizetype>{1, 0, 1, 2, 1}));
+}
+
+// Linked records (a job's tasks) are read for a list of owners in the same few statements
+// whatever its length, with this context's unsaved links and unlinks counted, and give what
+// owner-by-owner reads give.
+TEST(ReadSnapshot, LinkedRecordsOfAListAreReadTogether)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    SqlStore &store = context.store();
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    auto addJobs = [&](int count) {
+        QList<std::pair<std::shared_ptr<GWTask>, std::shared_ptr<GWOpportunity>>> links;
+        for (int i = 0; i < count; ++i) {
+            auto job = context.create<GWOpportunity>(QStringLiteral("Opportunity"));
+            job->setName(QStringLiteral("J%1").arg(jobs.size()));
+            // Every third job has no tasks: its empty list is read with the others.
+            for (int t = 0; t < int(jobs.size() % 3); ++t) {
+                auto task = context.create<GWTask>(QStringLiteral("Task"));
+                task->setName(QStringLiteral("T%1.%2").arg(jobs.size()).arg(t));
+                links.append({task, job});
+            }
+            jobs << job;
+        }
+        QString error;
+        ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+        for (const auto &[task, job] : std::as_const(links))
+            ASSERT_TRUE(context.linkObject(task, job));
+        ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    };
+    auto names = [&] {
+        QStringList seen;
+        for (const auto &job : context.objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
+            for (const auto &task : job->toManyObjects(QStringLiteral("tasks")))
+                seen << job->name() + QLatin1Char('/') + task->valueForKey(QStringLiteral("name")).toString();
+        }
+        return seen;
+    };
+    auto walk = [&](QStringList *seen) {
+        store.setCountsStatements(true);
+        {
+            DLPObjectContext::ReadSnapshot snapshot(context);
+            *seen = names();
+        }
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
+    };
+
+    addJobs(10);
+    QStringList few;
+    const qint64 forTen = walk(&few);
+    EXPECT_EQ(few, names());
+    EXPECT_LE(forTen, 3) << "the jobs, their links, the linked tasks";
+
+    addJobs(990);
+    QStringList many;
+    EXPECT_EQ(walk(&many), forTen);
+    EXPECT_EQ(many, names());
+
+    // A task moved to another job and a new one linked, neither saved yet.
+    const auto moved = std::dynamic_pointer_cast<GWTask>(jobs.at(1)->toManyObjects(QStringLiteral("tasks")).first());
+    ASSERT_TRUE(context.unlinkObject(moved, jobs.at(1)));
+    ASSERT_TRUE(context.linkObject(moved, jobs.at(3)));
+    auto added = context.create<GWTask>(QStringLiteral("Task"));
+    added->setName(QStringLiteral("new"));
+    ASSERT_TRUE(context.linkObject(added, jobs.at(0)));
+    QStringList pending;
+    walk(&pending);
+    EXPECT_EQ(pending, names());
+    EXPECT_TRUE(pending.contains(QStringLiteral("J0/new")));
+    EXPECT_TRUE(pending.contains(QStringLiteral("J3/") + moved->name()));
+    EXPECT_FALSE(pending.contains(QStringLiteral("J1/") + moved->name()));
+}
+
+// Rows that name records by key (a payment's allocations) have them read at once; each is
+// then answered from memory while the snapshot is held, a key without a record as none.
+TEST(ReadSnapshot, RecordsNamedByKeyAreReadTogether)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    QList<std::shared_ptr<GWEstimate>> estimates;
+    for (int i = 0; i < 50; ++i) {
+        estimates << context.create<GWEstimate>(QStringLiteral("Estimate"));
+        estimates.last()->setName(QStringLiteral("E%1").arg(i));
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    QList<qint64> keys;
+    for (const auto &estimate : estimates)
+        keys << estimate->primaryKey();
+    const qint64 missing = keys.last() + 1000;
+    keys << missing;
+
+    SqlStore &store = context.store();
+    DLPObjectContext::ReadSnapshot snapshot(context);
+    store.setCountsStatements(true);
+    context.prefetchObjectsForEntityNamed(QStringLiteral("Estimate"), keys);
+    EXPECT_EQ(store.statementCount(), 1);
+    for (int i = 0; i < estimates.size(); ++i) {
+        const auto found = context.objectForEntityNamed(QStringLiteral("Estimate"), keys.at(i));
+        EXPECT_EQ(found, estimates.at(i));
+    }
+    EXPECT_FALSE(context.objectForEntityNamed(QStringLiteral("Estimate"), missing));
+    EXPECT_EQ(store.statementCount(), 1) << "answered from memory";
+    store.setCountsStatements(false);
 }

@@ -3,12 +3,20 @@
 
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
+#include "GWOrganization.h"
 #include "TestDatabase.h"
 #include "VolumeData.h"
 #include "ZVBRDocument.h"
+#include "ZVBRActivitySummaryViewController.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRDocumentSummaryViewController.h"
+#include "ZVBRFinancialTableViewController.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDocumentsModel.h"
+#include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRUnbilledActivitiesViewController.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -33,6 +41,8 @@ protected:
     }
 };
 
+// Every other invoice is paid (a payment and an allocation each) and the job has as many
+// timed activities as invoices, a third of them billed.
 TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocuments)
 {
     addCurrency("USD", "0.65");
@@ -62,20 +72,80 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
              summary.view()->grab();
              QCoreApplication::processEvents();
          }},
+        {"job finance tab",
+         [&] {
+             auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
+                 ZVBRObjective::objectiveForObject(job));
+             tab->view()->resize(1000, 520);
+             tab->view()->show();
+             // Each invoice and the allocations of those paid.
+             ASSERT_GE(tab->financialTable()->tableData().size(), 15);
+             tab->view()->grab();
+             QCoreApplication::processEvents();
+         }},
+        {"job activities tab",
+         [&] {
+             auto tab = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(
+                 ZVBRObjective::objectiveForObject(job));
+             tab->view()->resize(860, 440);
+             tab->view()->show();
+             ASSERT_GE(tab->tableData().size(), 10);
+             tab->view()->grab();
+             QCoreApplication::processEvents();
+         }},
+        {"activity summary",
+         [&] {
+             ZVBRActivitySummaryViewController summary;
+             summary.view()->resize(900, 400);
+             summary.startDatePicker()->setDateValue(start.date());
+             summary.endDatePicker()->setDateValue(end.date());
+             summary.refreshTableData();
+             ASSERT_GE(summary.tableView()->model()->rowCount(), 10);
+             summary.view()->grab();
+             QCoreApplication::processEvents();
+         }},
+        {"unbilled activities",
+         [&] {
+             ZVBRUnbilledActivitiesViewController unbilled;
+             unbilled.view()->resize(700, 400);
+             ASSERT_FALSE(unbilled.tableData().isEmpty());
+             unbilled.view()->grab();
+             QCoreApplication::processEvents();
+         }},
         {"aged debtors", [&] { ASSERT_FALSE(ZVBRLocalHelper::agedDebtorsReportData().isEmpty()); }},
         {"sales summary",
          [&] { ASSERT_GE(ZVBRLocalHelper::salesSummaryDataWithSourceListID(QVariant(), start, end).size(), 10); }},
     };
 
     QString error;
-    ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 10, 1, start, &error).size(), 10)
-        << error.toStdString();
+    auto add = [&](int count, const QDateTime &first) {
+        const auto invoices = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, count, 1, first, &error);
+        ASSERT_EQ(invoices.size(), count) << error.toStdString();
+        // Each billed to a customer of its own, as the documents of a year are.
+        QList<std::shared_ptr<GWOrganization>> customers;
+        for (const auto &invoice : invoices) {
+            customers << context().create<GWOrganization>(QStringLiteral("Organization"));
+            customers.last()->setName(QStringLiteral("Customer of %1").arg(invoice->name()));
+        }
+        save();
+        for (qsizetype i = 0; i < invoices.size(); ++i) {
+            invoices.at(i)->setPrimaryContact(customers.at(i));
+            invoices.at(i)->setBillingContact(customers.at(i));
+        }
+        save();
+        // Every other one paid, so that the aged debtors have some to show.
+        QList<std::shared_ptr<ZVBRDocument>> paid;
+        for (qsizetype i = 0; i < invoices.size(); i += 2)
+            paid << invoices.at(i);
+        ASSERT_TRUE(VolumeData::payInFull(paid, &error)) << error.toStdString();
+        ASSERT_TRUE(VolumeData::addActivities(context(), job, count, first, &error)) << error.toStdString();
+    };
+    add(10, start);
     QList<qint64> forTen;
     for (const Screen &screen : screens)
         forTen << statementsOf(screen.open);
 
-    ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 990, 1, day(10), &error).size(), 990)
-        << error.toStdString();
+    add(990, day(10));
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
 }
