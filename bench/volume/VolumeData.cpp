@@ -1,4 +1,5 @@
 #include "VolumeData.h"
+#include "VolumeStock.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -296,7 +297,7 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
     world->documentCount = made;
     world->lineCount = maker.lineCount;
     world->paymentCount = payments;
-    return true;
+    return fillStock(context, volume, *world, error);
 }
 
 QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, const std::shared_ptr<GWOpportunity> &job,

@@ -2,6 +2,7 @@
 
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QColor>
 #include <QIcon>
@@ -56,6 +57,8 @@ ZVBRSalesPendingStockDocuments
 ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint64>> &estimateIDs,
                                                  const std::atomic<bool> *cancelled)
 {
+    // Each document's lines, their products and stock are read for the whole list at once.
+    const ZVKFReadSnapshot snapshot;
     QList<std::shared_ptr<ZVBRDocument>> documents;
     if (estimateIDs) {
         for (const qint64 estimateID : *estimateIDs) {
