@@ -1,3 +1,6 @@
+// The object context: records in memory over one SQL store. It stays one file on purpose:
+// fetching, relationships, deleting and saving all keep the same private tables (registered
+// records, pending changes, fetched relations), and a change to one must be read with the rest.
 #include "DLPObjectContext.h"
 
 #include "AttributeValue.h"

@@ -1,3 +1,6 @@
+// The SQL store: one class over one database connection, in SQLite or PostgreSQL. It stays one
+// file on purpose: the dialect, opening, statements and link tables all work on the same
+// connection, its kept prepared statements and its schema, which no other file should see.
 #include "SqlStore.h"
 
 #include "AttributeValue.h"

@@ -1,11 +1,8 @@
+// The document editor's line tab: the line table and its model, totals, currency, opening the
+// line editor, and dragging rows into a new order.
 #include "ZVBRDocumentEditLineItemsViewController.h"
 
-#include "Alert+ZVBR.h"
-#include "DLPObjectContext.h"
 #include "Decimal.h"
-#include "GWOpportunity+ZVBR.h"
-#include "GWOpportunity.h"
-#include "GWProject.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
 #include "TableView+ZVBR.h"
@@ -13,22 +10,14 @@
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
-#include "ZVBRDocumentEditViewController.h"
 #include "ZVBRDocumentLineItemTableCellView.h"
 #include "ZVBRFeature.h"
-#include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemBulkEditViewController.h"
 #include "ZVBRLineItemCurrencyRateViewController.h"
 #include "ZVBRLineItemEditorSubViewController.h"
 #include "ZVBRLineItemEditorViewController.h"
-#include "ZVBRLineItemSet.h"
-#include "ZVBRLineItemSetSelectionDialogController.h"
 #include "ZVBRLocalHelper.h"
-#include "ZVBRPluginBundle.h"
-#include "ZVBRProductService.h"
-#include "ZVBRProductServiceSelectionDialogController.h"
-#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 #include "ZVKFReadSnapshot.h"
 
 #include <QAbstractTableModel>
@@ -42,7 +31,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
-#include <QSettings>
 #include <QTableView>
 #include <QToolButton>
 #include <QUuid>
@@ -656,104 +644,6 @@ void ZVBRDocumentEditLineItemsViewController::currencyPopUpDidChange()
     refreshViewElements();
 }
 
-// ---- Header menu and column layout
-
-void ZVBRDocumentEditLineItemsViewController::setupHeaderMenu(QTableView *table)
-{
-    if (!table)
-        return;
-    delete m_headerMenu;
-    m_headerMenu = new QMenu(table);
-    QHeaderView *header = table->horizontalHeader();
-    for (int column = 0; column < m_columns.size(); ++column) {
-        QAction *item = m_headerMenu->addAction(m_columns.at(column).title);
-        item->setCheckable(true);
-        item->setChecked(!header->isSectionHidden(column));
-        item->setData(m_columns.at(column).identifier);
-        connect(item, &QAction::triggered, this, [this, item] { toggleColumn(item); });
-    }
-    connect(m_headerMenu, &QMenu::aboutToShow, this, [this] { menuWillOpen(m_headerMenu); });
-    header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint &position) {
-        m_headerMenu->popup(header->mapToGlobal(position));
-    });
-}
-
-void ZVBRDocumentEditLineItemsViewController::toggleColumn(QAction *item)
-{
-    if (!item || !m_tableView)
-        return;
-    const int column = columnIndex(item->data().toString());
-    if (column < 0)
-        return;
-    QHeaderView *header = m_tableView->horizontalHeader();
-    const bool hide = !header->isSectionHidden(column);
-    header->setSectionHidden(column, hide);
-    item->setChecked(!hide);
-    if (!hide) {
-        m_tableView->resizeColumnToContents(column);
-        zvbrSizeColumnsToFit(m_tableView);
-    } else {
-        zvbrSizeLastColumnToFit(m_tableView);
-    }
-    saveColumnLayout();
-}
-
-void ZVBRDocumentEditLineItemsViewController::menuWillOpen(QMenu *menu)
-{
-    if (!menu || !m_tableView)
-        return;
-    QHeaderView *header = m_tableView->horizontalHeader();
-    for (QAction *item : menu->actions()) {
-        const int column = columnIndex(item->data().toString());
-        if (column >= 0)
-            item->setChecked(!header->isSectionHidden(column));
-    }
-}
-
-// The layout is kept per column identifier, so a column the rules removed for this user or
-// these settings leaves the others' places intact.
-void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
-{
-    if (m_restoringLayout || !m_tableView)
-        return;
-    QHeaderView *header = m_tableView->horizontalHeader();
-    QVariantMap layout;
-    for (int column = 0; column < m_columns.size(); ++column) {
-        layout.insert(m_columns.at(column).identifier,
-                      QVariantMap{{QStringLiteral("position"), header->visualIndex(column)},
-                                  {QStringLiteral("width"), header->sectionSize(column)},
-                                  {QStringLiteral("hidden"), header->isSectionHidden(column)}});
-    }
-    QSettings().setValue(autosaveName(), layout);
-}
-
-void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
-{
-    const QVariantMap layout = QSettings().value(autosaveName()).toMap();
-    if (layout.isEmpty())
-        return;
-    m_restoringLayout = true;
-    QHeaderView *header = m_tableView->horizontalHeader();
-    QList<std::pair<int, int>> positions; // (saved position, column)
-    for (int column = 0; column < m_columns.size(); ++column) {
-        const QVariantMap entry = layout.value(m_columns.at(column).identifier).toMap();
-        if (entry.isEmpty())
-            continue;
-        header->setSectionHidden(column, entry.value(QStringLiteral("hidden")).toBool());
-        const int width = entry.value(QStringLiteral("width")).toInt();
-        if (width > 0)
-            header->resizeSection(column, width);
-        positions.append({entry.value(QStringLiteral("position")).toInt(), column});
-    }
-    std::sort(positions.begin(), positions.end());
-    for (int place = 0; place < positions.size(); ++place) {
-        const int column = positions.at(place).second;
-        header->moveSection(header->visualIndex(column), std::min(place, header->count() - 1));
-    }
-    m_restoringLayout = false;
-}
-
 // ---- Dragging
 
 QMimeData *ZVBRDocumentEditLineItemsViewController::writeRowsWithIndexes(const QList<int> &rows) const
@@ -796,218 +686,4 @@ bool ZVBRDocumentEditLineItemsViewController::acceptDrop(const QMimeData *data, 
         m_tableData.at(index)->setLineItemOrder(index);
     saveContext();
     return true;
-}
-
-// ---- Adding lines
-
-void ZVBRDocumentEditLineItemsViewController::addProductLineItemAction()
-{
-    const bool supplierOrder = m_document && m_document->isSupplierOrder();
-    auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(
-        this, supplierOrder ? QStringLiteral("isBought == YES") : QStringLiteral("isSold == YES"));
-    opened(chooser);
-    m_productChooser = chooser;
-    QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
-    chooser->runWindow([self](qint64) {
-        if (self)
-            self->refreshViewElements();
-    });
-}
-
-QString ZVBRDocumentEditLineItemsViewController::zvbrProductServiceSelectionHandlerActionName() const
-{
-    return QStringLiteral("Add to line items...");
-}
-
-void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
-    const QList<std::shared_ptr<ZVBRProductService>> &products)
-{
-    QList<std::shared_ptr<ZVBRLineItem>> made;
-    for (const auto &product : products)
-        if (auto line = ZVBRLineItem::createLineItemForDocument(m_document, product))
-            made.append(line);
-    refreshViewElements();
-    if (made.size() == 1)
-        openLineEditor(made.first());
-}
-
-void ZVBRDocumentEditLineItemsViewController::addCustomProductLineItemAction()
-{
-    auto line = ZVBRLineItem::createCustomLineItemForDocument(m_document, 2);
-    refreshViewElements();
-    openLineEditor(line);
-}
-
-void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()
-{
-    auto chooser = ZVBRLineItemSetSelectionDialogController::initForHandler(this);
-    opened(chooser);
-    m_setChooser = chooser;
-    chooser->runWindow({});
-}
-
-std::optional<QString> ZVBRDocumentEditLineItemsViewController::zvbrLineItemSetSelectionHandlerActionName() const
-{
-    return QStringLiteral("Add to line items...");
-}
-
-void ZVBRDocumentEditLineItemsViewController::zvbrHandleLineItemSetSelection(
-    const QList<std::shared_ptr<ZVBRLineItemSet>> &sets)
-{
-    for (const auto &set : sets)
-        if (set)
-            set->addLineItemSetToDocument(m_document);
-    refreshViewElements();
-}
-
-// ---- Actions
-
-void ZVBRDocumentEditLineItemsViewController::saveContext()
-{
-    DLPObjectContext *context = ZVBRHelper::objectContext();
-    QString error;
-    if (context && !context->saveChanges(&error))
-        HLOG(QStringLiteral("error: %1").arg(error));
-}
-
-QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocumentEditLineItemsViewController::inventoriedRows() const
-{
-    QList<std::shared_ptr<ZVBRLineItem>> rows;
-    for (const auto &line : m_tableData) {
-        const auto product = line->productService();
-        if (product && product->isInventoried())
-            rows.append(line);
-    }
-    return rows;
-}
-
-void ZVBRDocumentEditLineItemsViewController::quoteIsWonAction()
-{
-    if (!m_document)
-        return;
-    m_document->setStatusString(QStringLiteral("won"));
-    const auto opportunity = m_document->opportunity();
-    if (opportunity) {
-        const auto projects = opportunity->projects();
-        std::shared_ptr<DLPObject> project = projects.isEmpty() ? nullptr : projects.first();
-        if (!project)
-            project = zvbrCreateProject(*opportunity);
-        opportunity->setOpportunityStateType(GWOpportunity::Won);
-        saveContext();
-        ZVBRDocument::showObject(project, false);
-    } else {
-        saveContext();
-    }
-}
-
-void ZVBRDocumentEditLineItemsViewController::acknowledgeOrderAction()
-{
-    if (!m_document)
-        return;
-    const auto acknowledgement = ZVBRDocument::createDocumentWithType(ZVBRDocument::OrderAcknowledgement,
-                                                                      m_document->opportunity(), m_document);
-    // Nothing was made (the reason was shown): the quote is not acknowledged either.
-    if (!acknowledgement)
-        return;
-    m_document->setStatusString(QStringLiteral("acknowledged"));
-    saveContext();
-    const auto dialog = m_dialogController.lock();
-    if (!dialog)
-        return;
-    // The dialog drops the editor this tab belongs to: nothing of this tab is used after.
-    dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(acknowledgement, dialog));
-}
-
-void ZVBRDocumentEditLineItemsViewController::reserveAvailableStockAction()
-{
-    for (const auto &line : inventoriedRows()) {
-        // Stock below zero has nothing to reserve; it must not take back a reservation.
-        const Decimal available = std::max(
-            Decimal(0), line->productService()->availableStockQuantityForWarehouseID(line->warehouseID()));
-        line->setReservedQuantity(line->reservedQuantity() + available);
-    }
-    saveContext();
-    refreshViewElements();
-}
-
-void ZVBRDocumentEditLineItemsViewController::createSupplierOrderAction()
-{
-    if (!m_document)
-        return;
-    auto dialog = std::make_shared<ZVBRSalesOrderLineItemsToSupplierOrdersDialog>(m_document);
-    opened(dialog);
-    dialog->runSheetInWindow(nullptr, {});
-}
-
-void ZVBRDocumentEditLineItemsViewController::fulfillAllStockAction()
-{
-    for (const auto &line : inventoriedRows())
-        line->setFulfilledQuantity(line->units());
-    refreshViewElements();
-}
-
-void ZVBRDocumentEditLineItemsViewController::fulfillAvailableStockAction()
-{
-    for (const auto &line : inventoriedRows()) {
-        Decimal available = line->productService()->availableStockQuantityForWarehouseID(line->warehouseID());
-        const QVariant parentID = line->parentSalesOrderLineItemID();
-        if (parentID.isValid() && !parentID.isNull())
-            if (const auto parent = ZVBRLineItem::initWithLineItemID(parentID))
-                available += parent->reservedQuantity();
-        // Stock below zero delivers nothing; it must not take back what was delivered.
-        available = std::max(Decimal(0), available);
-        if (line->pendingQuantity() >= available)
-            line->setFulfilledQuantity(line->fulfilledQuantity() + available);
-        else
-            line->setFulfilledQuantity(line->units());
-    }
-    refreshViewElements();
-}
-
-void ZVBRDocumentEditLineItemsViewController::refreshAdditionalUsageFees()
-{
-    if (!m_document)
-        return;
-    m_document->refreshAdditionalBURLineItems();
-    saveContext();
-    refreshViewElements();
-}
-
-void ZVBRDocumentEditLineItemsViewController::receiveStockAction()
-{
-    if (!m_document)
-        return;
-    if (!ZVBRLocalHelper::stockControlEnabled()) {
-        const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
-            QStringLiteral("Order receipt"), QStringLiteral("Has all stock ordered been received?"),
-            {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}));
-        if (answer.buttonIndex() == 0)
-            m_document->setStatusString(QStringLiteral("received"));
-        else if (answer.buttonIndex() == 1)
-            m_document->setStatusString(QStringLiteral("partReceived"));
-        else
-            return;
-        saveContext();
-        return;
-    }
-    for (const auto &line : inventoriedRows())
-        line->setFulfilledQuantity(line->units());
-    m_document->setStatusString(QStringLiteral("received"));
-    saveContext();
-    refreshViewElements();
-}
-
-void ZVBRDocumentEditLineItemsViewController::saveAsLineItemSetAction()
-{
-    if (!m_document)
-        return;
-    Interaction::Alert alert = zvbrAlertWithTitle(
-        QStringLiteral("Vendamo"), QStringLiteral("Please enter a name for this line item set:"),
-        {zvbrLocalizeString(QStringLiteral("Save")), zvbrLocalizeString(QStringLiteral("Cancel"))});
-    alert.style = Interaction::AlertStyle::Informational;
-    zvbrSetTextFieldAccessory(alert, QStringLiteral("Untitled Line Item Set"));
-    const auto answer = zvbrRunAlert(alert);
-    if (answer.buttonIndex() != 0)
-        return;
-    ZVBRLineItemSet::createNewLineItemSetWithName(answer.text, m_document->lineItems());
 }

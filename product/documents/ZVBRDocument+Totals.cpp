@@ -1,0 +1,368 @@
+// A document's currency, totals and the figures drawn from its lines.
+#include "ZVBRDocument.h"
+
+#include "Alert+ZVBR.h"
+#include "Decimal.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
+#include "ZVBRCurrency.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRProductService.h"
+#include "ZVBRRightsUsageConnector.h"
+#include "ZVBRRoundingHandler.h"
+#include "ZVBRTax.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+const QString SalesCurrencyCodeKey = QStringLiteral("salesCurrencyCode");
+
+using LineValue = Decimal (ZVBRLineItem::*)();
+
+Decimal sum(const QList<std::shared_ptr<ZVBRLineItem>> &lines, std::initializer_list<LineValue> values)
+{
+    Decimal result;
+    for (const auto &line : lines) {
+        for (LineValue value : values)
+            result += ((*line).*value)();
+    }
+    return result;
+}
+
+Decimal rounded(const Decimal &value)
+{
+    return ZVBRLocalHelper::defaultRoundingHandler().round(value);
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> inGrouping(const QList<std::shared_ptr<ZVBRLineItem>> &lines,
+                                                const ZVBRProductGrouping &grouping)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    const auto id = grouping.groupingID();
+    if (!id)
+        return result;
+    for (const auto &line : lines) {
+        auto product = line->productService();
+        if (product && product->productGroupingID() == id)
+            result.append(line);
+    }
+    return result;
+}
+
+} // namespace
+
+QString ZVBRDocument::currencyCode()
+{
+    const QString stored = stringForKey(SalesCurrencyCodeKey);
+    if (!stored.isEmpty())
+        return stored;
+    const QString code = defaultCurrencyCode();
+    setValueInData(code, SalesCurrencyCodeKey);
+    for (const auto &line : lineItems())
+        line->setSalesCurrencyCode(code);
+    return code;
+}
+
+QString ZVBRDocument::defaultCurrencyCode()
+{
+    QString code;
+    if (auto job = m_estimate->opportunity())
+        code = zvbrSalesCurrencyCode(*job);
+    return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
+}
+
+bool ZVBRDocument::setCurrencyCode(const QString &code)
+{
+    if (!ZVBRPaymentAllocation::paymentAllocationsForDocument(*this).isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        QStringLiteral("Unable to change currency code while payments have been allocated."),
+                                        {QStringLiteral("OK")}));
+        return false;
+    }
+    setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
+    // A cleared code stays cleared: the lines take the job's currency of now, and the
+    // document keeps following the job's currency rather than being pinned to it here.
+    const QString lineCode = code.isEmpty() ? defaultCurrencyCode() : code;
+    for (const auto &line : lineItems())
+        line->setSalesCurrencyCode(lineCode);
+    return true;
+}
+
+std::shared_ptr<ZVBRCurrency> ZVBRDocument::currency()
+{
+    return ZVBRCurrency::currencyWithCode(currencyCode());
+}
+
+Decimal ZVBRDocument::subtotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::total})); }
+Decimal ZVBRDocument::subtotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency})); }
+Decimal ZVBRDocument::costOfGoodsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInSalesCurrency})); }
+Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::additionalCostsTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::freightInSalesCurrency})); }
+Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::freightInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::discountTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollars})); }
+Decimal ZVBRDocument::discountTotalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::taxTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotal})); }
+Decimal ZVBRDocument::taxTotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotalInPrimaryCurrency})); }
+Decimal ZVBRDocument::total() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalIncludingTaxes})); }
+Decimal ZVBRDocument::totalInPrimaryCurrency()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+
+Decimal ZVBRDocument::taxTotalForTaxID(const QVariant &taxID)
+{
+    QList<std::shared_ptr<ZVBRLineItem>> matching;
+    const auto wanted = decimalFromVariant(taxID);
+    for (const auto &line : lineItems()) {
+        const auto id = decimalFromVariant(line->taxID());
+        if (wanted && id && *id == *wanted)
+            matching.append(line);
+    }
+    return rounded(sum(matching, {&ZVBRLineItem::taxTotal}));
+}
+
+Decimal ZVBRDocument::subtotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::totalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::costOfGoodsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::costOfGoodsTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::additionalCostsTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::freightInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::discountTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::discountInDollarsInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::taxTotalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping), {&ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::totalInPrimaryCurrencyForProductGrouping(const ZVBRProductGrouping &grouping)
+{
+    return rounded(sum(inGrouping(lineItems(), grouping),
+                       {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+Decimal ZVBRDocument::subtotalForTimeBasedLineItems() { return rounded(sum(timeBasedLineItems(), {&ZVBRLineItem::total})); }
+Decimal ZVBRDocument::subtotalForNonTimeBasedLineItems()
+{
+    return rounded(sum(nonTimeBasedLineItems(), {&ZVBRLineItem::total}));
+}
+Decimal ZVBRDocument::profitTotal() { return sum(lineItems(), {&ZVBRLineItem::profit}); }
+
+Decimal ZVBRDocument::unitsTotalForTimeBasedLineItems()
+{
+    Decimal result;
+    for (const auto &line : timeBasedLineItems())
+        result += line->units();
+    return result;
+}
+
+std::optional<Decimal> ZVBRDocument::effectiveMargin()
+{
+    // The host lines' totals are in the primary currency while a line's profit is in the
+    // document's: the profit is brought to the primary currency at each line's own rate.
+    Decimal hostTotal;
+    Decimal profit;
+    for (const auto &line : lineItems()) {
+        hostTotal += line->lineItem()->total();
+        profit += line->profit() / line->cachedSalesCurrencyRate();
+    }
+    if (hostTotal.sign() <= 0)
+        return std::nullopt;
+    return profit / hostTotal;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::timeBasedLineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    for (const auto &line : lineItems()) {
+        if (line->isTimeBased())
+            result.append(line);
+    }
+    return result;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::nonTimeBasedLineItems() const
+{
+    QList<std::shared_ptr<ZVBRLineItem>> result;
+    for (const auto &line : lineItems()) {
+        if (!line->isTimeBased())
+            result.append(line);
+    }
+    return result;
+}
+
+QList<std::shared_ptr<ZVBRTax>> ZVBRDocument::appliedTaxes() const
+{
+    QList<std::shared_ptr<ZVBRTax>> taxes;
+    QStringList seen;
+    for (const auto &line : lineItems()) {
+        const QVariant id = line->taxID();
+        const QString key = id.toString();
+        if (!id.isValid() || key.isEmpty() || seen.contains(key))
+            continue;
+        seen.append(key);
+        auto found = ZVBRTax::taxWithTaxID(id);
+        if (found && found->taxID() && found->rate().sign() > 0)
+            taxes.append(found);
+    }
+    return taxes;
+}
+
+QString ZVBRDocument::subtotalString()
+{
+    return currencyFormatter().stringFromNumber(subtotal());
+}
+QString ZVBRDocument::taxTotalString()
+{
+    return currencyFormatter().stringFromNumber(taxTotal());
+}
+QString ZVBRDocument::totalString()
+{
+    return currencyFormatter().stringFromNumber(total());
+}
+QString ZVBRDocument::currencyAccountString()
+{
+    return ZVBRCurrency::accountStringForCurrencyCode(currencyCode());
+}
+
+Decimal ZVBRDocument::subtotalForBURApplicableLineItems()
+{
+    return rounded(sum(lineItems(), {&ZVBRLineItem::valueForBURCalculation}));
+}
+
+QVariantList ZVBRDocument::lineItemsByProductGrouping()
+{
+    const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode());
+    QList<QVariantMap> groups;
+    QHash<qint64, int> indexByID;
+    QVariantList ungrouped;
+    Decimal ungroupedTotal;
+    QHash<qint64, qint64> displayOrder;
+    for (const auto &line : lineItems()) {
+        auto product = line->productService();
+        auto grouping = product ? product->productGrouping() : nullptr;
+        const Decimal lineTotal = line->total();
+        if (!grouping || !grouping->groupingID()) {
+            ungrouped.append(KVC::wrap(line));
+            ungroupedTotal += lineTotal;
+            continue;
+        }
+        const qint64 id = *grouping->groupingID();
+        if (!indexByID.contains(id)) {
+            indexByID.insert(id, int(groups.size()));
+            displayOrder.insert(id, grouping->displayOrder());
+            groups.append({{QStringLiteral("groupingID"), id},
+                           {QStringLiteral("name"), grouping->name().isNull() ? QString("") : grouping->name()},
+                           {QStringLiteral("lineItems"), QVariantList()},
+                           {QStringLiteral("total"), toVariant(Decimal())}});
+        }
+        QVariantMap &group = groups[indexByID.value(id)];
+        QVariantList members = group.value(QStringLiteral("lineItems")).toList();
+        members.append(KVC::wrap(line));
+        group.insert(QStringLiteral("lineItems"), members);
+        group.insert(QStringLiteral("total"),
+                     toVariant(decimalFromVariant(group.value(QStringLiteral("total"))).value_or(Decimal()) + lineTotal));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const QVariantMap &a, const QVariantMap &b) {
+        return displayOrder.value(a.value(QStringLiteral("groupingID")).toLongLong())
+             < displayOrder.value(b.value(QStringLiteral("groupingID")).toLongLong());
+    });
+    QVariantList result;
+    for (QVariantMap group : groups) {
+        const auto grouping = ZVBRProductGrouping::productGroupingWithID(group.value(QStringLiteral("groupingID")));
+        group.insert(QStringLiteral("grouping"), QVariant(grouping ? grouping->objectData() : QVariantMap()));
+        group.insert(QStringLiteral("totalString"),
+                     formatter.stringFromNumber(*decimalFromVariant(group.value(QStringLiteral("total")))));
+        result.append(group);
+    }
+    if (!ungrouped.isEmpty()) {
+        result.append(QVariantMap{{QStringLiteral("name"), QStringLiteral("Miscellaneous")},
+                                  {QStringLiteral("lineItems"), ungrouped},
+                                  {QStringLiteral("total"), toVariant(ungroupedTotal)},
+                                  {QStringLiteral("totalString"), formatter.stringFromNumber(ungroupedTotal)}});
+    }
+    return result;
+}
+
+namespace {
+ZVBRDocument::BaseUsageRateProvider &baseUsageRateProvider()
+{
+    static ZVBRDocument::BaseUsageRateProvider provider;
+    return provider;
+}
+} // namespace
+
+void ZVBRDocument::setBaseUsageRateProvider(BaseUsageRateProvider provider)
+{
+    baseUsageRateProvider() = std::move(provider);
+}
+
+void ZVBRDocument::refreshAdditionalBURLineItems()
+{
+    if (!isInvoice())
+        return;
+    std::optional<Decimal> percentage;
+    if (baseUsageRateProvider())
+        percentage = baseUsageRateProvider()(m_estimate);
+    else if (auto rightsUsage = rightsUsageConnector())
+        percentage = rightsUsage->baseUsageRateTotalForEstimate(m_estimate);
+    std::shared_ptr<ZVBRLineItem> feeLine;
+    for (const auto &line : lineItems()) {
+        if (line->isAdditionalBUR()) {
+            feeLine = line;
+            break;
+        }
+    }
+    const Decimal applicable = subtotalForBURApplicableLineItems();
+    if (percentage && percentage->sign() > 0 && applicable.sign() > 0) {
+        if (!feeLine) {
+            feeLine = ZVBRLineItem::createCustomLineItemForDocument(shared_from_this(), 3);
+            if (!feeLine)
+                return;
+            feeLine->setIsAdditionalBUR(true);
+            feeLine->setName(QStringLiteral("Additional Usage Fees"));
+        }
+        feeLine->setSalePrice(rounded(applicable * (*percentage / Decimal(100))));
+    } else if (feeLine) {
+        feeLine->deleteLineItem();
+    }
+}
+
+QString ZVBRDocument::taxTotalStringForTaxID(const QVariant &taxID)
+{
+    return currencyFormatter().stringFromNumber(taxTotalForTaxID(taxID));
+}
+QString ZVBRDocument::outstandingBalanceString()
+{
+    return currencyFormatter().stringFromNumber(outstandingBalance());
+}
+QString ZVBRDocument::paymentTotalString()
+{
+    return currencyFormatter().stringFromNumber(paymentTotal());
+}
+ZVBRNumberFormatter ZVBRDocument::currencyFormatter()
+{
+    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode());
+}
