@@ -171,6 +171,26 @@ bool makeProjectsAndRetainers(DLPObjectContext &context, World &world, QRandomGe
     return save(context, error);
 }
 
+// The quotes of the won jobs were won.
+bool markWonQuotes(DLPObjectContext &context, QString *error)
+{
+    QList<std::shared_ptr<ZVBRDocument>> quotes;
+    {
+        const ZVKFReadSnapshot snapshot(&context);
+        quotes = ZVBRDocument::documentsForDocumentType(ZVBRDocument::Quote);
+    }
+    int marked = 0;
+    for (const auto &quote : std::as_const(quotes)) {
+        const auto job = quote->opportunity();
+        if (!job || job->opportunityStateType() != GWOpportunity::Won)
+            continue;
+        quote->setStatusString(QStringLiteral("won"));
+        if (++marked % SaveEvery == 0 && !save(context, error))
+            return false;
+    }
+    return save(context, error);
+}
+
 } // namespace
 
 QList<qint64> stockWarehouseIDs()
@@ -211,7 +231,7 @@ bool fillStock(DLPObjectContext &context, const Volume &volume, World &world, QS
     const QDateTime cutoff = volume.firstDate.addDays(qint64(365) * volume.years - 60);
     if (!moveStock(context, cutoff, error))
         return false;
-    return makeProjectsAndRetainers(context, world, random, error);
+    return markWonQuotes(context, error) && makeProjectsAndRetainers(context, world, random, error);
 }
 
 QList<std::shared_ptr<GWProductService>> addStockedProducts(DLPObjectContext &context, int count,

@@ -4,9 +4,9 @@
 // three warehouses with shelf locations, stock and reorder thresholds on every stocked
 // product of the catalogue (some of them below their threshold), stock moved by the
 // delivered invoices and received supplier orders, and the newest sales orders and
-// invoices still waiting for stock. Also the projects of a third of the jobs, some of them
-// with a retainer, and one retainer on the large job's project drawn by that job's unpaid
-// invoices. Deterministic from the volume's seed.
+// invoices still waiting for stock. The quotes of the won jobs are won. Also the projects
+// of a third of the jobs, some of them with a retainer, and one retainer on the large job's
+// project drawn by that job's unpaid invoices. Deterministic from the volume's seed.
 
 #include "VolumeData.h"
 

@@ -61,6 +61,8 @@ struct DLPObjectContext::Private
     };
     QHash<QPair<const DLPObject *, QString>, ToMany> toManySnapshot;
     QHash<QPair<QString, qint64>, DLPObjectPtr> toOneSnapshot;
+    // Fetches by qualifier, by their SQL and bound values.
+    QHash<QString, QList<DLPObjectPtr>> fetchSnapshot;
     // The keys (ascending) of the records that recent fetches read together, a few groups
     // per entity, so that a relationship asked of one of them under a read snapshot is read
     // for a batch of its neighbours in one statement rather than one statement a record.
@@ -74,6 +76,9 @@ struct DLPObjectContext::Private
     // "alias"."column" IN (?, ...) for the keys, padded to a few sizes so that the store keeps
     // few statements.
     static QString inList(const QString &column, QVariantList *parameters, const QList<qint64> &keys);
+    // The text that tells one fetch from another (empty: not to be remembered).
+    struct FetchRequest;
+    static QString fetchKey(const FetchRequest &request);
     struct LinkChange
     {
         DLPObjectPtr a;
@@ -285,6 +290,7 @@ void DLPObjectContext::dropReadSnapshot()
 {
     d->toManySnapshot.clear();
     d->toOneSnapshot.clear();
+    d->fetchSnapshot.clear();
 }
 
 void DLPObjectContext::recordWillChange(DLPObject &object)
@@ -415,7 +421,45 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
         return {};
     }
     bool ok = true;
-    return d->runFetch(this, compiled.request, &ok);
+    if (d->snapshotHolds == 0)
+        return d->runFetch(this, compiled.request, &ok);
+    // Under a read snapshot the same question (a setting's row, a feature's permission asked
+    // once a line) is answered from memory after the first asking.
+    const QString key = Private::fetchKey(compiled.request);
+    if (key.isEmpty())
+        return d->runFetch(this, compiled.request, &ok);
+    if (const auto found = d->fetchSnapshot.constFind(key); found != d->fetchSnapshot.cend())
+        return *found;
+    QList<DLPObjectPtr> objects = d->runFetch(this, compiled.request, &ok);
+    if (ok)
+        d->fetchSnapshot.insert(key, objects);
+    return objects;
+}
+
+QString DLPObjectContext::Private::fetchKey(const FetchRequest &request)
+{
+    // Values that have no plain text (none are bound today) make the fetch one not remembered.
+    QString key = request.entity->name() + QLatin1Char('\n') + request.joins + QLatin1Char('\n') + request.where;
+    std::function<bool(const QVariant &)> append = [&](const QVariant &value) {
+        if (value.typeId() == QMetaType::QVariantList) {
+            key += QStringLiteral("\n[");
+            for (const QVariant &item : value.toList()) {
+                if (!append(item))
+                    return false;
+            }
+            key += QLatin1Char(']');
+            return true;
+        }
+        if (!value.isNull() && !value.canConvert<QString>())
+            return false;
+        key += QLatin1Char('\n') + QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+        return true;
+    };
+    for (const QVariant &parameter : request.parameters) {
+        if (!append(parameter))
+            return {};
+    }
+    return key;
 }
 
 qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QString &qualifier,
@@ -468,12 +512,18 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
     if (!ok || !key.isValid() || key.toLongLong() <= 0)
         return nullptr;
     // A record with unsaved changes is answered from memory; others are read again, so
-    // that a record deleted through another connection is not returned.
+    // that a record deleted through another connection is not returned (but once in a read
+    // snapshot, which remembers what it read).
     if (DLPObjectPtr existing = registeredObject(d->registered, entity, key.toLongLong())) {
         if (existing->isDeleted())
             return nullptr;
         if (existing->hasChanges())
             return existing;
+    }
+    const QPair<QString, qint64> snapshotKey(entity->name(), key.toLongLong());
+    if (d->snapshotHolds > 0) {
+        if (const auto found = d->toOneSnapshot.constFind(snapshotKey); found != d->toOneSnapshot.cend())
+            return *found;
     }
     Private::FetchRequest request;
     request.entity = entity;
@@ -484,7 +534,10 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
     request.match = [wanted](const DLPObjectPtr &o) { return o->primaryKey() == wanted; };
     bool fetched = true;
     const auto list = d->runFetch(this, request, &fetched);
-    return list.isEmpty() ? nullptr : list.first();
+    DLPObjectPtr found = list.isEmpty() ? nullptr : list.first();
+    if (d->snapshotHolds > 0 && fetched)
+        d->toOneSnapshot.insert(snapshotKey, found);
+    return found;
 }
 
 DLPObjectPtr DLPObjectContext::objectForStringReferenceIdentifier(const QString &reference)
@@ -570,6 +623,13 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
                      result.end());
         if (result.size() > 1)
             rememberFetchGroup(entity, result);
+        // Under a read snapshot a record read by any fetch answers a later ask by its key.
+        if (snapshotHolds > 0) {
+            for (const DLPObjectPtr &o : std::as_const(result)) {
+                if (o->m_primaryKey > 0)
+                    toOneSnapshot.insert({entity.name(), o->m_primaryKey}, o);
+            }
+        }
         if (anyUpdated) {
             for (const DLPObjectPtr &o : std::as_const(result))
                 seen.insert(o.get());
@@ -793,6 +853,55 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
     const EntityDescription *destination = d->schema->entity(r.destination);
     if (!destination)
         return {};
+    // Under a read snapshot (and with no link changed here) the same links of the records
+    // read with this one are read in two statements: the links, then the linked records.
+    if (d->snapshotHolds > 0 && object.hasPrimaryKey() && d->links.empty()) {
+        const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
+        if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
+            return found->objects;
+        const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
+            return !d->toManySnapshot.contains({o.get(), r.name});
+        });
+        if (owners.size() > 1) {
+            QList<qint64> ownerKeys;
+            for (const DLPObjectPtr &o : owners)
+                ownerKeys.append(o->m_primaryKey);
+            QList<QPair<qint64, qint64>> pairs;
+            QString error;
+            if (d->store->selectLinks(object.entityName(), ownerKeys, destination->name(), &pairs, &error)) {
+                QList<qint64> targetKeys;
+                QSet<qint64> seen;
+                for (const auto &pair : std::as_const(pairs)) {
+                    if (!seen.contains(pair.second)) {
+                        seen.insert(pair.second);
+                        targetKeys.append(pair.second);
+                    }
+                }
+                QHash<qint64, DLPObjectPtr> targets;
+                bool ok = true;
+                if (!targetKeys.isEmpty()) {
+                    Private::FetchRequest request;
+                    request.entity = destination;
+                    request.where = Private::inList(destination->primaryKey(), &request.parameters, targetKeys);
+                    request.match = [&seen](const DLPObjectPtr &o) { return seen.contains(o->m_primaryKey); };
+                    for (const DLPObjectPtr &o : d->runFetch(this, request, &ok))
+                        targets.insert(o->m_primaryKey, o);
+                }
+                if (ok) {
+                    QHash<qint64, QList<DLPObjectPtr>> byOwner;
+                    for (const auto &pair : std::as_const(pairs)) {
+                        if (const DLPObjectPtr target = targets.value(pair.second); target && !target->isDeleted())
+                            byOwner[pair.first].append(target);
+                    }
+                    for (const DLPObjectPtr &owner : owners)
+                        d->toManySnapshot.insert({owner.get(), r.name}, {owner, byOwner.value(owner->m_primaryKey)});
+                    return d->toManySnapshot.value(cacheKey).objects;
+                }
+            } else {
+                HLOG(QStringLiteral("error: %1").arg(error));
+            }
+        }
+    }
     QList<DLPObjectPtr> result;
     if (object.hasPrimaryKey()) {
         const QString l = QStringLiteral("l");
@@ -871,6 +980,7 @@ bool DLPObjectContext::linkObject(const DLPObjectPtr &object, const DLPObjectPtr
         || toObject->m_context != this || object->isDeleted() || toObject->isDeleted()
         || !canLink(*object, *toObject))
         return false;
+    dropReadSnapshot();
     d->links.push_back({object, toObject, true});
     return true;
 }
@@ -880,6 +990,7 @@ bool DLPObjectContext::unlinkObject(const DLPObjectPtr &object, const DLPObjectP
     if (!object || !fromObject || object->m_context != this || fromObject->m_context != this
         || !canLink(*object, *fromObject))
         return false;
+    dropReadSnapshot();
     d->links.push_back({object, fromObject, false});
     return true;
 }

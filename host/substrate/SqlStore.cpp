@@ -551,6 +551,39 @@ QString SqlStore::linkTable()
     return QStringLiteral("ObjectLink");
 }
 
+bool SqlStore::selectLinks(const QString &sourceEntity, const QList<qint64> &sourceKeys, const QString &targetEntity,
+                           QList<QPair<qint64, qint64>> *pairs, QString *error)
+{
+    pairs->clear();
+    if (sourceKeys.isEmpty())
+        return true;
+    // Padded to a few list lengths (the last key repeated), so that few statements are made.
+    qsizetype size = 8;
+    while (size < sourceKeys.size())
+        size *= 4;
+    QVariantList parameters{sourceEntity, targetEntity};
+    QString marks;
+    for (qsizetype i = 0; i < size; ++i) {
+        parameters.append(sourceKeys.at(std::min(i, sourceKeys.size() - 1)));
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %5 = ? AND %1 IN (%6) ORDER BY %7")
+                            .arg(quote(QStringLiteral("sourceKey")), quote(QStringLiteral("targetKey")),
+                                 quote(linkTable()), quote(QStringLiteral("sourceEntity")),
+                                 quote(QStringLiteral("targetEntity")), marks, quote(QStringLiteral("linkID")));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        setError(error, errorText(query.lastError()));
+        return false;
+    }
+    if (!run(query, parameters, error))
+        return false;
+    while (query.next())
+        pairs->append({query.value(0).toLongLong(), query.value(1).toLongLong()});
+    return true;
+}
+
 QString SqlStore::selectList(const EntityDescription &entity, const QString &alias) const
 {
     QStringList columns;

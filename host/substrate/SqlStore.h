@@ -112,6 +112,10 @@ public:
     bool deleteLink(const QString &entityA, qint64 keyA, const QString &entityB, qint64 keyB,
                     QString *error);
     bool deleteLinksOf(const QString &entity, qint64 key, QString *error);
+    // The (source key, target key) pairs linking records of `sourceEntity` with those keys to
+    // records of `targetEntity`, in the order they were linked: one statement for a list.
+    bool selectLinks(const QString &sourceEntity, const QList<qint64> &sourceKeys, const QString &targetEntity,
+                     QList<QPair<qint64, qint64>> *pairs, QString *error);
 
     // The trash: a copy of each record deleted without skipping it.
     bool addToTrash(const QString &entity, qint64 key, const QDateTime &date,

@@ -33,6 +33,7 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
 {
     // The products' lines, documents and suppliers are read for the whole catalogue at once.
     const ZVKFReadSnapshot snapshot(&context);
+    const ZVBRProductService::ConnectorMapIndexScope products(context);
     ZVBRReorderRows rows;
     QHash<qint64, QString> supplierNames;
     const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();

@@ -1,7 +1,10 @@
 #include "ZVBRSalesPendingStockOutlineModel.h"
 
+#include "DLPObjectContext.h"
 #include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRProductService.h"
 #include "ZVKFReadSnapshot.h"
 
 #include <QColor>
@@ -58,7 +61,11 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
                                                  const std::atomic<bool> *cancelled)
 {
     // Each document's lines, their products and stock are read for the whole list at once.
-    const ZVKFReadSnapshot snapshot;
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    const ZVKFReadSnapshot snapshot(context);
+    const ZVBRProductService::ConnectorMapIndexScope products(*context);
     QList<std::shared_ptr<ZVBRDocument>> documents;
     if (estimateIDs) {
         for (const qint64 estimateID : *estimateIDs) {

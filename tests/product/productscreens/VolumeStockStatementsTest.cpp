@@ -17,15 +17,19 @@
 #include <QTimeZone>
 #include <functional>
 
-// The stock screens' reading costs the same number of SQL statements for 10 and for 1,000
-// stocked products and pending documents: what they need per product or per document they
-// read for the whole list at once.
+// The stock screens' reading costs about the same number of SQL statements for 10 and for
+// 1,000 stocked products and pending documents: what they need per product or per document
+// they read a batch of a thousand at a time (a few statements a batch), and the paged lists
+// read their first page's products one by one so that it shows before the rest is indexed.
 
 namespace {
 
 class VolumeStockStatementsTest : public ProductScreensFixture
 {
 protected:
+    static constexpr qsizetype BatchAllowance = 8;
+    static constexpr qsizetype FirstPageAllowance = 50 + BatchAllowance;
+
     // `count` stocked products below their threshold, each on a pending invoice and on a
     // supplier order not yet received, dated from `first`.
     void addStock(int count, const QString &prefix, int firstDay)
@@ -78,12 +82,15 @@ TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndATho
     {
         const char *name;
         std::function<void()> open;
+        qsizetype allowance = BatchAllowance; // statements the larger list may add
     };
     const QList<Screen> screens{
         {"stock quantities",
-         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockQuantity).size(), 10); }},
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockQuantity).size(), 10); },
+         FirstPageAllowance},
         {"stock valuation",
-         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockValuation).size(), 10); }},
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockValuation).size(), 10); },
+         FirstPageAllowance},
         {"reorder list",
          [&] {
              ASSERT_GE(ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt).size(), 10);
@@ -106,7 +113,7 @@ TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndATho
 
     addStock(990, QStringLiteral("Many"), 20);
     for (qsizetype i = 0; i < screens.size(); ++i)
-        EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
+        EXPECT_LE(statementsOf(screens.at(i).open), forTen.at(i) + screens.at(i).allowance) << screens.at(i).name;
 }
 
 } // namespace

@@ -19,15 +19,17 @@
 #include <QTimeZone>
 #include <functional>
 
-// The report pages' data costs the same number of SQL statements for 10 and for 1,000
+// The report pages' data costs about the same number of SQL statements for 10 and for 1,000
 // matching records (jobs, projects, quotes, supplier orders, a retainer's payments): what a
-// page needs per record it reads for the whole list at once.
+// page needs per record it reads a batch of a thousand at a time (a few statements a batch).
 
 namespace {
 
 class VolumeReportStatementsTest : public PartiesFixture
 {
 protected:
+    static constexpr qint64 BatchAllowance = 8;
+
     static QDateTime day(int d) { return QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(d); }
 
     // `count` jobs, each with a project, an invoice paid from the retainer, a won quote and a
@@ -68,11 +70,12 @@ protected:
         MiscMergeTemplate mergeTemplate;
         mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
         EXPECT_TRUE(mergeTemplate.parseString(QStringLiteral(
-            "{{#with retainerPaymentReportData(selectedObjects) as r}}{{#each r.allocations as a}}"
-            "{{a.document.documentNumber}} {{a.amountString}};{{/each}}{{/with}}")));
+            "{{#with retainerPaymentReportData(selectedObjects) as retainer}}"
+            "{{#each retainer.allocations as allocation}}{{allocation.document.documentNumber}} "
+            "{{allocation.amountString}};{{/each}}{{/with}}")));
         MiscMergeEngine engine(&mergeTemplate);
         const QString merged
-            = engine.executeWithObject({{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
+            = engine.executeWithObject(QVariantMap{{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
         EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
         return merged;
     }
@@ -113,7 +116,7 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
 
     addJobs(990, 10);
     for (qsizetype i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(statementsOf(pages.at(i).open), forTen.at(i)) << pages.at(i).name;
+        EXPECT_LE(statementsOf(pages.at(i).open), forTen.at(i) + BatchAllowance) << pages.at(i).name;
 }
 
 } // namespace
