@@ -219,8 +219,15 @@ QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
 
 void registerMain(const char *name, MiscMergeEngine::Function function)
 {
-    MiscMergeEngine::registerFunction(QString::fromLatin1(name), std::move(function),
-                                      MiscMergeEngine::FunctionThread::Main);
+    // A page's rows read their documents' totals, payments and parties: under one read
+    // snapshot for the whole call, a batch of records at a time rather than one by one.
+    MiscMergeEngine::registerFunction(
+        QString::fromLatin1(name),
+        [function = std::move(function)](const QVariantList &arguments, QString *error) {
+            const ZVKFReadSnapshot snapshot;
+            return function(arguments, error);
+        },
+        MiscMergeEngine::FunctionThread::Main);
 }
 
 } // namespace
