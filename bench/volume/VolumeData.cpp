@@ -1,4 +1,5 @@
 #include "VolumeData.h"
+#include "VolumeStock.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -516,7 +517,9 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
         return false;
     world->documentCount = made;
     world->lineCount = maker.lineCount;
-    return addPayments(maker, volume, world, invoices, supplierOrders, error);
+    if (!addPayments(maker, volume, world, invoices, supplierOrders, error))
+        return false;
+    return fillStock(context, volume, *world, error);
 }
 
 QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, const std::shared_ptr<GWOpportunity> &job,

@@ -66,6 +66,8 @@ struct DLPObjectContext::Private
     };
     QHash<QPair<const DLPObject *, QString>, ToMany> toManySnapshot;
     QHash<QPair<QString, qint64>, DLPObjectPtr> toOneSnapshot;
+    // Fetches by qualifier, by their SQL and bound values.
+    QHash<QString, QList<DLPObjectPtr>> fetchSnapshot;
     // The keys (ascending) of the records that recent fetches read together, a few groups
     // per entity, so that a relationship asked of one of them under a read snapshot is read
     // for a batch of its neighbours in one statement rather than one statement a record.
@@ -79,6 +81,9 @@ struct DLPObjectContext::Private
     // "alias"."column" IN (?, ...) for the keys, padded to a few sizes so that the store keeps
     // few statements.
     static QString inList(const QString &column, QVariantList *parameters, const QList<qint64> &keys);
+    // The text that tells one fetch from another (empty: not to be remembered).
+    struct FetchRequest;
+    static QString fetchKey(const FetchRequest &request);
     struct LinkChange
     {
         DLPObjectPtr a;
@@ -290,6 +295,7 @@ void DLPObjectContext::dropReadSnapshot()
 {
     d->toManySnapshot.clear();
     d->toOneSnapshot.clear();
+    d->fetchSnapshot.clear();
 }
 
 void DLPObjectContext::recordWillChange(DLPObject &object)
@@ -420,7 +426,45 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
         return {};
     }
     bool ok = true;
-    return d->runFetch(this, compiled.request, &ok);
+    if (d->snapshotHolds == 0)
+        return d->runFetch(this, compiled.request, &ok);
+    // Under a read snapshot the same question (a setting's row, a feature's permission asked
+    // once a line) is answered from memory after the first asking.
+    const QString key = Private::fetchKey(compiled.request);
+    if (key.isEmpty())
+        return d->runFetch(this, compiled.request, &ok);
+    if (const auto found = d->fetchSnapshot.constFind(key); found != d->fetchSnapshot.cend())
+        return *found;
+    QList<DLPObjectPtr> objects = d->runFetch(this, compiled.request, &ok);
+    if (ok)
+        d->fetchSnapshot.insert(key, objects);
+    return objects;
+}
+
+QString DLPObjectContext::Private::fetchKey(const FetchRequest &request)
+{
+    // Values that have no plain text (none are bound today) make the fetch one not remembered.
+    QString key = request.entity->name() + QLatin1Char('\n') + request.joins + QLatin1Char('\n') + request.where;
+    std::function<bool(const QVariant &)> append = [&](const QVariant &value) {
+        if (value.typeId() == QMetaType::QVariantList) {
+            key += QStringLiteral("\n[");
+            for (const QVariant &item : value.toList()) {
+                if (!append(item))
+                    return false;
+            }
+            key += QLatin1Char(']');
+            return true;
+        }
+        if (!value.isNull() && !value.canConvert<QString>())
+            return false;
+        key += QLatin1Char('\n') + QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+        return true;
+    };
+    for (const QVariant &parameter : request.parameters) {
+        if (!append(parameter))
+            return {};
+    }
+    return key;
 }
 
 qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QString &qualifier,
@@ -473,7 +517,8 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
     if (!ok || !key.isValid() || key.toLongLong() <= 0)
         return nullptr;
     // A record with unsaved changes is answered from memory; others are read again, so
-    // that a record deleted through another connection is not returned.
+    // that a record deleted through another connection is not returned (but once in a read
+    // snapshot, which remembers what it read).
     if (DLPObjectPtr existing = registeredObject(d->registered, entity, key.toLongLong())) {
         if (existing->isDeleted())
             return nullptr;
@@ -614,6 +659,13 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
                      result.end());
         if (result.size() > 1)
             rememberFetchGroup(entity, result);
+        // Under a read snapshot a record read by any fetch answers a later ask by its key.
+        if (snapshotHolds > 0) {
+            for (const DLPObjectPtr &o : std::as_const(result)) {
+                if (o->m_primaryKey > 0)
+                    toOneSnapshot.insert({entity.name(), o->m_primaryKey}, o);
+            }
+        }
         if (anyUpdated) {
             for (const DLPObjectPtr &o : std::as_const(result))
                 seen.insert(o.get());

@@ -152,8 +152,8 @@ public:
     // For the store's own users (user defaults, tests).
     SqlStore &store() const;
 
-    // While one is held, a to-many relationship or a to-one record asked for again answers
-    // from memory what the first asking found, until any record of this context changes,
+    // While one is held, a to-many relationship, a to-one record or a fetch by qualifier
+    // asked for again answers from memory what the first asking found, until any record of this context changes,
     // is inserted or deleted, or the context saves or reverts: for a batch of reads (a
     // report over hundreds of lines) that would ask the database the same question again
     // and again. Holds nest; the memory goes with the outermost.

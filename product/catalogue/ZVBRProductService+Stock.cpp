@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
+#include "GWEstimate.h"
 #include "GWLineItem.h"
 #include "GWProductService.h"
 #include "ZVBRCatalogueValues.h"
@@ -61,34 +62,65 @@ bool stockControlEnabled()
     return cached.enabled;
 }
 
-// The stock values of a line. Lines that do not answer them by key yet are read from
-// their data: pending = units − fulfilled (0 without stock control), and the warehouse
-// stored on the line, else its document's.
-Decimal lineDecimal(const ZVBRLineItem &line, const char *key)
+// The stock values of one of this product's lines, for an inventoried product: whether the
+// line takes part in stock control then follows from its document type alone, so a list of
+// products asks nothing of the database per line beyond what a read snapshot batches (the
+// line's own wrapper would read its product again for every figure).
+bool controlsStock(int documentType, bool stockControl)
 {
-    return decimalFromVariant(line.valueForKey(QLatin1String(key))).value_or(Decimal(0));
+    return stockControl
+        && (documentType == Invoice || documentType == SalesOrder || documentType == SupplierOrder);
 }
 
-Decimal pendingQuantityOf(const ZVBRLineItem &line, bool stockControl)
+Decimal storedDecimal(const ZVBRLineItem &line, const QString &key)
 {
-    const QVariant answered = line.valueForKey(QStringLiteral("pendingQuantity"));
-    if (answered.isValid())
-        return decimalFromVariant(answered).value_or(Decimal(0));
-    return stockControl ? line.units() - line.fulfilledQuantity() : Decimal(0);
+    return decimalFromVariant(line.objectData().value(key)).value_or(Decimal(0));
 }
 
-std::optional<qint64> warehouseIDOf(const ZVBRLineItem &line, bool stockControl)
+// units − fulfilled; a sales order's line counts what its invoice lines deliver.
+Decimal pendingQuantityOf(const ZVBRLineItem &line, int documentType, bool stockControl)
 {
-    if (!stockControl)
+    if (!controlsStock(documentType, stockControl))
+        return Decimal(0);
+    if (documentType != SalesOrder)
+        return line.units() - line.storedFulfilledQuantity();
+    Decimal delivered;
+    for (const auto &invoiceLine : line.invoiceLineItems())
+        delivered += invoiceLine->units();
+    return line.units() - delivered;
+}
+
+// What a sales order's line holds back, never beyond what it still has to deliver.
+Decimal reservedQuantityOf(const ZVBRLineItem &line, int documentType, bool stockControl)
+{
+    if (documentType != SalesOrder || !controlsStock(documentType, stockControl))
+        return Decimal(0);
+    const Decimal reserved = storedDecimal(line, QStringLiteral("reservedQuantity"));
+    const Decimal pending = pendingQuantityOf(line, documentType, stockControl);
+    const Decimal capped = reserved < pending ? reserved : pending;
+    return capped < Decimal(0) ? Decimal(0) : capped;
+}
+
+// The warehouse stored on the line, else its document's. A document on no job that has none
+// stored yet takes the default warehouse; it is not written here, so a list read under a
+// snapshot keeps its snapshot (the document stores it the first time it is asked itself).
+std::optional<qint64> warehouseIDOf(const ZVBRLineItem &line, int documentType, bool stockControl)
+{
+    if (!controlsStock(documentType, stockControl))
         return std::nullopt;
-    const QVariant answered = line.valueForKey(QStringLiteral("warehouseID"));
-    if (answered.isValid())
-        return integerFrom(answered);
-    if (const auto stored = integerFrom(line.objectData().value(QStringLiteral("warehouseID"))))
+    const QString key = QStringLiteral("warehouseID");
+    if (const auto stored = integerFrom(line.objectData().value(key)))
         return stored;
-    if (const auto document = line.document())
-        return integerFrom(document->warehouseID());
-    return std::nullopt;
+    const auto document = line.document();
+    if (!document)
+        return std::nullopt;
+    if (const auto stored = integerFrom(document->objectData().value(key)))
+        return stored;
+    if (!document->estimate() || !document->estimate()->opportunity()) {
+        const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+        return warehouse ? warehouse->warehouseID() : std::nullopt;
+    }
+    return integerFrom(document->warehouseID());
 }
 
 } // namespace
@@ -231,10 +263,10 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRProductService::lineItems() const
     if (!context || !m_productService->hasPrimaryKey())
         return {};
     ZVBRProductServiceContext route(context);
-    const QVariantMap bindings{{QStringLiteral("productID"), m_productService->primaryKey()}};
     QList<std::shared_ptr<ZVBRLineItem>> result;
-    for (const auto &line : context->objects<GWLineItem>(QStringLiteral("LineItem"),
-                                                         QStringLiteral("productServiceID == $productID"), bindings)) {
+    // Through the relationship, so that a list of products held under a read snapshot reads
+    // its lines a batch of products at a time.
+    for (const auto &line : m_productService->lineItems()) {
         if (auto wrapper = ZVBRLineItem::initWithLineItem(line))
             result.append(wrapper);
     }
@@ -246,18 +278,22 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRProductService::linesMatching(const Lin
     ZVBRProductServiceContext route(objectContext());
     const bool stockControl = stockControlEnabled();
     QList<std::shared_ptr<ZVBRLineItem>> result;
+    // Reserved and pending quantities exist only on an inventoried product's lines.
+    if (filter.positive != LineFilter::Quantity::Fulfilled && !isInventoried())
+        return result;
     for (const auto &line : lineItems()) {
         if (filter.onDocument && !line->lineItem()->estimateID().isValid())
             continue;
-        if (!filter.documentTypes.contains(line->documentTypeCode()))
+        const int documentType = line->documentTypeCode();
+        if (!filter.documentTypes.contains(documentType))
             continue;
         Decimal quantity;
         switch (filter.positive) {
         case LineFilter::Quantity::Reserved:
-            quantity = lineDecimal(*line, "reservedQuantity");
+            quantity = reservedQuantityOf(*line, documentType, stockControl);
             break;
         case LineFilter::Quantity::Pending:
-            quantity = pendingQuantityOf(*line, stockControl);
+            quantity = pendingQuantityOf(*line, documentType, stockControl);
             break;
         case LineFilter::Quantity::Fulfilled:
             // What the line has moved stock by, even while stock control is off now.
@@ -266,7 +302,7 @@ QList<std::shared_ptr<ZVBRLineItem>> ZVBRProductService::linesMatching(const Lin
         }
         if (quantity.sign() <= 0)
             continue;
-        if (filter.warehouseID && warehouseIDOf(*line, stockControl) != filter.warehouseID)
+        if (filter.warehouseID && warehouseIDOf(*line, documentType, stockControl) != filter.warehouseID)
             continue;
         result.append(line);
     }
@@ -278,8 +314,9 @@ Decimal ZVBRProductService::totalReservedQuantity() const
     if (!isInventoried())
         return Decimal(0);
     Decimal total;
+    const bool stockControl = stockControlEnabled();
     for (const auto &line : linesMatching({{SalesOrder}, true, LineFilter::Quantity::Reserved, std::nullopt}))
-        total += lineDecimal(*line, "reservedQuantity");
+        total += reservedQuantityOf(*line, SalesOrder, stockControl);
     return total;
 }
 
@@ -289,8 +326,9 @@ Decimal ZVBRProductService::reservedStockQuantityForWarehouseID(const QVariant &
     if (!id || !isInventoried())
         return Decimal(0);
     Decimal total;
+    const bool stockControl = stockControlEnabled();
     for (const auto &line : linesMatching({{SalesOrder}, true, LineFilter::Quantity::Reserved, id}))
-        total += lineDecimal(*line, "reservedQuantity");
+        total += reservedQuantityOf(*line, SalesOrder, stockControl);
     return total;
 }
 
@@ -318,7 +356,7 @@ Decimal ZVBRProductService::pendingSalesQuantity() const
     const bool stockControl = stockControlEnabled();
     Decimal total;
     for (const auto &line : pendingSalesLineItems())
-        total += pendingQuantityOf(*line, stockControl);
+        total += pendingQuantityOf(*line, line->documentTypeCode(), stockControl);
     return total;
 }
 
@@ -328,7 +366,7 @@ Decimal ZVBRProductService::pendingSalesQuantityForWarehouseID(const QVariant &w
     const bool stockControl = stockControlEnabled();
     Decimal total;
     for (const auto &line : pendingSalesLineItemsForWarehouseID(warehouseID))
-        total += pendingQuantityOf(*line, stockControl);
+        total += pendingQuantityOf(*line, line->documentTypeCode(), stockControl);
     return total;
 }
 
@@ -339,7 +377,7 @@ Decimal ZVBRProductService::pendingSupplierOrderQuantity() const
     const Decimal conversion = unitConversionValue();
     Decimal total;
     for (const auto &line : linesMatching({{SupplierOrder}, false, LineFilter::Quantity::Pending, std::nullopt}))
-        total += pendingQuantityOf(*line, stockControl) * conversion;
+        total += pendingQuantityOf(*line, SupplierOrder, stockControl) * conversion;
     return total;
 }
 
@@ -353,7 +391,7 @@ Decimal ZVBRProductService::pendingSupplierOrderQuantityForWarehouseID(const QVa
     const Decimal conversion = unitConversionValue();
     Decimal total;
     for (const auto &line : linesMatching({{SupplierOrder}, false, LineFilter::Quantity::Pending, id}))
-        total += pendingQuantityOf(*line, stockControl) * conversion;
+        total += pendingQuantityOf(*line, SupplierOrder, stockControl) * conversion;
     return total;
 }
 

@@ -86,6 +86,34 @@ ZVBRProductService::ConnectorMapIndex ZVBRProductService::connectorMapIndex(DLPO
     return index;
 }
 
+namespace {
+thread_local ZVBRProductService::ConnectorMapIndexScope *heldIndexScope = nullptr;
+} // namespace
+
+ZVBRProductService::ConnectorMapIndexScope::ConnectorMapIndexScope(DLPObjectContext &context)
+    : m_context(context)
+    , m_outer(heldIndexScope)
+{
+    heldIndexScope = this;
+}
+
+ZVBRProductService::ConnectorMapIndexScope::~ConnectorMapIndexScope()
+{
+    heldIndexScope = m_outer;
+}
+
+const ZVBRProductService::ConnectorMapIndex *ZVBRProductService::ConnectorMapIndexScope::held(DLPObjectContext &context)
+{
+    for (ConnectorMapIndexScope *scope = heldIndexScope; scope; scope = scope->m_outer) {
+        if (&scope->m_context != &context)
+            continue;
+        if (!scope->m_index)
+            scope->m_index = connectorMapIndex(context);
+        return &*scope->m_index;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_ptr<GWProductService> &product,
                                                              bool isNew, const ConnectorMapIndex *rows)
 {
@@ -94,6 +122,8 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_p
     DLPObjectContext *context = product->objectContext();
     if (!context || !product->hasPrimaryKey() || product->isDeleted())
         return nullptr;
+    if (!rows && !isNew)
+        rows = ConnectorMapIndexScope::held(*context);
     ZVBRProductServiceContext route(context);
     const QString appName = ZVBRProductServiceContext::connectorMapAppName();
     const QString productKey = QString::number(product->primaryKey());

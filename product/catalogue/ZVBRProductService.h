@@ -67,6 +67,25 @@ public:
     // looked up as usual.
     static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product,
                                                                       const ConnectorMapIndex &rows);
+    // While one is held on a thread, products of the context wrapped there without an index
+    // of their own find their rows in one index read at the first wrap: a list that asks a
+    // product of every line (stock, pending quantities) then reads no row per line. Hold it
+    // for one reading of a list; rows made meanwhile are looked up as usual.
+    class ConnectorMapIndexScope
+    {
+    public:
+        explicit ConnectorMapIndexScope(DLPObjectContext &context);
+        ~ConnectorMapIndexScope();
+        ConnectorMapIndexScope(const ConnectorMapIndexScope &) = delete;
+        ConnectorMapIndexScope &operator=(const ConnectorMapIndexScope &) = delete;
+        // The index of the scope held for the context on this thread (read now if not yet).
+        static const ConnectorMapIndex *held(DLPObjectContext &context);
+
+    private:
+        DLPObjectContext &m_context;
+        std::optional<ConnectorMapIndex> m_index;
+        ConnectorMapIndexScope *m_outer;
+    };
     // The host product with that key in the context (the signed-in one when none is given);
     // nullptr for an invalid ID or no such product.
     static std::shared_ptr<ZVBRProductService> initWithProductServiceID(const QVariant &productServiceID,

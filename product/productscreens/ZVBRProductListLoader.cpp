@@ -66,62 +66,65 @@ ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &prod
 
 quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
 {
-    return m_worker.start(context, [request](ZVBRListWorker::Run &run) {
-        const auto status = [&run](const char *text) { run.post(QString::fromLatin1(text), false); };
-        const bool stocked = request.kind != Kind::ProductSummary;
-        // Prices and stock are converted and rounded by the stored settings and currencies:
-        // read once for the whole list, not once a product.
-        status("Obtaining settings...");
-        MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
-        status("Obtaining products...");
-        status(stocked ? "Obtaining product data..." : "Obtaining products...");
-        // Sorted by name before any product is wrapped, so the first page goes out after its
-        // own fifty products rather than after the whole catalogue.
-        // Each name's collation key is made once (the order localeAwareCompare gives), not
-        // once a comparison: some 300,000 comparisons for a catalogue of 20,000.
-        const auto fetched = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
-        std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
-        keyed.reserve(std::size_t(fetched.size()));
-        for (const auto &record : fetched)
-            keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        QList<std::shared_ptr<GWProductService>> records;
-        records.reserve(fetched.size());
-        for (auto &entry : keyed)
-            records.append(std::move(entry.second));
-        // Each product is kept or left out, then given its stock and prices, in one pass.
-        if (stocked)
-            status("Determining stocked products...");
-        if (request.kind == Kind::StockValuation)
-            status("Calculating buy prices in native currency...");
-        if (stocked)
-            status("Obtaining stock quantities...");
-        else
-            status("Calculating sale prices...");
-        ZVBRProductListRows batch;
-        int limit = FirstBatchSize;
-        // After the first page the products' connector-map rows are read in one fetch
-        // rather than one read a product.
-        std::optional<ZVBRProductService::ConnectorMapIndex> rows;
-        for (const auto &record : std::as_const(records)) {
-            if (run.cancelled.load())
-                return;
-            const auto product = rows ? ZVBRProductService::initWithProductService(record, *rows)
-                                      : ZVBRProductService::initWithProductService(record);
-            if (!product)
-                continue;
-            if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
-                continue;
-            batch.append(rowForProduct(*product, request));
-            if (batch.size() >= limit) {
-                run.post(QVariant::fromValue(batch), false);
-                batch.clear();
-                limit = BatchSize;
-                if (!rows)
-                    rows = ZVBRProductService::connectorMapIndex(run.context);
-            }
+    return m_worker.start(context, [request](ZVBRListWorker::Run &run) { read(run, request); });
+}
+
+void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &request)
+{
+    const auto status = [&run](const char *text) { run.post(QString::fromLatin1(text), false); };
+    const bool stocked = request.kind != Kind::ProductSummary;
+    // Prices and stock are converted and rounded by the stored settings and currencies:
+    // read once for the whole list, not once a product.
+    status("Obtaining settings...");
+    MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
+    status("Obtaining products...");
+    status(stocked ? "Obtaining product data..." : "Obtaining products...");
+    // Sorted by name before any product is wrapped, so the first page goes out after its
+    // own fifty products rather than after the whole catalogue.
+    // Each name's collation key is made once (the order localeAwareCompare gives), not
+    // once a comparison: some 300,000 comparisons for a catalogue of 20,000.
+    const auto fetched = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
+    std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
+    keyed.reserve(std::size_t(fetched.size()));
+    for (const auto &record : fetched)
+        keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QList<std::shared_ptr<GWProductService>> records;
+    records.reserve(fetched.size());
+    for (auto &entry : keyed)
+        records.append(std::move(entry.second));
+    // Each product is kept or left out, then given its stock and prices, in one pass.
+    if (stocked)
+        status("Determining stocked products...");
+    if (request.kind == Kind::StockValuation)
+        status("Calculating buy prices in native currency...");
+    if (stocked)
+        status("Obtaining stock quantities...");
+    else
+        status("Calculating sale prices...");
+    ZVBRProductListRows batch;
+    int limit = FirstBatchSize;
+    // After the first page the products' connector-map rows are read in one fetch
+    // rather than one read a product.
+    std::optional<ZVBRProductService::ConnectorMapIndex> rows;
+    for (const auto &record : std::as_const(records)) {
+        if (run.cancelled.load())
+            return;
+        const auto product = rows ? ZVBRProductService::initWithProductService(record, *rows)
+                                  : ZVBRProductService::initWithProductService(record);
+        if (!product)
+            continue;
+        if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
+            continue;
+        batch.append(rowForProduct(*product, request));
+        if (batch.size() >= limit) {
+            run.post(QVariant::fromValue(batch), false);
+            batch.clear();
+            limit = BatchSize;
+            if (!rows)
+                rows = ZVBRProductService::connectorMapIndex(run.context);
         }
-        run.post(QVariant::fromValue(batch), true);
-    });
+    }
+    run.post(QVariant::fromValue(batch), true);
 }

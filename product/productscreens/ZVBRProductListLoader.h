@@ -34,6 +34,9 @@ public:
     static bool keeps(Kind kind, bool isInventoried, const Decimal &totalStock);
     // The row of one product (on the worker).
     static ZVBRProductListRow rowForProduct(ZVBRProductService &product, const Request &request);
+    // The reading a load runs: status texts (QString payloads) and batches of rows, the last
+    // one finished, through run.post; stops without a last batch once cancelled.
+    static void read(ZVBRListWorker::Run &run, const Request &request);
 
 signals:
     // Rows of the current generation, in catalogue order; `finished` on the last batch.

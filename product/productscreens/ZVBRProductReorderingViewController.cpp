@@ -20,42 +20,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-namespace {
-ZVBRReorderRows computeRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
-                            std::optional<qint64> warehouseID, std::optional<qint64> supplierID)
-{
-    ZVBRReorderRows rows;
-    const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();
-    for (const auto &product : ZVBRProductService::allProductServices(&context)) {
-        if (cancelled.load())
-            return {};
-        if (!product->isInventoried() || (supplierID && product->supplierOrgID() != supplierID))
-            continue;
-        const Decimal onHand = warehouseID ? product->stockQuantityAtWarehouseID(warehouse)
-                                           : product->totalStockQuantity();
-        const Decimal threshold = warehouseID ? product->thresholdQuantityForWarehouseID(warehouse).value_or(Decimal())
-                                              : product->thresholdQuantity();
-        const Decimal onOrder = warehouseID ? product->pendingSupplierOrderQuantityForWarehouseID(warehouse)
-                                            : product->pendingSupplierOrderQuantity();
-        const Decimal pendingSales = warehouseID ? product->pendingSalesQuantityForWarehouseID(warehouse)
-                                                 : product->pendingSalesQuantity();
-        auto row = ZVBRReorderRow::make(onHand, onOrder, pendingSales, threshold, product->unitConversionValue(),
-                                        product->reorderQty());
-        if (!row)
-            continue;
-        row->productServiceID = product->productServiceID().toLongLong();
-        row->idCode = product->idCode();
-        row->name = product->name();
-        row->sellingUnit = product->sellingUnit();
-        row->buyingUnit = product->buyingUnit();
-        row->supplierOrgID = product->supplierOrgID();
-        if (const auto supplier = product->supplierOrg())
-            row->supplierName = supplier->valueForKey(QStringLiteral("name")).toString();
-        rows.append(*row);
-    }
-    return rows;
-}
-} // namespace
 
 ZVBRProductReorderingViewController::ZVBRProductReorderingViewController()
 {
@@ -103,7 +67,7 @@ void ZVBRProductReorderingViewController::refreshTableDataInBackground()
     const auto warehouseID = m_filteredWarehouseID;
     const auto supplierID = m_filteredSupplierID;
     m_worker.start(ZVBRHelper::objectContext(), [warehouseID, supplierID](ZVBRListWorker::Run &run) {
-        const ZVBRReorderRows rows = computeRows(run.context, run.cancelled, warehouseID, supplierID);
+        const ZVBRReorderRows rows = ZVBRReorderRow::rowsForProducts(run.context, run.cancelled, warehouseID, supplierID);
         run.post(QVariant::fromValue(rows), true);
     });
 }

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <atomic>
 #include <optional>
+
+class DLPObjectContext;
 
 // One product below its reorder threshold, as plain values computed on the reorder list's
 // worker. Quantities are in selling units but for the two buying-unit figures.
@@ -32,6 +35,12 @@ struct ZVBRReorderRow
     static std::optional<ZVBRReorderRow> make(const Decimal &onHand, const Decimal &onOrder,
                                               const Decimal &pendingSales, const Decimal &threshold,
                                               const Decimal &unitConversion, const Decimal &reorderQty);
+
+    // The rows of the stocked products (of the supplier when one is given), with every
+    // figure at the warehouse when one is given, read through the context; empty once
+    // `cancelled` turns true.
+    static QList<ZVBRReorderRow> rowsForProducts(DLPObjectContext &context, const std::atomic<bool> &cancelled,
+                                                 std::optional<qint64> warehouseID, std::optional<qint64> supplierID);
 };
 
 using ZVBRReorderRows = QList<ZVBRReorderRow>;

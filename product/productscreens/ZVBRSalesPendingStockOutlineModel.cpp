@@ -1,9 +1,12 @@
 #include "ZVBRSalesPendingStockOutlineModel.h"
 
+#include "DLPObjectContext.h"
 #include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QColor>
 #include <QIcon>
@@ -60,6 +63,12 @@ ZVBRSalesPendingStockDocuments
 ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint64>> &estimateIDs,
                                                  const std::atomic<bool> *cancelled)
 {
+    // Each document's lines, their products and stock are read for the whole list at once.
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    const ZVKFReadSnapshot snapshot(context);
+    const ZVBRProductService::ConnectorMapIndexScope products(*context);
     QList<std::shared_ptr<ZVBRDocument>> documents;
     if (estimateIDs) {
         for (const qint64 estimateID : *estimateIDs) {

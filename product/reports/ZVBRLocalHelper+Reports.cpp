@@ -19,6 +19,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
+#include "ZVBRProductService.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
 #include "ZVKFReadSnapshot.h"
@@ -98,6 +99,31 @@ bool isAllRecords(const QVariant &sourceListID)
     return !sourceListID.isValid() || sourceListID.isNull() || sourceListID.toLongLong() == 0;
 }
 
+// A supplier order names its job in its own data, which is read one job at a time: the jobs
+// are read in one statement first, so that under the report's read snapshot each order
+// finds its job in memory.
+void readJobsAtOnce(DLPObjectContext *context)
+{
+    if (context)
+        context->objects<GWOpportunity>(QStringLiteral("Opportunity"));
+}
+
+// The job's own documents of the type (its estimates), read with the relationship, which a
+// read snapshot batches over many jobs; the supplier orders merely made for the job (which
+// a job's document list also looks for, one search a job) are never among them.
+QList<std::shared_ptr<ZVBRDocument>> jobDocuments(const std::shared_ptr<GWOpportunity> &job, unsigned typeCode)
+{
+    QList<std::shared_ptr<ZVBRDocument>> documents;
+    if (!job)
+        return documents;
+    for (const auto &estimate : job->estimates()) {
+        auto document = ZVBRDocument::initWithEstimate(estimate);
+        if (document && document->documentTypeCode() == typeCode)
+            documents.append(document);
+    }
+    return documents;
+}
+
 } // namespace
 
 QVariantList ZVBRLocalHelper::agedDebtorsReportData()
@@ -126,6 +152,8 @@ QString ZVBRLocalHelper::ageKeyForDays(qint64 days)
 QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTypeCode)
 {
     const ZVKFReadSnapshot snapshot;
+    if (documentTypeCode == ZVBRDocument::SupplierOrder)
+        readJobsAtOnce(objectContext());
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     QVariantMap groups;
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
@@ -220,6 +248,8 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
     if (!context || !startDate.isValid() || !endDate.isValid())
         return rows;
     const ZVKFReadSnapshot snapshot(context);
+    const ZVBRProductService::ConnectorMapIndexScope products(*context);
+    readJobsAtOnce(context);
     const auto estimates = context->objects<GWEstimate>(QStringLiteral("Estimate"),
                                                         QStringLiteral("dueDate >= $start and dueDate <= $end"),
                                                         {{QStringLiteral("start"), startDate},
@@ -294,7 +324,12 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSource
         // would make it one, and a report must not write records.
         if (objective->project() && !objective->project()->opportunity())
             continue;
-        invoices += objective->documentsForDocumentType(ZVBRDocument::Invoice, startDate, endDate, false);
+        const bool byDate = startDate.isValid() && endDate.isValid();
+        for (const auto &invoice : jobDocuments(objective->opportunity(), ZVBRDocument::Invoice)) {
+            const QDateTime created = invoice->createDate();
+            if (!byDate || (created.isValid() && created >= startDate && created <= endDate))
+                invoices.append(invoice);
+        }
     }
     std::stable_sort(invoices.begin(), invoices.end(),
                      [](const auto &a, const auto &b) { return a->createDate() < b->createDate(); });
@@ -347,11 +382,13 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             return amount / *rate * projectRateValue;
         };
         Decimal wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
-        for (const auto &quote : zvbrWonQuotes(*project)) {
+        for (const auto &quote : jobDocuments(project->opportunity(), ZVBRDocument::Quote)) {
+            if (quote->statusString() != QLatin1String("won"))
+                continue;
             if (const auto amount = inProjectCurrency(quote->total(), quote->currencyCode()))
                 wonQuotes += *amount;
         }
-        for (const auto &invoice : zvbrInvoices(*project)) {
+        for (const auto &invoice : jobDocuments(project->opportunity(), ZVBRDocument::Invoice)) {
             const QString code = invoice->currencyCode();
             if (const auto amount = inProjectCurrency(invoice->total(), code))
                 invoiced += *amount;

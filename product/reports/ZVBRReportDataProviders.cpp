@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DLPObject.h"
+#include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
 #include "GWProject.h"
@@ -11,14 +12,17 @@
 #include "MCUserDefaults.h"
 #include "MiscMergeEngine.h"
 #include "ReferenceDate.h"
+#include "ZVBRConnectorMapRecord.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportValueFormatter.h"
 #include "ZVBRRetainerPayment.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -154,10 +158,28 @@ QVariantList agedPageData(const QVariantList &groups)
 
 QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
 {
+    // A retainer's payments and their allocations name one another by key: the rows of both
+    // kinds are read in a statement each first, and then found in memory under the snapshot.
+    const ZVKFReadSnapshot snapshot;
+    ZVBRConnectorMapRecord::allRowsOfEntityType(QString::fromLatin1(ZVBRPayment::EntityType));
+    ZVBRConnectorMapRecord::allRowsOfEntityType(QString::fromLatin1(ZVBRPaymentAllocation::EntityType));
     const QString currencyCode = retainer.currencyCode();
+    const auto drawn = retainer.payments();
+    // The allocated documents too, in one statement, so that their lines and data rows are
+    // then read a batch at a time.
+    QVariantList estimateIDs;
+    for (const auto &payment : drawn) {
+        for (const auto &allocation : payment->paymentAllocations()) {
+            if (const QVariant id = allocation->documentID(); id.isValid())
+                estimateIDs.append(id);
+        }
+    }
+    if (DLPObjectContext *context = ZVBRHelper::objectContext(); context && !estimateIDs.isEmpty())
+        context->objects<GWEstimate>(QStringLiteral("Estimate"), QStringLiteral("estimateID IN $ids"),
+                                     {{QStringLiteral("ids"), estimateIDs}});
     QVariantList payments;
     QVariantList allocations;
-    for (const auto &payment : retainer.payments()) {
+    for (const auto &payment : drawn) {
         QVariantList paymentAllocations;
         for (const auto &allocation : payment->paymentAllocations()) {
             const auto estimate = allocation->estimate();
@@ -197,8 +219,15 @@ QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
 
 void registerMain(const char *name, MiscMergeEngine::Function function)
 {
-    MiscMergeEngine::registerFunction(QString::fromLatin1(name), std::move(function),
-                                      MiscMergeEngine::FunctionThread::Main);
+    // A page's rows read their documents' totals, payments and parties: under one read
+    // snapshot for the whole call, a batch of records at a time rather than one by one.
+    MiscMergeEngine::registerFunction(
+        QString::fromLatin1(name),
+        [function = std::move(function)](const QVariantList &arguments, QString *error) {
+            const ZVKFReadSnapshot snapshot;
+            return function(arguments, error);
+        },
+        MiscMergeEngine::FunctionThread::Main);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -138,4 +139,41 @@ TEST_F(ReorderListTest, ListsProductsBelowThresholdPerWarehouseAndOrdersTheChose
     EXPECT_EQ(documents.at(1)->lineItems().size(), 2);
     ASSERT_TRUE(refreshed.wait(20000));
     EXPECT_TRUE(list->tableData().isEmpty());
+}
+
+TEST_F(ReorderListTest, AFilterChosenWhileLoadingReplacesTheLoadAndAClosedListGetsNothing)
+{
+    stocked(QStringLiteral("Low"), "1", "5");
+    stocked(QStringLiteral("Elsewhere"), "0", "3", second->warehouseID().value());
+
+    // The first load (all warehouses) is still on its way when a warehouse is chosen: only
+    // the second load's rows ever reach the table, and the list finishes loading once.
+    auto list = std::make_shared<ZVBRProductReorderingViewController>();
+    QSignalSpy finished(list.get(), &ZVBRProductReorderingViewController::loadFinished);
+    list->view();
+    ASSERT_TRUE(list->isLoading());
+    auto *popUp = list->view()->findChild<QComboBox *>(QStringLiteral("warehousePopUp"));
+    const int index = popUp->findText(QStringLiteral("Second"));
+    ASSERT_GE(index, 0);
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+    ASSERT_TRUE(finished.wait(20000));
+    QStringList names;
+    for (const auto &row : list->tableData())
+        names.append(row.name);
+    EXPECT_EQ(names, QStringList {"Elsewhere"}) << "the rows of the chosen warehouse alone";
+    // Another load of the same filter: what the replaced one might still send has arrived by
+    // the time this one is shown, and changed nothing.
+    list->refreshTableDataInBackground();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.count(), 2) << "the replaced load never finished on the screen";
+    ASSERT_EQ(list->tableData().size(), 1);
+    EXPECT_EQ(list->tableData().at(0).name, "Elsewhere");
+
+    // A list closed while it loads waits for its worker, which sends nothing to it.
+    auto closing = std::make_shared<ZVBRProductReorderingViewController>();
+    closing->view();
+    ASSERT_TRUE(closing->isLoading());
+    closing.reset();
+    QCoreApplication::processEvents();
 }

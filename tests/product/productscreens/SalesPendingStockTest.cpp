@@ -23,6 +23,7 @@
 #include <QPdfView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -475,4 +476,29 @@ TEST_F(SalesPendingStockTest, TheSideBarShowsTheListWhileStockControlIsOn)
     enableStockControl(false);
     EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRInactiveFeatureViewController>(
         ZVBRBidrellSideBarView::contentViewControllerForHostClass(host)));
+}
+
+TEST_F(SalesPendingStockTest, AReadReplacedWhileLoadingNeverReachesTheOutline)
+{
+    line(document(ZVBRDocument::Invoice, 2, QStringLiteral("Open invoice")), widget, "4");
+
+    // The first read (every pending document) is replaced before it is shown by a read of
+    // the documents listed so far (none): its documents never reach the outline.
+    auto list = std::make_shared<ZVBRSalesPendingStockViewController>();
+    QSignalSpy finished(list.get(), &ZVBRSalesPendingStockViewController::loadFinished);
+    list->view();
+    ASSERT_TRUE(list->isLoading());
+    list->reloadOutline();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_TRUE(list->documents().isEmpty());
+    // A new read shows once what the replaced one might still have sent has arrived.
+    list->refreshTableDataInBackground();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.count(), 2) << "the replaced read never finished on the screen";
+    EXPECT_EQ(names(list->documents()), QStringList {"Open invoice"});
+
+    // A list closed while it reads waits for its worker, which sends nothing to it.
+    list->refreshTableDataInBackground();
+    list.reset();
+    QCoreApplication::processEvents();
 }

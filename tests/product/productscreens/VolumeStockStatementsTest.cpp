@@ -1,0 +1,119 @@
+#include "ProductScreensFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWOrganization.h"
+#include "GWProductService.h"
+#include "VolumeData.h"
+#include "VolumeStock.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRObjectContextScope.h"
+#include "ZVBRProductListLoader.h"
+#include "ZVBRProductService.h"
+#include "ZVBRReorderRow.h"
+#include "ZVBRSalesPendingStockOutlineModel.h"
+#include "ZVBRWarehouse.h"
+
+#include <QTimeZone>
+#include <functional>
+
+// The stock screens' reading costs about the same number of SQL statements for 10 and for
+// 1,000 stocked products and pending documents: what they need per product or per document
+// they read a batch of a thousand at a time (a few statements a batch), and the paged lists
+// read their first page's products one by one so that it shows before the rest is indexed.
+
+namespace {
+
+class VolumeStockStatementsTest : public ProductScreensFixture
+{
+protected:
+    static constexpr qsizetype BatchAllowance = 8;
+    static constexpr qsizetype FirstPageAllowance = 50 + BatchAllowance;
+
+    // `count` stocked products below their threshold, each on a pending invoice and on a
+    // supplier order not yet received, dated from `first`.
+    void addStock(int count, const QString &prefix, int firstDay)
+    {
+        QString error;
+        const auto products
+            = VolumeData::addStockedProducts(db->context(), count, prefix, 2, 10, db->organization, &error);
+        ASSERT_EQ(products.size(), count) << error.toStdString();
+        const QDateTime first = QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(firstDay);
+        for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::SupplierOrder)}) {
+            const auto documents = VolumeData::addDocuments(db->context(), nullptr, type, count, 0, first, &error);
+            ASSERT_EQ(documents.size(), count) << error.toStdString();
+            for (int i = 0; i < count; ++i) {
+                auto line = ZVBRLineItem::createLineItemForDocument(documents.at(i), wrap(products.at(i)));
+                ASSERT_TRUE(line);
+                line->setUnits(D("3"));
+            }
+        }
+        ASSERT_TRUE(save());
+    }
+
+    // Read as the lists' workers read: through a context of their own thread.
+    qint64 statementsOf(const std::function<void()> &open)
+    {
+        ZVBRObjectContextScope scope(&db->context());
+        return VolumeData::statementsOfSecondRun(db->context(), open);
+    }
+
+    static ZVBRProductListRows listRows(DLPObjectContext &context, ZVBRProductListLoader::Kind kind)
+    {
+        const std::atomic<bool> cancelled{false};
+        ZVBRProductListRows rows;
+        ZVBRListWorker::Run run{context, cancelled, [&rows](const QVariant &payload, bool) {
+                                    if (payload.canConvert<ZVBRProductListRows>())
+                                        rows += payload.value<ZVBRProductListRows>();
+                                }};
+        ZVBRProductListLoader::Request request;
+        request.kind = kind;
+        request.keyPaths = {QStringLiteral("idCode"), QStringLiteral("name")};
+        ZVBRProductListLoader::read(run, request);
+        return rows;
+    }
+};
+
+TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndAThousandProducts)
+{
+    const std::atomic<bool> cancelled{false};
+    const qint64 warehouseID = *first->warehouseID();
+    struct Screen
+    {
+        const char *name;
+        std::function<void()> open;
+        qsizetype allowance = BatchAllowance; // statements the larger list may add
+    };
+    const QList<Screen> screens{
+        {"stock quantities",
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockQuantity).size(), 10); },
+         FirstPageAllowance},
+        {"stock valuation",
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockValuation).size(), 10); },
+         FirstPageAllowance},
+        {"reorder list",
+         [&] {
+             ASSERT_GE(ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt).size(), 10);
+         }},
+        {"reorder list of a warehouse and a supplier",
+         [&] {
+             ASSERT_GE(ZVBRReorderRow::rowsForProducts(db->context(), cancelled, warehouseID,
+                                                       db->organization->primaryKey())
+                           .size(),
+                       10);
+         }},
+        {"sales pending stock",
+         [&] { ASSERT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10); }},
+    };
+
+    addStock(10, QStringLiteral("Few"), 0);
+    QList<qint64> forTen;
+    for (const Screen &screen : screens)
+        forTen << statementsOf(screen.open);
+
+    addStock(990, QStringLiteral("Many"), 20);
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        EXPECT_LE(statementsOf(screens.at(i).open), forTen.at(i) + screens.at(i).allowance) << screens.at(i).name;
+}
+
+} // namespace
