@@ -11,6 +11,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace {
 
 // A class of the family, made for widening its accepted codes without touching others'.
@@ -78,21 +80,34 @@ struct Outcome
 template<class Op>
 Outcome run(const std::shared_ptr<Op> &operation)
 {
-    auto outcome = std::make_shared<Outcome>();
+    // The completion may run on another thread (a chosen callback queue): the outcome is
+    // written and read under a lock, so the waiting test never sees it half written.
+    struct Shared
+    {
+        std::mutex mutex;
+        Outcome outcome;
+    };
+    auto shared = std::make_shared<Shared>();
     operation->setCompletionBlockWithSuccess(
-        [outcome](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
-            outcome->succeeded = true;
-            outcome->object = object;
-            outcome->thread = QThread::currentThread();
+        [shared](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
+            const std::lock_guard lock(shared->mutex);
+            shared->outcome.succeeded = true;
+            shared->outcome.object = object;
+            shared->outcome.thread = QThread::currentThread();
         },
-        [outcome](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
-            outcome->failed = true;
-            outcome->error = error;
-            outcome->thread = QThread::currentThread();
+        [shared](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+            const std::lock_guard lock(shared->mutex);
+            shared->outcome.failed = true;
+            shared->outcome.error = error;
+            shared->outcome.thread = QThread::currentThread();
         });
     operation->start();
-    waitUntil([&]() { return outcome->succeeded || outcome->failed; });
-    return *outcome;
+    waitUntil([&]() {
+        const std::lock_guard lock(shared->mutex);
+        return shared->outcome.succeeded || shared->outcome.failed;
+    });
+    const std::lock_guard lock(shared->mutex);
+    return shared->outcome;
 }
 
 template<class Op = ZVBRAFHTTPRequestOperation>

@@ -26,6 +26,15 @@ protected:
         vat = makeTax(QStringLiteral("VAT"), "20", true, true);
         makeLines();
     }
+    void TearDown() override
+    {
+        // A case that leaves the editor open closes it here, while the fixture its completion
+        // writes to still exists, not when the application closes every window at exit.
+        if (dialog && dialog->isRunning())
+            dialog->cancel();
+        dialog.reset();
+        LineItemEditorFixture::TearDown();
+    }
 
     // Three lines on a new quote, the last without cost.
     void makeLines()

@@ -34,7 +34,12 @@ protected:
                                                                {ZVDayliteBidrell::RightsUsageClassName, rightsUsage}};
         for (const auto &[name, present] : siblings) {
             if (present)
-                ClassRegistry::shared().registerClass(QString::fromLatin1(name), []() -> QObject * { return new QObject; });
+                // One shared object per class, as the siblings' classes answer (never deleted by
+                // their callers); it lives as long as the process.
+                ClassRegistry::shared().registerClass(QString::fromLatin1(name), []() -> QObject * {
+                    static QObject *const sibling = new QObject();
+                    return sibling;
+                });
             else
                 ClassRegistry::shared().unregisterClass(QString::fromLatin1(name));
         }

@@ -11,6 +11,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRPayment.h"
 #include "ZVBRRightsUsageConnector.h"
+#include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ TEST_F(SiblingPluginsTest, ConnectorWithOnlyTheRequiredCallsGetsEstimatesAndNoth
 TEST_F(SiblingPluginsTest, RightsUsageAndTimeAndBudgetSiblingsAreBoundAndDropped)
 {
     QObject *rightsUsage = install(QStringLiteral("ZVRightsUsagePlugin"));
-    install(QStringLiteral("ZAVadiZerAdoduv"));
+    QObject *timeAndBudget = install(QStringLiteral("ZAVadiZerAdoduv"));
     plugin->discoverSiblingPlugins();
     EXPECT_FALSE(plugin->accountingPlugin());
     EXPECT_FALSE(ZVBRDocument::accountingConnector());
@@ -160,6 +161,9 @@ TEST_F(SiblingPluginsTest, RightsUsageAndTimeAndBudgetSiblingsAreBoundAndDropped
 
     const auto adapter = plugin->timeAndBudgetAdapter();
     ASSERT_TRUE(adapter);
+    EXPECT_EQ(calls(timeAndBudget), QStringList{QStringLiteral("setRozaverConnector")})
+        << "the loaded Time & Budget plug-in itself gets the connector";
+    EXPECT_EQ(timeAndBudget->property("connector").value<QObject *>(), static_cast<QObject *>(adapter));
     EXPECT_FALSE(plugin->activitiesEnabled());
     plugin->discoverSiblingPlugins();
     EXPECT_EQ(plugin->timeAndBudgetAdapter(), adapter) << "one adapter for the process";

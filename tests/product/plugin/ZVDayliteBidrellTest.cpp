@@ -128,7 +128,11 @@ TEST(ZVDayliteBidrell, FindsSiblingPluginsByClassName)
             registry.unregisterClass(className);
     }
 
-    registry.registerClass(QStringLiteral("ZAVadiZerAdoduv"), [] { return new QObject(); });
+    // The Time & Budget class answers one shared object that its callers never delete.
+    registry.registerClass(QStringLiteral("ZAVadiZerAdoduv"), [] {
+        static QObject *const sibling = new QObject();
+        return sibling;
+    });
     plugin->discoverSiblingPlugins();
     EXPECT_TRUE(plugin->timeAndBudgetPluginPresent());
     EXPECT_FALSE(plugin->activitiesEnabled()) << "the Time & Budget plug-in takes over billing";

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 
 QIcon FakeFullConnector::accountingSystemIcon() const
 {
@@ -32,5 +33,12 @@ extern "C" __attribute__((visibility("default"))) void DLPluginRegisterClasses(c
     else if (name == QLatin1String("ZVRightsUsagePlugin"))
         registry.registerClass(name, [] { return new FakeRightsUsagePlugin(); });
     else if (name == QLatin1String("ZAVadiZerAdoduv"))
-        registry.registerClass(name, [] { return new FakeTimeAndBudgetPlugin(); });
+        // The class answers its one shared object, as the real plug-in's does: the host makes it
+        // as the principal (and deletes it with the loader); the adapter asks for it again.
+        registry.registerClass(name, [] {
+            static QPointer<FakeTimeAndBudgetPlugin> shared;
+            if (!shared)
+                shared = new FakeTimeAndBudgetPlugin();
+            return shared.data();
+        });
 }

@@ -87,9 +87,19 @@ public:
     Q_INVOKABLE QVariant baseUsageRateTotalForEstimate(KeyValueCodingPtr estimate);
 };
 
+// Takes the invoicing connector, as the real one does at launch.
 class FakeTimeAndBudgetPlugin : public FakeSiblingPlugin
 {
     Q_OBJECT
+    Q_PROPERTY(QObject *connector MEMBER connector)
 public:
     using FakeSiblingPlugin::FakeSiblingPlugin;
+
+    Q_INVOKABLE void setRozaverConnector(QObject *value)
+    {
+        calls << QStringLiteral("setRozaverConnector");
+        connector = value;
+    }
+
+    QObject *connector = nullptr;
 };
