@@ -554,6 +554,18 @@ private:
 
     PredicateExpression parseExpression()
     {
+        // Lists hold expressions and '-' precedes one: both nest, so both count.
+        if (++m_depth > kMaxDepth) {
+            fail(QStringLiteral("Predicate nested too deeply"));
+            return {};
+        }
+        PredicateExpression expr = parseExpressionHere();
+        --m_depth;
+        return expr;
+    }
+
+    PredicateExpression parseExpressionHere()
+    {
         const Token token = current();
         PredicateExpression expr;
         switch (token.type) {

@@ -76,6 +76,15 @@ TEST(PredicateParse, DeepNestingIsRefusedNotOverflowingTheStack)
     EXPECT_TRUE(result.error.contains(QStringLiteral("nested too deeply")));
     EXPECT_FALSE(Predicate::parse(QString(100000, QLatin1Char('!')) + QStringLiteral("a == 1")).ok());
     EXPECT_TRUE(Predicate::parse(QString(50, QLatin1Char('(')) + QStringLiteral("a == 1") + QString(50, QLatin1Char(')'))).ok());
+    // Values nest too: lists in lists, and '-' before '-'.
+    for (const QString &value : {QString(100000, QLatin1Char('{')), QString(100000, QLatin1Char('-'))}) {
+        const PredicateParseResult nested = Predicate::parse(QStringLiteral("00E0>") + value);
+        ASSERT_FALSE(nested.ok());
+        EXPECT_TRUE(nested.error.contains(QStringLiteral("nested too deeply"))) << nested.error.toStdString();
+    }
+    EXPECT_TRUE(Predicate::parse(QStringLiteral("a IN ") + QString(50, QLatin1Char('{')) + QStringLiteral("1")
+                                 + QString(50, QLatin1Char('}')))
+                    .ok());
 }
 
 // The canonical text shows how a predicate was read.
