@@ -21,6 +21,7 @@
 #include "KeyValueCoding.h"
 #include "SqlStore.h"
 #include "VolumeData.h"
+#include "VolumeWorld.h"
 #include "VolumeStock.h"
 #include "ZVBRClassRegistration.h"
 #include "ZVBRHelper.h"
@@ -46,103 +47,7 @@
 
 namespace {
 
-enum Store { SQLite, PostgreSQL };
-
-class PrintedInteraction : public Interaction
-{
-public:
-    AlertAnswer runAlert(const Alert &alert) override
-    {
-        std::fprintf(stderr, "alert: %s %s\n", qPrintable(alert.messageText), qPrintable(alert.informativeText));
-        AlertAnswer answer;
-        answer.button = FirstButton;
-        return answer;
-    }
-    std::optional<QStringList> runOpenPanel(const OpenPanel &) override { return std::nullopt; }
-    std::optional<QString> runSavePanel(const SavePanel &) override { return std::nullopt; }
-    bool openUrl(const QUrl &) override { return true; }
-};
-
-struct VolumeWorld
-{
-    std::unique_ptr<DLPObjectContext> context;
-    std::unique_ptr<ZVDayliteBidrell> plugin;
-    VolumeData::Volume volume;
-    VolumeData::World data;
-    QString problem;
-};
-
-std::unique_ptr<VolumeWorld> filled;
-Store filledStore = SQLite;
-
-void releaseWorld()
-{
-    if (filled && filled->plugin)
-        filled->plugin->setObjectContext(nullptr);
-    filled.reset();
-}
-
-VolumeWorld *world(Store store, benchmark::State &state)
-{
-    if (filled && filledStore == store)
-        return filled.get();
-    releaseWorld();
-    filledStore = store;
-    filled = std::make_unique<VolumeWorld>();
-    VolumeWorld &w = *filled;
-    w.context = BenchStores::openEmpty(store == SQLite ? BenchStores::Store::SQLite : BenchStores::Store::PostgreSQL,
-                                       state);
-    if (!w.context) {
-        w.problem = QStringLiteral("skipped: the store could not be opened (PostgreSQL: set VENDAMO_BENCH_DATABASE_URL)");
-        return &w;
-    }
-    auto contact = w.context->create<GWContact>(QStringLiteral("Contact"));
-    contact->setFirstName(QStringLiteral("Ada"));
-    auto user = w.context->create<GWUser>(QStringLiteral("User"));
-    user->setName(QStringLiteral("Ada Admin"));
-    user->setLoginName(QStringLiteral("ada"));
-    user->setIsAdmin(true);
-    user->setContact(contact);
-    w.context->setUser(user);
-    w.context->saveChanges();
-    zvbrRegisterClasses(BenchStores::pluginBundlePath());
-    w.plugin = std::make_unique<ZVDayliteBidrell>();
-    w.plugin->setObjectContext(w.context.get());
-    const double scale = VolumeData::Volume::scaleFromEnvironment(0.05);
-    w.volume = VolumeData::Volume::scaled(scale);
-    QElapsedTimer timer;
-    timer.start();
-    QString error;
-    if (!VolumeData::fill(*w.context, w.volume, &w.data, &error)) {
-        w.problem = QStringLiteral("filling failed: %1").arg(error);
-        return &w;
-    }
-    std::fprintf(stderr, "%s: scale %g: %d documents, %d lines, %lld products, %lld jobs, filled in %.1f s\n",
-                 store == SQLite ? "SQLite" : "PostgreSQL", scale, w.data.documentCount, w.data.lineCount,
-                 qlonglong(w.data.products.size()), qlonglong(w.data.jobs.size()), timer.nsecsElapsed() / 1e9);
-    return &w;
-}
-
-// Counts the statements of one run of `work`.
-template<class Work>
-void measure(benchmark::State &state, Work &&work)
-{
-    VolumeWorld *w = world(Store(state.range(0)), state);
-    if (!w->problem.isEmpty()) {
-        state.SkipWithError(qPrintable(w->problem));
-        return;
-    }
-    SqlStore &store = w->context->store();
-    qint64 statements = 0;
-    for (auto _ : state) {
-        store.setCountsStatements(true);
-        work(*w);
-        QCoreApplication::processEvents();
-        statements = store.statementCount();
-        store.setCountsStatements(false);
-    }
-    state.counters["statements"] = double(statements);
-}
+using namespace VolumeBench;
 
 // Runs the event loop until `done`, noting the longest time the window's thread spent away
 // from it (a timer due every 5 ms that came late by that much) and when `shown` first held.
@@ -287,9 +192,11 @@ void pageCase(benchmark::State &state, const char *bundle)
     state.counters["page_kB"] = double(length) / 1024;
 }
 
-void registerCases()
+} // namespace
+
+int main(int argc, char **argv)
 {
-    const std::pair<const char *, std::function<void(benchmark::State &)>> cases[] = {
+    VolumeBench::registerCases({
         {"StockQuantities", BM_StockQuantities},
         {"StockValuation", BM_StockValuation},
         {"ReorderQuantities", BM_ReorderQuantities},
@@ -301,36 +208,6 @@ void registerCases()
         {"Page/WonQuoteLines", [](benchmark::State &s) { pageCase(s, "Won Quote Lines.zvwreport"); }},
         {"Page/SupplierOrderLinesDue", [](benchmark::State &s) { pageCase(s, "Supplier Order Lines Due.zvwreport"); }},
         {"Page/RetainerPayment", [](benchmark::State &s) { pageCase(s, "Retainer Payment.zvwreport"); }},
-    };
-    for (const Store store : {SQLite, PostgreSQL}) {
-        for (const auto &[name, function] : cases) {
-            benchmark::RegisterBenchmark((std::string(store == SQLite ? "SQLite/" : "PostgreSQL/") + name).c_str(),
-                                         function)
-                ->Arg(store)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->UseRealTime();
-        }
-    }
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-    PrintedInteraction interaction;
-    Interaction::setCurrent(&interaction);
-    registerCases();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    releaseWorld();
-    Interaction::setCurrent(nullptr);
-    return 0;
+    });
+    return VolumeBench::run(argc, argv);
 }
