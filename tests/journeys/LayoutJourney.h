@@ -1,0 +1,241 @@
+#pragma once
+
+// What the layout journeys share: the checks of a whole window on a laptop's screen, the
+// keys a user presses, and the fixture that starts the program for them.
+#include "Journey.h"
+
+#include "DLLoginController.h"
+#include "DLMainWindowController.h"
+#include "DLObjectTabView.h"
+#include "DLPObject.h"
+#include "DLPObjectContext.h"
+#include "DLSidebarRegistry.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "GWOpportunity.h"
+#include "HostApplication.h"
+#include "LayoutCheck.h"
+#include "ScriptedInteraction.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
+
+using namespace Journey;
+
+namespace {
+
+// The program's windows are judged on a laptop's screen (the journeys' offscreen screen).
+constexpr QSize LaptopScreen(1366, 768);
+
+inline void expectWhole(QWidget *window, const QString &what)
+{
+    ASSERT_TRUE(window) << what.toStdString();
+    // Lists fill in the background: judged once they show their rows.
+    waitUntil([&] {
+        for (QWidget *busy : window->findChildren<QWidget *>(QStringLiteral("progressIndicator")))
+            if (busy->isVisible())
+                return false;
+        return true;
+    }, 3000);
+    const QStringList problems = TestSupport::layoutProblemsAtOpeningAndMinimumSize(window);
+    EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << ":\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
+    const QStringList figures = TestSupport::figureProblemsBelow(window);
+    EXPECT_TRUE(figures.isEmpty()) << what.toStdString() << ":\n  "
+                                   << figures.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The main window as the program opens it (the journeys' own start makes it larger).
+inline void openMainWindowAsTheProgramDoes(QWidget *window)
+{
+    window->resize(1200, 760);
+    window->move(window->screen()->availableGeometry().topLeft());
+    processEvents();
+}
+
+// The segments a plug-in tab offers, by the titles of its visible tab bars.
+inline QStringList segmentTitles(QWidget *tab)
+{
+    QStringList titles;
+    for (QTabBar *bar : tab->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i) && bar->isTabEnabled(i))
+                titles << bar->tabText(i);
+    }
+    return titles;
+}
+
+// Every tab of a window's tab widget in turn, each judged whole and pictured.
+inline void expectEveryTabWhole(const JourneyProgram &program, QWidget *window, const QString &what,
+                         const QString &picture)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisible())
+            continue;
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                continue;
+            const QString title = plainText(tabs->tabText(i));
+            SCOPED_TRACE(title.toStdString());
+            tabs->setCurrentIndex(i);
+            processEvents();
+            expectWhole(window, QStringLiteral("%1, tab \"%2\"").arg(what, title));
+            program.screenshot(picture + QLatin1Char('-') + title, window);
+        }
+    }
+}
+
+// Escape pressed where the keyboard focus is (the window itself when nothing has it).
+inline void pressEscape(QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window, Qt::Key_Escape);
+    processEvents();
+}
+
+// Return pressed where the keyboard focus is (the window itself when nothing has it).
+inline void pressReturn(QWidget *window)
+{
+    QWidget *focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window, Qt::Key_Return);
+    processEvents();
+}
+
+// A click, then a double-click, on the row at that place of the list (rows whose texts
+// repeat or are empty, as a list of payments has).
+inline bool doubleClickRowAt(QAbstractItemView *view, int row)
+{
+    const QModelIndex index = view ? view->model()->index(row, 0) : QModelIndex();
+    if (!index.isValid()) {
+        ADD_FAILURE() << "no row " << row << " in the list";
+        return false;
+    }
+    view->scrollTo(index);
+    processEvents();
+    const QPoint middle = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    processEvents();
+    return true;
+}
+
+inline bool closes(const QPointer<QWidget> &window)
+{
+    return waitUntil([&] { return !window || !window->isVisible(); });
+}
+
+// Stock control switched on as an administrator does it, in the Suppliers and Warehouses
+// settings, so the stock screens show what they are for.
+inline void switchStockControlOn(const JourneyProgram &program)
+{
+    QPointer<QWidget> preferences = openGeneralSettings(program);
+    ASSERT_TRUE(preferences);
+    QWidget *window = preferences->window();
+    const QStringList steps[] = {
+        {QStringLiteral("Suppliers"), QStringLiteral("Enable supplier orders for all users")},
+        {QStringLiteral("Warehouses"), QStringLiteral("Enable stock control for all users")},
+    };
+    for (const QStringList &step : steps) {
+        ASSERT_TRUE(chooseSegment(window, step.at(0)));
+        auto *box = qobject_cast<QCheckBox *>(findButton(window, step.at(1)));
+        ASSERT_TRUE(box) << step.at(1).toStdString();
+        if (!box->isChecked())
+            ASSERT_TRUE(click(box));
+        ASSERT_TRUE(box->isChecked()) << step.at(1).toStdString();
+        // Suppliers are the organisations of a category: the first one offered.
+        auto *category = find<QComboBox>(window, QStringLiteral("orgCategoryPopUp"));
+        if (category && category->currentIndex() < 2 && category->count() > 2)
+            ASSERT_TRUE(chooseItem(category, category->itemText(2)));
+    }
+    window->close();
+    processEvents();
+}
+
+// Chooses the entry of the Plugins menu's "Vendamo" submenu and waits for the window it opens,
+// the one holding a widget of that object name; nullptr (and a test failure) when none shows.
+inline QWidget *openFromPluginMenu(const JourneyProgram &program, const QString &entry, const QString &objectName)
+{
+    QAction *action = pluginMenuEntry(program, entry);
+    EXPECT_TRUE(action && action->isEnabled()) << entry.toStdString();
+    if (!action || !action->isEnabled())
+        return nullptr;
+    action->trigger();
+    QWidget *window = waitForWindowHolding(objectName);
+    EXPECT_TRUE(window) << entry.toStdString() << " opens no " << objectName.toStdString();
+    return window;
+}
+
+// Every pane of the Preferences window in turn, each judged whole and pictured; the window is
+// left open and returned.
+inline QWidget *expectEveryPreferencePaneWhole(const JourneyProgram &program, const QString &picture)
+{
+    QWidget *preferences = openGeneralSettings(program);
+    if (!preferences)
+        return nullptr;
+    QWidget *window = preferences->window();
+    expectWhole(window, QStringLiteral("the Preferences window"));
+    auto *outline = find<QTreeWidget>(window, QStringLiteral("outlineView"));
+    EXPECT_TRUE(outline);
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(outline); outline && *it; ++it)
+        rows << (*it)->text(0);
+    for (const QString &row : rows) {
+        SCOPED_TRACE(row.toStdString());
+        if (!chooseSegment(window, row))
+            continue;
+        processEvents();
+        expectWhole(window, QStringLiteral("preference pane \"%1\"").arg(row));
+        program.screenshot(picture + row, window);
+    }
+    return window;
+}
+
+class LayoutJourney : public JourneyTest
+{
+protected:
+    explicit LayoutJourney(const QString &journeyName = QStringLiteral("layout"),
+                           DemoData::Purpose purpose = DemoData::Purpose::DataSet)
+        : JourneyTest(journeyName, QStringLiteral("Alex Morgan"), purpose)
+    { }
+    void SetUp() override
+    {
+        JourneyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(program.mainWindow()->screen()->size(), LaptopScreen);
+        openMainWindowAsTheProgramDoes(program.mainWindow());
+    }
+    // A new quote for the studio shelving, made from the deal's Documents segment; gives
+    // that segment's page and the document editor that opens on the quote.
+    void openNewQuote(QWidget **documents, QPointer<QWidget> *editor)
+    {
+        const auto opportunity
+            = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
+        ASSERT_TRUE(opportunity);
+        *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
+                                               QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+        ASSERT_TRUE(*documents);
+        ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(*documents, QStringLiteral("addButton")),
+                                    QStringLiteral("New quote...")));
+        *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+        ASSERT_TRUE(*editor) << "no document editor";
+    }
+};
+
+} // namespace
