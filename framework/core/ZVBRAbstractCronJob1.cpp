@@ -6,8 +6,10 @@
 
 ZVBRAbstractCronJob1::ZVBRAbstractCronJob1(CompletionBlock completion)
     : m_completion(std::move(completion))
-    , m_signedInContext(ZVBRHelper::objectContext())
-{}
+{
+    if (DLPObjectContext *signedIn = ZVBRHelper::objectContext())
+        m_openContext = signedIn->childOpener();
+}
 
 ZVBRAbstractCronJob1::~ZVBRAbstractCronJob1() = default;
 
@@ -16,8 +18,8 @@ void ZVBRAbstractCronJob1::start()
     if (!m_cancelled) {
         // The connection is made on this thread, the one that uses it (errors are logged
         // by the context).
-        if (m_signedInContext)
-            m_workerContext = m_signedInContext->createChildContext();
+        if (m_openContext)
+            m_workerContext = m_openContext(nullptr);
         {
             ZVBRObjectContextScope scope(m_workerContext.get());
             main();

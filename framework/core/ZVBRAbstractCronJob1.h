@@ -45,7 +45,9 @@ protected:
 
 private:
     CompletionBlock m_completion;
-    DLPObjectContext *m_signedInContext = nullptr;
+    // Opens the worker's context (DLPObjectContext::ChildOpener), taken when the job is made
+    // on the window thread; empty when signed off then.
+    std::function<std::unique_ptr<DLPObjectContext>(QString *error)> m_openContext;
     std::unique_ptr<DLPObjectContext> m_workerContext;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_finished{false};

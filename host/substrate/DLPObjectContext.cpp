@@ -1682,25 +1682,37 @@ DLPOptionsCache &DLPObjectContext::optionsCache()
 
 std::unique_ptr<DLPObjectContext> DLPObjectContext::createChildContext(QString *error) const
 {
-    QString message;
-    auto store = d->store->openAnother(&message);
-    if (!store) {
-        if (error)
-            *error = message;
-        HLOG(QStringLiteral("error: %1").arg(message));
-        return nullptr;
-    }
-    auto p = std::make_unique<Private>();
-    p->store = std::move(store);
-    p->schema = d->schema;
-    p->parent = const_cast<DLPObjectContext *>(this);
-    std::unique_ptr<DLPObjectContext> child(new DLPObjectContext(std::move(p)));
-    child->d->userDefaults = std::make_unique<MCUserDefaults>(*child->d->store);
-    child->d->optionsCache = std::make_unique<DLPOptionsCache>(*child);
-    if (d->user && d->user->hasPrimaryKey())
-        child->setUser(std::dynamic_pointer_cast<GWUser>(
-            child->objectForEntityNamed(QStringLiteral("User"), d->user->primaryKey())));
+    auto child = childOpener()(error);
+    if (child)
+        child->d->parent = const_cast<DLPObjectContext *>(this);
     return child;
+}
+
+DLPObjectContext::ChildOpener DLPObjectContext::childOpener() const
+{
+    const SqlStore::Address address = d->store->address();
+    const EntitySchema *schema = d->schema;
+    const QVariant userKey = d->user && d->user->hasPrimaryKey() ? d->user->primaryKey() : QVariant();
+    return [address, schema, userKey](QString *error) -> std::unique_ptr<DLPObjectContext> {
+        QString message;
+        auto store = SqlStore::openAnother(address, &message);
+        if (!store) {
+            if (error)
+                *error = message;
+            HLOG(QStringLiteral("error: %1").arg(message));
+            return nullptr;
+        }
+        auto p = std::make_unique<Private>();
+        p->store = std::move(store);
+        p->schema = schema;
+        std::unique_ptr<DLPObjectContext> child(new DLPObjectContext(std::move(p)));
+        child->d->userDefaults = std::make_unique<MCUserDefaults>(*child->d->store);
+        child->d->optionsCache = std::make_unique<DLPOptionsCache>(*child);
+        if (userKey.isValid())
+            child->setUser(std::dynamic_pointer_cast<GWUser>(
+                child->objectForEntityNamed(QStringLiteral("User"), userKey)));
+        return child;
+    };
 }
 
 DLPObjectContext *DLPObjectContext::parentContext() const

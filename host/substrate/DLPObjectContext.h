@@ -143,6 +143,12 @@ public:
     // it in the thread that uses it. Its saves go to the database; this context sees them
     // at its next fetch.
     std::unique_ptr<DLPObjectContext> createChildContext(QString *error = nullptr) const;
+    // The same for a job that runs later on another thread: take the opener here, on this
+    // context's thread, and call it on the worker. It holds plain values only (where the
+    // database is, the signed-in user's key), so the job stays safe when this context is
+    // closed before it runs; its context has no parent context.
+    using ChildOpener = std::function<std::unique_ptr<DLPObjectContext>(QString *error)>;
+    ChildOpener childOpener() const;
     DLPObjectContext *parentContext() const;
     bool subObjectContextSaveChanges(QString *error = nullptr);
 

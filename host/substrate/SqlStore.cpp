@@ -338,8 +338,17 @@ std::unique_ptr<SqlStore> SqlStore::open(const QString &url, const EntitySchema 
 
 std::unique_ptr<SqlStore> SqlStore::openAnother(QString *error) const
 {
-    std::unique_ptr<SqlStore> store(new SqlStore(m_kind, m_url, m_schema));
-    store->m_sqliteName = m_sqliteName;
+    return openAnother(address(), error);
+}
+
+std::unique_ptr<SqlStore> SqlStore::openAnother(const Address &address, QString *error)
+{
+    if (!address.schema) {
+        setError(error, QStringLiteral("No database is open."));
+        return nullptr;
+    }
+    std::unique_ptr<SqlStore> store(new SqlStore(address.kind, address.url, *address.schema));
+    store->m_sqliteName = address.sqliteName;
     if (!store->connect(error) || !store->prepareSchema(error))
         return nullptr;
     return store;

@@ -44,6 +44,17 @@ public:
 
     // Another connection to the same database (for a context in another thread).
     std::unique_ptr<SqlStore> openAnother(QString *error) const;
+    // Opens another connection to the same database from plain values taken from a store
+    // earlier, so a worker that holds them never reaches back into a store that may be gone.
+    struct Address
+    {
+        Kind kind = Kind::Sqlite;
+        QString url;
+        QString sqliteName;
+        const EntitySchema *schema = nullptr;
+    };
+    Address address() const { return {m_kind, m_url, m_sqliteName, &m_schema}; }
+    static std::unique_ptr<SqlStore> openAnother(const Address &address, QString *error);
 
     Kind kind() const { return m_kind; }
     QString url() const { return m_url; }

@@ -36,9 +36,11 @@ quint64 ZVBRListWorker::start(DLPObjectContext *context, Body body)
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancelled;
-    m_thread = QThread::create([this, context, body = std::move(body), generation, cancelled] {
+    // The connection's address is taken here: the window may close its database before the
+    // worker starts.
+    m_thread = QThread::create([this, open = context->childOpener(), body = std::move(body), generation, cancelled] {
         QString error;
-        auto own = context->createChildContext(&error);
+        auto own = open(&error);
         if (!own) {
             QMetaObject::invokeMethod(this, [this, generation, error] { fail(generation, error); },
                                       Qt::QueuedConnection);

@@ -157,15 +157,15 @@ struct TimeframeResult
 };
 
 // Runs on a pool thread: its own connection, its own context.
-TimeframeResult saveTimeframe(DLPObjectContext *parent, const QVariant &identifier, const QDateTime &start,
-                              const QDateTime &end)
+TimeframeResult saveTimeframe(const DLPObjectContext::ChildOpener &open, const QVariant &identifier,
+                              const QDateTime &start, const QDateTime &end)
 {
     TimeframeResult result;
-    if (!parent) {
+    if (!open) {
         result.error = QStringLiteral("No database is open.");
         return result;
     }
-    auto own = parent->createChildContext(&result.error);
+    auto own = open(&result.error);
     if (!own)
         return result;
     ZVBRObjectContextScope scope(own.get());
@@ -361,8 +361,11 @@ void ZVBRJSReportBridge::setTimeblockTimeframe(const QVariantList &arguments)
             Qt::QueuedConnection);
         return;
     }
-    QThreadPool::globalInstance()->start([parent, identifier, start, end, finish] {
-        const TimeframeResult result = saveTimeframe(parent, identifier, start, end);
+    // The database's address is taken here, on the window thread, which may close it before
+    // the save runs.
+    DLPObjectContext::ChildOpener open = parent ? parent->childOpener() : DLPObjectContext::ChildOpener();
+    QThreadPool::globalInstance()->start([open = std::move(open), identifier, start, end, finish] {
+        const TimeframeResult result = saveTimeframe(open, identifier, start, end);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [finish, result] { finish(result); },
                                   Qt::QueuedConnection);
     });

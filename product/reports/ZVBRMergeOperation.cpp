@@ -38,7 +38,16 @@ void onWindowThread(std::function<void()> work)
 ZVBRMergeOperation::ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
                                        FinishedBlock finishedBlock)
     : m_mergeObject(mergeObject), m_templateString(templateString), m_finishedBlock(std::move(finishedBlock))
-{ }
+{
+    if (auto *context = m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>()) {
+        m_openContext = context->childOpener();
+        const QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
+        for (int i = 0; i < selected.size(); ++i) {
+            if (auto record = KVC::unwrap<DLPObject>(selected.at(i)); record && record->primaryKey() > 0)
+                m_selectedRecords.push_back({i, record->entityName(), record->primaryKey()});
+        }
+    }
+}
 
 ZVBRMergeOperation::~ZVBRMergeOperation() = default;
 
@@ -81,19 +90,17 @@ void ZVBRMergeOperation::merge()
 {
     // A context of this thread's own, when the page reads the database.
     std::unique_ptr<DLPObjectContext> ownContext;
-    if (auto *context = m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>()) {
+    if (m_openContext) {
         QString error;
-        ownContext = context->createChildContext(&error);
+        ownContext = m_openContext(&error);
         if (!ownContext) {
             reportFailure(QString(), error, false);
             return;
         }
         m_mergeObject.insert(ObjectContextKey, QVariant::fromValue(ownContext.get()));
         QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
-        for (QVariant &object : selected) {
-            if (auto record = KVC::unwrap<DLPObject>(object); record && record->primaryKey() > 0)
-                object = KVC::wrap(ownContext->objectForEntityNamed(record->entityName(), record->primaryKey()));
-        }
+        for (const SelectedRecord &record : m_selectedRecords)
+            selected[record.index] = KVC::wrap(ownContext->objectForEntityNamed(record.entityName, record.primaryKey));
         m_mergeObject.insert(SelectedObjectsKey, selected);
     }
     ZVBRObjectContextScope scope(ownContext.get());

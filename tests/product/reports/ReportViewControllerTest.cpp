@@ -479,3 +479,26 @@ TEST_F(ReportViewControllerTest, PartialsComeFromTheReportThenTheSharedFolder)
     EXPECT_FALSE(called);
     EXPECT_TRUE(said(script).contains(QStringLiteral("Line 2: no partial named \"nowhere\""))) << said(script).toStdString();
 }
+
+// A page load waits in the viewer's queue while the window closes its database: the merge
+// opens its own connection from what it took when it was queued, never from the closed
+// context.
+TEST(MergeOperationLifetime, AMergeQueuedBeforeItsContextWentStillRuns)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString error;
+    auto context = DLPObjectContext::open(QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("gone.sqlite")), &error);
+    ASSERT_TRUE(context) << error.toStdString();
+    const QVariantMap merge {{QStringLiteral("objectContext"), QVariant::fromValue(context.get())},
+                             {QStringLiteral("action"), QStringLiteral("detail")}};
+    QString result;
+    auto operation = std::make_shared<ZVBRMergeOperation>(merge, QStringLiteral("<p>{{action}}</p>"),
+                                                          [&](const QString &text) { result = text; });
+    context.reset();
+    operation->start();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_EQ(result, QStringLiteral("<p>detail</p>"));
+}
