@@ -19,6 +19,7 @@
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimeZone>
 #include <functional>
 
@@ -146,6 +147,91 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
         forTen << statementsOf(screen.open);
 
     add(990, day(10));
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
+}
+
+// A supplier order names its job only in its data row, so the job's tabs look for the rows
+// naming the job: by its exact ID, not by text that merely contains it (job 1 is not job 10,
+// 21 or 100, whose orders there are ever more of as the database grows).
+TEST_F(VolumeStatementsTest, JobTabsFindTheirSupplierOrdersByTheExactJobWhateverOtherJobsHold)
+{
+    const auto job = db->opportunity;
+    const QString jobID = QString::number(job->opportunityID().toLongLong());
+    QString error;
+    const auto own = VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 4, 1, day(0), &error,
+                                               db->organization);
+    ASSERT_EQ(own.size(), 4) << error.toStdString();
+    ASSERT_TRUE(VolumeData::payInFull({own.at(0), own.at(2)}, &error)) << error.toStdString();
+    auto documentsOfJob = [&] {
+        QSet<qint64> ids;
+        for (const auto &document : ZVBRDocument::documentsForOpportunity(job))
+            ids.insert(document->estimateID().toLongLong());
+        return ids;
+    };
+    // The job's own documents and its new orders, before any other job exists.
+    const QSet<qint64> jobDocuments = documentsOfJob();
+    for (const auto &order : own)
+        ASSERT_TRUE(jobDocuments.contains(order->estimateID().toLongLong()));
+    struct Screen
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const QList<Screen> screens{
+        {"job documents tab",
+         [&] {
+             ZVBRObjectiveDocumentsModel model;
+             model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
+             ASSERT_EQ(model.rowCount(), jobDocuments.size());
+         }},
+        {"job supplier finance tab",
+         [&] {
+             auto tab = ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(
+                 ZVBRObjective::objectiveForObject(job));
+             tab->view()->resize(1000, 520);
+             tab->view()->show();
+             // Each order and the allocations of those paid.
+             ASSERT_GE(tab->financialTable()->tableData().size(), own.size() + 2);
+             tab->view()->grab();
+             QCoreApplication::processEvents();
+         }},
+        {"job finance tab",
+         [&] {
+             auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
+                 ZVBRObjective::objectiveForObject(job));
+             tab->view()->resize(1000, 520);
+             tab->view()->show();
+             tab->view()->grab();
+             QCoreApplication::processEvents();
+         }},
+    };
+
+    // Other jobs with a paid supplier order each; the IDs of many hold the job's ID as text.
+    qsizetype lookalikes = 0;
+    auto addJobs = [&](int count) {
+        QList<std::shared_ptr<ZVBRDocument>> orders;
+        for (int i = 0; i < count; ++i) {
+            auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            other->setName(QStringLiteral("Other job %1").arg(i));
+            save();
+            if (QString::number(other->opportunityID().toLongLong()).contains(jobID))
+                ++lookalikes;
+            orders += VolumeData::addDocuments(context(), other, ZVBRDocument::SupplierOrder, 1, 1, day(i), &error,
+                                               db->organization);
+        }
+        ASSERT_EQ(orders.size(), count) << error.toStdString();
+        ASSERT_TRUE(VolumeData::payInFull(orders, &error)) << error.toStdString();
+    };
+    addJobs(10);
+    ASSERT_EQ(documentsOfJob(), jobDocuments);
+    QList<qint64> forTen;
+    for (const Screen &screen : screens)
+        forTen << statementsOf(screen.open);
+
+    addJobs(990);
+    ASSERT_GE(lookalikes, 10) << "job " << jobID.toStdString();
+    EXPECT_EQ(documentsOfJob(), jobDocuments);
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
 }
