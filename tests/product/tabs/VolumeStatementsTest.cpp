@@ -29,6 +29,12 @@
 
 namespace {
 
+struct Screen
+{
+    const char *name;
+    std::function<void()> open;
+};
+
 class VolumeStatementsTest : public PartiesFixture
 {
 protected:
@@ -40,6 +46,26 @@ protected:
     {
         return QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(d);
     }
+    // The job's documents tab filled; its row count.
+    static int documentsTabRows(const std::shared_ptr<GWOpportunity> &job)
+    {
+        ZVBRObjectiveDocumentsModel model;
+        model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
+        return model.rowCount();
+    }
+    // A finance tab of the job shown and its first page drawn, then what the draw held let
+    // go; its table's row count.
+    template<class Tab>
+    static qsizetype financeTabRows(const std::shared_ptr<GWOpportunity> &job)
+    {
+        auto tab = Tab::initWithBridgingObject(ZVBRObjective::objectiveForObject(job));
+        tab->view()->resize(1000, 520);
+        tab->view()->show();
+        const qsizetype rows = tab->financialTable()->tableData().size();
+        tab->view()->grab();
+        QCoreApplication::processEvents();
+        return rows;
+    }
 };
 
 // Every other invoice is paid (a payment and an allocation each) and the job has as many
@@ -50,18 +76,8 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
     const auto job = db->opportunity;
     const QDateTime start = day(0);
     const QDateTime end = day(2000);
-    struct Screen
-    {
-        const char *name;
-        std::function<void()> open;
-    };
     const QList<Screen> screens{
-        {"job documents tab",
-         [&] {
-             ZVBRObjectiveDocumentsModel model;
-             model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
-             ASSERT_GE(model.rowCount(), 10);
-         }},
+        {"job documents tab", [&] { ASSERT_GE(documentsTabRows(job), 10); }},
         {"document summary",
          [&] {
              ZVBRDocumentSummaryViewController summary(ZVBRDocument::Invoice);
@@ -73,17 +89,9 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
              summary.view()->grab();
              QCoreApplication::processEvents();
          }},
+        // Each invoice and the allocations of those paid.
         {"job finance tab",
-         [&] {
-             auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
-                 ZVBRObjective::objectiveForObject(job));
-             tab->view()->resize(1000, 520);
-             tab->view()->show();
-             // Each invoice and the allocations of those paid.
-             ASSERT_GE(tab->financialTable()->tableData().size(), 15);
-             tab->view()->grab();
-             QCoreApplication::processEvents();
-         }},
+         [&] { ASSERT_GE(financeTabRows<ZVBRIncomingPaymentSummaryViewController>(job), 15); }},
         {"job activities tab",
          [&] {
              auto tab = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(
@@ -173,38 +181,12 @@ TEST_F(VolumeStatementsTest, JobTabsFindTheirSupplierOrdersByTheExactJobWhatever
     const QSet<qint64> jobDocuments = documentsOfJob();
     for (const auto &order : own)
         ASSERT_TRUE(jobDocuments.contains(order->estimateID().toLongLong()));
-    struct Screen
-    {
-        const char *name;
-        std::function<void()> open;
-    };
     const QList<Screen> screens{
-        {"job documents tab",
-         [&] {
-             ZVBRObjectiveDocumentsModel model;
-             model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
-             ASSERT_EQ(model.rowCount(), jobDocuments.size());
-         }},
+        {"job documents tab", [&] { ASSERT_EQ(documentsTabRows(job), jobDocuments.size()); }},
+        // Each order and the allocations of those paid.
         {"job supplier finance tab",
-         [&] {
-             auto tab = ZVBROutgoingPaymentSummaryViewController::initWithBridgingObject(
-                 ZVBRObjective::objectiveForObject(job));
-             tab->view()->resize(1000, 520);
-             tab->view()->show();
-             // Each order and the allocations of those paid.
-             ASSERT_GE(tab->financialTable()->tableData().size(), own.size() + 2);
-             tab->view()->grab();
-             QCoreApplication::processEvents();
-         }},
-        {"job finance tab",
-         [&] {
-             auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
-                 ZVBRObjective::objectiveForObject(job));
-             tab->view()->resize(1000, 520);
-             tab->view()->show();
-             tab->view()->grab();
-             QCoreApplication::processEvents();
-         }},
+         [&] { ASSERT_GE(financeTabRows<ZVBROutgoingPaymentSummaryViewController>(job), own.size() + 2); }},
+        {"job finance tab", [&] { financeTabRows<ZVBRIncomingPaymentSummaryViewController>(job); }},
     };
 
     // Other jobs with a paid supplier order each; the IDs of many hold the job's ID as text.
