@@ -25,6 +25,7 @@
 #include "VolumeStock.h"
 #include "ZVBRClassRegistration.h"
 #include "ZVBRHelper.h"
+#include "ZVBRMergeOperation.h"
 #include "ZVBRProductReorderingViewController.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
@@ -160,12 +161,6 @@ void pageCase(benchmark::State &state, const char *bundle)
             state.SkipWithError(qPrintable(file.errorString()));
             return;
         }
-        MiscMergeTemplate mergeTemplate;
-        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
-        if (!mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) {
-            state.SkipWithError(qPrintable(mergeTemplate.errorString()));
-            return;
-        }
         // The retainer page shows the first retainer: the one the large job's invoices drew.
         QVariantList selected;
         const auto retainers = ZVBRRetainerPayment::allRetainerPayments();
@@ -183,6 +178,14 @@ void pageCase(benchmark::State &state, const char *bundle)
             {QStringLiteral("sharedResourcesURL"), QUrl::fromLocalFile(shared).toString()},
             {QStringLiteral("sharedResourcesPath"), shared},
         };
+        MiscMergeTemplate mergeTemplate;
+        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        // The aged pages share a partial from the built-in reports' shared folder.
+        mergeTemplate.setPartialLoader(ZVBRMergeOperation::partialLoaderForMergeObject(object));
+        if (!mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) {
+            state.SkipWithError(qPrintable(mergeTemplate.errorString()));
+            return;
+        }
         zvbrAddReportDataProviders(object, wrapper);
         MiscMergeEngine engine(&mergeTemplate);
         length = engine.executeWithObject(object).size();

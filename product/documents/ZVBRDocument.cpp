@@ -28,6 +28,7 @@
 #include "ZVKFReadSnapshot.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 
@@ -245,38 +246,42 @@ QList<ZVBRDocumentPtr> ZVBRDocument::documentsForOpportunity(const std::shared_p
         if (auto document = initWithEstimate(estimate))
             documents.append(document);
     }
-    const QVariant opportunityID = opportunity->opportunityID();
+    const QVariant opportunityID = integerKey(opportunity->opportunityID());
     DLPObjectContext *context = opportunity->objectContext();
     if (opportunityID.isValid() && context) {
-        // A supplier order made for the job names it only in its data row: the rows whose
-        // text can name it are read (not every document of the database), then judged as
-        // the order itself reads its job.
-        QList<ZVBRDocumentPtr> candidates;
+        // A supplier order made for the job names it only in its data row. The rows that can
+        // name this job are found by the exact text the row's compact JSON gives the key and
+        // its number (an ID must not match its own prefix: job 12 in the row of job 120),
+        // then judged by the value the row itself holds, without reading each order's job.
+        QSet<const GWEstimate *> listed;
+        for (const ZVBRDocumentPtr &document : std::as_const(documents))
+            listed.insert(document->estimate().get());
+        const QString id = QString::number(opportunityID.toLongLong());
+        const QString stored = QStringLiteral("\"%1\":").arg(SupplierOrderOpportunityIDKey);
         const QList<DLPObjectPtr> rows = context->objectsForEntityNamed(
             QStringLiteral("ConnectorMap"),
-            QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND foreignID CONTAINS $key "
-                           "AND foreignID CONTAINS $id"),
+            QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND (foreignID CONTAINS $last "
+                           "OR foreignID CONTAINS $within OR foreignID CONTAINS $decimal OR foreignID CONTAINS $text)"),
             {{QStringLiteral("app"), appName()},
              {QStringLiteral("type"), QString::fromLatin1(ConnectorMapEntityType)},
-             {QStringLiteral("key"), SupplierOrderOpportunityIDKey},
-             {QStringLiteral("id"), QString::number(opportunityID.toLongLong())}});
+             {QStringLiteral("last"), stored + id + QLatin1Char('}')},
+             {QStringLiteral("within"), stored + id + QLatin1Char(',')},
+             {QStringLiteral("decimal"), stored + id + QLatin1Char('.')},
+             {QStringLiteral("text"), stored + QLatin1Char('"') + id + QLatin1Char('"')}});
+        QList<std::shared_ptr<GWConnectorMap>> matching;
         for (const DLPObjectPtr &row : rows) {
             auto map = std::dynamic_pointer_cast<GWConnectorMap>(row);
-            auto estimate = map ? map->estimate() : nullptr;
-            if (!estimate)
-                continue;
-            if (auto order = initWithEstimate(estimate); order && order->isSupplierOrder())
-                candidates.append(order);
+            if (map && integerKey(zvbrJSONDictionaryForForeignID(*map).value(SupplierOrderOpportunityIDKey)) == opportunityID)
+                matching.append(map);
         }
-        for (const ZVBRDocumentPtr &order : std::as_const(candidates)) {
-            const auto orderOpportunity = order->opportunity();
-            if (orderOpportunity && orderOpportunity->opportunityID() == opportunityID) {
-                // A supplier order still linked to the opportunity on the host is listed once.
-                const bool listed = std::any_of(documents.cbegin(), documents.cend(), [&](const ZVBRDocumentPtr &d) {
-                    return d->estimate() == order->estimate();
-                });
-                if (!listed)
-                    documents.append(order);
+        for (const auto &map : std::as_const(matching)) {
+            auto estimate = map->estimate();
+            if (!estimate || listed.contains(estimate.get()))
+                continue;
+            // A supplier order still linked to the opportunity on the host is listed once.
+            if (auto order = initWithEstimate(estimate); order && order->isSupplierOrder()) {
+                listed.insert(estimate.get());
+                documents.append(order);
             }
         }
     }

@@ -2,11 +2,13 @@
 
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
+#include "GWContact.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "KeyValueCoding.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
+#include "ReferenceDate.h"
 #include "TestDatabase.h"
 #include "VolumeData.h"
 #include "ZVBRCurrency.h"
@@ -117,6 +119,81 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
     addJobs(990, 10);
     for (qsizetype i = 0; i < pages.size(); ++i)
         EXPECT_LE(statementsOf(pages.at(i).open), forTen.at(i) + BatchAllowance) << pages.at(i).name;
+}
+
+// The aged pages as the viewer merges them (groups, and a row per document) over documents of
+// every kind the data holds: billed to people and to organisations or to no one, in the
+// primary currency and in another, some with a plan of instalments, some paid.
+TEST_F(VolumeReportStatementsTest, AgedPagesSendTheSameStatementsForTenAndAThousandDocuments)
+{
+    zvbrRegisterReportDataProviders();
+    addCurrency("USD", "0.65");
+    auto agedPage = [](const char *function) {
+        MiscMergeTemplate mergeTemplate;
+        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        EXPECT_TRUE(mergeTemplate.parseString(
+            QStringLiteral("{{#each %1() as group}}{{group.contactName}} {{group.balance}}:"
+                           "{{#each group.invoices as invoice}}{{invoice.documentNumber}} "
+                           "{{invoice.outstandingBalanceString}} {{invoice.objective.name}};{{/each}}{{/each}}")
+                .arg(QLatin1String(function))));
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString merged = engine.executeWithObject(QVariantMap());
+        EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
+        return merged;
+    };
+    const QList<std::pair<const char *, unsigned>> pages{
+        {"agedDebtorsReportData", ZVBRDocument::Invoice},
+        {"agedCreditorsReportData", ZVBRDocument::SupplierOrder},
+    };
+    int serial = 0;
+    auto add = [&](int count) {
+        QString error;
+        for (const auto &[function, type] : pages) {
+            QList<std::shared_ptr<ZVBRDocument>> paid;
+            for (int i = 0; i < count; ++i, ++serial) {
+                auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+                job->setName(QStringLiteral("Job %1").arg(serial));
+                std::shared_ptr<DLPObject> party;
+                if (serial % 3 == 0) {
+                    auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
+                    organization->setName(QStringLiteral("Organisation %1").arg(serial));
+                    party = organization;
+                } else if (serial % 3 == 1) {
+                    auto person = context().create<GWContact>(QStringLiteral("Contact"));
+                    person->setName(QStringLiteral("Person %1").arg(serial));
+                    party = person;
+                }
+                save();
+                const auto made = VolumeData::addDocuments(context(), job, type, 1, 2, day(serial % 200), &error, party);
+                ASSERT_EQ(made.size(), 1) << error.toStdString();
+                const auto &document = made.first();
+                document->setCurrencyCode(serial % 4 == 0 ? QStringLiteral("USD") : ZVBRCurrency::primaryCurrencyCode());
+                if (serial % 5 == 0) {
+                    const Decimal half = document->total() / Decimal(2);
+                    document->setPaymentPlanData(
+                        {QVariantMap{{QStringLiteral("date"), ReferenceDate::wholeSecondsFromDate(day(serial % 200))},
+                                     {QStringLiteral("amount"), toVariant(half)}},
+                         QVariantMap{{QStringLiteral("date"), ReferenceDate::wholeSecondsFromDate(day(serial % 200 + 30))},
+                                     {QStringLiteral("amount"), toVariant(half)}}});
+                }
+                if (party && serial % 7 == 0)
+                    paid << document;
+            }
+            save();
+            ASSERT_TRUE(VolumeData::payInFull(paid, &error)) << error.toStdString();
+        }
+    };
+    add(10);
+    QList<qint64> forTen;
+    for (const auto &page : pages)
+        forTen << statementsOf([&] { ASSERT_GE(agedPage(page.first).count(QLatin1Char(';')), 5); });
+
+    add(990);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        EXPECT_LE(statementsOf([&] { ASSERT_GE(agedPage(pages.at(i).first).count(QLatin1Char(';')), 500); }),
+                  forTen.at(i) + BatchAllowance)
+            << pages.at(i).first;
+    }
 }
 
 } // namespace

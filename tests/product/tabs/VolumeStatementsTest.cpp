@@ -19,6 +19,7 @@
 #include "ZVBRUnbilledActivitiesViewController.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimeZone>
 #include <functional>
 
@@ -27,6 +28,12 @@
 // per record, it reads for the whole list at once).
 
 namespace {
+
+struct Screen
+{
+    const char *name;
+    std::function<void()> open;
+};
 
 class VolumeStatementsTest : public PartiesFixture
 {
@@ -39,6 +46,26 @@ protected:
     {
         return QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(d);
     }
+    // The job's documents tab filled; its row count.
+    static int documentsTabRows(const std::shared_ptr<GWOpportunity> &job)
+    {
+        ZVBRObjectiveDocumentsModel model;
+        model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
+        return model.rowCount();
+    }
+    // A finance tab of the job shown and its first page drawn, then what the draw held let
+    // go; its table's row count.
+    template<class Tab>
+    static qsizetype financeTabRows(const std::shared_ptr<GWOpportunity> &job)
+    {
+        auto tab = Tab::initWithBridgingObject(ZVBRObjective::objectiveForObject(job));
+        tab->view()->resize(1000, 520);
+        tab->view()->show();
+        const qsizetype rows = tab->financialTable()->tableData().size();
+        tab->view()->grab();
+        QCoreApplication::processEvents();
+        return rows;
+    }
 };
 
 // Every other invoice is paid (a payment and an allocation each) and the job has as many
@@ -49,18 +76,8 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
     const auto job = db->opportunity;
     const QDateTime start = day(0);
     const QDateTime end = day(2000);
-    struct Screen
-    {
-        const char *name;
-        std::function<void()> open;
-    };
     const QList<Screen> screens{
-        {"job documents tab",
-         [&] {
-             ZVBRObjectiveDocumentsModel model;
-             model.setDocuments(ZVBRDocument::documentsForOpportunity(job));
-             ASSERT_GE(model.rowCount(), 10);
-         }},
+        {"job documents tab", [&] { ASSERT_GE(documentsTabRows(job), 10); }},
         {"document summary",
          [&] {
              ZVBRDocumentSummaryViewController summary(ZVBRDocument::Invoice);
@@ -72,17 +89,9 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
              summary.view()->grab();
              QCoreApplication::processEvents();
          }},
+        // Each invoice and the allocations of those paid.
         {"job finance tab",
-         [&] {
-             auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
-                 ZVBRObjective::objectiveForObject(job));
-             tab->view()->resize(1000, 520);
-             tab->view()->show();
-             // Each invoice and the allocations of those paid.
-             ASSERT_GE(tab->financialTable()->tableData().size(), 15);
-             tab->view()->grab();
-             QCoreApplication::processEvents();
-         }},
+         [&] { ASSERT_GE(financeTabRows<ZVBRIncomingPaymentSummaryViewController>(job), 15); }},
         {"job activities tab",
          [&] {
              auto tab = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(
@@ -146,6 +155,65 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
         forTen << statementsOf(screen.open);
 
     add(990, day(10));
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
+}
+
+// A supplier order names its job only in its data row, so the job's tabs look for the rows
+// naming the job: by its exact ID, not by text that merely contains it (job 1 is not job 10,
+// 21 or 100, whose orders there are ever more of as the database grows).
+TEST_F(VolumeStatementsTest, JobTabsFindTheirSupplierOrdersByTheExactJobWhateverOtherJobsHold)
+{
+    const auto job = db->opportunity;
+    const QString jobID = QString::number(job->opportunityID().toLongLong());
+    QString error;
+    const auto own = VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 4, 1, day(0), &error,
+                                               db->organization);
+    ASSERT_EQ(own.size(), 4) << error.toStdString();
+    ASSERT_TRUE(VolumeData::payInFull({own.at(0), own.at(2)}, &error)) << error.toStdString();
+    auto documentsOfJob = [&] {
+        QSet<qint64> ids;
+        for (const auto &document : ZVBRDocument::documentsForOpportunity(job))
+            ids.insert(document->estimateID().toLongLong());
+        return ids;
+    };
+    // The job's own documents and its new orders, before any other job exists.
+    const QSet<qint64> jobDocuments = documentsOfJob();
+    for (const auto &order : own)
+        ASSERT_TRUE(jobDocuments.contains(order->estimateID().toLongLong()));
+    const QList<Screen> screens{
+        {"job documents tab", [&] { ASSERT_EQ(documentsTabRows(job), jobDocuments.size()); }},
+        // Each order and the allocations of those paid.
+        {"job supplier finance tab",
+         [&] { ASSERT_GE(financeTabRows<ZVBROutgoingPaymentSummaryViewController>(job), own.size() + 2); }},
+        {"job finance tab", [&] { financeTabRows<ZVBRIncomingPaymentSummaryViewController>(job); }},
+    };
+
+    // Other jobs with a paid supplier order each; the IDs of many hold the job's ID as text.
+    qsizetype lookalikes = 0;
+    auto addJobs = [&](int count) {
+        QList<std::shared_ptr<ZVBRDocument>> orders;
+        for (int i = 0; i < count; ++i) {
+            auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            other->setName(QStringLiteral("Other job %1").arg(i));
+            save();
+            if (QString::number(other->opportunityID().toLongLong()).contains(jobID))
+                ++lookalikes;
+            orders += VolumeData::addDocuments(context(), other, ZVBRDocument::SupplierOrder, 1, 1, day(i), &error,
+                                               db->organization);
+        }
+        ASSERT_EQ(orders.size(), count) << error.toStdString();
+        ASSERT_TRUE(VolumeData::payInFull(orders, &error)) << error.toStdString();
+    };
+    addJobs(10);
+    ASSERT_EQ(documentsOfJob(), jobDocuments);
+    QList<qint64> forTen;
+    for (const Screen &screen : screens)
+        forTen << statementsOf(screen.open);
+
+    addJobs(990);
+    ASSERT_GE(lookalikes, 10) << "job " << jobID.toStdString();
+    EXPECT_EQ(documentsOfJob(), jobDocuments);
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_EQ(statementsOf(screens.at(i).open), forTen.at(i)) << screens.at(i).name;
 }
