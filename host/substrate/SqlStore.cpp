@@ -340,6 +340,7 @@ std::unique_ptr<SqlStore> SqlStore::openAnother(QString *error) const
 {
     std::unique_ptr<SqlStore> store(new SqlStore(m_kind, m_url, m_schema));
     store->m_sqliteName = m_sqliteName;
+    store->m_counter = m_counter;
     if (!store->connect(error) || !store->prepareSchema(error))
         return nullptr;
     return store;
