@@ -349,6 +349,8 @@ std::unique_ptr<SqlStore> SqlStore::openAnother(const Address &address, QString 
     }
     std::unique_ptr<SqlStore> store(new SqlStore(address.kind, address.url, *address.schema));
     store->m_sqliteName = address.sqliteName;
+    if (address.counter)
+        store->m_counter = address.counter;
     if (!store->connect(error) || !store->prepareSchema(error))
         return nullptr;
     return store;

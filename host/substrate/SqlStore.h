@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,14 +47,21 @@ public:
     std::unique_ptr<SqlStore> openAnother(QString *error) const;
     // Opens another connection to the same database from plain values taken from a store
     // earlier, so a worker that holds them never reaches back into a store that may be gone.
+    // The statement count a store and the stores opened from it share (see setCountsStatements).
+    struct StatementCounter
+    {
+        std::atomic<bool> on {false};
+        std::atomic<qint64> count {0};
+    };
     struct Address
     {
         Kind kind = Kind::Sqlite;
         QString url;
         QString sqliteName;
         const EntitySchema *schema = nullptr;
+        std::shared_ptr<StatementCounter> counter;
     };
-    Address address() const { return {m_kind, m_url, m_sqliteName, &m_schema}; }
+    Address address() const { return {m_kind, m_url, m_sqliteName, &m_schema, m_counter}; }
     static std::unique_ptr<SqlStore> openAnother(const Address &address, QString *error);
 
     Kind kind() const { return m_kind; }
@@ -145,21 +153,22 @@ public:
 
     // A test seam, off by default: while on, every statement sent to the database (reads,
     // writes, transaction control) adds one to statementCount(), so a test can show that a
-    // screen's cost follows what it shows rather than what the database holds.
+    // screen's cost follows what it shows rather than what the database holds. The stores
+    // opened from this one (openAnother: a list's worker) count into the same figure.
     void setCountsStatements(bool on)
     {
-        m_countsStatements = on;
-        m_statementCount = 0;
+        m_counter->on = on;
+        m_counter->count = 0;
     }
-    bool countsStatements() const { return m_countsStatements; }
-    qint64 statementCount() const { return m_statementCount; }
-    void resetStatementCount() { m_statementCount = 0; }
+    bool countsStatements() const { return m_counter->on; }
+    qint64 statementCount() const { return m_counter->count; }
+    void resetStatementCount() { m_counter->count = 0; }
 
 private:
     void noteStatement()
     {
-        if (m_countsStatements)
-            ++m_statementCount;
+        if (m_counter->on.load(std::memory_order_relaxed))
+            m_counter->count.fetch_add(1, std::memory_order_relaxed);
     }
     SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
     bool connect(QString *error);
@@ -194,6 +203,5 @@ private:
     QStringList m_placeholderNames;
     // The database library's handle, for writing and reading many rows.
     std::unique_ptr<SqlNativeConnection> m_native;
-    bool m_countsStatements = false;
-    qint64 m_statementCount = 0;
+    std::shared_ptr<StatementCounter> m_counter = std::make_shared<StatementCounter>();
 };

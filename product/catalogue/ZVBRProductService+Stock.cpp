@@ -101,9 +101,8 @@ Decimal reservedQuantityOf(const ZVBRLineItem &line, int documentType, bool stoc
     return capped < Decimal(0) ? Decimal(0) : capped;
 }
 
-// The warehouse stored on the line, else its document's. A document on no job that has none
-// stored yet takes the default warehouse; it is not written here, so a list read under a
-// snapshot keeps its snapshot (the document stores it the first time it is asked itself).
+// The warehouse stored on the line, else its document's (as ZVBRLineItem::warehouseID, which
+// stores nothing either, so a list read under a snapshot keeps its snapshot).
 std::optional<qint64> warehouseIDOf(const ZVBRLineItem &line, int documentType, bool stockControl)
 {
     if (!controlsStock(documentType, stockControl))

@@ -482,8 +482,8 @@ QVariant ZVBRDocument::warehouseID()
             fallback = QVariant::fromValue(*jobWarehouse);
     } else if (auto warehouse = ZVBRWarehouse::defaultWarehouse())
         fallback = warehouse->warehouseID().has_value() ? QVariant::fromValue(*warehouse->warehouseID()) : QVariant();
-    if (fallback.isValid())
-        setWarehouseID(fallback);
+    // Not stored by reading (a list of documents would write each): the document keeps this
+    // warehouse once it is set, or once stock moves on one of its lines (ZVBRLineItem).
     return fallback;
 }
 

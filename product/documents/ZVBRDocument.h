@@ -165,7 +165,7 @@ public:
     QVariantList paymentPlanData() const;
     void setPaymentPlanData(const QVariantList &plan);
     // Only while stock control is on: the stored warehouse, else the job's, else the
-    // default warehouse's (then stored). Invalid while stock control is off.
+    // default warehouse's (not stored by reading). Invalid while stock control is off.
     QVariant warehouseID();
     void setWarehouseID(const QVariant &warehouseID);
 

@@ -94,7 +94,8 @@ bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
         return true;
     const int type = documentTypeCode();
     const bool moves = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
-    const QVariant warehouse = moves ? warehouseID() : QVariant();
+    const QVariant previousWarehouse = m_objectData.value(WarehouseIDKey);
+    const QVariant warehouse = moves ? pinWarehouseID() : QVariant();
     if (moves && !warehouse.isValid()) {
         // Without a warehouse the stock move would be dropped while the quantity is kept.
         HLOG(QStringLiteral("error: line %1 has no warehouse to move stock in").arg(lineItemID().toString()));
@@ -108,6 +109,10 @@ bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
             m_objectData.insert(FulfilledQuantityKey, previous);
         else
             m_objectData.remove(FulfilledQuantityKey);
+        if (previousWarehouse.isValid())
+            m_objectData.insert(WarehouseIDKey, previousWarehouse);
+        else
+            m_objectData.remove(WarehouseIDKey);
         return false;
     }
     if (moves) {
@@ -137,6 +142,7 @@ void ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
     if (!requiresStockControl())
         return;
     // A negative reservation, or one beyond what is still to deliver, reserves nothing real.
+    pinWarehouseID();
     m_objectData.insert(ReservedQuantityKey, toVariant(clamped(quantity, pendingQuantity())));
     storeAndSave();
 }
@@ -148,15 +154,24 @@ QVariant ZVBRLineItem::warehouseID() const
     const QVariant stored = warehouseKey(m_objectData.value(WarehouseIDKey));
     if (stored.isValid())
         return stored;
+    // A read stores nothing: a screen reading thousands of lines would otherwise save each
+    // one (and its document). Until the line is pinned (pinWarehouseID) it follows its document.
     const auto owner = document();
-    const QVariant fallback = owner ? warehouseKey(owner->warehouseID()) : QVariant();
-    if (fallback.isValid()) {
-        // Wrappers are always made on the heap as non-const objects.
-        auto &self = const_cast<ZVBRLineItem &>(*this);
-        self.m_objectData.insert(WarehouseIDKey, fallback);
-        self.storeAndSave();
-    }
-    return fallback;
+    return owner ? warehouseKey(owner->warehouseID()) : QVariant();
+}
+
+QVariant ZVBRLineItem::pinWarehouseID()
+{
+    const QVariant current = warehouseID();
+    if (!current.isValid() || warehouseKey(m_objectData.value(WarehouseIDKey)).isValid())
+        return current;
+    // Stock moved or held in a warehouse stays there whatever the document or its job later
+    // say; the document keeps the warehouse its line took too, so the lines added to it
+    // later go to the same one. Both are written by the caller's save.
+    m_objectData.insert(WarehouseIDKey, current);
+    if (const auto owner = document(); owner && !warehouseKey(owner->objectData().value(WarehouseIDKey)).isValid())
+        owner->setWarehouseID(current);
+    return current;
 }
 
 bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
@@ -165,8 +180,15 @@ bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
     if (!target.isValid() || !requiresStockControl())
         return false;
     const QVariant current = this->warehouseID();
-    if (target == current)
+    if (target == current) {
+        // Set on purpose (a converted line taking its source's warehouse): kept even when the
+        // document's warehouse changes later.
+        if (!warehouseKey(m_objectData.value(WarehouseIDKey)).isValid()) {
+            pinWarehouseID();
+            storeAndSave();
+        }
         return false;
+    }
     const Decimal fulfilled = fulfilledQuantity();
     const int type = documentTypeCode();
     if (!fulfilled.isZero() && current.isValid()) {

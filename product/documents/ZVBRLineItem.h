@@ -279,7 +279,8 @@ public:
     Decimal reservedQuantity() const;
     // Stores the reservation held between 0 and the pending quantity and saves.
     void setReservedQuantity(const Decimal &quantity);
-    // The stored warehouse, else the document's, stored on first read. Not const in effect.
+    // The stored warehouse, else the document's (not stored by reading: the line takes it
+    // for good when stock moves or is reserved in it, or it is set).
     QVariant warehouseID() const;
     // Moves fulfilled stock to the new warehouse after the user agrees (invoice, supplier
     // order); false when nothing changed (same or no warehouse, not stock-controlled, Cancel).
@@ -304,6 +305,8 @@ private:
     std::optional<QVariant> stockValueForKey(const QString &key) const;
     bool setStockValueForKey(const QVariant &value, const QString &key);
     bool storeAndSave();
+    // Stores the warehouse the line reads now unless it has one stored; the caller saves.
+    QVariant pinWarehouseID();
     void editInvoiceLineItemIDs(qint64 id, bool add);
 
     std::shared_ptr<GWLineItem> m_lineItem;

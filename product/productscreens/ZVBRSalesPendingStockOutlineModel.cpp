@@ -61,7 +61,8 @@ ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending
 
 ZVBRSalesPendingStockDocuments
 ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint64>> &estimateIDs,
-                                                 const std::atomic<bool> *cancelled)
+                                                 const std::atomic<bool> *cancelled,
+                                                 const BatchRead &batchRead)
 {
     // Each document's lines, their products and stock are read for the whole list at once.
     DLPObjectContext *context = ZVBRHelper::objectContext();
@@ -77,25 +78,47 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
         }
     } else {
         documents = ZVBRDocument::allDocuments();
-    }
-    ZVBRSalesPendingStockDocuments result;
-    for (const auto &document : std::as_const(documents)) {
-        if (cancelled && cancelled->load())
-            break;
-        if (!estimateIDs && !document->isInvoice() && !document->isSalesOrder())
-            continue;
-        bool pending = false;
-        ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
-        if (estimateIDs || pending)
-            result.append(row);
-    }
-    if (!estimateIDs) {
         // Oldest first; documents made at the same moment keep the order they were made in.
-        std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        // Sorted before their lines are read, so the first rows can be shown while the
+        // rest are still being read.
+        struct Keyed
+        {
+            QDateTime createDate;
+            qint64 estimateID;
+            std::shared_ptr<ZVBRDocument> document;
+        };
+        QList<Keyed> keyed;
+        keyed.reserve(documents.size());
+        for (const auto &document : std::as_const(documents)) {
+            if (document->isInvoice() || document->isSalesOrder())
+                keyed.append({document->createDate(), document->estimateID().toLongLong(), document});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
             if (a.createDate != b.createDate)
                 return a.createDate < b.createDate;
             return a.estimateID < b.estimateID;
         });
+        documents.clear();
+        for (const Keyed &entry : std::as_const(keyed))
+            documents.append(entry.document);
+    }
+    constexpr qsizetype FirstBatchSize = 25;
+    constexpr qsizetype BatchSize = 250;
+    qsizetype limit = FirstBatchSize;
+    ZVBRSalesPendingStockDocuments result;
+    for (const auto &document : std::as_const(documents)) {
+        if (cancelled && cancelled->load())
+            break;
+        bool pending = false;
+        ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
+        if (!estimateIDs && !pending)
+            continue;
+        result.append(row);
+        if (batchRead && result.size() >= limit) {
+            batchRead(result);
+            result.clear();
+            limit = BatchSize;
+        }
     }
     return result;
 }

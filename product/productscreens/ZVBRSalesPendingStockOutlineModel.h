@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // The invoices and sales orders still waiting for stock, as plain values read on the list's
@@ -52,10 +53,13 @@ public:
     // Reads through the object context of the current thread. Without `estimateIDs`: every
     // invoice and sales order with a line still pending, oldest first. With them: those
     // documents as they are now, in that order, whatever they still hold pending (those gone
-    // since are left out). Returns what was read so far when `cancelled` turns true.
+    // since are left out). Returns what was read so far when `cancelled` turns true. With
+    // `batchRead`, the rows go to it in that order a batch at a time as they are read (the
+    // first after a screenful), and the result holds only the rows not handed over yet.
+    using BatchRead = std::function<void(const ZVBRSalesPendingStockDocuments &)>;
     static ZVBRSalesPendingStockDocuments
     readDocuments(const std::optional<QList<qint64>> &estimateIDs,
-                  const std::atomic<bool> *cancelled = nullptr);
+                  const std::atomic<bool> *cancelled = nullptr, const BatchRead &batchRead = {});
     // Whether an invoice or sales order with a line of that pending quantity is listed.
     static bool isPending(const Decimal &pendingQuantity) { return pendingQuantity.sign() > 0; }
     // "3 pending" ("2.5 kg pending" with a unit) for a line with something pending, else empty.

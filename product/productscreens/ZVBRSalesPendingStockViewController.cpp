@@ -87,16 +87,23 @@ void ZVBRSalesPendingStockViewController::startReading(
     loadViewIfNeeded();
     setLoading(true);
     m_worker.start(ZVBRHelper::objectContext(), [estimateIDs](ZVBRListWorker::Run &run) {
-        const auto documents
-            = ZVBRSalesPendingStockOutlineModel::readDocuments(estimateIDs, &run.cancelled);
-        run.post(QVariant::fromValue(documents), true);
+        const auto rest = ZVBRSalesPendingStockOutlineModel::readDocuments(
+            estimateIDs, &run.cancelled, [&run](const ZVBRSalesPendingStockDocuments &batch) {
+                run.post(QVariant::fromValue(batch), false);
+            });
+        run.post(QVariant::fromValue(rest), true);
     });
 }
 
-void ZVBRSalesPendingStockViewController::documentsRead(quint64, const QVariant &payload,
-                                                        bool finished)
+void ZVBRSalesPendingStockViewController::documentsRead(quint64 generation,
+                                                        const QVariant &payload, bool finished)
 {
-    showDocuments(payload.value<ZVBRSalesPendingStockDocuments>());
+    // A read's first batch replaces what the list showed; its later batches add to it.
+    ZVBRSalesPendingStockDocuments documents = payload.value<ZVBRSalesPendingStockDocuments>();
+    if (generation == m_shownGeneration)
+        documents = m_model->documents() + documents;
+    m_shownGeneration = generation;
+    showDocuments(documents);
     if (finished) {
         setLoading(false);
         emit loadFinished();

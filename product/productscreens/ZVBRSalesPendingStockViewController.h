@@ -76,6 +76,7 @@ private:
 
     ZVBRListWorker m_worker;
     ZVBRSalesPendingStockOutlineModel *m_model = nullptr;
+    quint64 m_shownGeneration = 0; // the read whose rows the outline shows
     QSplitter *m_splitView = nullptr;
     ZVBRContainerView *m_containerView = nullptr;
     QTreeView *m_outlineView = nullptr;

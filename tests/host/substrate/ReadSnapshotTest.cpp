@@ -253,3 +253,21 @@ TEST(ReadSnapshot, RecordsNamedByKeyAreReadTogether)
     EXPECT_EQ(store.statementCount(), 1) << "answered from memory";
     store.setCountsStatements(false);
 }
+
+// A list's worker reads through a store opened from the window's: what it sends counts with
+// the window's statements, so a screen's count holds both.
+TEST(ReadSnapshot, StatementsOfAStoreOpenedFromAnotherCountWithIt)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    SqlStore &store = db.context().store();
+    QString error;
+    auto worker = db.context().createChildContext(&error);
+    ASSERT_TRUE(worker) << error.toStdString();
+    store.setCountsStatements(true);
+    EXPECT_FALSE(worker->objects<GWEstimate>(QStringLiteral("Estimate")).isEmpty());
+    EXPECT_GT(store.statementCount(), 0);
+    EXPECT_EQ(worker->store().statementCount(), store.statementCount()) << "one figure";
+    store.setCountsStatements(false);
+    worker->objects<GWEstimate>(QStringLiteral("Estimate"));
+    EXPECT_EQ(store.statementCount(), 0) << "off for both";
+}

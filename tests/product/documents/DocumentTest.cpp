@@ -202,8 +202,9 @@ TEST_F(DocumentTest, WarehouseOnlyWithStockControl)
     auto warehouse = ZVBRWarehouse::defaultWarehouse();
     ASSERT_TRUE(warehouse && warehouse->warehouseID());
     EXPECT_EQ(document->warehouseID().toLongLong(), *warehouse->warehouseID());
-    EXPECT_EQ(storedData(*db->estimate).value("warehouseID").toLongLong(), *warehouse->warehouseID());
+    EXPECT_FALSE(storedData(*db->estimate).contains("warehouseID")) << "a read stores nothing";
     document->setWarehouseID(7);
+    EXPECT_EQ(storedData(*db->estimate).value("warehouseID").toLongLong(), 7);
     EXPECT_EQ(document->warehouseID().toLongLong(), 7);
 }
 

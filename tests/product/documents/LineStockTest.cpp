@@ -120,13 +120,53 @@ TEST_F(LineStockTest, WithoutStockControlEverythingReadsEmptyAndNothingIsStored)
     EXPECT_FALSE(custom->requiresStockControl());
 }
 
-TEST_F(LineStockTest, TheWarehouseComesFromTheDocumentOnFirstRead)
+TEST_F(LineStockTest, TheWarehouseComesFromTheDocumentAndStaysOnceStockMovesInIt)
 {
-    auto line = lineOfType(ZVBRDocument::Invoice, "1");
-    EXPECT_FALSE(line->objectData().contains("warehouseID"));
-    EXPECT_EQ(line->warehouseID(), QVariant(first));
-    EXPECT_EQ(reread(*line)->objectData().value("warehouseID").toLongLong(), first) << "stored";
-    EXPECT_EQ(line->valueForKey("warehouseID"), QVariant(first));
+    product->setUnitConversionValue(D("2"));
+    ASSERT_TRUE(save());
+    const struct
+    {
+        const char *name;
+        unsigned type;
+        std::function<void(ZVBRLineItem &)> use;
+        const char *stockInFirst; // after the use
+    } cases[] = {
+        {"invoice delivered", ZVBRDocument::Invoice, [](ZVBRLineItem &l) { l.setFulfilledQuantity(D("2")); }, "-2"},
+        {"supplier order received", ZVBRDocument::SupplierOrder,
+         [](ZVBRLineItem &l) { l.setFulfilledQuantity(D("2")); }, "4"},
+        {"sales order reserved", ZVBRDocument::SalesOrder, [](ZVBRLineItem &l) { l.setReservedQuantity(D("2")); },
+         "0"},
+        {"set to the warehouse it reads", ZVBRDocument::Invoice, [&](ZVBRLineItem &l) { l.setWarehouseID(first); },
+         "0"},
+    };
+    for (const auto &c : cases) {
+        product->setStockData({});
+        ASSERT_TRUE(save());
+        // The document has no warehouse of its own: it reads the default one.
+        auto document = documentOfType(c.type);
+        auto line = lineOn(document, "5");
+        auto untouched = lineOn(document, "5");
+        EXPECT_EQ(line->warehouseID(), QVariant(first)) << c.name;
+        EXPECT_EQ(line->valueForKey("warehouseID"), QVariant(first)) << c.name;
+        EXPECT_FALSE(reread(*line)->objectData().contains("warehouseID")) << c.name << ": a read stores nothing";
+        EXPECT_FALSE(ZVBRDocument::initWithEstimate(document->estimate())->objectData().contains("warehouseID"))
+            << c.name << ": nor for the document";
+
+        c.use(*line);
+        ASSERT_TRUE(save());
+        EXPECT_EQ(stockAt(first), D(c.stockInFirst)) << c.name;
+        EXPECT_EQ(reread(*line)->objectData().value("warehouseID").toLongLong(), first) << c.name << ": stored";
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(document->estimate())->objectData().value("warehouseID").toLongLong(),
+                  first)
+            << c.name << ": the document keeps it too";
+
+        // The document moves to another warehouse: what is already in the first stays there,
+        // a line that holds nothing yet goes with the document.
+        document->setWarehouseID(second);
+        ASSERT_TRUE(save());
+        EXPECT_EQ(reread(*line)->warehouseID(), QVariant(first)) << c.name;
+        EXPECT_EQ(reread(*untouched)->warehouseID(), QVariant(second)) << c.name;
+    }
 }
 
 TEST_F(LineStockTest, SupplierOrderReceivesBuyingUnitsAsSellingUnits)

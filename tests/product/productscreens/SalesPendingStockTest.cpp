@@ -242,6 +242,33 @@ TEST_F(SalesPendingStockTest, ListsInvoicesAndSalesOrdersWithPendingLinesOldestF
         << "read again on closing";
 }
 
+TEST_F(SalesPendingStockTest, ALongListShowsItsOldestRowsWhileTheRestIsRead)
+{
+    // Made newest first, so the order shown is the dates', not the order of making.
+    QStringList expected;
+    for (int day = 30; day >= 1; --day)
+        line(document(ZVBRDocument::Invoice, day, QStringLiteral("Invoice %1").arg(day)), widget, "2");
+    for (int day = 1; day <= 30; ++day)
+        expected.append(QStringLiteral("Invoice %1").arg(day));
+
+    QList<qsizetype> batches;
+    ZVBRSalesPendingStockDocuments handedOver;
+    const auto rest = ZVBRSalesPendingStockOutlineModel::readDocuments(
+        std::nullopt, nullptr, [&](const ZVBRSalesPendingStockDocuments &batch) {
+            batches.append(batch.size());
+            handedOver += batch;
+        });
+    EXPECT_EQ(batches, QList<qsizetype>{25}) << "a screenful first";
+    EXPECT_EQ(names(handedOver + rest), expected);
+    EXPECT_EQ(names(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt)), expected)
+        << "read whole";
+
+    auto list = loaded();
+    EXPECT_EQ(names(list->documents()), expected) << "the batches together, once";
+    waitForLoad(*list, [&] { list->refreshTableDataInBackground(); });
+    EXPECT_EQ(names(list->documents()), expected) << "a new read replaces the list";
+}
+
 TEST_F(SalesPendingStockTest, EachRowShowsItsStockAvailability)
 {
     const struct

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "SqlStore.h"
 #include "VolumeData.h"
 #include "VolumeStock.h"
 #include "ZVBRDocument.h"
@@ -114,6 +115,31 @@ TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndATho
     addStock(990, QStringLiteral("Many"), 20);
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_LE(statementsOf(screens.at(i).open), forTen.at(i) + screens.at(i).allowance) << screens.at(i).name;
+}
+
+TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
+{
+    // Lines that never had stock moved read their document's warehouse; opening the screen on
+    // them the first time must not write each one.
+    const auto firstOpen = [this] {
+        ZVBRObjectContextScope scope(&db->context());
+        SqlStore &store = db->context().store();
+        store.setCountsStatements(true);
+        EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
+    };
+    addStock(10, QStringLiteral("Few"), 0);
+    const qint64 forTen = firstOpen();
+    addStock(990, QStringLiteral("Many"), 20);
+    EXPECT_LE(firstOpen(), forTen + BatchAllowance);
+    int pinned = 0;
+    for (const auto &document : ZVBRDocument::allDocuments()) {
+        for (const auto &line : document->lineItems())
+            pinned += line->objectData().contains(QStringLiteral("warehouseID")) ? 1 : 0;
+    }
+    EXPECT_EQ(pinned, 0) << "lines given a warehouse by reading them";
 }
 
 } // namespace
