@@ -228,13 +228,8 @@ protected:
         const auto opportunity
             = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
         ASSERT_TRUE(opportunity);
-        *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                               QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-        ASSERT_TRUE(*documents);
-        ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(*documents, QStringLiteral("addButton")),
-                                    QStringLiteral("New quote...")));
-        *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-        ASSERT_TRUE(*editor) << "no document editor";
+        *editor = program.openNewDocument(opportunity, QStringLiteral("New quote..."), documents);
+        ASSERT_TRUE(*editor);
     }
 };
 
