@@ -37,10 +37,7 @@ std::optional<std::pair<Decimal, Decimal>> todaysRates(ZVBRLineItem &line)
 
 QString percentText(const Decimal &fraction)
 {
-    ZVBRNumberFormatter formatter;
-    formatter.setMinimumFractionDigits(2);
-    formatter.setMaximumFractionDigits(2);
-    return formatter.stringFromNumber(fraction * Decimal(100)) + QStringLiteral(" %");
+    return ZVBRLocalHelper::percentString(fraction * Decimal(100));
 }
 
 } // namespace

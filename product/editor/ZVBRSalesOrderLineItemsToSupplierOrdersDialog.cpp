@@ -35,6 +35,26 @@ QString idOf(const GWOrganization &org)
     return org.organizationID().toString();
 }
 
+// A quantity cell: it shows the number with the line's unit ("4 ea") and edits the bare
+// number, which is what it keeps.
+class QuantityItem : public QTableWidgetItem
+{
+public:
+    explicit QuantityItem(const QString &unit)
+        : m_unit(unit.trimmed())
+    { }
+    QVariant data(int role) const override
+    {
+        const QVariant number = QTableWidgetItem::data(role == Qt::EditRole ? Qt::DisplayRole : role);
+        if (role != Qt::DisplayRole || m_unit.isEmpty() || number.toString().isEmpty())
+            return number;
+        return QStringLiteral("%1 %2").arg(number.toString(), m_unit);
+    }
+
+private:
+    QString m_unit;
+};
+
 } // namespace
 
 const QString ZVBRSalesOrderLineItemsToSupplierOrdersDialog::NameColumn = QStringLiteral("name");
@@ -222,7 +242,8 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::reloadData()
                 text = value.toString();
             QTableWidgetItem *item = m_tableView->item(row, column);
             if (!item) {
-                item = new QTableWidgetItem;
+                item = identifier == QuantityColumn ? new QuantityItem(m_tableData.at(row)->unitName())
+                                                    : new QTableWidgetItem;
                 if (identifier == QuantityColumn)
                     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 else
@@ -251,7 +272,7 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::quantityEdited(QTableWidgetI
     if (!item || item->data(Qt::UserRole).toString() != QuantityColumn)
         return;
     const int row = item->row();
-    tableViewSetObjectValue(item->text(), QuantityColumn, row);
+    tableViewSetObjectValue(item->data(Qt::EditRole).toString(), QuantityColumn, row);
     // A text that is not a number leaves the quantity: show it again.
     reloadData();
 }

@@ -54,10 +54,22 @@ ZVBRTaxEditDialogController::initForTax(std::shared_ptr<ZVBRTax> tax)
     return std::make_shared<ZVBRTaxEditDialogController>(std::move(tax));
 }
 
+namespace {
+// The decimals a rate field takes and shows.
+constexpr int RateFieldFractionDigits = 8;
+} // namespace
+
 QString ZVBRTaxEditDialogController::percentText(const Decimal &wholeNumber)
 {
     ZVBRNumberFormatter formatter;
-    formatter.setMaximumFractionDigits(4);
+    formatter.setMaximumFractionDigits(2);
+    return formatter.stringFromNumber(wholeNumber);
+}
+
+QString ZVBRTaxEditDialogController::rateFieldText(const Decimal &wholeNumber)
+{
+    ZVBRNumberFormatter formatter;
+    formatter.setMaximumFractionDigits(RateFieldFractionDigits);
     return formatter.stringFromNumber(wholeNumber);
 }
 
@@ -122,7 +134,7 @@ void ZVBRTaxEditDialogController::windowDidLoad()
     auto *paid = outlet<QCheckBox>(QStringLiteral("isPaidCheckBox"));
     auto *collected = outlet<QCheckBox>(QStringLiteral("isCollectedCheckBox"));
     name->setText(m_tax->name());
-    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    m_shownRateText = rateFieldText(m_tax->rateAsWholeNumber());
     rate->setText(m_shownRateText);
     paid->setChecked(m_tax->isPaid());
     collected->setChecked(m_tax->isCollected());
@@ -200,7 +212,7 @@ void ZVBRTaxEditDialogController::reloadComponents()
     m_tableData = m_tax->consolidatedTaxComponents();
     if (m_model)
         m_model->reload();
-    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    m_shownRateText = rateFieldText(m_tax->rateAsWholeNumber());
     if (auto *rate = optionalOutlet<QLineEdit>(QStringLiteral("rateTextField")))
         rate->setText(m_shownRateText);
 }
@@ -251,7 +263,7 @@ bool ZVBRTaxEditDialogController::takeRateField()
     if (text == m_shownRateText)
         return true;
     ZVBRNumberFormatter formatter;
-    formatter.setMaximumFractionDigits(8);
+    formatter.setMaximumFractionDigits(RateFieldFractionDigits);
     formatter.setLenient(true);
     QString number = text;
     if (number.endsWith(QLatin1Char('%')))
@@ -265,7 +277,7 @@ bool ZVBRTaxEditDialogController::takeRateField()
         return false;
     }
     m_tax->setRate(*percent / Hundred);
-    m_shownRateText = percentText(m_tax->rateAsWholeNumber());
+    m_shownRateText = rateFieldText(m_tax->rateAsWholeNumber());
     field->setText(m_shownRateText);
     return true;
 }

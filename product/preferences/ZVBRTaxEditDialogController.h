@@ -30,8 +30,11 @@ public:
     // nullptr for no tax.
     static std::shared_ptr<ZVBRTaxEditDialogController> initForTax(std::shared_ptr<ZVBRTax> tax);
 
-    // A rate in percent as the screens show it (up to 4 decimals, "7.5").
+    // A rate in percent as lists show it: at most two decimals ("8.88" for 8.875).
     static QString percentText(const Decimal &wholeNumber);
+    // A rate in percent as its field shows it: every decimal stored, so that a rate saved
+    // again unchanged stays what it was ("8.875").
+    static QString rateFieldText(const Decimal &wholeNumber);
 
     const std::shared_ptr<ZVBRTax> &tax() const { return m_tax; }
     bool isConsolidated() const;

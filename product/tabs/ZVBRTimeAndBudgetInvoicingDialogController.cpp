@@ -89,8 +89,11 @@ QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int col
         return row.date().isValid()
             ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat)
             : QString();
+    // Hours as the invoice's time-based lines show them; an expense is one of itself.
     if (column == QLatin1String("quantity"))
-        return ZVBRLocalHelper::quantityString(row.quantity().rounded(2));
+        return row.isExpense() ? ZVBRLocalHelper::quantityString(row.quantity())
+                               : ZVBRLocalHelper::hoursStringForDecimalNumber(row.quantity())
+                                     + QStringLiteral(" hr");
     if (column == QLatin1String("rate"))
         return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode().stringFromNumber(row.price());
     if (column == QLatin1String("total"))

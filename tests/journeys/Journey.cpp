@@ -665,6 +665,49 @@ QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &rec
     return page;
 }
 
+QWidget *JourneyProgram::openNewDocument(const std::shared_ptr<DLPObject> &record,
+                                         const QString &menuEntry, QWidget **documents)
+{
+    QWidget *page = showPluginSegment(record, QStringLiteral("Documents"),
+                                      QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    if (documents)
+        *documents = page;
+    if (!page
+        || !chooseMenuEntry(find<QToolButton>(page, QStringLiteral("addButton")), menuEntry))
+        return nullptr;
+    QWidget *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+    if (!editor)
+        ADD_FAILURE() << "\"" << menuEntry.toStdString() << "\" opens no document editor";
+    return editor;
+}
+
+bool JourneyProgram::openNewDocumentLines(const std::shared_ptr<DLPObject> &record,
+                                          const QString &menuEntry, NewDocumentLines *document)
+{
+    document->editor = openNewDocument(record, menuEntry, &document->documents);
+    if (!document->editor || !chooseSegment(document->editor, QStringLiteral("Line Items")))
+        return false;
+    document->linesPage
+        = findWidget(document->editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
+    document->lines = document->linesPage
+        ? find<QTableView>(document->linesPage, QStringLiteral("tableView"))
+        : nullptr;
+    document->addLine = document->linesPage
+        ? find<QToolButton>(document->linesPage, QStringLiteral("addSegment"))
+        : nullptr;
+    if (!document->lines || !document->addLine) {
+        ADD_FAILURE() << "the editor's Line Items segment shows no lines or no add button";
+        return false;
+    }
+    if (!chooseMenuEntry(document->addLine, QStringLiteral("Add existing product/service...")))
+        return false;
+    document->chooser
+        = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
+    if (!document->chooser)
+        ADD_FAILURE() << "adding an existing product opens no product chooser";
+    return document->chooser;
+}
+
 QWidget *JourneyProgram::choosePrimaryAndBillingContact(const std::shared_ptr<DLPObject> &record,
                                                         const QString &contactName)
 {

@@ -41,6 +41,8 @@ class QAbstractItemView;
 class QComboBox;
 class QAction;
 class QMenu;
+class QTableView;
+class QToolButton;
 class QWidget;
 
 // Readable failure messages for Qt strings.
@@ -116,6 +118,18 @@ QStringList menuEntries(QMenu *menu);
 
 } // namespace Journey
 
+// A new document open in its editor on the Line Items segment, with the product chooser its
+// "Add existing product/service..." opened (see JourneyProgram::openNewDocumentLines).
+struct NewDocumentLines
+{
+    QWidget *documents = nullptr; // the record's Documents segment the document was made in
+    QPointer<QWidget> editor;     // the document editor's window
+    QWidget *linesPage = nullptr; // the editor's Line Items segment
+    QTableView *lines = nullptr;
+    QToolButton *addLine = nullptr;
+    QPointer<QWidget> chooser; // the product chooser's window
+};
+
 // The program of one journey: a fresh database with the demo data, the plug-ins of the
 // build (plus the stand-in bundles a journey installs beside them) and the program's own
 // windows. On PostgreSQL when the tests' server is given (VENDAMO_TEST_DATABASE_URL), else
@@ -166,6 +180,16 @@ public:
     // segment's page (its root widget, named after its view controller).
     QWidget *showPluginSegment(const std::shared_ptr<DLPObject> &record, const QString &segment,
                                const QString &pageObjectName);
+
+    // Chooses the entry of the add menu of the record's Documents segment ("New quote...")
+    // and waits for the editor of the new document; its window, or nullptr (and a test
+    // failure). `documents` gets the segment's page.
+    QWidget *openNewDocument(const std::shared_ptr<DLPObject> &record, const QString &menuEntry,
+                             QWidget **documents = nullptr);
+    // The same, then the editor's Line Items segment and the product chooser its
+    // "Add existing product/service..." opens; false (and a test failure) when a step fails.
+    bool openNewDocumentLines(const std::shared_ptr<DLPObject> &record, const QString &menuEntry,
+                              NewDocumentLines *document);
 
     // Makes the named contact, already linked to the record, its primary and billing contact
     // in the Details segment of the plug-in's tab; returns that page (nullptr and a test

@@ -44,13 +44,16 @@ constexpr QSize LaptopScreen(1366, 768);
 inline void expectWhole(QWidget *window, const QString &what)
 {
     ASSERT_TRUE(window) << what.toStdString();
-    // Lists fill in the background: judged once they show their rows.
-    waitUntil([&] {
+    // Lists fill in the background: judged once their load has finished, however long a busy
+    // machine makes it take. Judged before, a list shows what its user only glimpses (a
+    // status line, half its rows, columns not yet sized to them).
+    const bool loaded = waitUntil([&] {
         for (QWidget *busy : window->findChildren<QWidget *>(QStringLiteral("progressIndicator")))
             if (busy->isVisible())
                 return false;
         return true;
-    }, 3000);
+    }, 120000);
+    ASSERT_TRUE(loaded) << what.toStdString() << ": still loading after two minutes";
     const QStringList problems = TestSupport::layoutProblemsAtOpeningAndMinimumSize(window);
     EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << ":\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
@@ -228,13 +231,8 @@ protected:
         const auto opportunity
             = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
         ASSERT_TRUE(opportunity);
-        *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                               QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-        ASSERT_TRUE(*documents);
-        ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(*documents, QStringLiteral("addButton")),
-                                    QStringLiteral("New quote...")));
-        *editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-        ASSERT_TRUE(*editor) << "no document editor";
+        *editor = program.openNewDocument(opportunity, QStringLiteral("New quote..."), documents);
+        ASSERT_TRUE(*editor);
     }
 };
 

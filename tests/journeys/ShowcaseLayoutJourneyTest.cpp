@@ -251,25 +251,15 @@ TEST_F(ShowcaseLayoutJourney, ProductEditorSubViewsAndTheirChooserAreWhole)
 // saved line item sets and the currency rates.
 TEST_F(ShowcaseLayoutJourney, LineItemDialogsAreWholeAndEscapeClosesThem)
 {
-    const auto opportunity = program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving"));
-    ASSERT_TRUE(opportunity);
-    QWidget *documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                                   QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-    ASSERT_TRUE(documents);
-    ASSERT_TRUE(chooseMenuEntry(find<QToolButton>(documents, QStringLiteral("addButton")),
-                                QStringLiteral("New invoice...")));
-    QPointer<QWidget> editor = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-    ASSERT_TRUE(editor) << "no document editor";
-    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
-    QWidget *linesPage = findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController"));
-    ASSERT_TRUE(linesPage);
-    auto *lines = find<QTableView>(linesPage, QStringLiteral("tableView"));
-    auto *addLine = find<QToolButton>(linesPage, QStringLiteral("addSegment"));
-    ASSERT_TRUE(lines && addLine);
-    ASSERT_TRUE(chooseMenuEntry(addLine, QStringLiteral("Add existing product/service...")));
-    QPointer<QWidget> chooser
-        = waitForWindowHolding(QStringLiteral("ZVBRProductServiceSelectionDialogController"));
-    ASSERT_TRUE(chooser);
+    NewDocumentLines invoice;
+    ASSERT_TRUE(program.openNewDocumentLines(
+        program.recordNamed(QStringLiteral("Opportunity"), QStringLiteral("Studio shelving")),
+        QStringLiteral("New invoice..."), &invoice));
+    QPointer<QWidget> editor = invoice.editor;
+    QPointer<QWidget> chooser = invoice.chooser;
+    QWidget *linesPage = invoice.linesPage;
+    QTableView *lines = invoice.lines;
+    QToolButton *addLine = invoice.addLine;
     auto *products = find<QTableView>(chooser, QStringLiteral("tableView"));
     ASSERT_TRUE(clickRow(products, QStringLiteral("Oak shelf unit"), -1));
     ASSERT_TRUE(clickRow(products, QStringLiteral("Steel wall bracket"), -1, Qt::ControlModifier));

@@ -1,11 +1,14 @@
 #include "LineItemEditorFixture.h"
 
+#include "FigureCells.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemCurrencyRateViewController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -91,10 +94,10 @@ TEST_F(LineItemCurrencyRateTest, VarianceOfTodaysRatesAgainstTheStoredOnes)
         const char *variance;
         QStringList cells; // stored rate, today's rate, variance as shown
     } rows[] = {
-        {"1", "1", "0", {"1.0000", "1.0000", "0.00 %"}},
-        {"1", "1.1", "0.1", {"1.0000", "1.1000", "10.00 %"}},
+        {"1", "1", "0", {"1.0000", "1.0000", "0 %"}},
+        {"1", "1.1", "0.1", {"1.0000", "1.1000", "10 %"}},
         // 1 ÷ 1.3 × 1 was stored as 0.7692; 1 ÷ 1.43 × 1.1 is the same cross rate.
-        {"0.7692", "0.7692307692", nullptr, {"0.7692", "0.7692", "0.00 %"}},
+        {"0.7692", "0.7692307692", nullptr, {"0.7692", "0.7692", "0 %"}},
     };
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(figure(*rates, Rates::StoredRateColumn, row), D(rows[row].stored)) << row;
@@ -108,6 +111,35 @@ TEST_F(LineItemCurrencyRateTest, VarianceOfTodaysRatesAgainstTheStoredOnes)
     EXPECT_EQ(cell(*rates, 1, 2), "USD");
     EXPECT_TRUE(rates->recalculateButton()->isEnabled());
     TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRLineItemCurrencyRateViewController"));
+}
+
+// Rates read to the currency-rate rounding (four places) and the variance as a percentage of
+// two decimals at most, however long the fraction the rates give.
+TEST_F(LineItemCurrencyRateTest, FiguresShowTheRateRoundingAndPercentages)
+{
+    line(QStringLiteral("Export"), "AUD", "USD");
+    line(QStringLiteral("Import"), "EUR", "AUD");
+    useRate("USD", "1.041255");
+    useRate("EUR", "1.2");
+
+    auto rates = open();
+    const QAbstractItemModel *rows = rates->tableView()->model();
+    const auto rate = [](const char *value) {
+        return ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(D(value));
+    };
+    using FigureCells::percentText;
+    const QList<FigureCells::Cell> cells {
+        {"line currency rates", rows, 0, "Stored Rate", rate("1")},
+        {"line currency rates", rows, 0, "Today's Rate", rate("1.041255")},
+        {"line currency rates", rows, 0, "Variance", percentText("4.1255")},
+        // Priced at 1 ÷ 1.3, stored as 0.7692; today 1 ÷ 1.2.
+        {"line currency rates", rows, 1, "Stored Rate", rate("0.7692")},
+        {"line currency rates", rows, 1, "Today's Rate", rate("0.8333")},
+        {"line currency rates", rows, 1, "Variance", percentText("8.3355")},
+    };
+    const QStringList problems = FigureCells::mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows->index(0, 5).data().toString(), QStringLiteral("4.13 %"));
 }
 
 TEST_F(LineItemCurrencyRateTest, RecalculatingRepricesOnlyTheSelectedLines)

@@ -1,6 +1,7 @@
 #include "LineItemEditorFixture.h"
 
 #include "DLPObjectContext.h"
+#include "FigureCells.h"
 #include "GWCategory.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
@@ -130,7 +131,7 @@ TEST_F(SupplierOrdersDialogTest, ThreeRowsForTwoSuppliersMakeTwoOrdersOfTheirOwn
         EXPECT_EQ(supplierShown(*dialog, row), rows[row].supplier) << rows[row].name;
         EXPECT_EQ(supplierPopUp(*dialog, row)->currentIndex(), rows[row].supplier) << rows[row].name;
     }
-    EXPECT_EQ(dialog->tableView()->item(2, 1)->text(), "1.5");
+    EXPECT_EQ(dialog->tableView()->item(2, 1)->text(), "1.5 ea");
     TestSupport::saveScreenshot(dialog->window(), QStringLiteral("ZVBRSalesOrderLineItemsToSupplierOrdersDialog"));
 
     dialog->createButton()->click();
@@ -192,7 +193,7 @@ TEST_F(SupplierOrdersDialogTest, TheEditedQuantityIsOrderedAtItsBuyingPrice)
     // Typed into the quantity cell as a user would; text that is no number changes nothing.
     dialog->tableView()->item(0, 1)->setText(QStringLiteral("lots"));
     EXPECT_EQ(dialog->orderQuantity(0), D("4"));
-    EXPECT_EQ(dialog->tableView()->item(0, 1)->text(), "4");
+    EXPECT_EQ(dialog->tableView()->item(0, 1)->text(), "4 ea");
     dialog->tableView()->item(0, 1)->setText(QStringLiteral("12"));
     EXPECT_EQ(dialog->orderQuantity(0), D("12"));
     dialog->createButton()->click();
@@ -204,6 +205,37 @@ TEST_F(SupplierOrdersDialogTest, TheEditedQuantityIsOrderedAtItsBuyingPrice)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->costOfGoods(), D("8")) << "the price for twelve, not for four";
     EXPECT_EQ(line->parentSalesOrderLineItemID(), order->lineItems().first()->lineItemID());
+}
+
+// The quantity to order reads with the line's unit, as the sales order shows it, and its
+// editor starts from the bare number; a number typed keeps the unit beside it.
+TEST_F(SupplierOrdersDialogTest, QuantitiesShowTheirUnitAndEditAsNumbers)
+{
+    auto boards = productOf(QStringLiteral("Pine board"), timber);
+    boards->setSellingUnit(QStringLiteral("m"));
+    ASSERT_TRUE(boards->saveToConnectorMap());
+    ASSERT_TRUE(save());
+    auto order = salesOrder();
+    lineOf(order, boards, "12.5");
+    lineOf(order, productOf(QStringLiteral("Hammer"), tools), "2"); // sold each
+
+    auto dialog = Dialog::initWithSalesOrder(order);
+    dialog->runWindow({});
+    const QAbstractItemModel *rows = dialog->tableView()->model();
+    using FigureCells::quantityText;
+    QList<FigureCells::Cell> cells {
+        {"supplier orders", rows, 0, "Quantity", quantityText("12.5", "m"), "12.5"},
+        {"supplier orders", rows, 1, "Quantity", quantityText("2", "ea"), "2"},
+    };
+    QStringList problems = FigureCells::mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+
+    dialog->tableView()->model()->setData(rows->index(0, 1), QStringLiteral("20"), Qt::EditRole);
+    EXPECT_EQ(dialog->orderQuantity(0), D("20"));
+    cells = {{"supplier orders", rows, 0, "Quantity", quantityText("20", "m"), "20"}};
+    problems = FigureCells::mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    dialog->cancelAction();
 }
 
 TEST_F(SupplierOrdersDialogTest, TheRowShowsTheSupplierItWillBeOrderedFrom)

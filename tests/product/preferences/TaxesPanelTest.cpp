@@ -1,6 +1,7 @@
 #include "PreferenceDialogsFixture.h"
 
 #include "MCUserDefaults.h"
+#include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRTax.h"
@@ -197,6 +198,58 @@ TEST_F(TaxesPanelTest, APlainTaxIsEditedInPercent)
     EXPECT_EQ(stored("HST")->rate(), dec("0.13"));
     EXPECT_FALSE(stored("HST")->isPaid());
     EXPECT_EQ(dialog->tax()->rate(), dec("0.13")) << "the listed object is put back too";
+}
+
+// A rate with more decimals than a list shows (New York's 8.875 %): the lists round it to two
+// decimals, its field shows all of it, and saving the sheet unchanged keeps the stored rate.
+TEST_F(TaxesPanelTest, ListsRoundARateToTwoDecimalsAndItsFieldKeepsItWhole)
+{
+    const auto nyc = tax("NYC", "0.08875", true, false, false);
+    tax("Fine", "0.0123456789", true, false, false);
+    auto combined = std::make_shared<ZVBRTax>();
+    combined->setName(QStringLiteral("State + NYC"));
+    combined->setIsConsolidated(true);
+    combined->setActive(true);
+    combined->addToConsolidatedTaxComponents(nyc.get());
+    ASSERT_TRUE(combined->saveChanges());
+    auto shown = panel();
+    QAbstractItemModel *model = shown->tableView()->model();
+    const int nycRow = int(names(shown->taxes()).indexOf("NYC"));
+    const int fineRow = int(names(shown->taxes()).indexOf("Fine"));
+    EXPECT_EQ(model->data(model->index(nycRow, 5)).toString(), "8.88");
+    EXPECT_EQ(model->data(model->index(fineRow, 5)).toString(), "1.23");
+    EXPECT_EQ(TestSupport::figureProblems(model), QStringList());
+
+    const struct
+    {
+        const char *name;
+        const char *field;
+        const char *rate;
+    } cases[] = {{"NYC", "8.875", "0.08875"}, {"Fine", "1.23456789", "0.0123456789"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        selectRow(shown->tableView(), int(names(shown->taxes()).indexOf(QLatin1String(c.name))));
+        shown->tableControlAction(2);
+        auto dialog = shown->taxDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->rateTextField()->text(), QLatin1String(c.field));
+        dialog->registrationTextField()->setText(QStringLiteral("NY-1"));
+        dialog->saveAction();
+        EXPECT_FALSE(dialog->isRunning());
+        EXPECT_EQ(stored(QLatin1String(c.name))->rate(), dec(c.rate)) << "saving again changed the rate";
+        EXPECT_EQ(stored(QLatin1String(c.name))->registrationCode(), "NY-1");
+    }
+
+    // The consolidated sheet lists its components as the panel does.
+    selectRow(shown->tableView(), int(names(shown->taxes()).indexOf("State + NYC")));
+    shown->tableControlAction(2);
+    auto dialog = shown->taxDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isConsolidated());
+    QAbstractItemModel *components = dialog->tableView()->model();
+    EXPECT_EQ(components->data(components->index(0, 2)).toString(), "8.88");
+    EXPECT_EQ(dialog->rateTextField()->text(), "8.875");
+    dialog->cancelAction();
 }
 
 TEST_F(TaxesPanelTest, AConsolidatedTaxIsMadeOfPlainTaxes)

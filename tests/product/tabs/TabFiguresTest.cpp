@@ -22,6 +22,7 @@
 #include "ZVBRObjectiveDocumentsViewController.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentEditViewController.h"
 #include "ZVBRPaymentSummaryViewController.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRetainerPaymentSummaryViewController.h"
@@ -154,6 +155,41 @@ TEST_F(TabFiguresTest, DocumentListsShowAmountsInTheirCurrencyAndSortByAmount)
         << "by amount, not by text";
 }
 
+// The payment editor lists the invoices a yen payment may go to in the payment's currency,
+// the one it is allocated to with what it takes.
+TEST_F(TabFiguresTest, PaymentEditorAllocationsShowAmountsInThePaymentsCurrency)
+{
+    const auto large = invoice("1234567.891", "JPY", 2, QStringLiteral("Large"));
+    const auto nine = invoice("9", "JPY", 3, QStringLiteral("Nine"));
+    auto received = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+    received->setCurrencyCode(QStringLiteral("JPY"));
+    received->setPaymentDate(QDateTime(QDate(2030, 1, 6), QTime(10, 0), QTimeZone::utc()));
+    received->setPaymentAmount(dec("100000"));
+    ZVBRPaymentAllocation::createAllocationForPayment(received.get(), large)
+        ->setAllocatedAmount(dec("99999.5"));
+    save();
+    auto editor = ZVBRPaymentEditViewController::initForPayment(received);
+    editor->view()->resize(640, 480);
+    editor->view()->show();
+    const auto rowOf = [&](const std::shared_ptr<ZVBRDocument> &document) {
+        for (int row = 0; row < editor->tableData().size(); ++row)
+            if (editor->tableData().at(row)->estimateID() == document->estimateID())
+                return row;
+        return -1;
+    };
+    const QAbstractItemModel *allocations = editor->tableView()->model();
+
+    const QList<Cell> cells {
+        {"payment allocations", allocations, rowOf(large), "Total", amountText("1234567.891", "JPY")},
+        {"payment allocations", allocations, rowOf(large), "Outstanding", amountText("1134568.391", "JPY")},
+        {"payment allocations", allocations, rowOf(large), "Allocated", amountText("99999.5", "JPY")},
+        {"payment allocations", allocations, rowOf(nine), "Total", amountText("9", "JPY")},
+        {"payment allocations", allocations, rowOf(nine), "Allocated", QString()},
+    };
+    const QStringList problems = mismatches(cells);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TabFiguresTest, ActivityListsShowRatesPerUnitByTheUnitPriceRounding)
 {
     ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
@@ -192,7 +228,7 @@ TEST_F(TabFiguresTest, ActivityListsShowRatesPerUnitByTheUnitPriceRounding)
         {"activities", activities->activityTable()->model(), 0, "Hours", "1:30"},
         {"activities", activities->activityTable()->model(), 0, "Price", unitPriceText("41.2346")},
         {"activities", activities->activityTable()->model(), 0, "Total", amountText("61.85")},
-        {"invoicing sheet", sheet->tableView()->model(), 0, "Quantity", quantityText("0.75")},
+        {"invoicing sheet", sheet->tableView()->model(), 0, "Quantity", "0:45 hr"},
         {"invoicing sheet", sheet->tableView()->model(), 0, "Rate", unitPriceText("133.3333")},
         {"invoicing sheet", sheet->tableView()->model(), 0, "Total", amountText("100")},
     };

@@ -94,7 +94,8 @@ TEST_F(InvoicingSheetTest, TickedActivitiesBecomePricedLinesOfANewInvoice)
     EXPECT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(rows->data(rows->index(0, 1)).toString(), "Site visit");
     EXPECT_EQ(rows->data(rows->index(0, 0), Qt::CheckStateRole), Qt::Checked);
-    EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), "1.5");
+    EXPECT_EQ(rows->data(rows->index(0, 3)).toString(), "1:30 hr") << "hours, as the lines show them";
+    EXPECT_EQ(rows->data(rows->index(2, 3)).toString(), "1") << "an expense is one of itself";
     ScreenTest::saveScreenshot(sheet->window(),
                                QStringLiteral("ZVBRTimeAndBudgetInvoicingDialogController"));
 

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "DLObjectTabItemContentView.h"
 #include "DLPlugin.h"
 #include "KeyValueCoding.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class DLPObject;
+class QListWidget;
+class QPushButton;
 
 // Stand-ins for the sibling plug-ins, built into a bundle library of their own. Each records
 // the calls it gets in `calls` ("sendDocument", ...) and the record of the last in `lastRecord`,
@@ -87,14 +95,22 @@ public:
     Q_INVOKABLE QVariant baseUsageRateTotalForEstimate(KeyValueCodingPtr estimate);
 };
 
-// Takes the invoicing connector, as the real one does at launch.
+// Takes the invoicing connector, as the real one does at launch, and shows its own tab on
+// projects and opportunities ("Time & Budget"): the job's activities the connector has not
+// invoiced, and the connector's invoicing button for them. The tab's class goes with it.
 class FakeTimeAndBudgetPlugin : public FakeSiblingPlugin
 {
     Q_OBJECT
     Q_PROPERTY(QObject *connector MEMBER connector)
 public:
-    using FakeSiblingPlugin::FakeSiblingPlugin;
+    static constexpr const char *TabClassName = "FakeTimeAndBudgetTab";
 
+    using FakeSiblingPlugin::FakeSiblingPlugin;
+    ~FakeTimeAndBudgetPlugin() override;
+    // The one shared object the class answers.
+    static FakeTimeAndBudgetPlugin *shared();
+
+    void pluginDidLoad() override;
     Q_INVOKABLE void setRozaverConnector(QObject *value)
     {
         calls << QStringLiteral("setRozaverConnector");
@@ -102,4 +118,23 @@ public:
     }
 
     QObject *connector = nullptr;
+};
+
+// Time & Budget's tab on a project or opportunity. Its button invoices every activity listed
+// through the connector, which opens its invoicing sheet; the list drops what it invoiced.
+class FakeTimeAndBudgetTab : public QWidget, public DLObjectTabItemContentView
+{
+    Q_OBJECT
+public:
+    FakeTimeAndBudgetTab();
+    void setModel(const std::shared_ptr<DLPObject> &model) override;
+
+private:
+    void refresh();
+    void invoice();
+
+    std::shared_ptr<DLPObject> m_record;
+    QList<std::shared_ptr<DLPObject>> m_activities;
+    QListWidget *m_list = nullptr;
+    QPushButton *m_invoiceButton = nullptr;
 };
