@@ -10,6 +10,7 @@
 #include "MiscMergeTemplate.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRRetainerPayment.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -38,7 +39,29 @@ void onWindowThread(std::function<void()> work)
 ZVBRMergeOperation::ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
                                        FinishedBlock finishedBlock)
     : m_mergeObject(mergeObject), m_templateString(templateString), m_finishedBlock(std::move(finishedBlock))
-{ }
+{
+    // What names the selected records is read here, on the thread they belong to; the merge
+    // reads them afresh by it in its own context.
+    if (!m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>())
+        return;
+    for (const QVariant &object : m_mergeObject.value(SelectedObjectsKey).toList()) {
+        if (auto record = KVC::unwrap<DLPObject>(object); record && record->primaryKey() > 0) {
+            const QString entity = record->entityName();
+            const qint64 key = record->primaryKey();
+            m_selectedObjectReaders.append([entity, key](DLPObjectContext &context) {
+                return KVC::wrap(context.objectForEntityNamed(entity, key));
+            });
+        } else if (auto retainer = KVC::unwrap<ZVBRRetainerPayment>(object)) {
+            const QVariant id = retainer->retainerPaymentID();
+            m_selectedObjectReaders.append([id](DLPObjectContext &) {
+                auto read = id.isValid() ? ZVBRRetainerPayment::retainerPaymentWithID(id) : nullptr;
+                return read ? KVC::wrap(read) : QVariant();
+            });
+        } else {
+            m_selectedObjectReaders.append([object](DLPObjectContext &) { return object; });
+        }
+    }
+}
 
 ZVBRMergeOperation::~ZVBRMergeOperation() = default;
 
@@ -89,14 +112,14 @@ void ZVBRMergeOperation::merge()
             return;
         }
         m_mergeObject.insert(ObjectContextKey, QVariant::fromValue(ownContext.get()));
-        QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
-        for (QVariant &object : selected) {
-            if (auto record = KVC::unwrap<DLPObject>(object); record && record->primaryKey() > 0)
-                object = KVC::wrap(ownContext->objectForEntityNamed(record->entityName(), record->primaryKey()));
-        }
-        m_mergeObject.insert(SelectedObjectsKey, selected);
     }
     ZVBRObjectContextScope scope(ownContext.get());
+    if (ownContext) {
+        QVariantList selected;
+        for (const auto &read : m_selectedObjectReaders)
+            selected.append(read(*ownContext));
+        m_mergeObject.insert(SelectedObjectsKey, selected);
+    }
 
     if (!m_templateString) {
         reportFailure(QString(), QStringLiteral("The report page template could not be read."), false);

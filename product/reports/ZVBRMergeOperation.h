@@ -26,8 +26,9 @@ Q_DECLARE_METATYPE(DLPObjectContext *)
 //
 // Host records must not be read on another thread through the window's connection: when
 // the dictionary's "objectContext" is set, the merge runs over a context of its own on the
-// same database (also ZVBRHelper::objectContext() there), and the records among
-// "selectedObjects" are read afresh in it.
+// same database (also ZVBRHelper::objectContext() there, so the data functions pages call
+// read through it), and the records among "selectedObjects" (host records, retainers) are
+// read afresh in it.
 class ZVBRMergeOperation : public std::enable_shared_from_this<ZVBRMergeOperation>
 {
 public:
@@ -67,6 +68,8 @@ private:
     QVariantMap m_mergeObject;
     std::optional<QString> m_templateString;
     FinishedBlock m_finishedBlock;
+    // One per selected object: reads it in the merge's own context.
+    QList<std::function<QVariant(DLPObjectContext &)>> m_selectedObjectReaders;
     std::atomic<MiscMergeEngine *> m_mergeEngine {nullptr};
     std::atomic<bool> m_cancelled {false};
     std::atomic<bool> m_finished {false};
