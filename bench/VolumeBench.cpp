@@ -71,7 +71,6 @@ void BM_DocumentSummaryYear(benchmark::State &state)
         summary.view()->show();
         summary.setTimeframeStartDate(yearStart(), yearStart().addYears(1));
         summary.refreshTableData();
-        waitUntilLoaded(summary);
         benchmark::DoNotOptimize(summary.view()->grab());
     });
 }

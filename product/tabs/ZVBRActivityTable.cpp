@@ -187,6 +187,8 @@ void ZVBRActivityTable::readActivities(const QList<int> &rows)
 
 void ZVBRActivityTable::showRows()
 {
+    // The formatters' settings are read once for all the rows, not once a cell.
+    const ZVKFReadSnapshot snapshot;
     m_model->setRowCount(0);
     for (int row = 0; row < m_rows.size(); ++row) {
         QList<QStandardItem *> items;
