@@ -191,6 +191,14 @@ void BM_GlobalDocumentSummaryYear(benchmark::State &state)
     });
 }
 
+// The side bars read on a worker: the event loop runs until what it read is shown.
+template<class Screen>
+void waitUntilLoaded(Screen &screen)
+{
+    while (screen.isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 // The side bar's "Activity Summary" over a year.
 void BM_ActivitySummaryYear(benchmark::State &state)
 {
@@ -200,6 +208,7 @@ void BM_ActivitySummaryYear(benchmark::State &state)
         summary.startDatePicker()->setDateValue(yearStart().date());
         summary.endDatePicker()->setDateValue(yearStart().date().addYears(1).addDays(-1));
         summary.refreshTableData();
+        waitUntilLoaded(summary);
         benchmark::DoNotOptimize(summary.view()->grab());
     });
 }
@@ -210,6 +219,7 @@ void BM_UnbilledActivities(benchmark::State &state)
     measure(state, [](VolumeWorld &) {
         ZVBRUnbilledActivitiesViewController unbilled;
         unbilled.view()->resize(800, 600);
+        waitUntilLoaded(unbilled);
         benchmark::DoNotOptimize(unbilled.view()->grab());
     });
 }

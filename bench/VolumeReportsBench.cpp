@@ -7,7 +7,9 @@
 // its first rows show), "longest_stall_ms" (the longest time the window's thread did not
 // get back to its event loop: what a user feels as a frozen window) and "statements" (the
 // SQL statements sent, on the window's thread and the worker's). A report page's case
-// merges the shipped page as the viewer does, over the whole span of the data.
+// ("Page/...") merges the shipped page as the viewer does, over the whole span of the data,
+// on the calling thread; "ViewerPage/..." opens it in the report viewer, which merges on its
+// workers, and prints the window's stall besides.
 
 #include "BenchStores.h"
 #include "DLPObjectContext.h"
@@ -23,15 +25,20 @@
 #include "VolumeData.h"
 #include "VolumeWorld.h"
 #include "VolumeStock.h"
+#include "ZVBRActivitySummaryViewController.h"
+#include "ZVBRActivityTable.h"
 #include "ZVBRClassRegistration.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRHelper.h"
 #include "ZVBRMergeOperation.h"
 #include "ZVBRProductReorderingViewController.h"
 #include "ZVBRReportDataProviders.h"
+#include "ZVBRReportViewController.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRSalesPendingStockViewController.h"
 #include "ZVBRStockQuantityViewController.h"
 #include "ZVBRStockValuationViewController.h"
+#include "ZVBRUnbilledActivitiesViewController.h"
 #include "ZVDayliteBidrell.h"
 
 #include <QApplication>
@@ -39,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -90,6 +98,11 @@ ScreenTiming runScreen(const std::function<void()> &open, const std::function<bo
     return timing;
 }
 
+QString reportsFolder()
+{
+    return QDir(QStringLiteral(VENDAMO_SOURCE_DIR)).filePath(QStringLiteral("resources/Reports"));
+}
+
 template<class Controller>
 void screenCase(benchmark::State &state, const std::function<bool(Controller &)> &shown,
                 const std::function<bool(Controller &)> &done)
@@ -136,63 +149,148 @@ void BM_SalesPendingStock(benchmark::State &state)
         state, [](auto &c) { return !c.documents().isEmpty() || !c.isLoading(); }, [](auto &c) { return !c.isLoading(); });
 }
 
+// A shipped report bundle, its stored period the whole span of the data; nullptr (the case
+// skipped) when it cannot be opened.
+std::shared_ptr<MCReportWrapper> shippedReport(benchmark::State &state, VolumeWorld &w, const char *bundle)
+{
+    const QString path = QDir(reportsFolder()).filePath(QString::fromLatin1(bundle));
+    QString error;
+    auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0, &error);
+    if (!wrapper) {
+        state.SkipWithError(qPrintable(error));
+        return nullptr;
+    }
+    wrapper->setOriginalPath(path);
+    const QDateTime start = w.volume.firstDate.addDays(-1);
+    const QDateTime end = w.volume.firstDate.addYears(w.volume.years + 1);
+    ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), start},
+         {QStringLiteral("endDate"), end}, {QStringLiteral("sourceListID"), 0}},
+        QStringLiteral("ZVKFReportDefaults_") + wrapper->uniqueURLName());
+    return wrapper;
+}
+
+// What a page is shown for: the retainer page shows the first retainer, the one the large
+// job's invoices drew.
+QVariantList selectedObjects()
+{
+    QVariantList selected;
+    const auto retainers = ZVBRRetainerPayment::allRetainerPayments();
+    if (!retainers.isEmpty())
+        selected << KVC::wrap(*std::min_element(retainers.begin(), retainers.end(), [](const auto &a, const auto &b) {
+            return a->retainerPaymentID().toLongLong() < b->retainerPaymentID().toLongLong();
+        }));
+    return selected;
+}
+
 // A shipped report page merged as the viewer merges it, its period the whole data set.
 void pageCase(benchmark::State &state, const char *bundle)
 {
     qint64 length = 0;
     measure(state, [&](VolumeWorld &w) {
-        const QString folder = QDir(QStringLiteral(VENDAMO_SOURCE_DIR)).filePath(QStringLiteral("resources/Reports"));
-        const QString path = QDir(folder).filePath(QString::fromLatin1(bundle));
-        QString error;
-        auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0, &error);
-        if (!wrapper) {
-            state.SkipWithError(qPrintable(error));
+        const auto wrapper = shippedReport(state, w, bundle);
+        if (!wrapper)
             return;
-        }
-        wrapper->setOriginalPath(path);
-        const QDateTime start = w.volume.firstDate.addDays(-1);
-        const QDateTime end = w.volume.firstDate.addYears(w.volume.years + 1);
-        ZVBRHelper::mcUserDefaults()->setDictionary(
-            {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), start},
-             {QStringLiteral("endDate"), end}, {QStringLiteral("sourceListID"), 0}},
-            QStringLiteral("ZVKFReportDefaults_") + wrapper->uniqueURLName());
+        const QString path = wrapper->originalPath();
         QFile file(QDir(path).filePath(wrapper->webViewFilenameForAction(wrapper->webViewInitialAction())));
         if (!file.open(QIODevice::ReadOnly)) {
             state.SkipWithError(qPrintable(file.errorString()));
             return;
         }
-        // The retainer page shows the first retainer: the one the large job's invoices drew.
-        QVariantList selected;
-        const auto retainers = ZVBRRetainerPayment::allRetainerPayments();
-        if (!retainers.isEmpty())
-            selected << KVC::wrap(*std::min_element(retainers.begin(), retainers.end(), [](const auto &a, const auto &b) {
-                return a->retainerPaymentID().toLongLong() < b->retainerPaymentID().toLongLong();
-            }));
-        const QString shared = QDir(folder).filePath(QStringLiteral("shared"));
+        const QString shared = QDir(reportsFolder()).filePath(QStringLiteral("shared"));
         QVariantMap object{
             {QStringLiteral("action"), wrapper->webViewInitialAction()},
             {QStringLiteral("query"), QVariantMap()},
             {QStringLiteral("baseURL"), QUrl::fromLocalFile(path).toString()},
             {QStringLiteral("resources"), path},
-            {QStringLiteral("selectedObjects"), selected},
+            {QStringLiteral("selectedObjects"), selectedObjects()},
             {QStringLiteral("sharedResourcesURL"), QUrl::fromLocalFile(shared).toString()},
             {QStringLiteral("sharedResourcesPath"), shared},
         };
+        zvbrAddReportDataProviders(object, wrapper);
+        // The pages' shared parts ("{{> agedBalances}}") come from the report's folder or
+        // the shared one, as in the viewer.
         MiscMergeTemplate mergeTemplate;
         mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
-        // The aged pages share a partial from the built-in reports' shared folder.
         mergeTemplate.setPartialLoader(ZVBRMergeOperation::partialLoaderForMergeObject(object));
         if (!mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) {
             state.SkipWithError(qPrintable(mergeTemplate.errorString()));
             return;
         }
-        zvbrAddReportDataProviders(object, wrapper);
         MiscMergeEngine engine(&mergeTemplate);
         length = engine.executeWithObject(object).size();
         if (!engine.errorString().isEmpty())
             state.SkipWithError(qPrintable(engine.errorString()));
     });
     state.counters["page_kB"] = double(length) / 1024;
+}
+
+// The same page opened in the report viewer, as the reports side bar opens it: the viewer
+// merges it on its workers and loads the result into its web view. "first_view_ms" is the
+// page in the web view; "longest_stall_ms" what the window thread was kept from its events.
+void viewerPageCase(benchmark::State &state, const char *bundle)
+{
+    ScreenTiming timing;
+    qint64 length = 0;
+    measure(state, [&](VolumeWorld &w) {
+        const auto wrapper = shippedReport(state, w, bundle);
+        if (!wrapper)
+            return;
+        const QVariantList selected = selectedObjects();
+        std::shared_ptr<ZVBRReportViewController> viewer;
+        bool loaded = false;
+        timing = runScreen(
+            [&] {
+                viewer = std::make_shared<ZVBRReportViewController>();
+                viewer->view()->resize(1000, 640);
+                viewer->view()->show();
+                QObject::connect(viewer.get(), &ZVBRReportViewController::pageLoaded, [&loaded] { loaded = true; });
+                viewer->setSelectedObjects(selected);
+                viewer->setReportWrappers({wrapper});
+                viewer->loadCurrentReportWithInitialAction();
+            },
+            [&] { return loaded; }, [&] { return loaded; });
+        length = viewer->mergedString().size();
+        viewer->waitForMergeOperations();
+        viewer->view()->hide();
+    });
+    if (!timing.finished)
+        state.SkipWithError("the page did not load in ten minutes");
+    state.counters["first_view_ms"] = timing.firstViewMs;
+    state.counters["longest_stall_ms"] = timing.longestStallMs;
+    state.counters["page_kB"] = double(length) / 1024;
+}
+
+// The side bar's "Activity Summary" run over a year of the data.
+void BM_ActivitySummaryYear(benchmark::State &state)
+{
+    ScreenTiming timing;
+    measure(state, [&](VolumeWorld &w) {
+        std::shared_ptr<ZVBRActivitySummaryViewController> summary;
+        const QDate start = w.volume.firstDate.toLocalTime().date();
+        timing = runScreen(
+            [&] {
+                summary = std::make_shared<ZVBRActivitySummaryViewController>();
+                summary->view()->resize(1000, 640);
+                summary->view()->show();
+                summary->startDatePicker()->setDateValue(start);
+                summary->endDatePicker()->setDateValue(start.addYears(1).addDays(-1));
+                summary->runReportButton()->click();
+            },
+            [&] { return !summary->activityTable()->rows().isEmpty() || !summary->isLoading(); },
+            [&] { return !summary->isLoading(); });
+        summary->view()->hide();
+    });
+    if (!timing.finished)
+        state.SkipWithError("the screen did not finish loading in ten minutes");
+    state.counters["first_view_ms"] = timing.firstViewMs;
+    state.counters["longest_stall_ms"] = timing.longestStallMs;
+}
+
+void BM_UnbilledActivities(benchmark::State &state)
+{
+    screenCase<ZVBRUnbilledActivitiesViewController>(
+        state, [](auto &c) { return !c.tableData().isEmpty() || !c.isLoading(); }, [](auto &c) { return !c.isLoading(); });
 }
 
 } // namespace
@@ -211,6 +309,19 @@ int main(int argc, char **argv)
         {"Page/WonQuoteLines", [](benchmark::State &s) { pageCase(s, "Won Quote Lines.zvwreport"); }},
         {"Page/SupplierOrderLinesDue", [](benchmark::State &s) { pageCase(s, "Supplier Order Lines Due.zvwreport"); }},
         {"Page/RetainerPayment", [](benchmark::State &s) { pageCase(s, "Retainer Payment.zvwreport"); }},
+        {"ViewerPage/AgedDebtors", [](benchmark::State &s) { viewerPageCase(s, "Aged Debtors.zvwreport"); }},
+        {"ViewerPage/AgedCreditors", [](benchmark::State &s) { viewerPageCase(s, "Aged Creditors.zvwreport"); }},
+        {"ViewerPage/SalesSummary", [](benchmark::State &s) { viewerPageCase(s, "Sales Summary.zvwreport"); }},
+        {"ViewerPage/ProjectStatus", [](benchmark::State &s) { viewerPageCase(s, "Project Status.zvwreport"); }},
+        {"ViewerPage/WonQuoteLines", [](benchmark::State &s) { viewerPageCase(s, "Won Quote Lines.zvwreport"); }},
+        {"ViewerPage/SupplierOrderLinesDue",
+         [](benchmark::State &s) { viewerPageCase(s, "Supplier Order Lines Due.zvwreport"); }},
+        {"ViewerPage/RetainerPayment", [](benchmark::State &s) { viewerPageCase(s, "Retainer Payment.zvwreport"); }},
+        {"ActivitySummaryYear", BM_ActivitySummaryYear},
+        {"UnbilledActivities", BM_UnbilledActivities},
     });
+    // The report viewer's web engine refuses its sandbox when run as root.
+    if (qgetenv("QTWEBENGINE_DISABLE_SANDBOX").isEmpty())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return VolumeBench::run(argc, argv);
 }

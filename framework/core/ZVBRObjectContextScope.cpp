@@ -1,5 +1,8 @@
 #include "ZVBRObjectContextScope.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace {
 
 thread_local DLPObjectContext *t_context = nullptr;
@@ -21,4 +24,10 @@ ZVBRObjectContextScope::~ZVBRObjectContextScope()
 DLPObjectContext *ZVBRObjectContextScope::current()
 {
     return t_context;
+}
+
+bool ZVBRObjectContextScope::isMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
 }

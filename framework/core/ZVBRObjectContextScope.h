@@ -17,6 +17,11 @@ public:
 
     // The context of the innermost scope on this thread; nullptr outside any scope.
     static DLPObjectContext *current();
+    // Whether this is the thread the signed-in context and the windows live on (true while
+    // there is no application). What the plug-in keeps for the signed-in session (the shared
+    // settings object, the principal class's caches) is touched there only; another thread
+    // reads through a context of its own.
+    static bool isMainThread();
 
 private:
     DLPObjectContext *m_previous;

@@ -8,6 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+
+namespace {
+// What bundles read lazily (their information and strings tables) is kept under one lock:
+// any thread may read from a bundle (report pages merge on workers).
+QMutex &bundleMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
 
 Bundle::Bundle(const QString &path)
     : m_path(QDir::cleanPath(path))
@@ -26,6 +37,7 @@ QString Bundle::resourcePath() const
 
 QVariantMap Bundle::infoDictionary() const
 {
+    const QMutexLocker locker(&bundleMutex());
     if (!m_infoLoaded) {
         m_infoLoaded = true;
         const QString path = QDir(m_path).filePath(QStringLiteral("Info.plist"));
@@ -58,13 +70,18 @@ QString Bundle::executablePath() const
 
 void Bundle::setPreferredLanguages(const QStringList &languages)
 {
+    const QMutexLocker locker(&bundleMutex());
     m_languages = languages;
     m_tables.clear();
 }
 
 QStringList Bundle::preferredLanguages() const
 {
-    QStringList languages = m_languages;
+    QStringList languages;
+    {
+        const QMutexLocker locker(&bundleMutex());
+        languages = m_languages;
+    }
     if (languages.isEmpty()) {
         for (const QString &ui : QLocale().uiLanguages()) {
             languages << ui;
@@ -94,9 +111,13 @@ QString Bundle::pathForResource(const QString &name, const QString &type) const
 
 QHash<QString, QString> Bundle::stringsTable(const QString &table) const
 {
-    auto it = m_tables.constFind(table);
-    if (it != m_tables.constEnd())
-        return *it;
+    {
+        const QMutexLocker locker(&bundleMutex());
+        auto it = m_tables.constFind(table);
+        if (it != m_tables.constEnd())
+            return *it;
+    }
+    // Read outside the lock; two threads asking at once both read it, the same.
     QHash<QString, QString> entries;
     const QString path = pathForResource(table, QStringLiteral("strings"));
     if (!path.isEmpty()) {
@@ -120,6 +141,7 @@ QHash<QString, QString> Bundle::stringsTable(const QString &table) const
             entries = parsed.entries;
         }
     }
+    const QMutexLocker locker(&bundleMutex());
     m_tables.insert(table, entries);
     return entries;
 }

@@ -147,8 +147,24 @@ MiscMergeEngine::MiscMergeEngine(const MiscMergeTemplate *mergeTemplate)
 {
 }
 
+namespace {
+// The engine merging on this thread, for the functions it calls.
+thread_local const MiscMergeEngine *t_runningEngine = nullptr;
+} // namespace
+
+bool MiscMergeEngine::currentMergeIsAborted()
+{
+    return t_runningEngine && t_runningEngine->isAborted();
+}
+
 QString MiscMergeEngine::executeWithObject(const QVariant &object)
 {
+    struct Running
+    {
+        const MiscMergeEngine *previous;
+        explicit Running(const MiscMergeEngine *engine) : previous(t_runningEngine) { t_runningEngine = engine; }
+        ~Running() { t_runningEngine = previous; }
+    } running(this);
     m_error.clear();
     m_callError.clear();
     m_scopes.clear();

@@ -45,6 +45,9 @@ public:
     QString errorString() const { return m_error; }
     void abortMerge() { m_aborted.store(true); }
     bool isAborted() const { return m_aborted.load(); }
+    // For a function that reads for long: whether the merge that called it on this thread
+    // was aborted meanwhile (its result then goes nowhere, so it may stop early).
+    static bool currentMergeIsAborted();
 
     // The text a value merges as: decimals in their plain form, dates as the locale's short
     // date, lists joined by ", ", yes/no for flags, nothing for objects.

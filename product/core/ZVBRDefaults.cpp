@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "ZVBRHelper.h"
 #include "ZVBRMCUserDefaultsCachedDictionary.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRPlugin.h"
 
 namespace {
@@ -27,6 +28,14 @@ ZVBRDefaults *ZVBRDefaults::sharedDefaults()
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return nullptr;
+    if (!ZVBRObjectContextScope::isMainThread()) {
+        // A worker (with a context of its own in scope) reads its own context's settings through an instance of its own: the
+        // shared one belongs to the window thread, which may be using or replacing it.
+        thread_local std::unique_ptr<ZVBRDefaults> own;
+        if (!own || own->objectContext() != context)
+            own = std::make_unique<ZVBRDefaults>(context);
+        return own.get();
+    }
     auto &instance = sharedInstance();
     if (!instance || instance->objectContext() != context) {
         instance = std::make_unique<ZVBRDefaults>(context);
@@ -41,7 +50,12 @@ ZVBRDefaults *ZVBRDefaults::sharedDefaults()
 
 ZVBRDefaults::ZVBRDefaults(DLPObjectContext *context)
     : m_context(context)
-    , m_categoryStatuses(ZVBRMCUserDefaultsCachedDictionary::create(QString::fromLatin1(CategoryStatusesKey)))
+    // The session disposes of what is registered with it on the window thread; a worker's
+    // own cache goes with the worker.
+    , m_categoryStatuses(ZVBRObjectContextScope::isMainThread()
+                             ? ZVBRMCUserDefaultsCachedDictionary::create(QString::fromLatin1(CategoryStatusesKey))
+                             : std::make_shared<ZVBRMCUserDefaultsCachedDictionary>(
+                                   QString::fromLatin1(CategoryStatusesKey), false))
 {}
 
 ZVBRDefaults::~ZVBRDefaults() = default;

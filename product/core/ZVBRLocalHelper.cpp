@@ -8,6 +8,7 @@
 #include "Logging.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRPluginServices.h"
 
 namespace {
@@ -41,14 +42,15 @@ int nonNegativeInt(const QVariant &value, int fallback)
 QVariantMap ZVBRLocalHelper::preferenceData()
 {
     const QVariantMap data = storedPreferenceData();
-    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
+    // What the session's settings panels last saw; a worker's reads are none of theirs.
+    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance(); plugin && ZVBRObjectContextScope::isMainThread())
         plugin->setPreferenceDataAsRead(objectContext(), data);
     return data;
 }
 
 bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data)
 {
-    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
+    ZVBRPluginServices *plugin = ZVBRObjectContextScope::isMainThread() ? ZVBRPluginServices::instance() : nullptr;
     const auto base = plugin ? plugin->preferenceDataAsRead(objectContext()) : std::nullopt;
     // Never read in this session: the keys it does not name were never seen, and stay.
     return setPreferenceData(data, base.value_or(QVariantMap()));
@@ -67,7 +69,7 @@ bool ZVBRLocalHelper::setPreferenceData(const QVariantMap &data, const QVariantM
         }))
         return false;
     // What was written is what this session has now seen.
-    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
+    if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance(); plugin && ZVBRObjectContextScope::isMainThread())
         plugin->setPreferenceDataAsRead(objectContext(), stored);
     return true;
 }
@@ -150,7 +152,8 @@ QVariant ZVBRLocalHelper::supplierCategoryID()
 
 QVariantMap ZVBRLocalHelper::productMappingData()
 {
-    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
+    // The principal class's cache serves the window thread; a worker reads its own context.
+    ZVBRPluginServices *plugin = ZVBRObjectContextScope::isMainThread() ? ZVBRPluginServices::instance() : nullptr;
     const QDateTime now = Clock::current().now();
     if (plugin && plugin->cachedProductDataMappingDate().isValid()
         && plugin->cachedProductDataMappingDate().addSecs(ProductMappingCacheSeconds) > now) {
@@ -175,7 +178,7 @@ bool ZVBRLocalHelper::setProductMappingData(const std::optional<QVariantMap> &da
             HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
     }
     // A map that did not reach the database must not be served from the cache either.
-    if (stored) {
+    if (stored && ZVBRObjectContextScope::isMainThread()) {
         if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
             plugin->setCachedProductDataMapping(map, Clock::current().now());
     }

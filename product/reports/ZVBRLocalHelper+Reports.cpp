@@ -11,6 +11,7 @@
 #include "GWSourceList.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
+#include "MiscMergeEngine.h"
 #include "NSDate+ZVKF.h"
 #include "ReferenceDate.h"
 #include "ZVBRCurrency.h"
@@ -124,6 +125,13 @@ QList<std::shared_ptr<ZVBRDocument>> jobDocuments(const std::shared_ptr<GWOpport
     return documents;
 }
 
+// Called from a report page's merge that was stopped (the user went elsewhere): what is
+// still to read would go nowhere.
+bool mergeStopped()
+{
+    return MiscMergeEngine::currentMergeIsAborted();
+}
+
 } // namespace
 
 QVariantList ZVBRLocalHelper::agedDebtorsReportData()
@@ -159,6 +167,8 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
     zvbrReadPartiesOfDocuments(documents);
     for (const auto &document : documents) {
+        if (mergeStopped())
+            return {};
         if (!(document->outstandingBalance() > Decimal()))
             continue;
         const QString currencyCode = document->currencyCode();
@@ -255,6 +265,8 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
                                                         {{QStringLiteral("start"), startDate},
                                                          {QStringLiteral("end"), endDate}});
     for (const auto &estimate : estimates) {
+        if (mergeStopped())
+            return {};
         const auto document = ZVBRDocument::initWithEstimate(estimate);
         if (!document || document->documentTypeCode() != ZVBRDocument::SupplierOrder)
             continue;
@@ -281,6 +293,8 @@ QVariantList ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(const QDateTime
     QVariantList rows;
     const ZVKFReadSnapshot snapshot;
     for (const auto &quote : ZVBRDocument::documentsForDocumentType(ZVBRDocument::Quote, startDate, endDate)) {
+        if (mergeStopped())
+            return {};
         if (quote->statusString() != QLatin1String("won"))
             continue;
         const QString customerName = nameOf(quote->primaryContact());
@@ -320,6 +334,8 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSource
         }
     }
     for (const auto &objective : objectives) {
+        if (mergeStopped())
+            return {};
         // A project without an opportunity has no documents; asking the objective for them
         // would make it one, and a report must not write records.
         if (objective->project() && !objective->project()->opportunity())
@@ -355,6 +371,8 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
 
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     for (const auto &project : projects) {
+        if (mergeStopped())
+            return {};
         std::shared_ptr<ZVBRCurrency> currency;
         if (auto opportunity = project->opportunity())
             currency = ZVBRCurrency::currencyWithCode(zvbrSalesCurrencyCode(*opportunity));

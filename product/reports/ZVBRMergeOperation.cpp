@@ -10,6 +10,7 @@
 #include "MiscMergeTemplate.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRRetainerPayment.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -39,12 +40,27 @@ ZVBRMergeOperation::ZVBRMergeOperation(const QVariantMap &mergeObject, const std
                                        FinishedBlock finishedBlock)
     : m_mergeObject(mergeObject), m_templateString(templateString), m_finishedBlock(std::move(finishedBlock))
 {
-    if (auto *context = m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>()) {
-        m_openContext = context->childOpener();
-        const QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
-        for (int i = 0; i < selected.size(); ++i) {
-            if (auto record = KVC::unwrap<DLPObject>(selected.at(i)); record && record->primaryKey() > 0)
-                m_selectedRecords.push_back({i, record->entityName(), record->primaryKey()});
+    // What names the selected records is read here, on the thread they belong to; the merge
+    // reads them afresh by it in its own context.
+    auto *context = m_mergeObject.value(ObjectContextKey).value<DLPObjectContext *>();
+    if (!context)
+        return;
+    m_openContext = context->childOpener();
+    for (const QVariant &object : m_mergeObject.value(SelectedObjectsKey).toList()) {
+        if (auto record = KVC::unwrap<DLPObject>(object); record && record->primaryKey() > 0) {
+            const QString entity = record->entityName();
+            const qint64 key = record->primaryKey();
+            m_selectedObjectReaders.append([entity, key](DLPObjectContext &context) {
+                return KVC::wrap(context.objectForEntityNamed(entity, key));
+            });
+        } else if (auto retainer = KVC::unwrap<ZVBRRetainerPayment>(object)) {
+            const QVariant id = retainer->retainerPaymentID();
+            m_selectedObjectReaders.append([id](DLPObjectContext &) {
+                auto read = id.isValid() ? ZVBRRetainerPayment::retainerPaymentWithID(id) : nullptr;
+                return read ? KVC::wrap(read) : QVariant();
+            });
+        } else {
+            m_selectedObjectReaders.append([object](DLPObjectContext &) { return object; });
         }
     }
 }
@@ -98,12 +114,14 @@ void ZVBRMergeOperation::merge()
             return;
         }
         m_mergeObject.insert(ObjectContextKey, QVariant::fromValue(ownContext.get()));
-        QVariantList selected = m_mergeObject.value(SelectedObjectsKey).toList();
-        for (const SelectedRecord &record : m_selectedRecords)
-            selected[record.index] = KVC::wrap(ownContext->objectForEntityNamed(record.entityName, record.primaryKey));
-        m_mergeObject.insert(SelectedObjectsKey, selected);
     }
     ZVBRObjectContextScope scope(ownContext.get());
+    if (ownContext) {
+        QVariantList selected;
+        for (const auto &read : m_selectedObjectReaders)
+            selected.append(read(*ownContext));
+        m_mergeObject.insert(SelectedObjectsKey, selected);
+    }
 
     if (!m_templateString) {
         reportFailure(QString(), QStringLiteral("The report page template could not be read."), false);

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class DLPObjectContext;
 class MiscMergeEngine;
@@ -27,10 +26,9 @@ Q_DECLARE_METATYPE(DLPObjectContext *)
 //
 // Host records must not be read on another thread through the window's connection: when
 // the dictionary's "objectContext" is set, the merge runs over a context of its own on the
-// same database (also ZVBRHelper::objectContext() there), and the records among
-// "selectedObjects" are read afresh in it. What the merge needs of the window's context is
-// taken when the operation is made, on the window thread: the window may close its database
-// while the operation still waits in its queue.
+// same database (also ZVBRHelper::objectContext() there, so the data functions pages call
+// read through it), and the records among "selectedObjects" (host records, retainers) are
+// read afresh in it.
 class ZVBRMergeOperation : public std::enable_shared_from_this<ZVBRMergeOperation>
 {
 public:
@@ -68,18 +66,14 @@ private:
     void reportFailure(const QString &name, const QString &description, bool isException);
 
     QVariantMap m_mergeObject;
-    // Opens the merge's own context (DLPObjectContext::ChildOpener); empty: no database.
-    std::function<std::unique_ptr<DLPObjectContext>(QString *error)> m_openContext;
-    // The stored records among "selectedObjects": their place, entity and key.
-    struct SelectedRecord
-    {
-        int index;
-        QString entityName;
-        qint64 primaryKey;
-    };
-    std::vector<SelectedRecord> m_selectedRecords;
     std::optional<QString> m_templateString;
     FinishedBlock m_finishedBlock;
+    // Opens the merge's own context (DLPObjectContext::ChildOpener), taken on the window
+    // thread when the operation is made: the window may close its database while the
+    // operation waits in its queue. Empty: no database.
+    std::function<std::unique_ptr<DLPObjectContext>(QString *error)> m_openContext;
+    // One per selected object: reads it in the merge's own context.
+    QList<std::function<QVariant(DLPObjectContext &)>> m_selectedObjectReaders;
     std::atomic<MiscMergeEngine *> m_mergeEngine {nullptr};
     std::atomic<bool> m_cancelled {false};
     std::atomic<bool> m_finished {false};

@@ -18,6 +18,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportValueFormatter.h"
@@ -25,6 +26,7 @@
 #include "ZVKFReadSnapshot.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QTime>
 
 namespace {
@@ -144,6 +146,8 @@ QVariantList agedPageData(const QVariantList &groups)
 {
     QVariantList rows;
     for (const QVariant &entry : groups) {
+        if (MiscMergeEngine::currentMergeIsAborted())
+            return {};
         QVariantMap group = withReferences(entry.toMap(), {QStringLiteral("contact")});
         QVariantList invoices;
         for (const QVariant &wrapped : group.value(QStringLiteral("invoices")).toList()) {
@@ -217,20 +221,54 @@ QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
     };
 }
 
-void registerMain(const char *name, MiscMergeEngine::Function function)
+QMutex &probeMutex()
 {
-    // A page's rows read their documents' totals, payments and parties: under one read
-    // snapshot for the whole call, a batch of records at a time rather than one by one.
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void(const QString &)> &probe()
+{
+    static std::function<void(const QString &)> installed;
+    return installed;
+}
+
+void registerProvider(const char *name, MiscMergeEngine::Function function)
+{
+    // A provider reads on the merging thread, through the context that thread has in scope:
+    // the merge operation's own, or on the window thread the signed-in one. Another thread
+    // with none must not reach into the window thread's records.
     MiscMergeEngine::registerFunction(
         QString::fromLatin1(name),
-        [function = std::move(function)](const QVariantList &arguments, QString *error) {
+        [name = QString::fromLatin1(name), function = std::move(function)](const QVariantList &arguments,
+                                                                          QString *error) -> QVariant {
+            std::function<void(const QString &)> observe;
+            {
+                const QMutexLocker locker(&probeMutex());
+                observe = probe();
+            }
+            if (observe)
+                observe(name);
+            if (!ZVBRObjectContextScope::isMainThread() && !ZVBRObjectContextScope::current()) {
+                *error = QStringLiteral("reads the database only in a merge that has an object context");
+                return {};
+            }
+            // A page's rows read their documents' totals, payments and parties: under one
+            // read snapshot for the whole call, a batch of records at a time rather than
+            // one by one.
             const ZVKFReadSnapshot snapshot;
             return function(arguments, error);
         },
-        MiscMergeEngine::FunctionThread::Main);
+        MiscMergeEngine::FunctionThread::Caller);
 }
 
 } // namespace
+
+void zvbrSetReportDataProviderProbe(std::function<void(const QString &name)> observe)
+{
+    const QMutexLocker locker(&probeMutex());
+    probe() = std::move(observe);
+}
 
 QString zvbrShowObjectLink(const QString &entityName, qint64 primaryKey)
 {
@@ -239,17 +277,17 @@ QString zvbrShowObjectLink(const QString &entityName, qint64 primaryKey)
 
 void zvbrRegisterReportDataProviders()
 {
-    registerMain("agedDebtorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("agedDebtorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 0, error))
             return {};
         return agedPageData(ZVBRLocalHelper::agedDebtorsReportData());
     });
-    registerMain("agedCreditorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("agedCreditorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 0, error))
             return {};
         return agedPageData(ZVBRLocalHelper::agedCreditorsReportData());
     });
-    registerMain("agedReportDataForDocumentType", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("agedReportDataForDocumentType", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
             return {};
         const auto type = decimalFromVariant(arguments.first());
@@ -259,7 +297,8 @@ void zvbrRegisterReportDataProviders()
         }
         return agedPageData(ZVBRLocalHelper::agedReportDataForDocumentType(unsigned(type->toInt64().value_or(0))));
     });
-    registerMain("ageKeyForDays", [](const QVariantList &arguments, QString *error) -> QVariant {
+    // Reads no records: any thread, no context needed.
+    MiscMergeEngine::registerFunction(QStringLiteral("ageKeyForDays"), [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
             return {};
         const auto days = decimalFromVariant(arguments.first());
@@ -269,13 +308,13 @@ void zvbrRegisterReportDataProviders()
         }
         return ZVBRLocalHelper::ageKeyForDays(days->toInt64().value_or(0));
     });
-    registerMain("supplierOrderLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("supplierOrderLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
         QDateTime start, end;
         if (!expectArguments(arguments, 2, error) || !datesArguments(arguments, 0, &start, &end, error))
             return {};
         return ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(start, end);
     });
-    registerMain("wonQuoteLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("wonQuoteLineItemsDataWithStartDate", [](const QVariantList &arguments, QString *error) -> QVariant {
         QDateTime start, end;
         if (!expectArguments(arguments, 2, error) || !datesArguments(arguments, 0, &start, &end, error))
             return {};
@@ -284,17 +323,20 @@ void zvbrRegisterReportDataProviders()
             rows.append(withReferences(row.toMap(), {QStringLiteral("objective")}));
         return rows;
     });
-    registerMain("salesSummaryDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("salesSummaryDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
         QDateTime start, end;
         if (!expectArguments(arguments, 3, error) || !datesArguments(arguments, 1, &start, &end, error))
             return {};
         QVariantList rows;
         for (const auto &invoice :
-             ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()), start, end))
+             ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()), start, end)) {
+            if (MiscMergeEngine::currentMergeIsAborted())
+                return {};
             rows.append(documentRow(*invoice));
+        }
         return rows;
     });
-    registerMain("projectStatusDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("projectStatusDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
             return {};
         QVariantList rows;
@@ -305,7 +347,7 @@ void zvbrRegisterReportDataProviders()
     });
     // The retainer a retainer page shows: the first of the objects given (the viewer's
     // "selectedObjects"); nothing when it is not a retainer.
-    registerMain("retainerPaymentReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
+    registerProvider("retainerPaymentReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
             return {};
         QVariant object = arguments.first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class MCReportWrapper;
@@ -13,11 +14,17 @@ class MCReportWrapper;
 //                                              timeframe.endDate) as invoice}} … {{/each}}
 //
 // They answer plain dictionaries (records as {"name", "entity", "id", "link"}, money as
-// Decimals with a "...String" text beside them), so a page reads no model object on the
-// merging thread; the providers themselves run on the main thread.
+// Decimals with a "...String" text beside them). They run on the merging thread, over the
+// object context it has in scope: the report viewer's merges on its workers, each with a
+// context of its own (ZVBRMergeOperation), so a page that reads for seconds never holds
+// up the window; a merge on the window thread reads the signed-in context.
 
 // Registers the functions with the merge engine; idempotent. Done at class registration.
 void zvbrRegisterReportDataProviders();
+
+// For tests: called on the thread a data function runs on, with its name, before it
+// reads (nullptr: none).
+void zvbrSetReportDataProviderProbe(std::function<void(const QString &name)> probe);
 
 // Adds to a page's merge dictionary what pages read besides the viewer's own keys:
 // "defaults" (the report's stored defaults), "timeframe" ("mode", "startDate", "endDate",

@@ -1,7 +1,9 @@
 #include "ZVBRActivitySummaryViewController.h"
 
 #include "Clock.h"
+#include "DLPObject.h"
 #include "Decimal.h"
+#include "Logging.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRDatePicker.h"
@@ -13,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 
@@ -20,7 +23,18 @@ ZVBRActivitySummaryViewController::ZVBRActivitySummaryViewController()
 {
     zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Activity Summary"));
+    qRegisterMetaType<QList<ZVBRActivityTable::Row>>();
+    connect(&m_worker, &ZVBRListWorker::resultPosted, this,
+            [this](quint64, const QVariant &payload, bool finished) { rowsRead(payload, finished); });
+    connect(&m_worker, &ZVBRListWorker::runFailed, this, [this](quint64, const QString &error) {
+        HLOG(QStringLiteral("the activity summary could not be read: %1").arg(error));
+        setLoading(false);
+        emit loadFinished();
+    });
 }
+
+// The worker goes first (it waits for its thread), while the table it fills is still here.
+ZVBRActivitySummaryViewController::~ZVBRActivitySummaryViewController() = default;
 
 void ZVBRActivitySummaryViewController::viewDidLoad()
 {
@@ -30,6 +44,8 @@ void ZVBRActivitySummaryViewController::viewDidLoad()
     m_endDatePicker = outlet<ZVBRDatePicker>(QStringLiteral("endDatePicker"));
     m_totalLabel = outlet<QLabel>(QStringLiteral("totalLabel"));
     m_runReportButton = outlet<QPushButton>(QStringLiteral("runReportButton"));
+    m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
+    m_progressIndicator->setVisible(false);
 
     // From the start of this month to the end of today, in the user's time zone.
     const QDate today = Clock::current().now().toLocalTime().date();
@@ -50,25 +66,55 @@ void ZVBRActivitySummaryViewController::refreshTableData()
     const auto end = m_endDatePicker->dateValue();
     const QDateTime from = start ? QDateTime(*start, QTime(0, 0)).toUTC() : QDateTime();
     const QDateTime to = end ? QDateTime(*end, QTime(23, 59, 59, 999)).toUTC() : QDateTime();
+    const bool unbilledOnly = m_showUnbilledOnlyCheckBox->isChecked();
+    setLoading(true);
+    m_worker.start(ZVBRLocalHelper::objectContext(), [from, to, unbilledOnly](ZVBRListWorker::Run &run) {
+        const auto rows = readRows(run.context, run.cancelled, from, to, unbilledOnly);
+        if (!run.cancelled.load())
+            run.post(QVariant::fromValue(rows), true);
+    });
+}
+
+QList<ZVBRActivityTable::Row> ZVBRActivitySummaryViewController::readRows(DLPObjectContext &context,
+                                                                          const std::atomic<bool> &cancelled,
+                                                                          const QDateTime &from, const QDateTime &to,
+                                                                          bool unbilledOnly)
+{
     // The activities' records, rows and total are read a list at a time.
-    ZVKFReadSnapshot snapshot;
-    QList<std::shared_ptr<ZVBRTimedActivity>> rows;
+    const ZVKFReadSnapshot snapshot(&context);
+    QList<ZVBRActivityTable::Row> rows;
     for (const auto &activity : ZVBRTimedActivity::timedActivitiesFromStartDate(from, to)) {
-        if (!m_showUnbilledOnlyCheckBox->isChecked() || activity->billingStatus() == ZVBRTimedActivity::Unbilled)
-            rows << activity;
+        if (cancelled.load())
+            return {};
+        if (!unbilledOnly || activity->billingStatus() == ZVBRTimedActivity::Unbilled)
+            rows << ZVBRActivityTable::rowForActivity(*activity);
     }
-    m_activityTable->setActivities(rows);
+    return rows;
+}
+
+void ZVBRActivitySummaryViewController::rowsRead(const QVariant &payload, bool finished)
+{
+    m_activityTable->setRows(payload.value<QList<ZVBRActivityTable::Row>>());
     refreshTotalLabel();
+    if (finished) {
+        setLoading(false);
+        emit loadFinished();
+    }
+}
+
+void ZVBRActivitySummaryViewController::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_progressIndicator->setVisible(loading);
 }
 
 void ZVBRActivitySummaryViewController::refreshTotalLabel()
 {
     // The total of what is listed: here the filter counts.
-    ZVKFReadSnapshot snapshot;
     Decimal sum(0);
-    for (const auto &activity : m_activityTable->activities()) {
-        if (const auto total = activity->total())
-            sum += *total;
+    for (const auto &row : m_activityTable->rows()) {
+        if (row.total)
+            sum += *row.total;
     }
     m_totalLabel->setText(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(sum));
 }

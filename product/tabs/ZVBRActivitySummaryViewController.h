@@ -1,22 +1,31 @@
 #pragma once
 
 #include "ViewController.h"
+#include "ZVBRActivityTable.h"
+#include "ZVBRListWorker.h"
 
+#include <QDateTime>
+#include <atomic>
+
+class DLPObjectContext;
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableView;
-class ZVBRActivityTable;
 class ZVBRDatePicker;
 
 // The side bar's "Activity Summary": every timed activity between two dates, with its
 // billing status set in its row and the total of what is listed. The list is made when the
-// user runs the report; dates and the filter take effect at the next run.
+// user runs the report; dates and the filter take effect at the next run. The activities
+// are read on a worker with a connection of its own while the screen stays usable; a new
+// run, or closing the screen, leaves an older one's rows unshown.
 class ZVBRActivitySummaryViewController : public ViewController
 {
     Q_OBJECT
 public:
     ZVBRActivitySummaryViewController();
+    ~ZVBRActivitySummaryViewController() override;
 
     ZVBRActivityTable *activityTable() const { return m_activityTable; }
     QTableView *tableView() const { return m_tableView; }
@@ -25,15 +34,32 @@ public:
     ZVBRDatePicker *endDatePicker() const { return m_endDatePicker; }
     QLabel *totalLabel() const { return m_totalLabel; }
     QPushButton *runReportButton() const { return m_runReportButton; }
+    QProgressBar *progressIndicator() const { return m_progressIndicator; }
+    bool isLoading() const { return m_loading; }
 
+    // Starts reading the rows in the background; the table shows them when they arrive.
     void refreshTableData();
+    // What a run reads, on the thread whose context is `context` (in scope there): the
+    // activities from `from` to `to`, the unbilled ones only when asked. Empty when cancelled.
+    static QList<ZVBRActivityTable::Row> readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
+                                                  const QDateTime &from, const QDateTime &to, bool unbilledOnly);
     void refreshTotalLabel();
     void doubleClick();
+
+signals:
+    // A run's rows are shown (or it failed).
+    void loadFinished();
 
 protected:
     void viewDidLoad() override;
 
 private:
+    void rowsRead(const QVariant &payload, bool finished);
+    void setLoading(bool loading);
+
+    ZVBRListWorker m_worker;
+    bool m_loading = false;
+    QProgressBar *m_progressIndicator = nullptr;
     ZVBRActivityTable *m_activityTable = nullptr;
     QTableView *m_tableView = nullptr;
     QCheckBox *m_showUnbilledOnlyCheckBox = nullptr;

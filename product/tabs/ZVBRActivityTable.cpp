@@ -13,14 +13,17 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRTimedActivity.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLocale>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
+#include <numeric>
 
 namespace {
 QIcon hostIcon(const char *name, QStyle::StandardPixmap fallback)
@@ -103,46 +106,131 @@ unsigned ZVBRActivityTable::statusForPopUpIndex(int index)
                       : ZVBRTimedActivity::NonBillable;
 }
 
+ZVBRActivityTable::Row ZVBRActivityTable::rowForActivity(const ZVBRTimedActivity &activity)
+{
+    Row row;
+    const auto record = activity.model();
+    row.entityName = record->entityName();
+    row.primaryKey = record->primaryKey();
+    row.kind = std::dynamic_pointer_cast<GWNote>(record)   ? Row::Kind::Note
+             : std::dynamic_pointer_cast<GWTask>(record) ? Row::Kind::Task
+                                                         : Row::Kind::Appointment;
+    row.hasProject = !record->toManyObjects(QStringLiteral("projects")).isEmpty();
+    row.hasOpportunity = !row.hasProject && !record->toManyObjects(QStringLiteral("opportunities")).isEmpty();
+    row.name = activity.name();
+    row.date = activity.date();
+    const auto worker = activity.worker();
+    row.workerName = worker ? worker->name() : QString();
+    row.quantityString = activity.quantityString();
+    row.price = activity.price();
+    row.total = activity.total();
+    row.billingStatus = activity.billingStatus();
+    return row;
+}
+
 void ZVBRActivityTable::setActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities)
 {
+    m_rows.clear();
+    for (const auto &activity : activities)
+        m_rows << rowForActivity(*activity);
     m_activities = activities;
-    const QIcon project = hostIcon("DLLargeProject", QStyle::SP_DirIcon);
-    const QIcon opportunity = hostIcon("DLLargeOpportunity", QStyle::SP_FileIcon);
-    const QIcon note = hostIcon("DLLargeNote", QStyle::SP_FileDialogDetailedView);
-    const QIcon task = hostIcon("DLLargeTask", QStyle::SP_DialogApplyButton);
-    const QIcon appointment = hostIcon("DLLargeAppointment", QStyle::SP_FileDialogInfoView);
-    m_model->setRowCount(0);
-    for (int row = 0; row < m_activities.size(); ++row) {
-        const auto &activity = m_activities.at(row);
-        const auto record = activity->model();
-        QIcon objective;
-        if (!record->toManyObjects(QStringLiteral("projects")).isEmpty())
-            objective = project;
-        else if (m_objectiveImage == ObjectiveImage::OpportunityUnlessProject
-                 || !record->toManyObjects(QStringLiteral("opportunities")).isEmpty())
-            objective = opportunity;
-        const QIcon &type = std::dynamic_pointer_cast<GWNote>(record)   ? note
-                            : std::dynamic_pointer_cast<GWTask>(record) ? task
-                                                                        : appointment;
-        const auto worker = activity->worker();
-        QList<QStandardItem *> items{
-            new QStandardItem(objective, QString()),
-            new QStandardItem(type, QString()),
-            new QStandardItem(activity->name()),
-            new QStandardItem(QLocale().toString(activity->date().toLocalTime().date(), QLocale::ShortFormat)),
-            new QStandardItem(worker ? worker->name() : QString()),
-            new QStandardItem(activity->quantityString()),
-            new QStandardItem(unitPrice(activity->price())),
-            new QStandardItem(money(activity->total())),
-            new QStandardItem()};
-        for (QStandardItem *item : items)
-            item->setEditable(false);
-        for (int column : {QuantityColumn, PriceColumn, TotalColumn})
-            items.at(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        items.at(BillingStatusColumn)->setEditable(true);
-        m_model->appendRow(items);
-        showStatus(row, activity->billingStatus());
+    showRows();
+}
+
+void ZVBRActivityTable::setRows(const QList<Row> &rows)
+{
+    m_rows = rows;
+    m_activities = QList<std::shared_ptr<ZVBRTimedActivity>>(rows.size());
+    showRows();
+}
+
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRActivityTable::activities()
+{
+    QList<int> all(m_rows.size());
+    std::iota(all.begin(), all.end(), 0);
+    readActivities(all);
+    QList<std::shared_ptr<ZVBRTimedActivity>> read;
+    for (const auto &activity : std::as_const(m_activities)) {
+        if (activity)
+            read << activity;
     }
+    return read;
+}
+
+std::shared_ptr<ZVBRTimedActivity> ZVBRActivityTable::activityAtRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    readActivities({row});
+    return m_activities.at(row);
+}
+
+void ZVBRActivityTable::readActivities(const QList<int> &rows)
+{
+    QHash<QString, QList<qint64>> missing;
+    for (int row : rows) {
+        if (!m_activities.at(row) && m_rows.at(row).primaryKey > 0)
+            missing[m_rows.at(row).entityName] << m_rows.at(row).primaryKey;
+    }
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    if (missing.isEmpty() || !context)
+        return;
+    const ZVKFReadSnapshot snapshot(context);
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it)
+        context->prefetchObjectsForEntityNamed(it.key(), it.value());
+    for (int row : rows) {
+        if (!m_activities.at(row))
+            m_activities[row] = ZVBRTimedActivity::initWithModel(
+                context->objectForEntityNamed(m_rows.at(row).entityName, m_rows.at(row).primaryKey));
+    }
+}
+
+void ZVBRActivityTable::showRows()
+{
+    // The formatters' settings are read once for all the rows, not once a cell.
+    const ZVKFReadSnapshot snapshot;
+    m_model->setRowCount(0);
+    for (int row = 0; row < m_rows.size(); ++row) {
+        QList<QStandardItem *> items;
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *item = new QStandardItem;
+            item->setEditable(column == BillingStatusColumn);
+            if (column == QuantityColumn || column == PriceColumn || column == TotalColumn)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        m_model->appendRow(items);
+        showRow(row);
+    }
+}
+
+void ZVBRActivityTable::showRow(int row)
+{
+    if (m_icons.isEmpty()) {
+        m_icons = {hostIcon("DLLargeProject", QStyle::SP_DirIcon), hostIcon("DLLargeOpportunity", QStyle::SP_FileIcon),
+                   hostIcon("DLLargeNote", QStyle::SP_FileDialogDetailedView),
+                   hostIcon("DLLargeTask", QStyle::SP_DialogApplyButton),
+                   hostIcon("DLLargeAppointment", QStyle::SP_FileDialogInfoView)};
+    }
+    const auto image = [this](int index) { return m_icons.at(index); };
+    const Row &values = m_rows.at(row);
+    QIcon objective;
+    if (values.hasProject)
+        objective = image(0);
+    else if (m_objectiveImage == ObjectiveImage::OpportunityUnlessProject || values.hasOpportunity)
+        objective = image(1);
+    const QIcon type = image(values.kind == Row::Kind::Note   ? 2
+                             : values.kind == Row::Kind::Task ? 3
+                                                              : 4);
+    m_model->item(row, ObjectiveTypeColumn)->setIcon(objective);
+    m_model->item(row, ActivityTypeColumn)->setIcon(type);
+    m_model->item(row, NameColumn)->setText(values.name);
+    m_model->item(row, DateColumn)->setText(QLocale().toString(values.date.toLocalTime().date(), QLocale::ShortFormat));
+    m_model->item(row, WorkerColumn)->setText(values.workerName);
+    m_model->item(row, QuantityColumn)->setText(values.quantityString);
+    m_model->item(row, PriceColumn)->setText(unitPrice(values.price));
+    m_model->item(row, TotalColumn)->setText(money(values.total));
+    showStatus(row, values.billingStatus);
 }
 
 void ZVBRActivityTable::showStatus(int row, unsigned status)
@@ -162,11 +250,15 @@ QList<int> ZVBRActivityTable::selectedRows() const
     return rows;
 }
 
-QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRActivityTable::selectedActivities() const
+QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRActivityTable::selectedActivities()
 {
+    const QList<int> rows = selectedRows();
+    readActivities(rows);
     QList<std::shared_ptr<ZVBRTimedActivity>> selected;
-    for (int row : selectedRows())
-        selected << m_activities.at(row);
+    for (int row : rows) {
+        if (m_activities.at(row))
+            selected << m_activities.at(row);
+    }
     return selected;
 }
 
@@ -187,9 +279,15 @@ void ZVBRActivityTable::setBillingStatusFromPopUp(int row, int popUpIndex)
     if (!rows.contains(row))
         rows = {row};
     const unsigned status = statusForPopUpIndex(popUpIndex);
+    readActivities(rows);
     for (int target : rows) {
-        m_activities.at(target)->setBillingStatus(status);
-        showStatus(target, status);
+        const auto &activity = m_activities.at(target);
+        if (!activity)
+            continue;
+        activity->setBillingStatus(status);
+        // A non-billable row is priced at nothing: its figures change with its status.
+        m_rows[target] = rowForActivity(*activity);
+        showRow(target);
     }
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     QString error;

@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
+#include "Logging.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
@@ -12,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -23,13 +25,26 @@ ZVBRUnbilledActivitiesViewController::ZVBRUnbilledActivitiesViewController()
 {
     zvbrInitFromNIB(*this);
     setTitle(QStringLiteral("Unbilled Activities"));
+    qRegisterMetaType<QList<Row>>();
+    connect(&m_worker, &ZVBRListWorker::resultPosted, this,
+            [this](quint64, const QVariant &payload, bool finished) { rowsRead(payload, finished); });
+    connect(&m_worker, &ZVBRListWorker::runFailed, this, [this](quint64, const QString &error) {
+        HLOG(QStringLiteral("the unbilled activities could not be read: %1").arg(error));
+        setLoading(false);
+        emit loadFinished();
+    });
 }
+
+// The worker goes first (it waits for its thread), while the table it fills is still here.
+ZVBRUnbilledActivitiesViewController::~ZVBRUnbilledActivitiesViewController() = default;
 
 void ZVBRUnbilledActivitiesViewController::viewDidLoad()
 {
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_totalLabel = outlet<QLabel>(QStringLiteral("totalLabel"));
     m_refreshButton = outlet<QPushButton>(QStringLiteral("refreshButton"));
+    m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
+    m_progressIndicator->setVisible(false);
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
     m_tableModel->setHorizontalHeaderLabels({QStringLiteral("Opportunity"), QStringLiteral("Unbilled")});
     zvbrSetUpListTable(m_tableView, m_tableModel);
@@ -50,24 +65,40 @@ void ZVBRUnbilledActivitiesViewController::viewDidLoad()
 void ZVBRUnbilledActivitiesViewController::refreshTableData()
 {
     loadViewIfNeeded();
-    m_tableData.clear();
-    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
-    if (context) {
-        // Every job's activities, a thousand jobs' to a statement.
-        ZVKFReadSnapshot snapshot(context);
-        for (const auto &opportunity : context->objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
-            const auto objective = ZVBRObjective::objectiveForObject(opportunity);
-            const auto unbilled = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
-            if (unbilled.isEmpty())
-                continue;
-            Decimal total(0);
-            for (const auto &activity : unbilled) {
-                if (const auto amount = activity->total())
-                    total += *amount;
-            }
-            m_tableData.append({objective, total});
+    setLoading(true);
+    m_worker.start(ZVBRLocalHelper::objectContext(), [](ZVBRListWorker::Run &run) {
+        const auto rows = readRows(run.context, run.cancelled);
+        if (!run.cancelled.load())
+            run.post(QVariant::fromValue(rows), true);
+    });
+}
+
+QList<ZVBRUnbilledActivitiesViewController::Row>
+ZVBRUnbilledActivitiesViewController::readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled)
+{
+    // Every job's activities, a thousand jobs' to a statement.
+    const ZVKFReadSnapshot snapshot(&context);
+    QList<Row> rows;
+    for (const auto &opportunity : context.objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
+        if (cancelled.load())
+            return {};
+        const auto objective = ZVBRObjective::objectiveForObject(opportunity);
+        const auto unbilled = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
+        if (unbilled.isEmpty())
+            continue;
+        Decimal total(0);
+        for (const auto &activity : unbilled) {
+            if (const auto amount = activity->total())
+                total += *amount;
         }
+        rows.append({opportunity->primaryKey(), opportunity->name(), total});
     }
+    return rows;
+}
+
+void ZVBRUnbilledActivitiesViewController::rowsRead(const QVariant &payload, bool finished)
+{
+    m_tableData = payload.value<QList<Row>>();
     // A refresh shows the host's order again, so the header no longer claims a sort.
     {
         const QSignalBlocker blocker(m_tableView->horizontalHeader());
@@ -75,6 +106,25 @@ void ZVBRUnbilledActivitiesViewController::refreshTableData()
     }
     reloadTable();
     refreshTotalLabel();
+    if (finished) {
+        setLoading(false);
+        emit loadFinished();
+    }
+}
+
+void ZVBRUnbilledActivitiesViewController::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_progressIndicator->setVisible(loading);
+}
+
+std::shared_ptr<ZVBRObjective> ZVBRUnbilledActivitiesViewController::objectiveForRow(int row) const
+{
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    if (!context || row < 0 || row >= m_tableData.size())
+        return nullptr;
+    return ZVBRObjective::objectiveForObject(
+        context->objectForEntityNamed(QStringLiteral("Opportunity"), m_tableData.at(row).opportunityID));
 }
 
 void ZVBRUnbilledActivitiesViewController::reloadTable()
@@ -82,10 +132,9 @@ void ZVBRUnbilledActivitiesViewController::reloadTable()
     m_tableModel->setRowCount(0);
     const ZVBRNumberFormatter formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
     for (const Row &row : std::as_const(m_tableData)) {
-        const auto opportunity = row.objective->opportunity();
         auto *amount = new QStandardItem(formatter.stringFromNumber(row.total));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_tableModel->appendRow({new QStandardItem(opportunity ? opportunity->name() : QString()), amount});
+        m_tableModel->appendRow({new QStandardItem(row.name), amount});
     }
 }
 
@@ -94,10 +143,7 @@ void ZVBRUnbilledActivitiesViewController::sortDescriptorsDidChange(int column, 
     loadViewIfNeeded();
     if (column != NameColumn && column != TotalColumn)
         return;
-    const auto nameOf = [](const Row &row) {
-        const auto opportunity = row.objective->opportunity();
-        return opportunity ? opportunity->name() : QString();
-    };
+    const auto nameOf = [](const Row &row) { return row.name; };
     std::stable_sort(m_tableData.begin(), m_tableData.end(), [&](const Row &a, const Row &b) {
         const Row &first = order == Qt::AscendingOrder ? a : b;
         const Row &second = order == Qt::AscendingOrder ? b : a;
@@ -121,5 +167,6 @@ void ZVBRUnbilledActivitiesViewController::doubleClick()
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= m_tableData.size())
         return;
-    m_tableData.at(rows.first().row()).objective->showAsSlideOver();
+    if (const auto objective = objectiveForRow(rows.first().row()))
+        objective->showAsSlideOver();
 }

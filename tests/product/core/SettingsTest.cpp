@@ -10,8 +10,10 @@
 #include "ZVBRDefaults.h"
 #include "ZVBRFeature.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRPluginSession.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,6 +145,58 @@ TEST_F(SettingsTest, TimedActivitySettings)
     EXPECT_FALSE(defaults->templateOptionDataForReportWrapperName(QStringLiteral("Invoice")).isValid());
 
     // Sign-off drops the shared instance.
+    NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(ZVBRPlugin::UserSignedOffNotification));
+    ZVBRPluginSession::setSharedPluginSession(nullptr);
+}
+
+// A worker with a context of its own reads the settings through it and leaves alone what
+// the window thread keeps for the session: the shared settings object, the session's
+// objects, the product map's cache and the settings as the panels last read them.
+TEST_F(SettingsTest, AWorkerReadsSettingsThroughItsOwnContextOnly)
+{
+    FakeClock clock;
+    ZVBRPluginSession session;
+    ZVBRPluginSession::setSharedPluginSession(&session);
+    ZVBRDefaults *shared = ZVBRDefaults::sharedDefaults();
+    ASSERT_NE(shared, nullptr);
+    shared->setAllowTasksAsTimedActivities(true);
+    ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(QVariantMap {{"7", qint64(70)}}));
+    setPreferences({{QStringLiteral("unitPriceRounding"), qint64(3)}});
+    clock.advanceSeconds(301); // the product map's cache is stale: a reader would fill it again
+    const QDateTime cachedAt = plugin->cachedProductDataMappingDate();
+    const auto asRead = plugin->preferenceDataAsRead(&db.context());
+    ASSERT_TRUE(asRead);
+    const size_t sessionObjects = session.sessionObjects().size();
+
+    bool ownInstance = false;
+    bool allowsTasks = false;
+    QVariant mapped;
+    QVariantMap preferences;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        auto own = db.context().createChildContext();
+        ASSERT_TRUE(own);
+        ZVBRObjectContextScope scope(own.get());
+        ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
+        ownInstance = defaults && defaults != shared && defaults->objectContext() == own.get();
+        allowsTasks = defaults && defaults->allowTasksAsTimedActivities();
+        if (defaults)
+            defaults->timedActivityStatusForCategory(*db.billableCategory);
+        mapped = ZVBRLocalHelper::productMappingData().value("7");
+        preferences = ZVBRLocalHelper::preferenceData();
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+
+    EXPECT_TRUE(ownInstance);
+    EXPECT_TRUE(allowsTasks);
+    EXPECT_EQ(mapped.toLongLong(), 70);
+    EXPECT_EQ(preferences.value(QStringLiteral("unitPriceRounding")).toLongLong(), 3);
+    EXPECT_EQ(session.sessionObjects().size(), sessionObjects) << "the worker registered nothing with the session";
+    EXPECT_EQ(plugin->cachedProductDataMappingDate(), cachedAt) << "the worker filled the window thread's cache";
+    EXPECT_EQ(plugin->preferenceDataAsRead(&db.context()), asRead) << "the panels' base moved";
+    EXPECT_EQ(shared->objectContext(), &db.context());
+    EXPECT_TRUE(shared->allowTasksAsTimedActivities());
+
     NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(ZVBRPlugin::UserSignedOffNotification));
     ZVBRPluginSession::setSharedPluginSession(nullptr);
 }

@@ -21,10 +21,17 @@
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTextBrowser>
 #include <QTimeZone>
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -140,6 +147,36 @@ protected:
         const QString result = engine.executeWithObject(object);
         *error = engine.errorString();
         return result;
+    }
+
+    // The same page merged as the report viewer merges it: by a merge operation on a worker,
+    // over a context of its own. Empty when the merge failed.
+    QString mergedOnAWorker(const QString &bundleName)
+    {
+        const QString path = QDir(reportsFolder()).filePath(bundleName);
+        auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+        if (!wrapper)
+            return {};
+        wrapper->setOriginalPath(path);
+        QFile file(QDir(path).filePath(wrapper->webViewFilenameForAction(wrapper->webViewInitialAction())));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QVariantMap object = mergeObject(wrapper);
+        object.insert(QStringLiteral("objectContext"), QVariant::fromValue(&db->context()));
+        std::optional<QString> result;
+        auto operation = std::make_shared<ZVBRMergeOperation>(object, QString::fromUtf8(file.readAll()),
+                                                              [&result](const QString &html) { result = html; });
+        QThreadPool pool;
+        ZVBRMergeOperation::enqueue(&pool, operation);
+        QDeadlineTimer deadline(60000);
+        while (!result && !deadline.hasExpired()) {
+            const bool finished = operation->isFinished();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (finished)
+                break; // its result, if any, was posted before it finished
+        }
+        pool.waitForDone();
+        return result.value_or(QString());
     }
 
     const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(9, 0), QTimeZone::utc());
@@ -261,4 +298,72 @@ TEST_F(ReportPages, TheRetainerPageWithoutARetainerSaysSo)
         EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
         EXPECT_TRUE(html.contains(QStringLiteral("Select a retainer"))) << html.toStdString();
     }
+}
+
+// The viewer merges on its workers, each over a context of its own: every shipped page reads
+// its data there and comes out as it does when merged on the window thread.
+TEST_F(ReportPages, PagesMergedOnAWorkerEqualTheWindowThreadsMerge)
+{
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), now.addDays(-30)},
+         {QStringLiteral("endDate"), now.addDays(1)}, {QStringLiteral("sourceListID"), 0}},
+        QStringLiteral("ZVKFReportDefaults_sales-summary")));
+    const QStringList shipped = QDir(reportsFolder()).entryList({QStringLiteral("*.zvwreport")}, QDir::Dirs);
+    ASSERT_FALSE(shipped.isEmpty());
+    for (const QString &bundle : shipped) {
+        QString error;
+        const QString onWindowThread = merged(bundle, &error);
+        ASSERT_TRUE(error.isEmpty()) << bundle.toStdString() << ": " << error.toStdString();
+        const QString onWorker = mergedOnAWorker(bundle);
+        EXPECT_FALSE(onWorker.isEmpty()) << bundle.toStdString();
+        EXPECT_EQ(onWorker, onWindowThread) << bundle.toStdString();
+    }
+}
+
+// A data function that reads for long holds up its merge, not the window: it runs on the
+// merging thread, and the window thread's event loop keeps turning meanwhile.
+TEST_F(ReportPages, DataFunctionsReadOnTheMergingThreadWhileTheWindowKeepsTurning)
+{
+    struct Seen
+    {
+        QSemaphore windowTurned;
+        std::atomic<bool> offWindowThread {false};
+        std::atomic<bool> waited {false};
+    };
+    auto seen = std::make_shared<Seen>();
+    zvbrSetReportDataProviderProbe([seen](const QString &) {
+        seen->offWindowThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [seen] { seen->windowTurned.release(); },
+                                  Qt::QueuedConnection);
+        seen->waited = seen->windowTurned.tryAcquire(1, 10000);
+    });
+    const QString onWorker = mergedOnAWorker(QStringLiteral("Aged Debtors.zvwreport"));
+    zvbrSetReportDataProviderProbe(nullptr);
+    EXPECT_TRUE(seen->offWindowThread);
+    EXPECT_TRUE(seen->waited) << "the window's event loop ran while the data function read";
+    QString error;
+    EXPECT_EQ(onWorker, merged(QStringLiteral("Aged Debtors.zvwreport"), &error));
+}
+
+// Off the window thread a data function reads only through a context of that thread's own:
+// a merge there without one fails rather than read the window thread's records.
+TEST_F(ReportPages, AMergeOffTheWindowThreadWithoutAContextReadsNoRecords)
+{
+    MiscMergeTemplate mergeTemplate;
+    ASSERT_TRUE(mergeTemplate.parseString(
+        QStringLiteral("{{#each agedDebtorsReportData() as group}}{{group.key}}{{/each}}{{ageKeyForDays(3)}}")));
+    QString html;
+    QString error;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        MiscMergeEngine engine(&mergeTemplate);
+        html = engine.executeWithObject(QVariantMap());
+        error = engine.errorString();
+    }));
+    thread->start();
+    QDeadlineTimer deadline(30000);
+    while (!thread->isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(thread->wait(30000));
+    EXPECT_TRUE(error.contains(QStringLiteral("agedDebtorsReportData"))) << error.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("Unlinked")));
 }

@@ -14,6 +14,7 @@
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
 #include "ScriptedInteraction.h"
+#include "ScreenTestSupport.h"
 #include "Screenshots.h"
 #include "ZVBRActivitySummaryViewController.h"
 #include "ZVBRActivityTable.h"
@@ -34,9 +35,11 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -264,11 +267,16 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
     summary->view()->resize(860, 460);
     summary->view()->show();
-    EXPECT_TRUE(summary->activityTable()->activities().isEmpty()) << "made only when the report runs";
+    EXPECT_TRUE(summary->activityTable()->rows().isEmpty()) << "made only when the report runs";
+    EXPECT_FALSE(summary->isLoading());
     summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
     summary->endDatePicker()->setDateValue(clock.now().date());
     summary->showUnbilledOnlyCheckBox()->setChecked(true);
     summary->runReportButton()->click();
+    EXPECT_TRUE(summary->progressIndicator()->isVisible()) << "read on a worker";
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+    EXPECT_FALSE(summary->progressIndicator()->isVisible());
+    EXPECT_EQ(summary->activityTable()->rows().size(), 2);
     EXPECT_EQ(summary->activityTable()->activities().size(), 2);
     EXPECT_EQ(summary->totalLabel()->text(), money("30")) << "the filter counts here";
     summary->activityTable()->selectRows({0, 1});
@@ -281,12 +289,13 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
     unbilled->view()->resize(520, 400);
     unbilled->view()->show();
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
     // The sample job has unbilled time of its own; this job's row carries only its unbilled task.
     int row = -1;
     Decimal all(0);
     for (int i = 0; i < unbilled->tableData().size(); ++i) {
         all += unbilled->tableData().at(i).total;
-        if (unbilled->tableData().at(i).objective->opportunity() == opportunity)
+        if (unbilled->tableData().at(i).opportunityID == opportunity->primaryKey())
             row = i;
     }
     ASSERT_GE(row, 0);
@@ -295,6 +304,57 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     EXPECT_EQ(unbilled->totalLabel()->text(),
               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(all));
     TestSupport::saveScreenshot(unbilled->view(), QStringLiteral("ZVBRUnbilledActivitiesViewController"));
+}
+
+// The side bars read on a worker with a connection of their own: they show what the window
+// thread reads itself, a run started again before it shows leaves only the new one's rows,
+// and a screen closed while it reads goes first without harm.
+TEST_F(ObjectiveActivitiesTest, SideBarsReadOnAWorkerThatMayBeRestartedOrLeftBehind)
+{
+    const QDate from = clock.now().addDays(-2).date();
+    const QDate to = clock.now().date();
+    QStringList expected;
+    Decimal expectedTotal(0);
+    for (const auto &activity : ZVBRTimedActivity::timedActivitiesFromStartDate(
+             QDateTime(from, QTime(0, 0)).toUTC(), QDateTime(to, QTime(23, 59, 59, 999)).toUTC())) {
+        expected << activity->name();
+        expectedTotal += activity->total().value_or(Decimal());
+    }
+    ASSERT_GE(expected.size(), 3);
+
+    auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+    summary->view()->resize(860, 460);
+    summary->view()->show();
+    summary->startDatePicker()->setDateValue(from);
+    summary->endDatePicker()->setDateValue(to);
+    QSignalSpy finished(summary.get(), &ZVBRActivitySummaryViewController::loadFinished);
+    summary->runReportButton()->click();
+    summary->runReportButton()->click();
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+    QTest::qWait(50); // what the first run might still post
+    EXPECT_EQ(finished.count(), 1) << "the first run never shows";
+    QStringList shown;
+    for (const auto &row : summary->activityTable()->rows())
+        shown << row.name;
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(summary->totalLabel()->text(),
+              ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(expectedTotal));
+    summary->runReportButton()->click();
+    summary.reset();
+    QTest::qWait(50);
+
+    auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+    unbilled->view()->show();
+    unbilled.reset();
+    QTest::qWait(50);
+    unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+    unbilled->view()->show();
+    unbilled->refreshButton()->click();
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
+    QStringList jobs;
+    for (const auto &row : unbilled->tableData())
+        jobs << row.name;
+    EXPECT_EQ(jobs.count(QStringLiteral("Stair rail")), 1) << qPrintable(jobs.join(QStringLiteral(", ")));
 }
 
 // Clicking a header orders the unbilled list by that column (the rows keep their jobs); a
@@ -312,11 +372,12 @@ TEST_F(ObjectiveActivitiesTest, UnbilledListSortsByTheClickedColumnUntilRefreshe
     auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
     unbilled->view()->resize(520, 400);
     unbilled->view()->show();
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
     const auto names = [&] {
         QStringList shown;
         for (int row = 0; row < unbilled->tableModel()->rowCount(); ++row) {
             shown << unbilled->tableModel()->item(row, 0)->text();
-            EXPECT_EQ(unbilled->tableData().at(row).objective->opportunity()->name(), shown.last());
+            EXPECT_EQ(unbilled->objectiveForRow(row)->opportunity()->name(), shown.last());
         }
         return shown;
     };
@@ -353,6 +414,7 @@ TEST_F(ObjectiveActivitiesTest, UnbilledListSortsByTheClickedColumnUntilRefreshe
     EXPECT_LT(names().indexOf(QStringLiteral("Alder gate")), names().indexOf(QStringLiteral("Stair rail")));
 
     unbilled->refreshButton()->click();
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
     EXPECT_EQ(names(), hostOrder);
     EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
@@ -370,11 +432,12 @@ TEST_F(ObjectiveActivitiesTest, UnbilledRowOpensItsProjectElseItsOpportunity)
         auto *sideBar = new ZVBRUnbilledActivitiesSideBarView(mainWindow->window());
         auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
         sideBar->setContentViewController(unbilled);
+        ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
         unbilled->tableView()->setFocus();
         ASSERT_EQ(mainWindow->window()->focusWidget(), unbilled->tableView());
         const auto rowOf = [&](const std::shared_ptr<GWOpportunity> &record) {
             for (int row = 0; row < unbilled->tableData().size(); ++row) {
-                if (unbilled->tableData().at(row).objective->opportunity() == record)
+                if (unbilled->tableData().at(row).opportunityID == record->primaryKey())
                     return row;
             }
             return -1;

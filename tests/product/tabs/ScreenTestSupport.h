@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QString>
@@ -26,6 +27,17 @@ inline void runPostedEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Lets the event loop run until a screen that reads on a worker has shown what it read (half
+// a minute at most); whether it has.
+template<class Screen>
+bool waitUntilLoaded(Screen &screen)
+{
+    QDeadlineTimer deadline(30000);
+    while (screen.isLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !screen.isLoading();
 }
 
 } // namespace ScreenTest

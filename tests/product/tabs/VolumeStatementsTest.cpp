@@ -8,10 +8,10 @@
 #include "VolumeData.h"
 #include "ZVBRDocument.h"
 #include "ZVBRActivitySummaryViewController.h"
-#include "ZVBRDatePicker.h"
 #include "ZVBRDocumentSummaryViewController.h"
 #include "ZVBRFinancialTableViewController.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRObjectContextScope.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveActivitiesViewController.h"
 #include "ZVBRObjectiveDocumentsModel.h"
@@ -102,24 +102,20 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
              tab->view()->grab();
              QCoreApplication::processEvents();
          }},
+        // The side bars read on a worker: here as their workers read, through a context of
+        // this thread's own.
         {"activity summary",
          [&] {
-             ZVBRActivitySummaryViewController summary;
-             summary.view()->resize(900, 400);
-             summary.startDatePicker()->setDateValue(start.date());
-             summary.endDatePicker()->setDateValue(end.date());
-             summary.refreshTableData();
-             ASSERT_GE(summary.tableView()->model()->rowCount(), 10);
-             summary.view()->grab();
-             QCoreApplication::processEvents();
+             const std::atomic<bool> cancelled {false};
+             ZVBRObjectContextScope scope(&context());
+             const auto rows = ZVBRActivitySummaryViewController::readRows(context(), cancelled, start, end, false);
+             ASSERT_GE(rows.size(), 10);
          }},
         {"unbilled activities",
          [&] {
-             ZVBRUnbilledActivitiesViewController unbilled;
-             unbilled.view()->resize(700, 400);
-             ASSERT_FALSE(unbilled.tableData().isEmpty());
-             unbilled.view()->grab();
-             QCoreApplication::processEvents();
+             const std::atomic<bool> cancelled {false};
+             ZVBRObjectContextScope scope(&context());
+             ASSERT_FALSE(ZVBRUnbilledActivitiesViewController::readRows(context(), cancelled).isEmpty());
          }},
         {"aged debtors", [&] { ASSERT_FALSE(ZVBRLocalHelper::agedDebtorsReportData().isEmpty()); }},
         {"sales summary",
