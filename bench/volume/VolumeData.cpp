@@ -33,6 +33,16 @@
 
 namespace VolumeData {
 
+bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error)
+{
+    payment->setPaymentDate(date);
+    if (payment->saveChanges())
+        return true;
+    if (error)
+        *error = QStringLiteral("a payment could not be dated");
+    return false;
+}
+
 namespace {
 
 const QStringList &foreignCurrencies()
@@ -299,18 +309,6 @@ bool addActivitiesTo(Maker &maker, const Volume &volume, World *world,
             return false;
     }
     return true;
-}
-
-// A payment made in the store's own way is dated now: the generator dates it after its
-// document instead.
-bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error)
-{
-    payment->setPaymentDate(date);
-    if (payment->saveChanges())
-        return true;
-    if (error)
-        *error = QStringLiteral("a payment could not be dated");
-    return false;
 }
 
 // Payments of every kind the model has, to the payment count (payments, retainers and

@@ -30,6 +30,7 @@ class GWProductService;
 class ZVBRDocument;
 class ZVBRDocumentEditLineItemsViewController;
 class ZVBRDocumentEditViewController;
+class ZVBRPayment;
 
 namespace VolumeData {
 
@@ -94,6 +95,10 @@ QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context,
                                                   unsigned typeCode, int count, int lines,
                                                   const QDateTime &first, QString *error,
                                                   const std::shared_ptr<DLPObject> &party = nullptr);
+
+// A payment the model makes is dated when it is first read, that is now: the generator dates
+// each one it makes (after its document) instead. false with *error when the save fails.
+bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error);
 
 // Pays each invoice or supplier order in full (a payment and its allocation each), dated a
 // day after the document. false with *error when a payment cannot be made.

@@ -164,8 +164,11 @@ bool makeProjectsAndRetainers(DLPObjectContext &context, World &world, QRandomGe
             // The job's client holds the retainer and pays in its currency.
             invoice->setBillingContact(party);
             invoice->setCurrencyCode(retainer->currencyCode());
-            if (!ZVBRPayment::createPaymentForDocument(invoice, retainer))
+            const auto payment = ZVBRPayment::createPaymentForDocument(invoice, retainer);
+            if (!payment)
                 return fail(error, QStringLiteral("the retainer could not pay %1").arg(invoice->estimateNumber()));
+            if (!datePayment(payment, invoice->createDate().addDays(1), error))
+                return false;
         }
     }
     return save(context, error);

@@ -6,9 +6,13 @@
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "GWOrganization.h"
 #include "GWProject.h"
+#include "ReferenceDate.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
+#include "VolumeData.h"
+#include "VolumeStock.h"
 #include "ZVBRContact.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
@@ -524,6 +528,76 @@ TEST_F(FinanceTabsTest, AJobOffersItsOutstandingInvoicesAndRetainers)
     EXPECT_EQ(entries.at(1)->text(), "New payment from retainer");
     ASSERT_EQ(entries.at(1)->menu()->actions().size(), 1);
     EXPECT_EQ(entries.at(1)->menu()->actions().at(0)->text(), retainer->descriptionTextString());
+}
+
+// The date stored in a payment's row, read without the getter (which stamps one when none).
+qint64 storedPaymentDate(const QVariant &paymentID)
+{
+    const auto stored = ZVBRPayment::paymentWithID(paymentID);
+    return stored ? stored->objectData().value(QStringLiteral("paymentDate")).toLongLong() : -1;
+}
+
+qint64 seconds(const QDateTime &date)
+{
+    return ReferenceDate::wholeSecondsFromDate(date);
+}
+
+// Drawn from the job's retainer as the document editor draws (and the volume generator
+// after it), then dated: a second draw and the job's finance tab leave the date alone.
+TEST_F(FinanceTabsTest, PaymentsDrawnFromARetainerKeepTheirDates)
+{
+    auto kitchen = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Kitchen"));
+    auto bathroom = document(ZVBRDocument::Invoice, "80", "AUD", {2030, 1, 8}, QStringLiteral("Bathroom"));
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("500"));
+    retainer->setPaymentDate(QDateTime({2030, 1, 1}, QTime(9, 0), QTimeZone::utc()));
+    ASSERT_TRUE(retainer->saveChanges());
+
+    const QDateTime first({2030, 1, 6}, QTime(9, 0), QTimeZone::utc());
+    const QDateTime second({2030, 1, 9}, QTime(9, 0), QTimeZone::utc());
+    auto drawn = ZVBRPayment::createPaymentForDocument(kitchen, retainer);
+    ASSERT_TRUE(drawn);
+    drawn->setPaymentDate(first);
+    auto later = ZVBRPayment::createPaymentForDocument(bathroom, retainer);
+    ASSERT_TRUE(later);
+    later->setPaymentDate(second);
+    ASSERT_EQ(retainer->payments().size(), 2);
+    EXPECT_EQ(storedPaymentDate(drawn->paymentID()), seconds(first)) << "after the second draw";
+    EXPECT_EQ(storedPaymentDate(later->paymentID()), seconds(second));
+
+    clock.set(QDateTime({2031, 6, 1}, QTime(9, 0), QTimeZone::utc()));
+    auto shown = tab(job());
+    EXPECT_NE(rowOf(*shown->financialTable(), identity(kitchen)), -1);
+    EXPECT_EQ(storedPaymentDate(drawn->paymentID()), seconds(first)) << "after the finance tab";
+    EXPECT_EQ(storedPaymentDate(later->paymentID()), seconds(second)) << "after the finance tab";
+}
+
+// The volume data set's large job is paid from a retainer by its unpaid invoices: each of
+// those payments is dated after its invoice, not on the day the job's tab is first opened.
+TEST_F(FinanceTabsTest, TheVolumeGeneratorDatesThePaymentsDrawnFromTheLargeJobsRetainer)
+{
+    const QDateTime created({2030, 1, 5}, QTime(9, 0), QTimeZone::utc());
+    db->opportunity->setCreateDate(created.addDays(-30));
+    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", created.date(), QStringLiteral("Kitchen"));
+    VolumeData::World world;
+    world.organizations << db->organization;
+    world.jobs << db->opportunity;
+    world.largeJob = db->opportunity;
+    QString error;
+    ASSERT_TRUE(VolumeData::fillStock(context(), VolumeData::Volume(), world, &error)) << error.toStdString();
+
+    const auto retainers = ZVBRRetainerPayment::retainerPaymentsForObject(db->organization);
+    ASSERT_EQ(retainers.size(), 1);
+    const auto drawn = retainers.at(0)->payments();
+    ASSERT_EQ(drawn.size(), 1) << "the unpaid invoice drew on the retainer";
+    const QVariant paymentID = drawn.at(0)->paymentID();
+    const qint64 dated = seconds(invoice->createDate().addDays(1));
+    EXPECT_EQ(storedPaymentDate(paymentID), dated) << "as generated";
+
+    clock.set(QDateTime({2031, 6, 1}, QTime(9, 0), QTimeZone::utc()));
+    auto shown = tab(ZVBRObjective::objectiveForObject(db->opportunity));
+    EXPECT_FALSE(shown->financialTable()->tableData().isEmpty());
+    EXPECT_EQ(storedPaymentDate(paymentID), dated) << "after the job's finance tab";
 }
 
 } // namespace
