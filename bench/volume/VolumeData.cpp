@@ -33,6 +33,16 @@
 
 namespace VolumeData {
 
+bool save(DLPObjectContext &context, QString *error)
+{
+    QString message;
+    if (context.saveChanges(&message))
+        return true;
+    if (error)
+        *error = message;
+    return false;
+}
+
 bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error)
 {
     payment->setPaymentDate(date);
@@ -49,16 +59,6 @@ const QStringList &foreignCurrencies()
 {
     static const QStringList codes{QStringLiteral("USD"), QStringLiteral("NZD"), QStringLiteral("EUR")};
     return codes;
-}
-
-bool save(DLPObjectContext &context, QString *error)
-{
-    QString message;
-    if (context.saveChanges(&message))
-        return true;
-    if (error)
-        *error = message;
-    return false;
 }
 
 // What every made document draws on: parties, products, currencies and taxes.

@@ -96,6 +96,9 @@ QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context,
                                                   const QDateTime &first, QString *error,
                                                   const std::shared_ptr<DLPObject> &party = nullptr);
 
+// Saves the context; false with *error (the store's message) when it fails.
+bool save(DLPObjectContext &context, QString *error);
+
 // A payment the model makes is dated when it is first read, that is now: the generator dates
 // each one it makes (after its document) instead. false with *error when the save fails.
 bool datePayment(const std::shared_ptr<ZVBRPayment> &payment, const QDateTime &date, QString *error);

@@ -24,16 +24,6 @@ namespace {
 
 constexpr int SaveEvery = 500;
 
-bool save(DLPObjectContext &context, QString *error)
-{
-    QString message;
-    if (context.saveChanges(&message))
-        return true;
-    if (error)
-        *error = message;
-    return false;
-}
-
 bool fail(QString *error, const QString &message)
 {
     if (error)
