@@ -127,12 +127,23 @@ Decimal ZVBRDocument::paymentTotal() const
 
 Decimal ZVBRDocument::outstandingBalance()
 {
-    return ZVBRLocalHelper::defaultRoundingHandler().round(total() - paymentTotal());
+    return balance().outstandingBalance;
+}
+
+ZVBRDocument::Balance ZVBRDocument::balance()
+{
+    Balance figures {total(), paymentTotal(), {}};
+    figures.outstandingBalance = ZVBRLocalHelper::defaultRoundingHandler().round(figures.total - figures.paymentTotal);
+    return figures;
 }
 
 Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency()
 {
-    const Decimal balance = outstandingBalance();
+    return outstandingBalanceInPrimaryCurrency(outstandingBalance());
+}
+
+Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency(const Decimal &balance)
+{
     const auto owner = currency();
     const auto rate = owner ? owner->rate() : std::nullopt;
     // A missing or zero rate must not divide: the balance is then left as it stands.

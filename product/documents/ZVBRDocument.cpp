@@ -564,9 +564,12 @@ std::shared_ptr<ZVBRLocation> ZVBRDocument::location()
 QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::lineItems() const
 {
     QList<std::shared_ptr<ZVBRLineItem>> lines;
+    const auto self = std::const_pointer_cast<ZVBRDocument>(weak_from_this().lock());
     for (const auto &line : m_estimate->lineItems()) {
-        if (auto wrapper = ZVBRLineItem::initWithLineItem(line))
+        if (auto wrapper = ZVBRLineItem::initWithLineItem(line)) {
+            wrapper->m_owner = self;
             lines.append(wrapper);
+        }
     }
     std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
         return a->lineItemOrder() < b->lineItemOrder();

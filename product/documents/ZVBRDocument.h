@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decimal.h"
 #include "Interaction.h"
 #include "KeyValueCoding.h"
 #include "ZVBRPDFDocument.h"
@@ -22,7 +23,6 @@ class GWEstimate;
 class GWFileStorage;
 class GWGeoAddress;
 class GWOpportunity;
-class Decimal;
 class ZVBRCurrency;
 class ZVBRLineItem;
 class ZVBRLocation;
@@ -384,6 +384,17 @@ public:
     // The balance over the currency's rate, rounded; unconverted when the rate is unknown or
     // not above 0.
     Decimal outstandingBalanceInPrimaryCurrency();
+    Decimal outstandingBalanceInPrimaryCurrency(const Decimal &balance);
+    // total, paymentTotal and outstandingBalance from one reading of the lines and the
+    // allocations, for a list or report that shows them side by side: each of the three
+    // reads every line again.
+    struct Balance
+    {
+        Decimal total;
+        Decimal paymentTotal;
+        Decimal outstandingBalance;
+    };
+    Balance balance();
     // The latest payment date among the allocations; null without allocations.
     QDateTime lastPaymentDate() const;
     // Invoices and supplier orders only; every other type is not required.

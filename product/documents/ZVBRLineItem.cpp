@@ -158,7 +158,9 @@ std::shared_ptr<ZVBRDocument> ZVBRLineItem::document() const
 
 int ZVBRLineItem::documentTypeCode() const
 {
-    auto owner = document();
+    auto owner = m_owner.lock();
+    if (!owner || owner->estimate() != m_lineItem->estimate())
+        owner = document();
     return owner ? int(owner->documentTypeCode()) : -1;
 }
 

@@ -309,8 +309,13 @@ private:
     QVariant pinWarehouseID();
     void editInvoiceLineItemIDs(qint64 id, bool add);
 
+    friend class ZVBRDocument;
+
     std::shared_ptr<GWLineItem> m_lineItem;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
+    // The document that read this line among its lines, asked for its type instead of a
+    // copy of it read again for every line; none for a line read on its own.
+    std::weak_ptr<ZVBRDocument> m_owner;
     QVariantMap m_objectData;
     // The dictionary as last read or written: what m_objectData changed since is this
     // wrapper's own change.

@@ -67,17 +67,27 @@ void ZVBRProductReorderingViewController::refreshTableDataInBackground()
     const auto warehouseID = m_filteredWarehouseID;
     const auto supplierID = m_filteredSupplierID;
     m_worker.start(ZVBRHelper::objectContext(), [warehouseID, supplierID](ZVBRListWorker::Run &run) {
-        const ZVBRReorderRows rows = ZVBRReorderRow::rowsForProducts(run.context, run.cancelled, warehouseID, supplierID);
-        run.post(QVariant::fromValue(rows), true);
+        const ZVBRReorderRows rest = ZVBRReorderRow::rowsForProducts(
+            run.context, run.cancelled, warehouseID, supplierID,
+            [&run](const ZVBRReorderRows &batch) { run.post(QVariant::fromValue(batch), false); });
+        run.post(QVariant::fromValue(rest), true);
     });
 }
 
-void ZVBRProductReorderingViewController::rowsComputed(quint64, const QVariant &payload, bool finished)
+void ZVBRProductReorderingViewController::rowsComputed(quint64 generation, const QVariant &payload, bool finished)
 {
-    m_tableData = payload.value<ZVBRReorderRows>();
+    // A read's first batch replaces what the table showed; its later batches add to it.
+    const ZVBRReorderRows rows = payload.value<ZVBRReorderRows>();
+    if (generation == m_shownGeneration) {
+        m_tableData += rows;
+        appendRows(rows);
+    } else {
+        m_shownGeneration = generation;
+        m_tableData = rows;
+        showRows();
+    }
     m_loading = !finished;
     m_progressIndicator->setVisible(m_loading);
-    showRows();
     if (finished)
         emit loadFinished();
 }
@@ -97,6 +107,11 @@ void ZVBRProductReorderingViewController::showRows()
                                         QStringLiteral("Net"), QStringLiteral("Threshold"),
                                         QStringLiteral("Required"), QStringLiteral("To Order"),
                                         QStringLiteral("Buying Unit")});
+    appendRows(m_tableData);
+}
+
+void ZVBRProductReorderingViewController::appendRows(const ZVBRReorderRows &rows)
+{
     // Selling-unit figures name their unit; the buying units to order have the unit's own
     // column beside them.
     auto number = [](const Decimal &value, const QString &unit = QString()) {
@@ -104,7 +119,7 @@ void ZVBRProductReorderingViewController::showRows()
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return item;
     };
-    for (const ZVBRReorderRow &row : std::as_const(m_tableData)) {
+    for (const ZVBRReorderRow &row : rows) {
         const QString &unit = row.sellingUnit;
         m_model->appendRow({new QStandardItem(row.idCode), new QStandardItem(row.name),
                             new QStandardItem(row.supplierName), number(row.totalStockQuantity, unit),

@@ -52,8 +52,10 @@ protected:
 private:
     void rowsComputed(quint64 generation, const QVariant &payload, bool finished);
     void showRows();
+    void appendRows(const ZVBRReorderRows &rows);
 
     ZVBRListWorker m_worker;
+    quint64 m_shownGeneration = 0; // the read whose rows the table shows
     ZVBRReorderRows m_tableData;
     std::optional<qint64> m_filteredWarehouseID;
     std::optional<qint64> m_filteredSupplierID;

@@ -29,8 +29,12 @@ std::optional<ZVBRReorderRow> ZVBRReorderRow::make(const Decimal &onHand, const 
 }
 
 ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const std::atomic<bool> &cancelled,
-                                                std::optional<qint64> warehouseID, std::optional<qint64> supplierID)
+                                                std::optional<qint64> warehouseID, std::optional<qint64> supplierID,
+                                                const BatchRead &batchRead)
 {
+    constexpr qsizetype FirstBatchSize = 25;
+    constexpr qsizetype BatchSize = 250;
+    qsizetype limit = FirstBatchSize;
     // The products' lines, documents and suppliers are read for the whole catalogue at once.
     const ZVKFReadSnapshot snapshot(&context);
     const ZVBRProductService::ConnectorMapIndexScope products(context);
@@ -70,6 +74,11 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
             row->supplierName = *name;
         }
         rows.append(*row);
+        if (batchRead && rows.size() >= limit) {
+            batchRead(rows);
+            rows.clear();
+            limit = BatchSize;
+        }
     }
     return rows;
 }

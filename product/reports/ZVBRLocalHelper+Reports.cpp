@@ -169,7 +169,8 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     for (const auto &document : documents) {
         if (mergeStopped())
             return {};
-        if (!(document->outstandingBalance() > Decimal()))
+        const auto figures = document->balance();
+        if (!(figures.outstandingBalance > Decimal()))
             continue;
         const QString currencyCode = document->currencyCode();
         std::optional<Decimal> rate;
@@ -209,8 +210,8 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
         const QDateTime dueDate = document->dueDate().isValid() ? document->dueDate() : endOfToday();
         const QVariantList plan = document->paymentPlanData();
         if (!plan.isEmpty()) {
-            Decimal paid = toPrimary(document->paymentTotal());
-            Decimal rest = toPrimary(document->total());
+            Decimal paid = toPrimary(figures.paymentTotal);
+            Decimal rest = toPrimary(figures.total);
             for (const QVariant &entry : plan) {
                 const QVariantMap instalment = entry.toMap();
                 const Decimal amount = toPrimary(decimalOf(instalment.value(QStringLiteral("amount"))));
@@ -237,7 +238,7 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
             if (rest > Decimal())
                 addAged(group, rest, dueDate);
         } else {
-            addAged(group, toPrimary(document->outstandingBalance()), dueDate);
+            addAged(group, toPrimary(figures.outstandingBalance), dueDate);
         }
         groups.insert(key, group);
     }

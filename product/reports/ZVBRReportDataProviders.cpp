@@ -54,6 +54,8 @@ QVariantMap documentRow(ZVBRDocument &document)
 {
     const QString currencyCode = document.currencyCode();
     const auto estimate = document.estimate();
+    const auto figures = document.balance();
+    const auto formatter = document.currencyFormatter();
     QVariantMap row {
         {QStringLiteral("id"), estimate ? estimate->primaryKey() : 0},
         {QStringLiteral("link"), estimate ? zvbrShowObjectLink(estimate->entityName(), estimate->primaryKey()) : QString()},
@@ -64,11 +66,11 @@ QVariantMap documentRow(ZVBRDocument &document)
         {QStringLiteral("createDate"), document.createDate()},
         {QStringLiteral("dueDate"), document.dueDate()},
         {QStringLiteral("currencyCode"), currencyCode},
-        {QStringLiteral("total"), toVariant(document.total())},
-        {QStringLiteral("totalString"), document.totalString()},
-        {QStringLiteral("paymentTotalString"), document.paymentTotalString()},
-        {QStringLiteral("outstandingBalance"), toVariant(document.outstandingBalance())},
-        {QStringLiteral("outstandingBalanceString"), document.outstandingBalanceString()},
+        {QStringLiteral("total"), toVariant(figures.total)},
+        {QStringLiteral("totalString"), formatter.stringFromNumber(figures.total)},
+        {QStringLiteral("paymentTotalString"), formatter.stringFromNumber(figures.paymentTotal)},
+        {QStringLiteral("outstandingBalance"), toVariant(figures.outstandingBalance)},
+        {QStringLiteral("outstandingBalanceString"), formatter.stringFromNumber(figures.outstandingBalance)},
         {QStringLiteral("contact"), recordReference(document.accountingContact())},
         {QStringLiteral("objective"), recordReference(document.primaryObjective())},
     };
@@ -77,7 +79,7 @@ QVariantMap documentRow(ZVBRDocument &document)
     try {
         row.insert(QStringLiteral("totalInPrimaryCurrency"), toVariant(document.totalInPrimaryCurrency()));
         row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
-                   toVariant(document.outstandingBalanceInPrimaryCurrency()));
+                   toVariant(document.outstandingBalanceInPrimaryCurrency(figures.outstandingBalance)));
     } catch (const DecimalError &) {
     }
     return row;

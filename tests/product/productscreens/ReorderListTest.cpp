@@ -177,3 +177,33 @@ TEST_F(ReorderListTest, AFilterChosenWhileLoadingReplacesTheLoadAndAClosedListGe
     closing.reset();
     QCoreApplication::processEvents();
 }
+
+TEST_F(ReorderListTest, ALongListArrivesInBatchesAndARefreshReplacesItWhole)
+{
+    for (int i = 0; i < 30; ++i) {
+        auto product = makeProduct(QStringLiteral("Low %1").arg(i, 2, 10, QLatin1Char('0')));
+        product->setIsInventoried(true);
+        product->setStockForWarehouseID(1, D("1"));
+        product->setThresholdQuantity(D("5"), 1);
+    }
+    ASSERT_TRUE(save());
+
+    const std::atomic<bool> cancelled {false};
+    QList<qsizetype> batches;
+    const auto rest = ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt,
+                                                      [&](const ZVBRReorderRows &batch) { batches.append(batch.size()); });
+    EXPECT_EQ(batches, QList<qsizetype> {25}) << "the first rows as soon as they are found";
+    EXPECT_EQ(rest.size(), 5);
+    EXPECT_EQ(ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt).size(), 30);
+
+    // The table shows each row once, and again once after a refresh: a later batch adds to
+    // its own read's rows, a new read's first batch replaces them.
+    auto list = loaded();
+    EXPECT_EQ(list->tableData().size(), 30);
+    EXPECT_EQ(list->tableView()->model()->rowCount(), 30);
+    QSignalSpy refreshed(list.get(), &ZVBRProductReorderingViewController::loadFinished);
+    list->refreshTableDataInBackground();
+    ASSERT_TRUE(refreshed.wait(20000));
+    EXPECT_EQ(list->tableData().size(), 30);
+    EXPECT_EQ(list->tableView()->model()->rowCount(), 30);
+}
