@@ -130,13 +130,6 @@ Decimal ZVBRDocument::outstandingBalance()
     return balance().outstandingBalance;
 }
 
-ZVBRDocument::Balance ZVBRDocument::balance()
-{
-    Balance figures {total(), paymentTotal(), {}};
-    figures.outstandingBalance = ZVBRLocalHelper::defaultRoundingHandler().round(figures.total - figures.paymentTotal);
-    return figures;
-}
-
 Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency()
 {
     return outstandingBalanceInPrimaryCurrency(outstandingBalance());

@@ -57,6 +57,16 @@ QList<std::shared_ptr<ZVBRLineItem>> inGrouping(const QList<std::shared_ptr<ZVBR
     return result;
 }
 
+Decimal totalOf(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
+{
+    return rounded(sum(lines, {&ZVBRLineItem::totalIncludingTaxes}));
+}
+
+Decimal totalInPrimaryCurrencyOf(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
+{
+    return rounded(sum(lines, {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+}
+
 } // namespace
 
 QString ZVBRDocument::currencyCode()
@@ -120,10 +130,23 @@ Decimal ZVBRDocument::discountTotalInPrimaryCurrency()
 }
 Decimal ZVBRDocument::taxTotal() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotal})); }
 Decimal ZVBRDocument::taxTotalInPrimaryCurrency() { return rounded(sum(lineItems(), {&ZVBRLineItem::taxTotalInPrimaryCurrency})); }
-Decimal ZVBRDocument::total() { return rounded(sum(lineItems(), {&ZVBRLineItem::totalIncludingTaxes})); }
-Decimal ZVBRDocument::totalInPrimaryCurrency()
+Decimal ZVBRDocument::total() { return totalOf(lineItems()); }
+Decimal ZVBRDocument::totalInPrimaryCurrency() { return totalInPrimaryCurrencyOf(lineItems()); }
+
+ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading)
 {
-    return rounded(sum(lineItems(), {&ZVBRLineItem::totalInPrimaryCurrency, &ZVBRLineItem::taxTotalInPrimaryCurrency}));
+    const auto lines = lineItems();
+    Balance figures;
+    figures.total = totalOf(lines);
+    if (reading == BalanceReading::WithPrimaryCurrency) {
+        try {
+            figures.totalInPrimaryCurrency = totalInPrimaryCurrencyOf(lines);
+        } catch (const DecimalError &) {
+        }
+    }
+    figures.paymentTotal = paymentTotal();
+    figures.outstandingBalance = rounded(figures.total - figures.paymentTotal);
+    return figures;
 }
 
 Decimal ZVBRDocument::taxTotalForTaxID(const QVariant &taxID)

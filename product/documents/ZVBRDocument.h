@@ -388,13 +388,17 @@ public:
     // total, paymentTotal and outstandingBalance from one reading of the lines and the
     // allocations, for a list or report that shows them side by side: each of the three
     // reads every line again.
+    // With WithPrimaryCurrency, totalInPrimaryCurrency from the same reading too (none where
+    // the currency's rate cannot convert).
     struct Balance
     {
         Decimal total;
         Decimal paymentTotal;
         Decimal outstandingBalance;
+        std::optional<Decimal> totalInPrimaryCurrency;
     };
-    Balance balance();
+    enum class BalanceReading { Plain, WithPrimaryCurrency };
+    Balance balance(BalanceReading reading = BalanceReading::Plain);
     // The latest payment date among the allocations; null without allocations.
     QDateTime lastPaymentDate() const;
     // Invoices and supplier orders only; every other type is not required.

@@ -531,8 +531,12 @@ Decimal ZVBRLineItem::totalInPrimaryCurrency()
 }
 Decimal ZVBRLineItem::taxTotal()
 {
+    return taxTotalOf(total());
+}
+Decimal ZVBRLineItem::taxTotalOf(const Decimal &lineTotal)
+{
     auto lineTax = tax();
-    return lineTax ? RD(total() * lineTax->rate()) : Decimal(0);
+    return lineTax ? RD(lineTotal * lineTax->rate()) : Decimal(0);
 }
 Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
 {
@@ -540,7 +544,9 @@ Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
 }
 Decimal ZVBRLineItem::totalIncludingTaxes()
 {
-    return RD(total() + taxTotal());
+    // The line's total once: a document's total asks this of every line.
+    const Decimal lineTotal = total();
+    return RD(lineTotal + taxTotalOf(lineTotal));
 }
 Decimal ZVBRLineItem::profit()
 {

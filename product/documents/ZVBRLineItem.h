@@ -301,6 +301,8 @@ private:
     QString storedCode(const QString &key, const std::function<QString()> &fallback);
     void revertSalesCurrencyToPrimary();
     bool isSupplierOrderLine() const;
+    // The tax on the line's total given.
+    Decimal taxTotalOf(const Decimal &lineTotal);
     // Stock keys for valueForKey / setValueForKey (ZVBRLineItem+Stock.cpp).
     std::optional<QVariant> stockValueForKey(const QString &key) const;
     bool setStockValueForKey(const QVariant &value, const QString &key);

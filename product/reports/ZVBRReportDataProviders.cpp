@@ -54,7 +54,7 @@ QVariantMap documentRow(ZVBRDocument &document)
 {
     const QString currencyCode = document.currencyCode();
     const auto estimate = document.estimate();
-    const auto figures = document.balance();
+    const auto figures = document.balance(ZVBRDocument::BalanceReading::WithPrimaryCurrency);
     const auto formatter = document.currencyFormatter();
     QVariantMap row {
         {QStringLiteral("id"), estimate ? estimate->primaryKey() : 0},
@@ -76,11 +76,13 @@ QVariantMap documentRow(ZVBRDocument &document)
     };
     // Sums over documents of several currencies are made in the primary one; a currency
     // without a usable rate has no such amount.
-    try {
-        row.insert(QStringLiteral("totalInPrimaryCurrency"), toVariant(document.totalInPrimaryCurrency()));
-        row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
-                   toVariant(document.outstandingBalanceInPrimaryCurrency(figures.outstandingBalance)));
-    } catch (const DecimalError &) {
+    if (figures.totalInPrimaryCurrency) {
+        try {
+            row.insert(QStringLiteral("totalInPrimaryCurrency"), toVariant(*figures.totalInPrimaryCurrency));
+            row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
+                       toVariant(document.outstandingBalanceInPrimaryCurrency(figures.outstandingBalance)));
+        } catch (const DecimalError &) {
+        }
     }
     return row;
 }
