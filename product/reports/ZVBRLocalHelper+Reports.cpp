@@ -370,6 +370,15 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
         }
     }
 
+    // Reading a job's currency stores the primary one for a job that has none yet: for all
+    // the jobs in one write rather than one write (of every job's settings) a job.
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    for (const auto &project : std::as_const(projects)) {
+        if (auto opportunity = project->opportunity())
+            jobs.append(opportunity);
+    }
+    zvbrStoreDefaultSalesCurrencyCodes(jobs);
+
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     for (const auto &project : projects) {
         if (mergeStopped())
@@ -409,9 +418,11 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
         }
         for (const auto &invoice : jobDocuments(project->opportunity(), ZVBRDocument::Invoice)) {
             const QString code = invoice->currencyCode();
-            if (const auto amount = inProjectCurrency(invoice->total(), code))
+            // Total and balance from one reading of the lines.
+            const auto figures = invoice->balance();
+            if (const auto amount = inProjectCurrency(figures.total, code))
                 invoiced += *amount;
-            if (const auto amount = inProjectCurrency(invoice->outstandingBalance(), code))
+            if (const auto amount = inProjectCurrency(figures.outstandingBalance, code))
                 outstanding += *amount;
         }
         for (const auto &retainer : zvbrRetainerPayments(*project)) {
