@@ -221,6 +221,46 @@ QString zvbrSalesCurrencyCode(GWOpportunity &opportunity)
     return primary;
 }
 
+bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunity>> &opportunities)
+{
+    MCUserDefaults *defaults = nullptr;
+    QStringList keys;
+    for (const auto &opportunity : opportunities) {
+        if (!opportunity || !opportunity->hasPrimaryKey())
+            continue;
+        defaults = defaults ? defaults : userDefaultsOf(*opportunity);
+        keys << entryKey(*opportunity);
+    }
+    if (!defaults)
+        return true;
+    // The settings of every job, read once.
+    const QVariantMap stored = defaults->dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey));
+    keys.removeIf([&](const QString &key) {
+        return !stored.value(key).toMap().value(SalesCurrencyCodeKey).toString().isEmpty();
+    });
+    if (keys.isEmpty())
+        return true;
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    if (primary.isEmpty())
+        return true;
+    // Judged again inside the write: another user may have chosen a job's currency since.
+    const bool written = defaults->updateObjectForKey(
+        QString::fromLatin1(ZVBROpportunityDataKey), [&](const QVariant &current) {
+            QVariantMap store = current.toMap();
+            for (const QString &key : std::as_const(keys)) {
+                QVariantMap entry = store.value(key).toMap();
+                if (!entry.value(SalesCurrencyCodeKey).toString().isEmpty())
+                    continue;
+                entry.insert(SalesCurrencyCodeKey, primary);
+                store.insert(key, entry);
+            }
+            return QVariant(store);
+        });
+    if (!written)
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    return written;
+}
+
 void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode)
 {
     setZvbrObjectDataValue(opportunity, SalesCurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));

@@ -35,6 +35,10 @@ bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, cons
 // (nothing stored and none without one); the empty string.
 QString zvbrSalesCurrencyCode(GWOpportunity &opportunity);
 void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode);
+// What zvbrSalesCurrencyCode stores on first read, for many opportunities in one write: the
+// primary currency code into each saved one's entry that has no code yet. Nothing is written
+// when every one has its code. false when the store refuses the write.
+bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunity>> &opportunities);
 std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity);
 void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID);
 // nullptr without a location ID.

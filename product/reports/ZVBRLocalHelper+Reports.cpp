@@ -27,6 +27,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -112,14 +113,15 @@ void readJobsAtOnce(DLPObjectContext *context)
 // The job's own documents of the type (its estimates), read with the relationship, which a
 // read snapshot batches over many jobs; the supplier orders merely made for the job (which
 // a job's document list also looks for, one search a job) are never among them.
-QList<std::shared_ptr<ZVBRDocument>> jobDocuments(const std::shared_ptr<GWOpportunity> &job, unsigned typeCode)
+QList<std::shared_ptr<ZVBRDocument>> jobDocuments(const std::shared_ptr<GWOpportunity> &job,
+                                                  std::optional<unsigned> typeCode = std::nullopt)
 {
     QList<std::shared_ptr<ZVBRDocument>> documents;
     if (!job)
         return documents;
     for (const auto &estimate : job->estimates()) {
         auto document = ZVBRDocument::initWithEstimate(estimate);
-        if (document && document->documentTypeCode() == typeCode)
+        if (document && (!typeCode || document->documentTypeCode() == *typeCode))
             documents.append(document);
     }
     return documents;
@@ -370,6 +372,15 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
         }
     }
 
+    // Reading a job's currency stores the primary one for a job that has none yet: for all
+    // the jobs in one write rather than one write (of every job's settings) a job.
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    for (const auto &project : std::as_const(projects)) {
+        if (auto opportunity = project->opportunity())
+            jobs.append(opportunity);
+    }
+    zvbrStoreDefaultSalesCurrencyCodes(jobs);
+
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     for (const auto &project : projects) {
         if (mergeStopped())
@@ -401,17 +412,23 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             return amount / *rate * projectRateValue;
         };
         Decimal wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
-        for (const auto &quote : jobDocuments(project->opportunity(), ZVBRDocument::Quote)) {
-            if (quote->statusString() != QLatin1String("won"))
+        // The job's documents wrapped once, for its quotes and its invoices.
+        const auto documents = jobDocuments(project->opportunity());
+        for (const auto &quote : documents) {
+            if (quote->documentTypeCode() != ZVBRDocument::Quote || quote->statusString() != QLatin1String("won"))
                 continue;
             if (const auto amount = inProjectCurrency(quote->total(), quote->currencyCode()))
                 wonQuotes += *amount;
         }
-        for (const auto &invoice : jobDocuments(project->opportunity(), ZVBRDocument::Invoice)) {
+        for (const auto &invoice : documents) {
+            if (invoice->documentTypeCode() != ZVBRDocument::Invoice)
+                continue;
             const QString code = invoice->currencyCode();
-            if (const auto amount = inProjectCurrency(invoice->total(), code))
+            // Total and balance from one reading of the lines.
+            const auto figures = invoice->balance();
+            if (const auto amount = inProjectCurrency(figures.total, code))
                 invoiced += *amount;
-            if (const auto amount = inProjectCurrency(invoice->outstandingBalance(), code))
+            if (const auto amount = inProjectCurrency(figures.outstandingBalance, code))
                 outstanding += *amount;
         }
         for (const auto &retainer : zvbrRetainerPayments(*project)) {

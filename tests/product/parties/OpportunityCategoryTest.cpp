@@ -9,6 +9,7 @@
 #include "GWProject+ZVBR.h"
 #include "GWProject.h"
 #include "MCUserDefaults.h"
+#include "SqlStore.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 
@@ -62,6 +63,31 @@ TEST_F(OpportunityCategoryTest, EntriesOfOtherOpportunitiesAreKept)
     EXPECT_EQ(zvbrSalesCurrencyCode(*other), "USD");
     EXPECT_EQ(zvbrSalesCurrencyCode(*db->opportunity), "AUD");
     EXPECT_EQ(defaults().dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey)).size(), 2);
+}
+
+// Many jobs' default currency stored at once: a job with a currency, or with other settings,
+// keeps them; one never saved is left alone; nothing is written when each has its currency.
+TEST_F(OpportunityCategoryTest, DefaultSalesCurrenciesAreStoredForManyJobsAtOnce)
+{
+    auto chosen = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    auto blank = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    save();
+    setZvbrSalesCurrencyCode(*chosen, QStringLiteral("USD"));
+    setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1"));
+    auto unsaved = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+
+    ASSERT_TRUE(zvbrStoreDefaultSalesCurrencyCodes({db->opportunity, chosen, blank, unsaved, nullptr}));
+    EXPECT_EQ(zvbrObjectData(*chosen).value("salesCurrencyCode"), "USD");
+    EXPECT_EQ(zvbrObjectData(*blank).value("salesCurrencyCode"), "AUD");
+    EXPECT_EQ(entry().value("salesCurrencyCode"), "AUD");
+    EXPECT_EQ(entry().value("clientOrderNumber"), "A-1");
+    EXPECT_FALSE(unsaved->hasPrimaryKey()) << "a job never saved is not saved to store its currency";
+
+    SqlStore &store = context().store();
+    store.setCountsStatements(true);
+    ASSERT_TRUE(zvbrStoreDefaultSalesCurrencyCodes({db->opportunity, chosen, blank}));
+    EXPECT_EQ(store.statementCount(), 1) << "the settings read once, nothing written";
+    store.setCountsStatements(false);
 }
 
 TEST_F(OpportunityCategoryTest, NewOpportunityIsSavedToKeyItsEntry)

@@ -1,6 +1,7 @@
 #include "PartiesFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
@@ -9,6 +10,7 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "ReferenceDate.h"
+#include "SqlStore.h"
 #include "TestDatabase.h"
 #include "VolumeData.h"
 #include "ZVBRCurrency.h"
@@ -66,6 +68,17 @@ protected:
         return VolumeData::statementsOfSecondRun(context(), open);
     }
 
+    // The first run: what a page writes while it is read counts too.
+    qint64 statementsOfFirstRun(const std::function<void()> &open)
+    {
+        SqlStore &store = context().store();
+        store.setCountsStatements(true);
+        open();
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
+    }
+
     // The retainer's page data as a page merges it: one text per payment drawn from it.
     QString retainerPage() const
     {
@@ -119,6 +132,30 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
     addJobs(990, 10);
     for (qsizetype i = 0; i < pages.size(); ++i)
         EXPECT_LE(statementsOf(pages.at(i).open), forTen.at(i) + BatchAllowance) << pages.at(i).name;
+}
+
+// A job whose currency was never chosen gets the primary one stored when it is first read, as
+// its details would store it. The project status reads every job's currency: the first page
+// over jobs nobody has opened yet stores them all in one write, not one job at a time.
+TEST_F(VolumeReportStatementsTest, ProjectStatusStoresTheCurrencyOfUnopenedJobsAtOnce)
+{
+    retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->organization, nullptr);
+    ASSERT_TRUE(retainer);
+    retainer->setPaymentAmount(dec("100000000"));
+    ASSERT_TRUE(retainer->saveChanges());
+    auto page = [] { ASSERT_GE(ZVBRLocalHelper::projectStatusDataWithSourceListID(0).size(), 10); };
+
+    addJobs(10, 0);
+    const qint64 forTen = statementsOfFirstRun(page);
+    addJobs(990, 10);
+    EXPECT_LE(statementsOfFirstRun(page), forTen + BatchAllowance);
+
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    for (const auto &project : context().objects<GWProject>(QStringLiteral("Project"))) {
+        if (const auto job = project->opportunity())
+            ASSERT_EQ(zvbrObjectData(*job).value(QStringLiteral("salesCurrencyCode")).toString(), primary)
+                << job->name().toStdString();
+    }
 }
 
 // The aged pages as the viewer merges them (groups, and a row per document) over documents of
