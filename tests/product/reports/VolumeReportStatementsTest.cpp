@@ -35,51 +35,93 @@ protected:
     static QDateTime day(int d) { return QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(d); }
 
     // `count` jobs, each with a project, an invoice paid from the retainer, a won quote and a
-    // supplier order due a month after it was made.
+    // supplier order due a month after it was made; and, as in years of a business's records,
+    // a party of its own (an organisation or a person) that its quote, order and a second
+    // invoice name, and documents of several lines.
     void addJobs(int count, int firstDay)
     {
         QString error;
         for (int i = 0; i < count; ++i) {
+            const int serial = firstDay + i;
             auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
-            job->setName(QStringLiteral("Job %1").arg(firstDay + i));
+            job->setName(QStringLiteral("Job %1").arg(serial));
             auto project = context().create<GWProject>(QStringLiteral("Project"));
-            project->setName(QStringLiteral("Project %1").arg(firstDay + i));
+            project->setName(QStringLiteral("Project %1").arg(serial));
             project->setOpportunity(job);
-            const QDateTime created = day(firstDay + i);
+            std::shared_ptr<DLPObject> party;
+            if (serial % 2 == 0) {
+                auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
+                organization->setName(QStringLiteral("Organisation %1").arg(serial));
+                party = organization;
+            } else {
+                auto person = context().create<GWContact>(QStringLiteral("Contact"));
+                person->setName(QStringLiteral("Person %1").arg(serial));
+                party = person;
+            }
+            save();
+            const QDateTime created = day(serial);
             const auto invoices = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 1, 1, created, &error);
             ASSERT_EQ(invoices.size(), 1) << error.toStdString();
             // Billed to the retainer's party in its currency, so that the retainer pays it.
             invoices.first()->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
             invoices.first()->setBillingContact(db->organization);
             ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(invoices.first(), retainer));
-            const auto quotes = VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, 1, created, &error);
+            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 1, LinesPerDocument, created,
+                                               &error, party)
+                          .size(),
+                      1)
+                << error.toStdString();
+            const auto quotes = VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, LinesPerDocument,
+                                                         created, &error, party);
             ASSERT_EQ(quotes.size(), 1) << error.toStdString();
             quotes.first()->setStatusString(QStringLiteral("won"));
-            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 1, 1, created, &error).size(), 1)
+            // A quote not won: its lines are no line of the won quotes' page.
+            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, LinesPerDocument, created,
+                                               &error, party)
+                          .size(),
+                      1)
+                << error.toStdString();
+            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 1, LinesPerDocument,
+                                               created, &error, party)
+                          .size(),
+                      1)
                 << error.toStdString();
         }
         save();
     }
+
+    static constexpr int LinesPerDocument = 3;
 
     qint64 statementsOf(const std::function<void()> &open)
     {
         return VolumeData::statementsOfSecondRun(context(), open);
     }
 
-    // The retainer's page data as a page merges it: one text per payment drawn from it.
-    QString retainerPage() const
+    // A page's text merged as the viewer merges it.
+    static QString mergedPage(const QString &text, const QVariantMap &object)
     {
         MiscMergeTemplate mergeTemplate;
         mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
-        EXPECT_TRUE(mergeTemplate.parseString(QStringLiteral(
-            "{{#with retainerPaymentReportData(selectedObjects) as retainer}}"
-            "{{#each retainer.allocations as allocation}}{{allocation.document.documentNumber}} "
-            "{{allocation.amountString}};{{/each}}{{/with}}")));
+        EXPECT_TRUE(mergeTemplate.parseString(text));
         MiscMergeEngine engine(&mergeTemplate);
-        const QString merged
-            = engine.executeWithObject(QVariantMap{{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
+        const QString merged = engine.executeWithObject(object);
         EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
         return merged;
+    }
+
+    // The retainer's page data as a page merges it: one text per payment drawn from it.
+    QString retainerPage() const
+    {
+        return mergedPage(QStringLiteral("{{#with retainerPaymentReportData(selectedObjects) as retainer}}"
+                                         "{{#each retainer.allocations as allocation}}{{allocation.document.documentNumber}} "
+                                         "{{allocation.amountString}};{{/each}}{{/with}}"),
+                          {{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
+    }
+
+    // A page of lines or invoices over the period, one text a row ending in ";".
+    static QString periodPage(const char *rows, const QDateTime &start, const QDateTime &end)
+    {
+        return mergedPage(QString::fromLatin1(rows), {{QStringLiteral("start"), start}, {QStringLiteral("end"), end}});
     }
 
     std::shared_ptr<ZVBRRetainerPayment> retainer;
@@ -102,11 +144,32 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
     const QList<Page> pages{
         {"project status", [&] { ASSERT_GE(ZVBRLocalHelper::projectStatusDataWithSourceListID(0).size(), 10); }},
         {"won quote lines",
-         [&] { ASSERT_GE(ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(start, end).size(), 10); }},
+         [&] {
+             ASSERT_GE(periodPage("{{#each wonQuoteLineItemsDataWithStartDate(start, end) as row}}{{row.documentNumber}} "
+                                  "{{row.customerName}} {{row.objective.name}} {{row.idCode}} {{row.units}};{{/each}}",
+                                  start, end)
+                           .count(QLatin1Char(';')),
+                       10 * LinesPerDocument);
+         }},
         {"supplier order lines due",
-         [&] { ASSERT_GE(ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(start, end).size(), 10); }},
+         [&] {
+             ASSERT_GE(periodPage("{{#each supplierOrderLineItemsDataWithStartDate(start, end) as row}}"
+                                  "{{row.supplierName}} {{row.objectiveName}} {{row.idCode}} {{row.units}} "
+                                  "{{row.pendingQuantity}};{{/each}}",
+                                  start, end)
+                           .count(QLatin1Char(';')),
+                       10 * LinesPerDocument);
+         }},
         {"sales summary",
-         [&] { ASSERT_GE(ZVBRLocalHelper::salesSummaryDataWithSourceListID(QVariant(), start, end).size(), 10); }},
+         [&] {
+             ASSERT_GE(periodPage("{{#each salesSummaryDataWithSourceListID(0, start, end) as invoice}}"
+                                  "{{invoice.documentNumber}} {{invoice.contact.name}} {{invoice.objective.name}} "
+                                  "{{invoice.totalString}} {{invoice.outstandingBalanceString}} "
+                                  "{{invoice.totalInPrimaryCurrency}};{{/each}}",
+                                  start, end)
+                           .count(QLatin1Char(';')),
+                       20);
+         }},
         {"aged creditors", [&] { ASSERT_GE(ZVBRLocalHelper::agedCreditorsReportData().size(), 1); }},
         {"retainer payment", [&] { ASSERT_GE(retainerPage().count(QLatin1Char(';')), 10); }},
     };
