@@ -35,19 +35,63 @@ protected:
     static QDateTime day(int d) { return QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(d); }
 
     // `count` jobs, each with a project, an invoice paid from the retainer, a won quote and a
-    // supplier order due a month after it was made; and, as in years of a business's records,
-    // a party of its own (an organisation or a person) that its quote, order and a second
-    // invoice name, and documents of several lines.
+    // supplier order due a month after it was made.
     void addJobs(int count, int firstDay)
+    {
+        QString error;
+        for (int i = 0; i < count; ++i) {
+            auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            job->setName(QStringLiteral("Job %1").arg(firstDay + i));
+            auto project = context().create<GWProject>(QStringLiteral("Project"));
+            project->setName(QStringLiteral("Project %1").arg(firstDay + i));
+            project->setOpportunity(job);
+            const QDateTime created = day(firstDay + i);
+            const auto invoices = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 1, 1, created, &error);
+            ASSERT_EQ(invoices.size(), 1) << error.toStdString();
+            // Billed to the retainer's party in its currency, so that the retainer pays it.
+            invoices.first()->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+            invoices.first()->setBillingContact(db->organization);
+            ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(invoices.first(), retainer));
+            const auto quotes = VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, 1, created, &error);
+            ASSERT_EQ(quotes.size(), 1) << error.toStdString();
+            quotes.first()->setStatusString(QStringLiteral("won"));
+            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 1, 1, created, &error).size(), 1)
+                << error.toStdString();
+        }
+        save();
+    }
+
+    qint64 statementsOf(const std::function<void()> &open)
+    {
+        return VolumeData::statementsOfSecondRun(context(), open);
+    }
+
+    // The retainer's page data as a page merges it: one text per payment drawn from it.
+    QString retainerPage() const
+    {
+        MiscMergeTemplate mergeTemplate;
+        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        EXPECT_TRUE(mergeTemplate.parseString(QStringLiteral(
+            "{{#with retainerPaymentReportData(selectedObjects) as retainer}}"
+            "{{#each retainer.allocations as allocation}}{{allocation.document.documentNumber}} "
+            "{{allocation.amountString}};{{/each}}{{/with}}")));
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString merged
+            = engine.executeWithObject(QVariantMap{{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
+        EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
+        return merged;
+    }
+
+    // Jobs of the shape years of a business's records have: each with a party of its own (an
+    // organisation or a person) that its documents name, an invoice, a won quote, a quote not
+    // won and a supplier order, each of several lines.
+    void addJobsWithParties(int count, int firstDay)
     {
         QString error;
         for (int i = 0; i < count; ++i) {
             const int serial = firstDay + i;
             auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
             job->setName(QStringLiteral("Job %1").arg(serial));
-            auto project = context().create<GWProject>(QStringLiteral("Project"));
-            project->setName(QStringLiteral("Project %1").arg(serial));
-            project->setOpportunity(job);
             std::shared_ptr<DLPObject> party;
             if (serial % 2 == 0) {
                 auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
@@ -60,68 +104,33 @@ protected:
             }
             save();
             const QDateTime created = day(serial);
-            const auto invoices = VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 1, 1, created, &error);
-            ASSERT_EQ(invoices.size(), 1) << error.toStdString();
-            // Billed to the retainer's party in its currency, so that the retainer pays it.
-            invoices.first()->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
-            invoices.first()->setBillingContact(db->organization);
-            ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(invoices.first(), retainer));
-            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Invoice, 1, LinesPerDocument, created,
-                                               &error, party)
-                          .size(),
-                      1)
-                << error.toStdString();
-            const auto quotes = VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, LinesPerDocument,
-                                                         created, &error, party);
-            ASSERT_EQ(quotes.size(), 1) << error.toStdString();
-            quotes.first()->setStatusString(QStringLiteral("won"));
-            // A quote not won: its lines are no line of the won quotes' page.
-            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::Quote, 1, LinesPerDocument, created,
-                                               &error, party)
-                          .size(),
-                      1)
-                << error.toStdString();
-            ASSERT_EQ(VolumeData::addDocuments(context(), job, ZVBRDocument::SupplierOrder, 1, LinesPerDocument,
-                                               created, &error, party)
-                          .size(),
-                      1)
-                << error.toStdString();
+            bool won = false;
+            for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::Quote),
+                                        unsigned(ZVBRDocument::Quote), unsigned(ZVBRDocument::SupplierOrder)}) {
+                const auto made = VolumeData::addDocuments(context(), job, type, 1, LinesPerDocument, created, &error, party);
+                ASSERT_EQ(made.size(), 1) << error.toStdString();
+                if (type == ZVBRDocument::Quote && !won) {
+                    made.first()->setStatusString(QStringLiteral("won"));
+                    won = true;
+                }
+            }
         }
         save();
     }
 
     static constexpr int LinesPerDocument = 3;
 
-    qint64 statementsOf(const std::function<void()> &open)
-    {
-        return VolumeData::statementsOfSecondRun(context(), open);
-    }
-
-    // A page's text merged as the viewer merges it.
-    static QString mergedPage(const QString &text, const QVariantMap &object)
+    // A page's text merged as the viewer merges it, over a period.
+    static QString periodPage(const char *text, const QDateTime &start, const QDateTime &end)
     {
         MiscMergeTemplate mergeTemplate;
         mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
-        EXPECT_TRUE(mergeTemplate.parseString(text));
+        EXPECT_TRUE(mergeTemplate.parseString(QString::fromLatin1(text)));
         MiscMergeEngine engine(&mergeTemplate);
-        const QString merged = engine.executeWithObject(object);
+        const QString merged
+            = engine.executeWithObject(QVariantMap{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}});
         EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
         return merged;
-    }
-
-    // The retainer's page data as a page merges it: one text per payment drawn from it.
-    QString retainerPage() const
-    {
-        return mergedPage(QStringLiteral("{{#with retainerPaymentReportData(selectedObjects) as retainer}}"
-                                         "{{#each retainer.allocations as allocation}}{{allocation.document.documentNumber}} "
-                                         "{{allocation.amountString}};{{/each}}{{/with}}"),
-                          {{QStringLiteral("selectedObjects"), QVariantList{KVC::wrap(retainer)}}});
-    }
-
-    // A page of lines or invoices over the period, one text a row ending in ";".
-    static QString periodPage(const char *rows, const QDateTime &start, const QDateTime &end)
-    {
-        return mergedPage(QString::fromLatin1(rows), {{QStringLiteral("start"), start}, {QStringLiteral("end"), end}});
     }
 
     std::shared_ptr<ZVBRRetainerPayment> retainer;
@@ -144,32 +153,11 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
     const QList<Page> pages{
         {"project status", [&] { ASSERT_GE(ZVBRLocalHelper::projectStatusDataWithSourceListID(0).size(), 10); }},
         {"won quote lines",
-         [&] {
-             ASSERT_GE(periodPage("{{#each wonQuoteLineItemsDataWithStartDate(start, end) as row}}{{row.documentNumber}} "
-                                  "{{row.customerName}} {{row.objective.name}} {{row.idCode}} {{row.units}};{{/each}}",
-                                  start, end)
-                           .count(QLatin1Char(';')),
-                       10 * LinesPerDocument);
-         }},
+         [&] { ASSERT_GE(ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(start, end).size(), 10); }},
         {"supplier order lines due",
-         [&] {
-             ASSERT_GE(periodPage("{{#each supplierOrderLineItemsDataWithStartDate(start, end) as row}}"
-                                  "{{row.supplierName}} {{row.objectiveName}} {{row.idCode}} {{row.units}} "
-                                  "{{row.pendingQuantity}};{{/each}}",
-                                  start, end)
-                           .count(QLatin1Char(';')),
-                       10 * LinesPerDocument);
-         }},
+         [&] { ASSERT_GE(ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(start, end).size(), 10); }},
         {"sales summary",
-         [&] {
-             ASSERT_GE(periodPage("{{#each salesSummaryDataWithSourceListID(0, start, end) as invoice}}"
-                                  "{{invoice.documentNumber}} {{invoice.contact.name}} {{invoice.objective.name}} "
-                                  "{{invoice.totalString}} {{invoice.outstandingBalanceString}} "
-                                  "{{invoice.totalInPrimaryCurrency}};{{/each}}",
-                                  start, end)
-                           .count(QLatin1Char(';')),
-                       20);
-         }},
+         [&] { ASSERT_GE(ZVBRLocalHelper::salesSummaryDataWithSourceListID(QVariant(), start, end).size(), 10); }},
         {"aged creditors", [&] { ASSERT_GE(ZVBRLocalHelper::agedCreditorsReportData().size(), 1); }},
         {"retainer payment", [&] { ASSERT_GE(retainerPage().count(QLatin1Char(';')), 10); }},
     };
@@ -182,6 +170,51 @@ TEST_F(VolumeReportStatementsTest, ReportPagesSendTheSameStatementsForTenAndATho
     addJobs(990, 10);
     for (qsizetype i = 0; i < pages.size(); ++i)
         EXPECT_LE(statementsOf(pages.at(i).open), forTen.at(i) + BatchAllowance) << pages.at(i).name;
+}
+
+// The pages of lines and of invoices as the viewer merges them, over jobs whose documents name
+// parties of their own and have several lines: each row's party, and the lines of the listed
+// documents only, are read a batch at a time.
+TEST_F(VolumeReportStatementsTest, LineAndInvoicePagesSendTheSameStatementsForTenAndAThousandJobsWithParties)
+{
+    zvbrRegisterReportDataProviders();
+    const QDateTime start = day(-1);
+    const QDateTime end = day(2000);
+    struct Page
+    {
+        const char *name;
+        const char *text;
+    };
+    const QList<Page> pages{
+        {"won quote lines",
+         "{{#each wonQuoteLineItemsDataWithStartDate(start, end) as row}}{{row.documentNumber}} {{row.customerName}} "
+         "{{row.objective.name}} {{row.idCode}} {{row.units}};{{/each}}"},
+        {"supplier order lines due",
+         "{{#each supplierOrderLineItemsDataWithStartDate(start, end) as row}}{{row.supplierName}} "
+         "{{row.objectiveName}} {{row.idCode}} {{row.units}} {{row.pendingQuantity}};{{/each}}"},
+        {"sales summary",
+         "{{#each salesSummaryDataWithSourceListID(0, start, end) as invoice}}{{invoice.documentNumber}} "
+         "{{invoice.contact.name}} {{invoice.objective.name}} {{invoice.totalString}} "
+         "{{invoice.outstandingBalanceString}} {{invoice.totalInPrimaryCurrency}};{{/each}}"},
+    };
+    const QList<int> rowsPerJob{LinesPerDocument, LinesPerDocument, 1};
+    auto statementsOfPages = [&](int jobs) {
+        QList<qint64> statements;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            statements << statementsOf([&] {
+                EXPECT_EQ(periodPage(pages.at(i).text, start, end).count(QLatin1Char(';')), jobs * rowsPerJob.at(i))
+                    << pages.at(i).name;
+            });
+        }
+        return statements;
+    };
+
+    addJobsWithParties(10, 0);
+    const QList<qint64> forTen = statementsOfPages(10);
+    addJobsWithParties(990, 10);
+    const QList<qint64> forThousand = statementsOfPages(1000);
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        EXPECT_LE(forThousand.at(i), forTen.at(i) + BatchAllowance) << pages.at(i).name;
 }
 
 // The aged pages as the viewer merges them (groups, and a row per document) over documents of
