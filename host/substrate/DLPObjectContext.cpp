@@ -84,6 +84,12 @@ struct DLPObjectContext::Private
     // The text that tells one fetch from another (empty: not to be remembered).
     struct FetchRequest;
     static QString fetchKey(const FetchRequest &request);
+    // The question itself (entity, qualifier text, bindings) as text, so that one asked again
+    // under a read snapshot (a feature's permission asked once a line) is answered without
+    // compiling its qualifier again; empty when a bound value has no plain text.
+    static QString questionKey(const QString &name, const QString &qualifier, const QVariantMap &bindings);
+    // Adds a value bound to a fetch to its key; false when it has no plain text.
+    static bool appendKeyValue(QString &key, const QVariant &value);
     struct LinkChange
     {
         DLPObjectPtr a;
@@ -419,6 +425,13 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
     }
     if (qualifier.trimmed().isEmpty())
         return objectsForEntityNamed(name);
+    // Under a read snapshot the same question (a setting's row, a feature's permission asked
+    // once a line) is answered from memory after the first asking.
+    const QString question = d->snapshotHolds > 0 ? Private::questionKey(name, qualifier, bindings) : QString();
+    if (!question.isEmpty()) {
+        if (const auto found = d->fetchSnapshot.constFind(question); found != d->fetchSnapshot.cend())
+            return *found;
+    }
     const Private::CompiledQualifier compiled = d->compileQualifier(entity, qualifier, bindings);
     if (!compiled.error.isEmpty()) {
         d->lastError = compiled.error;
@@ -428,40 +441,66 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
     bool ok = true;
     if (d->snapshotHolds == 0)
         return d->runFetch(this, compiled.request, &ok);
-    // Under a read snapshot the same question (a setting's row, a feature's permission asked
-    // once a line) is answered from memory after the first asking.
+    // Another wording of a question asked before reads the same statement.
     const QString key = Private::fetchKey(compiled.request);
     if (key.isEmpty())
         return d->runFetch(this, compiled.request, &ok);
-    if (const auto found = d->fetchSnapshot.constFind(key); found != d->fetchSnapshot.cend())
-        return *found;
-    QList<DLPObjectPtr> objects = d->runFetch(this, compiled.request, &ok);
-    if (ok)
+    QList<DLPObjectPtr> objects;
+    if (const auto found = d->fetchSnapshot.constFind(key); found != d->fetchSnapshot.cend()) {
+        objects = *found;
+    } else {
+        objects = d->runFetch(this, compiled.request, &ok);
+        if (!ok)
+            return objects;
         d->fetchSnapshot.insert(key, objects);
+    }
+    if (!question.isEmpty())
+        d->fetchSnapshot.insert(question, objects);
     return objects;
+}
+
+bool DLPObjectContext::Private::appendKeyValue(QString &key, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        key += QStringLiteral("\n[");
+        for (const QVariant &item : value.toList()) {
+            if (!appendKeyValue(key, item))
+                return false;
+        }
+        key += QLatin1Char(']');
+        return true;
+    }
+    // A date's text leaves out its milliseconds.
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime date = value.toDateTime();
+        key += QStringLiteral("\nD:") + (date.isValid() ? QString::number(date.toMSecsSinceEpoch()) : QString());
+        return true;
+    }
+    if (!value.isNull() && !value.canConvert<QString>())
+        return false;
+    key += QLatin1Char('\n') + QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
+    return true;
+}
+
+QString DLPObjectContext::Private::questionKey(const QString &name, const QString &qualifier,
+                                               const QVariantMap &bindings)
+{
+    // Starts with a character no fetch key starts with (those start with an entity's name).
+    QString key = QLatin1Char('?') + name + QLatin1Char('\n') + qualifier;
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
+        key += QStringLiteral("\n$") + it.key();
+        if (!appendKeyValue(key, it.value()))
+            return {};
+    }
+    return key;
 }
 
 QString DLPObjectContext::Private::fetchKey(const FetchRequest &request)
 {
     // Values that have no plain text (none are bound today) make the fetch one not remembered.
     QString key = request.entity->name() + QLatin1Char('\n') + request.joins + QLatin1Char('\n') + request.where;
-    std::function<bool(const QVariant &)> append = [&](const QVariant &value) {
-        if (value.typeId() == QMetaType::QVariantList) {
-            key += QStringLiteral("\n[");
-            for (const QVariant &item : value.toList()) {
-                if (!append(item))
-                    return false;
-            }
-            key += QLatin1Char(']');
-            return true;
-        }
-        if (!value.isNull() && !value.canConvert<QString>())
-            return false;
-        key += QLatin1Char('\n') + QString::number(value.typeId()) + QLatin1Char(':') + value.toString();
-        return true;
-    };
     for (const QVariant &parameter : request.parameters) {
-        if (!append(parameter))
+        if (!appendKeyValue(key, parameter))
             return {};
     }
     return key;

@@ -267,12 +267,21 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
                                                         QStringLiteral("dueDate >= $start and dueDate <= $end"),
                                                         {{QStringLiteral("start"), startDate},
                                                          {QStringLiteral("end"), endDate}});
+    QList<std::shared_ptr<ZVBRDocument>> orders;
     for (const auto &estimate : estimates) {
         if (mergeStopped())
             return {};
         const auto document = ZVBRDocument::initWithEstimate(estimate);
-        if (!document || document->documentTypeCode() != ZVBRDocument::SupplierOrder)
-            continue;
+        if (document && document->documentTypeCode() == ZVBRDocument::SupplierOrder)
+            orders.append(document);
+    }
+    // The orders' lines and suppliers a batch of orders at a time, leaving out the lines
+    // of the period's other documents.
+    zvbrReadDocumentsTogether(orders);
+    zvbrReadPartiesOfDocuments(orders);
+    for (const auto &document : std::as_const(orders)) {
+        if (mergeStopped())
+            return {};
         const QString supplierName = nameOf(document->primaryContact());
         const QString objectiveName = nameOf(document->primaryObjective());
         const QDateTime dueDate = document->dueDate();
@@ -295,11 +304,18 @@ QVariantList ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(const QDateTime
 {
     QVariantList rows;
     const ZVKFReadSnapshot snapshot;
+    QList<std::shared_ptr<ZVBRDocument>> won;
     for (const auto &quote : ZVBRDocument::documentsForDocumentType(ZVBRDocument::Quote, startDate, endDate)) {
+        if (quote->statusString() == QLatin1String("won"))
+            won.append(quote);
+    }
+    // The won quotes' lines and customers a batch of quotes at a time, leaving out the
+    // lines of the period's other documents.
+    zvbrReadDocumentsTogether(won);
+    zvbrReadPartiesOfDocuments(won);
+    for (const auto &quote : std::as_const(won)) {
         if (mergeStopped())
             return {};
-        if (quote->statusString() != QLatin1String("won"))
-            continue;
         const QString customerName = nameOf(quote->primaryContact());
         const auto objective = quote->primaryObjective();
         for (const auto &line : quote->lineItems()) {

@@ -15,6 +15,7 @@
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -332,8 +333,13 @@ void zvbrRegisterReportDataProviders()
         if (!expectArguments(arguments, 3, error) || !datesArguments(arguments, 1, &start, &end, error))
             return {};
         QVariantList rows;
-        for (const auto &invoice :
-             ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()), start, end)) {
+        const auto invoices = ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()),
+                                                                                start, end);
+        // Each row reads its invoice's lines, allocations and billing party: a batch of the
+        // listed invoices at a time, not of every document of their jobs.
+        zvbrReadDocumentsTogether(invoices);
+        zvbrReadPartiesOfDocuments(invoices);
+        for (const auto &invoice : invoices) {
             if (MiscMergeEngine::currentMergeIsAborted())
                 return {};
             rows.append(documentRow(*invoice));

@@ -7,6 +7,7 @@
 #include "SqlStore.h"
 #include "TestDatabase.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 // A held snapshot answers repeated reads from memory; what this context changes shows at
@@ -270,4 +271,48 @@ TEST(ReadSnapshot, StatementsOfAStoreOpenedFromAnotherCountWithIt)
     store.setCountsStatements(false);
     worker->objects<GWEstimate>(QStringLiteral("Estimate"));
     EXPECT_EQ(store.statementCount(), 0) << "off for both";
+}
+
+// A question by qualifier asked again under a snapshot (a setting's row asked once a line) is
+// answered from memory, and only a question with the same bound values is: other dates or
+// names ask again.
+TEST(ReadSnapshot, QuestionsAskedAgainAreAnsweredByTheirBoundValues)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    SqlStore &store = context.store();
+    const QDateTime first(QDate(2030, 1, 1), QTime(9, 0, 0, 0), QTimeZone::utc());
+    for (int i = 0; i < 3; ++i) {
+        auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("E%1").arg(i));
+        estimate->setDueDate(first.addSecs(i * 2));
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    const QString byDate = QStringLiteral("dueDate >= $start");
+    const QString byName = QStringLiteral("name == $name");
+    auto count = [&](const QString &qualifier, const QVariant &value) {
+        const QString binding = qualifier == byDate ? QStringLiteral("start") : QStringLiteral("name");
+        return context.objectsForEntityNamed(QStringLiteral("Estimate"), qualifier, {{binding, value}}).size();
+    };
+
+    store.setCountsStatements(true);
+    DLPObjectContext::ReadSnapshot snapshot(context);
+    EXPECT_EQ(count(byDate, first), 3);
+    EXPECT_EQ(count(byDate, first.addSecs(2)), 2);
+    EXPECT_EQ(count(byDate, first.addSecs(4)), 1);
+    EXPECT_EQ(count(byName, QStringLiteral("E1")), 1);
+    EXPECT_EQ(count(byName, QStringLiteral("E4")), 0);
+    const qint64 asked = store.statementCount();
+    EXPECT_EQ(count(byDate, first.addSecs(2)), 2);
+    EXPECT_EQ(count(byName, QStringLiteral("E1")), 1);
+    EXPECT_EQ(store.statementCount(), asked) << "asked again: answered from memory";
+
+    // A change here lets the answers go.
+    auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(QStringLiteral("E1"));
+    estimate->setDueDate(first.addDays(1));
+    EXPECT_EQ(count(byName, QStringLiteral("E1")), 2);
+    EXPECT_EQ(count(byDate, first.addSecs(2)), 3);
+    store.setCountsStatements(false);
 }

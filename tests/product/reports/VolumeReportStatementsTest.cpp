@@ -95,6 +95,57 @@ protected:
         return merged;
     }
 
+    // Jobs of the shape years of a business's records have: each with a party of its own (an
+    // organisation or a person) that its documents name, an invoice, a won quote, a quote not
+    // won and a supplier order, each of several lines.
+    void addJobsWithParties(int count, int firstDay)
+    {
+        QString error;
+        for (int i = 0; i < count; ++i) {
+            const int serial = firstDay + i;
+            auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            job->setName(QStringLiteral("Job %1").arg(serial));
+            std::shared_ptr<DLPObject> party;
+            if (serial % 2 == 0) {
+                auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
+                organization->setName(QStringLiteral("Organisation %1").arg(serial));
+                party = organization;
+            } else {
+                auto person = context().create<GWContact>(QStringLiteral("Contact"));
+                person->setName(QStringLiteral("Person %1").arg(serial));
+                party = person;
+            }
+            save();
+            const QDateTime created = day(serial);
+            bool won = false;
+            for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::Quote),
+                                        unsigned(ZVBRDocument::Quote), unsigned(ZVBRDocument::SupplierOrder)}) {
+                const auto made = VolumeData::addDocuments(context(), job, type, 1, LinesPerDocument, created, &error, party);
+                ASSERT_EQ(made.size(), 1) << error.toStdString();
+                if (type == ZVBRDocument::Quote && !won) {
+                    made.first()->setStatusString(QStringLiteral("won"));
+                    won = true;
+                }
+            }
+        }
+        save();
+    }
+
+    static constexpr int LinesPerDocument = 3;
+
+    // A page's text merged as the viewer merges it, over a period.
+    static QString periodPage(const char *text, const QDateTime &start, const QDateTime &end)
+    {
+        MiscMergeTemplate mergeTemplate;
+        mergeTemplate.setStartDelimiter(QStringLiteral("{{"), QStringLiteral("}}"));
+        EXPECT_TRUE(mergeTemplate.parseString(QString::fromLatin1(text)));
+        MiscMergeEngine engine(&mergeTemplate);
+        const QString merged
+            = engine.executeWithObject(QVariantMap{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}});
+        EXPECT_TRUE(engine.errorString().isEmpty()) << engine.errorString().toStdString();
+        return merged;
+    }
+
     std::shared_ptr<ZVBRRetainerPayment> retainer;
 };
 
@@ -156,6 +207,51 @@ TEST_F(VolumeReportStatementsTest, ProjectStatusStoresTheCurrencyOfUnopenedJobsA
             ASSERT_EQ(zvbrObjectData(*job).value(QStringLiteral("salesCurrencyCode")).toString(), primary)
                 << job->name().toStdString();
     }
+}
+
+// The pages of lines and of invoices as the viewer merges them, over jobs whose documents name
+// parties of their own and have several lines: each row's party, and the lines of the listed
+// documents only, are read a batch at a time.
+TEST_F(VolumeReportStatementsTest, LineAndInvoicePagesSendTheSameStatementsForTenAndAThousandJobsWithParties)
+{
+    zvbrRegisterReportDataProviders();
+    const QDateTime start = day(-1);
+    const QDateTime end = day(2000);
+    struct Page
+    {
+        const char *name;
+        const char *text;
+    };
+    const QList<Page> pages{
+        {"won quote lines",
+         "{{#each wonQuoteLineItemsDataWithStartDate(start, end) as row}}{{row.documentNumber}} {{row.customerName}} "
+         "{{row.objective.name}} {{row.idCode}} {{row.units}};{{/each}}"},
+        {"supplier order lines due",
+         "{{#each supplierOrderLineItemsDataWithStartDate(start, end) as row}}{{row.supplierName}} "
+         "{{row.objectiveName}} {{row.idCode}} {{row.units}} {{row.pendingQuantity}};{{/each}}"},
+        {"sales summary",
+         "{{#each salesSummaryDataWithSourceListID(0, start, end) as invoice}}{{invoice.documentNumber}} "
+         "{{invoice.contact.name}} {{invoice.objective.name}} {{invoice.totalString}} "
+         "{{invoice.outstandingBalanceString}} {{invoice.totalInPrimaryCurrency}};{{/each}}"},
+    };
+    const QList<int> rowsPerJob{LinesPerDocument, LinesPerDocument, 1};
+    auto statementsOfPages = [&](int jobs) {
+        QList<qint64> statements;
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            statements << statementsOf([&] {
+                EXPECT_EQ(periodPage(pages.at(i).text, start, end).count(QLatin1Char(';')), jobs * rowsPerJob.at(i))
+                    << pages.at(i).name;
+            });
+        }
+        return statements;
+    };
+
+    addJobsWithParties(10, 0);
+    const QList<qint64> forTen = statementsOfPages(10);
+    addJobsWithParties(990, 10);
+    const QList<qint64> forThousand = statementsOfPages(1000);
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        EXPECT_LE(forThousand.at(i), forTen.at(i) + BatchAllowance) << pages.at(i).name;
 }
 
 // The aged pages as the viewer merges them (groups, and a row per document) over documents of
