@@ -123,6 +123,12 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
                 limit = BatchSize;
             }
         }
+        // What the first step found shows while the next, larger one is read.
+        if (batchRead && first == 0 && !oneStep && !rows.isEmpty()) {
+            batchRead(rows);
+            rows.clear();
+            limit = BatchSize;
+        }
     }
     return rows;
 }
