@@ -39,27 +39,7 @@ Decimal sumOf(const QVariantMap &dictionary)
 
 bool stockControlEnabled()
 {
-    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
-    if (!plugin)
-        return false;
-    // A worker reading the whole catalogue asks for every product: the switch is read through
-    // its own context once every few seconds, not once per product (the window thread asks afresh).
-    DLPObjectContext *workerContext = ZVBRObjectContextScope::current();
-    if (!workerContext)
-        return plugin->stockControlEnabled();
-    struct Cached
-    {
-        const DLPObjectContext *context = nullptr;
-        QDateTime readAt;
-        bool enabled = false;
-    };
-    thread_local Cached cached;
-    const QDateTime now = Clock::current().now();
-    if (cached.context != workerContext || !cached.readAt.isValid() || cached.readAt > now
-        || cached.readAt.secsTo(now) > 5) {
-        cached = {workerContext, now, plugin->stockControlEnabled()};
-    }
-    return cached.enabled;
+    return ZVBRPluginServices::isStockControlOn();
 }
 
 // The stock values of one of this product's lines, for an inventoried product: whether the

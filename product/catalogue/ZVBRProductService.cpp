@@ -16,7 +16,9 @@
 #include "ZVBRProductServiceContext.h"
 #include "ZVBRPluginServices.h"
 
+#include <QCollator>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -102,16 +104,23 @@ ZVBRProductService::ConnectorMapIndexScope::~ConnectorMapIndexScope()
     heldIndexScope = m_outer;
 }
 
-const ZVBRProductService::ConnectorMapIndex *ZVBRProductService::ConnectorMapIndexScope::held(DLPObjectContext &context)
+ZVBRProductService::ConnectorMapIndexScope *ZVBRProductService::ConnectorMapIndexScope::heldScope(DLPObjectContext &context)
 {
     for (ConnectorMapIndexScope *scope = heldIndexScope; scope; scope = scope->m_outer) {
-        if (&scope->m_context != &context)
-            continue;
-        if (!scope->m_index)
-            scope->m_index = connectorMapIndex(context);
-        return &*scope->m_index;
+        if (&scope->m_context == &context)
+            return scope;
     }
     return nullptr;
+}
+
+const ZVBRProductService::ConnectorMapIndex *ZVBRProductService::ConnectorMapIndexScope::held(DLPObjectContext &context)
+{
+    ConnectorMapIndexScope *scope = heldScope(context);
+    if (!scope)
+        return nullptr;
+    if (!scope->m_index)
+        scope->m_index = connectorMapIndex(context);
+    return &*scope->m_index;
 }
 
 std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_ptr<GWProductService> &product,
@@ -122,6 +131,12 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_p
     DLPObjectContext *context = product->objectContext();
     if (!context || !product->hasPrimaryKey() || product->isDeleted())
         return nullptr;
+    ConnectorMapIndexScope *scope = isNew ? nullptr : ConnectorMapIndexScope::heldScope(*context);
+    if (scope) {
+        const auto made = scope->m_wrappers.constFind(product->primaryKey());
+        if (made != scope->m_wrappers.cend() && (*made)->productService() == product)
+            return *made;
+    }
     if (!rows && !isNew)
         rows = ConnectorMapIndexScope::held(*context);
     ZVBRProductServiceContext route(context);
@@ -175,7 +190,10 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::wrap(const std::shared_p
 
     QVariantMap data = zvbrJSONDictionaryForForeignDatabase(*row);
     const bool editable = ZVBRPluginServices::instance() && ZVBRPluginServices::instance()->currentUserCanEditProducts();
-    return std::shared_ptr<ZVBRProductService>(new ZVBRProductService(product, row, std::move(data), editable));
+    std::shared_ptr<ZVBRProductService> wrapper(new ZVBRProductService(product, row, std::move(data), editable));
+    if (scope)
+        scope->m_wrappers.insert(product->primaryKey(), wrapper);
+    return wrapper;
 }
 
 std::shared_ptr<ZVBRProductService> ZVBRProductService::initWithProductServiceID(const QVariant &productServiceID,
@@ -204,14 +222,29 @@ QList<std::shared_ptr<ZVBRProductService>> ZVBRProductService::allProductService
     ZVBRProductServiceContext::MappingBatch mapping(*context);
     const ConnectorMapIndex rows = connectorMapIndex(*context);
     QList<std::shared_ptr<ZVBRProductService>> result;
-    for (const auto &product : context->objects<GWProductService>(kProductEntity)) {
+    for (const auto &product : productRecordsByName(*context)) {
         if (auto wrapper = initWithProductService(product, rows))
             result.append(wrapper);
     }
-    std::stable_sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a->name(), b->name()) < 0;
-    });
     return result;
+}
+
+QList<std::shared_ptr<GWProductService>> ZVBRProductService::productRecordsByName(DLPObjectContext &context)
+{
+    // Each name's collation key is made once (the order localeAwareCompare gives), not once
+    // a comparison: some 300,000 comparisons for a catalogue of 20,000.
+    const auto fetched = context.objects<GWProductService>(kProductEntity);
+    std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
+    keyed.reserve(std::size_t(fetched.size()));
+    for (const auto &record : fetched)
+        keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QList<std::shared_ptr<GWProductService>> records;
+    records.reserve(fetched.size());
+    for (auto &entry : keyed)
+        records.append(std::move(entry.second));
+    return records;
 }
 
 QList<std::shared_ptr<ZVBRProductService>>

@@ -70,7 +70,9 @@ public:
     // While one is held on a thread, products of the context wrapped there without an index
     // of their own find their rows in one index read at the first wrap: a list that asks a
     // product of every line (stock, pending quantities) then reads no row per line. Hold it
-    // for one reading of a list; rows made meanwhile are looked up as usual.
+    // for one reading of a list; rows made meanwhile are looked up as usual. A product
+    // wrapped again while it is held (every line of it asking) is given the wrapper made
+    // first rather than its data read anew: hold it only where nothing is changed.
     class ConnectorMapIndexScope
     {
     public:
@@ -82,8 +84,11 @@ public:
         static const ConnectorMapIndex *held(DLPObjectContext &context);
 
     private:
+        friend class ZVBRProductService;
+        static ConnectorMapIndexScope *heldScope(DLPObjectContext &context);
         DLPObjectContext &m_context;
         std::optional<ConnectorMapIndex> m_index;
+        QHash<qint64, std::shared_ptr<ZVBRProductService>> m_wrappers;
         ConnectorMapIndexScope *m_outer;
     };
     // The host product with that key in the context (the signed-in one when none is given);
@@ -93,6 +98,9 @@ public:
 
     // Every host product of the context (the signed-in one when none), wrapped, by name.
     static QList<std::shared_ptr<ZVBRProductService>> allProductServices(DLPObjectContext *context = nullptr);
+    // The host products of the context in the order of allProductServices, not wrapped yet:
+    // for a list that shows its first rows before the rest of the catalogue is read.
+    static QList<std::shared_ptr<GWProductService>> productRecordsByName(DLPObjectContext &context);
     // Those of allProductServices whose primary grouping is `groupingID`.
     static QList<std::shared_ptr<ZVBRProductService>> productsForProductGroupingID(const QVariant &groupingID,
                                                                                    DLPObjectContext *context = nullptr);

@@ -27,6 +27,12 @@ public:
     // The shared plug-in's services; nullptr while no principal class is loaded.
     static ZVBRPluginServices *instance();
 
+    // The shared plug-in's stockControlEnabled(); false without one. A worker reading a whole
+    // list (a thread with a context scope of its own) asks it for every product and line:
+    // there it is read through the worker's context once every few seconds, not once a call
+    // (the window thread asks afresh).
+    static bool isStockControlOn();
+
     // Switches over the feature flags.
     virtual bool supplierOrdersEnabled() const = 0;
     virtual bool setSupplierOrdersEnabled(bool enabled) = 0;

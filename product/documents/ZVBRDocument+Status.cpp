@@ -1,6 +1,8 @@
 // Payment, stock and accounting status of a document.
 #include "ZVBRDocument.h"
 
+#include <algorithm>
+
 #include "GWConnectorMap+ZVKF.h"
 
 #include "Clock.h"
@@ -207,8 +209,7 @@ bool ZVBRDocument::hasPendingLineItems() const
 namespace {
 bool stockControlOn()
 {
-    const auto *plugin = ZVBRPluginServices::instance();
-    return plugin && plugin->stockControlEnabled();
+    return ZVBRPluginServices::isStockControlOn();
 }
 } // namespace
 
@@ -239,16 +240,22 @@ unsigned ZVBRDocument::stockAvailabilityStatus()
     const unsigned type = documentTypeCode();
     if (!stockControlOn() || (type != Invoice && type != SalesOrder))
         return 0;
-    const auto lines = lineItems();
-    qsizetype shortLines = 0;
-    for (const auto &line : lines) {
-        const int status = line->stockAvailabilityStatus();
-        if (status == 1 || status == 2)
-            ++shortLines;
-    }
+    QList<int> statuses;
+    for (const auto &line : lineItems())
+        statuses.append(line->stockAvailabilityStatus());
+    return stockAvailabilityStatus(statuses);
+}
+
+unsigned ZVBRDocument::stockAvailabilityStatus(const QList<int> &lineStatuses)
+{
+    const unsigned type = documentTypeCode();
+    if (!stockControlOn() || (type != Invoice && type != SalesOrder))
+        return 0;
+    const auto shortLines = std::count_if(lineStatuses.cbegin(), lineStatuses.cend(),
+                                          [](int status) { return status == 1 || status == 2; });
     if (shortLines == 0)
         return 3;
-    return shortLines == lines.size() ? 1 : 2;
+    return shortLines == lineStatuses.size() ? 1 : 2;
 }
 
 // ---- Accounting

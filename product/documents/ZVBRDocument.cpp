@@ -55,8 +55,7 @@ QString appName()
 
 bool stockControlEnabled()
 {
-    ZVBRPluginServices *principal = ZVBRPluginServices::instance();
-    return principal && principal->stockControlEnabled();
+    return ZVBRPluginServices::isStockControlOn();
 }
 
 QList<ZVBRDocumentPtr> wrap(const QList<DLPObjectPtr> &records)

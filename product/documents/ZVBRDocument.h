@@ -416,6 +416,8 @@ public:
     // Invoices and sales orders under stock control: 3 no line short, 2 some, 1 every line;
     // 0 otherwise.
     unsigned stockAvailabilityStatus();
+    // The same from the statuses of lineItems() already asked (ZVBRLineItem::stockAvailabilityStatus).
+    unsigned stockAvailabilityStatus(const QList<int> &lineStatuses);
 
     // Marked as sent to accounting by hand ("accountingStatusOverride"); the setter saves.
     bool accountingStatusOverride() const;

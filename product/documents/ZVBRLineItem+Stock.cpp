@@ -20,8 +20,7 @@ const QString WarehouseIDKey = QStringLiteral("warehouseID");
 
 bool stockControlEnabled()
 {
-    ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
-    return plugin && plugin->stockControlEnabled();
+    return ZVBRPluginServices::isStockControlOn();
 }
 
 QVariant warehouseKey(const QVariant &value)

@@ -248,8 +248,7 @@ bool ZVBRLocalHelper::setSupplierOrdersEnabled(bool enabled)
 
 bool ZVBRLocalHelper::stockControlEnabled()
 {
-    const ZVBRPluginServices *plugin = ZVBRPluginServices::instance();
-    return plugin && plugin->stockControlEnabled();
+    return ZVBRPluginServices::isStockControlOn();
 }
 
 bool ZVBRLocalHelper::setStockControlEnabled(bool enabled)

@@ -5,7 +5,6 @@
 #include "MCUserDefaults.h"
 #include "ZVBRProductService.h"
 
-#include <QCollator>
 
 #include <optional>
 #include <utility>
@@ -81,19 +80,7 @@ void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &reques
     status(stocked ? "Obtaining product data..." : "Obtaining products...");
     // Sorted by name before any product is wrapped, so the first page goes out after its
     // own fifty products rather than after the whole catalogue.
-    // Each name's collation key is made once (the order localeAwareCompare gives), not
-    // once a comparison: some 300,000 comparisons for a catalogue of 20,000.
-    const auto fetched = run.context.objects<GWProductService>(QStringLiteral("ProductService"));
-    std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
-    keyed.reserve(std::size_t(fetched.size()));
-    for (const auto &record : fetched)
-        keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    QList<std::shared_ptr<GWProductService>> records;
-    records.reserve(fetched.size());
-    for (auto &entry : keyed)
-        records.append(std::move(entry.second));
+    const QList<std::shared_ptr<GWProductService>> records = ZVBRProductService::productRecordsByName(run.context);
     // Each product is kept or left out, then given its stock and prices, in one pass.
     if (stocked)
         status("Determining stocked products...");

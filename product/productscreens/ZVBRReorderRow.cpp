@@ -2,8 +2,11 @@
 
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
+#include "GWProductService.h"
 #include "KeyValueCoding.h"
+#include "ZVBRCatalogueValues.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductServiceContext.h"
 #include "ZVKFReadSnapshot.h"
 
 #include <QHash>
@@ -28,53 +31,100 @@ std::optional<ZVBRReorderRow> ZVBRReorderRow::make(const Decimal &onHand, const 
     return row;
 }
 
+namespace {
+
+// The data rows of one step of the walk, and with `refetch` its products read afresh in one
+// statement: the lines, documents and suppliers asked of them next are then read for this
+// step's products together (the newest read group), not for a thousand products by key.
+void readStep(DLPObjectContext &context, const QList<std::shared_ptr<GWProductService>> &records, bool refetch)
+{
+    QVariantList keys;
+    QList<qint64> rows;
+    keys.reserve(records.size());
+    for (const auto &record : records) {
+        keys.append(record->primaryKey());
+        if (const auto row = ZVBRCatalogue::integerFrom(
+                ZVBRProductServiceContext::mappingEntry(context, QString::number(record->primaryKey()))))
+            rows.append(*row);
+    }
+    if (refetch) {
+        context.objects<GWProductService>(QStringLiteral("ProductService"), QStringLiteral("productServiceID IN $keys"),
+                                          {{QStringLiteral("keys"), keys}});
+    }
+    context.prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), rows);
+}
+
+} // namespace
+
 ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const std::atomic<bool> &cancelled,
                                                 std::optional<qint64> warehouseID, std::optional<qint64> supplierID,
                                                 const BatchRead &batchRead)
 {
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
+    // The catalogue is walked in steps, the first one small, so that the first rows do not
+    // wait for the figures of a thousand products.
+    constexpr qsizetype FirstStep = 128;
+    constexpr qsizetype Step = 1024;
     qsizetype limit = FirstBatchSize;
-    // The products' lines, documents and suppliers are read for the whole catalogue at once.
     const ZVKFReadSnapshot snapshot(&context);
-    const ZVBRProductService::ConnectorMapIndexScope products(context);
+    // Entries for products seen the first time are written once for all of them.
+    ZVBRProductServiceContext::MappingBatch mapping(context);
+    const QList<std::shared_ptr<GWProductService>> records = ZVBRProductService::productRecordsByName(context);
     ZVBRReorderRows rows;
     QHash<qint64, QString> supplierNames;
     const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();
-    for (const auto &product : ZVBRProductService::allProductServices(&context)) {
-        if (cancelled.load())
-            return {};
-        if (!product->isInventoried() || (supplierID && product->supplierOrgID() != supplierID))
-            continue;
-        const Decimal onHand = warehouseID ? product->stockQuantityAtWarehouseID(warehouse)
-                                           : product->totalStockQuantity();
-        const Decimal threshold = warehouseID ? product->thresholdQuantityForWarehouseID(warehouse).value_or(Decimal())
-                                              : product->thresholdQuantity();
-        const Decimal onOrder = warehouseID ? product->pendingSupplierOrderQuantityForWarehouseID(warehouse)
-                                            : product->pendingSupplierOrderQuantity();
-        const Decimal pendingSales = warehouseID ? product->pendingSalesQuantityForWarehouseID(warehouse)
-                                                 : product->pendingSalesQuantity();
-        auto row = make(onHand, onOrder, pendingSales, threshold, product->unitConversionValue(), product->reorderQty());
-        if (!row)
-            continue;
-        row->productServiceID = product->productServiceID().toLongLong();
-        row->idCode = product->idCode();
-        row->name = product->name();
-        row->sellingUnit = product->sellingUnit();
-        row->buyingUnit = product->buyingUnit();
-        row->supplierOrgID = product->supplierOrgID();
-        if (row->supplierOrgID) {
-            // A few suppliers serve the whole catalogue: each is read once.
-            auto name = supplierNames.constFind(*row->supplierOrgID);
-            if (name == supplierNames.cend()) {
-                const auto supplier = product->supplierOrg();
-                name = supplierNames.insert(*row->supplierOrgID,
-                                            supplier ? supplier->valueForKey(QStringLiteral("name")).toString() : QString());
+    // A catalogue of one step is read as the one group it was fetched in.
+    const bool oneStep = records.size() <= Step;
+    qsizetype step = oneStep ? records.size() : FirstStep;
+    for (qsizetype first = 0; first < records.size(); first += step, step = Step) {
+        const QList<std::shared_ptr<GWProductService>> stepRecords = records.mid(first, step);
+        readStep(context, stepRecords, !oneStep);
+        for (const auto &record : stepRecords) {
+            if (cancelled.load())
+                return {};
+            const auto product = ZVBRProductService::initWithProductService(record);
+            if (!product || !product->isInventoried() || (supplierID && product->supplierOrgID() != supplierID))
+                continue;
+            const Decimal onHand = warehouseID ? product->stockQuantityAtWarehouseID(warehouse)
+                                               : product->totalStockQuantity();
+            const Decimal threshold = warehouseID
+                ? product->thresholdQuantityForWarehouseID(warehouse).value_or(Decimal())
+                : product->thresholdQuantity();
+            const Decimal onOrder = warehouseID ? product->pendingSupplierOrderQuantityForWarehouseID(warehouse)
+                                                : product->pendingSupplierOrderQuantity();
+            const Decimal pendingSales = warehouseID ? product->pendingSalesQuantityForWarehouseID(warehouse)
+                                                     : product->pendingSalesQuantity();
+            auto row = make(onHand, onOrder, pendingSales, threshold, product->unitConversionValue(),
+                            product->reorderQty());
+            if (!row)
+                continue;
+            row->productServiceID = product->productServiceID().toLongLong();
+            row->idCode = product->idCode();
+            row->name = product->name();
+            row->sellingUnit = product->sellingUnit();
+            row->buyingUnit = product->buyingUnit();
+            row->supplierOrgID = product->supplierOrgID();
+            if (row->supplierOrgID) {
+                // A few suppliers serve the whole catalogue: each is read once.
+                auto name = supplierNames.constFind(*row->supplierOrgID);
+                if (name == supplierNames.cend()) {
+                    const auto supplier = product->supplierOrg();
+                    name = supplierNames.insert(*row->supplierOrgID,
+                                                supplier ? supplier->valueForKey(QStringLiteral("name")).toString()
+                                                         : QString());
+                }
+                row->supplierName = *name;
             }
-            row->supplierName = *name;
+            rows.append(*row);
+            if (batchRead && rows.size() >= limit) {
+                batchRead(rows);
+                rows.clear();
+                limit = BatchSize;
+            }
         }
-        rows.append(*row);
-        if (batchRead && rows.size() >= limit) {
+        // What the first step found shows while the next, larger one is read.
+        if (batchRead && first == 0 && !oneStep && !rows.isEmpty()) {
             batchRead(rows);
             rows.clear();
             limit = BatchSize;

@@ -42,6 +42,7 @@ ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending
     row.name = document.valueForKey(QStringLiteral("name")).toString();
     row.primaryObjectiveName = document.primaryObjectiveName();
     pending = false;
+    QList<int> statuses;
     for (const auto &line : document.lineItems()) {
         ZVBRSalesPendingStockLine lineRow;
         lineRow.lineItemID = line->lineItemID().toLongLong();
@@ -52,9 +53,11 @@ ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending
             lineRow.unit = product->sellingUnit();
         lineRow.stockAvailabilityStatus = line->stockAvailabilityStatus();
         pending = pending || ZVBRSalesPendingStockOutlineModel::isPending(lineRow.pendingQuantity);
+        statuses.append(lineRow.stockAvailabilityStatus);
         row.lineItems.append(lineRow);
     }
-    row.stockAvailabilityStatus = int(document.stockAvailabilityStatus());
+    // From the statuses just read: asking the document would read every line's again.
+    row.stockAvailabilityStatus = int(document.stockAvailabilityStatus(statuses));
     return row;
 }
 } // namespace

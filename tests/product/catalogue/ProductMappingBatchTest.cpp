@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRProductService.h"
 #include "ZVBRProductServiceContext.h"
 
 namespace {
@@ -65,6 +66,27 @@ TEST_F(ProductMappingBatchTest, FlushWritesWhatIsHeldAndKeepsEntriesOthersWroteM
     const QVariantMap after = stored();
     EXPECT_EQ(after.value(QStringLiteral("911")).toLongLong(), 9110);
     EXPECT_EQ(after.value(QStringLiteral("912")).toLongLong(), 9120);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProductMappingBatchTest, AListReadingScopeWrapsEachProductOnceAndOnlyWhileHeld)
+{
+    auto made = makeProduct(QStringLiteral("Scoped"));
+    ASSERT_TRUE(save());
+    const auto record = made->productService();
+    {
+        const ZVBRProductService::ConnectorMapIndexScope scope(db->context());
+        const auto first = ZVBRProductService::initWithProductService(record);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(ZVBRProductService::initWithProductService(record), first) << "every line of it asks again";
+        EXPECT_EQ(first->name(), QStringLiteral("Scoped"));
+    }
+    // Outside a reading each wrapper has its own copy of the data, as a screen that edits needs.
+    const auto outside = ZVBRProductService::initWithProductService(record);
+    EXPECT_NE(outside, ZVBRProductService::initWithProductService(record));
 }
 
 } // namespace

@@ -207,3 +207,46 @@ TEST_F(ReorderListTest, ALongListArrivesInBatchesAndARefreshReplacesItWhole)
     EXPECT_EQ(list->tableData().size(), 30);
     EXPECT_EQ(list->tableView()->model()->rowCount(), 30);
 }
+
+TEST_F(ReorderListTest, ACatalogueReadInStepsKeepsNameOrderAndEveryFigure)
+{
+    // More products than one step of the walk, made in the reverse of their name order, so
+    // that the rows of later steps and their lines are read apart from the first ones.
+    QStringList low;
+    std::shared_ptr<ZVBRProductService> sold;
+    for (int i = 1199; i >= 0; --i) {
+        const QString name = QStringLiteral("Item %1").arg(i, 4, 10, QLatin1Char('0'));
+        auto product = makeProduct(name);
+        product->setIsInventoried(true);
+        product->setStockForWarehouseID(1, D(i % 3 == 0 ? "1" : "10"));
+        product->setThresholdQuantity(D("5"), 1);
+        if (i % 3 == 0)
+            low.append(name);
+        if (i == 1100)
+            sold = product;
+    }
+    ASSERT_TRUE(save());
+    // Sold beyond its stock on an invoice not yet delivered: listed for its pending sale only.
+    auto invoice = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, nullptr, nullptr);
+    ASSERT_TRUE(invoice);
+    auto line = ZVBRLineItem::createLineItemForDocument(invoice, sold);
+    ASSERT_TRUE(line);
+    line->setUnits(D("8"));
+    ASSERT_TRUE(save());
+    low.append(sold->name());
+    low.sort();
+
+    const std::atomic<bool> cancelled {false};
+    ZVBRReorderRows rows;
+    rows += ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt,
+                                            [&](const ZVBRReorderRows &batch) { rows += batch; });
+    QStringList names;
+    for (const auto &row : std::as_const(rows)) {
+        names.append(row.name);
+        if (row.name == sold->name()) {
+            EXPECT_EQ(row.pendingSalesQuantity, D("8"));
+            EXPECT_EQ(row.netQuantity, D("2"));
+        }
+    }
+    EXPECT_EQ(names, low);
+}
