@@ -45,6 +45,10 @@ bool byKey(const DLPObjectPtr &a, const DLPObjectPtr &b)
 
 struct DLPObjectContext::Private
 {
+    // A context over a store just opened; none, with the store's message, when it failed.
+    static std::unique_ptr<DLPObjectContext> over(std::unique_ptr<SqlStore> store, const EntitySchema *schema,
+                                                  const QString &message, QString *error);
+
     std::unique_ptr<SqlStore> store;
     const EntitySchema *schema = nullptr;
     DLPObjectContext *parent = nullptr;
@@ -192,10 +196,10 @@ DLPObjectContext::DLPObjectContext(std::unique_ptr<Private> p)
 {
 }
 
-std::unique_ptr<DLPObjectContext> DLPObjectContext::open(const QString &storeUrl, QString *error)
+std::unique_ptr<DLPObjectContext> DLPObjectContext::Private::over(std::unique_ptr<SqlStore> store,
+                                                                  const EntitySchema *schema,
+                                                                  const QString &message, QString *error)
 {
-    QString message;
-    auto store = SqlStore::open(storeUrl, EntitySchema::standard(), &message);
     if (!store) {
         if (error)
             *error = message;
@@ -204,11 +208,18 @@ std::unique_ptr<DLPObjectContext> DLPObjectContext::open(const QString &storeUrl
     }
     auto p = std::make_unique<Private>();
     p->store = std::move(store);
-    p->schema = &EntitySchema::standard();
+    p->schema = schema;
     std::unique_ptr<DLPObjectContext> context(new DLPObjectContext(std::move(p)));
     context->d->userDefaults = std::make_unique<MCUserDefaults>(*context->d->store);
     context->d->optionsCache = std::make_unique<DLPOptionsCache>(*context);
     return context;
+}
+
+std::unique_ptr<DLPObjectContext> DLPObjectContext::open(const QString &storeUrl, QString *error)
+{
+    QString message;
+    auto store = SqlStore::open(storeUrl, EntitySchema::standard(), &message);
+    return Private::over(std::move(store), &EntitySchema::standard(), message, error);
 }
 
 DLPObjectContext::~DLPObjectContext()
@@ -1735,19 +1746,8 @@ DLPObjectContext::ChildOpener DLPObjectContext::childOpener() const
     return [address, schema, userKey](QString *error) -> std::unique_ptr<DLPObjectContext> {
         QString message;
         auto store = SqlStore::openAnother(address, &message);
-        if (!store) {
-            if (error)
-                *error = message;
-            HLOG(QStringLiteral("error: %1").arg(message));
-            return nullptr;
-        }
-        auto p = std::make_unique<Private>();
-        p->store = std::move(store);
-        p->schema = schema;
-        std::unique_ptr<DLPObjectContext> child(new DLPObjectContext(std::move(p)));
-        child->d->userDefaults = std::make_unique<MCUserDefaults>(*child->d->store);
-        child->d->optionsCache = std::make_unique<DLPOptionsCache>(*child);
-        if (userKey.isValid())
+        auto child = Private::over(std::move(store), schema, message, error);
+        if (child && userKey.isValid())
             child->setUser(std::dynamic_pointer_cast<GWUser>(
                 child->objectForEntityNamed(QStringLiteral("User"), userKey)));
         return child;
