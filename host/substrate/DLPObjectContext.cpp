@@ -68,8 +68,12 @@ struct DLPObjectContext::Private
         DLPObjectPtr owner;
         QList<DLPObjectPtr> objects;
     };
-    QHash<QPair<const DLPObject *, QString>, ToMany> toManySnapshot;
-    QHash<QPair<QString, qint64>, DLPObjectPtr> toOneSnapshot;
+    // Keyed by the schema's own descriptions: a list walk asks these once a record, and
+    // hashing a name each time cost more than the asking.
+    using ToManyKey = std::pair<const DLPObject *, const RelationshipDescription *>;
+    using ToOneKey = std::pair<const EntityDescription *, qint64>;
+    QHash<ToManyKey, ToMany> toManySnapshot;
+    QHash<ToOneKey, DLPObjectPtr> toOneSnapshot;
     // Fetches by qualifier, by their SQL and bound values.
     QHash<QString, QList<DLPObjectPtr>> fetchSnapshot;
     // The keys (ascending) of the records that recent fetches read together, a few groups
@@ -575,7 +579,7 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
         if (existing->hasChanges())
             return existing;
     }
-    const QPair<QString, qint64> cacheKey(entity->name(), key.toLongLong());
+    const Private::ToOneKey cacheKey(entity, key.toLongLong());
     if (d->snapshotHolds > 0) {
         if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
             return *found;
@@ -603,7 +607,7 @@ void DLPObjectContext::prefetchObjectsForEntityNamed(const QString &name, const 
     QList<qint64> missing;
     QSet<qint64> seen;
     for (const qint64 k : keys) {
-        if (k > 0 && !seen.contains(k) && !d->toOneSnapshot.contains({name, k})) {
+        if (k > 0 && !seen.contains(k) && !d->toOneSnapshot.contains({entity, k})) {
             seen.insert(k);
             missing.append(k);
         }
@@ -620,9 +624,9 @@ void DLPObjectContext::prefetchObjectsForEntityNamed(const QString &name, const 
         if (!ok)
             return;
         for (const qint64 k : batch)
-            d->toOneSnapshot.insert({name, k}, nullptr);
+            d->toOneSnapshot.insert({entity, k}, nullptr);
         for (const DLPObjectPtr &o : found)
-            d->toOneSnapshot.insert({name, o->m_primaryKey}, o);
+            d->toOneSnapshot.insert({entity, o->m_primaryKey}, o);
     }
 }
 
@@ -713,7 +717,7 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
         if (snapshotHolds > 0) {
             for (const DLPObjectPtr &o : std::as_const(result)) {
                 if (o->m_primaryKey > 0)
-                    toOneSnapshot.insert({entity.name(), o->m_primaryKey}, o);
+                    toOneSnapshot.insert({&entity, o->m_primaryKey}, o);
             }
         }
         if (anyUpdated) {
@@ -809,17 +813,19 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
         return nullptr;
     if (d->snapshotHolds == 0)
         return objectForEntityNamed(r.destination, key);
-    const QPair<QString, qint64> cacheKey(r.destination, key.toLongLong());
+    const EntityDescription *destination = d->schema->entity(r.destination);
+    if (!destination)
+        return nullptr;
+    const Private::ToOneKey cacheKey(destination, key.toLongLong());
     if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
         return *found;
-    const EntityDescription *destination = d->schema->entity(r.destination);
-    if (destination && object.hasPrimaryKey()) {
+    if (object.hasPrimaryKey()) {
         // The same relationship of the records read with this one, in one statement.
         QList<qint64> keys;
         QSet<qint64> seen;
         d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
             const qint64 k = o->m_values.at(index).toLongLong();
-            if (k <= 0 || seen.contains(k) || d->toOneSnapshot.contains({r.destination, k}))
+            if (k <= 0 || seen.contains(k) || d->toOneSnapshot.contains({destination, k}))
                 return false;
             seen.insert(k);
             keys.append(k);
@@ -835,9 +841,9 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
             const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
             if (ok) {
                 for (const qint64 k : std::as_const(keys))
-                    d->toOneSnapshot.insert({r.destination, k}, nullptr);
+                    d->toOneSnapshot.insert({destination, k}, nullptr);
                 for (const DLPObjectPtr &o : found)
-                    d->toOneSnapshot.insert({r.destination, o->m_primaryKey}, o);
+                    d->toOneSnapshot.insert({destination, o->m_primaryKey}, o);
                 return d->toOneSnapshot.value(cacheKey);
             }
         }
@@ -877,13 +883,13 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     bool ok = true;
     if (d->snapshotHolds == 0)
         return d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
-    const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
+    const Private::ToManyKey cacheKey(&object, &r);
     if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
         return found->objects;
     if (object.hasPrimaryKey()) {
         // The same relationship of the records read with this one, in one statement.
         const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-            return !d->toManySnapshot.contains({o.get(), r.name});
+            return !d->toManySnapshot.contains({o.get(), &r});
         });
         if (owners.size() > 1) {
             QList<qint64> keys;
@@ -914,7 +920,7 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
                 for (const DLPObjectPtr &o : found)
                     byOwner[ownerOf(o)].append(o);
                 for (const DLPObjectPtr &owner : owners)
-                    d->toManySnapshot.insert({owner.get(), r.name}, {owner, byOwner.value(owner->m_primaryKey)});
+                    d->toManySnapshot.insert({owner.get(), &r}, {owner, byOwner.value(owner->m_primaryKey)});
                 return d->toManySnapshot.value(cacheKey).objects;
             }
         }
@@ -931,7 +937,7 @@ bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const Relations
     if (!destination || !object.hasPrimaryKey())
         return false;
     const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-        return !d->toManySnapshot.contains({o.get(), r.name});
+        return !d->toManySnapshot.contains({o.get(), &r});
     });
     if (owners.size() < 2)
         return false;
@@ -980,7 +986,7 @@ bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const Relations
     for (const DLPObjectPtr &owner : owners) {
         QList<DLPObjectPtr> linked = byOwner.value(owner->m_primaryKey);
         applyPendingLinks(*owner, destination, linked);
-        d->toManySnapshot.insert({owner.get(), r.name}, {owner, linked});
+        d->toManySnapshot.insert({owner.get(), &r}, {owner, linked});
     }
     return true;
 }
@@ -1009,7 +1015,7 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
     const EntityDescription *destination = d->schema->entity(r.destination);
     if (!destination)
         return {};
-    const QPair<const DLPObject *, QString> cacheKey(&object, r.name);
+    const Private::ToManyKey cacheKey(&object, &r);
     if (d->snapshotHolds > 0) {
         // The records read with this one have their links read together, in two statements.
         if (!d->toManySnapshot.contains(cacheKey))

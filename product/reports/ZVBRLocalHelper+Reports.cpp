@@ -167,6 +167,9 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     QVariantMap groups;
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
+    // Their lines are read a batch of these documents at a time, not of every document
+    // read alongside them (quotes and orders have as many lines again).
+    zvbrReadDocumentsTogether(documents);
     zvbrReadPartiesOfDocuments(documents);
     for (const auto &document : documents) {
         if (mergeStopped())
