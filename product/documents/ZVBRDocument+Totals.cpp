@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -136,11 +137,27 @@ Decimal ZVBRDocument::totalInPrimaryCurrency() { return totalInPrimaryCurrencyOf
 ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading)
 {
     const auto lines = lineItems();
+    // Each line's total and tax once, and each tax looked up once for the document.
+    QHash<QString, std::shared_ptr<ZVBRTax>> taxes;
+    std::vector<Decimal> taxTotals;
+    taxTotals.reserve(std::size_t(lines.size()));
+    Decimal total;
+    for (const auto &line : lines) {
+        const Decimal lineTotal = line->total();
+        const auto lineTax = line->tax(taxes);
+        taxTotals.push_back(line->taxTotalWith(lineTotal, lineTax.get()));
+        total += rounded(lineTotal + taxTotals.back());
+    }
     Balance figures;
-    figures.total = totalOf(lines);
+    figures.total = rounded(total);
     if (reading == BalanceReading::WithPrimaryCurrency) {
         try {
-            figures.totalInPrimaryCurrency = totalInPrimaryCurrencyOf(lines);
+            Decimal inPrimaryCurrency;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                inPrimaryCurrency += lines.at(i)->totalInPrimaryCurrency();
+                inPrimaryCurrency += lines.at(i)->taxTotalInPrimaryCurrencyOf(taxTotals.at(std::size_t(i)));
+            }
+            figures.totalInPrimaryCurrency = rounded(inPrimaryCurrency);
         } catch (const DecimalError &) {
         }
     }

@@ -459,6 +459,18 @@ std::shared_ptr<ZVBRTax> ZVBRLineItem::tax() const
     return found && found->taxID() ? found : nullptr;
 }
 
+std::shared_ptr<ZVBRTax> ZVBRLineItem::tax(QHash<QString, std::shared_ptr<ZVBRTax>> &looked) const
+{
+    const QVariant stored = m_objectData.value(TaxIDKey);
+    const bool isStored = stored.isValid() && !stored.isNull();
+    const QString key = isStored ? QLatin1Char('=') + stored.toString() : QStringLiteral("default");
+    if (const auto found = looked.constFind(key); found != looked.cend())
+        return *found;
+    auto lineTax = tax();
+    looked.insert(key, lineTax);
+    return lineTax;
+}
+
 QString ZVBRLineItem::taxName() const
 {
     auto found = tax();
@@ -535,12 +547,19 @@ Decimal ZVBRLineItem::taxTotal()
 }
 Decimal ZVBRLineItem::taxTotalOf(const Decimal &lineTotal)
 {
-    auto lineTax = tax();
+    return taxTotalWith(lineTotal, tax().get());
+}
+Decimal ZVBRLineItem::taxTotalWith(const Decimal &lineTotal, const ZVBRTax *lineTax)
+{
     return lineTax ? RD(lineTotal * lineTax->rate()) : Decimal(0);
 }
 Decimal ZVBRLineItem::taxTotalInPrimaryCurrency()
 {
-    return RD(taxTotal() / cachedSalesCurrencyRate());
+    return taxTotalInPrimaryCurrencyOf(taxTotal());
+}
+Decimal ZVBRLineItem::taxTotalInPrimaryCurrencyOf(const Decimal &taxTotal)
+{
+    return RD(taxTotal / cachedSalesCurrencyRate());
 }
 Decimal ZVBRLineItem::totalIncludingTaxes()
 {

@@ -3,6 +3,7 @@
 #include "KeyValueCoding.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -221,6 +222,9 @@ public:
     QVariant taxID() const;
     void setTaxID(const QVariant &taxID);
     std::shared_ptr<ZVBRTax> tax() const;
+    // tax() looked up once per tax for the lines that share `looked`: a lookup (the default
+    // tax above all) reads and wraps the tax records, and a document's lines share a few.
+    std::shared_ptr<ZVBRTax> tax(QHash<QString, std::shared_ptr<ZVBRTax>> &looked) const;
     QString taxName() const;
 
     // Derived values (sales currency unless named otherwise), each rounded as documented.
@@ -242,6 +246,10 @@ public:
     Decimal taxTotal();
     Decimal taxTotalInPrimaryCurrency();
     Decimal totalIncludingTaxes();
+    // The tax on the line's total given at the line's tax given (none: 0), and such a tax in
+    // the primary currency: for a document that has both at hand already.
+    Decimal taxTotalWith(const Decimal &lineTotal, const ZVBRTax *lineTax);
+    Decimal taxTotalInPrimaryCurrencyOf(const Decimal &taxTotal);
     Decimal profit();
     std::optional<Decimal> effectiveMargin();
     Decimal salePriceIncludingDiscount();

@@ -258,6 +258,45 @@ TEST_F(LinePricingTest, DocumentTotals)
     EXPECT_EQ(document->totalInPrimaryCurrency(), D("165"));
 }
 
+// A balance looks each tax up once for the whole document; its figures must still be each
+// line's own: lines of two taxes, an unknown tax and none stored (the default tax).
+TEST_F(LinePricingTest, BalanceAgreesWithTheLinesTaxByTax)
+{
+    const auto taxWithRate = [](const char *name, const char *rate) {
+        auto tax = std::make_shared<ZVBRTax>();
+        tax->setName(QString::fromLatin1(name));
+        tax->setRate(D(rate));
+        EXPECT_TRUE(tax->saveChanges());
+        return QVariant::fromValue(*tax->taxID());
+    };
+    const QVariant gst = taxWithRate("GST", "0.1");
+    const QVariant vat = taxWithRate("VAT", "0.2");
+    const QVariantList taxIDs{gst, vat, gst, 999, QVariant()};
+    Decimal price = D("10.05");
+    for (const QVariant &taxID : taxIDs) {
+        auto line = customLine();
+        line->setSalePrice(price);
+        line->setTaxID(taxID);
+        price += D("7.33");
+    }
+    ASSERT_TRUE(document->setCurrencyCode("USD"));
+    ASSERT_TRUE(save());
+
+    Decimal lines;
+    Decimal linesInPrimary;
+    for (const auto &line : document->lineItems()) {
+        lines += line->totalIncludingTaxes();
+        linesInPrimary += line->totalInPrimaryCurrency() + line->taxTotalInPrimaryCurrency();
+    }
+    ASSERT_GT(document->taxTotal(), D("0"));
+    const auto figures = document->balance(ZVBRDocument::BalanceReading::WithPrimaryCurrency);
+    EXPECT_EQ(figures.total, document->total());
+    EXPECT_EQ(figures.total, lines);
+    ASSERT_TRUE(figures.totalInPrimaryCurrency);
+    EXPECT_EQ(*figures.totalInPrimaryCurrency, document->totalInPrimaryCurrency());
+    EXPECT_EQ(*figures.totalInPrimaryCurrency, linesInPrimary);
+}
+
 TEST_F(LinePricingTest, DocumentCurrencyDefaultsToTheJobsOrThePrimary)
 {
     auto line = customLine();
