@@ -2,6 +2,8 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "GWCategory+ZVBR.h"
 #include "GWCategory.h"
 #include "GWConnectorMap+ZVKF.h"
@@ -21,6 +23,7 @@
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRPluginServices.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -126,31 +129,69 @@ QList<std::shared_ptr<ZVBRTimedActivity>>
 ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
                                                 const QDateTime &endDate)
 {
-    DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!startDate.isValid() || !endDate.isValid())
         return timedActivities();
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
+    timedActivitiesFromStartDate(startDate, endDate, [&](const auto &step, bool) {
+        activities += step;
+        return true;
+    });
+    return activities;
+}
+
+void ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate,
+                                                     const StepRead &step)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
-        return {};
+        return;
+    const bool ranged = startDate.isValid() && endDate.isValid();
     const QVariantMap bindings {{QStringLiteral("startDate"), startDate},
                                 {QStringLiteral("endDate"), endDate}};
-    QList<DLPObjectPtr> records = context->objectsForEntityNamed(
-        QStringLiteral("Task"),
-        QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
-    records += context->objectsForEntityNamed(
-        QStringLiteral("Timeblock"),
-        QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities
-        = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
-    activities.erase(std::remove_if(activities.begin(), activities.end(),
-                                    [&](const auto &activity) {
-                                        if (!isExpenseNote(*activity->model()))
-                                            return false;
-                                        const QDateTime date = activity->date();
-                                        return !date.isValid() || date < startDate
-                                            || date > endDate;
-                                    }),
-                     activities.end());
-    return activities;
+    QList<DLPObjectPtr> records = ranged
+        ? context->objectsForEntityNamed(QStringLiteral("Task"),
+                                         QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"),
+                                         bindings)
+        : context->objectsForEntityNamed(QStringLiteral("Task"));
+    records += ranged ? context->objectsForEntityNamed(QStringLiteral("Timeblock"),
+                                                       QStringLiteral("startDate >= $startDate AND startDate <= $endDate"),
+                                                       bindings)
+                      : context->objectsForEntityNamed(QStringLiteral("Timeblock"));
+    for (const auto &note : expenseNotes(*context)) {
+        const QDateTime date = dateOfRecord(*note);
+        if (!ranged || (date.isValid() && date >= startDate && date <= endDate))
+            records.append(note);
+    }
+    // Ordered by their records' dates before anything else is read of them, as
+    // timedActivitiesForRecords() orders them (an equal date keeps tasks, appointments, notes).
+    QList<std::pair<QDateTime, DLPObjectPtr>> dated;
+    dated.reserve(records.size());
+    for (const auto &record : std::as_const(records))
+        dated.append({dateOfRecord(*record), record});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    constexpr qsizetype FirstStep = 128;
+    constexpr qsizetype Step = 1024;
+    // A list of one step is read as the one group it was fetched in.
+    const bool oneStep = dated.size() <= Step;
+    qsizetype size = oneStep ? dated.size() : FirstStep;
+    for (qsizetype first = 0; first < dated.size(); first += size, size = Step) {
+        QList<DLPObjectPtr> stepRecords;
+        QHash<QString, QVariantList> keys;
+        for (qsizetype i = first; i < std::min(first + size, dated.size()); ++i) {
+            stepRecords.append(dated.at(i).second);
+            keys[stepRecords.last()->entityName()].append(stepRecords.last()->primaryKey());
+        }
+        if (!oneStep) {
+            for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+                const QString key = context->schema().entity(it.key())->primaryKey();
+                context->objectsForEntityNamed(it.key(), key + QStringLiteral(" IN $keys"),
+                                               {{QStringLiteral("keys"), it.value()}});
+            }
+        }
+        if (!step(timedActivitiesForRecords(stepRecords), first + size >= dated.size()))
+            return;
+    }
 }
 
 Decimal ZVBRTimedActivity::hoursInQuarterHoursForSeconds(qint64 seconds)
@@ -306,12 +347,17 @@ std::shared_ptr<GWCategory> ZVBRTimedActivity::category() const
 
 QDateTime ZVBRTimedActivity::date() const
 {
-    if (const auto task = std::dynamic_pointer_cast<GWTask>(m_model))
+    return dateOfRecord(*m_model);
+}
+
+QDateTime ZVBRTimedActivity::dateOfRecord(const DLPObject &record)
+{
+    if (const auto *task = dynamic_cast<const GWTask *>(&record))
         return task->completeDate();
-    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+    if (const auto *appointment = dynamic_cast<const GWTimeblock *>(&record))
         return appointment->startDate();
     const QVariant invoiceDate
-        = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
+        = record.customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
     if (invoiceDate.metaType().id() == QMetaType::QDateTime)
         return invoiceDate.toDateTime().toUTC();
     return ReferenceDate::dateFromValue(invoiceDate);

@@ -144,6 +144,14 @@ void ZVBRActivityTable::setRows(const QList<Row> &rows)
     showRows();
 }
 
+void ZVBRActivityTable::appendRows(const QList<Row> &rows)
+{
+    const int first = int(m_rows.size());
+    m_rows += rows;
+    m_activities.resize(m_rows.size());
+    showRowsFrom(first);
+}
+
 QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRActivityTable::activities()
 {
     QList<int> all(m_rows.size());
@@ -187,10 +195,15 @@ void ZVBRActivityTable::readActivities(const QList<int> &rows)
 
 void ZVBRActivityTable::showRows()
 {
+    m_model->setRowCount(0);
+    showRowsFrom(0);
+}
+
+void ZVBRActivityTable::showRowsFrom(int first)
+{
     // The formatters' settings are read once for all the rows, not once a cell.
     const ZVKFReadSnapshot snapshot;
-    m_model->setRowCount(0);
-    for (int row = 0; row < m_rows.size(); ++row) {
+    for (int row = first; row < m_rows.size(); ++row) {
         QList<QStandardItem *> items;
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QStandardItem;
