@@ -63,6 +63,10 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    // Columns are sized to the rows in view: sizing them to a year of rows would work out
+    // every cell of a thousand rows again each time more rows arrive.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    header->setResizeContentsPrecision(0);
     header->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (int column = 0; column < ColumnCount; ++column) {
         const QString title = m_model->headerData(column, Qt::Horizontal).toString();

@@ -52,6 +52,9 @@ void ZVBRUnbilledActivitiesViewController::viewDidLoad()
     zvbrSetUpListTable(m_tableView, m_tableModel);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tableView->horizontalHeader()->setSectionResizeMode(TotalColumn, QHeaderView::ResizeToContents);
+    // Sized to the rows in view, not worked out again for a thousand rows as more arrive.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    m_tableView->horizontalHeader()->setResizeContentsPrecision(0);
     // The rows are ordered here rather than by the model, so that they stay with their jobs.
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionsClickable(true);
