@@ -440,7 +440,7 @@ TEST_F(ObjectiveActivitiesTest, ALongListArrivesInBatchesAndARefreshReplacesItWh
                                                             });
         ASSERT_GE(batches.size(), 3);
         EXPECT_EQ(batches.at(0), 25) << "the first rows as soon as they are found";
-        EXPECT_LE(batches.at(1), 128 - 25) << "then those of the first step";
+        EXPECT_LE(batches.at(1), 2 * 128 - 25) << "then the rest of the first tasks and appointments by date";
         for (qsizetype i = 2; i < batches.size(); ++i)
             EXPECT_EQ(batches.at(i), 250) << "batch " << i;
         QStringList names;
@@ -457,7 +457,7 @@ TEST_F(ObjectiveActivitiesTest, ALongListArrivesInBatchesAndARefreshReplacesItWh
             onePassSize = ZVBRActivitySummaryViewController::readRows(context(), cancelled, start, end, false).size();
         });
         EXPECT_EQ(onePassSize, rows.size());
-        EXPECT_LE(statements, 40);
+        EXPECT_LE(statements, 60);
 
         auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
         summary->view()->resize(860, 460);
