@@ -41,12 +41,15 @@
 #include "ZVBRUnbilledActivitiesViewController.h"
 #include "ZVDayliteBidrell.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -261,24 +264,52 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     state.counters["page_kB"] = double(length) / 1024;
 }
 
+// Whether a list has been painted with rows in it: a first view counts from the first rows
+// on screen, not from their reaching the model.
+class RowsPainted : public QObject
+{
+public:
+    explicit RowsPainted(QAbstractItemView *view)
+        : m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_view->model() && m_view->model()->rowCount() > 0)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    bool m_painted = false;
+};
+
 // The side bar's "Activity Summary" run over a year of the data.
 void BM_ActivitySummaryYear(benchmark::State &state)
 {
     ScreenTiming timing;
     measure(state, [&](VolumeWorld &w) {
         std::shared_ptr<ZVBRActivitySummaryViewController> summary;
+        std::unique_ptr<RowsPainted> rows;
         const QDate start = w.volume.firstDate.toLocalTime().date();
         timing = runScreen(
             [&] {
                 summary = std::make_shared<ZVBRActivitySummaryViewController>();
                 summary->view()->resize(1000, 640);
                 summary->view()->show();
+                rows = std::make_unique<RowsPainted>(summary->tableView());
                 summary->startDatePicker()->setDateValue(start);
                 summary->endDatePicker()->setDateValue(start.addYears(1).addDays(-1));
                 summary->runReportButton()->click();
             },
-            [&] { return !summary->activityTable()->rows().isEmpty() || !summary->isLoading(); },
+            [&] { return rows->painted() || (!summary->isLoading() && summary->activityTable()->rows().isEmpty()); },
             [&] { return !summary->isLoading(); });
+        rows.reset();
         summary->view()->hide();
     });
     if (!timing.finished)
@@ -289,8 +320,26 @@ void BM_ActivitySummaryYear(benchmark::State &state)
 
 void BM_UnbilledActivities(benchmark::State &state)
 {
-    screenCase<ZVBRUnbilledActivitiesViewController>(
-        state, [](auto &c) { return !c.tableData().isEmpty() || !c.isLoading(); }, [](auto &c) { return !c.isLoading(); });
+    ScreenTiming timing;
+    measure(state, [&](VolumeWorld &) {
+        std::shared_ptr<ZVBRUnbilledActivitiesViewController> unbilled;
+        std::unique_ptr<RowsPainted> rows;
+        timing = runScreen(
+            [&] {
+                unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+                unbilled->view()->resize(1000, 640);
+                unbilled->view()->show();
+                rows = std::make_unique<RowsPainted>(unbilled->tableView());
+            },
+            [&] { return rows->painted() || (!unbilled->isLoading() && unbilled->tableData().isEmpty()); },
+            [&] { return !unbilled->isLoading(); });
+        rows.reset();
+        unbilled->view()->hide();
+    });
+    if (!timing.finished)
+        state.SkipWithError("the screen did not finish loading in ten minutes");
+    state.counters["first_view_ms"] = timing.firstViewMs;
+    state.counters["longest_stall_ms"] = timing.longestStallMs;
 }
 
 } // namespace

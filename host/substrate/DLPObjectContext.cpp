@@ -14,12 +14,16 @@
 #include "MCUserDefaults.h"
 #include "Predicate.h"
 #include "PredicateSql.h"
+#include "PredicateValues.h"
 #include "RecordRegistry.h"
+#include "SortDescriptor.h"
 #include "SqlStore.h"
 
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <numeric>
 #include <unordered_map>
 
 namespace {
@@ -132,6 +136,10 @@ struct DLPObjectContext::Private
         QString joins;
         QString where;
         QVariantList parameters;
+        // ORDER BY terms before the primary key, and a LIMIT (none when negative): only for
+        // a request whose SQL restriction is complete and over an entity without changes here.
+        QString orderBy;
+        qsizetype limit = -1;
         // Judges records in memory; empty = every record matches.
         std::function<bool(const DLPObjectPtr &)> match;
         // The SQL restriction is only a broader filter: judge stored rows in memory too.
@@ -474,6 +482,69 @@ QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name,
     return objects;
 }
 
+QList<DLPObjectPtr> DLPObjectContext::objectsForEntityNamed(const QString &name, const QString &qualifier,
+                                                            const QVariantMap &bindings,
+                                                            const QList<SortDescriptor> &sortDescriptors,
+                                                            qsizetype limit)
+{
+    d->lastError.clear();
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity) {
+        d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
+        return {};
+    }
+    limit = std::max<qsizetype>(limit, 0);
+    Private::FetchRequest request;
+    request.entity = entity;
+    bool inSql = !d->hasPendingChanges(entity);
+    if (!qualifier.trimmed().isEmpty()) {
+        const Private::CompiledQualifier compiled = d->compileQualifier(entity, qualifier, bindings);
+        if (!compiled.error.isEmpty()) {
+            d->lastError = compiled.error;
+            HLOG(QStringLiteral("error: %1").arg(compiled.error));
+            return {};
+        }
+        request = compiled.request;
+        inSql = inSql && !request.judgeStoredRows;
+    }
+    if (inSql && !sortDescriptors.isEmpty()) {
+        // Only orders on the entity's own columns: a join would change the rows the
+        // qualifier's joins give.
+        EntityKeyPathResolver resolver(*d->schema, *entity, RootAlias);
+        const std::optional<QString> orderBy = SortDescriptor::sqlOrderBy(sortDescriptors, resolver, dialectOf(*d->store));
+        inSql = orderBy && resolver.joins().isEmpty();
+        if (inSql)
+            request.orderBy = *orderBy;
+    }
+    bool ok = true;
+    if (inSql) {
+        request.limit = limit;
+        return d->runFetch(this, request, &ok);
+    }
+    // Changes made here (or an order SQL cannot give) are judged on the whole list: sorted
+    // in memory as SortDescriptor sorts, ties kept by key, then cut.
+    QList<DLPObjectPtr> all = d->runFetch(this, request, &ok);
+    if (sortDescriptors.isEmpty() || all.size() < 2)
+        return all.mid(0, limit);
+    QVariantList wrapped;
+    wrapped.reserve(all.size());
+    for (const DLPObjectPtr &o : std::as_const(all))
+        wrapped.append(KVC::wrap(o));
+    QList<qsizetype> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (const SortDescriptor &descriptor : sortDescriptors) {
+            if (const int c = descriptor.compareObjects(wrapped.at(a), wrapped.at(b)))
+                return c < 0;
+        }
+        return false;
+    });
+    QList<DLPObjectPtr> sorted;
+    for (qsizetype i = 0; i < order.size() && i < limit; ++i)
+        sorted.append(all.at(order.at(i)));
+    return sorted;
+}
+
 bool DLPObjectContext::Private::appendKeyValue(QString &key, const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantList) {
@@ -691,7 +762,12 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
             from += QLatin1Char(' ') + request.joins;
         if (!request.where.isEmpty())
             from += QStringLiteral(" WHERE ") + request.where;
-        from += QStringLiteral(" ORDER BY %1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
+        from += QStringLiteral(" ORDER BY ");
+        if (!request.orderBy.isEmpty())
+            from += request.orderBy + QStringLiteral(", ");
+        from += QStringLiteral("%1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
+        if (request.limit >= 0)
+            from += QStringLiteral(" LIMIT %1").arg(request.limit);
         QString error;
         // Only records are made while the rows are read: judging one may fetch others, which
         // waits until the statement is done.

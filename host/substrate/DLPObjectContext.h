@@ -13,6 +13,7 @@ class DLPOptionsCache;
 class EntitySchema;
 class GWUser;
 class MCUserDefaults;
+class SortDescriptor;
 class SqlStore;
 struct RelationshipDescription;
 
@@ -60,6 +61,13 @@ public:
     void prefetchObjectsForEntityNamed(const QString &name, const QList<qint64> &keys);
     QList<DLPObjectPtr> objectsForEntityNamed(const QString &name, const QString &qualifier,
                                               const QVariantMap &bindings = {});
+    // The first `limit` records that match (an empty qualifier: all), in the descriptors'
+    // order and then by primary key: for a long list whose first part is wanted before the
+    // rest. Records changed here are judged with the stored ones, so the answer is what the
+    // whole fetch sorted and cut would give.
+    QList<DLPObjectPtr> objectsForEntityNamed(const QString &name, const QString &qualifier,
+                                              const QVariantMap &bindings,
+                                              const QList<SortDescriptor> &sortDescriptors, qsizetype limit);
     template<class T>
     QList<std::shared_ptr<T>> objects(const QString &name, const QString &qualifier = QString(),
                                       const QVariantMap &bindings = {})

@@ -2,6 +2,8 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "EntityDescription.h"
+#include "EntitySchema.h"
 #include "GWCategory+ZVBR.h"
 #include "GWCategory.h"
 #include "GWConnectorMap+ZVKF.h"
@@ -12,6 +14,7 @@
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
 #include "ReferenceDate.h"
+#include "SortDescriptor.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
@@ -21,6 +24,7 @@
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRPluginServices.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -75,6 +79,41 @@ QList<DLPObjectPtr> expenseNotes(DLPObjectContext &context)
     return notes;
 }
 
+// Where a record stands in the list of activities: by date (none first), an equal date
+// keeping tasks, appointments and notes in that order (as they are gathered), and each kind
+// by key (as fetches return them).
+struct ListPosition
+{
+    QDateTime date;
+    int kind = 0;
+    qint64 key = 0;
+
+    static ListPosition of(const DLPObject &record)
+    {
+        const int kind = dynamic_cast<const GWTask *>(&record) ? 0 : dynamic_cast<const GWTimeblock *>(&record) ? 1 : 2;
+        return {ZVBRTimedActivity::dateOfRecord(record), kind, record.primaryKey()};
+    }
+    bool isBefore(const ListPosition &other) const
+    {
+        if (date != other.date)
+            return date < other.date;
+        if (kind != other.kind)
+            return kind < other.kind;
+        return key < other.key;
+    }
+};
+
+// The records with their dates, ordered as timedActivitiesForRecords() orders them.
+QList<std::pair<QDateTime, DLPObjectPtr>> sortedByDate(const QList<DLPObjectPtr> &records)
+{
+    QList<std::pair<QDateTime, DLPObjectPtr>> dated;
+    dated.reserve(records.size());
+    for (const auto &record : records)
+        dated.append({ZVBRTimedActivity::dateOfRecord(*record), record});
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return dated;
+}
+
 } // namespace
 
 bool ZVBRTimedActivity::timeAndBudgetAdapterPresent()
@@ -126,31 +165,95 @@ QList<std::shared_ptr<ZVBRTimedActivity>>
 ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate,
                                                 const QDateTime &endDate)
 {
-    DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!startDate.isValid() || !endDate.isValid())
         return timedActivities();
+    QList<std::shared_ptr<ZVBRTimedActivity>> activities;
+    timedActivitiesFromStartDate(startDate, endDate, [&](const auto &step, bool) {
+        activities += step;
+        return true;
+    });
+    return activities;
+}
+
+void ZVBRTimedActivity::timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate,
+                                                     const StepRead &step)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
-        return {};
+        return;
+    const bool ranged = startDate.isValid() && endDate.isValid();
     const QVariantMap bindings {{QStringLiteral("startDate"), startDate},
                                 {QStringLiteral("endDate"), endDate}};
-    QList<DLPObjectPtr> records = context->objectsForEntityNamed(
-        QStringLiteral("Task"),
-        QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate"), bindings);
-    records += context->objectsForEntityNamed(
-        QStringLiteral("Timeblock"),
-        QStringLiteral("startDate >= $startDate AND startDate <= $endDate"), bindings);
-    QList<std::shared_ptr<ZVBRTimedActivity>> activities
-        = ZVBRTimedActivity::timedActivitiesForRecords(records + expenseNotes(*context));
-    activities.erase(std::remove_if(activities.begin(), activities.end(),
-                                    [&](const auto &activity) {
-                                        if (!isExpenseNote(*activity->model()))
-                                            return false;
-                                        const QDateTime date = activity->date();
-                                        return !date.isValid() || date < startDate
-                                            || date > endDate;
-                                    }),
-                     activities.end());
-    return activities;
+    const QString tasksInRange
+        = ranged ? QStringLiteral("completeDate >= $startDate AND completeDate <= $endDate") : QString();
+    const QString appointmentsInRange
+        = ranged ? QStringLiteral("startDate >= $startDate AND startDate <= $endDate") : QString();
+    QList<DLPObjectPtr> notes;
+    for (const auto &note : expenseNotes(*context)) {
+        const QDateTime date = dateOfRecord(*note);
+        if (!ranged || (date.isValid() && date >= startDate && date <= endDate))
+            notes.append(note);
+    }
+
+    constexpr qsizetype FirstStep = 128;
+    constexpr qsizetype Step = 1024;
+    // A long list shows its first part before the rest is read at all: the first tasks and
+    // appointments by date, up to where one not read yet could come before them.
+    QList<DLPObjectPtr> firstPart;
+    QSet<const DLPObject *> shown;
+    if (context->resultCountForEntityNamed(QStringLiteral("Task"), tasksInRange, bindings)
+            + context->resultCountForEntityNamed(QStringLiteral("Timeblock"), appointmentsInRange, bindings)
+            + notes.size()
+        > Step) {
+        const QList<DLPObjectPtr> tasks = context->objectsForEntityNamed(
+            QStringLiteral("Task"), tasksInRange, bindings, {SortDescriptor(QStringLiteral("completeDate"))}, FirstStep);
+        const QList<DLPObjectPtr> appointments
+            = context->objectsForEntityNamed(QStringLiteral("Timeblock"), appointmentsInRange, bindings,
+                                             {SortDescriptor(QStringLiteral("startDate"))}, FirstStep);
+        QList<ListPosition> bounds;
+        if (tasks.size() >= FirstStep)
+            bounds.append(ListPosition::of(*tasks.last()));
+        if (appointments.size() >= FirstStep)
+            bounds.append(ListPosition::of(*appointments.last()));
+        for (const auto &[date, record] : sortedByDate(tasks + appointments + notes)) {
+            const ListPosition position = ListPosition::of(*record);
+            if (std::any_of(bounds.cbegin(), bounds.cend(),
+                            [&](const ListPosition &bound) { return bound.isBefore(position); }))
+                break;
+            firstPart.append(record);
+            shown.insert(record.get());
+        }
+        if (!step(timedActivitiesForRecords(firstPart), false))
+            return;
+    }
+
+    QList<DLPObjectPtr> records = context->objectsForEntityNamed(QStringLiteral("Task"), tasksInRange, bindings);
+    records += context->objectsForEntityNamed(QStringLiteral("Timeblock"), appointmentsInRange, bindings);
+    records += notes;
+    records.removeIf([&](const DLPObjectPtr &record) { return shown.contains(record.get()); });
+    // Ordered by their records' dates before anything else is read of them.
+    const QList<std::pair<QDateTime, DLPObjectPtr>> dated = sortedByDate(records);
+    // A list of one step is read as the one group it was fetched in.
+    const bool oneStep = dated.size() <= Step;
+    qsizetype size = oneStep ? dated.size() : (firstPart.isEmpty() ? FirstStep : Step);
+    for (qsizetype first = 0; first < dated.size(); first += size, size = Step) {
+        QList<DLPObjectPtr> stepRecords;
+        QHash<QString, QVariantList> keys;
+        for (qsizetype i = first; i < std::min(first + size, dated.size()); ++i) {
+            stepRecords.append(dated.at(i).second);
+            keys[stepRecords.last()->entityName()].append(stepRecords.last()->primaryKey());
+        }
+        if (!oneStep) {
+            // Read again together, so that what is asked of them next is read for this step.
+            for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+                const QString key = context->schema().entity(it.key())->primaryKey();
+                context->objectsForEntityNamed(it.key(), key + QStringLiteral(" IN $keys"),
+                                               {{QStringLiteral("keys"), it.value()}});
+            }
+        }
+        if (!step(timedActivitiesForRecords(stepRecords), first + size >= dated.size()))
+            return;
+    }
 }
 
 Decimal ZVBRTimedActivity::hoursInQuarterHoursForSeconds(qint64 seconds)
@@ -306,12 +409,17 @@ std::shared_ptr<GWCategory> ZVBRTimedActivity::category() const
 
 QDateTime ZVBRTimedActivity::date() const
 {
-    if (const auto task = std::dynamic_pointer_cast<GWTask>(m_model))
+    return dateOfRecord(*m_model);
+}
+
+QDateTime ZVBRTimedActivity::dateOfRecord(const DLPObject &record)
+{
+    if (const auto *task = dynamic_cast<const GWTask *>(&record))
         return task->completeDate();
-    if (const auto appointment = std::dynamic_pointer_cast<GWTimeblock>(m_model))
+    if (const auto *appointment = dynamic_cast<const GWTimeblock *>(&record))
         return appointment->startDate();
     const QVariant invoiceDate
-        = m_model->customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
+        = record.customValueForKey(ExpenseKey).toMap().value(QStringLiteral("invoiceDate"));
     if (invoiceDate.metaType().id() == QMetaType::QDateTime)
         return invoiceDate.toDateTime().toUTC();
     return ReferenceDate::dateFromValue(invoiceDate);

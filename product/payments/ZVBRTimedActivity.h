@@ -3,7 +3,9 @@
 #include "KeyValueCoding.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +44,14 @@ public:
     // range, ends included; either date null gives timedActivities().
     static QList<std::shared_ptr<ZVBRTimedActivity>>
     timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate);
+    // The same list a part at a time, for a screen that shows it as it is read: `step` gets
+    // consecutive parts in the list's order, and a long list's first part is small, so that
+    // its first rows do not wait for the figures of thousands. Each part's records are read
+    // again together, so what is asked of them next is read for that part in one statement.
+    // `last` tells the last part; false from `step` ends the walk.
+    using StepRead = std::function<bool(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities, bool last)>;
+    static void timedActivitiesFromStartDate(const QDateTime &startDate, const QDateTime &endDate,
+                                             const StepRead &step);
     // The records that count, each once, wrapped and sorted by date (undated first).
     static QList<std::shared_ptr<ZVBRTimedActivity>>
     timedActivitiesForRecords(const QList<std::shared_ptr<DLPObject>> &records);
@@ -75,6 +85,8 @@ public:
     std::optional<Decimal> total() const;
     // Completion date of a task, start of an appointment, invoice date of an expense.
     QDateTime date() const;
+    // That date of a record, read from the record alone.
+    static QDateTime dateOfRecord(const DLPObject &record);
 
     // With the Time & Budget plug-in a task or appointment it does not mark billable is
     // non-billable; otherwise the stored status, else by category (billable: 0, not: 2), else 0.

@@ -25,7 +25,9 @@ ZVBRActivitySummaryViewController::ZVBRActivitySummaryViewController()
     setTitle(QStringLiteral("Activity Summary"));
     qRegisterMetaType<QList<ZVBRActivityTable::Row>>();
     connect(&m_worker, &ZVBRListWorker::resultPosted, this,
-            [this](quint64, const QVariant &payload, bool finished) { rowsRead(payload, finished); });
+            [this](quint64 generation, const QVariant &payload, bool finished) {
+                rowsRead(generation, payload, finished);
+            });
     connect(&m_worker, &ZVBRListWorker::runFailed, this, [this](quint64, const QString &error) {
         HLOG(QStringLiteral("the activity summary could not be read: %1").arg(error));
         setLoading(false);
@@ -69,32 +71,65 @@ void ZVBRActivitySummaryViewController::refreshTableData()
     const bool unbilledOnly = m_showUnbilledOnlyCheckBox->isChecked();
     setLoading(true);
     m_worker.start(ZVBRLocalHelper::objectContext(), [from, to, unbilledOnly](ZVBRListWorker::Run &run) {
-        const auto rows = readRows(run.context, run.cancelled, from, to, unbilledOnly);
+        const auto rest = readRows(run.context, run.cancelled, from, to, unbilledOnly,
+                                   [&run](const QList<ZVBRActivityTable::Row> &batch) {
+                                       run.post(QVariant::fromValue(batch), false);
+                                   });
         if (!run.cancelled.load())
-            run.post(QVariant::fromValue(rows), true);
+            run.post(QVariant::fromValue(rest), true);
     });
 }
 
 QList<ZVBRActivityTable::Row> ZVBRActivitySummaryViewController::readRows(DLPObjectContext &context,
                                                                           const std::atomic<bool> &cancelled,
                                                                           const QDateTime &from, const QDateTime &to,
-                                                                          bool unbilledOnly)
+                                                                          bool unbilledOnly, const BatchRead &batchRead)
 {
-    // The activities' records, rows and total are read a list at a time.
+    constexpr qsizetype FirstBatchSize = 25;
+    constexpr qsizetype BatchSize = 250;
+    qsizetype limit = FirstBatchSize;
+    // The activities' records, rows and total are read a part of the list at a time.
     const ZVKFReadSnapshot snapshot(&context);
     QList<ZVBRActivityTable::Row> rows;
-    for (const auto &activity : ZVBRTimedActivity::timedActivitiesFromStartDate(from, to)) {
-        if (cancelled.load())
-            return {};
-        if (!unbilledOnly || activity->billingStatus() == ZVBRTimedActivity::Unbilled)
+    bool stopped = false;
+    bool firstPart = true;
+    ZVBRTimedActivity::timedActivitiesFromStartDate(from, to, [&](const auto &activities, bool last) {
+        for (const auto &activity : activities) {
+            if (cancelled.load()) {
+                stopped = true;
+                return false;
+            }
+            if (unbilledOnly && activity->billingStatus() != ZVBRTimedActivity::Unbilled)
+                continue;
             rows << ZVBRActivityTable::rowForActivity(*activity);
-    }
-    return rows;
+            if (batchRead && rows.size() >= limit) {
+                batchRead(rows);
+                rows.clear();
+                limit = BatchSize;
+            }
+        }
+        // What the first part found shows while the next, larger one is read.
+        if (batchRead && firstPart && !last && !rows.isEmpty()) {
+            batchRead(rows);
+            rows.clear();
+            limit = BatchSize;
+        }
+        firstPart = false;
+        return true;
+    });
+    return stopped ? QList<ZVBRActivityTable::Row>() : rows;
 }
 
-void ZVBRActivitySummaryViewController::rowsRead(const QVariant &payload, bool finished)
+void ZVBRActivitySummaryViewController::rowsRead(quint64 generation, const QVariant &payload, bool finished)
 {
-    m_activityTable->setRows(payload.value<QList<ZVBRActivityTable::Row>>());
+    // A run's first batch replaces what the table showed; its later batches add to it.
+    const auto rows = payload.value<QList<ZVBRActivityTable::Row>>();
+    if (generation == m_shownGeneration) {
+        m_activityTable->appendRows(rows);
+    } else {
+        m_shownGeneration = generation;
+        m_activityTable->setRows(rows);
+    }
     refreshTotalLabel();
     if (finished) {
         setLoading(false);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <functional>
 
 class DLPObjectContext;
 class QCheckBox;
@@ -37,12 +38,17 @@ public:
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
     bool isLoading() const { return m_loading; }
 
-    // Starts reading the rows in the background; the table shows them when they arrive.
+    // Starts reading the rows in the background; the table shows them as they arrive, the
+    // first few at once and then more at a time.
     void refreshTableData();
     // What a run reads, on the thread whose context is `context` (in scope there): the
     // activities from `from` to `to`, the unbilled ones only when asked. Empty when cancelled.
+    // With `batchRead` the rows are handed over in order as they are made, 25 first and then
+    // 250 at a time, and only the rest is returned.
+    using BatchRead = std::function<void(const QList<ZVBRActivityTable::Row> &batch)>;
     static QList<ZVBRActivityTable::Row> readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
-                                                  const QDateTime &from, const QDateTime &to, bool unbilledOnly);
+                                                  const QDateTime &from, const QDateTime &to, bool unbilledOnly,
+                                                  const BatchRead &batchRead = {});
     void refreshTotalLabel();
     void doubleClick();
 
@@ -54,10 +60,11 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void rowsRead(const QVariant &payload, bool finished);
+    void rowsRead(quint64 generation, const QVariant &payload, bool finished);
     void setLoading(bool loading);
 
     ZVBRListWorker m_worker;
+    quint64 m_shownGeneration = 0; // the run whose rows the table shows
     bool m_loading = false;
     QProgressBar *m_progressIndicator = nullptr;
     ZVBRActivityTable *m_activityTable = nullptr;

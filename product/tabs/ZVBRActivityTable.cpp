@@ -63,6 +63,10 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    // Columns are sized to the rows in view: sizing them to a year of rows would work out
+    // every cell of a thousand rows again each time more rows arrive.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    header->setResizeContentsPrecision(0);
     header->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (int column = 0; column < ColumnCount; ++column) {
         const QString title = m_model->headerData(column, Qt::Horizontal).toString();
@@ -144,6 +148,14 @@ void ZVBRActivityTable::setRows(const QList<Row> &rows)
     showRows();
 }
 
+void ZVBRActivityTable::appendRows(const QList<Row> &rows)
+{
+    const int first = int(m_rows.size());
+    m_rows += rows;
+    m_activities.resize(m_rows.size());
+    showRowsFrom(first);
+}
+
 QList<std::shared_ptr<ZVBRTimedActivity>> ZVBRActivityTable::activities()
 {
     QList<int> all(m_rows.size());
@@ -187,10 +199,15 @@ void ZVBRActivityTable::readActivities(const QList<int> &rows)
 
 void ZVBRActivityTable::showRows()
 {
+    m_model->setRowCount(0);
+    showRowsFrom(0);
+}
+
+void ZVBRActivityTable::showRowsFrom(int first)
+{
     // The formatters' settings are read once for all the rows, not once a cell.
     const ZVKFReadSnapshot snapshot;
-    m_model->setRowCount(0);
-    for (int row = 0; row < m_rows.size(); ++row) {
+    for (int row = first; row < m_rows.size(); ++row) {
         QList<QStandardItem *> items;
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QStandardItem;

@@ -70,6 +70,8 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     // Rows read elsewhere: a row's activity is read from the signed-in context when needed.
     void setRows(const QList<Row> &rows);
+    // More of them, after those shown (a list shown as it is read).
+    void appendRows(const QList<Row> &rows);
     // The activity of the row; nullptr when it no longer counts as one (or is gone).
     std::shared_ptr<ZVBRTimedActivity> activityAtRow(int row);
 
@@ -92,6 +94,8 @@ signals:
 
 private:
     void showRows();
+    // Items for the rows from `first` on.
+    void showRowsFrom(int first);
     void showRow(int row);
     void showStatus(int row, unsigned status);
     // Reads the activities of these rows that are not read yet, a batch of records at a time.

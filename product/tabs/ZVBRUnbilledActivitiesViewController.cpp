@@ -27,7 +27,9 @@ ZVBRUnbilledActivitiesViewController::ZVBRUnbilledActivitiesViewController()
     setTitle(QStringLiteral("Unbilled Activities"));
     qRegisterMetaType<QList<Row>>();
     connect(&m_worker, &ZVBRListWorker::resultPosted, this,
-            [this](quint64, const QVariant &payload, bool finished) { rowsRead(payload, finished); });
+            [this](quint64 generation, const QVariant &payload, bool finished) {
+                rowsRead(generation, payload, finished);
+            });
     connect(&m_worker, &ZVBRListWorker::runFailed, this, [this](quint64, const QString &error) {
         HLOG(QStringLiteral("the unbilled activities could not be read: %1").arg(error));
         setLoading(false);
@@ -50,6 +52,9 @@ void ZVBRUnbilledActivitiesViewController::viewDidLoad()
     zvbrSetUpListTable(m_tableView, m_tableModel);
     m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tableView->horizontalHeader()->setSectionResizeMode(TotalColumn, QHeaderView::ResizeToContents);
+    // Sized to the rows in view, not worked out again for a thousand rows as more arrive.
+    m_tableView->verticalHeader()->setResizeContentsPrecision(0);
+    m_tableView->horizontalHeader()->setResizeContentsPrecision(0);
     // The rows are ordered here rather than by the model, so that they stay with their jobs.
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionsClickable(true);
@@ -67,44 +72,97 @@ void ZVBRUnbilledActivitiesViewController::refreshTableData()
     loadViewIfNeeded();
     setLoading(true);
     m_worker.start(ZVBRLocalHelper::objectContext(), [](ZVBRListWorker::Run &run) {
-        const auto rows = readRows(run.context, run.cancelled);
+        const auto rest = readRows(run.context, run.cancelled,
+                                   [&run](const QList<Row> &batch) { run.post(QVariant::fromValue(batch), false); });
         if (!run.cancelled.load())
-            run.post(QVariant::fromValue(rows), true);
+            run.post(QVariant::fromValue(rest), true);
     });
 }
 
 QList<ZVBRUnbilledActivitiesViewController::Row>
-ZVBRUnbilledActivitiesViewController::readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled)
+ZVBRUnbilledActivitiesViewController::readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
+                                               const BatchRead &batchRead)
 {
-    // Every job's activities, a thousand jobs' to a statement.
+    constexpr qsizetype FirstBatchSize = 25;
+    constexpr qsizetype BatchSize = 250;
+    // The jobs are walked in steps, the first one small, so that the first rows do not wait
+    // for the activities of a thousand jobs.
+    constexpr qsizetype FirstStep = 128;
+    constexpr qsizetype Step = 1024;
+    qsizetype limit = FirstBatchSize;
+    // Every step's activities, its jobs' to a statement.
     const ZVKFReadSnapshot snapshot(&context);
+    const QList<std::shared_ptr<GWOpportunity>> opportunities
+        = context.objects<GWOpportunity>(QStringLiteral("Opportunity"));
+    // A list of one step is read as the one group it was fetched in.
+    const bool oneStep = opportunities.size() <= Step;
     QList<Row> rows;
-    for (const auto &opportunity : context.objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
-        if (cancelled.load())
-            return {};
-        const auto objective = ZVBRObjective::objectiveForObject(opportunity);
-        const auto unbilled = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
-        if (unbilled.isEmpty())
-            continue;
-        Decimal total(0);
-        for (const auto &activity : unbilled) {
-            if (const auto amount = activity->total())
-                total += *amount;
+    qsizetype size = oneStep ? opportunities.size() : FirstStep;
+    for (qsizetype first = 0; first < opportunities.size(); first += size, size = Step) {
+        const QList<std::shared_ptr<GWOpportunity>> step = opportunities.mid(first, size);
+        if (!oneStep) {
+            // Read again together, so that what is asked of them next is read for this step's
+            // jobs (the newest read group), not for a thousand jobs by key.
+            QVariantList keys;
+            keys.reserve(step.size());
+            for (const auto &opportunity : step)
+                keys.append(opportunity->primaryKey());
+            context.objectsForEntityNamed(QStringLiteral("Opportunity"), QStringLiteral("opportunityID IN $keys"),
+                                          {{QStringLiteral("keys"), keys}});
         }
-        rows.append({opportunity->primaryKey(), opportunity->name(), total});
+        for (const auto &opportunity : step) {
+            if (cancelled.load())
+                return {};
+            const auto objective = ZVBRObjective::objectiveForObject(opportunity);
+            const auto unbilled
+                = objective ? objective->unbilledActivities() : QList<std::shared_ptr<ZVBRTimedActivity>>();
+            if (unbilled.isEmpty())
+                continue;
+            Decimal total(0);
+            for (const auto &activity : unbilled) {
+                if (const auto amount = activity->total())
+                    total += *amount;
+            }
+            rows.append({opportunity->primaryKey(), opportunity->name(), total});
+            if (batchRead && rows.size() >= limit) {
+                batchRead(rows);
+                rows.clear();
+                limit = BatchSize;
+            }
+        }
+        // What the first step found shows while the next, larger one is read.
+        if (batchRead && first == 0 && !oneStep && !rows.isEmpty()) {
+            batchRead(rows);
+            rows.clear();
+            limit = BatchSize;
+        }
     }
     return rows;
 }
 
-void ZVBRUnbilledActivitiesViewController::rowsRead(const QVariant &payload, bool finished)
+void ZVBRUnbilledActivitiesViewController::rowsRead(quint64 generation, const QVariant &payload, bool finished)
 {
-    m_tableData = payload.value<QList<Row>>();
-    // A refresh shows the host's order again, so the header no longer claims a sort.
-    {
-        const QSignalBlocker blocker(m_tableView->horizontalHeader());
-        m_tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // A walk's first batch replaces what the table showed; its later batches add to it.
+    const QList<Row> rows = payload.value<QList<Row>>();
+    QHeaderView *header = m_tableView->horizontalHeader();
+    if (generation == m_shownGeneration) {
+        const qsizetype first = m_tableData.size();
+        m_tableData += rows;
+        // A sort the user chose while the rows came in takes the new ones in too.
+        if (header->sortIndicatorSection() >= 0)
+            sortDescriptorsDidChange(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        else
+            showRowsFrom(first);
+    } else {
+        m_shownGeneration = generation;
+        m_tableData = rows;
+        // A refresh shows the host's order again, so the header no longer claims a sort.
+        {
+            const QSignalBlocker blocker(header);
+            header->setSortIndicator(-1, Qt::AscendingOrder);
+        }
+        reloadTable();
     }
-    reloadTable();
     refreshTotalLabel();
     if (finished) {
         setLoading(false);
@@ -130,8 +188,13 @@ std::shared_ptr<ZVBRObjective> ZVBRUnbilledActivitiesViewController::objectiveFo
 void ZVBRUnbilledActivitiesViewController::reloadTable()
 {
     m_tableModel->setRowCount(0);
+    showRowsFrom(0);
+}
+
+void ZVBRUnbilledActivitiesViewController::showRowsFrom(qsizetype first)
+{
     const ZVBRNumberFormatter formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
-    for (const Row &row : std::as_const(m_tableData)) {
+    for (const Row &row : m_tableData.sliced(first)) {
         auto *amount = new QStandardItem(formatter.stringFromNumber(row.total));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_tableModel->appendRow({new QStandardItem(row.name), amount});

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class DLPObjectContext;
@@ -50,11 +51,16 @@ public:
     std::shared_ptr<ZVBRObjective> objectiveForRow(int row) const;
 
     // Recomputes the rows in the host's order of opportunities, whatever sort was chosen:
-    // starts reading them in the background; the table shows them when they arrive.
+    // starts reading them in the background; the table shows them as they arrive, the first
+    // few at once and then more at a time.
     void refreshTableData();
     // What a walk reads, on the thread whose context is `context` (in scope there). Empty
-    // when cancelled.
-    static QList<Row> readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled);
+    // when cancelled. With `batchRead` the rows are handed over in order as they are found,
+    // 25 first (or those of the walk's first, small step, when fewer) and then 250 at a time,
+    // and only the rest is returned.
+    using BatchRead = std::function<void(const QList<Row> &batch)>;
+    static QList<Row> readRows(DLPObjectContext &context, const std::atomic<bool> &cancelled,
+                               const BatchRead &batchRead = {});
     void refreshTotalLabel();
     // The user clicked a column header: the rows are ordered by that column.
     void sortDescriptorsDidChange(int column, Qt::SortOrder order);
@@ -69,11 +75,14 @@ protected:
     void viewDidLoad() override;
 
 private:
-    void rowsRead(const QVariant &payload, bool finished);
+    void rowsRead(quint64 generation, const QVariant &payload, bool finished);
     void setLoading(bool loading);
     void reloadTable();
+    // Items for the rows of tableData from `first` on.
+    void showRowsFrom(qsizetype first);
 
     ZVBRListWorker m_worker;
+    quint64 m_shownGeneration = 0; // the walk whose rows the table shows
     bool m_loading = false;
     QProgressBar *m_progressIndicator = nullptr;
     QList<Row> m_tableData;

@@ -19,9 +19,12 @@
 #include "GWTeam.h"
 #include "GWUser.h"
 #include "Predicate.h"
+#include "SortDescriptor.h"
 #include "TestDatabase.h"
 
 #include <QTimeZone>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -295,6 +298,63 @@ TEST_F(QualifierFetch, ActivitiesByDate)
     EXPECT_EQ(fetch("Note", "iotbExpense.invoiceDate >= $start", {{"start", at(2024, 3, 1)}}),
               QStringList{"Tiles"})
         << "custom values are judged in memory";
+}
+
+// The first records of a fetch in an order are the whole fetch sorted so (ties and undated
+// ones by key, undated first) and cut: read in SQL for stored records, and judged with the
+// rest in memory while records of the entity have unsaved changes.
+TEST_F(QualifierFetch, TheFirstRecordsInAnOrderAreTheWholeFetchSortedAndCut)
+{
+    auto &c = db.context();
+    for (int i = 0; i < 8; ++i) {
+        auto task = c.create<GWTask>(QStringLiteral("Task"));
+        task->setName(QStringLiteral("Step %1").arg(i));
+        // Made against their dates' order, two on each day, one never done.
+        if (i != 5)
+            task->setCompleteDate(at(2024, 5, 20 - i / 2));
+    }
+    ASSERT_TRUE(c.saveChanges());
+    const QString qualifier = QStringLiteral("completeDate >= $start OR completeDate = nil");
+    const QVariantMap bindings {{QStringLiteral("start"), at(2024, 4, 1)}};
+    const QList<SortDescriptor> byDate {SortDescriptor(QStringLiteral("completeDate"))};
+    const auto names = [](const QList<DLPObjectPtr> &records) {
+        QStringList list;
+        for (const auto &record : records)
+            list << record->valueForKey(QStringLiteral("name")).toString();
+        return list;
+    };
+    const auto sortedAndCut = [&](qsizetype limit) {
+        QList<DLPObjectPtr> all = c.objectsForEntityNamed(QStringLiteral("Task"), qualifier, bindings);
+        std::stable_sort(all.begin(), all.end(), [](const DLPObjectPtr &a, const DLPObjectPtr &b) {
+            const QDateTime x = a->valueForKey(QStringLiteral("completeDate")).toDateTime();
+            const QDateTime y = b->valueForKey(QStringLiteral("completeDate")).toDateTime();
+            return x.isValid() != y.isValid() ? !x.isValid() : x < y;
+        });
+        return names(all.mid(0, limit));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"stored", [] {}},
+        {"a date changed here", [&] { db.task->setCompleteDate(at(2024, 5, 17, 12)); }},
+        {"a task made here", [&] {
+             auto task = c.create<GWTask>(QStringLiteral("Task"));
+             task->setName(QStringLiteral("Late addition"));
+             task->setCompleteDate(at(2024, 5, 16));
+         }},
+    };
+    for (const auto &testCase : cases) {
+        testCase.change();
+        const qsizetype all = c.objectsForEntityNamed(QStringLiteral("Task"), qualifier, bindings).size();
+        ASSERT_GE(all, 9) << testCase.name;
+        EXPECT_EQ(sortedAndCut(2).first(), QStringLiteral("Step 5")) << testCase.name << ": undated first";
+        for (const qsizetype limit : {qsizetype(0), qsizetype(1), qsizetype(4), all, all + 3})
+            EXPECT_EQ(names(c.objectsForEntityNamed(QStringLiteral("Task"), qualifier, bindings, byDate, limit)),
+                      sortedAndCut(limit))
+                << testCase.name << ", limit " << limit;
+    }
 }
 
 TEST_F(QualifierFetch, SourceListsAndAddresses)

@@ -11,9 +11,11 @@
 #include "GWOpportunity.h"
 #include "GWProject.h"
 #include "GWTask.h"
+#include "GWTimeblock.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
 #include "ScriptedInteraction.h"
+#include "VolumeData.h"
 #include "ScreenTestSupport.h"
 #include "Screenshots.h"
 #include "ZVBRActivitySummaryViewController.h"
@@ -355,6 +357,175 @@ TEST_F(ObjectiveActivitiesTest, SideBarsReadOnAWorkerThatMayBeRestartedOrLeftBeh
     for (const auto &row : unbilled->tableData())
         jobs << row.name;
     EXPECT_EQ(jobs.count(QStringLiteral("Stair rail")), 1) << qPrintable(jobs.join(QStringLiteral(", ")));
+}
+
+// More jobs than one step of the side bars' walks, each with a task done and every fifth
+// with an appointment at the very same moment too; every fourth task billed. Both lists
+// arrive in batches, the first small, whose rows and totals together are those of one pass
+// over everything; the screens show each row once, and once again after a refresh.
+TEST_F(ObjectiveActivitiesTest, ALongListArrivesInBatchesAndARefreshReplacesItWhole)
+{
+    ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true);
+    constexpr int Jobs = 1100;
+    const QDateTime first = clock.now().addDays(-300);
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    for (int i = 0; i < Jobs; ++i) {
+        jobs << context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+        jobs.last()->setName(QStringLiteral("Job %1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    save();
+    QList<std::pair<std::shared_ptr<DLPObject>, std::shared_ptr<GWOpportunity>>> made;
+    for (int i = 0; i < Jobs; ++i) {
+        // Made in an order other than their dates', so that the list's order is the dates'.
+        const QDateTime done = first.addSecs(qint64((i * 7919) % Jobs) * 3600);
+        auto work = context().create<GWTask>(QStringLiteral("Task"));
+        work->setName(QStringLiteral("Task %1").arg(i));
+        work->setDurationSeconds(900 * (1 + i % 4));
+        work->setAssignedTo(worker);
+        work->setCompleteDate(done);
+        made.append({work, jobs.at(i)});
+        if (i % 5 == 0) {
+            auto visit = context().create<GWTimeblock>(QStringLiteral("Timeblock"));
+            visit->setName(QStringLiteral("Visit %1").arg(i));
+            visit->setStartDate(done);
+            visit->setEndDate(done.addSecs(1800));
+            visit->setOwner(worker);
+            visit->addMeetingAttendee(worker, GWTimeblock::Accepted);
+            made.append({visit, jobs.at(i)});
+        }
+    }
+    save();
+    for (const auto &[record, job] : std::as_const(made))
+        ASSERT_TRUE(context().linkObject(record, job));
+    for (int i = 0; i < made.size(); i += 4)
+        ZVBRTimedActivity::initWithModel(made.at(i).first)->setBillingStatus(ZVBRTimedActivity::Billed);
+    save();
+
+    const QDate from = first.addDays(-1).toLocalTime().date();
+    const QDate to = clock.now().toLocalTime().date();
+    const QDateTime start = QDateTime(from, QTime(0, 0)).toUTC();
+    const QDateTime end = QDateTime(to, QTime(23, 59, 59, 999)).toUTC();
+    // One pass: every record of the range wrapped and ordered at once.
+    QList<std::shared_ptr<DLPObject>> inRange;
+    for (const char *entity : {"Task", "Timeblock"}) {
+        for (const auto &record : context().objectsForEntityNamed(QString::fromLatin1(entity))) {
+            const QDateTime date = ZVBRTimedActivity::dateOfRecord(*record);
+            if (date.isValid() && date >= start && date <= end)
+                inRange << record;
+        }
+    }
+    QStringList expectedNames;
+    Decimal expectedTotal(0);
+    for (const auto &activity : ZVBRTimedActivity::timedActivitiesForRecords(inRange)) {
+        expectedNames << activity->name();
+        expectedTotal += activity->total().value_or(Decimal());
+    }
+    ASSERT_GT(expectedNames.size(), 1024 + 128);
+    QList<qint64> expectedJobs;
+    for (const auto &job : context().objects<GWOpportunity>(QStringLiteral("Opportunity"))) {
+        if (!ZVBRObjective::objectiveForObject(job)->unbilledActivities().isEmpty())
+            expectedJobs << job->primaryKey();
+    }
+    ASSERT_GT(expectedJobs.size(), 128);
+
+    {
+        SCOPED_TRACE("activity summary");
+        const std::atomic<bool> cancelled {false};
+        QList<qsizetype> batches;
+        QList<ZVBRActivityTable::Row> rows;
+        rows += ZVBRActivitySummaryViewController::readRows(context(), cancelled, start, end, false,
+                                                            [&](const QList<ZVBRActivityTable::Row> &batch) {
+                                                                batches << batch.size();
+                                                                rows += batch;
+                                                            });
+        ASSERT_GE(batches.size(), 3);
+        EXPECT_EQ(batches.at(0), 25) << "the first rows as soon as they are found";
+        EXPECT_LE(batches.at(1), 2 * 128 - 25) << "then the rest of the first tasks and appointments by date";
+        for (qsizetype i = 2; i < batches.size(); ++i)
+            EXPECT_EQ(batches.at(i), 250) << "batch " << i;
+        QStringList names;
+        Decimal total(0);
+        for (const auto &row : std::as_const(rows)) {
+            names << row.name;
+            total += row.total.value_or(Decimal());
+        }
+        EXPECT_EQ(names, expectedNames);
+        EXPECT_EQ(total, expectedTotal);
+        // A few statements a step of the walk, not one a row.
+        qsizetype onePassSize = 0;
+        const qint64 statements = VolumeData::statementsOfSecondRun(context(), [&] {
+            onePassSize = ZVBRActivitySummaryViewController::readRows(context(), cancelled, start, end, false).size();
+        });
+        EXPECT_EQ(onePassSize, rows.size());
+        EXPECT_LE(statements, 60);
+
+        auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+        summary->view()->resize(860, 460);
+        summary->view()->show();
+        summary->startDatePicker()->setDateValue(from);
+        summary->endDatePicker()->setDateValue(to);
+        const QString shownTotal = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(expectedTotal);
+        for (int run = 0; run < 2; ++run) {
+            // The second time run twice: the first run's batches are never shown.
+            if (run > 0)
+                summary->runReportButton()->click();
+            summary->runReportButton()->click();
+            ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+            QTest::qWait(20); // what the first run might still post
+            QStringList shown;
+            for (const auto &row : summary->activityTable()->rows())
+                shown << row.name;
+            EXPECT_EQ(shown, expectedNames) << "run " << run;
+            EXPECT_EQ(summary->activityTable()->model()->rowCount(), expectedNames.size()) << "run " << run;
+            EXPECT_EQ(summary->totalLabel()->text(), shownTotal) << "run " << run;
+        }
+    }
+    {
+        SCOPED_TRACE("unbilled activities");
+        const std::atomic<bool> cancelled {false};
+        QList<qsizetype> batches;
+        QList<ZVBRUnbilledActivitiesViewController::Row> rows;
+        rows += ZVBRUnbilledActivitiesViewController::readRows(
+            context(), cancelled,
+            [&](const QList<ZVBRUnbilledActivitiesViewController::Row> &batch) {
+                batches << batch.size();
+                rows += batch;
+            });
+        ASSERT_GE(batches.size(), 3);
+        EXPECT_EQ(batches.at(0), 25);
+        EXPECT_LE(batches.at(1), 128 - 25);
+        QList<ZVBRUnbilledActivitiesViewController::Row> onePass;
+        const qint64 statements = VolumeData::statementsOfSecondRun(
+            context(), [&] { onePass = ZVBRUnbilledActivitiesViewController::readRows(context(), cancelled); });
+        EXPECT_LE(statements, 60);
+        ASSERT_EQ(rows.size(), onePass.size());
+        QList<qint64> shownJobs;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            shownJobs << rows.at(i).opportunityID;
+            EXPECT_EQ(rows.at(i).opportunityID, onePass.at(i).opportunityID);
+            EXPECT_EQ(rows.at(i).total, onePass.at(i).total) << qPrintable(rows.at(i).name);
+        }
+        EXPECT_EQ(shownJobs, expectedJobs);
+
+        auto unbilled = std::make_shared<ZVBRUnbilledActivitiesViewController>();
+        unbilled->view()->resize(520, 400);
+        unbilled->view()->show();
+        for (int run = 0; run < 2; ++run) {
+            if (run > 0)
+                unbilled->refreshButton()->click();
+            ASSERT_TRUE(ScreenTest::waitUntilLoaded(*unbilled));
+            QList<qint64> listed;
+            Decimal sum(0);
+            for (const auto &row : unbilled->tableData()) {
+                listed << row.opportunityID;
+                sum += row.total;
+            }
+            EXPECT_EQ(listed, expectedJobs) << "run " << run;
+            EXPECT_EQ(unbilled->tableModel()->rowCount(), expectedJobs.size()) << "run " << run;
+            EXPECT_EQ(unbilled->totalLabel()->text(),
+                      ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(sum));
+        }
+    }
 }
 
 // Clicking a header orders the unbilled list by that column (the rows keep their jobs); a
