@@ -309,6 +309,29 @@ TEST_F(WebViewTest, PagesOfEverySizeShowWithTheirBaseAddress)
     }
 }
 
+TEST_F(WebViewTest, APageReplacedWhileItIsWrittenNeverShows)
+{
+    const QString filler(300 * 1024, QLatin1Char('x'));
+    const auto page = [&filler](const QString &title) {
+        return QStringLiteral("<html><head><title>%1</title></head><body><p>%2</p></body></html>").arg(title, filler);
+    };
+    const QUrl first(QStringLiteral("file:///dev/0/rep/first"));
+    const QUrl second(QStringLiteral("file:///dev/0/rep/second"));
+    const QUrl third(QStringLiteral("file:///dev/0/rep/third"));
+    delegate.allowed << first << second << third;
+    view.loadHTMLString(page(QStringLiteral("First")), first);
+    view.loadHTMLString(QStringLiteral("<html><head><title>Second</title></head><body>second</body></html>"), second);
+    ASSERT_TRUE(waitForLoad(1));
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Second"));
+    // Pages are written one after the other: once the third shows, the first's file was
+    // written long before, and must not have been shown in between.
+    view.loadHTMLString(page(QStringLiteral("Third")), third);
+    ASSERT_TRUE(waitForLoad(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.mainFrameTitle() == QLatin1String("Third"); }, Timeout));
+    EXPECT_EQ(delegate.finished.size(), 2) << "the replaced page loaded too";
+    EXPECT_EQ(view.mainFrameURL(), third);
+}
+
 TEST(WebViewEngineTest, WarmingUpTellsEveryCallerOnceTheEngineRuns)
 {
     int first = 0;
