@@ -9,7 +9,9 @@
 // SQL statements sent, on the window's thread and the worker's). A report page's case
 // ("Page/...") merges the shipped page as the viewer does, over the whole span of the data,
 // on the calling thread; "ViewerPage/..." opens it in the report viewer, which merges on its
-// workers, and prints the window's stall besides.
+// workers, until the web view has loaded it, and prints the window's stall besides. Before
+// the first viewer case the web engine is started as the program starts it once its window
+// is idle; the first case prints what that start kept the window ("engine_start_stall_ms").
 
 #include "BenchStores.h"
 #include "DLPObjectContext.h"
@@ -25,6 +27,7 @@
 #include "VolumeData.h"
 #include "VolumeWorld.h"
 #include "VolumeStock.h"
+#include "WebView.h"
 #include "ZVBRActivitySummaryViewController.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRClassRegistration.h"
@@ -56,6 +59,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -228,6 +232,20 @@ void pageCase(benchmark::State &state, const char *bundle)
     state.counters["page_kB"] = double(length) / 1024;
 }
 
+// The program starts the web engine once its main window is up and idle; so do the viewer
+// cases, before the first of them. Answers how long that start kept the window thread (0
+// when it had been started before).
+double warmUpWebEngine()
+{
+    static bool started = false;
+    if (std::exchange(started, true))
+        return 0;
+    bool warm = false;
+    const ScreenTiming timing = runScreen([&] { WebView::warmUpEngine([&warm] { warm = true; }); },
+                                          [&] { return warm; }, [&] { return warm; });
+    return timing.longestStallMs;
+}
+
 // The same page opened in the report viewer, as the reports side bar opens it: the viewer
 // merges it on its workers and loads the result into its web view. "first_view_ms" is the
 // page in the web view; "longest_stall_ms" what the window thread was kept from its events.
@@ -235,24 +253,33 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
 {
     ScreenTiming timing;
     qint64 length = 0;
+    double engineStartStall = 0;
     measure(state, [&](VolumeWorld &w) {
         const auto wrapper = shippedReport(state, w, bundle);
         if (!wrapper)
             return;
         const QVariantList selected = selectedObjects();
+        engineStartStall = std::max(engineStartStall, warmUpWebEngine());
         std::shared_ptr<ZVBRReportViewController> viewer;
         bool loaded = false;
+        bool shown = false;
         timing = runScreen(
             [&] {
                 viewer = std::make_shared<ZVBRReportViewController>();
                 viewer->view()->resize(1000, 640);
                 viewer->view()->show();
                 QObject::connect(viewer.get(), &ZVBRReportViewController::pageLoaded, [&loaded] { loaded = true; });
+                // The page counts as shown once the web view has it whole, so that what the
+                // engine does with it is measured here and not in the next case.
+                QObject::connect(viewer->webView(), &WebView::loadFinished, [&loaded, &shown] {
+                    if (loaded)
+                        shown = true;
+                });
                 viewer->setSelectedObjects(selected);
                 viewer->setReportWrappers({wrapper});
                 viewer->loadCurrentReportWithInitialAction();
             },
-            [&] { return loaded; }, [&] { return loaded; });
+            [&] { return shown; }, [&] { return shown; });
         length = viewer->mergedString().size();
         viewer->waitForMergeOperations();
         viewer->view()->hide();
@@ -262,6 +289,8 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     state.counters["first_view_ms"] = timing.firstViewMs;
     state.counters["longest_stall_ms"] = timing.longestStallMs;
     state.counters["page_kB"] = double(length) / 1024;
+    if (engineStartStall > 0)
+        state.counters["engine_start_stall_ms"] = engineStartStall;
 }
 
 // Whether a list has been painted with rows in it: a first view counts from the first rows

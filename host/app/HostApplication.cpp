@@ -14,11 +14,19 @@
 #include "Interaction.h"
 #include "Logging.h"
 #include "MainWindowTracker.h"
+#include "WebView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+constexpr int WebEngineWarmUpDelayMs = 500;
+
+} // namespace
 
 QString HostApplication::defaultDatabasePath()
 {
@@ -240,6 +248,11 @@ bool HostApplication::signIn(const QString &location, const QVariant &userKey, Q
     main->showWindow();
     if (m_login && m_login->window())
         m_login->window()->hide();
+    if (m_options.warmUpWebEngine) {
+        // After the window has painted and settled: the engine's start keeps the window
+        // thread for a moment, better now than when the first report is asked for.
+        QTimer::singleShot(WebEngineWarmUpDelayMs, this, [] { WebView::warmUpEngine(); });
+    }
     return true;
 }
 

@@ -28,6 +28,9 @@ public:
         bool loadPlugins = true;
         QString databaseLocation;    // offered in the login window; the default database when empty
         QString defaultDatabasePath; // defaultDatabasePath() when empty
+        // Starts the web engine once the main window is up and idle, so that the first
+        // report page does not wait for it (the program; tests leave it off).
+        bool warmUpWebEngine = false;
     };
 
     // The SQLite file in the user's data folder.

@@ -34,6 +34,7 @@ int main(int argc, char *argv[])
     HostApplication::Options options;
     options.databaseLocation = HostApplication::chooseDatabaseLocation(
         parser.value(database), qEnvironmentVariable("VENDAMO_DATABASE"), QString());
+    options.warmUpWebEngine = true;
     HostApplication host(options);
     host.start();
     return app.exec();

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -28,6 +29,7 @@
 #include <QWebEngineView>
 #include <exception>
 #include <optional>
+#include <utility>
 
 using WebViewBridge::bridgeScriptSource;
 using WebViewBridge::encodeValue;
@@ -40,8 +42,41 @@ using WebViewBridge::encodeValue;
 // {"t":"d","v":"NaN"} a number JSON cannot hold); arrays and plain values as they are.
 namespace {
 
-// Engines load pages as a data: address of at most 2 MB; bigger pages go through a file.
-constexpr qsizetype MaxInlineHTMLBytes = 1536 * 1024;
+// The engine takes an inline page as a data: address that it encodes, copies and parses on
+// the window thread (about a third of a millisecond a kilobyte, and at most 2 MB of it);
+// any page past a few dozen kilobytes goes through a file, written on a worker and read by
+// the engine off the window thread.
+constexpr qsizetype MaxInlineHTMLCharacters = 64 * 1024;
+
+// Writes the pages that go through a file, one at a time.
+QThreadPool *pageWriter()
+{
+    static QThreadPool *pool = [] {
+        auto *writer = new QThreadPool(QCoreApplication::instance());
+        writer->setMaxThreadCount(1);
+        writer->setExpiryTimeout(30000);
+        return writer;
+    }();
+    return pool;
+}
+
+// The page as the file holds it: UTF-8, with a <base> that keeps relative links resolving
+// against its own address.
+QByteArray fileContent(const QString &text, const QUrl &baseURL)
+{
+    QByteArray content = text.toUtf8();
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression base(QStringLiteral("<base[\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    if (!base.match(text).hasMatch()) {
+        const QByteArray tag = "<base href=\"" + QString::fromUtf8(baseURL.toEncoded()).toHtmlEscaped().toUtf8() + "\">";
+        const QRegularExpressionMatch match = head.match(text);
+        if (match.hasMatch())
+            content.insert(text.left(match.capturedEnd()).toUtf8().size(), tag);
+        else
+            content.prepend(tag);
+    }
+    return content;
+}
 
 QSet<QString> &registeredSchemes()
 {
@@ -131,9 +166,12 @@ struct WebView::Private
     QUrl logicalURL;
     // The HTML of the document shown when it came from loadHTMLString (reload shows it again).
     std::optional<QString> html;
-    QTemporaryDir tempDir;
+    // Shared with the worker writing a page into it, so it outlives a view that goes first.
+    std::shared_ptr<QTemporaryDir> tempDir = std::make_shared<QTemporaryDir>();
     int tempCounter = 0;
     QUrl tempFileURL;
+    // Counts the pages asked for: a file written for one that was replaced meanwhile is not shown.
+    quint64 showGeneration = 0;
     QMetaObject::Connection printConnection;
     // Call-backs asked for while the page waits on one of its calls go out with its answer.
     struct PendingCallback
@@ -304,6 +342,7 @@ struct WebView::Private
     void run(const QString &script, const std::function<void(const QVariant &)> &done = {});
     void runCallbackLater(const PendingCallback &callback);
     void showHTML(const QString &text, const QUrl &baseURL);
+    void showWrittenPage(const QString &path, const QString &error, const QUrl &baseURL);
     void defineInDocument(const QString &name);
 };
 
@@ -400,36 +439,49 @@ void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
 {
     html = text;
     logicalURL = baseURL;
-    ownLoadPending = true;
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= MaxInlineHTMLBytes) {
+    const quint64 generation = ++showGeneration;
+    if (text.size() <= MaxInlineHTMLCharacters) {
+        ownLoadPending = true;
         tempFileURL.clear();
         page->setHtml(text, baseURL);
         return;
     }
-    // Too big for the engine's inline road: the page goes through a file and keeps its base
-    // address for relative links.
-    QByteArray content = bytes;
-    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression base(QStringLiteral("<base[\\s>]"), QRegularExpression::CaseInsensitiveOption);
-    if (!base.match(text).hasMatch()) {
-        const QByteArray tag = "<base href=\"" + QString::fromUtf8(baseURL.toEncoded()).toHtmlEscaped().toUtf8() + "\">";
-        const QRegularExpressionMatch match = head.match(text);
-        if (match.hasMatch())
-            content.insert(text.left(match.capturedEnd()).toUtf8().size(), tag);
-        else
-            content.prepend(tag);
-    }
-    const QString path = QDir(tempDir.path()).filePath(QStringLiteral("page-%1.html").arg(++tempCounter));
-    QFile::remove(QDir(tempDir.path()).filePath(QStringLiteral("page-%1.html").arg(tempCounter - 1)));
-    QFile file(path);
-    if (!tempDir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
-        HLOG(QStringLiteral("could not write a page of %1 bytes to %2").arg(content.size()).arg(path));
+    // Bigger: converted and written on a worker, so the window thread only starts the load.
+    const QString previous = tempCounter > 0 ? QDir(tempDir->path()).filePath(QStringLiteral("page-%1.html").arg(tempCounter)) : QString();
+    const QString path = QDir(tempDir->path()).filePath(QStringLiteral("page-%1.html").arg(++tempCounter));
+    const std::shared_ptr<QTemporaryDir> dir = tempDir;
+    QPointer<WebView> view(q);
+    pageWriter()->start([view, dir, text, baseURL, path, previous, generation] {
+        QString error;
+        if (!dir->isValid()) {
+            error = dir->errorString();
+        } else {
+            const QByteArray content = fileContent(text, baseURL);
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                error = file.errorString();
+            if (!previous.isEmpty())
+                QFile::remove(previous);
+        }
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [view, path, error, baseURL, generation] {
+                if (!view || view->d->showGeneration != generation)
+                    return; // gone, or another page was asked for meanwhile
+                view->d->showWrittenPage(path, error, baseURL);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void WebView::Private::showWrittenPage(const QString &path, const QString &error, const QUrl &baseURL)
+{
+    ownLoadPending = true;
+    if (!error.isEmpty()) {
+        HLOG(QStringLiteral("could not write a page to %1: %2").arg(path, error));
         tempFileURL.clear();
         page->setHtml(QStringLiteral("<html><body><p>The page is too big to show.</p></body></html>"), baseURL);
         return;
     }
-    file.close();
     tempFileURL = QUrl::fromLocalFile(path);
     page->load(tempFileURL);
 }
@@ -549,7 +601,11 @@ void WebView::reload()
     }
 }
 
-void WebView::stopLoading() { d->page->triggerAction(QWebEnginePage::Stop); }
+void WebView::stopLoading()
+{
+    ++d->showGeneration; // a page still being written is not shown either
+    d->page->triggerAction(QWebEnginePage::Stop);
+}
 
 QString WebView::mainFrameTitle() const { return d->page->title(); }
 
@@ -635,6 +691,34 @@ void WebView::releaseScriptFunction(const WebScriptFunction &function)
                .arg(d->bridgeName)
                .arg(function.id >> 32)
                .arg(function.id & 0xffffffffu));
+}
+
+void WebView::warmUpEngine(const std::function<void()> &done)
+{
+    static bool started = false;
+    static bool warm = false;
+    static QList<std::function<void()>> waiting;
+    if (warm) {
+        if (done)
+            done();
+        return;
+    }
+    if (done)
+        waiting.append(done);
+    if (started)
+        return;
+    started = true;
+    // The profile starts the engine; a first page of nothing starts its page side (a
+    // renderer), so the first real page finds both running.
+    auto *page = new QWebEnginePage(sharedProfile());
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [page] {
+        warm = true;
+        page->deleteLater();
+        const QList<std::function<void()>> callbacks = std::exchange(waiting, {});
+        for (const auto &callback : callbacks)
+            callback();
+    });
+    page->setHtml(QString());
 }
 
 void WebView::registerURLSchemes(const QStringList &schemes)

@@ -133,6 +133,12 @@ public:
     // The page may forget the function (it is kept until then, or until the page changes).
     void releaseScriptFunction(const WebScriptFunction &function);
 
+    // Starts the web engine ahead of the first view, so that the first page does not wait
+    // for it. The start itself still keeps the window thread for a while (the engine starts
+    // there): call it when the program is idle. `done` runs on the window thread once the
+    // engine is up (at once when it already is); calls after the first only wait for it.
+    static void warmUpEngine(const std::function<void()> &done = {});
+
     // Registers the URL schemes pages may use ("zvwreport", "daylite"): must run before
     // the QApplication is made (the program's and tests' main do it).
     static void registerURLSchemes(const QStringList &schemes);

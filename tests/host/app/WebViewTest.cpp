@@ -280,21 +280,80 @@ TEST_F(WebViewTest, AlertsAndConfirmationsGoToTheDelegate)
     EXPECT_EQ(evaluate(QStringLiteral("window.answer")).toBool(), true);
 }
 
-TEST_F(WebViewTest, PagesOverTwoMegabytesShowWithTheirBaseAddress)
+TEST_F(WebViewTest, PagesOfEverySizeShowWithTheirBaseAddress)
 {
-    const QString filler(3 * 1024 * 1024, QLatin1Char('x'));
-    const QUrl base(QStringLiteral("file:///dev/0/rep/big"));
-    showPage(QStringLiteral("<html><head><title>Big</title></head><body><p>%1</p><p id=\"end\">end</p></body></html>")
-                 .arg(filler),
-             base);
-    EXPECT_TRUE(delegate.visited(base)) << "the base address goes through the policy";
-    EXPECT_EQ(view.mainFrameURL(), base);
-    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('end') !== null")).toBool());
-    EXPECT_GT(evaluate(QStringLiteral("document.body.innerText.length")).toDouble(), 3.0 * 1024 * 1024);
-    EXPECT_EQ(evaluate(QStringLiteral("new URL('detail', document.baseURI).href")).toString(),
-              QStringLiteral("file:///dev/0/rep/detail"))
-        << "relative links resolve against the base address";
-    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Big"));
+    // Small pages go inline, bigger ones through a file, the biggest past what an inline page
+    // may hold: each shows whole, under its own base address, with its title.
+    const struct
+    {
+        const char *name;
+        qsizetype fillerLength;
+    } cases[] {{"small", 1024}, {"a few hundred kilobytes", 300 * 1024}, {"over two megabytes", 3 * 1024 * 1024}};
+    int page = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString filler(c.fillerLength, QLatin1Char('x'));
+        const QUrl base(QStringLiteral("file:///dev/0/rep/page%1").arg(++page));
+        showPage(QStringLiteral("<html><head><title>Page %1</title></head><body><p>%2</p><p id=\"end\">end</p></body></html>")
+                     .arg(page)
+                     .arg(filler),
+                 base);
+        EXPECT_TRUE(delegate.visited(base)) << "the base address goes through the policy";
+        EXPECT_EQ(view.mainFrameURL(), base);
+        EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('end') !== null")).toBool());
+        EXPECT_GT(evaluate(QStringLiteral("document.body.innerText.length")).toDouble(), double(c.fillerLength));
+        EXPECT_EQ(evaluate(QStringLiteral("new URL('detail', document.baseURI).href")).toString(),
+                  QStringLiteral("file:///dev/0/rep/detail"))
+            << "relative links resolve against the base address";
+        EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Page %1").arg(page));
+    }
+}
+
+TEST_F(WebViewTest, APageReplacedWhileItIsWrittenNeverShows)
+{
+    const QString filler(300 * 1024, QLatin1Char('x'));
+    const auto page = [&filler](const QString &title) {
+        return QStringLiteral("<html><head><title>%1</title></head><body><p>%2</p></body></html>").arg(title, filler);
+    };
+    const QUrl first(QStringLiteral("file:///dev/0/rep/first"));
+    const QUrl second(QStringLiteral("file:///dev/0/rep/second"));
+    const QUrl third(QStringLiteral("file:///dev/0/rep/third"));
+    delegate.allowed << first << second << third;
+    view.loadHTMLString(page(QStringLiteral("First")), first);
+    view.loadHTMLString(QStringLiteral("<html><head><title>Second</title></head><body>second</body></html>"), second);
+    ASSERT_TRUE(waitForLoad(1));
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Second"));
+    // Pages are written one after the other: once the third shows, the first's file was
+    // written long before, and must not have been shown in between.
+    view.loadHTMLString(page(QStringLiteral("Third")), third);
+    ASSERT_TRUE(waitForLoad(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.mainFrameTitle() == QLatin1String("Third"); }, Timeout));
+    EXPECT_EQ(delegate.finished.size(), 2) << "the replaced page loaded too";
+    EXPECT_EQ(view.mainFrameURL(), third);
+}
+
+TEST(WebViewEngineTest, WarmingUpTellsEveryCallerOnceTheEngineRuns)
+{
+    int first = 0;
+    int second = 0;
+    WebView::warmUpEngine([&first] { ++first; });
+    WebView::warmUpEngine([&second] { ++second; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first == 1 && second == 1; }, Timeout));
+    int later = 0;
+    WebView::warmUpEngine([&later] { ++later; });
+    EXPECT_EQ(later, 1) << "once it runs, a caller is told at once";
+
+    // A view made afterwards shows its pages as any other.
+    RecordingDelegate delegate;
+    WebView view;
+    view.setDelegate(&delegate);
+    const QUrl base(QStringLiteral("file:///dev/0/rep/warm"));
+    delegate.allowed.append(base);
+    view.loadHTMLString(QStringLiteral("<html><head><title>Warm</title></head><body>warm</body></html>"), base);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.finished.isEmpty(); }, Timeout));
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Warm"));
+    EXPECT_EQ(first + second, 2) << "callers are told once";
+    view.setDelegate(nullptr);
 }
 
 } // namespace
