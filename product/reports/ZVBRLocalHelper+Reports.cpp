@@ -405,6 +405,10 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
     // job's other documents read beside them.
     QList<QList<std::shared_ptr<ZVBRDocument>>> documentsOfProjects;
     QList<std::shared_ptr<ZVBRDocument>> summed;
+    // A retainer's balance reads each payment drawn on it by key: those of every listed
+    // retainer are read together first.
+    QList<QList<std::shared_ptr<ZVBRRetainerPayment>>> retainersOfProjects;
+    QList<qint64> drawnPaymentIDs;
     for (const auto &project : std::as_const(projects)) {
         if (mergeStopped())
             return {};
@@ -415,8 +419,12 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
                 || (type == ZVBRDocument::Quote && document->statusString() == QLatin1String("won")))
                 summed.append(document);
         }
+        retainersOfProjects.append(zvbrRetainerPayments(*project));
+        for (const auto &retainer : std::as_const(retainersOfProjects.last()))
+            drawnPaymentIDs += retainer->paymentIDs();
     }
     zvbrReadDocumentsTogether(summed);
+    context->prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), drawnPaymentIDs);
 
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     for (qsizetype index = 0; index < projects.size(); ++index) {
@@ -468,7 +476,7 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             if (const auto amount = inProjectCurrency(figures.outstandingBalance, code))
                 outstanding += *amount;
         }
-        for (const auto &retainer : zvbrRetainerPayments(*project)) {
+        for (const auto &retainer : std::as_const(retainersOfProjects.at(index))) {
             const QString code = retainer->currencyCode();
             if (const auto amount = inProjectCurrency(retainer->paymentAmount(), code))
                 retainerAmount += *amount;

@@ -98,7 +98,7 @@ protected:
     // Jobs of the shape years of a business's records have: each with a project and a party of
     // its own (an organisation or a person) that its documents name, an invoice, a won quote, a
     // quote not won and a supplier order, each of several lines; every tenth project holds a
-    // retainer of its party.
+    // retainer of its party that paid part of the job's invoice.
     void addJobsWithParties(int count, int firstDay)
     {
         QString error;
@@ -120,22 +120,31 @@ protected:
                 party = person;
             }
             save();
-            if (serial % 10 == 0) {
-                auto held = ZVBRRetainerPayment::createRetainerPaymentForContact(party, project);
-                ASSERT_TRUE(held);
-                held->setPaymentAmount(dec("500"));
-                ASSERT_TRUE(held->saveChanges());
-            }
             const QDateTime created = day(serial);
             bool won = false;
+            std::shared_ptr<ZVBRDocument> invoice;
             for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::Quote),
                                         unsigned(ZVBRDocument::Quote), unsigned(ZVBRDocument::SupplierOrder)}) {
                 const auto made = VolumeData::addDocuments(context(), job, type, 1, LinesPerDocument, created, &error, party);
                 ASSERT_EQ(made.size(), 1) << error.toStdString();
+                if (type == ZVBRDocument::Invoice)
+                    invoice = made.first();
                 if (type == ZVBRDocument::Quote && !won) {
                     made.first()->setStatusString(QStringLiteral("won"));
                     won = true;
                 }
+            }
+            if (serial % 10 == 0) {
+                // The retainer pays part of the job's invoice, which stays outstanding.
+                auto held = ZVBRRetainerPayment::createRetainerPaymentForContact(party, project);
+                ASSERT_TRUE(held);
+                held->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+                held->setPaymentAmount(dec("25"));
+                ASSERT_TRUE(held->saveChanges());
+                invoice->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+                ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(invoice, held));
+                ASSERT_GT(invoice->outstandingBalance(), Decimal()) << invoice->estimateNumber().toStdString();
+                ASSERT_EQ(held->paymentIDs().size(), 1);
             }
         }
         save();
