@@ -230,7 +230,8 @@ TEST_F(VolumeReportStatementsTest, ProjectStatusStoresTheCurrencyOfUnopenedJobsA
 
 // The pages of lines, of invoices, of projects and of aged balances as the viewer merges them,
 // over jobs whose documents name parties of their own and have several lines: each row's
-// party, and the lines of the listed documents only, are read a batch at a time.
+// party, the lines of the listed documents only and the payments drawn on the projects'
+// retainers are read a batch at a time.
 TEST_F(VolumeReportStatementsTest, LineAndInvoicePagesSendTheSameStatementsForTenAndAThousandJobsWithParties)
 {
     zvbrRegisterReportDataProviders();
