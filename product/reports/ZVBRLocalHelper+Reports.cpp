@@ -171,6 +171,9 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     // read alongside them (quotes and orders have as many lines again).
     zvbrReadDocumentsTogether(documents);
     zvbrReadPartiesOfDocuments(documents);
+    // Each document's balance reads its lines and allocations: a batch of these documents at
+    // a time, not of every document of the other types read beside them.
+    zvbrReadDocumentsTogether(documents);
     for (const auto &document : documents) {
         if (mergeStopped())
             return {};
@@ -400,10 +403,37 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
     }
     zvbrStoreDefaultSalesCurrencyCodes(jobs);
 
-    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
-    for (const auto &project : projects) {
+    // Each job's documents wrapped once, for its quotes and its invoices. The won quotes' and
+    // the invoices' totals read their lines: a batch of those documents at a time, not of the
+    // job's other documents read beside them.
+    QList<QList<std::shared_ptr<ZVBRDocument>>> documentsOfProjects;
+    QList<std::shared_ptr<ZVBRDocument>> summed;
+    // A retainer's balance reads each payment drawn on it by key: those of every listed
+    // retainer are read together first.
+    QList<QList<std::shared_ptr<ZVBRRetainerPayment>>> retainersOfProjects;
+    QList<qint64> drawnPaymentIDs;
+    for (const auto &project : std::as_const(projects)) {
         if (mergeStopped())
             return {};
+        documentsOfProjects.append(jobDocuments(project->opportunity()));
+        for (const auto &document : std::as_const(documentsOfProjects.last())) {
+            const unsigned type = document->documentTypeCode();
+            if (type == ZVBRDocument::Invoice
+                || (type == ZVBRDocument::Quote && document->statusString() == QLatin1String("won")))
+                summed.append(document);
+        }
+        retainersOfProjects.append(zvbrRetainerPayments(*project));
+        for (const auto &retainer : std::as_const(retainersOfProjects.last()))
+            drawnPaymentIDs += retainer->paymentIDs();
+    }
+    zvbrReadDocumentsTogether(summed);
+    context->prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), drawnPaymentIDs);
+
+    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
+    for (qsizetype index = 0; index < projects.size(); ++index) {
+        if (mergeStopped())
+            return {};
+        const auto &project = projects.at(index);
         std::shared_ptr<ZVBRCurrency> currency;
         if (auto opportunity = project->opportunity())
             currency = ZVBRCurrency::currencyWithCode(zvbrSalesCurrencyCode(*opportunity));
@@ -431,8 +461,7 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             return amount / *rate * projectRateValue;
         };
         Decimal wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
-        // The job's documents wrapped once, for its quotes and its invoices.
-        const auto documents = jobDocuments(project->opportunity());
+        const auto &documents = documentsOfProjects.at(index);
         for (const auto &quote : documents) {
             if (quote->documentTypeCode() != ZVBRDocument::Quote || quote->statusString() != QLatin1String("won"))
                 continue;
@@ -450,7 +479,7 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             if (const auto amount = inProjectCurrency(figures.outstandingBalance, code))
                 outstanding += *amount;
         }
-        for (const auto &retainer : zvbrRetainerPayments(*project)) {
+        for (const auto &retainer : std::as_const(retainersOfProjects.at(index))) {
             const QString code = retainer->currencyCode();
             if (const auto amount = inProjectCurrency(retainer->paymentAmount(), code))
                 retainerAmount += *amount;

@@ -95,9 +95,10 @@ protected:
         return merged;
     }
 
-    // Jobs of the shape years of a business's records have: each with a party of its own (an
-    // organisation or a person) that its documents name, an invoice, a won quote, a quote not
-    // won and a supplier order, each of several lines.
+    // Jobs of the shape years of a business's records have: each with a project and a party of
+    // its own (an organisation or a person) that its documents name, an invoice, a won quote, a
+    // quote not won and a supplier order, each of several lines; every tenth project holds a
+    // retainer of its party that paid part of the job's invoice.
     void addJobsWithParties(int count, int firstDay)
     {
         QString error;
@@ -105,6 +106,9 @@ protected:
             const int serial = firstDay + i;
             auto job = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
             job->setName(QStringLiteral("Job %1").arg(serial));
+            auto project = context().create<GWProject>(QStringLiteral("Project"));
+            project->setName(QStringLiteral("Project %1").arg(serial));
+            project->setOpportunity(job);
             std::shared_ptr<DLPObject> party;
             if (serial % 2 == 0) {
                 auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
@@ -118,14 +122,29 @@ protected:
             save();
             const QDateTime created = day(serial);
             bool won = false;
+            std::shared_ptr<ZVBRDocument> invoice;
             for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::Quote),
                                         unsigned(ZVBRDocument::Quote), unsigned(ZVBRDocument::SupplierOrder)}) {
                 const auto made = VolumeData::addDocuments(context(), job, type, 1, LinesPerDocument, created, &error, party);
                 ASSERT_EQ(made.size(), 1) << error.toStdString();
+                if (type == ZVBRDocument::Invoice)
+                    invoice = made.first();
                 if (type == ZVBRDocument::Quote && !won) {
                     made.first()->setStatusString(QStringLiteral("won"));
                     won = true;
                 }
+            }
+            if (serial % 10 == 0) {
+                // The retainer pays part of the job's invoice, which stays outstanding.
+                auto held = ZVBRRetainerPayment::createRetainerPaymentForContact(party, project);
+                ASSERT_TRUE(held);
+                held->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+                held->setPaymentAmount(dec("25"));
+                ASSERT_TRUE(held->saveChanges());
+                invoice->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+                ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(invoice, held));
+                ASSERT_GT(invoice->outstandingBalance(), Decimal()) << invoice->estimateNumber().toStdString();
+                ASSERT_EQ(held->paymentIDs().size(), 1);
             }
         }
         save();
@@ -209,9 +228,10 @@ TEST_F(VolumeReportStatementsTest, ProjectStatusStoresTheCurrencyOfUnopenedJobsA
     }
 }
 
-// The pages of lines and of invoices as the viewer merges them, over jobs whose documents name
-// parties of their own and have several lines: each row's party, and the lines of the listed
-// documents only, are read a batch at a time.
+// The pages of lines, of invoices, of projects and of aged balances as the viewer merges them,
+// over jobs whose documents name parties of their own and have several lines: each row's
+// party, the lines of the listed documents only and the payments drawn on the projects'
+// retainers are read a batch at a time.
 TEST_F(VolumeReportStatementsTest, LineAndInvoicePagesSendTheSameStatementsForTenAndAThousandJobsWithParties)
 {
     zvbrRegisterReportDataProviders();
@@ -233,13 +253,30 @@ TEST_F(VolumeReportStatementsTest, LineAndInvoicePagesSendTheSameStatementsForTe
          "{{#each salesSummaryDataWithSourceListID(0, start, end) as invoice}}{{invoice.documentNumber}} "
          "{{invoice.contact.name}} {{invoice.objective.name}} {{invoice.totalString}} "
          "{{invoice.outstandingBalanceString}} {{invoice.totalInPrimaryCurrency}};{{/each}}"},
+        {"project status",
+         "{{#each projectStatusDataWithSourceListID(0) as row}}{{row.project.name}} {{row.totalWonQuotesString}} "
+         "{{row.totalInvoicedString}} {{row.totalOutstandingString}} {{row.totalRetainerAmountString}} "
+         "{{row.totalRetainerBalanceString}} {{row.overallBalanceString}} {{row.nativeOverallBalanceString}};{{/each}}"},
+        {"aged creditors",
+         "{{#each agedCreditorsReportData() as group}}{{group.contactName}} {{group.0-30}} {{group.balance}}:"
+         "{{#each group.invoices as document}}{{document.documentNumber}} {{document.name}} {{document.dueDate}} "
+         "{{document.currencyCode}} {{document.outstandingBalanceString}};{{/each}}{{/each}}"},
+        {"aged debtors",
+         "{{#each agedDebtorsReportData() as group}}{{group.contactName}} {{group.0-30}} {{group.balance}}:"
+         "{{#each group.invoices as document}}{{document.documentNumber}} {{document.name}} {{document.dueDate}} "
+         "{{document.currencyCode}} {{document.outstandingBalanceString}};{{/each}}{{/each}}"},
     };
-    const QList<int> rowsPerJob{LinesPerDocument, LinesPerDocument, 1};
+    const QList<int> rowsPerJob{LinesPerDocument, LinesPerDocument, 1, 1, 1, 1};
+    // The sample records' own rows (its project, its invoices) come before the jobs'.
+    QList<qsizetype> sampleRows;
+    for (const Page &page : pages)
+        sampleRows << periodPage(page.text, start, end).count(QLatin1Char(';'));
     auto statementsOfPages = [&](int jobs) {
         QList<qint64> statements;
         for (qsizetype i = 0; i < pages.size(); ++i) {
             statements << statementsOf([&] {
-                EXPECT_EQ(periodPage(pages.at(i).text, start, end).count(QLatin1Char(';')), jobs * rowsPerJob.at(i))
+                EXPECT_EQ(periodPage(pages.at(i).text, start, end).count(QLatin1Char(';')),
+                          sampleRows.at(i) + jobs * rowsPerJob.at(i))
                     << pages.at(i).name;
             });
         }
