@@ -171,9 +171,6 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     // read alongside them (quotes and orders have as many lines again).
     zvbrReadDocumentsTogether(documents);
     zvbrReadPartiesOfDocuments(documents);
-    // Each document's balance reads its lines and allocations: a batch of these documents at
-    // a time, not of every document of the other types read beside them.
-    zvbrReadDocumentsTogether(documents);
     for (const auto &document : documents) {
         if (mergeStopped())
             return {};
