@@ -1064,6 +1064,59 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
     return ok;
 }
 
+bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,
+                             const QString &fromWhere, const QVariantList &parameters,
+                             const std::function<void(const QVector<QVariant> &values)> &take, QString *error)
+{
+    const auto &described = entity.attributes();
+    QStringList columns;
+    for (const int index : attributes)
+        columns << quote(alias) + QLatin1Char('.') + quote(described.at(index).name);
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + fromWhere;
+    const int count = int(attributes.size());
+    QVector<QVariant> values(count);
+    if (m_native->sqlite()) {
+        sqlite3_stmt *statement = m_native->statement(sql, error);
+        if (!statement)
+            return false;
+        for (int i = 0; i < parameters.size(); ++i) {
+            if (!m_native->bind(statement, i + 1, parameters.at(i))) {
+                setError(error, m_native->sqliteError());
+                m_native->release(statement);
+                return false;
+            }
+        }
+        noteStatement();
+        int result;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int i = 0; i < count; ++i)
+                readColumn(statement, i, described.at(attributes.at(i)).type, values[i]);
+            take(values);
+        }
+        const bool ok = result == SQLITE_DONE;
+        if (!ok)
+            setError(error, m_native->sqliteError());
+        m_native->release(statement);
+        return ok;
+    }
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        setError(error, errorText(query.lastError()));
+        return false;
+    }
+    if (!run(query, parameters, error))
+        return false;
+    while (query.next()) {
+        for (int i = 0; i < count; ++i) {
+            values[i] = query.isNull(i) ? QVariant()
+                                        : AttributeValue::fromColumn(query.value(i), described.at(attributes.at(i)).type);
+        }
+        take(values);
+    }
+    return true;
+}
+
 bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row,
                                   bool *found, QString *error)
 {

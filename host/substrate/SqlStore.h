@@ -113,6 +113,12 @@ public:
     bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
                     const QVariantList &parameters, const std::function<void(Row &)> &take,
                     QString *error);
+    // Runs "SELECT <the columns of `attributes`> <fromWhere>" and hands each row's canonical
+    // values, in the order of `attributes` (indexes into the entity's attributes), to `take`:
+    // a column or two of a whole table, without reading the rest of its rows.
+    bool selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,
+                       const QString &fromWhere, const QVariantList &parameters,
+                       const std::function<void(const QVector<QVariant> &values)> &take, QString *error);
     // Reads one row inside the open transaction so that no other connection can change it
     // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
     // the database's write lock already. *found is false when there is no such row.
