@@ -10,6 +10,7 @@
 #include "ZVKFReadSnapshot.h"
 
 #include <QHash>
+#include <algorithm>
 
 std::optional<ZVBRReorderRow> ZVBRReorderRow::make(const Decimal &onHand, const Decimal &onOrder,
                                                    const Decimal &pendingSales, const Decimal &threshold,
@@ -55,9 +56,9 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
 {
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
-    // The catalogue is walked in steps, the first one small, so that the first rows do not
-    // wait for the figures of a thousand products.
-    constexpr qsizetype FirstStep = 128;
+    // The catalogue is walked in steps that grow from a small first one, so that the first
+    // rows do not wait for the figures of a thousand products.
+    constexpr qsizetype FirstStep = 32;
     constexpr qsizetype Step = 1024;
     qsizetype limit = FirstBatchSize;
     const ZVKFReadSnapshot snapshot(&context);
@@ -70,7 +71,7 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
     const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();
     const bool oneStep = records.size() <= Step;
     qsizetype step = oneStep ? records.size() : FirstStep;
-    for (qsizetype first = 0; first < records.size(); first += step, step = Step) {
+    for (qsizetype first = 0; first < records.size(); first += step, step = std::min(step * 8, Step)) {
         const QList<std::shared_ptr<GWProductService>> stepRecords = records.records(first, step);
         readStep(context, stepRecords);
         for (const auto &record : stepRecords) {
@@ -116,8 +117,8 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
                 limit = BatchSize;
             }
         }
-        // What the first step found shows while the next, larger one is read.
-        if (batchRead && first == 0 && !oneStep && !rows.isEmpty()) {
+        // Until the first rows are out, what a step found shows while the next is read.
+        if (batchRead && limit == FirstBatchSize && !oneStep && !rows.isEmpty()) {
             batchRead(rows);
             rows.clear();
             limit = BatchSize;
