@@ -1024,9 +1024,8 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     return true;
 }
 
-bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString &sql,
-                                  const QVariantList &parameters, const std::function<void(Row &)> &take,
-                                  QString *error)
+bool SqlStore::stepNatively(const QString &sql, const QVariantList &parameters,
+                            const std::function<void(sqlite3_stmt *statement)> &read, QString *error)
 {
     sqlite3_stmt *statement = m_native->statement(sql, error);
     if (!statement)
@@ -1038,14 +1037,27 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
             return false;
         }
     }
+    noteStatement();
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+        read(statement);
+    const bool ok = result == SQLITE_DONE;
+    if (!ok)
+        setError(error, m_native->sqliteError());
+    m_native->release(statement);
+    return ok;
+}
+
+bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString &sql,
+                                  const QVariantList &parameters, const std::function<void(Row &)> &take,
+                                  QString *error)
+{
     const auto &attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
-    int result;
     // One row object for the whole read: a taker that swaps the values with a new record's
     // empty ones hands that list back to be filled, which saves a list a row.
     Row row;
-    noteStatement();
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    return stepNatively(sql, parameters, [&](sqlite3_stmt *statement) {
         if (row.values.size() != attributeCount)
             row.values.resize(attributeCount);
         QVariant *values = row.values.data();
@@ -1056,12 +1068,7 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
         else
             row.customValues.clear();
         take(row);
-    }
-    const bool ok = result == SQLITE_DONE;
-    if (!ok)
-        setError(error, m_native->sqliteError());
-    m_native->release(statement);
-    return ok;
+    }, error);
 }
 
 bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,
@@ -1076,28 +1083,11 @@ bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &
     const int count = int(attributes.size());
     QVector<QVariant> values(count);
     if (m_native->sqlite()) {
-        sqlite3_stmt *statement = m_native->statement(sql, error);
-        if (!statement)
-            return false;
-        for (int i = 0; i < parameters.size(); ++i) {
-            if (!m_native->bind(statement, i + 1, parameters.at(i))) {
-                setError(error, m_native->sqliteError());
-                m_native->release(statement);
-                return false;
-            }
-        }
-        noteStatement();
-        int result;
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        return stepNatively(sql, parameters, [&](sqlite3_stmt *statement) {
             for (int i = 0; i < count; ++i)
                 readColumn(statement, i, described.at(attributes.at(i)).type, values[i]);
             take(values);
-        }
-        const bool ok = result == SQLITE_DONE;
-        if (!ok)
-            setError(error, m_native->sqliteError());
-        m_native->release(statement);
-        return ok;
+        }, error);
     }
     QSqlQuery query(database());
     query.setForwardOnly(true);

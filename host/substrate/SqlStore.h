@@ -17,6 +17,7 @@ class EntityDescription;
 class EntitySchema;
 class QSqlQuery;
 class SqlNativeConnection;
+struct sqlite3_stmt;
 
 // One connection to the host's database (SQLite through QSQLITE, PostgreSQL through
 // QPSQL): creates the tables on first open, checks the schema version, reserves primary
@@ -189,6 +190,10 @@ private:
     // One row of `rows` in COPY text format (PostgreSQL).
     void appendCopyRow(QByteArray &buffer, const EntityDescription &entity, const Row &row,
                        const std::vector<int> &written) const;
+    // Prepares and binds the SELECT on the SQLite handle and hands the statement to `read` at
+    // each row.
+    bool stepNatively(const QString &sql, const QVariantList &parameters,
+                      const std::function<void(sqlite3_stmt *statement)> &read, QString *error);
     bool selectRowsNatively(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
                             const std::function<void(Row &)> &take, QString *error);
 

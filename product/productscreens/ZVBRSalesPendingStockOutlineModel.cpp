@@ -107,43 +107,17 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
     }
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
-    // The documents are read in steps, the first one small: each step's lines, their data and
-    // products are read for that step's documents together, so the first rows do not wait
-    // for the lines of a thousand documents.
-    constexpr qsizetype FirstStep = 64;
-    constexpr qsizetype Step = 1024;
     qsizetype limit = FirstBatchSize;
     ZVBRSalesPendingStockDocuments result;
-    const bool oneStep = documents.size() <= FirstStep;
-    qsizetype step = oneStep ? documents.size() : FirstStep;
-    for (qsizetype first = 0; first < documents.size(); first += step, step = Step) {
-        const QList<std::shared_ptr<ZVBRDocument>> stepDocuments = documents.mid(first, step);
-        if (!oneStep) {
-            // Read again as one group, the newest: what their records are asked next is read
-            // for this group's documents.
-            QVariantList keys;
-            keys.reserve(stepDocuments.size());
-            for (const auto &document : stepDocuments)
-                keys.append(document->estimateID());
-            context->objectsForEntityNamed(QStringLiteral("Estimate"), QStringLiteral("estimateID IN $keys"),
-                                           {{QStringLiteral("keys"), keys}});
-        }
-        for (const auto &document : stepDocuments) {
-            if (cancelled && cancelled->load())
-                return result;
-            bool pending = false;
-            ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
-            if (!estimateIDs && !pending)
-                continue;
-            result.append(row);
-            if (batchRead && result.size() >= limit) {
-                batchRead(result);
-                result.clear();
-                limit = BatchSize;
-            }
-        }
-        // What the first step found shows while the next, larger one is read.
-        if (batchRead && first == 0 && !oneStep && !result.isEmpty()) {
+    for (const auto &document : std::as_const(documents)) {
+        if (cancelled && cancelled->load())
+            break;
+        bool pending = false;
+        ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
+        if (!estimateIDs && !pending)
+            continue;
+        result.append(row);
+        if (batchRead && result.size() >= limit) {
             batchRead(result);
             result.clear();
             limit = BatchSize;
