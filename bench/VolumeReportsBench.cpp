@@ -5,8 +5,9 @@
 // A screen's case opens it as its side-bar host does and lets the event loop run until its
 // list has loaded. Besides the whole time it prints "first_view_ms" (the screen open until
 // its first rows show), "longest_stall_ms" (the longest time the window's thread did not
-// get back to its event loop: what a user feels as a frozen window) and "statements" (the
-// SQL statements sent, on the window's thread and the worker's). A report page's case
+// get back to its event loop: what a user feels as a frozen window), "statements" (the
+// SQL statements sent, on the window's thread and the worker's) and "first_view_statements"
+// (those sent until the first rows showed). A report page's case
 // ("Page/...") merges the shipped page as the viewer does, over the whole span of the data,
 // on the calling thread; "ViewerPage/..." opens it in the report viewer, which merges on its
 // workers, until the web view has loaded it, and prints the window's stall besides. Before
@@ -115,20 +116,30 @@ void screenCase(benchmark::State &state, const std::function<bool(Controller &)>
                 const std::function<bool(Controller &)> &done)
 {
     ScreenTiming timing;
-    measure(state, [&](VolumeWorld &) {
+    qint64 firstViewStatements = -1;
+    measure(state, [&](VolumeWorld &w) {
         std::shared_ptr<Controller> controller;
+        firstViewStatements = -1;
         timing = runScreen(
             [&] {
                 controller = std::make_shared<Controller>();
                 controller->view()->resize(1000, 640);
                 controller->view()->show();
             },
-            [&] { return shown(*controller); }, [&] { return done(*controller); });
+            [&] {
+                // Each statement is a round trip on a server: those the first rows wait for.
+                const bool now = shown(*controller);
+                if (now && firstViewStatements < 0)
+                    firstViewStatements = w.context->store().statementCount();
+                return now;
+            },
+            [&] { return done(*controller); });
         controller->view()->hide();
     });
     if (!timing.finished)
         state.SkipWithError("the screen did not finish loading in ten minutes");
     state.counters["first_view_ms"] = timing.firstViewMs;
+    state.counters["first_view_statements"] = double(firstViewStatements);
     state.counters["longest_stall_ms"] = timing.longestStallMs;
 }
 

@@ -592,6 +592,49 @@ QString DLPObjectContext::Private::fetchKey(const FetchRequest &request)
     return key;
 }
 
+std::optional<QList<DLPObjectContext::StoredValues>>
+DLPObjectContext::storedValuesForEntityNamed(const QString &name, const QStringList &attributes)
+{
+    d->lastError.clear();
+    const EntityDescription *entity = d->schema->entity(name);
+    if (!entity) {
+        d->lastError = QStringLiteral("Unknown entity \"%1\".").arg(name);
+        return std::nullopt;
+    }
+    QList<int> columns {entity->attributeIndex(entity->primaryKey())};
+    for (const QString &attribute : attributes) {
+        const int index = entity->attributeIndex(attribute);
+        if (index < 0) {
+            d->lastError = QStringLiteral("Unknown attribute \"%1\" of \"%2\".").arg(attribute, name);
+            return std::nullopt;
+        }
+        columns.append(index);
+    }
+    if (d->hasPendingChanges(entity))
+        return std::nullopt;
+    const QString from = QStringLiteral("FROM %1 %2 ORDER BY %2.%3")
+                             .arg(SqlStore::quote(entity->name()), SqlStore::quote(RootAlias),
+                                  SqlStore::quote(entity->primaryKey()));
+    QList<StoredValues> result;
+    QString error;
+    const bool read = d->store->selectColumns(*entity, columns, RootAlias, from, {},
+                                              [&result](const QVector<QVariant> &values) {
+                                                  StoredValues row;
+                                                  row.primaryKey = values.at(0).toLongLong();
+                                                  row.values.reserve(values.size() - 1);
+                                                  for (qsizetype i = 1; i < values.size(); ++i)
+                                                      row.values.append(values.at(i));
+                                                  result.append(std::move(row));
+                                              },
+                                              &error);
+    if (!read) {
+        d->lastError = error;
+        HLOG(QStringLiteral("error: %1").arg(error));
+        return std::nullopt;
+    }
+    return result;
+}
+
 qint64 DLPObjectContext::resultCountForEntityNamed(const QString &name, const QString &qualifier,
                                                    const QVariantMap &bindings)
 {

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DLPOptionsCache;
 class EntitySchema;
@@ -81,6 +82,19 @@ public:
         }
         return list;
     }
+    // The primary key and the values of `attributes` of every stored record of the entity, by
+    // ascending key, read in one statement without making records: for a list that orders a
+    // whole table by a rule SQL does not have (a locale's collation) and then fetches its
+    // records a step at a time. nullopt (and lastError()) for an unknown entity or attribute
+    // or a failed read, and when records of the entity have unsaved changes here, which the
+    // stored rows would not show: fetch the records then.
+    struct StoredValues
+    {
+        qint64 primaryKey = 0;
+        QVariantList values;
+    };
+    std::optional<QList<StoredValues>> storedValuesForEntityNamed(const QString &name,
+                                                                  const QStringList &attributes);
     // -1 when the qualifier does not parse.
     qint64 resultCountForEntityNamed(const QString &name, const QString &qualifier = QString(),
                                      const QVariantMap &bindings = {});

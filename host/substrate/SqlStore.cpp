@@ -1024,9 +1024,8 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     return true;
 }
 
-bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString &sql,
-                                  const QVariantList &parameters, const std::function<void(Row &)> &take,
-                                  QString *error)
+bool SqlStore::stepNatively(const QString &sql, const QVariantList &parameters,
+                            const std::function<void(sqlite3_stmt *statement)> &read, QString *error)
 {
     sqlite3_stmt *statement = m_native->statement(sql, error);
     if (!statement)
@@ -1038,14 +1037,27 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
             return false;
         }
     }
+    noteStatement();
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+        read(statement);
+    const bool ok = result == SQLITE_DONE;
+    if (!ok)
+        setError(error, m_native->sqliteError());
+    m_native->release(statement);
+    return ok;
+}
+
+bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString &sql,
+                                  const QVariantList &parameters, const std::function<void(Row &)> &take,
+                                  QString *error)
+{
     const auto &attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
-    int result;
     // One row object for the whole read: a taker that swaps the values with a new record's
     // empty ones hands that list back to be filled, which saves a list a row.
     Row row;
-    noteStatement();
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+    return stepNatively(sql, parameters, [&](sqlite3_stmt *statement) {
         if (row.values.size() != attributeCount)
             row.values.resize(attributeCount);
         QVariant *values = row.values.data();
@@ -1056,12 +1068,43 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
         else
             row.customValues.clear();
         take(row);
+    }, error);
+}
+
+bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,
+                             const QString &fromWhere, const QVariantList &parameters,
+                             const std::function<void(const QVector<QVariant> &values)> &take, QString *error)
+{
+    const auto &described = entity.attributes();
+    QStringList columns;
+    for (const int index : attributes)
+        columns << quote(alias) + QLatin1Char('.') + quote(described.at(index).name);
+    const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') + fromWhere;
+    const int count = int(attributes.size());
+    QVector<QVariant> values(count);
+    if (m_native->sqlite()) {
+        return stepNatively(sql, parameters, [&](sqlite3_stmt *statement) {
+            for (int i = 0; i < count; ++i)
+                readColumn(statement, i, described.at(attributes.at(i)).type, values[i]);
+            take(values);
+        }, error);
     }
-    const bool ok = result == SQLITE_DONE;
-    if (!ok)
-        setError(error, m_native->sqliteError());
-    m_native->release(statement);
-    return ok;
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        setError(error, errorText(query.lastError()));
+        return false;
+    }
+    if (!run(query, parameters, error))
+        return false;
+    while (query.next()) {
+        for (int i = 0; i < count; ++i) {
+            values[i] = query.isNull(i) ? QVariant()
+                                        : AttributeValue::fromColumn(query.value(i), described.at(attributes.at(i)).type);
+        }
+        take(values);
+    }
+    return true;
 }
 
 bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row,

@@ -17,6 +17,7 @@ class EntityDescription;
 class EntitySchema;
 class QSqlQuery;
 class SqlNativeConnection;
+struct sqlite3_stmt;
 
 // One connection to the host's database (SQLite through QSQLITE, PostgreSQL through
 // QPSQL): creates the tables on first open, checks the schema version, reserves primary
@@ -113,6 +114,12 @@ public:
     bool selectRows(const EntityDescription &entity, const QString &alias, const QString &fromWhere,
                     const QVariantList &parameters, const std::function<void(Row &)> &take,
                     QString *error);
+    // Runs "SELECT <the columns of `attributes`> <fromWhere>" and hands each row's canonical
+    // values, in the order of `attributes` (indexes into the entity's attributes), to `take`:
+    // a column or two of a whole table, without reading the rest of its rows.
+    bool selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,
+                       const QString &fromWhere, const QVariantList &parameters,
+                       const std::function<void(const QVector<QVariant> &values)> &take, QString *error);
     // Reads one row inside the open transaction so that no other connection can change it
     // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
     // the database's write lock already. *found is false when there is no such row.
@@ -183,6 +190,10 @@ private:
     // One row of `rows` in COPY text format (PostgreSQL).
     void appendCopyRow(QByteArray &buffer, const EntityDescription &entity, const Row &row,
                        const std::vector<int> &written) const;
+    // Prepares and binds the SELECT on the SQLite handle and hands the statement to `read` at
+    // each row.
+    bool stepNatively(const QString &sql, const QVariantList &parameters,
+                      const std::function<void(sqlite3_stmt *statement)> &read, QString *error);
     bool selectRowsNatively(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
                             const std::function<void(Row &)> &take, QString *error);
 

@@ -88,6 +88,25 @@ ZVBRProductService::ConnectorMapIndex ZVBRProductService::connectorMapIndex(DLPO
     return index;
 }
 
+ZVBRProductService::ConnectorMapIndex
+ZVBRProductService::connectorMapIndex(DLPObjectContext &context, const QList<std::shared_ptr<GWProductService>> &products)
+{
+    ZVBRProductServiceContext route(&context);
+    QVariantList keys;
+    keys.reserve(products.size());
+    for (const auto &product : products) {
+        if (const auto row = integerFrom(ZVBRProductServiceContext::mappingEntry(context, QString::number(product->primaryKey()))))
+            keys.append(*row);
+    }
+    ConnectorMapIndex index;
+    if (keys.isEmpty())
+        return index;
+    for (const auto &row : context.objects<GWConnectorMap>(kConnectorMapEntity, QStringLiteral("connectorMapID IN $keys"),
+                                                           {{QStringLiteral("keys"), keys}}))
+        index.byID.insert(row->primaryKey(), row);
+    return index;
+}
+
 namespace {
 thread_local ZVBRProductService::ConnectorMapIndexScope *heldIndexScope = nullptr;
 } // namespace
@@ -229,21 +248,75 @@ QList<std::shared_ptr<ZVBRProductService>> ZVBRProductService::allProductService
     return result;
 }
 
-QList<std::shared_ptr<GWProductService>> ZVBRProductService::productRecordsByName(DLPObjectContext &context)
+namespace {
+// Each name's collation key is made once (the order localeAwareCompare gives), not once a
+// comparison: some 300,000 comparisons for a catalogue of 20,000. Equal names keep the
+// order they come in.
+template<class T>
+QList<T> sortedByName(QList<std::pair<QString, T>> named)
 {
-    // Each name's collation key is made once (the order localeAwareCompare gives), not once
-    // a comparison: some 300,000 comparisons for a catalogue of 20,000.
-    const auto fetched = context.objects<GWProductService>(kProductEntity);
-    std::vector<std::pair<QCollatorSortKey, std::shared_ptr<GWProductService>>> keyed;
-    keyed.reserve(std::size_t(fetched.size()));
-    for (const auto &record : fetched)
-        keyed.emplace_back(QCollator::defaultSortKey(record->name()), record);
+    std::vector<std::pair<QCollatorSortKey, T>> keyed;
+    keyed.reserve(std::size_t(named.size()));
+    for (auto &entry : named)
+        keyed.emplace_back(QCollator::defaultSortKey(entry.first), std::move(entry.second));
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    QList<std::shared_ptr<GWProductService>> records;
-    records.reserve(fetched.size());
+    QList<T> sorted;
+    sorted.reserve(named.size());
     for (auto &entry : keyed)
-        records.append(std::move(entry.second));
+        sorted.append(std::move(entry.second));
+    return sorted;
+}
+} // namespace
+
+QList<std::shared_ptr<GWProductService>> ZVBRProductService::productRecordsByName(DLPObjectContext &context)
+{
+    const auto fetched = context.objects<GWProductService>(kProductEntity);
+    QList<std::pair<QString, std::shared_ptr<GWProductService>>> named;
+    named.reserve(fetched.size());
+    for (const auto &record : fetched)
+        named.append({record->name(), record});
+    return sortedByName(std::move(named));
+}
+
+ZVBRProductService::RecordsByName::RecordsByName(DLPObjectContext &context)
+    : m_context(context)
+{
+    // Stored rows come by ascending key, as the fetch of productRecordsByName has them.
+    const auto stored = context.storedValuesForEntityNamed(kProductEntity, {QStringLiteral("name")});
+    if (!stored) {
+        m_records = productRecordsByName(context);
+        return;
+    }
+    QList<std::pair<QString, qint64>> named;
+    named.reserve(stored->size());
+    for (const auto &row : *stored)
+        named.append({row.values.at(0).toString(), row.primaryKey});
+    m_keys = sortedByName(std::move(named));
+}
+
+QList<std::shared_ptr<GWProductService>> ZVBRProductService::RecordsByName::records(qsizetype first,
+                                                                                   qsizetype count) const
+{
+    if (m_records)
+        return m_records->mid(first, count);
+    const QList<qint64> keys = m_keys.mid(first, count);
+    if (keys.isEmpty())
+        return {};
+    QVariantList bound;
+    bound.reserve(keys.size());
+    for (const qint64 key : keys)
+        bound.append(key);
+    QHash<qint64, std::shared_ptr<GWProductService>> byKey;
+    for (auto &record : m_context.objects<GWProductService>(kProductEntity, QStringLiteral("productServiceID IN $keys"),
+                                                            {{QStringLiteral("keys"), bound}}))
+        byKey.insert(record->primaryKey(), record);
+    QList<std::shared_ptr<GWProductService>> records;
+    records.reserve(byKey.size());
+    for (const qint64 key : keys) {
+        if (auto record = byKey.value(key))
+            records.append(std::move(record));
+    }
     return records;
 }
 

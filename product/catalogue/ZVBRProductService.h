@@ -63,6 +63,10 @@ public:
         QHash<QString, std::shared_ptr<GWConnectorMap>> byProductKey;
     };
     static ConnectorMapIndex connectorMapIndex(DLPObjectContext &context);
+    // The rows of these products only (by the product-ID map), in one fetch: for a list that
+    // wraps a step of the catalogue at a time. Only byID is filled.
+    static ConnectorMapIndex connectorMapIndex(DLPObjectContext &context,
+                                               const QList<std::shared_ptr<GWProductService>> &products);
     // As above, finding the row in `rows` first; a product the index does not know is
     // looked up as usual.
     static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product,
@@ -101,6 +105,23 @@ public:
     // The host products of the context in the order of allProductServices, not wrapped yet:
     // for a list that shows its first rows before the rest of the catalogue is read.
     static QList<std::shared_ptr<GWProductService>> productRecordsByName(DLPObjectContext &context);
+    // The same order fetched a step at a time: worked out from the products' keys and names
+    // alone, so that a list's first rows wait for their own products, not for the catalogue.
+    // Over a context with unsaved product changes the catalogue is fetched whole, as above.
+    class RecordsByName
+    {
+    public:
+        explicit RecordsByName(DLPObjectContext &context);
+        qsizetype size() const { return m_records ? m_records->size() : m_keys.size(); }
+        // Those from `first` on, `count` at most, in one fetch; a product deleted since the
+        // order was read is left out.
+        QList<std::shared_ptr<GWProductService>> records(qsizetype first, qsizetype count) const;
+
+    private:
+        DLPObjectContext &m_context;
+        QList<qint64> m_keys;
+        std::optional<QList<std::shared_ptr<GWProductService>>> m_records;
+    };
     // Those of allProductServices whose primary grouping is `groupingID`.
     static QList<std::shared_ptr<ZVBRProductService>> productsForProductGroupingID(const QVariant &groupingID,
                                                                                    DLPObjectContext *context = nullptr);

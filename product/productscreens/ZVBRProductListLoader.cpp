@@ -5,7 +5,6 @@
 #include "MCUserDefaults.h"
 #include "ZVBRProductService.h"
 
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +12,9 @@
 namespace {
 constexpr int FirstBatchSize = 50;
 constexpr int BatchSize = 1000;
+// The catalogue is read in steps by name, the first one small.
+constexpr qsizetype FirstStep = 128;
+constexpr qsizetype Step = 1024;
 } // namespace
 
 ZVBRProductListLoader::ZVBRProductListLoader(QObject *parent)
@@ -78,9 +80,9 @@ void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &reques
     MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
     status("Obtaining products...");
     status(stocked ? "Obtaining product data..." : "Obtaining products...");
-    // Sorted by name before any product is wrapped, so the first page goes out after its
-    // own fifty products rather than after the whole catalogue.
-    const QList<std::shared_ptr<GWProductService>> records = ZVBRProductService::productRecordsByName(run.context);
+    // Only the order is read up front; each step fetches its own products and their data
+    // rows, the first step small so that the first page waits for its own products only.
+    const ZVBRProductService::RecordsByName records(run.context);
     // Each product is kept or left out, then given its stock and prices, in one pass.
     if (stocked)
         status("Determining stocked products...");
@@ -92,25 +94,30 @@ void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &reques
         status("Calculating sale prices...");
     ZVBRProductListRows batch;
     int limit = FirstBatchSize;
-    // After the first page the products' connector-map rows are read in one fetch
-    // rather than one read a product.
-    std::optional<ZVBRProductService::ConnectorMapIndex> rows;
-    for (const auto &record : std::as_const(records)) {
-        if (run.cancelled.load())
-            return;
-        const auto product = rows ? ZVBRProductService::initWithProductService(record, *rows)
-                                  : ZVBRProductService::initWithProductService(record);
-        if (!product)
-            continue;
-        if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
-            continue;
-        batch.append(rowForProduct(*product, request));
-        if (batch.size() >= limit) {
+    qsizetype step = FirstStep;
+    for (qsizetype first = 0; first < records.size(); first += step, step = Step) {
+        const QList<std::shared_ptr<GWProductService>> stepRecords = records.records(first, step);
+        const ZVBRProductService::ConnectorMapIndex rows = ZVBRProductService::connectorMapIndex(run.context, stepRecords);
+        for (const auto &record : stepRecords) {
+            if (run.cancelled.load())
+                return;
+            const auto product = ZVBRProductService::initWithProductService(record, rows);
+            if (!product)
+                continue;
+            if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
+                continue;
+            batch.append(rowForProduct(*product, request));
+            if (batch.size() >= limit) {
+                run.post(QVariant::fromValue(batch), false);
+                batch.clear();
+                limit = BatchSize;
+            }
+        }
+        // What the first step found shows while the next, larger one is read.
+        if (first == 0 && !batch.isEmpty()) {
             run.post(QVariant::fromValue(batch), false);
             batch.clear();
             limit = BatchSize;
-            if (!rows)
-                rows = ZVBRProductService::connectorMapIndex(run.context);
         }
     }
     run.post(QVariant::fromValue(batch), true);

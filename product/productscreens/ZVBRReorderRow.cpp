@@ -10,6 +10,7 @@
 #include "ZVKFReadSnapshot.h"
 
 #include <QHash>
+#include <algorithm>
 
 std::optional<ZVBRReorderRow> ZVBRReorderRow::make(const Decimal &onHand, const Decimal &onOrder,
                                                    const Decimal &pendingSales, const Decimal &threshold,
@@ -33,23 +34,16 @@ std::optional<ZVBRReorderRow> ZVBRReorderRow::make(const Decimal &onHand, const 
 
 namespace {
 
-// The data rows of one step of the walk, and with `refetch` its products read afresh in one
-// statement: the lines, documents and suppliers asked of them next are then read for this
-// step's products together (the newest read group), not for a thousand products by key.
-void readStep(DLPObjectContext &context, const QList<std::shared_ptr<GWProductService>> &records, bool refetch)
+// The data rows of one step's products read in one statement: what is asked of them next
+// (lines, documents, suppliers) is then read for this step's products together, the newest
+// read group, not for a thousand products by key.
+void readStep(DLPObjectContext &context, const QList<std::shared_ptr<GWProductService>> &records)
 {
-    QVariantList keys;
     QList<qint64> rows;
-    keys.reserve(records.size());
     for (const auto &record : records) {
-        keys.append(record->primaryKey());
         if (const auto row = ZVBRCatalogue::integerFrom(
                 ZVBRProductServiceContext::mappingEntry(context, QString::number(record->primaryKey()))))
             rows.append(*row);
-    }
-    if (refetch) {
-        context.objects<GWProductService>(QStringLiteral("ProductService"), QStringLiteral("productServiceID IN $keys"),
-                                          {{QStringLiteral("keys"), keys}});
     }
     context.prefetchObjectsForEntityNamed(QStringLiteral("ConnectorMap"), rows);
 }
@@ -62,24 +56,24 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
 {
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
-    // The catalogue is walked in steps, the first one small, so that the first rows do not
-    // wait for the figures of a thousand products.
-    constexpr qsizetype FirstStep = 128;
+    // The catalogue is walked in steps that grow from a small first one, so that the first
+    // rows do not wait for the figures of a thousand products.
+    constexpr qsizetype FirstStep = 32;
     constexpr qsizetype Step = 1024;
     qsizetype limit = FirstBatchSize;
     const ZVKFReadSnapshot snapshot(&context);
     // Entries for products seen the first time are written once for all of them.
     ZVBRProductServiceContext::MappingBatch mapping(context);
-    const QList<std::shared_ptr<GWProductService>> records = ZVBRProductService::productRecordsByName(context);
+    // Only the order is read up front; each step fetches its own products.
+    const ZVBRProductService::RecordsByName records(context);
     ZVBRReorderRows rows;
     QHash<qint64, QString> supplierNames;
     const QVariant warehouse = warehouseID ? QVariant(*warehouseID) : QVariant();
-    // A catalogue of one step is read as the one group it was fetched in.
     const bool oneStep = records.size() <= Step;
     qsizetype step = oneStep ? records.size() : FirstStep;
-    for (qsizetype first = 0; first < records.size(); first += step, step = Step) {
-        const QList<std::shared_ptr<GWProductService>> stepRecords = records.mid(first, step);
-        readStep(context, stepRecords, !oneStep);
+    for (qsizetype first = 0; first < records.size(); first += step, step = std::min(step * 8, Step)) {
+        const QList<std::shared_ptr<GWProductService>> stepRecords = records.records(first, step);
+        readStep(context, stepRecords);
         for (const auto &record : stepRecords) {
             if (cancelled.load())
                 return {};
@@ -123,8 +117,8 @@ ZVBRReorderRows ZVBRReorderRow::rowsForProducts(DLPObjectContext &context, const
                 limit = BatchSize;
             }
         }
-        // What the first step found shows while the next, larger one is read.
-        if (batchRead && first == 0 && !oneStep && !rows.isEmpty()) {
+        // Until the first rows are out, what a step found shows while the next is read.
+        if (batchRead && limit == FirstBatchSize && !oneStep && !rows.isEmpty()) {
             batchRead(rows);
             rows.clear();
             limit = BatchSize;

@@ -40,7 +40,7 @@ struct ZVBRReorderRow
     // The rows of the stocked products (of the supplier when one is given), with every
     // figure at the warehouse when one is given, read through the context; empty once
     // `cancelled` turns true. With `batchRead` the rows are handed over as they are found,
-    // 25 first (or those of the first step of a long catalogue's walk, when fewer) and then
+    // 25 first (or, walking a long catalogue, those of the first step that finds any) and then
     // 250 at a time, and only the rest is returned.
     using BatchRead = std::function<void(const QList<ZVBRReorderRow> &batch)>;
     static QList<ZVBRReorderRow> rowsForProducts(DLPObjectContext &context, const std::atomic<bool> &cancelled,

@@ -7,6 +7,7 @@
 #include "Screenshots.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRProductListLoader.h"
 #include "ZVBRProductReorderingViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRReorderRow.h"
@@ -249,4 +250,59 @@ TEST_F(ReorderListTest, ACatalogueReadInStepsKeepsNameOrderAndEveryFigure)
         }
     }
     EXPECT_EQ(names, low);
+}
+
+TEST_F(ReorderListTest, ListsReadInStepsKeepTheCatalogueOrderOfNamesThatCaseAndAccentsSetApart)
+{
+    // A locale's order, not the bytes' ("apple" before "Banana" before "éclair"), over more
+    // products than one step of either walk, made out of their name order.
+    const QStringList stems{QStringLiteral("zèbre"), QStringLiteral("Apple"), QStringLiteral("éclair"),
+                            QStringLiteral("banana"), QStringLiteral("Eclair"), QStringLiteral("apple"),
+                            QStringLiteral("Zebra"), QStringLiteral("Äpfel"), QStringLiteral("Banana")};
+    constexpr int Count = 1100;
+    for (int i = 0; i < Count; ++i) {
+        const int n = (i * 7) % Count;
+        auto product = makeProduct(stems.at(n % stems.size()) + QStringLiteral(" %1").arg(n % 13));
+        product->setIsInventoried(true);
+        product->setStockForWarehouseID(1, D(n % 2 == 0 ? "1" : "10"));
+        product->setThresholdQuantity(D("5"), 1);
+    }
+    ASSERT_TRUE(save());
+
+    QList<qint64> catalogue, low;
+    for (const auto &record : ZVBRProductService::productRecordsByName(db->context())) {
+        catalogue.append(record->primaryKey());
+        auto product = ZVBRProductService::initWithProductService(record);
+        if (product && product->isInventoried() && product->thresholdQuantity() > product->totalStockQuantity())
+            low.append(record->primaryKey());
+    }
+    ASSERT_GT(low.size(), 500);
+
+    const std::atomic<bool> cancelled {false};
+    ZVBRReorderRows rows;
+    rows += ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt,
+                                            [&](const ZVBRReorderRows &batch) { rows += batch; });
+    QList<qint64> reordered;
+    for (const auto &row : std::as_const(rows))
+        reordered.append(row.productServiceID);
+    EXPECT_EQ(reordered, low) << "reorder list";
+
+    ZVBRProductListRows listed;
+    ZVBRListWorker::Run run {db->context(), cancelled, [&listed](const QVariant &payload, bool) {
+                                 if (payload.canConvert<ZVBRProductListRows>())
+                                     listed += payload.value<ZVBRProductListRows>();
+                             }};
+    ZVBRProductListLoader::read(run, {ZVBRProductListLoader::Kind::ProductSummary, {}, {}});
+    QList<qint64> summary;
+    for (const auto &row : std::as_const(listed))
+        summary.append(row.productServiceID);
+    EXPECT_EQ(summary, catalogue) << "product summary";
+
+    // A product renamed here and not saved yet is ordered by its new name, as a fetch sees it.
+    auto renamed = db->context().objects<GWProductService>(QStringLiteral("ProductService")).first();
+    renamed->setName(QStringLiteral("aaa first"));
+    const ZVBRProductService::RecordsByName byName(db->context());
+    ASSERT_GT(byName.size(), 0);
+    EXPECT_EQ(byName.records(0, 1).first(), renamed);
+    db->context().revertChanges();
 }

@@ -20,8 +20,9 @@
 
 // The stock screens' reading costs about the same number of SQL statements for 10 and for
 // 1,000 stocked products and pending documents: what they need per product or per document
-// they read a batch of a thousand at a time (a few statements a batch), and the paged lists
-// read their first page's products one by one so that it shows before the rest is indexed.
+// they read a batch of a thousand at a time (a few statements a batch). Their first rows
+// wait for a few statements only, however long the catalogue: on a server each one is a
+// round trip.
 
 namespace {
 
@@ -29,7 +30,6 @@ class VolumeStockStatementsTest : public ProductScreensFixture
 {
 protected:
     static constexpr qsizetype BatchAllowance = 8;
-    static constexpr qsizetype FirstPageAllowance = 50 + BatchAllowance;
 
     // `count` stocked products below their threshold, each on a pending invoice and on a
     // supplier order not yet received, dated from `first`.
@@ -59,13 +59,19 @@ protected:
         return VolumeData::statementsOfSecondRun(db->context(), open);
     }
 
-    static ZVBRProductListRows listRows(DLPObjectContext &context, ZVBRProductListLoader::Kind kind)
+    // `firstRows` is called as the first rows are handed over.
+    static ZVBRProductListRows listRows(DLPObjectContext &context, ZVBRProductListLoader::Kind kind,
+                                        const std::function<void()> &firstRows = {})
     {
         const std::atomic<bool> cancelled{false};
         ZVBRProductListRows rows;
-        ZVBRListWorker::Run run{context, cancelled, [&rows](const QVariant &payload, bool) {
-                                    if (payload.canConvert<ZVBRProductListRows>())
-                                        rows += payload.value<ZVBRProductListRows>();
+        ZVBRListWorker::Run run{context, cancelled, [&](const QVariant &payload, bool) {
+                                    if (!payload.canConvert<ZVBRProductListRows>())
+                                        return;
+                                    const auto batch = payload.value<ZVBRProductListRows>();
+                                    if (rows.isEmpty() && !batch.isEmpty() && firstRows)
+                                        firstRows();
+                                    rows += batch;
                                 }};
         ZVBRProductListLoader::Request request;
         request.kind = kind;
@@ -87,11 +93,9 @@ TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndATho
     };
     const QList<Screen> screens{
         {"stock quantities",
-         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockQuantity).size(), 10); },
-         FirstPageAllowance},
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockQuantity).size(), 10); }},
         {"stock valuation",
-         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockValuation).size(), 10); },
-         FirstPageAllowance},
+         [&] { ASSERT_GE(listRows(db->context(), ZVBRProductListLoader::Kind::StockValuation).size(), 10); }},
         {"reorder list",
          [&] {
              ASSERT_GE(ZVBRReorderRow::rowsForProducts(db->context(), cancelled, std::nullopt, std::nullopt).size(), 10);
@@ -115,6 +119,42 @@ TEST_F(VolumeStockStatementsTest, StockScreensSendTheSameStatementsForTenAndATho
     addStock(990, QStringLiteral("Many"), 20);
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_LE(statementsOf(screens.at(i).open), forTen.at(i) + screens.at(i).allowance) << screens.at(i).name;
+}
+
+TEST_F(VolumeStockStatementsTest, TheFirstRowsOfAProductListWaitForTheSameStatementsForTenAndAThousandProducts)
+{
+    using Kind = ZVBRProductListLoader::Kind;
+    // Statements sent until each list's first rows are handed over, read a second time as
+    // the lists' workers would read (every product's data row made by then).
+    const auto untilFirstRows = [&](Kind kind) {
+        ZVBRObjectContextScope scope(&db->context());
+        SqlStore &store = db->context().store();
+        listRows(db->context(), kind);
+        store.setCountsStatements(true);
+        qint64 statements = -1;
+        listRows(db->context(), kind, [&] { statements = store.statementCount(); });
+        store.setCountsStatements(false);
+        return statements;
+    };
+    struct Screen
+    {
+        const char *name;
+        std::function<qint64()> count;
+    };
+    const QList<Screen> screens{
+        {"stock quantities", [&] { return untilFirstRows(Kind::StockQuantity); }},
+        {"stock valuation", [&] { return untilFirstRows(Kind::StockValuation); }},
+        {"product summary", [&] { return untilFirstRows(Kind::ProductSummary); }},
+    };
+    addStock(10, QStringLiteral("Few"), 0);
+    QList<qint64> forFew;
+    for (const Screen &screen : screens) {
+        forFew << screen.count();
+        EXPECT_GT(forFew.last(), 0) << screen.name;
+    }
+    addStock(990, QStringLiteral("Many"), 20);
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        EXPECT_LE(screens.at(i).count(), forFew.at(i) + 2) << screens.at(i).name;
 }
 
 TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
