@@ -10,7 +10,8 @@
 // (those sent until the first rows showed). A report page's case
 // ("Page/...") merges the shipped page as the viewer does, over the whole span of the data,
 // on the calling thread; "ViewerPage/..." opens it in the report viewer, which merges on its
-// workers, until the web view has loaded it, and prints the window's stall besides. Before
+// workers, until the web view has loaded it, and prints the window's stall and when the
+// engine first painted the page ("first_paint_ms") besides. Before
 // the first viewer case the web engine is started as the program starts it once its window
 // is idle; the first case prints what that start kept the window ("engine_start_stall_ms").
 
@@ -47,6 +48,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -257,6 +259,35 @@ double warmUpWebEngine()
     return timing.longestStallMs;
 }
 
+// When the web engine first painted the page's content, in ms from `since` (ms since the
+// epoch): what the user waits for before seeing the report, which for a long page can come
+// well after its load has finished. -1 when the engine did not tell within 30 s.
+double firstContentfulPaintMs(WebView &view, qint64 since)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 30000) {
+        bool answered = false;
+        double paintedAt = -1;
+        view.evaluateScript(QStringLiteral("(function () {"
+                                           " var p = performance.getEntriesByName('first-contentful-paint')[0];"
+                                           " return p ? performance.timeOrigin + p.startTime : -1; })()"),
+                            [&](const QVariant &value) {
+                                paintedAt = value.toDouble();
+                                answered = true;
+                            });
+        while (!answered && limit.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        if (paintedAt > 0)
+            return paintedAt - double(since);
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 20)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return -1;
+}
+
 // The same page opened in the report viewer, as the reports side bar opens it: the viewer
 // merges it on its workers and loads the result into its web view. "first_view_ms" is the
 // page in the web view; "longest_stall_ms" what the window thread was kept from its events.
@@ -265,6 +296,7 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     ScreenTiming timing;
     qint64 length = 0;
     double engineStartStall = 0;
+    double firstPaint = -1;
     measure(state, [&](VolumeWorld &w) {
         const auto wrapper = shippedReport(state, w, bundle);
         if (!wrapper)
@@ -274,6 +306,7 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
         std::shared_ptr<ZVBRReportViewController> viewer;
         bool loaded = false;
         bool shown = false;
+        const qint64 openedAt = QDateTime::currentMSecsSinceEpoch();
         timing = runScreen(
             [&] {
                 viewer = std::make_shared<ZVBRReportViewController>();
@@ -292,6 +325,7 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
             },
             [&] { return shown; }, [&] { return shown; });
         length = viewer->mergedString().size();
+        firstPaint = firstContentfulPaintMs(*viewer->webView(), openedAt);
         viewer->waitForMergeOperations();
         viewer->view()->hide();
     });
@@ -300,6 +334,8 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     state.counters["first_view_ms"] = timing.firstViewMs;
     state.counters["longest_stall_ms"] = timing.longestStallMs;
     state.counters["page_kB"] = double(length) / 1024;
+    if (firstPaint >= 0)
+        state.counters["first_paint_ms"] = firstPaint;
     if (engineStartStall > 0)
         state.counters["engine_start_stall_ms"] = engineStartStall;
 }
