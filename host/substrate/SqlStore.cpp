@@ -453,17 +453,24 @@ bool SqlStore::connect(QString *error)
     return true;
 }
 
+bool SqlStore::beginSchemaTransaction(QString *error)
+{
+    if (!beginTransaction(error))
+        return false;
+    const QString lock = schemaLockStatement(m_kind);
+    if (!lock.isEmpty() && !execute(lock, {}, error)) {
+        rollbackTransaction();
+        return false;
+    }
+    return true;
+}
+
 bool SqlStore::prepareSchema(bool addsMissingIndexes, QString *error)
 {
     QSqlDatabase db = database();
     if (!db.tables().contains(QStringLiteral("SchemaInfo"))) {
-        if (!beginTransaction(error))
+        if (!beginSchemaTransaction(error))
             return false;
-        const QString lock = schemaLockStatement(m_kind);
-        if (!lock.isEmpty() && !execute(lock, {}, error)) {
-            rollbackTransaction();
-            return false;
-        }
         // Another connection may have created it meanwhile.
         if (!database().tables().contains(QStringLiteral("SchemaInfo"))) {
             if (!createSchema(error)) {
@@ -540,13 +547,8 @@ bool SqlStore::addMissingIndexes(QString *error)
         return true;
     // Under the schema lock, so that programs opening the store at once take turns: the later
     // one finds the indexes made ("IF NOT EXISTS").
-    if (!beginTransaction(error))
+    if (!beginSchemaTransaction(error))
         return false;
-    const QString lock = schemaLockStatement(m_kind);
-    if (!lock.isEmpty() && !execute(lock, {}, error)) {
-        rollbackTransaction();
-        return false;
-    }
     QSqlQuery q(database());
     for (const QString &sql : std::as_const(missing)) {
         if (!q.exec(sql)) {

@@ -184,6 +184,8 @@ private:
     bool prepareSchema(bool addsMissingIndexes, QString *error);
     bool createSchema(QString *error);
     bool addMissingIndexes(QString *error);
+    // A transaction under the schema lock: connections changing the schema at once take turns.
+    bool beginSchemaTransaction(QString *error);
     QSqlQuery *prepared(const QString &sql, QString *error);
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
     // ":v0", ":v1"... at least `count` of them.
