@@ -183,9 +183,12 @@ void build(EntitySchema &s)
         .manyToMany("notes", "Note")
         .manyToMany("groups", "Group");
 
+    // Activities in a period are read by date, the earliest first ("completeDate" of tasks,
+    // "startDate" of appointments), the key breaking ties.
     s.add("Task", "GWTask", "taskID")
         .factory(make<GWTask>)
         .linkable()
+        .index({"completeDate", "taskID"})
         .text({"name", "details"})
         .integer({"statusCode", "durationSeconds", "stageOrder"})
         .date({"startDate", "dueDate", "completeDate", "createDate", "modifyDate"})
@@ -200,6 +203,7 @@ void build(EntitySchema &s)
     s.add("Timeblock", "GWTimeblock", "timeblockID")
         .factory(make<GWTimeblock>)
         .linkable()
+        .index({"startDate", "timeblockID"})
         .text({"name", "details", "location"})
         .integer({"statusCode"})
         .date({"startDate", "endDate", "createDate", "modifyDate"})

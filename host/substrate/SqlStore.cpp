@@ -149,6 +149,49 @@ QString foreignKeyClause(const EntitySchema &schema, const EntityDescription &en
              SqlStore::quote(destination->primaryKey()));
 }
 
+// An index of an entity table: its name and the statement that makes it when missing.
+struct EntityIndex
+{
+    QString name;
+    QString statement;
+};
+
+// Every index of the entity tables: each to-one key, and those the entities declare. Opening
+// a store made before one of them was declared adds it, so this is the one list of them.
+QList<EntityIndex> entityIndexes(SqlStore::Kind kind, const EntitySchema &schema)
+{
+    QList<EntityIndex> indexes;
+    for (const EntityDescription *e : schema.entities()) {
+        for (const RelationshipDescription &r : e->relationships()) {
+            if (!r.isToOne())
+                continue;
+            // Most keys are empty (a connector map belongs to one record at most), so only
+            // set keys are indexed; "key = ?" implies "key IS NOT NULL" on both databases.
+            const QString name = e->name() + QLatin1Char('_') + r.foreignKey + QLatin1String("_idx");
+            indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3) WHERE %3 IS NOT NULL")
+                                      .arg(SqlStore::quote(name), SqlStore::quote(e->name()),
+                                           SqlStore::quote(r.foreignKey))});
+        }
+        for (const QStringList &index : e->indexes()) {
+            QStringList columns;
+            for (const QString &column : index) {
+                columns << SqlStore::quote(column);
+                // Fetches sort ascending with missing values first; PostgreSQL's indexes put
+                // them last unless told, and could then not give a sorted fetch its order.
+                const AttributeDescription *attribute = e->attribute(column);
+                if (kind == SqlStore::Kind::Postgres && column != e->primaryKey() && attribute
+                    && attribute->type != AttributeType::Text)
+                    columns.last() += QStringLiteral(" NULLS FIRST");
+            }
+            const QString name = e->name() + QLatin1Char('_') + index.join(QLatin1Char('_')) + QLatin1String("_idx");
+            indexes.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                      .arg(SqlStore::quote(name), SqlStore::quote(e->name()),
+                                           columns.join(QStringLiteral(", ")))});
+        }
+    }
+    return indexes;
+}
+
 QString serializeCustomValues(const QVariantMap &values)
 {
     if (values.isEmpty())
@@ -331,7 +374,7 @@ std::unique_ptr<SqlStore> SqlStore::open(const QString &url, const EntitySchema 
         }
         store->m_url = QStringLiteral("sqlite:") + store->m_sqliteName;
     }
-    if (!store->connect(error) || !store->prepareSchema(error))
+    if (!store->connect(error) || !store->prepareSchema(true, error))
         return nullptr;
     return store;
 }
@@ -351,7 +394,8 @@ std::unique_ptr<SqlStore> SqlStore::openAnother(const Address &address, QString 
     store->m_sqliteName = address.sqliteName;
     if (address.counter)
         store->m_counter = address.counter;
-    if (!store->connect(error) || !store->prepareSchema(error))
+    // The store the address was taken from has added what indexes were missing.
+    if (!store->connect(error) || !store->prepareSchema(false, error))
         return nullptr;
     return store;
 }
@@ -409,17 +453,24 @@ bool SqlStore::connect(QString *error)
     return true;
 }
 
-bool SqlStore::prepareSchema(QString *error)
+bool SqlStore::beginSchemaTransaction(QString *error)
+{
+    if (!beginTransaction(error))
+        return false;
+    const QString lock = schemaLockStatement(m_kind);
+    if (!lock.isEmpty() && !execute(lock, {}, error)) {
+        rollbackTransaction();
+        return false;
+    }
+    return true;
+}
+
+bool SqlStore::prepareSchema(bool addsMissingIndexes, QString *error)
 {
     QSqlDatabase db = database();
     if (!db.tables().contains(QStringLiteral("SchemaInfo"))) {
-        if (!beginTransaction(error))
+        if (!beginSchemaTransaction(error))
             return false;
-        const QString lock = schemaLockStatement(m_kind);
-        if (!lock.isEmpty() && !execute(lock, {}, error)) {
-            rollbackTransaction();
-            return false;
-        }
         // Another connection may have created it meanwhile.
         if (!database().tables().contains(QStringLiteral("SchemaInfo"))) {
             if (!createSchema(error)) {
@@ -440,6 +491,9 @@ bool SqlStore::prepareSchema(QString *error)
         return false;
     }
     m_schemaVersion = q.value(0).toString().toInt();
+    // A statement left on its row keeps SQLite's read transaction open, and a writer that
+    // holds one is refused at once rather than made to wait for the lock.
+    q.finish();
     if (m_schemaVersion > EntitySchema::Version) {
         setError(error, QStringLiteral("This database was written by a newer version of the program "
                                        "(schema version %1; this version reads up to %2). "
@@ -453,7 +507,57 @@ bool SqlStore::prepareSchema(QString *error)
         return false;
     }
     // Later versions migrate older databases here, step by step.
+    // Indexes only speed reads up: a store they cannot be added to now (a user who may not
+    // change its tables, say) is still opened, and gets them from a later opening.
+    QString indexError;
+    if (addsMissingIndexes && !addMissingIndexes(&indexError))
+        HLOG(QStringLiteral("error: the database's missing indexes were not added: %1").arg(indexError));
     return true;
+}
+
+std::optional<QSet<QString>> SqlStore::indexNames(QString *error) const
+{
+    QSqlQuery q(database());
+    const QString sql = m_kind == Kind::Postgres
+                            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+    if (!q.exec(sql)) {
+        setError(error, QStringLiteral("Could not read the database's indexes: %1").arg(errorText(q.lastError())));
+        return std::nullopt;
+    }
+    QSet<QString> names;
+    while (q.next())
+        names.insert(q.value(0).toString());
+    return names;
+}
+
+// A store made before an index was declared gets it here. An index changes no row and older
+// versions of the program read and write the store as before, so the schema version stays.
+bool SqlStore::addMissingIndexes(QString *error)
+{
+    const std::optional<QSet<QString>> present = indexNames(error);
+    if (!present)
+        return false;
+    QStringList missing;
+    for (const EntityIndex &index : entityIndexes(m_kind, m_schema)) {
+        if (!present->contains(index.name))
+            missing << index.statement;
+    }
+    if (missing.isEmpty())
+        return true;
+    // Under the schema lock, so that programs opening the store at once take turns: the later
+    // one finds the indexes made ("IF NOT EXISTS").
+    if (!beginSchemaTransaction(error))
+        return false;
+    QSqlQuery q(database());
+    for (const QString &sql : std::as_const(missing)) {
+        if (!q.exec(sql)) {
+            setError(error, QStringLiteral("Could not add an index to the database: %1").arg(errorText(q.lastError())));
+            rollbackTransaction();
+            return false;
+        }
+    }
+    return commitTransaction(error);
 }
 
 bool SqlStore::createSchema(QString *error)
@@ -477,27 +581,16 @@ bool SqlStore::createSchema(QString *error)
         }
         statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(e->name()), columns.join(QStringLiteral(", ")));
     }
-    for (const EntityDescription *e : entities) {
-        for (const RelationshipDescription &r : e->relationships()) {
-            if (!r.isToOne())
-                continue;
-            if (!foreignKeysInline(m_kind) && !r.unchecked)
-                statements << QStringLiteral("ALTER TABLE %1 ADD %2").arg(quote(e->name()), foreignKeyClause(m_schema, *e, r));
-            // Most keys are empty (a connector map belongs to one record at most), so only
-            // set keys are indexed; "key = ?" implies "key IS NOT NULL" on both databases.
-            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL")
-                              .arg(quote(e->name() + QLatin1Char('_') + r.foreignKey + QLatin1String("_idx")),
-                                   quote(e->name()), quote(r.foreignKey));
-        }
-        for (const QStringList &index : e->indexes()) {
-            QStringList cols;
-            for (const QString &c : index)
-                cols << quote(c);
-            statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                              .arg(quote(e->name() + QLatin1Char('_') + index.join(QLatin1Char('_')) + QLatin1String("_idx")),
-                                   quote(e->name()), cols.join(QStringLiteral(", ")));
+    if (!foreignKeysInline(m_kind)) {
+        for (const EntityDescription *e : entities) {
+            for (const RelationshipDescription &r : e->relationships()) {
+                if (r.isToOne() && !r.unchecked)
+                    statements << QStringLiteral("ALTER TABLE %1 ADD %2").arg(quote(e->name()), foreignKeyClause(m_schema, *e, r));
+            }
         }
     }
+    for (const EntityIndex &index : entityIndexes(m_kind, m_schema))
+        statements << index.statement;
     statements << QStringLiteral("CREATE TABLE %1 (%2 TEXT PRIMARY KEY, %3 BIGINT NOT NULL)")
                       .arg(quote(QStringLiteral("KeySequence")), quote(QStringLiteral("entityName")),
                            quote(QStringLiteral("nextKey")));

@@ -70,6 +70,8 @@ public:
     const EntitySchema &schema() const { return m_schema; }
     QSqlDatabase database() const;
     int schemaVersion() const { return m_schemaVersion; }
+    // The names of the database's indexes.
+    std::optional<QSet<QString>> indexNames(QString *error = nullptr) const;
 
     static QString quote(const QString &identifier);
     // The name of the column holding a record's custom values.
@@ -179,8 +181,11 @@ private:
     }
     SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
     bool connect(QString *error);
-    bool prepareSchema(QString *error);
+    bool prepareSchema(bool addsMissingIndexes, QString *error);
     bool createSchema(QString *error);
+    bool addMissingIndexes(QString *error);
+    // A transaction under the schema lock: connections changing the schema at once take turns.
+    bool beginSchemaTransaction(QString *error);
     QSqlQuery *prepared(const QString &sql, QString *error);
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
     // ":v0", ":v1"... at least `count` of them.

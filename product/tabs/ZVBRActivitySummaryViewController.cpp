@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <utility>
 
 ZVBRActivitySummaryViewController::ZVBRActivitySummaryViewController()
 {
@@ -30,6 +31,8 @@ ZVBRActivitySummaryViewController::ZVBRActivitySummaryViewController()
             });
     connect(&m_worker, &ZVBRListWorker::runFailed, this, [this](quint64, const QString &error) {
         HLOG(QStringLiteral("the activity summary could not be read: %1").arg(error));
+        m_pendingRows.clear();
+        m_pendingLast = false;
         setLoading(false);
         emit loadFinished();
     });
@@ -69,6 +72,9 @@ void ZVBRActivitySummaryViewController::refreshTableData()
     const QDateTime from = start ? QDateTime(*start, QTime(0, 0)).toUTC() : QDateTime();
     const QDateTime to = end ? QDateTime(*end, QTime(23, 59, 59, 999)).toUTC() : QDateTime();
     const bool unbilledOnly = m_showUnbilledOnlyCheckBox->isChecked();
+    // What an earlier run read and has not shown yet is not shown.
+    m_pendingRows.clear();
+    m_pendingLast = false;
     setLoading(true);
     m_worker.start(ZVBRLocalHelper::objectContext(), [from, to, unbilledOnly](ZVBRListWorker::Run &run) {
         const auto rest = readRows(run.context, run.cancelled, from, to, unbilledOnly,
@@ -123,15 +129,38 @@ QList<ZVBRActivityTable::Row> ZVBRActivitySummaryViewController::readRows(DLPObj
 void ZVBRActivitySummaryViewController::rowsRead(quint64 generation, const QVariant &payload, bool finished)
 {
     // A run's first batch replaces what the table showed; its later batches add to it.
-    const auto rows = payload.value<QList<ZVBRActivityTable::Row>>();
-    if (generation == m_shownGeneration) {
-        m_activityTable->appendRows(rows);
-    } else {
+    if (generation != m_shownGeneration) {
         m_shownGeneration = generation;
-        m_activityTable->setRows(rows);
+        m_pendingRows.clear();
+        m_pendingReplace = true;
     }
-    refreshTotalLabel();
-    if (finished) {
+    m_pendingRows += payload.value<QList<ZVBRActivityTable::Row>>();
+    m_pendingLast = finished;
+    // Batches that arrived together are all delivered in one turn of the event loop: only
+    // the first part is shown now, the rest in the turns after.
+    if (!m_showScheduled)
+        showPendingRows();
+}
+
+void ZVBRActivitySummaryViewController::showPendingRows()
+{
+    m_showScheduled = false;
+    if (!m_pendingRows.isEmpty() || m_pendingReplace) {
+        // A table out of sight sizes its columns over every row each turn, not over the rows
+        // in view: it takes all that has arrived at once, as it is not painted meanwhile.
+        const qsizetype size = m_tableView->isVisible() ? RowsShownAtOnce : m_pendingRows.size();
+        const QList<ZVBRActivityTable::Row> part = m_pendingRows.mid(0, size);
+        m_pendingRows.remove(0, part.size());
+        if (std::exchange(m_pendingReplace, false))
+            m_activityTable->setRows(part);
+        else
+            m_activityTable->appendRows(part);
+        refreshTotalLabel();
+        // The rest, and what still arrives in this turn, waits for the next turn.
+        m_showScheduled = true;
+        QMetaObject::invokeMethod(this, [this] { showPendingRows(); }, Qt::QueuedConnection);
+    }
+    if (m_pendingRows.isEmpty() && std::exchange(m_pendingLast, false)) {
         setLoading(false);
         emit loadFinished();
     }

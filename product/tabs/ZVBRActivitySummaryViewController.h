@@ -37,6 +37,12 @@ public:
     QPushButton *runReportButton() const { return m_runReportButton; }
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
     bool isLoading() const { return m_loading; }
+    // Whether the worker is still reading; rows it has read may still wait to be shown.
+    bool isReading() const { return m_worker.isRunning(); }
+    // Rows shown at most in one turn of the window's event loop while the table is in view: a
+    // worker that got ahead leaves a backlog, shown a part a turn so that the window stays
+    // responsive.
+    static constexpr qsizetype RowsShownAtOnce = 250;
 
     // Starts reading the rows in the background; the table shows them as they arrive, the
     // first few at once and then more at a time.
@@ -61,10 +67,17 @@ protected:
 
 private:
     void rowsRead(quint64 generation, const QVariant &payload, bool finished);
+    void showPendingRows();
     void setLoading(bool loading);
 
     ZVBRListWorker m_worker;
-    quint64 m_shownGeneration = 0; // the run whose rows the table shows
+    quint64 m_shownGeneration = 0; // the run whose rows the table shows or waits to show
+    // Rows read and not shown yet; whether they replace the table's (a new run's first),
+    // whether the run has read its last, and whether their showing is due in a later turn.
+    QList<ZVBRActivityTable::Row> m_pendingRows;
+    bool m_pendingReplace = false;
+    bool m_pendingLast = false;
+    bool m_showScheduled = false;
     bool m_loading = false;
     QProgressBar *m_progressIndicator = nullptr;
     ZVBRActivityTable *m_activityTable = nullptr;

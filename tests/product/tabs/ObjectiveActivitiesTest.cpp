@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -306,6 +307,38 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
     EXPECT_EQ(unbilled->totalLabel()->text(),
               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(all));
     TestSupport::saveScreenshot(unbilled->view(), QStringLiteral("ZVBRUnbilledActivitiesViewController"));
+}
+
+// A worker that got ahead of the window leaves its batches waiting together: they arrive in
+// one turn of the event loop, and the window shows them a part a turn, not all at once, ending
+// with every row and the whole total.
+TEST_F(ObjectiveActivitiesTest, ActivitySummaryShowsABacklogOfRowsAPartATurn)
+{
+    constexpr int Backlog = 700;
+    for (int i = 0; i < Backlog; ++i) {
+        auto made = context().create<GWTask>(QStringLiteral("Task"));
+        made->setName(QStringLiteral("Backlog %1").arg(i));
+        made->setDurationSeconds(900);
+        made->setAssignedTo(worker);
+        made->setCompleteDate(clock.now().addDays(-1));
+    }
+    save();
+    auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+    summary->view()->resize(860, 460);
+    summary->view()->show();
+    summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
+    summary->endDatePicker()->setDateValue(clock.now().date());
+    summary->runReportButton()->click();
+    // The window takes no turn until the worker has read and posted everything.
+    while (summary->isReading())
+        QThread::yieldCurrentThread();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(summary->activityTable()->rows().size(), 0);
+    EXPECT_LE(summary->activityTable()->rows().size(), ZVBRActivitySummaryViewController::RowsShownAtOnce);
+    EXPECT_TRUE(summary->isLoading()) << "the rest is still to show";
+    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+    EXPECT_EQ(summary->activityTable()->rows().size(), Backlog + 3);
+    EXPECT_EQ(summary->totalLabel()->text(), money("7060")) << "10 each, and the three of 60";
 }
 
 // The side bars read on a worker with a connection of their own: they show what the window
