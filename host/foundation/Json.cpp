@@ -8,7 +8,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <QVarLengthArray>
+
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <vector>
 
@@ -43,7 +48,7 @@ public:
     bool StartObject() { return push(true); }
     bool Key(const char *text, rapidjson::SizeType length, bool)
     {
-        m_stack.back().key = decode(text, length);
+        m_stack.back().key = decodeKey(text, length);
         return true;
     }
     bool EndObject(rapidjson::SizeType)
@@ -89,7 +94,9 @@ private:
             m_root = std::move(value);
         } else if (m_stack.back().isObject) {
             Frame &frame = m_stack.back();
-            frame.map.insert(frame.key, std::move(value)); // a repeated key: the last one wins
+            // Written texts have their keys in order: at the end is then the right place, found
+            // without a search. A repeated key: the last one wins.
+            frame.map.insert(frame.map.cend(), frame.key, value);
         } else {
             m_stack.back().list.append(std::move(value));
         }
@@ -115,7 +122,10 @@ private:
         }
         std::optional<Decimal> decimal;
         try {
-            decimal = Decimal::fromString(QString::fromLatin1(text, qsizetype(length)));
+            // Widened on the stack: a number is read for every amount of every text.
+            QVarLengthArray<char16_t, 64> wide(qsizetype(length), u'\0');
+            std::copy(text, end, wide.begin());
+            decimal = Decimal::fromString(QStringView(wide.constData(), wide.size()));
         } catch (const DecimalError &) {
             decimal.reset();
         }
@@ -131,6 +141,32 @@ private:
     QString decode(const char *text, rapidjson::SizeType length)
     {
         return m_decoder.decode(QByteArrayView(text, qsizetype(length)));
+    }
+
+    // Keys repeat from one text to the next (every line's data has the same dozen): a key met
+    // before on this thread shares the text decoded then instead of being decoded and
+    // allocated again.
+    QString decodeKey(const char *text, rapidjson::SizeType length)
+    {
+        struct Slot
+        {
+            QByteArray bytes;
+            QString key;
+        };
+        constexpr std::size_t Slots = 256;
+        constexpr rapidjson::SizeType Longest = 64;
+        thread_local std::array<Slot, Slots> cache;
+        if (length == 0 || length > Longest)
+            return decode(text, length);
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (rapidjson::SizeType i = 0; i < length; ++i)
+            hash = (hash ^ std::uint8_t(text[i])) * 16777619u;
+        Slot &slot = cache[hash % Slots];
+        if (slot.bytes.size() == qsizetype(length) && std::memcmp(slot.bytes.constData(), text, length) == 0)
+            return slot.key;
+        slot.key = decode(text, length);
+        slot.bytes = QByteArray(text, qsizetype(length));
+        return slot.key;
     }
 
     QStringDecoder m_decoder{QStringConverter::Utf8,

@@ -21,6 +21,8 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <map>
 #include <numeric>
 #include <numeric>
@@ -46,6 +48,61 @@ bool byKey(const DLPObjectPtr &a, const DLPObjectPtr &b)
 }
 
 } // namespace
+
+// Values by a record's key in pages of neighbouring keys, the page asked for last at hand:
+// records read together have neighbouring keys, so most asks are an array access rather
+// than a hash lookup. Holds plain pointers; the owner keeps what they point at.
+template<class T>
+class PagedByKey
+{
+public:
+    T *find(qint64 key) const
+    {
+        const Page *page = pageFor(key);
+        return page ? page->entries[slotOf(key)] : nullptr;
+    }
+    void insert(qint64 key, T *value)
+    {
+        Page *page = pageFor(key);
+        if (!page) {
+            auto &made = m_pages[key >> PageBits];
+            made = std::make_unique<Page>();
+            page = made.get();
+            m_lastIndex = key >> PageBits;
+            m_lastPage = page;
+        }
+        page->entries[slotOf(key)] = value;
+    }
+    void clear()
+    {
+        m_pages.clear();
+        m_lastPage = nullptr;
+    }
+
+private:
+    // Small pages: owners asked may lie far apart, and a page is made for each.
+    static constexpr int PageBits = 6;
+    struct Page
+    {
+        std::array<T *, std::size_t(1) << PageBits> entries {};
+    };
+    static std::size_t slotOf(qint64 key) { return std::size_t(key & ((qint64(1) << PageBits) - 1)); }
+    Page *pageFor(qint64 key) const
+    {
+        const qint64 index = key >> PageBits;
+        if (m_lastPage && m_lastIndex == index)
+            return m_lastPage;
+        const auto found = m_pages.find(index);
+        if (found == m_pages.end())
+            return nullptr;
+        m_lastIndex = index;
+        m_lastPage = found->second.get();
+        return m_lastPage;
+    }
+    std::unordered_map<qint64, std::unique_ptr<Page>> m_pages;
+    mutable qint64 m_lastIndex = 0;
+    mutable Page *m_lastPage = nullptr;
+};
 
 struct DLPObjectContext::Private
 {
@@ -76,8 +133,85 @@ struct DLPObjectContext::Private
     // hashing a name each time cost more than the asking.
     using ToManyKey = std::pair<const DLPObject *, const RelationshipDescription *>;
     using ToOneKey = std::pair<const EntityDescription *, qint64>;
+    // Records without a key yet, by their address.
     QHash<ToManyKey, ToMany> toManySnapshot;
+    // Records with a key (nearly all): by relationship and the key, the answers themselves
+    // kept in the order given. A list walk asks one to-many of every record it reads.
+    std::unordered_map<const RelationshipDescription *, PagedByKey<ToMany>> toManyByKey;
+    std::deque<ToMany> toManyAnswers;
+    const ToMany *toManyKnown(const DLPObject &owner, const RelationshipDescription &r) const
+    {
+        if (owner.m_primaryKey > 0) {
+            const auto pages = toManyByKey.find(&r);
+            return pages == toManyByKey.end() ? nullptr : pages->second.find(owner.m_primaryKey);
+        }
+        const auto found = toManySnapshot.constFind({&owner, &r});
+        return found == toManySnapshot.cend() ? nullptr : &*found;
+    }
+    void rememberToMany(const DLPObjectPtr &owner, const RelationshipDescription &r, const QList<DLPObjectPtr> &objects)
+    {
+        if (owner->m_primaryKey > 0) {
+            toManyAnswers.push_back({owner, objects});
+            toManyByKey[&r].insert(owner->m_primaryKey, &toManyAnswers.back());
+        } else {
+            toManySnapshot.insert({owner.get(), &r}, {owner, objects});
+        }
+    }
+    // Keys asked by to-one and by key that have no record (nullptr), and records found so.
     QHash<ToOneKey, DLPObjectPtr> toOneSnapshot;
+    // Every record a fetch read under the snapshot, by entity and key, answering a later ask
+    // by its key. A report reads tens of thousands: a slot in a page of neighbouring keys
+    // costs less than a hash entry, and the records are held in the order they were read, so
+    // that letting go of them walks memory (and the registry's pages) in order.
+    std::unordered_map<const EntityDescription *, RecordRegistry> snapshotRead;
+    std::vector<DLPObjectPtr> snapshotRecords;
+    void rememberInSnapshot(const EntityDescription &entity, const DLPObjectPtr &record)
+    {
+        RecordRegistry &read = snapshotRead[&entity];
+        if (read.find(record->m_primaryKey) == record.get())
+            return;
+        read.insert(record->m_primaryKey, record.get());
+        snapshotRecords.push_back(record);
+    }
+    // What the snapshot knows of the key: false when nothing; *record is nullptr for a key
+    // known to have no record.
+    bool snapshotKnows(const EntityDescription *entity, qint64 key, DLPObjectPtr *record) const
+    {
+        if (const auto read = snapshotRead.find(entity); read != snapshotRead.end()) {
+            if (DLPObject *o = read->second.find(key)) {
+                if (record)
+                    *record = o->shared_from_this();
+                return true;
+            }
+        }
+        const auto found = toOneSnapshot.constFind({entity, key});
+        if (found == toOneSnapshot.cend())
+            return false;
+        if (record)
+            *record = *found;
+        return true;
+    }
+    // Remembers the answer for the key (nullptr: none).
+    void rememberKey(const EntityDescription *entity, qint64 key, const DLPObjectPtr &record)
+    {
+        if (record && record->m_primaryKey == key && record->m_entity == entity) {
+            rememberInSnapshot(*entity, record);
+            return;
+        }
+        if (const auto read = snapshotRead.find(entity); read != snapshotRead.end())
+            read->second.remove(key);
+        toOneSnapshot.insert({entity, key}, record);
+    }
+    // A batch of keys read by key: the records found, the other keys as having none.
+    void rememberBatch(const EntityDescription *entity, const QList<qint64> &keys, const QList<DLPObjectPtr> &found)
+    {
+        for (const DLPObjectPtr &o : found)
+            rememberKey(entity, o->m_primaryKey, o);
+        for (const qint64 k : keys) {
+            if (!snapshotKnows(entity, k, nullptr))
+                toOneSnapshot.insert({entity, k}, nullptr);
+        }
+    }
     // Fetches by qualifier, by their SQL and bound values.
     QHash<QString, QList<DLPObjectPtr>> fetchSnapshot;
     // The keys (ascending) of the records that recent fetches read together, a few groups
@@ -325,6 +459,14 @@ void DLPObjectContext::dropReadSnapshot()
     d->toManySnapshot.clear();
     d->toOneSnapshot.clear();
     d->fetchSnapshot.clear();
+    d->snapshotRead.clear();
+    d->toManyByKey.clear();
+    // Taken out first: the records go as these go, and nothing may find them meanwhile.
+    std::deque<Private::ToMany> answers;
+    answers.swap(d->toManyAnswers);
+    std::vector<DLPObjectPtr> records;
+    records.swap(d->snapshotRecords);
+    answers.clear();
 }
 
 void DLPObjectContext::recordWillChange(DLPObject &object)
@@ -693,10 +835,9 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
         if (existing->hasChanges())
             return existing;
     }
-    const Private::ToOneKey cacheKey(entity, key.toLongLong());
     if (d->snapshotHolds > 0) {
-        if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
-            return *found;
+        if (DLPObjectPtr known; d->snapshotKnows(entity, key.toLongLong(), &known))
+            return known;
     }
     Private::FetchRequest request;
     request.entity = entity;
@@ -709,7 +850,7 @@ DLPObjectPtr DLPObjectContext::objectForEntityNamed(const QString &name, const Q
     const auto list = d->runFetch(this, request, &fetched);
     DLPObjectPtr found = list.isEmpty() ? nullptr : list.first();
     if (fetched && d->snapshotHolds > 0)
-        d->toOneSnapshot.insert(cacheKey, found);
+        d->rememberKey(entity, wanted, found);
     return found;
 }
 
@@ -721,7 +862,7 @@ void DLPObjectContext::prefetchObjectsForEntityNamed(const QString &name, const 
     QList<qint64> missing;
     QSet<qint64> seen;
     for (const qint64 k : keys) {
-        if (k > 0 && !seen.contains(k) && !d->toOneSnapshot.contains({entity, k})) {
+        if (k > 0 && !seen.contains(k) && !d->snapshotKnows(entity, k, nullptr)) {
             seen.insert(k);
             missing.append(k);
         }
@@ -737,10 +878,7 @@ void DLPObjectContext::prefetchObjectsForEntityNamed(const QString &name, const 
         const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
         if (!ok)
             return;
-        for (const qint64 k : batch)
-            d->toOneSnapshot.insert({entity, k}, nullptr);
-        for (const DLPObjectPtr &o : found)
-            d->toOneSnapshot.insert({entity, o->m_primaryKey}, o);
+        d->rememberBatch(entity, batch, found);
     }
 }
 
@@ -805,12 +943,17 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
             from += QLatin1Char(' ') + request.joins;
         if (!request.where.isEmpty())
             from += QStringLiteral(" WHERE ") + request.where;
-        from += QStringLiteral(" ORDER BY ");
-        if (!request.orderBy.isEmpty())
-            from += request.orderBy + QStringLiteral(", ");
-        from += QStringLiteral("%1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
-        if (request.limit >= 0)
-            from += QStringLiteral(" LIMIT %1").arg(request.limit);
+        // Rows wanted by key only are put in order here: rows found through an index (a batch
+        // by owners' keys) the database would first copy whole, every column, into a sort.
+        const bool orderHere = request.orderBy.isEmpty() && request.limit < 0;
+        if (!orderHere) {
+            from += QStringLiteral(" ORDER BY ");
+            if (!request.orderBy.isEmpty())
+                from += request.orderBy + QStringLiteral(", ");
+            from += QStringLiteral("%1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity.primaryKey()));
+            if (request.limit >= 0)
+                from += QStringLiteral(" LIMIT %1").arg(request.limit);
+        }
         QString error;
         // Only records are made while the rows are read: judging one may fetch others, which
         // waits until the statement is done.
@@ -824,6 +967,8 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
             *ok = false;
             return {};
         }
+        if (orderHere && !std::is_sorted(result.cbegin(), result.cend(), byKey))
+            std::sort(result.begin(), result.end(), byKey);
         result.erase(std::remove_if(result.begin(), result.end(),
                                     [&](const DLPObjectPtr &o) {
                                         return o->m_state == DLPObject::State::Deleted
@@ -836,7 +981,7 @@ QList<DLPObjectPtr> DLPObjectContext::Private::runFetch(DLPObjectContext *self,
         if (snapshotHolds > 0) {
             for (const DLPObjectPtr &o : std::as_const(result)) {
                 if (o->m_primaryKey > 0)
-                    toOneSnapshot.insert({&entity, o->m_primaryKey}, o);
+                    rememberInSnapshot(entity, o);
             }
         }
         if (anyUpdated) {
@@ -935,16 +1080,15 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
     const EntityDescription *destination = d->schema->entity(r.destination);
     if (!destination)
         return nullptr;
-    const Private::ToOneKey cacheKey(destination, key.toLongLong());
-    if (const auto found = d->toOneSnapshot.constFind(cacheKey); found != d->toOneSnapshot.cend())
-        return *found;
+    if (DLPObjectPtr known; d->snapshotKnows(destination, key.toLongLong(), &known))
+        return known;
     if (object.hasPrimaryKey()) {
         // The same relationship of the records read with this one, in one statement.
         QList<qint64> keys;
         QSet<qint64> seen;
         d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
             const qint64 k = o->m_values.at(index).toLongLong();
-            if (k <= 0 || seen.contains(k) || d->toOneSnapshot.contains({destination, k}))
+            if (k <= 0 || seen.contains(k) || d->snapshotKnows(destination, k, nullptr))
                 return false;
             seen.insert(k);
             keys.append(k);
@@ -959,16 +1103,15 @@ DLPObjectPtr DLPObjectContext::resolveToOne(const DLPObject &object, const Relat
             bool ok = true;
             const QList<DLPObjectPtr> found = d->runFetch(this, request, &ok);
             if (ok) {
-                for (const qint64 k : std::as_const(keys))
-                    d->toOneSnapshot.insert({destination, k}, nullptr);
-                for (const DLPObjectPtr &o : found)
-                    d->toOneSnapshot.insert({destination, o->m_primaryKey}, o);
-                return d->toOneSnapshot.value(cacheKey);
+                d->rememberBatch(destination, keys, found);
+                DLPObjectPtr known;
+                d->snapshotKnows(destination, key.toLongLong(), &known);
+                return known;
             }
         }
     }
     DLPObjectPtr resolved = objectForEntityNamed(r.destination, key);
-    d->toOneSnapshot.insert(cacheKey, resolved);
+    d->rememberKey(destination, key.toLongLong(), resolved);
     return resolved;
 }
 
@@ -1002,13 +1145,12 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     bool ok = true;
     if (d->snapshotHolds == 0)
         return d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
-    const Private::ToManyKey cacheKey(&object, &r);
-    if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
-        return found->objects;
+    if (const Private::ToMany *known = d->toManyKnown(object, r))
+        return known->objects;
     if (object.hasPrimaryKey()) {
         // The same relationship of the records read with this one, in one statement.
         const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-            return !d->toManySnapshot.contains({o.get(), &r});
+            return !d->toManyKnown(*o, r);
         });
         if (owners.size() > 1) {
             QList<qint64> keys;
@@ -1039,14 +1181,15 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
                 for (const DLPObjectPtr &o : found)
                     byOwner[ownerOf(o)].append(o);
                 for (const DLPObjectPtr &owner : owners)
-                    d->toManySnapshot.insert({owner.get(), &r}, {owner, byOwner.value(owner->m_primaryKey)});
-                return d->toManySnapshot.value(cacheKey).objects;
+                    d->rememberToMany(owner, r, byOwner.value(owner->m_primaryKey));
+                if (const Private::ToMany *known = d->toManyKnown(object, r))
+                    return known->objects;
             }
         }
     }
     QList<DLPObjectPtr> objects = d->runFetch(this, Private::referencingRequest(object, *destination, *inverse), &ok);
     if (ok)
-        d->toManySnapshot.insert(cacheKey, {std::const_pointer_cast<DLPObject>(object.shared_from_this()), objects});
+        d->rememberToMany(std::const_pointer_cast<DLPObject>(object.shared_from_this()), r, objects);
     return objects;
 }
 
@@ -1056,7 +1199,7 @@ bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const Relations
     if (!destination || !object.hasPrimaryKey())
         return false;
     const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-        return !d->toManySnapshot.contains({o.get(), &r});
+        return !d->toManyKnown(*o, r);
     });
     if (owners.size() < 2)
         return false;
@@ -1105,7 +1248,7 @@ bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const Relations
     for (const DLPObjectPtr &owner : owners) {
         QList<DLPObjectPtr> linked = byOwner.value(owner->m_primaryKey);
         applyPendingLinks(*owner, destination, linked);
-        d->toManySnapshot.insert({owner.get(), &r}, {owner, linked});
+        d->rememberToMany(owner, r, linked);
     }
     return true;
 }
@@ -1134,13 +1277,12 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
     const EntityDescription *destination = d->schema->entity(r.destination);
     if (!destination)
         return {};
-    const Private::ToManyKey cacheKey(&object, &r);
     if (d->snapshotHolds > 0) {
         // The records read with this one have their links read together, in two statements.
-        if (!d->toManySnapshot.contains(cacheKey))
+        if (!d->toManyKnown(object, r))
             fetchLinkedBatch(object, r);
-        if (const auto found = d->toManySnapshot.constFind(cacheKey); found != d->toManySnapshot.cend())
-            return found->objects;
+        if (const Private::ToMany *known = d->toManyKnown(object, r))
+            return known->objects;
     }
     QList<DLPObjectPtr> result;
     if (object.hasPrimaryKey()) {
@@ -1175,7 +1317,7 @@ QList<DLPObjectPtr> DLPObjectContext::fetchLinked(const DLPObject &object, const
     }
     applyPendingLinks(object, destination, result);
     if (d->snapshotHolds > 0 && object.hasPrimaryKey())
-        d->toManySnapshot.insert(cacheKey, {std::const_pointer_cast<DLPObject>(object.shared_from_this()), result});
+        d->rememberToMany(std::const_pointer_cast<DLPObject>(object.shared_from_this()), r, result);
     return result;
 }
 

@@ -23,6 +23,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 // Distinct SELECT texts kept prepared; past that the kept ones are dropped and the cache
@@ -255,7 +256,11 @@ bool bindColumn(sqlite3_stmt *statement, int index, const QVariant &canonical, A
 // The value goes straight into `slot`, which is mostly the empty one of a new record: an
 // empty QVariant has nothing to destroy, so the value is made in its place rather than made
 // and moved in (two calls of QVariant's destructor a column otherwise).
-void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant &slot)
+//
+// `recent`, when given, is the column's text of an earlier row: a short text that repeats
+// from row to row (an application's name, a kind of record) shares it rather than being
+// decoded and allocated again.
+void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant &slot, QString *recent = nullptr)
 {
     // (QVariant::isValid() is a call into Qt; its type is at hand.)
     if (slot.data_ptr().typeInterface())
@@ -268,7 +273,25 @@ void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant
     case AttributeType::Text:
         if (stored == SQLITE_TEXT) {
             const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-            new (&slot) QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+            const int size = sqlite3_value_bytes(value);
+            constexpr int Shared = 32;
+            if (!recent || size > Shared || size == 0) {
+                new (&slot) QVariant(QString::fromUtf8(text, size));
+                return;
+            }
+            // The same ASCII bytes decode to the same text.
+            if (recent->size() == size) {
+                const char16_t *known = reinterpret_cast<const char16_t *>(recent->constData());
+                int i = 0;
+                while (i < size && uchar(text[i]) < 0x80 && known[i] == char16_t(uchar(text[i])))
+                    ++i;
+                if (i == size) {
+                    new (&slot) QVariant(*recent);
+                    return;
+                }
+            }
+            *recent = QString::fromUtf8(text, size);
+            new (&slot) QVariant(*recent);
             return;
         }
         break;
@@ -1150,12 +1173,13 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
     // One row object for the whole read: a taker that swaps the values with a new record's
     // empty ones hands that list back to be filled, which saves a list a row.
     Row row;
+    std::vector<QString> recent(static_cast<std::size_t>(attributeCount));
     return stepNatively(sql, parameters, [&](sqlite3_stmt *statement) {
         if (row.values.size() != attributeCount)
             row.values.resize(attributeCount);
         QVariant *values = row.values.data();
         for (int i = 0; i < attributeCount; ++i)
-            readColumn(statement, i, attributes.at(i).type, values[i]);
+            readColumn(statement, i, attributes.at(i).type, values[i], &recent[std::size_t(i)]);
         if (sqlite3_column_type(statement, attributeCount) != SQLITE_NULL)
             row.customValues = parseCustomValues(SqlNativeConnection::column(statement, attributeCount));
         else

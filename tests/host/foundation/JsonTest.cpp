@@ -45,6 +45,12 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         {"nested", R"({"b":{"c":null},"a":[1,2.5]})", nested},
         {"repeated key keeps the last", R"({"k":1,"k":2})",
          QVariantMap{{QStringLiteral("k"), QVariant::fromValue(qint64(2))}}},
+        {"keys out of order, one repeated", R"({"b":1,"a":2,"c":4,"b":3})",
+         QVariantMap{{QStringLiteral("a"), QVariant::fromValue(qint64(2))},
+                     {QStringLiteral("b"), QVariant::fromValue(qint64(3))},
+                     {QStringLiteral("c"), QVariant::fromValue(qint64(4))}}},
+        {"number longer than 64 characters",
+         "0.0000000000000000000000000000000000000000000000000000000000000000001", dec("1e-67")},
         {"byte-order mark", "\xEF\xBB\xBF[]", QVariantList()},
         {"U+FEFF inside a string is kept", "{\"\xEF\xBB\xBF\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}",
          QVariantMap{{QStringLiteral("\uFEFF\uFEFFk"), QStringLiteral("\uFEFFv")}}},
@@ -55,6 +61,28 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_EQ(result.value.metaType(), c.expected.metaType()) << result.value.metaType().name();
         EXPECT_EQ(result.value, c.expected);
+    }
+}
+
+// Keys met before are shared between texts: each text must still get its own keys, whatever
+// others were read before it.
+TEST(Json, KeysReadAsWrittenAcrossManyTexts)
+{
+    const QString longKey = QString(70, QLatin1Char('x'));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 1000; ++i) {
+            SCOPED_TRACE(i);
+            const QString a = QStringLiteral("k%1").arg(i);
+            const QString b = QStringLiteral("%1k").arg(i, 4, 10, QLatin1Char('0'));
+            const QByteArray text = QStringLiteral(R"({"%1":%3,"%2":"v","":1,"%4":2})")
+                                        .arg(a, b)
+                                        .arg(i)
+                                        .arg(longKey)
+                                        .toUtf8();
+            const QVariantMap map = Json::parse(text).value.toMap();
+            ASSERT_EQ(map.keys(), (QStringList{QString(), b, a, longKey}));
+            EXPECT_EQ(map.value(a), QVariant::fromValue(qint64(i)));
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "TestDatabase.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <thread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -661,4 +662,72 @@ TEST(ObjectContext, ManyNewRecordsSurviveTheDatabaseExactly)
                                                {{QStringLiteral("d"), texts.at(1)}})
                   .size(),
               (Count + int(texts.size()) - 2) / int(texts.size()));
+}
+
+// Texts are read row after row, a short one that repeats sharing the text read before: each
+// record must still read its own, whatever the row before held (same bytes, same length but
+// other characters, non-ASCII text of the same byte length).
+TEST(ObjectContext, TextsReadBackRowAfterRowAsStored)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    const QStringList names {QStringLiteral("ZVBR"), QStringLiteral("ZVBR"), QStringLiteral("ZVBS"),
+                             QStringLiteral("é"), QStringLiteral("ab"), QStringLiteral("ab"),
+                             QStringLiteral("Ã©"), QStringLiteral("é"), QString(), QStringLiteral("x"),
+                             QString(40, QLatin1Char('y')), QString(40, QLatin1Char('y')), QStringLiteral("x")};
+    for (const QString &name : names) {
+        auto estimate = db.context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(name);
+    }
+    QString error;
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+
+    auto other = db.openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto read = other->objects<GWEstimate>(QStringLiteral("Estimate"));
+    ASSERT_EQ(read.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(read.at(i)->name(), names.at(i)) << i;
+    read.at(0)->setName(QStringLiteral("Changed"));
+    EXPECT_EQ(read.at(1)->name(), QStringLiteral("ZVBR")) << "a shared text is the record's own";
+}
+
+// Fetches answer stored records by ascending key even where the database finds them in
+// another order (through an index on the owner, for lines of several documents).
+TEST(ObjectContext, FetchesAnswerInKeyOrderWhateverOrderRowsAreFoundIn)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    DLPObjectContext &context = db.context();
+    auto first = context.create<GWEstimate>(QStringLiteral("Estimate"));
+    auto second = context.create<GWEstimate>(QStringLiteral("Estimate"));
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    for (int i = 0; i < 6; ++i) {
+        auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
+        line->setEstimate(i % 2 ? first : second);
+    }
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+
+    auto other = db.openAnotherContext();
+    ASSERT_TRUE(other);
+    auto keysOf = [](const auto &records) {
+        QList<qint64> keys;
+        for (const auto &record : records)
+            keys << record->primaryKey();
+        return keys;
+    };
+    auto ascending = [](const QList<qint64> &keys) { return std::is_sorted(keys.cbegin(), keys.cend()); };
+    const auto lines = other->objectsForEntityNamed(
+        QStringLiteral("LineItem"), QStringLiteral("estimateID IN $ids"),
+        {{QStringLiteral("ids"), QVariantList {second->primaryKey(), first->primaryKey()}}});
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(ascending(keysOf(lines))) << "by qualifier";
+
+    DLPObjectContext::ReadSnapshot snapshot(*other);
+    const auto estimates = other->objects<GWEstimate>(QStringLiteral("Estimate"));
+    ASSERT_EQ(estimates.size(), 2);
+    for (const auto &estimate : estimates) {
+        const auto own = keysOf(estimate->lineItems());
+        EXPECT_EQ(own.size(), 3);
+        EXPECT_TRUE(ascending(own)) << "read together with the other's";
+    }
 }

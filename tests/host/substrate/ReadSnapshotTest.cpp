@@ -316,3 +316,53 @@ TEST(ReadSnapshot, QuestionsAskedAgainAreAnsweredByTheirBoundValues)
     EXPECT_EQ(count(byDate, first.addSecs(2)), 3);
     store.setCountsStatements(false);
 }
+
+// Records a fetch read under a snapshot answer asks by key (and to-ones pointing at them) from
+// memory while it is held; once it ends they are let go, and the next ask reads what is
+// stored now.
+TEST(ReadSnapshot, RecordsReadUnderASnapshotAnswerByKeyUntilItEnds)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    auto other = db.openAnotherContext();
+    ASSERT_TRUE(other);
+    QList<std::shared_ptr<GWEstimate>> written;
+    for (int i = 0; i < 3; ++i) {
+        written << other->create<GWEstimate>(QStringLiteral("Estimate"));
+        written.last()->setName(QStringLiteral("E%1").arg(i));
+        auto line = other->create<GWLineItem>(QStringLiteral("LineItem"));
+        line->setEstimate(written.last());
+    }
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    const QVariant key = written.at(1)->primaryKeyValue();
+
+    DLPObjectContext &context = db.context();
+    SqlStore &store = context.store();
+    std::vector<std::weak_ptr<DLPObject>> read;
+    {
+        DLPObjectContext::ReadSnapshot snapshot(context);
+        for (const DLPObjectPtr &o : context.objectsForEntityNamed(QStringLiteral("Estimate")))
+            read.push_back(o);
+        const auto lines = context.objects<GWLineItem>(QStringLiteral("LineItem"));
+        ASSERT_EQ(read.size(), 3u);
+        written.at(1)->setName(QStringLiteral("Renamed elsewhere"));
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+        store.setCountsStatements(true);
+        const auto again = std::dynamic_pointer_cast<GWEstimate>(
+            context.objectForEntityNamed(QStringLiteral("Estimate"), key));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again, read.at(1).lock());
+        EXPECT_EQ(again->name(), QStringLiteral("E1")) << "the snapshot's state";
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines.at(i)->estimate(), read.at(std::size_t(i)).lock());
+        EXPECT_EQ(store.statementCount(), 0) << "answered from memory";
+        store.setCountsStatements(false);
+    }
+    for (const auto &record : read)
+        EXPECT_TRUE(record.expired()) << "the snapshot let go of what it read";
+    const auto fresh = std::dynamic_pointer_cast<GWEstimate>(
+        context.objectForEntityNamed(QStringLiteral("Estimate"), key));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->name(), QStringLiteral("Renamed elsewhere"));
+}
