@@ -675,17 +675,20 @@ std::shared_ptr<ZVBRLocation> ZVBRDocument::location()
 
 QList<std::shared_ptr<ZVBRLineItem>> ZVBRDocument::lineItems() const
 {
-    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    // Each line's order read once, not at every comparison of the sort.
+    std::vector<std::pair<qint64, std::shared_ptr<ZVBRLineItem>>> ordered;
     const auto self = std::const_pointer_cast<ZVBRDocument>(weak_from_this().lock());
     for (const auto &line : m_estimate->lineItems()) {
         if (auto wrapper = ZVBRLineItem::initWithLineItem(line)) {
             wrapper->m_owner = self;
-            lines.append(wrapper);
+            ordered.emplace_back(wrapper->lineItemOrder(), std::move(wrapper));
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
-        return a->lineItemOrder() < b->lineItemOrder();
-    });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<std::shared_ptr<ZVBRLineItem>> lines;
+    lines.reserve(qsizetype(ordered.size()));
+    for (auto &entry : ordered)
+        lines.append(std::move(entry.second));
     return lines;
 }
 
