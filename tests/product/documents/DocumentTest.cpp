@@ -305,26 +305,27 @@ TEST_F(DocumentTest, DocumentsOfATypeAreThoseWhoseOwnRowHoldsIt)
     QList<std::shared_ptr<GWEstimate>> estimates{db->estimate};
     QList<unsigned> types{ZVBRDocument::initWithEstimate(db->estimate)->documentTypeCode()};
     QList<bool> spanned{false};
-    for (const Case &c : cases) {
+    // Each estimate also has another application's row, which never types the document.
+    auto addEstimate = [&](const QStringList &rows, unsigned type, bool inside) {
         auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setCreateDate(c.inSpan ? inSpan : outOfSpan);
-        for (const QString &text : c.rows) {
+        estimate->setCreateDate(inside ? inSpan : outOfSpan);
+        QList<std::pair<QString, QString>> texts;
+        for (const QString &text : rows)
+            texts.append({QStringLiteral("ZVBR"), text});
+        texts.append({QStringLiteral("Other"), QStringLiteral(R"({"typeCode":2})")});
+        for (const auto &[app, text] : std::as_const(texts)) {
             auto row = estimate->createAndAddToConnectorMaps();
-            row->setForeignAppName(QStringLiteral("ZVBR"));
-            row->setForeignDatabase(QStringLiteral("ZVBR"));
+            row->setForeignAppName(app);
+            row->setForeignDatabase(app);
             row->setForeignEntityType(QStringLiteral("Estimate"));
             row->setForeignID(text);
         }
-        // Another application's row never types the document.
-        auto other = estimate->createAndAddToConnectorMaps();
-        other->setForeignAppName(QStringLiteral("Other"));
-        other->setForeignDatabase(QStringLiteral("Other"));
-        other->setForeignEntityType(QStringLiteral("Estimate"));
-        other->setForeignID(QStringLiteral(R"({"typeCode":2})"));
         estimates.append(estimate);
-        types.append(c.type);
-        spanned.append(c.inSpan);
-    }
+        types.append(type);
+        spanned.append(inside);
+    };
+    for (const Case &c : cases)
+        addEstimate(c.rows, c.type, c.inSpan);
     ASSERT_TRUE(save());
 
     auto expected = [&](unsigned type, bool onlySpanned) {
@@ -355,16 +356,7 @@ TEST_F(DocumentTest, DocumentsOfATypeAreThoseWhoseOwnRowHoldsIt)
     ASSERT_EQ(changed.size(), 1);
     changed.first()->setForeignID(QStringLiteral(R"({"typeCode":5})"));
     types[1] = 5;
-    auto unsaved = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
-    unsaved->setCreateDate(inSpan);
-    auto row = unsaved->createAndAddToConnectorMaps();
-    row->setForeignAppName(QStringLiteral("ZVBR"));
-    row->setForeignDatabase(QStringLiteral("ZVBR"));
-    row->setForeignEntityType(QStringLiteral("Estimate"));
-    row->setForeignID(QStringLiteral(R"({"typeCode":2})"));
-    estimates.append(unsaved);
-    types.append(2);
-    spanned.append(true);
+    addEstimate({QStringLiteral(R"({"typeCode":2})")}, 2, true);
     EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(5)), expected(5, false)) << "changed row";
     EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(2)), expected(2, false)) << "unsaved estimate";
 }
