@@ -14,6 +14,7 @@
 // engine first painted the page ("first_paint_ms") besides. Before
 // the first viewer case the web engine is started as the program starts it once its window
 // is idle; the first case prints what that start kept the window ("engine_start_stall_ms").
+// VENDAMO_BENCH_PAGE_FOLDER names a folder to write each merged page to ("<bundle>.html").
 
 #include "BenchStores.h"
 #include "DLPObjectContext.h"
@@ -238,9 +239,16 @@ void pageCase(benchmark::State &state, const char *bundle)
             return;
         }
         MiscMergeEngine engine(&mergeTemplate);
-        length = engine.executeWithObject(object).size();
+        const QString page = engine.executeWithObject(object);
+        length = page.size();
         if (!engine.errorString().isEmpty())
             state.SkipWithError(qPrintable(engine.errorString()));
+        // The page itself, to compare its bytes before and after a change.
+        if (const QString folder = qEnvironmentVariable("VENDAMO_BENCH_PAGE_FOLDER"); !folder.isEmpty()) {
+            QFile out(QDir(folder).filePath(QString::fromLatin1(bundle) + QStringLiteral(".html")));
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(page.toUtf8());
+        }
     });
     state.counters["page_kB"] = double(length) / 1024;
 }

@@ -81,6 +81,39 @@ QList<ZVBRDocumentPtr> ofType(const QList<ZVBRDocumentPtr> &documents, unsigned 
     return result;
 }
 
+// The type codes that a row without a code of its own takes from its legacy type name;
+// any other name (or none) is a quote.
+const QHash<QString, unsigned> &legacyTypeCodes()
+{
+    static const QHash<QString, unsigned> codes{
+        {QStringLiteral("invoice"), ZVBRDocument::Invoice},
+        {QStringLiteral("proforma"), ZVBRDocument::Proforma},
+        {QStringLiteral("salesOrder"), ZVBRDocument::SalesOrder},
+        {QStringLiteral("supplierOrder"), ZVBRDocument::SupplierOrder},
+        {QStringLiteral("packingSlip"), ZVBRDocument::PackingSlip},
+        {QStringLiteral("orderAcknowledgement"), ZVBRDocument::OrderAcknowledgement},
+    };
+    return codes;
+}
+
+// The estimates created in the span, or all of them without one (a null start is
+// 1 January 2001, a null end now).
+struct EstimateQualifier
+{
+    QString text;
+    QVariantMap bindings;
+};
+EstimateQualifier createdBetween(DLPObjectContext &context, const QDateTime &start, const QDateTime &end)
+{
+    if (!start.isValid() && !end.isValid())
+        return {};
+    return {QStringLiteral("createDate >= $start and createDate <= $end"),
+            {
+                {QStringLiteral("start"), start.isValid() ? start : ReferenceDate::epoch()},
+                {QStringLiteral("end"), end.isValid() ? end : context.now()},
+            }};
+}
+
 // An integer key held as a number or decimal text; invalid otherwise.
 QVariant integerKey(const QVariant &value)
 {
@@ -220,18 +253,98 @@ QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return {};
-    const QVariantMap bindings{
-        {QStringLiteral("start"), start.isValid() ? start : ReferenceDate::epoch()},
-        {QStringLiteral("end"), end.isValid() ? end : context->now()},
-    };
-    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate"),
-                                               QStringLiteral("createDate >= $start and createDate <= $end"),
-                                               bindings));
+    const EstimateQualifier created = createdBetween(*context, start, end);
+    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate"), created.text, created.bindings));
 }
+
+namespace {
+
+// The estimates whose data rows may hold the type, in the order of a fetch of all estimates
+// (of the span); std::nullopt where only reading every estimate answers (see below).
+//
+// A row holds the type as its code, or, without a usable code, by its legacy type name. The
+// rows that can are found by the exact text the row's compact JSON gives the code's key and
+// the code's first digits (a number, or any text value), or the key of the legacy type and
+// a name of this type; each document is then judged by its own row, so a row with a longer
+// code (10 for 1) or one whose text merely contains the key in a nested value is left out
+// there. A quote is also what a row without a code or a known legacy name is (and an
+// estimate without a data row), so quotes are never narrowed.
+std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
+                                                            const QDateTime &start, const QDateTime &end)
+{
+    if (typeCode == ZVBRDocument::Quote)
+        return std::nullopt;
+    const QString typeCodeKey = QStringLiteral("\"%1\":").arg(TypeCodeKey);
+    QStringList alternatives{QStringLiteral("foreignID CONTAINS $code"), QStringLiteral("foreignID CONTAINS $text")};
+    QVariantMap bindings{
+        {QStringLiteral("app"), appName()},
+        {QStringLiteral("type"), QString::fromLatin1(ZVBRDocument::ConnectorMapEntityType)},
+        {QStringLiteral("code"), typeCodeKey + QString::number(typeCode)},
+        {QStringLiteral("text"), typeCodeKey + QLatin1Char('"')},
+    };
+    const auto &legacy = legacyTypeCodes();
+    for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
+        if (it.value() != typeCode)
+            continue;
+        const QString name = QStringLiteral("legacy%1").arg(alternatives.size());
+        alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(name);
+        bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
+    }
+    const QList<DLPObjectPtr> rows = context.objectsForEntityNamed(
+        QStringLiteral("ConnectorMap"),
+        QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND (%1)")
+            .arg(alternatives.join(QStringLiteral(" OR "))),
+        bindings);
+    QList<qint64> keys;
+    QSet<qint64> seen;
+    for (const DLPObjectPtr &row : rows) {
+        auto map = std::dynamic_pointer_cast<GWConnectorMap>(row);
+        if (!map)
+            continue;
+        const QVariant key = map->storedValue(QStringLiteral("estimateID"));
+        if (!key.isValid() || key.isNull()) {
+            // An estimate not saved yet comes after the stored ones in the order of the
+            // context's insertions, which only a fetch of every estimate gives.
+            if (map->estimate())
+                return std::nullopt;
+            continue;
+        }
+        const qint64 id = key.toLongLong();
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            keys.append(id);
+        }
+    }
+    // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
+    std::sort(keys.begin(), keys.end());
+    const EstimateQualifier created = createdBetween(context, start, end);
+    const QString qualifier = created.text.isEmpty()
+                                  ? QStringLiteral("estimateID IN $keys")
+                                  : QStringLiteral("estimateID IN $keys AND (%1)").arg(created.text);
+    constexpr qsizetype KeysPerFetch = 1000;
+    QList<DLPObjectPtr> estimates;
+    for (qsizetype first = 0; first < keys.size(); first += KeysPerFetch) {
+        QVariantList batch;
+        for (const qint64 key : keys.mid(first, KeysPerFetch))
+            batch.append(QVariant::fromValue(key));
+        QVariantMap batchBindings = created.bindings;
+        batchBindings.insert(QStringLiteral("keys"), batch);
+        estimates += context.objectsForEntityNamed(QStringLiteral("Estimate"), qualifier, batchBindings);
+    }
+    return estimates;
+}
+
+} // namespace
 
 QList<ZVBRDocumentPtr> ZVBRDocument::documentsForDocumentType(unsigned typeCode, const QDateTime &start,
                                                              const QDateTime &end)
 {
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    // Only the documents whose data rows may hold the type are read, not every document.
+    if (const auto estimates = estimatesThatMayHaveType(*context, typeCode, start, end))
+        return ofType(wrap(*estimates), typeCode);
     return ofType(allDocumentsFromStartDate(start, end), typeCode);
 }
 
@@ -623,15 +736,7 @@ void ZVBRDocument::setDocumentTypeCode(unsigned typeCode)
 
 unsigned ZVBRDocument::typeCodeForLegacyType(const QString &type)
 {
-    static const QHash<QString, unsigned> codes{
-        {QStringLiteral("invoice"), Invoice},
-        {QStringLiteral("proforma"), Proforma},
-        {QStringLiteral("salesOrder"), SalesOrder},
-        {QStringLiteral("supplierOrder"), SupplierOrder},
-        {QStringLiteral("packingSlip"), PackingSlip},
-        {QStringLiteral("orderAcknowledgement"), OrderAcknowledgement},
-    };
-    return codes.value(type, Quote);
+    return legacyTypeCodes().value(type, Quote);
 }
 
 QString ZVBRDocument::documentTypeDisplayString(unsigned typeCode)

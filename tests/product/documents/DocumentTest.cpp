@@ -264,6 +264,103 @@ TEST_F(DocumentTest, DocumentsByDateTypeAndContact)
     EXPECT_TRUE(ZVBRDocument::allDocumentsForContact(nullptr).isEmpty());
 }
 
+// A document's type is what its own (last) data row says: the code, else the legacy type
+// name, else a quote. Asking for the documents of a type gives exactly those, in the order of
+// all documents, however the row holds it.
+TEST_F(DocumentTest, DocumentsOfATypeAreThoseWhoseOwnRowHoldsIt)
+{
+    struct Case
+    {
+        QStringList rows; // the estimate's data rows, the last one counts; none: no data row
+        unsigned type;
+        bool inSpan;
+    };
+    const QList<Case> cases{
+        {{R"({"typeCode":2})"}, 2, true},
+        {{R"({"typeCode":20})"}, 20, true},
+        {{R"({"typeCode":10})"}, 10, false},
+        {{R"({"status":"sent","typeCode":2.9})"}, 2, false},
+        {{R"({"typeCode":"2"})"}, 2, true},
+        {{R"({"typeCode":" 5 "})"}, 5, true},
+        {{R"({"type":"invoice"})"}, 2, true},
+        {{R"({"type":"invoice","typeCode":0})"}, 2, false},
+        {{R"({"type":"supplierOrder","typeCode":-2})"}, 5, true},
+        {{R"({"type":"proforma","typeCode":null})"}, 3, true},
+        {{R"({"type":"salesOrder","typeCode":4294967297})"}, 4, true},
+        {{R"({"type":"invoice","typeCode":"none"})"}, 2, true},
+        {{R"({"type":"invoice","typeCode":5})"}, 5, true},
+        {{R"({"type":"Invoice"})"}, 1, true},
+        {{R"({"type":"invoices"})"}, 1, true},
+        {{R"({"lines":[{"typeCode":2}],"other":{"type":"invoice"}})"}, 1, true},
+        {{R"({"paymentPlanData":[],"typeCode":7})"}, 7, true},
+        {{R"({})"}, 1, true},
+        {{R"(not json)"}, 1, true},
+        {{}, 1, true},
+        {{R"({"typeCode":2})", R"({"typeCode":5})"}, 5, true},
+        {{R"({"typeCode":5})", R"({"type":"invoice"})"}, 2, true},
+        {{R"({"typeCode":6})", R"({"typeCode":1})"}, 1, true},
+    };
+    const QDateTime inSpan = at(2027, 6, 1);
+    const QDateTime outOfSpan = at(2024, 6, 1);
+    QList<std::shared_ptr<GWEstimate>> estimates{db->estimate};
+    QList<unsigned> types{ZVBRDocument::initWithEstimate(db->estimate)->documentTypeCode()};
+    QList<bool> spanned{false};
+    // Each estimate also has another application's row, which never types the document.
+    auto addEstimate = [&](const QStringList &rows, unsigned type, bool inside) {
+        auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setCreateDate(inside ? inSpan : outOfSpan);
+        QList<std::pair<QString, QString>> texts;
+        for (const QString &text : rows)
+            texts.append({QStringLiteral("ZVBR"), text});
+        texts.append({QStringLiteral("Other"), QStringLiteral(R"({"typeCode":2})")});
+        for (const auto &[app, text] : std::as_const(texts)) {
+            auto row = estimate->createAndAddToConnectorMaps();
+            row->setForeignAppName(app);
+            row->setForeignDatabase(app);
+            row->setForeignEntityType(QStringLiteral("Estimate"));
+            row->setForeignID(text);
+        }
+        estimates.append(estimate);
+        types.append(type);
+        spanned.append(inside);
+    };
+    for (const Case &c : cases)
+        addEstimate(c.rows, c.type, c.inSpan);
+    ASSERT_TRUE(save());
+
+    auto expected = [&](unsigned type, bool onlySpanned) {
+        QList<std::shared_ptr<GWEstimate>> of;
+        for (qsizetype i = 0; i < estimates.size(); ++i) {
+            if (types.at(i) == type && (!onlySpanned || spanned.at(i)))
+                of.append(estimates.at(i));
+        }
+        return of;
+    };
+    auto found = [](const QList<std::shared_ptr<ZVBRDocument>> &documents) {
+        QList<std::shared_ptr<GWEstimate>> of;
+        for (const auto &document : documents)
+            of.append(document->estimate());
+        return of;
+    };
+    // Quotes last: reading a row without a code stores the code it reads as.
+    for (const unsigned type : {2u, 3u, 4u, 5u, 6u, 7u, 10u, 20u, 1u}) {
+        EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(type, at(2027, 1, 1), at(2028, 1, 1))),
+                  expected(type, true))
+            << "type " << type << " in the span";
+        EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(type)), expected(type, false)) << "type " << type;
+    }
+
+    // Changes not saved yet count: a row changed to another type, a new estimate (last).
+    const auto changed = GWConnectorMap::getConnectorMapsFromArray(estimates.at(1)->connectorMaps(), QStringLiteral("ZVBR"),
+                                                                   QStringLiteral("ZVBR"), QStringLiteral("Estimate"));
+    ASSERT_EQ(changed.size(), 1);
+    changed.first()->setForeignID(QStringLiteral(R"({"typeCode":5})"));
+    types[1] = 5;
+    addEstimate({QStringLiteral(R"({"typeCode":2})")}, 2, true);
+    EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(5)), expected(5, false)) << "changed row";
+    EXPECT_EQ(found(ZVBRDocument::documentsForDocumentType(2)), expected(2, false)) << "unsaved estimate";
+}
+
 TEST_F(DocumentTest, TermsAsRichText)
 {
     auto document = ZVBRDocument::initWithEstimate(newEstimate());
