@@ -11,11 +11,17 @@
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRProductListLoader.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductSummaryViewController.h"
 #include "ZVBRReorderRow.h"
 #include "ZVBRSalesPendingStockOutlineModel.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
 #include "ZVBRWarehouse.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTimeZone>
+#include <QWidget>
 #include <functional>
 
 // The stock screens' reading costs about the same number of SQL statements for 10 and for
@@ -50,6 +56,25 @@ protected:
             }
         }
         ASSERT_TRUE(save());
+    }
+
+    // The statements one drawing of a loaded list's first page sends, and the rows it shows.
+    template<class List>
+    std::pair<qint64, qsizetype> statementsToDraw()
+    {
+        auto list = std::make_shared<List>();
+        QSignalSpy finished(list.get(), &List::loadFinished);
+        list->view()->resize(900, 1400);
+        list->view()->show();
+        EXPECT_TRUE(finished.wait(20000));
+        QCoreApplication::processEvents();
+        SqlStore &store = db->context().store();
+        store.setCountsStatements(true);
+        list->view()->grab();
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        QCoreApplication::processEvents();
+        return {statements, list->tableData().size()};
     }
 
     // Read as the lists' workers read: through a context of their own thread.
@@ -155,6 +180,44 @@ TEST_F(VolumeStockStatementsTest, TheFirstRowsOfAProductListWaitForTheSameStatem
     addStock(990, QStringLiteral("Many"), 20);
     for (qsizetype i = 0; i < screens.size(); ++i)
         EXPECT_LE(screens.at(i).count(), forFew.at(i) + 2) << screens.at(i).name;
+}
+
+TEST_F(VolumeStockStatementsTest, APageOfAProductListReadsItsSettingsOnceADrawingNotOnceAFigure)
+{
+    // Prices and values are formatted by the rounding and primary-currency settings: a page
+    // of 10 rows and one of 50 (a full page) are drawn with the same statements.
+    const auto addPricedProducts = [this](int count, const QString &prefix) {
+        QString error;
+        const auto products
+            = VolumeData::addStockedProducts(db->context(), count, prefix, 2, 10, db->organization, &error);
+        ASSERT_EQ(products.size(), count) << error.toStdString();
+        for (const auto &record : products) {
+            auto product = wrap(record);
+            product->setBuyPrice(D("4.25"));
+            product->setSalePrice(D("9.5"));
+        }
+        ASSERT_TRUE(save());
+    };
+    struct Screen
+    {
+        const char *name;
+        std::function<std::pair<qint64, qsizetype>()> draw;
+    };
+    const QList<Screen> screens{
+        {"stock valuation", [&] { return statementsToDraw<ZVBRStockValuationViewController>(); }},
+        {"stock quantities", [&] { return statementsToDraw<ZVBRStockQuantityViewController>(); }},
+        {"product summary", [&] { return statementsToDraw<ZVBRProductSummaryViewController>(); }},
+    };
+    addPricedProducts(10, QStringLiteral("Few"));
+    QList<qint64> forFew;
+    for (const Screen &screen : screens)
+        forFew << screen.draw().first;
+    addPricedProducts(100, QStringLiteral("Many"));
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const auto [statements, rows] = screens.at(i).draw();
+        EXPECT_GE(rows, 50) << screens.at(i).name;
+        EXPECT_LE(statements, forFew.at(i) + 1) << screens.at(i).name;
+    }
 }
 
 TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
