@@ -318,6 +318,48 @@ std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
     return id;
 }
 
+bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &opportunities)
+{
+    if (!ZVBRLocalHelper::stockControlEnabled())
+        return true;
+    MCUserDefaults *defaults = nullptr;
+    QStringList keys;
+    for (const auto &opportunity : opportunities) {
+        if (!opportunity || !opportunity->hasPrimaryKey())
+            continue;
+        defaults = defaults ? defaults : userDefaultsOf(*opportunity);
+        keys << entryKey(*opportunity);
+    }
+    if (!defaults)
+        return true;
+    // The settings of every job, read once.
+    const QVariantMap stored = defaults->dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey));
+    keys.removeIf([&](const QString &key) { return idValue(stored.value(key).toMap().value(WarehouseIDKey)).has_value(); });
+    keys.removeDuplicates();
+    if (keys.isEmpty())
+        return true;
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    if (!warehouse || !warehouse->warehouseID())
+        return true;
+    const QVariant id = idVariant(warehouse->warehouseID());
+    // Judged again inside the write: another user may have chosen a job's warehouse since.
+    const bool written = defaults->updateObjectForKey(
+        QString::fromLatin1(ZVBROpportunityDataKey), [&](const QVariant &current) {
+            QVariantMap store = current.toMap();
+            for (const QString &key : std::as_const(keys)) {
+                QVariantMap entry = store.value(key).toMap();
+                if (idValue(entry.value(WarehouseIDKey)))
+                    continue;
+                entry.insert(WarehouseIDKey, id);
+                store.insert(key, entry);
+            }
+            return QVariant(store);
+        });
+    if (!written)
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    return written;
+}
+
 void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)
 {
     if (!ZVBRLocalHelper::stockControlEnabled())

@@ -1,6 +1,9 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "SqlStore.h"
@@ -75,6 +78,18 @@ protected:
         store.setCountsStatements(false);
         QCoreApplication::processEvents();
         return {statements, list->tableData().size()};
+    }
+
+    // The statements Sales Pending Stock sends to read its documents, as its worker does.
+    qint64 statementsOfSalesPendingStock()
+    {
+        ZVBRObjectContextScope scope(&db->context());
+        SqlStore &store = db->context().store();
+        store.setCountsStatements(true);
+        EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
     }
 
     // Read as the lists' workers read: through a context of their own thread.
@@ -224,25 +239,56 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
 {
     // Lines that never had stock moved read their document's warehouse; opening the screen on
     // them the first time must not write each one.
-    const auto firstOpen = [this] {
-        ZVBRObjectContextScope scope(&db->context());
-        SqlStore &store = db->context().store();
-        store.setCountsStatements(true);
-        EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
-        const qint64 statements = store.statementCount();
-        store.setCountsStatements(false);
-        return statements;
-    };
     addStock(10, QStringLiteral("Few"), 0);
-    const qint64 forTen = firstOpen();
+    const qint64 forTen = statementsOfSalesPendingStock();
     addStock(990, QStringLiteral("Many"), 20);
-    EXPECT_LE(firstOpen(), forTen + BatchAllowance);
+    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
     int pinned = 0;
     for (const auto &document : ZVBRDocument::allDocuments()) {
         for (const auto &line : document->lineItems())
             pinned += line->objectData().contains(QStringLiteral("warehouseID")) ? 1 : 0;
     }
     EXPECT_EQ(pinned, 0) << "lines given a warehouse by reading them";
+}
+
+TEST_F(VolumeStockStatementsTest, SalesPendingStockGivesTheJobsTheirWarehouseInOneWrite)
+{
+    // A line's availability asks its job for a warehouse, and a job that has none is given
+    // the default one then: the screen opened on the pending invoices of 10 such jobs and of
+    // 200 more sends the same statements.
+    const auto addJobs = [this](int count, const QString &prefix, int firstDay) {
+        QString error;
+        const auto products
+            = VolumeData::addStockedProducts(db->context(), 1, prefix, 2, 10, db->organization, &error);
+        ASSERT_EQ(products.size(), 1) << error.toStdString();
+        const QDateTime first = QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(firstDay);
+        for (int i = 0; i < count; ++i) {
+            auto job = db->context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            job->setName(QStringLiteral("%1 job %2").arg(prefix).arg(i + 1));
+            ASSERT_TRUE(save());
+            const auto documents = VolumeData::addDocuments(db->context(), job, ZVBRDocument::Invoice, 1, 0,
+                                                            first.addDays(i), &error);
+            ASSERT_EQ(documents.size(), 1) << error.toStdString();
+            auto line = ZVBRLineItem::createLineItemForDocument(documents.first(), wrap(products.first()));
+            ASSERT_TRUE(line);
+            line->setUnits(D("3"));
+        }
+        ASSERT_TRUE(save());
+    };
+    addJobs(10, QStringLiteral("Few"), 0);
+    const qint64 forTen = statementsOfSalesPendingStock();
+    addJobs(200, QStringLiteral("Many"), 20);
+    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
+    // Every one of those jobs has its warehouse, as a first reading stores it.
+    int jobs = 0;
+    for (const auto &document : ZVBRDocument::allDocuments()) {
+        const auto job = document->estimate()->opportunity();
+        if (!job || !job->name().contains(QStringLiteral(" job ")))
+            continue;
+        ++jobs;
+        EXPECT_TRUE(zvbrObjectData(*job).contains(QStringLiteral("warehouseID"))) << qPrintable(job->name());
+    }
+    EXPECT_EQ(jobs, 210);
 }
 
 } // namespace
