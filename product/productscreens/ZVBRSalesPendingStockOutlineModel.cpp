@@ -138,8 +138,9 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
     }
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
-    // The jobs' warehouses are seen to a step of documents ahead, the first step small.
-    constexpr qsizetype FirstJobStep = 64;
+    // The jobs' warehouses are seen to a step of documents ahead; the first step is the first
+    // batch's, so the first rows wait for no document they do not show.
+    constexpr qsizetype FirstJobStep = FirstBatchSize;
     constexpr qsizetype JobStep = 1024;
     qsizetype limit = FirstBatchSize;
     qsizetype jobsSeenTo = 0;
