@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -195,8 +196,12 @@ void BM_GlobalDocumentSummaryYear(benchmark::State &state)
 template<class Screen>
 void waitUntilLoaded(Screen &screen)
 {
+    // The timer wakes the loop at least every 5 ms; the time-limited overload of
+    // processEvents never waits, and its spinning took the core from the worker.
+    QTimer ticker;
+    ticker.start(5);
     while (screen.isLoading())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The side bar's "Activity Summary" over a year.

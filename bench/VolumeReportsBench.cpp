@@ -101,7 +101,9 @@ ScreenTiming runScreen(const std::function<void()> &open, const std::function<bo
     while (!done() && limit.elapsed() < 600000) {
         if (timing.firstViewMs < 0 && shown())
             timing.firstViewMs = clock.nsecsElapsed() / 1e6;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until the worker hands something over or the ticker is due: the overload with
+        // a time limit never waits, and its spinning took the core from the worker.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (timing.firstViewMs < 0)
         timing.firstViewMs = clock.nsecsElapsed() / 1e6;

@@ -221,7 +221,14 @@ QString zvbrSalesCurrencyCode(GWOpportunity &opportunity)
     return primary;
 }
 
-bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunity>> &opportunities)
+namespace {
+
+// Stores what `value` gives under `key` into the entry of each saved opportunity that has no
+// value there yet (`isSet`), all in one write: the stores' reads read the entries once. Nothing
+// is written when every one has its value, or when `value` gives none.
+bool storeDefaultInOneWrite(const QList<std::shared_ptr<GWOpportunity>> &opportunities, const QString &key,
+                            const std::function<bool(const QVariant &)> &isSet,
+                            const std::function<QVariant()> &value)
 {
     MCUserDefaults *defaults = nullptr;
     QStringList keys;
@@ -235,30 +242,41 @@ bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunit
         return true;
     // The settings of every job, read once.
     const QVariantMap stored = defaults->dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey));
-    keys.removeIf([&](const QString &key) {
-        return !stored.value(key).toMap().value(SalesCurrencyCodeKey).toString().isEmpty();
-    });
+    keys.removeIf([&](const QString &entry) { return isSet(stored.value(entry).toMap().value(key)); });
+    keys.removeDuplicates();
     if (keys.isEmpty())
         return true;
-    const QString primary = ZVBRCurrency::primaryCurrencyCode();
-    if (primary.isEmpty())
+    const QVariant defaultValue = value();
+    if (!defaultValue.isValid())
         return true;
-    // Judged again inside the write: another user may have chosen a job's currency since.
+    // Judged again inside the write: another user may have chosen a job's value since.
     const bool written = defaults->updateObjectForKey(
         QString::fromLatin1(ZVBROpportunityDataKey), [&](const QVariant &current) {
             QVariantMap store = current.toMap();
-            for (const QString &key : std::as_const(keys)) {
-                QVariantMap entry = store.value(key).toMap();
-                if (!entry.value(SalesCurrencyCodeKey).toString().isEmpty())
+            for (const QString &job : std::as_const(keys)) {
+                QVariantMap entry = store.value(job).toMap();
+                if (isSet(entry.value(key)))
                     continue;
-                entry.insert(SalesCurrencyCodeKey, primary);
-                store.insert(key, entry);
+                entry.insert(key, defaultValue);
+                store.insert(job, entry);
             }
             return QVariant(store);
         });
     if (!written)
         HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
     return written;
+}
+
+} // namespace
+
+bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunity>> &opportunities)
+{
+    return storeDefaultInOneWrite(
+        opportunities, SalesCurrencyCodeKey, [](const QVariant &code) { return !code.toString().isEmpty(); },
+        [] {
+            const QString primary = ZVBRCurrency::primaryCurrencyCode();
+            return primary.isEmpty() ? QVariant() : QVariant(primary);
+        });
 }
 
 void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode)
@@ -316,6 +334,17 @@ std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
     const std::optional<qint64> id = warehouse->warehouseID();
     setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(id));
     return id;
+}
+
+bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &opportunities)
+{
+    if (!ZVBRLocalHelper::stockControlEnabled())
+        return true;
+    return storeDefaultInOneWrite(
+        opportunities, WarehouseIDKey, [](const QVariant &id) { return idValue(id).has_value(); }, [] {
+            const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+            return warehouse ? idVariant(warehouse->warehouseID()) : QVariant();
+        });
 }
 
 void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)

@@ -49,6 +49,11 @@ void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientO
 // which is then stored. With stock control off: none, and the setter changes nothing.
 std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity);
 void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID);
+// What zvbrWarehouseID stores on first read, for many opportunities in one write: the default
+// warehouse's ID into each saved one's entry that has no warehouse yet. Nothing is written
+// with stock control off, without a default warehouse, or when every one has its warehouse.
+// false when the store refuses the write.
+bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &opportunities);
 
 // Parties (people or organisations), stored by string reference identifier; nullptr when
 // unset or no longer found. Setting nullptr removes the key.

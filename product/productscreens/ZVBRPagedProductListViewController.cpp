@@ -10,6 +10,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRProductService.h"
+#include "ZVKFReadSnapshot.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -47,7 +48,12 @@ ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind
         m_request.keyPaths.append(QString::fromLatin1(SellingUnitKey));
     m_model = new ZVBRProductListTableModel(
         std::move(columns),
-        [this](const ZVBRProductListRow &row, const QString &identifier) { return displayText(row, identifier); },
+        [this](const ZVBRProductListRow &row, const QString &identifier) {
+            // A page is drawn cell by cell: the settings its figures are formatted by (rounding,
+            // primary currency) are read once a pass, not once a cell.
+            ZVKFReadSnapshot::holdUntilEventLoop();
+            return displayText(row, identifier);
+        },
         this);
     connect(&m_loader, &ZVBRProductListLoader::statusPosted, this, &ZVBRPagedProductListViewController::statusPosted);
     connect(&m_loader, &ZVBRProductListLoader::rowsLoaded, this, &ZVBRPagedProductListViewController::rowsLoaded);

@@ -1,6 +1,9 @@
 #include "ZVBRSalesPendingStockOutlineModel.h"
 
 #include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
@@ -13,6 +16,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -59,6 +63,33 @@ ZVBRSalesPendingStockDocument readDocument(ZVBRDocument &document, bool &pending
     // From the statuses just read: asking the document would read every line's again.
     row.stockAvailabilityStatus = int(document.stockAvailabilityStatus(statuses));
     return row;
+}
+
+// A line's availability asks for its warehouse, which a line and a document without one of
+// their own take from their job, and a job without one is given the default warehouse then:
+// for the jobs these documents will ask that of, that is done in one write, not one a job.
+void storeJobWarehouses(const QList<std::shared_ptr<ZVBRDocument>> &documents)
+{
+    const QString warehouseKey = QStringLiteral("warehouseID");
+    QList<std::shared_ptr<GWOpportunity>> jobs;
+    QSet<qint64> seen;
+    for (const auto &document : documents) {
+        if (document->objectData().contains(warehouseKey))
+            continue;
+        const auto job = document->estimate() ? document->estimate()->opportunity() : nullptr;
+        if (!job || !job->hasPrimaryKey() || seen.contains(job->primaryKey()))
+            continue;
+        const auto lines = document->lineItems();
+        const bool asks = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
+            return !line->objectData().contains(warehouseKey) && line->units().sign() > 0
+                && line->requiresStockControl();
+        });
+        if (!asks)
+            continue;
+        seen.insert(job->primaryKey());
+        jobs.append(job);
+    }
+    zvbrStoreDefaultWarehouseIDs(jobs);
 }
 } // namespace
 
@@ -107,11 +138,21 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
     }
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
+    // The jobs' warehouses are seen to a step of documents ahead; the first step is the first
+    // batch's, so the first rows wait for no document they do not show.
+    constexpr qsizetype FirstJobStep = FirstBatchSize;
+    constexpr qsizetype JobStep = 1024;
     qsizetype limit = FirstBatchSize;
+    qsizetype jobsSeenTo = 0;
     ZVBRSalesPendingStockDocuments result;
-    for (const auto &document : std::as_const(documents)) {
+    for (qsizetype index = 0; index < documents.size(); ++index) {
         if (cancelled && cancelled->load())
             break;
+        if (index == jobsSeenTo) {
+            jobsSeenTo = index + (index == 0 ? FirstJobStep : JobStep);
+            storeJobWarehouses(documents.mid(index, jobsSeenTo - index));
+        }
+        const auto &document = documents.at(index);
         bool pending = false;
         ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
         if (!estimateIDs && !pending)

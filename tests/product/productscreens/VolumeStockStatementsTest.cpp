@@ -1,6 +1,9 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "SqlStore.h"
@@ -11,11 +14,17 @@
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRProductListLoader.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductSummaryViewController.h"
 #include "ZVBRReorderRow.h"
 #include "ZVBRSalesPendingStockOutlineModel.h"
+#include "ZVBRStockQuantityViewController.h"
+#include "ZVBRStockValuationViewController.h"
 #include "ZVBRWarehouse.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTimeZone>
+#include <QWidget>
 #include <functional>
 
 // The stock screens' reading costs about the same number of SQL statements for 10 and for
@@ -50,6 +59,37 @@ protected:
             }
         }
         ASSERT_TRUE(save());
+    }
+
+    // The statements one drawing of a loaded list's first page sends, and the rows it shows.
+    template<class List>
+    std::pair<qint64, qsizetype> statementsToDraw()
+    {
+        auto list = std::make_shared<List>();
+        QSignalSpy finished(list.get(), &List::loadFinished);
+        list->view()->resize(900, 1400);
+        list->view()->show();
+        EXPECT_TRUE(finished.wait(20000));
+        QCoreApplication::processEvents();
+        SqlStore &store = db->context().store();
+        store.setCountsStatements(true);
+        list->view()->grab();
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        QCoreApplication::processEvents();
+        return {statements, list->tableData().size()};
+    }
+
+    // The statements Sales Pending Stock sends to read its documents, as its worker does.
+    qint64 statementsOfSalesPendingStock()
+    {
+        ZVBRObjectContextScope scope(&db->context());
+        SqlStore &store = db->context().store();
+        store.setCountsStatements(true);
+        EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
+        const qint64 statements = store.statementCount();
+        store.setCountsStatements(false);
+        return statements;
     }
 
     // Read as the lists' workers read: through a context of their own thread.
@@ -157,29 +197,98 @@ TEST_F(VolumeStockStatementsTest, TheFirstRowsOfAProductListWaitForTheSameStatem
         EXPECT_LE(screens.at(i).count(), forFew.at(i) + 2) << screens.at(i).name;
 }
 
+TEST_F(VolumeStockStatementsTest, APageOfAProductListReadsItsSettingsOnceADrawingNotOnceAFigure)
+{
+    // Prices and values are formatted by the rounding and primary-currency settings: a page
+    // of 10 rows and one of 50 (a full page) are drawn with the same statements.
+    const auto addPricedProducts = [this](int count, const QString &prefix) {
+        QString error;
+        const auto products
+            = VolumeData::addStockedProducts(db->context(), count, prefix, 2, 10, db->organization, &error);
+        ASSERT_EQ(products.size(), count) << error.toStdString();
+        for (const auto &record : products) {
+            auto product = wrap(record);
+            product->setBuyPrice(D("4.25"));
+            product->setSalePrice(D("9.5"));
+        }
+        ASSERT_TRUE(save());
+    };
+    struct Screen
+    {
+        const char *name;
+        std::function<std::pair<qint64, qsizetype>()> draw;
+    };
+    const QList<Screen> screens{
+        {"stock valuation", [&] { return statementsToDraw<ZVBRStockValuationViewController>(); }},
+        {"stock quantities", [&] { return statementsToDraw<ZVBRStockQuantityViewController>(); }},
+        {"product summary", [&] { return statementsToDraw<ZVBRProductSummaryViewController>(); }},
+    };
+    addPricedProducts(10, QStringLiteral("Few"));
+    QList<qint64> forFew;
+    for (const Screen &screen : screens)
+        forFew << screen.draw().first;
+    addPricedProducts(100, QStringLiteral("Many"));
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const auto [statements, rows] = screens.at(i).draw();
+        EXPECT_GE(rows, 50) << screens.at(i).name;
+        EXPECT_LE(statements, forFew.at(i) + 1) << screens.at(i).name;
+    }
+}
+
 TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
 {
     // Lines that never had stock moved read their document's warehouse; opening the screen on
     // them the first time must not write each one.
-    const auto firstOpen = [this] {
-        ZVBRObjectContextScope scope(&db->context());
-        SqlStore &store = db->context().store();
-        store.setCountsStatements(true);
-        EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
-        const qint64 statements = store.statementCount();
-        store.setCountsStatements(false);
-        return statements;
-    };
     addStock(10, QStringLiteral("Few"), 0);
-    const qint64 forTen = firstOpen();
+    const qint64 forTen = statementsOfSalesPendingStock();
     addStock(990, QStringLiteral("Many"), 20);
-    EXPECT_LE(firstOpen(), forTen + BatchAllowance);
+    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
     int pinned = 0;
     for (const auto &document : ZVBRDocument::allDocuments()) {
         for (const auto &line : document->lineItems())
             pinned += line->objectData().contains(QStringLiteral("warehouseID")) ? 1 : 0;
     }
     EXPECT_EQ(pinned, 0) << "lines given a warehouse by reading them";
+}
+
+TEST_F(VolumeStockStatementsTest, SalesPendingStockGivesTheJobsTheirWarehouseInOneWrite)
+{
+    // A line's availability asks its job for a warehouse, and a job that has none is given
+    // the default one then: the screen opened on the pending invoices of 10 such jobs and of
+    // 200 more sends the same statements.
+    const auto addJobs = [this](int count, const QString &prefix, int firstDay) {
+        QString error;
+        const auto products
+            = VolumeData::addStockedProducts(db->context(), 1, prefix, 2, 10, db->organization, &error);
+        ASSERT_EQ(products.size(), 1) << error.toStdString();
+        const QDateTime first = QDateTime(QDate(2030, 1, 1), QTime(9, 0), QTimeZone::utc()).addDays(firstDay);
+        for (int i = 0; i < count; ++i) {
+            auto job = db->context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+            job->setName(QStringLiteral("%1 job %2").arg(prefix).arg(i + 1));
+            ASSERT_TRUE(save());
+            const auto documents = VolumeData::addDocuments(db->context(), job, ZVBRDocument::Invoice, 1, 0,
+                                                            first.addDays(i), &error);
+            ASSERT_EQ(documents.size(), 1) << error.toStdString();
+            auto line = ZVBRLineItem::createLineItemForDocument(documents.first(), wrap(products.first()));
+            ASSERT_TRUE(line);
+            line->setUnits(D("3"));
+        }
+        ASSERT_TRUE(save());
+    };
+    addJobs(10, QStringLiteral("Few"), 0);
+    const qint64 forTen = statementsOfSalesPendingStock();
+    addJobs(200, QStringLiteral("Many"), 20);
+    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
+    // Every one of those jobs has its warehouse, as a first reading stores it.
+    int jobs = 0;
+    for (const auto &document : ZVBRDocument::allDocuments()) {
+        const auto job = document->estimate()->opportunity();
+        if (!job || !job->name().contains(QStringLiteral(" job ")))
+            continue;
+        ++jobs;
+        EXPECT_TRUE(zvbrObjectData(*job).contains(QStringLiteral("warehouseID"))) << qPrintable(job->name());
+    }
+    EXPECT_EQ(jobs, 210);
 }
 
 } // namespace
