@@ -228,10 +228,13 @@ TEST_F(VolumeStockStatementsTest, APageOfAProductListReadsItsSettingsOnceADrawin
     for (const Screen &screen : screens)
         forFew << screen.draw().first;
     addPricedProducts(100, QStringLiteral("Many"));
+    // A drawing reads the two settings itself unless the read that built the page still holds
+    // them, which depends on when the drawing comes: either drawing may read them.
+    constexpr qint64 SettingsReads = 2;
     for (qsizetype i = 0; i < screens.size(); ++i) {
         const auto [statements, rows] = screens.at(i).draw();
         EXPECT_GE(rows, 50) << screens.at(i).name;
-        EXPECT_LE(statements, forFew.at(i) + 1) << screens.at(i).name;
+        EXPECT_LE(statements, forFew.at(i) + SettingsReads) << screens.at(i).name;
     }
 }
 
