@@ -3,8 +3,11 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QStringEncoder>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -159,16 +162,39 @@ bool SqlNativeConnection::bindNull(sqlite3_stmt *statement, int index)
     return sqlite3_bind_null(statement, index) == SQLITE_OK;
 }
 
+SqlNativeConnection::LockWait::LockWait(const SqlNativeConnection &connection)
+    : m_waits(connection.m_sqlite && connection.m_waitsForSharedCache)
+{
+}
+
+bool SqlNativeConnection::LockWait::again(int result)
+{
+    // Only the shared cache's table lock is waited for: on a file SQLite has already waited
+    // for the busy timeout, and a lock this connection holds itself never goes away.
+    if (!m_waits || (result & 0xff) != SQLITE_LOCKED)
+        return false;
+    if (m_pauseMs == 0)
+        m_deadline.setRemainingTime(BusyTimeoutMs);
+    else if (m_deadline.hasExpired())
+        return false;
+    m_pauseMs = std::min(std::max(m_pauseMs * 2, 1), 16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_pauseMs));
+    return true;
+}
+
 bool SqlNativeConnection::step(sqlite3_stmt *statement, QString *error)
 {
-    const int result = sqlite3_step(statement);
+    LockWait wait(*this);
+    int result;
+    do {
+        result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+    } while (result != SQLITE_DONE && result != SQLITE_ROW && wait.again(result));
     if (result != SQLITE_DONE && result != SQLITE_ROW) {
         if (error)
             *error = sqliteError();
-        sqlite3_reset(statement);
         return false;
     }
-    sqlite3_reset(statement);
     return true;
 }
 

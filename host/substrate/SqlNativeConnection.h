@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -51,6 +52,28 @@ public:
     static bool bindInteger(sqlite3_stmt *statement, int index, qint64 value);
     static bool bindReal(sqlite3_stmt *statement, int index, double value);
     static bool bindNull(sqlite3_stmt *statement, int index);
+    // How long a connection waits for another's lock before it reports it.
+    static constexpr int BusyTimeoutMs = 10000;
+
+    // The in-memory store's connections share one cache. There SQLite answers a statement on
+    // a table another connection is reading or writing with SQLITE_LOCKED at once, where a
+    // file's lock is waited for (the busy timeout). On such a connection a statement stopped
+    // that way is run again after a short pause, for as long as the busy timeout.
+    void setWaitsForSharedCache(bool waits) { m_waitsForSharedCache = waits; }
+    class LockWait
+    {
+    public:
+        explicit LockWait(const SqlNativeConnection &connection);
+        // True, after a pause, when a statement that ended with `result` (an SQLite result
+        // code) is to be run again. The caller has reset the statement.
+        bool again(int result);
+
+    private:
+        bool m_waits;
+        int m_pauseMs = 0;
+        QDeadlineTimer m_deadline;
+    };
+
     // Runs a statement that returns no rows and resets it.
     bool step(sqlite3_stmt *statement, QString *error);
     // The column as Qt's driver reads it (qint64, double, QString, QByteArray; invalid for NULL).
@@ -71,4 +94,5 @@ private:
     sqlite3 *m_sqlite = nullptr;
     pg_conn *m_postgres = nullptr;
     QHash<QString, sqlite3_stmt *> m_statements;
+    bool m_waitsForSharedCache = false;
 };

@@ -392,6 +392,10 @@ std::unique_ptr<SqlStore> SqlStore::open(const QString &url, const EntitySchema 
             // A named shared-cache database, so that child contexts can open it too.
             store->m_sqliteName = QStringLiteral("file:vendamo-%1?mode=memory&cache=shared")
                                       .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        } else if (path.startsWith(QLatin1String("file:"))) {
+            // An SQLite URI, as the in-memory store gives its address: opened as it is, not
+            // taken for a file of that name.
+            store->m_sqliteName = path;
         } else {
             store->m_sqliteName = QFileInfo(path).absoluteFilePath();
         }
@@ -436,7 +440,7 @@ bool SqlStore::connect(QString *error)
         QMutexLocker locker(&connectionTableMutex());
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_sqliteName);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqlNativeConnection::BusyTimeoutMs);
         if (m_sqliteName.startsWith(QLatin1String("file:")))
             options += QStringLiteral(";QSQLITE_OPEN_URI");
         db.setConnectOptions(options);
@@ -463,6 +467,7 @@ bool SqlStore::connect(QString *error)
         return false;
     }
     m_native = std::make_unique<SqlNativeConnection>(db);
+    m_native->setWaitsForSharedCache(m_kind == Kind::Sqlite && m_sqliteName.contains(QLatin1String("cache=shared")));
     QSqlQuery q(db);
     if (m_kind == Kind::Sqlite) {
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -509,7 +514,7 @@ bool SqlStore::prepareSchema(bool addsMissingIndexes, QString *error)
                   .arg(quote(QStringLiteral("value")), quote(QStringLiteral("SchemaInfo")),
                        quote(QStringLiteral("name"))));
     q.addBindValue(QStringLiteral("version"));
-    if (!q.exec() || !q.next()) {
+    if (!exec(q) || !q.next()) {
         setError(error, QStringLiteral("The database has no schema version: %1").arg(errorText(q.lastError())));
         return false;
     }
@@ -544,7 +549,7 @@ std::optional<QSet<QString>> SqlStore::indexNames(QString *error) const
     const QString sql = m_kind == Kind::Postgres
                             ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
                             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
-    if (!q.exec(sql)) {
+    if (!exec(q, sql)) {
         setError(error, QStringLiteral("Could not read the database's indexes: %1").arg(errorText(q.lastError())));
         return std::nullopt;
     }
@@ -574,7 +579,7 @@ bool SqlStore::addMissingIndexes(QString *error)
         return false;
     QSqlQuery q(database());
     for (const QString &sql : std::as_const(missing)) {
-        if (!q.exec(sql)) {
+        if (!exec(q, sql)) {
             setError(error, QStringLiteral("Could not add an index to the database: %1").arg(errorText(q.lastError())));
             rollbackTransaction();
             return false;
@@ -641,7 +646,7 @@ bool SqlStore::createSchema(QString *error)
 
     QSqlQuery q(database());
     for (const QString &sql : std::as_const(statements)) {
-        if (!q.exec(sql)) {
+        if (!exec(q, sql)) {
             setError(error, QStringLiteral("Could not create the database: %1").arg(errorText(q.lastError())));
             return false;
         }
@@ -714,9 +719,19 @@ bool SqlStore::run(QSqlQuery &query, const QVariantList &parameters, QString *er
     for (int i = 0; i < parameters.size(); ++i)
         query.bindValue(i, parameters.at(i));
     noteStatement();
-    if (!query.exec()) {
+    if (!exec(query)) {
         setError(error, errorText(query.lastError()));
         return false;
+    }
+    return true;
+}
+
+bool SqlStore::exec(QSqlQuery &query, const QString &sql) const
+{
+    SqlNativeConnection::LockWait wait(*m_native);
+    while (!(sql.isEmpty() ? query.exec() : query.exec(sql))) {
+        if (!wait.again(query.lastError().nativeErrorCode().toInt()))
+            return false;
     }
     return true;
 }
@@ -739,7 +754,7 @@ bool SqlStore::beginTransaction(QString *error)
     if (m_inTransaction) {
         QSqlQuery q(database());
         noteStatement();
-        if (!q.exec(QStringLiteral("SAVEPOINT step%1").arg(m_savepoints + 1))) {
+        if (!exec(q, QStringLiteral("SAVEPOINT step%1").arg(m_savepoints + 1))) {
             setError(error, errorText(q.lastError()));
             return false;
         }
@@ -748,7 +763,7 @@ bool SqlStore::beginTransaction(QString *error)
     }
     QSqlQuery q(database());
     noteStatement();
-    if (!q.exec(beginStatement(m_kind))) {
+    if (!exec(q, beginStatement(m_kind))) {
         setError(error, errorText(q.lastError()));
         return false;
     }
@@ -763,7 +778,7 @@ bool SqlStore::commitTransaction(QString *error)
     if (m_savepoints > 0) {
         QSqlQuery q(database());
         noteStatement();
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints))) {
+        if (!exec(q, QStringLiteral("RELEASE SAVEPOINT step%1").arg(m_savepoints))) {
             setError(error, errorText(q.lastError()));
             rollbackTransaction();
             return false;
@@ -773,7 +788,7 @@ bool SqlStore::commitTransaction(QString *error)
     }
     QSqlQuery q(database());
     noteStatement();
-    if (!q.exec(QStringLiteral("COMMIT"))) {
+    if (!exec(q, QStringLiteral("COMMIT"))) {
         const QSqlError failure = q.lastError();
         if (isMissingReference(m_kind, failure)) {
             HLOG(QStringLiteral("error: %1").arg(errorText(failure)));
@@ -933,7 +948,7 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
             }
         }
         noteStatement();
-        if (!query->exec()) {
+        if (!exec(*query)) {
             setError(error, errorText(query->lastError()));
             return false;
         }
@@ -1154,9 +1169,21 @@ bool SqlStore::stepNatively(const QString &sql, const QVariantList &parameters,
         }
     }
     noteStatement();
+    SqlNativeConnection::LockWait wait(*m_native);
     int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        read(statement);
+    bool readAny = false;
+    for (;;) {
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            readAny = true;
+            read(statement);
+        }
+        // A lock meets the first step; one met later would read the rows again.
+        if (result == SQLITE_DONE || readAny)
+            break;
+        sqlite3_reset(statement);
+        if (!wait.again(result))
+            break;
+    }
     const bool ok = result == SQLITE_DONE;
     if (!ok)
         setError(error, m_native->sqliteError());

@@ -188,6 +188,9 @@ private:
     bool beginSchemaTransaction(QString *error);
     QSqlQuery *prepared(const QString &sql, QString *error);
     bool run(QSqlQuery &query, const QVariantList &parameters, QString *error);
+    // query.exec(sql), or exec() of the prepared query when sql is empty, waiting out another
+    // connection's lock on the in-memory store as SQLite waits for a file's.
+    bool exec(QSqlQuery &query, const QString &sql = QString()) const;
     // ":v0", ":v1"... at least `count` of them.
     const QStringList &placeholderNames(int count);
     bool insertRowsNatively(const EntityDescription &entity, const QList<Row> &rows,

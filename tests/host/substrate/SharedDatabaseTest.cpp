@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
@@ -578,4 +579,61 @@ TEST_F(SharedDatabase, AnActionCommitsOnceOrLeavesNothing)
         EXPECT_EQ(db.supplierCategory->name(), QStringLiteral("Changed by the other user"));
         return true;
     }, &error)) << error.toStdString();
+}
+
+// The in-memory store shares one cache between its connections, where SQLite answers a
+// statement on a table another connection is reading or writing with "database table is
+// locked" at once instead of waiting as it does for a file. Users on several threads read
+// and save at the same time all the same, and nothing they save is lost.
+TEST(SharedMemoryStore, ReadersAndWritersOnSeveralThreadsWaitForEachOther)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::Memory);
+    for (int i = 0; i < 2000; ++i)
+        db.context().create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("seed %1").arg(i));
+    QString error;
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    const QString url = db.storeUrl();
+    constexpr int Writers = 3;
+    constexpr int SavesEach = 15;
+    QMutex mutex;
+    QStringList errors;
+    std::atomic<int> writing{Writers};
+    auto report = [&](const QString &what) {
+        QMutexLocker lock(&mutex);
+        errors << what;
+    };
+    std::vector<std::thread> users;
+    for (int r = 0; r < 2; ++r) {
+        users.emplace_back([&] {
+            QString why;
+            auto context = DLPObjectContext::open(url, &why);
+            if (!context)
+                return report(why);
+            // Reads the whole table again and again while the writers save.
+            while (writing > 0) {
+                const qint64 seen = context->objectsForEntityNamed(QStringLiteral("Category")).size();
+                if (seen < 2000)
+                    return report(QStringLiteral("a reader saw %1 categories: %2").arg(seen).arg(context->lastError()));
+                context->revertChanges();
+            }
+        });
+    }
+    for (int w = 0; w < Writers; ++w) {
+        users.emplace_back([&, w] {
+            QString why;
+            auto context = DLPObjectContext::open(url, &why);
+            for (int i = 0; context && i < SavesEach; ++i) {
+                context->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("user %1 save %2").arg(w).arg(i));
+                if (!context->saveChanges(&why))
+                    break;
+            }
+            --writing;
+            if (!why.isEmpty())
+                report(why);
+        });
+    }
+    for (auto &user : users)
+        user.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category")), 2000 + Writers * SavesEach);
 }
