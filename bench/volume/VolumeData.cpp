@@ -627,8 +627,20 @@ std::shared_ptr<ZVBRDocumentEditLineItemsViewController> lineItemsTab(const ZVBR
     return nullptr;
 }
 
+StillClock::StillClock()
+    : m_now(Clock::current().now())
+    , m_previous(Clock::setCurrent(this))
+{
+}
+
+StillClock::~StillClock()
+{
+    Clock::setCurrent(m_previous);
+}
+
 qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open)
 {
+    const StillClock still;
     open();
     SqlStore &store = context.store();
     store.setCountsStatements(true);

@@ -15,6 +15,8 @@
 // The plug-in must be signed in over the context (the model's own calls make the records,
 // so they are what the program itself would have stored).
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -110,8 +112,26 @@ bool payInFull(const QList<std::shared_ptr<ZVBRDocument>> &documents, QString *e
 // The editor's Line Items tab; nullptr when the editor has none.
 std::shared_ptr<ZVBRDocumentEditLineItemsViewController> lineItemsTab(const ZVBRDocumentEditViewController &editor);
 
+// Holds the process's clock still while it lives. What the program keeps for a few seconds
+// (the feature switches a worker reads) then stays kept through a count, however slowly a
+// loaded machine runs it: a count must not depend on when such a time ran out.
+class StillClock : public Clock
+{
+public:
+    StillClock();
+    ~StillClock() override;
+    StillClock(const StillClock &) = delete;
+    StillClock &operator=(const StillClock &) = delete;
+    QDateTime now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+    Clock *m_previous;
+};
+
 // The statements the second of two runs of `open` sends through the context's store: the
 // first may store what was missing (a currency rate, a data row), which a screen does once.
+// Both run on a still clock.
 qint64 statementsOfSecondRun(DLPObjectContext &context, const std::function<void()> &open);
 
 } // namespace VolumeData

@@ -12,6 +12,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRObjectContextScope.h"
+#include "ZVBRPluginServices.h"
 #include "ZVBRProductListLoader.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductSummaryViewController.h"
@@ -84,6 +85,10 @@ protected:
     qint64 statementsOfSalesPendingStock()
     {
         ZVBRObjectContextScope scope(&db->context());
+        // A worker keeps the feature switches it read for a few seconds: read them before the
+        // count, on a clock that stands still, so that neither count pays for them.
+        const VolumeData::StillClock still;
+        ZVBRPluginServices::isStockControlOn();
         SqlStore &store = db->context().store();
         store.setCountsStatements(true);
         EXPECT_GE(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt).size(), 10);
@@ -281,7 +286,10 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockGivesTheJobsTheirWarehouseInO
     addJobs(10, QStringLiteral("Few"), 0);
     const qint64 forTen = statementsOfSalesPendingStock();
     addJobs(200, QStringLiteral("Many"), 20);
-    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
+    // Past the first step of documents the next step's jobs are stored in one more write
+    // (five statements: begin, read, read to change, write, commit), however many they are.
+    constexpr qsizetype StepWrite = 5;
+    EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance + StepWrite);
     // Every one of those jobs has its warehouse, as a first reading stores it.
     int jobs = 0;
     for (const auto &document : ZVBRDocument::allDocuments()) {
