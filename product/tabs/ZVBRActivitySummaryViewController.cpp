@@ -146,10 +146,7 @@ void ZVBRActivitySummaryViewController::showPendingRows()
 {
     m_showScheduled = false;
     if (!m_pendingRows.isEmpty() || m_pendingReplace) {
-        // A table out of sight sizes its columns over every row each turn, not over the rows
-        // in view: it takes all that has arrived at once, as it is not painted meanwhile.
-        const qsizetype size = m_tableView->isVisible() ? RowsShownAtOnce : m_pendingRows.size();
-        const QList<ZVBRActivityTable::Row> part = m_pendingRows.mid(0, size);
+        const QList<ZVBRActivityTable::Row> part = m_pendingRows.mid(0, RowsShownAtOnce);
         m_pendingRows.remove(0, part.size());
         if (std::exchange(m_pendingReplace, false))
             m_activityTable->setRows(part);

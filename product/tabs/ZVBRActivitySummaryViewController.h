@@ -39,9 +39,8 @@ public:
     bool isLoading() const { return m_loading; }
     // Whether the worker is still reading; rows it has read may still wait to be shown.
     bool isReading() const { return m_worker.isRunning(); }
-    // Rows shown at most in one turn of the window's event loop while the table is in view: a
-    // worker that got ahead leaves a backlog, shown a part a turn so that the window stays
-    // responsive.
+    // Rows shown at most in one turn of the window's event loop: a worker that got ahead leaves
+    // a backlog, shown a part a turn so that the window stays responsive (out of sight too).
     static constexpr qsizetype RowsShownAtOnce = 250;
 
     // Starts reading the rows in the background; the table shows them as they arrive, the

@@ -17,12 +17,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -66,7 +69,8 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
     // Columns are sized to the rows in view: sizing them to a year of rows would work out
     // every cell of a thousand rows again each time more rows arrive.
     m_tableView->verticalHeader()->setResizeContentsPrecision(0);
-    header->setResizeContentsPrecision(0);
+    sizeColumnsToRowsInView();
+    m_tableView->installEventFilter(this);
     header->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (int column = 0; column < ColumnCount; ++column) {
         const QString title = m_model->headerData(column, Qt::Horizontal).toString();
@@ -82,6 +86,33 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
         if (index.column() != BillingStatusColumn)
             emit rowDoubleClicked(index.row());
     });
+}
+
+bool ZVBRActivityTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tableView && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        sizeColumnsToRowsInView();
+        // The header sized its columns as it was shown, before the table counted as shown.
+        if (event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(m_tableView->horizontalHeader(), "resizeSections");
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ZVBRActivityTable::sizeColumnsToRowsInView()
+{
+    QHeaderView *header = m_tableView->horizontalHeader();
+    if (m_tableView->isVisible()) {
+        header->setResizeContentsPrecision(0);
+        return;
+    }
+    // A table out of sight has no rows in view and would be sized over all its rows, each time
+    // more arrive: it is sized over as many rows from its top as it could show on the screen
+    // instead, which is all of a short list.
+    const QScreen *screen = m_tableView->screen();
+    const int height = screen ? screen->availableGeometry().height() : 2160;
+    const int rowHeight = std::max(1, m_tableView->verticalHeader()->minimumSectionSize());
+    header->setResizeContentsPrecision(height / rowHeight + 1);
 }
 
 QStringList ZVBRActivityTable::statusPopUpTitles()

@@ -92,7 +92,13 @@ signals:
     // A row other than its status was double-clicked.
     void rowDoubleClicked(int row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Sizes the columns to the rows in view once the table is shown (again), and to no more
+    // rows than a screen could show while it is out of sight.
+    void sizeColumnsToRowsInView();
     void showRows();
     // Items for the rows from `first` on.
     void showRowsFrom(int first);
