@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decimal.h"
 #include "ViewController.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRListWorker.h"
@@ -68,6 +69,7 @@ private:
     void rowsRead(quint64 generation, const QVariant &payload, bool finished);
     void showPendingRows();
     void setLoading(bool loading);
+    void showTotal();
 
     ZVBRListWorker m_worker;
     quint64 m_shownGeneration = 0; // the run whose rows the table shows or waits to show
@@ -78,6 +80,7 @@ private:
     bool m_pendingLast = false;
     bool m_showScheduled = false;
     bool m_loading = false;
+    Decimal m_listedTotal; // of the rows the table shows
     QProgressBar *m_progressIndicator = nullptr;
     ZVBRActivityTable *m_activityTable = nullptr;
     QTableView *m_tableView = nullptr;

@@ -160,11 +160,16 @@ ZVBRActivityTable::Row ZVBRActivityTable::rowForActivity(const ZVBRTimedActivity
     row.price = activity.price();
     row.total = activity.total();
     row.billingStatus = activity.billingStatus();
+    row.dateText = QLocale().toString(row.date.toLocalTime().date(), QLocale::ShortFormat);
+    row.priceText = unitPrice(row.price);
+    row.totalText = money(row.total);
     return row;
 }
 
 void ZVBRActivityTable::setActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities)
 {
+    // The formatters' settings are read once for all the rows, not once a row.
+    const ZVKFReadSnapshot snapshot;
     m_rows.clear();
     for (const auto &activity : activities)
         m_rows << rowForActivity(*activity);
@@ -236,8 +241,6 @@ void ZVBRActivityTable::showRows()
 
 void ZVBRActivityTable::showRowsFrom(int first)
 {
-    // The formatters' settings are read once for all the rows, not once a cell.
-    const ZVKFReadSnapshot snapshot;
     for (int row = first; row < m_rows.size(); ++row) {
         QList<QStandardItem *> items;
         for (int column = 0; column < ColumnCount; ++column) {
@@ -247,12 +250,21 @@ void ZVBRActivityTable::showRowsFrom(int first)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
+        // Filled before they join the model: no change is signalled cell by cell.
+        fillItems(items, m_rows.at(row));
         m_model->appendRow(items);
-        showRow(row);
     }
 }
 
 void ZVBRActivityTable::showRow(int row)
+{
+    QList<QStandardItem *> items;
+    for (int column = 0; column < ColumnCount; ++column)
+        items << m_model->item(row, column);
+    fillItems(items, m_rows.at(row));
+}
+
+void ZVBRActivityTable::fillItems(const QList<QStandardItem *> &items, const Row &values)
 {
     if (m_icons.isEmpty()) {
         m_icons = {hostIcon("DLLargeProject", QStyle::SP_DirIcon), hostIcon("DLLargeOpportunity", QStyle::SP_FileIcon),
@@ -261,7 +273,6 @@ void ZVBRActivityTable::showRow(int row)
                    hostIcon("DLLargeAppointment", QStyle::SP_FileDialogInfoView)};
     }
     const auto image = [this](int index) { return m_icons.at(index); };
-    const Row &values = m_rows.at(row);
     QIcon objective;
     if (values.hasProject)
         objective = image(0);
@@ -270,23 +281,18 @@ void ZVBRActivityTable::showRow(int row)
     const QIcon type = image(values.kind == Row::Kind::Note   ? 2
                              : values.kind == Row::Kind::Task ? 3
                                                               : 4);
-    m_model->item(row, ObjectiveTypeColumn)->setIcon(objective);
-    m_model->item(row, ActivityTypeColumn)->setIcon(type);
-    m_model->item(row, NameColumn)->setText(values.name);
-    m_model->item(row, DateColumn)->setText(QLocale().toString(values.date.toLocalTime().date(), QLocale::ShortFormat));
-    m_model->item(row, WorkerColumn)->setText(values.workerName);
-    m_model->item(row, QuantityColumn)->setText(values.quantityString);
-    m_model->item(row, PriceColumn)->setText(unitPrice(values.price));
-    m_model->item(row, TotalColumn)->setText(money(values.total));
-    showStatus(row, values.billingStatus);
-}
-
-void ZVBRActivityTable::showStatus(int row, unsigned status)
-{
-    QStandardItem *item = m_model->item(row, BillingStatusColumn);
-    const int index = popUpIndexForStatus(status);
-    item->setData(index, ZVBRActivityStatusDelegate::PopUpIndexRole);
-    item->setText(statusPopUpTitles().value(index));
+    items.at(ObjectiveTypeColumn)->setIcon(objective);
+    items.at(ActivityTypeColumn)->setIcon(type);
+    items.at(NameColumn)->setText(values.name);
+    items.at(DateColumn)->setText(values.dateText);
+    items.at(WorkerColumn)->setText(values.workerName);
+    items.at(QuantityColumn)->setText(values.quantityString);
+    items.at(PriceColumn)->setText(values.priceText);
+    items.at(TotalColumn)->setText(values.totalText);
+    QStandardItem *status = items.at(BillingStatusColumn);
+    const int index = popUpIndexForStatus(values.billingStatus);
+    status->setData(index, ZVBRActivityStatusDelegate::PopUpIndexRole);
+    status->setText(statusPopUpTitles().value(index));
 }
 
 QList<int> ZVBRActivityTable::selectedRows() const
