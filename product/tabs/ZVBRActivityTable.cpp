@@ -250,9 +250,9 @@ void ZVBRActivityTable::showRowsFrom(int first)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
-        // Filled before they join the model: no change is signalled cell by cell.
-        fillItems(items, m_rows.at(row));
+        // Filled once in the model: the columns are sized to what its rows show as they change.
         m_model->appendRow(items);
+        fillItems(items, m_rows.at(row));
     }
 }
 

@@ -134,6 +134,13 @@ TEST_F(ObjectiveActivitiesTest, TotalsCountEveryActivityWhateverTheFilters)
     EXPECT_EQ(activities->totalLabel()->text(), money("60"));
     EXPECT_TRUE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
     EXPECT_EQ(activities->unbilledTotalButton()->text(), money("30"));
+    // As the tab first shows, each column fits what its cells show, none cut short.
+    QTableView *table = activities->tableView();
+    for (int column = ZVBRActivityTable::DateColumn; column < ZVBRActivityTable::ColumnCount; ++column) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            EXPECT_LE(table->sizeHintForIndex(table->model()->index(row, column)).width(), table->columnWidth(column))
+                << "column " << column << ", row " << row;
+    }
     TestSupport::saveScreenshot(activities->view(), QStringLiteral("ZVBRObjectiveActivitiesViewController"));
 
     activities->showUnbilledOnlyCheckBox()->setChecked(true);
