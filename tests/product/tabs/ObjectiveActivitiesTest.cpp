@@ -86,6 +86,18 @@ protected:
         return made;
     }
 
+    // Tasks of a quarter of an hour each by the worker, on no job, named "<prefix> <n>"; not saved.
+    void addQuarterHoursDoneYesterday(int count, const QString &prefix)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto made = context().create<GWTask>(QStringLiteral("Task"));
+            made->setName(QStringLiteral("%1 %2").arg(prefix).arg(i));
+            made->setDurationSeconds(900);
+            made->setAssignedTo(worker);
+            made->setCompleteDate(clock.now().addDays(-1));
+        }
+    }
+
     std::shared_ptr<ZVBRObjectiveActivitiesViewController> tab()
     {
         auto made = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(objective);
@@ -322,13 +334,7 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
 TEST_F(ObjectiveActivitiesTest, ActivitySummaryShowsABacklogOfRowsAPartATurn)
 {
     constexpr int Backlog = 700;
-    for (int i = 0; i < Backlog; ++i) {
-        auto made = context().create<GWTask>(QStringLiteral("Task"));
-        made->setName(QStringLiteral("Backlog %1").arg(i));
-        made->setDurationSeconds(900);
-        made->setAssignedTo(worker);
-        made->setCompleteDate(clock.now().addDays(-1));
-    }
+    addQuarterHoursDoneYesterday(Backlog, QStringLiteral("Backlog"));
     save();
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "out of sight");
@@ -361,13 +367,7 @@ TEST_F(ObjectiveActivitiesTest, ActivitySummaryShowsABacklogOfRowsAPartATurn)
 TEST_F(ObjectiveActivitiesTest, ActivitySummaryMadeOutOfSightFitsItsColumnsToTheRowsInView)
 {
     constexpr int Rows = 400;
-    for (int i = 0; i < Rows; ++i) {
-        auto made = context().create<GWTask>(QStringLiteral("Task"));
-        made->setName(QStringLiteral("Row %1").arg(i));
-        made->setDurationSeconds(900);
-        made->setAssignedTo(worker);
-        made->setCompleteDate(clock.now().addDays(-1));
-    }
+    addQuarterHoursDoneYesterday(Rows, QStringLiteral("Row"));
     // The last row by date, done by a worker whose name is far wider than the column.
     const QString longName = QStringLiteral("Maximiliana Wetherington-Ravenscroft of the Northern Workshops");
     auto farWorker = context().create<GWUser>(QStringLiteral("User"));
