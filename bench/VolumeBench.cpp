@@ -40,6 +40,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -192,6 +193,36 @@ void BM_GlobalDocumentSummaryYear(benchmark::State &state)
     });
 }
 
+// The longest time the window's thread was kept from its events while it lives: a timer due
+// every 5 ms that came late by that much.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_clock.start();
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_ticker.start(5);
+    }
+    double longestMs()
+    {
+        tick();
+        return m_longestMs;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestMs = std::max(m_longestMs, (now - m_lastTick) / 1e6 - 5);
+        m_lastTick = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_lastTick = 0;
+    double m_longestMs = 0;
+};
+
 // The side bars read on a worker: the event loop runs until what it read is shown.
 template<class Screen>
 void waitUntilLoaded(Screen &screen)
@@ -204,18 +235,38 @@ void waitUntilLoaded(Screen &screen)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// The side bar's "Activity Summary" over a year.
-void BM_ActivitySummaryYear(benchmark::State &state)
+// The side bar's "Activity Summary" over a year, run while the side bar shows it or while it
+// is out of sight; "longest_stall_ms" is the longest the window's thread was kept from its
+// events in a run (the largest of the iterations).
+void activitySummaryYear(benchmark::State &state, bool shown)
 {
-    measure(state, [](VolumeWorld &) {
+    double longestStall = 0;
+    measure(state, [shown, &longestStall](VolumeWorld &) {
         ZVBRActivitySummaryViewController summary;
         summary.view()->resize(1000, 600);
+        if (shown) {
+            summary.view()->show();
+            QApplication::processEvents();
+        }
         summary.startDatePicker()->setDateValue(yearStart().date());
         summary.endDatePicker()->setDateValue(yearStart().date().addYears(1).addDays(-1));
+        StallWatch stalls;
         summary.refreshTableData();
         waitUntilLoaded(summary);
+        longestStall = std::max(longestStall, stalls.longestMs());
         benchmark::DoNotOptimize(summary.view()->grab());
     });
+    state.counters["longest_stall_ms"] = longestStall;
+}
+
+void BM_ActivitySummaryYear(benchmark::State &state)
+{
+    activitySummaryYear(state, false);
+}
+
+void BM_ActivitySummaryYearShown(benchmark::State &state)
+{
+    activitySummaryYear(state, true);
 }
 
 // The side bar's "Unbilled Activities": every job with unbilled time, walked on opening.
@@ -263,6 +314,7 @@ int main(int argc, char **argv)
         {"JobActivitiesTab", BM_JobActivitiesTab},
         {"GlobalDocumentSummaryYear", BM_GlobalDocumentSummaryYear},
         {"ActivitySummaryYear", BM_ActivitySummaryYear},
+        {"ActivitySummaryYearShown", BM_ActivitySummaryYearShown},
         {"UnbilledActivities", BM_UnbilledActivities},
         {"AgedDebtors", BM_AgedDebtors},
         {"AgedCreditors", BM_AgedCreditors},

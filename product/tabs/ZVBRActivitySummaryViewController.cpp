@@ -146,16 +146,20 @@ void ZVBRActivitySummaryViewController::showPendingRows()
 {
     m_showScheduled = false;
     if (!m_pendingRows.isEmpty() || m_pendingReplace) {
-        // A table out of sight sizes its columns over every row each turn, not over the rows
-        // in view: it takes all that has arrived at once, as it is not painted meanwhile.
-        const qsizetype size = m_tableView->isVisible() ? RowsShownAtOnce : m_pendingRows.size();
-        const QList<ZVBRActivityTable::Row> part = m_pendingRows.mid(0, size);
+        const QList<ZVBRActivityTable::Row> part = m_pendingRows.mid(0, RowsShownAtOnce);
         m_pendingRows.remove(0, part.size());
-        if (std::exchange(m_pendingReplace, false))
+        if (std::exchange(m_pendingReplace, false)) {
             m_activityTable->setRows(part);
-        else
+            m_listedTotal = Decimal(0);
+        } else {
             m_activityTable->appendRows(part);
-        refreshTotalLabel();
+        }
+        // The total grows by the part shown, not summed again over every row a turn.
+        for (const auto &row : part) {
+            if (row.total)
+                m_listedTotal += *row.total;
+        }
+        showTotal();
         // The rest, and what still arrives in this turn, waits for the next turn.
         m_showScheduled = true;
         QMetaObject::invokeMethod(this, [this] { showPendingRows(); }, Qt::QueuedConnection);
@@ -175,12 +179,17 @@ void ZVBRActivitySummaryViewController::setLoading(bool loading)
 void ZVBRActivitySummaryViewController::refreshTotalLabel()
 {
     // The total of what is listed: here the filter counts.
-    Decimal sum(0);
+    m_listedTotal = Decimal(0);
     for (const auto &row : m_activityTable->rows()) {
         if (row.total)
-            sum += *row.total;
+            m_listedTotal += *row.total;
     }
-    m_totalLabel->setText(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(sum));
+    showTotal();
+}
+
+void ZVBRActivitySummaryViewController::showTotal()
+{
+    m_totalLabel->setText(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(m_listedTotal));
 }
 
 void ZVBRActivitySummaryViewController::doubleClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decimal.h"
 #include "ViewController.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRListWorker.h"
@@ -39,9 +40,8 @@ public:
     bool isLoading() const { return m_loading; }
     // Whether the worker is still reading; rows it has read may still wait to be shown.
     bool isReading() const { return m_worker.isRunning(); }
-    // Rows shown at most in one turn of the window's event loop while the table is in view: a
-    // worker that got ahead leaves a backlog, shown a part a turn so that the window stays
-    // responsive.
+    // Rows shown at most in one turn of the window's event loop: a worker that got ahead leaves
+    // a backlog, shown a part a turn so that the window stays responsive (out of sight too).
     static constexpr qsizetype RowsShownAtOnce = 250;
 
     // Starts reading the rows in the background; the table shows them as they arrive, the
@@ -69,6 +69,7 @@ private:
     void rowsRead(quint64 generation, const QVariant &payload, bool finished);
     void showPendingRows();
     void setLoading(bool loading);
+    void showTotal();
 
     ZVBRListWorker m_worker;
     quint64 m_shownGeneration = 0; // the run whose rows the table shows or waits to show
@@ -79,6 +80,7 @@ private:
     bool m_pendingLast = false;
     bool m_showScheduled = false;
     bool m_loading = false;
+    Decimal m_listedTotal; // of the rows the table shows
     QProgressBar *m_progressIndicator = nullptr;
     ZVBRActivityTable *m_activityTable = nullptr;
     QTableView *m_tableView = nullptr;

@@ -17,12 +17,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QLocale>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -66,7 +69,8 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
     // Columns are sized to the rows in view: sizing them to a year of rows would work out
     // every cell of a thousand rows again each time more rows arrive.
     m_tableView->verticalHeader()->setResizeContentsPrecision(0);
-    header->setResizeContentsPrecision(0);
+    sizeColumnsToRowsInView();
+    m_tableView->installEventFilter(this);
     header->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (int column = 0; column < ColumnCount; ++column) {
         const QString title = m_model->headerData(column, Qt::Horizontal).toString();
@@ -82,6 +86,33 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
         if (index.column() != BillingStatusColumn)
             emit rowDoubleClicked(index.row());
     });
+}
+
+bool ZVBRActivityTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tableView && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        sizeColumnsToRowsInView();
+        // The header sized its columns as it was shown, before the table counted as shown.
+        if (event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(m_tableView->horizontalHeader(), "resizeSections");
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ZVBRActivityTable::sizeColumnsToRowsInView()
+{
+    QHeaderView *header = m_tableView->horizontalHeader();
+    if (m_tableView->isVisible()) {
+        header->setResizeContentsPrecision(0);
+        return;
+    }
+    // A table out of sight has no rows in view and would be sized over all its rows, each time
+    // more arrive: it is sized over as many rows from its top as it could show on the screen
+    // instead, which is all of a short list.
+    const QScreen *screen = m_tableView->screen();
+    const int height = screen ? screen->availableGeometry().height() : 2160;
+    const int rowHeight = std::max(1, m_tableView->verticalHeader()->minimumSectionSize());
+    header->setResizeContentsPrecision(height / rowHeight + 1);
 }
 
 QStringList ZVBRActivityTable::statusPopUpTitles()
@@ -129,11 +160,16 @@ ZVBRActivityTable::Row ZVBRActivityTable::rowForActivity(const ZVBRTimedActivity
     row.price = activity.price();
     row.total = activity.total();
     row.billingStatus = activity.billingStatus();
+    row.dateText = QLocale().toString(row.date.toLocalTime().date(), QLocale::ShortFormat);
+    row.priceText = unitPrice(row.price);
+    row.totalText = money(row.total);
     return row;
 }
 
 void ZVBRActivityTable::setActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities)
 {
+    // The formatters' settings are read once for all the rows, not once a row.
+    const ZVKFReadSnapshot snapshot;
     m_rows.clear();
     for (const auto &activity : activities)
         m_rows << rowForActivity(*activity);
@@ -205,8 +241,6 @@ void ZVBRActivityTable::showRows()
 
 void ZVBRActivityTable::showRowsFrom(int first)
 {
-    // The formatters' settings are read once for all the rows, not once a cell.
-    const ZVKFReadSnapshot snapshot;
     for (int row = first; row < m_rows.size(); ++row) {
         QList<QStandardItem *> items;
         for (int column = 0; column < ColumnCount; ++column) {
@@ -216,12 +250,21 @@ void ZVBRActivityTable::showRowsFrom(int first)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
+        // Filled once in the model: the columns are sized to what its rows show as they change.
         m_model->appendRow(items);
-        showRow(row);
+        fillItems(items, m_rows.at(row));
     }
 }
 
 void ZVBRActivityTable::showRow(int row)
+{
+    QList<QStandardItem *> items;
+    for (int column = 0; column < ColumnCount; ++column)
+        items << m_model->item(row, column);
+    fillItems(items, m_rows.at(row));
+}
+
+void ZVBRActivityTable::fillItems(const QList<QStandardItem *> &items, const Row &values)
 {
     if (m_icons.isEmpty()) {
         m_icons = {hostIcon("DLLargeProject", QStyle::SP_DirIcon), hostIcon("DLLargeOpportunity", QStyle::SP_FileIcon),
@@ -230,7 +273,6 @@ void ZVBRActivityTable::showRow(int row)
                    hostIcon("DLLargeAppointment", QStyle::SP_FileDialogInfoView)};
     }
     const auto image = [this](int index) { return m_icons.at(index); };
-    const Row &values = m_rows.at(row);
     QIcon objective;
     if (values.hasProject)
         objective = image(0);
@@ -239,23 +281,18 @@ void ZVBRActivityTable::showRow(int row)
     const QIcon type = image(values.kind == Row::Kind::Note   ? 2
                              : values.kind == Row::Kind::Task ? 3
                                                               : 4);
-    m_model->item(row, ObjectiveTypeColumn)->setIcon(objective);
-    m_model->item(row, ActivityTypeColumn)->setIcon(type);
-    m_model->item(row, NameColumn)->setText(values.name);
-    m_model->item(row, DateColumn)->setText(QLocale().toString(values.date.toLocalTime().date(), QLocale::ShortFormat));
-    m_model->item(row, WorkerColumn)->setText(values.workerName);
-    m_model->item(row, QuantityColumn)->setText(values.quantityString);
-    m_model->item(row, PriceColumn)->setText(unitPrice(values.price));
-    m_model->item(row, TotalColumn)->setText(money(values.total));
-    showStatus(row, values.billingStatus);
-}
-
-void ZVBRActivityTable::showStatus(int row, unsigned status)
-{
-    QStandardItem *item = m_model->item(row, BillingStatusColumn);
-    const int index = popUpIndexForStatus(status);
-    item->setData(index, ZVBRActivityStatusDelegate::PopUpIndexRole);
-    item->setText(statusPopUpTitles().value(index));
+    items.at(ObjectiveTypeColumn)->setIcon(objective);
+    items.at(ActivityTypeColumn)->setIcon(type);
+    items.at(NameColumn)->setText(values.name);
+    items.at(DateColumn)->setText(values.dateText);
+    items.at(WorkerColumn)->setText(values.workerName);
+    items.at(QuantityColumn)->setText(values.quantityString);
+    items.at(PriceColumn)->setText(values.priceText);
+    items.at(TotalColumn)->setText(values.totalText);
+    QStandardItem *status = items.at(BillingStatusColumn);
+    const int index = popUpIndexForStatus(values.billingStatus);
+    status->setData(index, ZVBRActivityStatusDelegate::PopUpIndexRole);
+    status->setText(statusPopUpTitles().value(index));
 }
 
 QList<int> ZVBRActivityTable::selectedRows() const

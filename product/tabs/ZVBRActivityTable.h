@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QStandardItem;
 class QStandardItemModel;
 class QTableView;
 class ZVBRTimedActivity;
@@ -43,6 +44,11 @@ public:
         std::optional<Decimal> price;
         std::optional<Decimal> total;
         unsigned billingStatus = 0;
+        // The date, price and total as the list shows them, formatted where the row is made
+        // (on a worker, for a list read there).
+        QString dateText;
+        QString priceText;
+        QString totalText;
     };
     static Row rowForActivity(const ZVBRTimedActivity &activity);
 
@@ -92,12 +98,19 @@ signals:
     // A row other than its status was double-clicked.
     void rowDoubleClicked(int row);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Sizes the columns to the rows in view once the table is shown (again), and to no more
+    // rows than a screen could show while it is out of sight.
+    void sizeColumnsToRowsInView();
     void showRows();
     // Items for the rows from `first` on.
     void showRowsFrom(int first);
     void showRow(int row);
-    void showStatus(int row, unsigned status);
+    // Sets the items of a row (in column order) to what the row shows.
+    void fillItems(const QList<QStandardItem *> &items, const Row &values);
     // Reads the activities of these rows that are not read yet, a batch of records at a time.
     void readActivities(const QList<int> &rows);
 

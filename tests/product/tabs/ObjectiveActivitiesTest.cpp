@@ -86,6 +86,18 @@ protected:
         return made;
     }
 
+    // Tasks of a quarter of an hour each by the worker, on no job, named "<prefix> <n>"; not saved.
+    void addQuarterHoursDoneYesterday(int count, const QString &prefix)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto made = context().create<GWTask>(QStringLiteral("Task"));
+            made->setName(QStringLiteral("%1 %2").arg(prefix).arg(i));
+            made->setDurationSeconds(900);
+            made->setAssignedTo(worker);
+            made->setCompleteDate(clock.now().addDays(-1));
+        }
+    }
+
     std::shared_ptr<ZVBRObjectiveActivitiesViewController> tab()
     {
         auto made = ZVBRObjectiveActivitiesViewController::initWithBridgingObject(objective);
@@ -134,6 +146,13 @@ TEST_F(ObjectiveActivitiesTest, TotalsCountEveryActivityWhateverTheFilters)
     EXPECT_EQ(activities->totalLabel()->text(), money("60"));
     EXPECT_TRUE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
     EXPECT_EQ(activities->unbilledTotalButton()->text(), money("30"));
+    // As the tab first shows, each column fits what its cells show, none cut short.
+    QTableView *table = activities->tableView();
+    for (int column = ZVBRActivityTable::DateColumn; column < ZVBRActivityTable::ColumnCount; ++column) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            EXPECT_LE(table->sizeHintForIndex(table->model()->index(row, column)).width(), table->columnWidth(column))
+                << "column " << column << ", row " << row;
+    }
     TestSupport::saveScreenshot(activities->view(), QStringLiteral("ZVBRObjectiveActivitiesViewController"));
 
     activities->showUnbilledOnlyCheckBox()->setChecked(true);
@@ -311,34 +330,89 @@ TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWith
 
 // A worker that got ahead of the window leaves its batches waiting together: they arrive in
 // one turn of the event loop, and the window shows them a part a turn, not all at once, ending
-// with every row and the whole total.
+// with every row and the whole total; also while the side bar shows another item.
 TEST_F(ObjectiveActivitiesTest, ActivitySummaryShowsABacklogOfRowsAPartATurn)
 {
     constexpr int Backlog = 700;
-    for (int i = 0; i < Backlog; ++i) {
-        auto made = context().create<GWTask>(QStringLiteral("Task"));
-        made->setName(QStringLiteral("Backlog %1").arg(i));
-        made->setDurationSeconds(900);
-        made->setAssignedTo(worker);
-        made->setCompleteDate(clock.now().addDays(-1));
-    }
+    addQuarterHoursDoneYesterday(Backlog, QStringLiteral("Backlog"));
     save();
-    auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
-    summary->view()->resize(860, 460);
-    summary->view()->show();
-    summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
-    summary->endDatePicker()->setDateValue(clock.now().date());
-    summary->runReportButton()->click();
-    // The window takes no turn until the worker has read and posted everything.
-    while (summary->isReading())
-        QThread::yieldCurrentThread();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_GT(summary->activityTable()->rows().size(), 0);
-    EXPECT_LE(summary->activityTable()->rows().size(), ZVBRActivitySummaryViewController::RowsShownAtOnce);
-    EXPECT_TRUE(summary->isLoading()) << "the rest is still to show";
-    ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
-    EXPECT_EQ(summary->activityTable()->rows().size(), Backlog + 3);
-    EXPECT_EQ(summary->totalLabel()->text(), money("7060")) << "10 each, and the three of 60";
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "out of sight");
+        auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+        summary->view()->resize(860, 460);
+        if (shown)
+            summary->view()->show();
+        summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
+        summary->endDatePicker()->setDateValue(clock.now().date());
+        summary->runReportButton()->click();
+        // The window takes no turn until the worker has read and posted everything.
+        while (summary->isReading())
+            QThread::yieldCurrentThread();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GT(summary->activityTable()->rows().size(), 0);
+        EXPECT_LE(summary->activityTable()->rows().size(), ZVBRActivitySummaryViewController::RowsShownAtOnce);
+        EXPECT_TRUE(summary->isLoading()) << "the rest is still to show";
+        // The next turn shows the next part only.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_LE(summary->activityTable()->rows().size(), 2 * ZVBRActivitySummaryViewController::RowsShownAtOnce);
+        EXPECT_TRUE(summary->isLoading()) << "the rest is still to show";
+        ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+        EXPECT_EQ(summary->activityTable()->rows().size(), Backlog + 3);
+        EXPECT_EQ(summary->totalLabel()->text(), money("7060")) << "10 each, and the three of 60";
+    }
+}
+
+// The columns fit the rows in view, not rows far down the list: also when the list was made
+// out of sight (where no row is in view), and once it is shown it looks as one made in view.
+TEST_F(ObjectiveActivitiesTest, ActivitySummaryMadeOutOfSightFitsItsColumnsToTheRowsInView)
+{
+    constexpr int Rows = 400;
+    addQuarterHoursDoneYesterday(Rows, QStringLiteral("Row"));
+    // The last row by date, done by a worker whose name is far wider than the column.
+    const QString longName = QStringLiteral("Maximiliana Wetherington-Ravenscroft of the Northern Workshops");
+    auto farWorker = context().create<GWUser>(QStringLiteral("User"));
+    farWorker->setName(longName);
+    farWorker->setActive(true);
+    auto farPerson = context().create<GWContact>(QStringLiteral("Contact"));
+    farPerson->setName(longName);
+    farWorker->setContact(farPerson);
+    auto last = context().create<GWTask>(QStringLiteral("Task"));
+    last->setName(QStringLiteral("Last"));
+    last->setDurationSeconds(900);
+    last->setAssignedTo(farWorker);
+    last->setCompleteDate(clock.now());
+    save();
+
+    const auto run = [this, &longName](ZVBRActivitySummaryViewController &summary) {
+        summary.view()->resize(860, 460);
+        summary.startDatePicker()->setDateValue(clock.now().addDays(-2).date());
+        summary.endDatePicker()->setDateValue(clock.now().date());
+        summary.runReportButton()->click();
+        EXPECT_TRUE(ScreenTest::waitUntilLoaded(summary));
+        EXPECT_EQ(summary.activityTable()->rows().size(), Rows + 4);
+        EXPECT_EQ(summary.activityTable()->rows().last().workerName, longName);
+    };
+    const auto widths = [](ZVBRActivitySummaryViewController &summary) {
+        QList<int> sizes;
+        for (int column = 0; column < ZVBRActivityTable::ColumnCount; ++column)
+            sizes << summary.tableView()->columnWidth(column);
+        return sizes;
+    };
+    ZVBRActivitySummaryViewController inView;
+    inView.view()->show();
+    run(inView);
+    QCoreApplication::processEvents();
+    const int longWidth = inView.tableView()->fontMetrics().horizontalAdvance(longName);
+    EXPECT_LT(inView.tableView()->columnWidth(ZVBRActivityTable::WorkerColumn), longWidth);
+
+    ZVBRActivitySummaryViewController outOfSight;
+    run(outOfSight);
+    QCoreApplication::processEvents();
+    EXPECT_LT(outOfSight.tableView()->columnWidth(ZVBRActivityTable::WorkerColumn), longWidth)
+        << "sized over rows no screen shows";
+    outOfSight.view()->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widths(outOfSight), widths(inView));
 }
 
 // The side bars read on a worker with a connection of their own: they show what the window
