@@ -220,16 +220,12 @@ QVariant SqlNativeConnection::column(sqlite3_stmt *statement, int index)
 
 // ---- PostgreSQL. ----
 
-void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &value)
+namespace {
+
+// Qt's integer types whose every value a qint64 holds.
+bool isSignedInteger(int typeId)
 {
-    if (!value.isValid() || value.isNull()) {
-        line += "\\N";
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        line += value.toBool() ? '1' : '0';
-        return;
+    switch (typeId) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Char:
@@ -239,7 +235,27 @@ void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &valu
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    if (isSignedInteger(value.typeId())) {
         line += QByteArray::number(value.toLongLong());
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        line += value.toBool() ? '1' : '0';
         return;
     case QMetaType::ULong:
     case QMetaType::ULongLong:
@@ -362,18 +378,11 @@ bool parameterText(const QVariant &value, QByteArray *text, bool *isNull)
     *isNull = !value.isValid() || value.isNull();
     if (*isNull)
         return true;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
+    if (isSignedInteger(value.typeId())) {
         *text = QByteArray::number(value.toLongLong());
         return true;
+    }
+    switch (value.typeId()) {
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         *text = QByteArray::number(value.toULongLong());
