@@ -124,6 +124,7 @@ struct DLPObjectContext::Private
     // What a held read snapshot remembers; each entry keeps its owner alive, so no other
     // record can come to the same address meanwhile.
     int snapshotHolds = 0;
+    quint64 readGeneration = 0;
     struct ToMany
     {
         DLPObjectPtr owner;
@@ -454,8 +455,14 @@ DLPObjectContext::ReadSnapshot::~ReadSnapshot()
         m_context.dropReadSnapshot();
 }
 
+quint64 DLPObjectContext::readGeneration() const
+{
+    return d->readGeneration;
+}
+
 void DLPObjectContext::dropReadSnapshot()
 {
+    ++d->readGeneration;
     d->toManySnapshot.clear();
     d->toOneSnapshot.clear();
     d->fetchSnapshot.clear();

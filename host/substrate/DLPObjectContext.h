@@ -196,6 +196,11 @@ public:
     private:
         DLPObjectContext &m_context;
     };
+    // Goes up each time what a read snapshot remembers is let go: at every change, insert or
+    // delete of a record here, every save, revert or lock, and when the outermost snapshot
+    // ends. Two readings made while it stayed the same read the same state of the records,
+    // so a figure worked out in the first still holds in the second.
+    quint64 readGeneration() const;
 
 private:
     friend class DLPObject;

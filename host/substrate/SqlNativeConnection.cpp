@@ -220,16 +220,12 @@ QVariant SqlNativeConnection::column(sqlite3_stmt *statement, int index)
 
 // ---- PostgreSQL. ----
 
-void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &value)
+namespace {
+
+// Qt's integer types whose every value a qint64 holds.
+bool isSignedInteger(int typeId)
 {
-    if (!value.isValid() || value.isNull()) {
-        line += "\\N";
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        line += value.toBool() ? '1' : '0';
-        return;
+    switch (typeId) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Char:
@@ -239,7 +235,27 @@ void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &valu
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SqlNativeConnection::appendCopyValue(QByteArray &line, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    if (isSignedInteger(value.typeId())) {
         line += QByteArray::number(value.toLongLong());
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        line += value.toBool() ? '1' : '0';
         return;
     case QMetaType::ULong:
     case QMetaType::ULongLong:
@@ -327,4 +343,145 @@ bool SqlNativeConnection::copyIn(const QString &copyStatement, const std::functi
     if (!sent)
         return fail(QString::fromUtf8(PQerrorMessage(m_postgres)));
     return true;
+}
+
+namespace {
+
+// "?" marks as "$1", "$2"...; marks inside quoted texts and names stay as they are.
+QByteArray numberedParameters(const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    int number = 0;
+    char quote = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            out += '$';
+            out += QByteArray::number(++number);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A value as the text the server reads for a parameter of the type the statement gives it;
+// false for a kind that only Qt's driver writes.
+bool parameterText(const QVariant &value, QByteArray *text, bool *isNull)
+{
+    *isNull = !value.isValid() || value.isNull();
+    if (*isNull)
+        return true;
+    if (isSignedInteger(value.typeId())) {
+        *text = QByteArray::number(value.toLongLong());
+        return true;
+    }
+    switch (value.typeId()) {
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        *text = QByteArray::number(value.toULongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        *text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString:
+        *text = static_cast<const QString *>(value.constData())->toUtf8();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SqlNativeConnection::PostgresRows::PostgresRows(pg_result *result)
+    : m_result(result)
+{
+}
+
+SqlNativeConnection::PostgresRows::~PostgresRows()
+{
+    PQclear(m_result);
+}
+
+int SqlNativeConnection::PostgresRows::rowCount() const
+{
+    return PQntuples(m_result);
+}
+
+bool SqlNativeConnection::PostgresRows::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) != 0;
+}
+
+const char *SqlNativeConnection::PostgresRows::value(int row, int column) const
+{
+    return PQgetvalue(m_result, row, column);
+}
+
+int SqlNativeConnection::PostgresRows::length(int row, int column) const
+{
+    return PQgetlength(m_result, row, column);
+}
+
+SqlNativeConnection::PostgresSelect SqlNativeConnection::select(const QString &sql, const QVariantList &parameters,
+                                                                std::unique_ptr<PostgresRows> *rows, QString *error)
+{
+    // A statement of Qt's still being read holds the connection; Qt finishes it first.
+    if (!m_postgres || PQstatus(m_postgres) != CONNECTION_OK)
+        return PostgresSelect::LeftToQt;
+    const PGTransactionStatusType state = PQtransactionStatus(m_postgres);
+    if (state != PQTRANS_IDLE && state != PQTRANS_INTRANS && state != PQTRANS_INERROR)
+        return PostgresSelect::LeftToQt;
+    std::vector<QByteArray> texts(std::size_t(parameters.size()));
+    std::vector<const char *> values(std::size_t(parameters.size()));
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        bool isNull = false;
+        if (!parameterText(parameters.at(i), &texts[std::size_t(i)], &isNull))
+            return PostgresSelect::LeftToQt;
+        values[std::size_t(i)] = isNull ? nullptr : texts[std::size_t(i)].constData();
+    }
+    auto fail = [&](PGresult *result) {
+        if (error)
+            *error = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_postgres)).trimmed();
+        PQclear(result);
+        return PostgresSelect::Failed;
+    };
+    QByteArray name = m_postgresStatements.value(sql);
+    if (name.isEmpty()) {
+        // Types are left to the server, as for a statement Qt prepares.
+        name = "vendamo_select_" + QByteArray::number(++m_postgresStatementSerial);
+        PGresult *prepared = PQprepare(m_postgres, name.constData(), numberedParameters(sql).constData(),
+                                       int(parameters.size()), nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+            return fail(prepared);
+        PQclear(prepared);
+        if (m_postgresStatements.size() >= MaxKeptStatements) {
+            // Qualifier fetches can make any number of texts: the kept ones are let go.
+            for (const QByteArray &kept : std::as_const(m_postgresStatements))
+                PQclear(PQexec(m_postgres, ("DEALLOCATE " + kept).constData()));
+            m_postgresStatements.clear();
+        }
+        m_postgresStatements.insert(sql, name);
+    }
+    PGresult *result = PQexecPrepared(m_postgres, name.constData(), int(parameters.size()), values.data(), nullptr,
+                                      nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        // Prepared again next time, in case the statement went stale (a changed table).
+        m_postgresStatements.remove(sql);
+        return fail(result);
+    }
+    *rows = std::make_unique<PostgresRows>(result);
+    return PostgresSelect::Done;
 }

@@ -7,10 +7,12 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 // The database library's own handle under a Qt SQL connection, for the store's bulk work:
 // Qt's drivers hold every value of a row in a QVariant, name every bound value and, on
@@ -90,9 +92,39 @@ public:
     // Appends a value in COPY text format (\N for null).
     static void appendCopyValue(QByteArray &line, const QVariant &value);
 
+    // The rows of one statement, all of them at once, each value as the server's text. Qt's
+    // driver reads a forward-only query a row at a time, which copies a result object a row,
+    // and makes a QVariant of every value before the store converts it again.
+    class PostgresRows
+    {
+    public:
+        explicit PostgresRows(pg_result *result);
+        ~PostgresRows();
+        PostgresRows(const PostgresRows &) = delete;
+        PostgresRows &operator=(const PostgresRows &) = delete;
+        int rowCount() const;
+        bool isNull(int row, int column) const;
+        // The value's text (UTF-8) and its length in bytes.
+        const char *value(int row, int column) const;
+        int length(int row, int column) const;
+
+    private:
+        pg_result *m_result;
+    };
+    enum class PostgresSelect { Done, Failed, LeftToQt };
+    // Runs a SELECT whose parameters are "?" marks as a statement prepared once on this
+    // connection (later runs send only the values). LeftToQt, with nothing sent, when a value
+    // is of a kind only Qt's driver writes (bytes, dates...) or the connection is still busy
+    // with a statement of Qt's: the caller then runs it through Qt.
+    PostgresSelect select(const QString &sql, const QVariantList &parameters, std::unique_ptr<PostgresRows> *rows,
+                          QString *error);
+
 private:
     sqlite3 *m_sqlite = nullptr;
     pg_conn *m_postgres = nullptr;
     QHash<QString, sqlite3_stmt *> m_statements;
+    // PostgreSQL statements prepared on the connection, by their text: their names.
+    QHash<QString, QByteArray> m_postgresStatements;
+    int m_postgresStatementSerial = 0;
     bool m_waitsForSharedCache = false;
 };

@@ -22,6 +22,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <algorithm>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -246,6 +248,98 @@ bool bindColumn(sqlite3_stmt *statement, int index, const QVariant &canonical, A
     return SqlNativeConnection::bind(statement, index, column);
 }
 
+// A text column's value made in the empty `slot`. `recent`, when given, is the column's text
+// of an earlier row: a short text that repeats from row to row (an application's name, a
+// kind of record) shares it rather than being decoded and allocated again.
+void putText(QVariant &slot, const char *text, int size, QString *recent)
+{
+    constexpr int Shared = 32;
+    if (!recent || size > Shared || size == 0) {
+        new (&slot) QVariant(QString::fromUtf8(text, size));
+        return;
+    }
+    // The same ASCII bytes decode to the same text.
+    if (recent->size() == size) {
+        const char16_t *known = reinterpret_cast<const char16_t *>(recent->constData());
+        int i = 0;
+        while (i < size && uchar(text[i]) < 0x80 && known[i] == char16_t(uchar(text[i])))
+            ++i;
+        if (i == size) {
+            new (&slot) QVariant(*recent);
+            return;
+        }
+    }
+    *recent = QString::fromUtf8(text, size);
+    new (&slot) QVariant(*recent);
+}
+
+// A decimal column's value made in the empty `slot` (nothing for text that is no number);
+// false for text this does not read, which is left to AttributeValue::fromColumn.
+bool putDecimal(QVariant &slot, const char *text, int size)
+{
+    // Decimal text is ASCII: read as Latin-1, which needs no decoding.
+    if (size > 64 || !std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; }))
+        return false;
+    char16_t wide[64];
+    std::copy(text, text + size, wide);
+    if (const auto d = Decimal::fromString(QStringView(wide, size)))
+        new (&slot) QVariant(QVariant::fromValue(*d));
+    return true;
+}
+
+// The canonical value of a PostgreSQL column read as text, as AttributeValue::fromColumn
+// makes it of the value Qt's driver reads (the store's columns are TEXT, BIGINT, SMALLINT,
+// DOUBLE PRECISION and BYTEA).
+void readPostgresColumn(const SqlNativeConnection::PostgresRows &rows, int row, int index, AttributeType type,
+                        QVariant &slot, QString *recent)
+{
+    if (slot.data_ptr().typeInterface())
+        slot = QVariant(); // a list handed back filled
+    if (rows.isNull(row, index))
+        return;
+    const char *text = rows.value(row, index);
+    const int size = rows.length(row, index);
+    switch (type) {
+    case AttributeType::Text:
+        putText(slot, text, size, recent);
+        return;
+    case AttributeType::Integer:
+    case AttributeType::Boolean: {
+        qint64 number = 0;
+        const auto [end, problem] = std::from_chars(text, text + size, number);
+        if (problem == std::errc() && end == text + size) {
+            if (type == AttributeType::Integer)
+                new (&slot) QVariant(qlonglong(number));
+            else
+                new (&slot) QVariant(number != 0);
+            return;
+        }
+        break;
+    }
+    case AttributeType::Date: {
+        double seconds = 0;
+        const auto [end, problem] = std::from_chars(text, text + size, seconds);
+        if (problem == std::errc() && end == text + size) {
+            new (&slot) QVariant(AttributeValue::dateFromSecondsSinceReferenceDate(seconds));
+            return;
+        }
+        break;
+    }
+    case AttributeType::Decimal:
+        if (putDecimal(slot, text, size))
+            return;
+        break;
+    case AttributeType::Data: {
+        std::size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &length);
+        slot = QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return;
+    }
+    }
+    slot = AttributeValue::fromColumn(QString::fromUtf8(text, size), type);
+}
+
 // The canonical value of a column, as AttributeValue::fromColumn makes it of the value Qt's
 // driver reads, without making that value first where the column holds what it should.
 // The column's value is taken once and read through sqlite3_value_*: every sqlite3_column_*
@@ -257,9 +351,7 @@ bool bindColumn(sqlite3_stmt *statement, int index, const QVariant &canonical, A
 // empty QVariant has nothing to destroy, so the value is made in its place rather than made
 // and moved in (two calls of QVariant's destructor a column otherwise).
 //
-// `recent`, when given, is the column's text of an earlier row: a short text that repeats
-// from row to row (an application's name, a kind of record) shares it rather than being
-// decoded and allocated again.
+// `recent`, when given, is the column's text of an earlier row (see putText).
 void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant &slot, QString *recent = nullptr)
 {
     // (QVariant::isValid() is a call into Qt; its type is at hand.)
@@ -272,26 +364,8 @@ void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant
     switch (type) {
     case AttributeType::Text:
         if (stored == SQLITE_TEXT) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-            const int size = sqlite3_value_bytes(value);
-            constexpr int Shared = 32;
-            if (!recent || size > Shared || size == 0) {
-                new (&slot) QVariant(QString::fromUtf8(text, size));
-                return;
-            }
-            // The same ASCII bytes decode to the same text.
-            if (recent->size() == size) {
-                const char16_t *known = reinterpret_cast<const char16_t *>(recent->constData());
-                int i = 0;
-                while (i < size && uchar(text[i]) < 0x80 && known[i] == char16_t(uchar(text[i])))
-                    ++i;
-                if (i == size) {
-                    new (&slot) QVariant(*recent);
-                    return;
-                }
-            }
-            *recent = QString::fromUtf8(text, size);
-            new (&slot) QVariant(*recent);
+            putText(slot, reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value),
+                    recent);
             return;
         }
         break;
@@ -314,18 +388,9 @@ void readColumn(sqlite3_stmt *statement, int index, AttributeType type, QVariant
         }
         break;
     case AttributeType::Decimal:
-        if (stored == SQLITE_TEXT) {
-            // Decimal text is ASCII: read as Latin-1, which needs no decoding.
-            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-            const int size = sqlite3_value_bytes(value);
-            if (size <= 64 && std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
-                char16_t wide[64];
-                std::copy(text, text + size, wide);
-                if (const auto d = Decimal::fromString(QStringView(wide, size)))
-                    new (&slot) QVariant(QVariant::fromValue(*d));
-                return;
-            }
-        }
+        if (stored == SQLITE_TEXT
+            && putDecimal(slot, reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value)))
+            return;
         break;
     case AttributeType::Data:
         break;
@@ -1108,6 +1173,11 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
     const QString sql = QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere;
     if (m_native->sqlite())
         return selectRowsNatively(entity, sql, parameters, take, error);
+    if (m_native->postgres()) {
+        bool ok = false;
+        if (selectPostgresRows(entity, sql, parameters, take, &ok, error))
+            return ok;
+    }
     std::shared_ptr<QSqlQuery> statement = m_selects.value(sql);
     if (!statement || m_selectsInUse.contains(statement.get())) {
         const bool keep = !statement;
@@ -1213,6 +1283,39 @@ bool SqlStore::selectRowsNatively(const EntityDescription &entity, const QString
             row.customValues.clear();
         take(row);
     }, error);
+}
+
+bool SqlStore::selectPostgresRows(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
+                                  const std::function<void(Row &)> &take, bool *ok, QString *error)
+{
+    std::unique_ptr<SqlNativeConnection::PostgresRows> rows;
+    const auto outcome = m_native->select(sql, parameters, &rows, error);
+    if (outcome == SqlNativeConnection::PostgresSelect::LeftToQt)
+        return false;
+    noteStatement();
+    *ok = outcome == SqlNativeConnection::PostgresSelect::Done;
+    if (!*ok)
+        return true;
+    const auto &attributes = entity.attributes();
+    const int attributeCount = int(attributes.size());
+    // One row object for the whole read, as on SQLite.
+    Row row;
+    std::vector<QString> recent(static_cast<std::size_t>(attributeCount));
+    const int count = rows->rowCount();
+    for (int r = 0; r < count; ++r) {
+        if (row.values.size() != attributeCount)
+            row.values.resize(attributeCount);
+        QVariant *values = row.values.data();
+        for (int i = 0; i < attributeCount; ++i)
+            readPostgresColumn(*rows, r, i, attributes.at(i).type, values[i], &recent[std::size_t(i)]);
+        if (!rows->isNull(r, attributeCount))
+            row.customValues = parseCustomValues(QString::fromUtf8(rows->value(r, attributeCount),
+                                                                   rows->length(r, attributeCount)));
+        else
+            row.customValues.clear();
+        take(row);
+    }
+    return true;
 }
 
 bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &attributes, const QString &alias,

@@ -204,6 +204,10 @@ private:
                       const std::function<void(sqlite3_stmt *statement)> &read, QString *error);
     bool selectRowsNatively(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
                             const std::function<void(Row &)> &take, QString *error);
+    // The same on the PostgreSQL handle; false (nothing sent) when the statement is left to
+    // Qt's driver, true with *ok telling how it went otherwise.
+    bool selectPostgresRows(const EntityDescription &entity, const QString &sql, const QVariantList &parameters,
+                            const std::function<void(Row &)> &take, bool *ok, QString *error);
 
     Kind m_kind;
     QString m_url;

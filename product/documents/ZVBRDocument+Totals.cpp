@@ -136,34 +136,46 @@ Decimal ZVBRDocument::totalInPrimaryCurrency() { return totalInPrimaryCurrencyOf
 
 ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading)
 {
-    const auto lines = lineItems();
+    return balance(reading, nullptr);
+}
+
+ZVBRDocument::Balance ZVBRDocument::balance(BalanceReading reading, LineReading *kept)
+{
+    LineReading read;
+    read.lines = lineItems();
     // Each line's total and tax once, and each tax looked up once for the document.
     QHash<QString, std::shared_ptr<ZVBRTax>> taxes;
-    std::vector<Decimal> taxTotals;
-    taxTotals.reserve(std::size_t(lines.size()));
+    read.taxTotals.reserve(std::size_t(read.lines.size()));
     Decimal total;
-    for (const auto &line : lines) {
+    for (const auto &line : std::as_const(read.lines)) {
         const Decimal lineTotal = line->total();
         const auto lineTax = line->tax(taxes);
-        taxTotals.push_back(line->taxTotalWith(lineTotal, lineTax.get()));
-        total += rounded(lineTotal + taxTotals.back());
+        read.taxTotals.push_back(line->taxTotalWith(lineTotal, lineTax.get()));
+        total += rounded(lineTotal + read.taxTotals.back());
     }
     Balance figures;
     figures.total = rounded(total);
-    if (reading == BalanceReading::WithPrimaryCurrency) {
-        try {
-            Decimal inPrimaryCurrency;
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                inPrimaryCurrency += lines.at(i)->totalInPrimaryCurrency();
-                inPrimaryCurrency += lines.at(i)->taxTotalInPrimaryCurrencyOf(taxTotals.at(std::size_t(i)));
-            }
-            figures.totalInPrimaryCurrency = rounded(inPrimaryCurrency);
-        } catch (const DecimalError &) {
-        }
-    }
+    if (reading == BalanceReading::WithPrimaryCurrency)
+        figures.totalInPrimaryCurrency = totalInPrimaryCurrency(read);
     figures.paymentTotal = paymentTotal();
     figures.outstandingBalance = rounded(figures.total - figures.paymentTotal);
+    if (kept)
+        *kept = std::move(read);
     return figures;
+}
+
+std::optional<Decimal> ZVBRDocument::totalInPrimaryCurrency(const LineReading &reading)
+{
+    try {
+        Decimal inPrimaryCurrency;
+        for (qsizetype i = 0; i < reading.lines.size(); ++i) {
+            inPrimaryCurrency += reading.lines.at(i)->totalInPrimaryCurrency();
+            inPrimaryCurrency += reading.lines.at(i)->taxTotalInPrimaryCurrencyOf(reading.taxTotals.at(std::size_t(i)));
+        }
+        return rounded(inPrimaryCurrency);
+    } catch (const DecimalError &) {
+        return std::nullopt;
+    }
 }
 
 Decimal ZVBRDocument::taxTotalForTaxID(const QVariant &taxID)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <vector>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -399,6 +400,18 @@ public:
     };
     enum class BalanceReading { Plain, WithPrimaryCurrency };
     Balance balance(BalanceReading reading = BalanceReading::Plain);
+    // The lines and each line's tax as one reading of the balance found them, kept by a caller
+    // that wants the total in the primary currency of only some of the documents it judged:
+    // worked out from this reading, nothing is read again.
+    struct LineReading
+    {
+        QList<std::shared_ptr<ZVBRLineItem>> lines;
+        std::vector<Decimal> taxTotals;
+    };
+    Balance balance(BalanceReading reading, LineReading *kept);
+    // totalInPrimaryCurrency of the balance from that reading (none where the currency's rate
+    // cannot convert).
+    std::optional<Decimal> totalInPrimaryCurrency(const LineReading &reading);
     // The latest payment date among the allocations; null without allocations.
     QDateTime lastPaymentDate() const;
     // Invoices and supplier orders only; every other type is not required.

@@ -1,4 +1,5 @@
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLocalHelper+Reports.h"
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
@@ -161,9 +162,15 @@ QString ZVBRLocalHelper::ageKeyForDays(qint64 days)
 
 QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTypeCode)
 {
+    return zvbrAgedReportData(documentTypeCode, nullptr);
+}
+
+QVariantList zvbrAgedReportData(unsigned documentTypeCode, ZVBRAgedFigures *figuresOfDocuments)
+{
     const ZVKFReadSnapshot snapshot;
+    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (documentTypeCode == ZVBRDocument::SupplierOrder)
-        readJobsAtOnce(objectContext());
+        readJobsAtOnce(context);
     const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
     QVariantMap groups;
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
@@ -174,7 +181,14 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     for (const auto &document : documents) {
         if (mergeStopped())
             return {};
-        const auto figures = document->balance();
+        // Taken before the reading: a change made while reading tells that it may not hold.
+        const auto estimate = document->estimate();
+        DLPObjectContext *documentContext = estimate ? estimate->objectContext() : nullptr;
+        const std::optional<quint64> generation =
+            documentContext ? std::optional(documentContext->readGeneration()) : std::nullopt;
+        ZVBRDocument::LineReading lines;
+        const auto figures = document->balance(ZVBRDocument::BalanceReading::Plain,
+                                               figuresOfDocuments && generation ? &lines : nullptr);
         if (!(figures.outstandingBalance > Decimal()))
             continue;
         const QString currencyCode = document->currencyCode();
@@ -191,7 +205,7 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
 
         const auto contact = document->accountingContact();
         const QString reference = contact ? contact->stringReferenceIdentifier() : QString();
-        const QString key = reference.isEmpty() ? QString::fromLatin1(UnlinkedGroupKey) : reference;
+        const QString key = reference.isEmpty() ? QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey) : reference;
         QVariantMap group = groups.value(key).toMap();
         if (group.isEmpty()) {
             group.insert(QStringLiteral("key"), key);
@@ -205,12 +219,15 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
                 if (name.isValid() && !name.isNull())
                     group.insert(QStringLiteral("contactName"), name.toString());
             } else {
-                group.insert(QStringLiteral("contactName"), QString::fromLatin1(UnlinkedGroupKey));
+                group.insert(QStringLiteral("contactName"), QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey));
             }
         }
         QVariantList invoices = group.value(QStringLiteral("invoices")).toList();
         invoices.append(KVC::wrap(document));
         group.insert(QStringLiteral("invoices"), invoices);
+        if (figuresOfDocuments && generation) {
+            figuresOfDocuments->insert(document.get(), {figures, std::move(lines), *generation});
+        }
 
         const QDateTime dueDate = document->dueDate().isValid() ? document->dueDate() : endOfToday();
         const QVariantList plan = document->paymentPlanData();

@@ -18,6 +18,7 @@
 #include "ZVBRDocument+ReadAhead.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLocalHelper+Reports.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPayment.h"
@@ -51,11 +52,13 @@ QVariantMap recordReference(const std::shared_ptr<DLPObject> &record)
     };
 }
 
-QVariantMap documentRow(ZVBRDocument &document)
+// `known`: the document's figures with the primary currency as worked out already in this
+// reading; read from its lines otherwise.
+QVariantMap documentRow(ZVBRDocument &document, const ZVBRDocument::Balance *known = nullptr)
 {
     const QString currencyCode = document.currencyCode();
     const auto estimate = document.estimate();
-    const auto figures = document.balance(ZVBRDocument::BalanceReading::WithPrimaryCurrency);
+    const auto figures = known ? *known : document.balance(ZVBRDocument::BalanceReading::WithPrimaryCurrency);
     const auto formatter = document.currencyFormatter();
     QVariantMap row {
         {QStringLiteral("id"), estimate ? estimate->primaryKey() : 0},
@@ -147,7 +150,23 @@ QVariant sourceListArgument(const QVariant &value)
     return ok ? id : 0;
 }
 
-QVariantList agedPageData(const QVariantList &groups)
+// The figures the ageing found for the document, while nothing has changed since it read
+// them; none otherwise.
+std::optional<ZVBRDocument::Balance> agedFigures(ZVBRDocument &document, const ZVBRAgedFigures &figures)
+{
+    const auto found = figures.constFind(&document);
+    if (found == figures.cend())
+        return std::nullopt;
+    const auto estimate = document.estimate();
+    DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
+    if (!context || context->readGeneration() != found->readGeneration)
+        return std::nullopt;
+    ZVBRDocument::Balance balance = found->balance;
+    balance.totalInPrimaryCurrency = document.totalInPrimaryCurrency(found->lines);
+    return balance;
+}
+
+QVariantList agedPageData(const QVariantList &groups, const ZVBRAgedFigures &figures)
 {
     QVariantList rows;
     for (const QVariant &entry : groups) {
@@ -156,13 +175,24 @@ QVariantList agedPageData(const QVariantList &groups)
         QVariantMap group = withReferences(entry.toMap(), {QStringLiteral("contact")});
         QVariantList invoices;
         for (const QVariant &wrapped : group.value(QStringLiteral("invoices")).toList()) {
-            if (auto document = KVC::unwrap<ZVBRDocument>(wrapped))
-                invoices.append(documentRow(*document));
+            if (auto document = KVC::unwrap<ZVBRDocument>(wrapped)) {
+                const auto known = agedFigures(*document, figures);
+                invoices.append(documentRow(*document, known ? &*known : nullptr));
+            }
         }
         group.insert(QStringLiteral("invoices"), invoices);
         rows.append(group);
     }
     return rows;
+}
+
+// The aged groups of the type with their documents' rows; each row's figures are those the
+// ageing worked out, which the merge reads in one go with nothing stored in between.
+QVariantList agedPageData(unsigned documentTypeCode)
+{
+    ZVBRAgedFigures figures;
+    const QVariantList groups = zvbrAgedReportData(documentTypeCode, &figures);
+    return agedPageData(groups, figures);
 }
 
 QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)
@@ -285,12 +315,12 @@ void zvbrRegisterReportDataProviders()
     registerProvider("agedDebtorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 0, error))
             return {};
-        return agedPageData(ZVBRLocalHelper::agedDebtorsReportData());
+        return agedPageData(ZVBRDocument::Invoice);
     });
     registerProvider("agedCreditorsReportData", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 0, error))
             return {};
-        return agedPageData(ZVBRLocalHelper::agedCreditorsReportData());
+        return agedPageData(ZVBRDocument::SupplierOrder);
     });
     registerProvider("agedReportDataForDocumentType", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
@@ -300,7 +330,7 @@ void zvbrRegisterReportDataProviders()
             *error = QStringLiteral("needs a document type code");
             return {};
         }
-        return agedPageData(ZVBRLocalHelper::agedReportDataForDocumentType(unsigned(type->toInt64().value_or(0))));
+        return agedPageData(unsigned(type->toInt64().value_or(0)));
     });
     // Reads no records: any thread, no context needed.
     MiscMergeEngine::registerFunction(QStringLiteral("ageKeyForDays"), [](const QVariantList &arguments, QString *error) -> QVariant {

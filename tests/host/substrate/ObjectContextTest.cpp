@@ -731,3 +731,33 @@ TEST(ObjectContext, FetchesAnswerInKeyOrderWhateverOrderRowsAreFoundIn)
         EXPECT_TRUE(ascending(own)) << "read together with the other's";
     }
 }
+
+// A connection keeps the statements of its fetches prepared, up to a limit past which it lets
+// them go and starts again: each fetch must still answer its own, before and after that.
+TEST(ObjectContext, ManyDifferentFetchesEachAnswerTheirOwnRecords)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    constexpr int Count = 300;
+    QVariantList names;
+    for (int i = 0; i < Count; ++i) {
+        names << QStringLiteral("Product %1").arg(i);
+        context.create<GWProductService>(QStringLiteral("ProductService"))->setName(names.last().toString());
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+
+    auto other = db.openAnotherContext(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    // A list of n names is a statement of n marks: a text of its own each time.
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 1; n <= Count; n += round == 0 ? 1 : 37) {
+            const auto found = other->objects<GWProductService>(QStringLiteral("ProductService"),
+                                                                QStringLiteral("name IN $names"),
+                                                                {{QStringLiteral("names"), names.mid(n - 1, n)}});
+            const int expected = std::min(n, Count - n + 1);
+            ASSERT_EQ(found.size(), expected) << "round " << round << ", " << n << " names";
+            EXPECT_EQ(found.first()->name(), names.at(n - 1).toString()) << "round " << round << ", " << n << " names";
+        }
+    }
+}

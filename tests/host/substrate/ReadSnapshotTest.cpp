@@ -8,6 +8,9 @@
 #include "TestDatabase.h"
 
 #include <QTimeZone>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 // A held snapshot answers repeated reads from memory; what this context changes shows at
@@ -365,4 +368,35 @@ TEST(ReadSnapshot, RecordsReadUnderASnapshotAnswerByKeyUntilItEnds)
         context.objectForEntityNamed(QStringLiteral("Estimate"), key));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->name(), QStringLiteral("Renamed elsewhere"));
+}
+
+// Figures worked out in one reading may be used again in a later one while the generation
+// stays: reads never move it, every kind of change here does.
+TEST(ReadSnapshot, ReadGenerationMovesAtEveryChangeAndNeverAtAReadAlone)
+{
+    TestDatabase db(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    DLPObjectContext &context = db.context();
+    DLPObjectContext::ReadSnapshot snapshot(context);
+    const std::vector<std::pair<const char *, std::function<void()>>> steps {
+        {"a change", [&] { db.estimate->setName(QStringLiteral("Renamed")); }},
+        {"a save", [&] { ASSERT_TRUE(context.saveChanges()); }},
+        {"an insert", [&] { context.create<GWLineItem>(QStringLiteral("LineItem"))->setEstimate(db.estimate); }},
+        {"a revert", [&] { context.revertChanges(); }},
+        {"a delete", [&] {
+             const auto line = db.estimate->lineItems().value(0);
+             ASSERT_TRUE(line);
+             context.deleteObject(line);
+         }},
+    };
+    for (const auto &[name, change] : steps) {
+        const quint64 before = context.readGeneration();
+        db.estimate->lineItems();
+        context.objects<GWEstimate>(QStringLiteral("Estimate"));
+        {
+            DLPObjectContext::ReadSnapshot nested(context);
+        }
+        EXPECT_EQ(context.readGeneration(), before) << "reads before " << name;
+        change();
+        EXPECT_NE(context.readGeneration(), before) << name;
+    }
 }
