@@ -107,6 +107,36 @@ ZVBRProductService::connectorMapIndex(DLPObjectContext &context, const QList<std
     return index;
 }
 
+ZVBRProductService::ConnectorMapIndex
+ZVBRProductService::connectorMapIndexByProductKey(DLPObjectContext &context,
+                                                  const QList<std::shared_ptr<GWProductService>> &products)
+{
+    ZVBRProductServiceContext route(&context);
+    QVariantList keys;
+    keys.reserve(products.size());
+    for (const auto &product : products) {
+        if (product && product->hasPrimaryKey())
+            keys.append(QString::number(product->primaryKey()));
+    }
+    ConnectorMapIndex index;
+    if (keys.isEmpty())
+        return index;
+    const QVariantMap bindings{
+        {QStringLiteral("foreignAppName"), ZVBRProductServiceContext::connectorMapAppName()},
+        {QStringLiteral("foreignEntityType"), QString::fromLatin1(ProductEntityType)},
+        {QStringLiteral("keys"), keys},
+    };
+    const auto rows = context.objects<GWConnectorMap>(
+        kConnectorMapEntity,
+        QStringLiteral("foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType AND foreignID IN $keys"),
+        bindings);
+    for (const auto &row : rows) {
+        index.byID.insert(row->primaryKey(), row);
+        index.byProductKey.insert(row->foreignID(), row); // the last row of a product wins, as in a single look-up
+    }
+    return index;
+}
+
 namespace {
 thread_local ZVBRProductService::ConnectorMapIndexScope *heldIndexScope = nullptr;
 } // namespace

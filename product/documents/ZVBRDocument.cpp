@@ -259,8 +259,8 @@ QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &
 
 namespace {
 
-// The estimates whose data rows may hold the type, in the order of a fetch of all estimates
-// (of the span); std::nullopt where only reading every estimate answers (see below).
+// The keys of the stored estimates whose data rows may hold the type, ascending; std::nullopt
+// where only reading every estimate answers (see below).
 //
 // A row holds the type as its code, or, without a usable code, by its legacy type name. The
 // rows that can are found by the exact text the row's compact JSON gives the code's key and
@@ -269,8 +269,7 @@ namespace {
 // code (10 for 1) or one whose text merely contains the key in a nested value is left out
 // there. A quote is also what a row without a code or a known legacy name is (and an
 // estimate without a data row), so quotes are never narrowed.
-std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
-                                                            const QDateTime &start, const QDateTime &end)
+std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &context, unsigned typeCode)
 {
     if (typeCode == ZVBRDocument::Quote)
         return std::nullopt;
@@ -315,17 +314,27 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
             keys.append(id);
         }
     }
-    // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
     std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Those estimates (of the span), in the order of a fetch of all estimates.
+std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
+                                                            const QDateTime &start, const QDateTime &end)
+{
+    const std::optional<QList<qint64>> keys = estimateKeysThatMayHaveType(context, typeCode);
+    if (!keys)
+        return std::nullopt;
+    // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
     const EstimateQualifier created = createdBetween(context, start, end);
     const QString qualifier = created.text.isEmpty()
                                   ? QStringLiteral("estimateID IN $keys")
                                   : QStringLiteral("estimateID IN $keys AND (%1)").arg(created.text);
     constexpr qsizetype KeysPerFetch = 1000;
     QList<DLPObjectPtr> estimates;
-    for (qsizetype first = 0; first < keys.size(); first += KeysPerFetch) {
+    for (qsizetype first = 0; first < keys->size(); first += KeysPerFetch) {
         QVariantList batch;
-        for (const qint64 key : keys.mid(first, KeysPerFetch))
+        for (const qint64 key : keys->mid(first, KeysPerFetch))
             batch.append(QVariant::fromValue(key));
         QVariantMap batchBindings = created.bindings;
         batchBindings.insert(QStringLiteral("keys"), batch);
@@ -335,6 +344,14 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
 }
 
 } // namespace
+
+std::optional<QList<qint64>> ZVBRDocument::estimateIDsThatMayHaveDocumentType(unsigned typeCode)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return QList<qint64>();
+    return estimateKeysThatMayHaveType(*context, typeCode);
+}
 
 QList<ZVBRDocumentPtr> ZVBRDocument::documentsForDocumentType(unsigned typeCode, const QDateTime &start,
                                                              const QDateTime &end)
