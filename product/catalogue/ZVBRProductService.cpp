@@ -111,18 +111,27 @@ ZVBRProductService::ConnectorMapIndex
 ZVBRProductService::connectorMapIndexByProductKey(DLPObjectContext &context,
                                                   const QList<std::shared_ptr<GWProductService>> &products)
 {
+    // By the product-ID map first: a look-up by key each. Only the products the map does not
+    // point at their row are looked for by their product key, which reads every product row.
+    ConnectorMapIndex index = connectorMapIndex(context, products);
     ZVBRProductServiceContext route(&context);
+    const QString appName = ZVBRProductServiceContext::connectorMapAppName();
     QVariantList keys;
-    keys.reserve(products.size());
     for (const auto &product : products) {
-        if (product && product->hasPrimaryKey())
-            keys.append(QString::number(product->primaryKey()));
+        if (!product || !product->hasPrimaryKey())
+            continue;
+        const QString productKey = QString::number(product->primaryKey());
+        const auto mapID = integerFrom(ZVBRProductServiceContext::mappingEntry(context, productKey));
+        const auto row = mapID ? index.byID.value(*mapID) : nullptr;
+        if (row && !row->isDeleted() && isProductRow(*row, appName, productKey))
+            index.byProductKey.insert(productKey, row);
+        else
+            keys.append(productKey);
     }
-    ConnectorMapIndex index;
     if (keys.isEmpty())
         return index;
     const QVariantMap bindings{
-        {QStringLiteral("foreignAppName"), ZVBRProductServiceContext::connectorMapAppName()},
+        {QStringLiteral("foreignAppName"), appName},
         {QStringLiteral("foreignEntityType"), QString::fromLatin1(ProductEntityType)},
         {QStringLiteral("keys"), keys},
     };

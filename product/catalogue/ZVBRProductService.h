@@ -67,9 +67,9 @@ public:
     // wraps a step of the catalogue at a time. Only byID is filled.
     static ConnectorMapIndex connectorMapIndex(DLPObjectContext &context,
                                                const QList<std::shared_ptr<GWProductService>> &products);
-    // The rows of these products found by their product key, in one fetch, filled as the
-    // whole index is: for a list that wraps a step of products whatever the product-ID map
-    // holds (entries missing from it or not read again since).
+    // The rows of these products as the whole index holds them, found by the product-ID map
+    // and, for the products it does not point at their row (entries missing from it or not
+    // read again since), by their product key: for a list that wraps a step of products.
     static ConnectorMapIndex connectorMapIndexByProductKey(DLPObjectContext &context,
                                                            const QList<std::shared_ptr<GWProductService>> &products);
     // As above, finding the row in `rows` first; a product the index does not know is
