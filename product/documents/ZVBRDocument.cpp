@@ -259,35 +259,39 @@ QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &
 
 namespace {
 
-// The keys of the stored estimates whose data rows may hold the type, ascending; std::nullopt
+// The keys of the stored estimates whose data rows may hold one of the types, ascending; std::nullopt
 // where only reading every estimate answers (see below).
 //
 // A row holds the type as its code, or, without a usable code, by its legacy type name. The
 // rows that can are found by the exact text the row's compact JSON gives the code's key and
 // the code's first digits (a number, or any text value), or the key of the legacy type and
-// a name of this type; each document is then judged by its own row, so a row with a longer
+// a name of one of the types; each document is then judged by its own row, so a row with a longer
 // code (10 for 1) or one whose text merely contains the key in a nested value is left out
 // there. A quote is also what a row without a code or a known legacy name is (and an
 // estimate without a data row), so quotes are never narrowed.
-std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &context, unsigned typeCode)
+std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &context, const QList<unsigned> &typeCodes)
 {
-    if (typeCode == ZVBRDocument::Quote)
+    if (typeCodes.contains(ZVBRDocument::Quote))
         return std::nullopt;
     const QString typeCodeKey = QStringLiteral("\"%1\":").arg(TypeCodeKey);
-    QStringList alternatives{QStringLiteral("foreignID CONTAINS $code"), QStringLiteral("foreignID CONTAINS $text")};
+    QStringList alternatives{QStringLiteral("foreignID CONTAINS $text")};
     QVariantMap bindings{
         {QStringLiteral("app"), appName()},
         {QStringLiteral("type"), QString::fromLatin1(ZVBRDocument::ConnectorMapEntityType)},
-        {QStringLiteral("code"), typeCodeKey + QString::number(typeCode)},
         {QStringLiteral("text"), typeCodeKey + QLatin1Char('"')},
     };
     const auto &legacy = legacyTypeCodes();
-    for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
-        if (it.value() != typeCode)
-            continue;
-        const QString name = QStringLiteral("legacy%1").arg(alternatives.size());
-        alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(name);
-        bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
+    for (const unsigned typeCode : typeCodes) {
+        const QString code = QStringLiteral("code%1").arg(alternatives.size());
+        alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(code);
+        bindings.insert(code, typeCodeKey + QString::number(typeCode));
+        for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
+            if (it.value() != typeCode)
+                continue;
+            const QString name = QStringLiteral("legacy%1").arg(alternatives.size());
+            alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(name);
+            bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
+        }
     }
     const QList<DLPObjectPtr> rows = context.objectsForEntityNamed(
         QStringLiteral("ConnectorMap"),
@@ -322,7 +326,7 @@ std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &conte
 std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
                                                             const QDateTime &start, const QDateTime &end)
 {
-    const std::optional<QList<qint64>> keys = estimateKeysThatMayHaveType(context, typeCode);
+    const std::optional<QList<qint64>> keys = estimateKeysThatMayHaveType(context, {typeCode});
     if (!keys)
         return std::nullopt;
     // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
@@ -345,12 +349,12 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
 
 } // namespace
 
-std::optional<QList<qint64>> ZVBRDocument::estimateIDsThatMayHaveDocumentType(unsigned typeCode)
+std::optional<QList<qint64>> ZVBRDocument::estimateIDsThatMayHaveDocumentTypes(const QList<unsigned> &typeCodes)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return QList<qint64>();
-    return estimateKeysThatMayHaveType(*context, typeCode);
+    return estimateKeysThatMayHaveType(*context, typeCodes);
 }
 
 QList<ZVBRDocumentPtr> ZVBRDocument::documentsForDocumentType(unsigned typeCode, const QDateTime &start,

@@ -189,14 +189,11 @@ private:
     // std::nullopt where only reading every document tells (changes not saved yet).
     std::optional<QList<qint64>> oldestFirst()
     {
-        QSet<qint64> wanted;
-        for (const unsigned type : {unsigned(ZVBRDocument::Invoice), unsigned(ZVBRDocument::SalesOrder)}) {
-            const auto keys = ZVBRDocument::estimateIDsThatMayHaveDocumentType(type);
-            if (!keys)
-                return std::nullopt;
-            for (const qint64 key : *keys)
-                wanted.insert(key);
-        }
+        const auto candidates
+            = ZVBRDocument::estimateIDsThatMayHaveDocumentTypes({ZVBRDocument::Invoice, ZVBRDocument::SalesOrder});
+        if (!candidates)
+            return std::nullopt;
+        const QSet<qint64> wanted(candidates->cbegin(), candidates->cend());
         const auto dates = m_context.storedValuesForEntityNamed(QStringLiteral("Estimate"),
                                                                 {QStringLiteral("createDate")});
         if (!dates)
