@@ -107,6 +107,45 @@ ZVBRProductService::connectorMapIndex(DLPObjectContext &context, const QList<std
     return index;
 }
 
+ZVBRProductService::ConnectorMapIndex
+ZVBRProductService::connectorMapIndexByProductKey(DLPObjectContext &context,
+                                                  const QList<std::shared_ptr<GWProductService>> &products)
+{
+    // By the product-ID map first: a look-up by key each. Only the products the map does not
+    // point at their row are looked for by their product key, which reads every product row.
+    ConnectorMapIndex index = connectorMapIndex(context, products);
+    ZVBRProductServiceContext route(&context);
+    const QString appName = ZVBRProductServiceContext::connectorMapAppName();
+    QVariantList keys;
+    for (const auto &product : products) {
+        if (!product || !product->hasPrimaryKey())
+            continue;
+        const QString productKey = QString::number(product->primaryKey());
+        const auto mapID = integerFrom(ZVBRProductServiceContext::mappingEntry(context, productKey));
+        const auto row = mapID ? index.byID.value(*mapID) : nullptr;
+        if (row && !row->isDeleted() && isProductRow(*row, appName, productKey))
+            index.byProductKey.insert(productKey, row);
+        else
+            keys.append(productKey);
+    }
+    if (keys.isEmpty())
+        return index;
+    const QVariantMap bindings{
+        {QStringLiteral("foreignAppName"), appName},
+        {QStringLiteral("foreignEntityType"), QString::fromLatin1(ProductEntityType)},
+        {QStringLiteral("keys"), keys},
+    };
+    const auto rows = context.objects<GWConnectorMap>(
+        kConnectorMapEntity,
+        QStringLiteral("foreignAppName == $foreignAppName AND foreignEntityType == $foreignEntityType AND foreignID IN $keys"),
+        bindings);
+    for (const auto &row : rows) {
+        index.byID.insert(row->primaryKey(), row);
+        index.byProductKey.insert(row->foreignID(), row); // the last row of a product wins, as in a single look-up
+    }
+    return index;
+}
+
 namespace {
 thread_local ZVBRProductService::ConnectorMapIndexScope *heldIndexScope = nullptr;
 } // namespace

@@ -67,6 +67,11 @@ public:
     // wraps a step of the catalogue at a time. Only byID is filled.
     static ConnectorMapIndex connectorMapIndex(DLPObjectContext &context,
                                                const QList<std::shared_ptr<GWProductService>> &products);
+    // The rows of these products as the whole index holds them, found by the product-ID map
+    // and, for the products it does not point at their row (entries missing from it or not
+    // read again since), by their product key: for a list that wraps a step of products.
+    static ConnectorMapIndex connectorMapIndexByProductKey(DLPObjectContext &context,
+                                                           const QList<std::shared_ptr<GWProductService>> &products);
     // As above, finding the row in `rows` first; a product the index does not know is
     // looked up as usual.
     static std::shared_ptr<ZVBRProductService> initWithProductService(const std::shared_ptr<GWProductService> &product,

@@ -259,36 +259,39 @@ QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &
 
 namespace {
 
-// The estimates whose data rows may hold the type, in the order of a fetch of all estimates
-// (of the span); std::nullopt where only reading every estimate answers (see below).
+// The keys of the stored estimates whose data rows may hold one of the types, ascending; std::nullopt
+// where only reading every estimate answers (see below).
 //
 // A row holds the type as its code, or, without a usable code, by its legacy type name. The
 // rows that can are found by the exact text the row's compact JSON gives the code's key and
 // the code's first digits (a number, or any text value), or the key of the legacy type and
-// a name of this type; each document is then judged by its own row, so a row with a longer
+// a name of one of the types; each document is then judged by its own row, so a row with a longer
 // code (10 for 1) or one whose text merely contains the key in a nested value is left out
 // there. A quote is also what a row without a code or a known legacy name is (and an
 // estimate without a data row), so quotes are never narrowed.
-std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
-                                                            const QDateTime &start, const QDateTime &end)
+std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &context, const QList<unsigned> &typeCodes)
 {
-    if (typeCode == ZVBRDocument::Quote)
+    if (typeCodes.contains(ZVBRDocument::Quote))
         return std::nullopt;
     const QString typeCodeKey = QStringLiteral("\"%1\":").arg(TypeCodeKey);
-    QStringList alternatives{QStringLiteral("foreignID CONTAINS $code"), QStringLiteral("foreignID CONTAINS $text")};
+    QStringList alternatives{QStringLiteral("foreignID CONTAINS $text")};
     QVariantMap bindings{
         {QStringLiteral("app"), appName()},
         {QStringLiteral("type"), QString::fromLatin1(ZVBRDocument::ConnectorMapEntityType)},
-        {QStringLiteral("code"), typeCodeKey + QString::number(typeCode)},
         {QStringLiteral("text"), typeCodeKey + QLatin1Char('"')},
     };
     const auto &legacy = legacyTypeCodes();
-    for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
-        if (it.value() != typeCode)
-            continue;
-        const QString name = QStringLiteral("legacy%1").arg(alternatives.size());
-        alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(name);
-        bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
+    for (const unsigned typeCode : typeCodes) {
+        const QString code = QStringLiteral("code%1").arg(alternatives.size());
+        alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(code);
+        bindings.insert(code, typeCodeKey + QString::number(typeCode));
+        for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
+            if (it.value() != typeCode)
+                continue;
+            const QString name = QStringLiteral("legacy%1").arg(alternatives.size());
+            alternatives << QStringLiteral("foreignID CONTAINS $%1").arg(name);
+            bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
+        }
     }
     const QList<DLPObjectPtr> rows = context.objectsForEntityNamed(
         QStringLiteral("ConnectorMap"),
@@ -315,17 +318,27 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
             keys.append(id);
         }
     }
-    // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
     std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Those estimates (of the span), in the order of a fetch of all estimates.
+std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &context, unsigned typeCode,
+                                                            const QDateTime &start, const QDateTime &end)
+{
+    const std::optional<QList<qint64>> keys = estimateKeysThatMayHaveType(context, {typeCode});
+    if (!keys)
+        return std::nullopt;
+    // Read a batch of keys at a time, in key order, as a fetch of all estimates lists them.
     const EstimateQualifier created = createdBetween(context, start, end);
     const QString qualifier = created.text.isEmpty()
                                   ? QStringLiteral("estimateID IN $keys")
                                   : QStringLiteral("estimateID IN $keys AND (%1)").arg(created.text);
     constexpr qsizetype KeysPerFetch = 1000;
     QList<DLPObjectPtr> estimates;
-    for (qsizetype first = 0; first < keys.size(); first += KeysPerFetch) {
+    for (qsizetype first = 0; first < keys->size(); first += KeysPerFetch) {
         QVariantList batch;
-        for (const qint64 key : keys.mid(first, KeysPerFetch))
+        for (const qint64 key : keys->mid(first, KeysPerFetch))
             batch.append(QVariant::fromValue(key));
         QVariantMap batchBindings = created.bindings;
         batchBindings.insert(QStringLiteral("keys"), batch);
@@ -335,6 +348,14 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
 }
 
 } // namespace
+
+std::optional<QList<qint64>> ZVBRDocument::estimateIDsThatMayHaveDocumentTypes(const QList<unsigned> &typeCodes)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return QList<qint64>();
+    return estimateKeysThatMayHaveType(*context, typeCodes);
+}
 
 QList<ZVBRDocumentPtr> ZVBRDocument::documentsForDocumentType(unsigned typeCode, const QDateTime &start,
                                                              const QDateTime &end)

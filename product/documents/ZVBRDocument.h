@@ -126,6 +126,11 @@ public:
     static QList<std::shared_ptr<ZVBRDocument>> documentsForDocumentType(unsigned typeCode,
                                                                          const QDateTime &start = {},
                                                                          const QDateTime &end = {});
+    // The keys of the stored estimates whose data rows may hold one of the types, ascending,
+    // in one fetch: the documents of those types are among them (judge each by
+    // documentTypeCode()). std::nullopt for quotes, and while a data row not saved yet names
+    // an estimate: only reading every estimate answers then.
+    static std::optional<QList<qint64>> estimateIDsThatMayHaveDocumentTypes(const QList<unsigned> &typeCodes);
     // The opportunity's own estimates and the supplier orders made for it, by create date.
     static QList<std::shared_ptr<ZVBRDocument>> documentsForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
     // Documents sent to the organisation or person; empty for any other record.

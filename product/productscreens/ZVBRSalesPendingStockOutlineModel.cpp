@@ -2,6 +2,8 @@
 
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "GWProductService.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "ZVBRDocument.h"
@@ -12,6 +14,7 @@
 #include "ZVKFReadSnapshot.h"
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QLocale>
 #include <QPainter>
@@ -91,6 +94,148 @@ void storeJobWarehouses(const QList<std::shared_ptr<ZVBRDocument>> &documents)
     }
     zvbrStoreDefaultWarehouseIDs(jobs);
 }
+
+// The products of these documents' lines, each wrapped once a load with its data row read
+// a thousand products to a statement: wrapping one on its own would read every product's
+// row at once (the index of the scope held), which the first rows should not wait for.
+void wrapProducts(DLPObjectContext &context, const QList<std::shared_ptr<ZVBRDocument>> &documents,
+                  QSet<qint64> &wrapped)
+{
+    QList<std::shared_ptr<GWProductService>> products;
+    for (const auto &document : documents) {
+        for (const auto &line : document->estimate()->lineItems()) {
+            auto product = line->productService();
+            if (!product || !product->hasPrimaryKey() || wrapped.contains(product->primaryKey()))
+                continue;
+            wrapped.insert(product->primaryKey());
+            products.append(std::move(product));
+        }
+    }
+    constexpr qsizetype ProductsPerRead = 1000;
+    for (qsizetype first = 0; first < products.size(); first += ProductsPerRead) {
+        const auto some = products.mid(first, ProductsPerRead);
+        const auto rows = ZVBRProductService::connectorMapIndexByProductKey(context, some);
+        for (const auto &product : some)
+            ZVBRProductService::initWithProductService(product, rows);
+    }
+}
+
+// The documents the list reads, in its order, a step at a time. Without keys asked for:
+// the invoices and sales orders, oldest first, found by their data rows and the estimates'
+// dates without reading every document; each step's estimates are read together, so what
+// is read of one of them (lines, data rows, jobs) is read for that step only.
+class PendingCandidates
+{
+public:
+    PendingCandidates(DLPObjectContext &context, const std::optional<QList<qint64>> &estimateIDs)
+        : m_context(context)
+    {
+        if (estimateIDs) {
+            for (const qint64 estimateID : *estimateIDs) {
+                if (auto document = ZVBRDocument::initWithEstimateID(QVariant(estimateID)))
+                    m_documents.append(document);
+            }
+            return;
+        }
+        if (const auto keys = oldestFirst())
+            m_keys = *keys;
+        else
+            m_documents = allOldestFirst();
+    }
+
+    qsizetype size() const { return m_keys ? m_keys->size() : m_documents.size(); }
+    bool atEnd() const { return m_position >= size(); }
+
+    // Up to `count` more candidates; those of their documents that are not (or no longer)
+    // invoices or sales orders are left out.
+    QList<std::shared_ptr<ZVBRDocument>> next(qsizetype count)
+    {
+        if (!m_keys) {
+            const auto documents = m_documents.mid(m_position, count);
+            m_position += documents.size();
+            return documents;
+        }
+        const QList<qint64> keys = m_keys->mid(m_position, count);
+        m_position += keys.size();
+        QVariantList bound;
+        for (const qint64 key : keys)
+            bound.append(QVariant::fromValue(key));
+        QHash<qint64, std::shared_ptr<GWEstimate>> estimates;
+        for (const auto &estimate : m_context.objects<GWEstimate>(
+                 QStringLiteral("Estimate"), QStringLiteral("estimateID IN $keys"), {{QStringLiteral("keys"), bound}}))
+            estimates.insert(estimate->primaryKey(), estimate);
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+        for (const qint64 key : keys) {
+            auto document = ZVBRDocument::initWithEstimate(estimates.value(key));
+            if (document && (document->isInvoice() || document->isSalesOrder()))
+                documents.append(std::move(document));
+        }
+        return documents;
+    }
+
+private:
+    // Oldest first; documents made at the same moment keep the order they were made in.
+    struct Keyed
+    {
+        QDateTime createDate;
+        qint64 estimateID;
+        bool operator<(const Keyed &other) const
+        {
+            return createDate != other.createDate ? createDate < other.createDate : estimateID < other.estimateID;
+        }
+    };
+
+    // The keys of the estimates that may be invoices or sales orders, in the list's order;
+    // std::nullopt where only reading every document tells (changes not saved yet).
+    std::optional<QList<qint64>> oldestFirst()
+    {
+        const auto candidates
+            = ZVBRDocument::estimateIDsThatMayHaveDocumentTypes({ZVBRDocument::Invoice, ZVBRDocument::SalesOrder});
+        if (!candidates)
+            return std::nullopt;
+        const QSet<qint64> wanted(candidates->cbegin(), candidates->cend());
+        const auto dates = m_context.storedValuesForEntityNamed(QStringLiteral("Estimate"),
+                                                                {QStringLiteral("createDate")});
+        if (!dates)
+            return std::nullopt;
+        QList<Keyed> keyed;
+        keyed.reserve(wanted.size());
+        for (const auto &stored : *dates) {
+            if (wanted.contains(stored.primaryKey))
+                keyed.append({stored.values.value(0).toDateTime(), stored.primaryKey});
+        }
+        std::sort(keyed.begin(), keyed.end());
+        QList<qint64> keys;
+        keys.reserve(keyed.size());
+        for (const Keyed &entry : std::as_const(keyed))
+            keys.append(entry.estimateID);
+        return keys;
+    }
+
+    static QList<std::shared_ptr<ZVBRDocument>> allOldestFirst()
+    {
+        struct Document
+        {
+            Keyed key;
+            std::shared_ptr<ZVBRDocument> document;
+        };
+        QList<Document> keyed;
+        for (const auto &document : ZVBRDocument::allDocuments()) {
+            if (document->isInvoice() || document->isSalesOrder())
+                keyed.append({{document->createDate(), document->estimateID().toLongLong()}, document});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Document &a, const Document &b) { return a.key < b.key; });
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+        for (const Document &entry : std::as_const(keyed))
+            documents.append(entry.document);
+        return documents;
+    }
+
+    DLPObjectContext &m_context;
+    std::optional<QList<qint64>> m_keys;
+    QList<std::shared_ptr<ZVBRDocument>> m_documents;
+    qsizetype m_position = 0;
+};
 } // namespace
 
 ZVBRSalesPendingStockDocuments
@@ -98,71 +243,49 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
                                                  const std::atomic<bool> *cancelled,
                                                  const BatchRead &batchRead)
 {
-    // Each document's lines, their products and stock are read for the whole list at once.
+    // Each document's lines, their products and stock are read for a step of documents at once.
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return {};
     const ZVKFReadSnapshot snapshot(context);
     const ZVBRProductService::ConnectorMapIndexScope products(*context);
-    QList<std::shared_ptr<ZVBRDocument>> documents;
-    if (estimateIDs) {
-        for (const qint64 estimateID : *estimateIDs) {
-            if (auto document = ZVBRDocument::initWithEstimateID(QVariant(estimateID)))
-                documents.append(document);
-        }
-    } else {
-        documents = ZVBRDocument::allDocuments();
-        // Oldest first; documents made at the same moment keep the order they were made in.
-        // Sorted before their lines are read, so the first rows can be shown while the
-        // rest are still being read.
-        struct Keyed
-        {
-            QDateTime createDate;
-            qint64 estimateID;
-            std::shared_ptr<ZVBRDocument> document;
-        };
-        QList<Keyed> keyed;
-        keyed.reserve(documents.size());
-        for (const auto &document : std::as_const(documents)) {
-            if (document->isInvoice() || document->isSalesOrder())
-                keyed.append({document->createDate(), document->estimateID().toLongLong(), document});
-        }
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-            if (a.createDate != b.createDate)
-                return a.createDate < b.createDate;
-            return a.estimateID < b.estimateID;
-        });
-        documents.clear();
-        for (const Keyed &entry : std::as_const(keyed))
-            documents.append(entry.document);
-    }
+    PendingCandidates candidates(*context, estimateIDs);
+    // A step of documents costs the same few statements however long it is. Until the first
+    // rows are handed over the steps are short (a screenful, then doubling), so that those
+    // rows wait for few documents they do not show; after that, and for a list no longer
+    // than one step or one handed over only at its end, they are as long as the context's
+    // batched reads.
     constexpr qsizetype FirstBatchSize = 25;
     constexpr qsizetype BatchSize = 250;
-    // The jobs' warehouses are seen to a step of documents ahead; the first step is the first
-    // batch's, so the first rows wait for no document they do not show.
-    constexpr qsizetype FirstJobStep = FirstBatchSize;
-    constexpr qsizetype JobStep = 1024;
+    constexpr qsizetype Step = 1000;
+    const bool firstRowsEarly = batchRead && candidates.size() > Step;
+    qsizetype step = firstRowsEarly ? FirstBatchSize : Step;
     qsizetype limit = FirstBatchSize;
-    qsizetype jobsSeenTo = 0;
+    bool handedOver = false;
+    QSet<qint64> wrappedProducts;
     ZVBRSalesPendingStockDocuments result;
-    for (qsizetype index = 0; index < documents.size(); ++index) {
+    while (!candidates.atEnd()) {
         if (cancelled && cancelled->load())
             break;
-        if (index == jobsSeenTo) {
-            jobsSeenTo = index + (index == 0 ? FirstJobStep : JobStep);
-            storeJobWarehouses(documents.mid(index, jobsSeenTo - index));
+        const QList<std::shared_ptr<ZVBRDocument>> documents = candidates.next(step);
+        wrapProducts(*context, documents, wrappedProducts);
+        storeJobWarehouses(documents);
+        for (const auto &document : documents) {
+            if (cancelled && cancelled->load())
+                break;
+            bool pending = false;
+            ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
+            if (!estimateIDs && !pending)
+                continue;
+            result.append(row);
+            if (batchRead && result.size() >= limit) {
+                batchRead(result);
+                result.clear();
+                limit = BatchSize;
+                handedOver = true;
+            }
         }
-        const auto &document = documents.at(index);
-        bool pending = false;
-        ZVBRSalesPendingStockDocument row = readDocument(*document, pending);
-        if (!estimateIDs && !pending)
-            continue;
-        result.append(row);
-        if (batchRead && result.size() >= limit) {
-            batchRead(result);
-            result.clear();
-            limit = BatchSize;
-        }
+        step = handedOver ? Step : std::min(step * 2, Step);
     }
     return result;
 }

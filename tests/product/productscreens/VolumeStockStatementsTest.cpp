@@ -259,6 +259,36 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
     EXPECT_EQ(pinned, 0) << "lines given a warehouse by reading them";
 }
 
+TEST_F(VolumeStockStatementsTest, TheFirstRowsOfSalesPendingStockWaitForTheSameStatementsHoweverLongTheList)
+{
+    // The oldest pending documents are shown while the rest is read: what they wait for does
+    // not grow with the newer pending ones, nor with the quotes the list never shows.
+    const auto untilFirstRows = [&] {
+        ZVBRObjectContextScope scope(&db->context());
+        SqlStore &store = db->context().store();
+        // A first reading may store what was missing (the jobs' warehouses), as a screen does once.
+        ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt);
+        store.setCountsStatements(true);
+        qint64 statements = -1;
+        ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt, nullptr,
+                                                         [&](const ZVBRSalesPendingStockDocuments &) {
+                                                             if (statements < 0)
+                                                                 statements = store.statementCount();
+                                                         });
+        store.setCountsStatements(false);
+        return statements;
+    };
+    addStock(30, QStringLiteral("Few"), 0);
+    const qint64 forFew = untilFirstRows();
+    EXPECT_GT(forFew, 0);
+    addStock(990, QStringLiteral("Many"), 60);
+    QString error;
+    const QDateTime older = QDateTime(QDate(2025, 1, 1), QTime(9, 0), QTimeZone::utc());
+    ASSERT_EQ(VolumeData::addDocuments(db->context(), nullptr, ZVBRDocument::Quote, 3000, 0, older, &error).size(), 3000)
+        << error.toStdString();
+    EXPECT_LE(untilFirstRows(), forFew + 2);
+}
+
 TEST_F(VolumeStockStatementsTest, SalesPendingStockGivesTheJobsTheirWarehouseInOneWrite)
 {
     // A line's availability asks its job for a warehouse, and a job that has none is given
