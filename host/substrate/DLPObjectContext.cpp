@@ -744,6 +744,13 @@ QString DLPObjectContext::Private::fetchKey(const FetchRequest &request)
 std::optional<QList<DLPObjectContext::StoredValues>>
 DLPObjectContext::storedValuesForEntityNamed(const QString &name, const QStringList &attributes)
 {
+    return storedValuesForEntityNamed(name, attributes, QString(), {});
+}
+
+std::optional<QList<DLPObjectContext::StoredValues>>
+DLPObjectContext::storedValuesForEntityNamed(const QString &name, const QStringList &attributes,
+                                             const QString &qualifier, const QVariantMap &bindings)
+{
     d->lastError.clear();
     const EntityDescription *entity = d->schema->entity(name);
     if (!entity) {
@@ -761,12 +768,29 @@ DLPObjectContext::storedValuesForEntityNamed(const QString &name, const QStringL
     }
     if (d->hasPendingChanges(entity))
         return std::nullopt;
-    const QString from = QStringLiteral("FROM %1 %2 ORDER BY %2.%3")
-                             .arg(SqlStore::quote(entity->name()), SqlStore::quote(RootAlias),
-                                  SqlStore::quote(entity->primaryKey()));
+    QString from = QStringLiteral("FROM %1 %2").arg(SqlStore::quote(entity->name()), SqlStore::quote(RootAlias));
+    QVariantList parameters;
+    if (!qualifier.trimmed().isEmpty()) {
+        const Private::CompiledQualifier compiled = d->compileQualifier(entity, qualifier, bindings);
+        if (!compiled.error.isEmpty()) {
+            d->lastError = compiled.error;
+            HLOG(QStringLiteral("error: %1").arg(compiled.error));
+            return std::nullopt;
+        }
+        // Rows SQL only narrows (or whose paths pass through records changed here) are judged
+        // on their records.
+        if (compiled.request.judgeStoredRows)
+            return std::nullopt;
+        if (!compiled.request.joins.isEmpty())
+            from += QLatin1Char(' ') + compiled.request.joins;
+        if (!compiled.request.where.isEmpty())
+            from += QStringLiteral(" WHERE ") + compiled.request.where;
+        parameters = compiled.request.parameters;
+    }
+    from += QStringLiteral(" ORDER BY %1.%2").arg(SqlStore::quote(RootAlias), SqlStore::quote(entity->primaryKey()));
     QList<StoredValues> result;
     QString error;
-    const bool read = d->store->selectColumns(*entity, columns, RootAlias, from, {},
+    const bool read = d->store->selectColumns(*entity, columns, RootAlias, from, parameters,
                                               [&result](const QVector<QVariant> &values) {
                                                   StoredValues row;
                                                   row.primaryKey = values.at(0).toLongLong();

@@ -95,6 +95,14 @@ public:
     };
     std::optional<QList<StoredValues>> storedValuesForEntityNamed(const QString &name,
                                                                   const QStringList &attributes);
+    // The same for the stored records that match the qualifier: the keys of a narrowed read
+    // without the rest of their rows. nullopt (the caller fetches the records) also when the
+    // qualifier does not parse or SQL alone cannot judge it, and when the entity or one its
+    // paths pass through has unsaved changes here.
+    std::optional<QList<StoredValues>> storedValuesForEntityNamed(const QString &name,
+                                                                  const QStringList &attributes,
+                                                                  const QString &qualifier,
+                                                                  const QVariantMap &bindings);
     // -1 when the qualifier does not parse.
     qint64 resultCountForEntityNamed(const QString &name, const QString &qualifier = QString(),
                                      const QVariantMap &bindings = {});

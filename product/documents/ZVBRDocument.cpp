@@ -293,13 +293,25 @@ std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &conte
             bindings.insert(name, QStringLiteral("\"%1\":\"%2\"").arg(LegacyTypeKey, it.key()));
         }
     }
-    const QList<DLPObjectPtr> rows = context.objectsForEntityNamed(
-        QStringLiteral("ConnectorMap"),
-        QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND (%1)")
-            .arg(alternatives.join(QStringLiteral(" OR "))),
-        bindings);
-    QList<qint64> keys;
-    QSet<qint64> seen;
+    const QString qualifier = QStringLiteral("foreignAppName == $app AND foreignEntityType == $type AND (%1)")
+                                  .arg(alternatives.join(QStringLiteral(" OR ")));
+    QSet<qint64> found;
+    const auto ascending = [&found] {
+        QList<qint64> keys(found.cbegin(), found.cend());
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    // Only the key column of the stored rows: their records and JSON text are not needed. The
+    // records are fetched instead while rows have unsaved changes here.
+    if (const auto stored = context.storedValuesForEntityNamed(QStringLiteral("ConnectorMap"),
+                                                               {QStringLiteral("estimateID")}, qualifier, bindings)) {
+        for (const DLPObjectContext::StoredValues &row : *stored) {
+            if (const QVariant key = row.values.value(0); !key.isNull())
+                found.insert(key.toLongLong());
+        }
+        return ascending();
+    }
+    const QList<DLPObjectPtr> rows = context.objectsForEntityNamed(QStringLiteral("ConnectorMap"), qualifier, bindings);
     for (const DLPObjectPtr &row : rows) {
         auto map = std::dynamic_pointer_cast<GWConnectorMap>(row);
         if (!map)
@@ -312,14 +324,9 @@ std::optional<QList<qint64>> estimateKeysThatMayHaveType(DLPObjectContext &conte
                 return std::nullopt;
             continue;
         }
-        const qint64 id = key.toLongLong();
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            keys.append(id);
-        }
+        found.insert(key.toLongLong());
     }
-    std::sort(keys.begin(), keys.end());
-    return keys;
+    return ascending();
 }
 
 // Those estimates (of the span), in the order of a fetch of all estimates.
