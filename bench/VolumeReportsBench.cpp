@@ -11,7 +11,10 @@
 // ("Page/...") merges the shipped page as the viewer does, over the whole span of the data,
 // on the calling thread; "ViewerPage/..." opens it in the report viewer, which merges on its
 // workers, until the web view has loaded it, and prints the window's stall and when the
-// engine first painted the page ("first_paint_ms") besides. Before
+// engine first painted the page ("first_paint_ms") besides, with the steps between: the merged
+// page handed to the web view ("merged_ms"), the engine done parsing it ("parsed_ms") and its
+// load event ("load_event_ms"; the engine lays the whole page out after it, before it reports
+// the load finished, "first_view_ms"), all in ms from the viewer's opening. Before
 // the first viewer case the web engine is started as the program starts it once its window
 // is idle; the first case prints what that start kept the window ("engine_start_stall_ms").
 // VENDAMO_BENCH_PAGE_FOLDER names a folder to write each merged page to ("<bundle>.html").
@@ -298,6 +301,31 @@ double firstContentfulPaintMs(WebView &view, qint64 since)
     return -1;
 }
 
+// When the shown document finished parsing and its load event, in ms from `since` (ms since
+// the epoch); -1 each when the engine did not tell.
+std::pair<double, double> parsedAndLoadEventMs(WebView &view, qint64 since)
+{
+    bool answered = false;
+    std::pair<double, double> times {-1, -1};
+    view.evaluateScript(QStringLiteral("(function () {"
+                                       " var n = performance.getEntriesByType('navigation')[0];"
+                                       " return n ? [performance.timeOrigin + n.domContentLoadedEventEnd,"
+                                       " performance.timeOrigin + n.loadEventEnd] : []; })()"),
+                        [&](const QVariant &value) {
+                            const QVariantList list = value.toList();
+                            if (list.size() == 2) {
+                                times.first = list.at(0).toDouble() - double(since);
+                                times.second = list.at(1).toDouble() - double(since);
+                            }
+                            answered = true;
+                        });
+    QElapsedTimer limit;
+    limit.start();
+    while (!answered && limit.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return times;
+}
+
 // The same page opened in the report viewer, as the reports side bar opens it: the viewer
 // merges it on its workers and loads the result into its web view. "first_view_ms" is the
 // page in the web view; "longest_stall_ms" what the window thread was kept from its events.
@@ -307,6 +335,8 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     qint64 length = 0;
     double engineStartStall = 0;
     double firstPaint = -1;
+    double mergedAt = -1;
+    std::pair<double, double> parsedAndLoadEvent {-1, -1};
     measure(state, [&](VolumeWorld &w) {
         const auto wrapper = shippedReport(state, w, bundle);
         if (!wrapper)
@@ -322,7 +352,10 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
                 viewer = std::make_shared<ZVBRReportViewController>();
                 viewer->view()->resize(1000, 640);
                 viewer->view()->show();
-                QObject::connect(viewer.get(), &ZVBRReportViewController::pageLoaded, [&loaded] { loaded = true; });
+                QObject::connect(viewer.get(), &ZVBRReportViewController::pageLoaded, [&loaded, &mergedAt, openedAt] {
+                    loaded = true;
+                    mergedAt = double(QDateTime::currentMSecsSinceEpoch() - openedAt);
+                });
                 // The page counts as shown once the web view has it whole, so that what the
                 // engine does with it is measured here and not in the next case.
                 QObject::connect(viewer->webView(), &WebView::loadFinished, [&loaded, &shown] {
@@ -336,6 +369,7 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
             [&] { return shown; }, [&] { return shown; });
         length = viewer->mergedString().size();
         firstPaint = firstContentfulPaintMs(*viewer->webView(), openedAt);
+        parsedAndLoadEvent = parsedAndLoadEventMs(*viewer->webView(), openedAt);
         viewer->waitForMergeOperations();
         viewer->view()->hide();
     });
@@ -346,6 +380,11 @@ void viewerPageCase(benchmark::State &state, const char *bundle)
     state.counters["page_kB"] = double(length) / 1024;
     if (firstPaint >= 0)
         state.counters["first_paint_ms"] = firstPaint;
+    state.counters["merged_ms"] = mergedAt;
+    if (parsedAndLoadEvent.first >= 0)
+        state.counters["parsed_ms"] = parsedAndLoadEvent.first;
+    if (parsedAndLoadEvent.second >= 0)
+        state.counters["load_event_ms"] = parsedAndLoadEvent.second;
     if (engineStartStall > 0)
         state.counters["engine_start_stall_ms"] = engineStartStall;
 }
