@@ -4,6 +4,8 @@
 #include "DLPObjectContext.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "PropertyList.h"
+#include "SqlStore.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
@@ -12,6 +14,7 @@
 #include <QHash>
 #include <QThread>
 #include <QCoreApplication>
+#include <future>
 
 namespace {
 
@@ -33,6 +36,16 @@ struct WorkerMapping
 {
     QVariantMap data;
     QDateTime readAt;
+    std::shared_future<QVariantMap> parsing; // the data being parsed, when read ahead
+    // The data, once a parse read ahead has ended.
+    QVariantMap &parsed()
+    {
+        if (parsing.valid()) {
+            data = parsing.get();
+            parsing = {};
+        }
+        return data;
+    }
 };
 QHash<const DLPObjectContext *, WorkerMapping> &workerMappings()
 {
@@ -81,6 +94,7 @@ bool writeEntries(DLPObjectContext &context, const QHash<QString, std::optional<
         if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
             plugin->setCachedProductDataMapping(written, Clock::current().now());
     } else if (auto it = workerMappings().find(&context); it != workerMappings().end()) {
+        it->parsing = {};
         it->data = written;
     }
     return true;
@@ -101,19 +115,56 @@ QString ZVBRProductServiceContext::connectorMapAppName()
 }
 
 namespace {
+bool isFresh(const WorkerMapping &cached, const QDateTime &now)
+{
+    return cached.readAt.isValid() && cached.readAt.secsTo(now) <= WorkerMappingCacheSeconds && cached.readAt <= now;
+}
+
 QVariantMap storedOrCachedMapping(DLPObjectContext &context)
 {
     if (onSignedInContext(context))
         return ZVBRLocalHelper::productMappingData();
     const QDateTime now = Clock::current().now();
     WorkerMapping &cached = workerMappings()[&context];
-    if (!cached.readAt.isValid() || cached.readAt.secsTo(now) > WorkerMappingCacheSeconds || cached.readAt > now) {
+    if (!isFresh(cached, now)) {
+        cached.parsing = {};
         cached.data = context.userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
         cached.readAt = now;
     }
-    return cached.data;
+    return cached.parsed();
 }
 } // namespace
+
+void ZVBRProductServiceContext::readMappingAhead(DLPObjectContext &context)
+{
+    if (onSignedInContext(context))
+        return;
+    const QDateTime now = Clock::current().now();
+    WorkerMapping &cached = workerMappings()[&context];
+    if (isFresh(cached, now))
+        return;
+    // The stored text is read here, on the context's own connection; only the parse moves.
+    const QString key = QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey);
+    QString error;
+    std::optional<QByteArray> stored = context.store().userDefault(key, &error);
+    if (!error.isEmpty())
+        HLOG(QStringLiteral("error: %1").arg(error));
+    cached.parsing = std::async(std::launch::async, [key, stored = std::move(stored)] {
+                         // What the defaults' dictionaryForKey makes of the text.
+                         QVariant value;
+                         if (stored) {
+                             PropertyList::ReadResult result = PropertyList::read(*stored);
+                             if (result.ok())
+                                 value = std::move(result.value);
+                             else
+                                 HLOG(QStringLiteral("error: %1").arg(result.error));
+                         }
+                         if (!value.isValid())
+                             value = MCUserDefaults::registeredDefaultForKey(key);
+                         return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+                     }).share();
+    cached.readAt = now;
+}
 
 QVariantMap ZVBRProductServiceContext::mappingData(DLPObjectContext &context)
 {

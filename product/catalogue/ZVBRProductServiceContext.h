@@ -27,6 +27,10 @@ public:
     // The product-ID map of the context: through the plug-in's five-minute cache on the
     // signed-in context, read directly in any other (a worker must not share that cache).
     static QVariantMap mappingData(DLPObjectContext &context);
+    // On a worker's context: reads the stored map now and parses it on another thread, so
+    // that its parse overlaps the statements the worker sends next; the first use of the map
+    // waits for it. Nothing on the signed-in context or while the context's copy is fresh.
+    static void readMappingAhead(DLPObjectContext &context);
     // One product's entry of that map (held entries first): no copy of the whole map, which
     // a run of thousands of products would otherwise pay once a product.
     static QVariant mappingEntry(DLPObjectContext &context, const QString &productKey);

@@ -11,6 +11,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
+#include "ZVBRProductServiceContext.h"
 #include "ZVKFReadSnapshot.h"
 
 #include <QColor>
@@ -249,6 +250,8 @@ ZVBRSalesPendingStockOutlineModel::readDocuments(const std::optional<QList<qint6
         return {};
     const ZVKFReadSnapshot snapshot(context);
     const ZVBRProductService::ConnectorMapIndexScope products(*context);
+    // The first step's products need the product-ID map: parsed while the candidates are read.
+    ZVBRProductServiceContext::readMappingAhead(*context);
     PendingCandidates candidates(*context, estimateIDs);
     // A step of documents costs the same few statements however long it is. Until the first
     // rows are handed over the steps are short (a screenful, then doubling), so that those

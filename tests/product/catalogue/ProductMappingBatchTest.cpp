@@ -68,6 +68,38 @@ TEST_F(ProductMappingBatchTest, FlushWritesWhatIsHeldAndKeepsEntriesOthersWroteM
     EXPECT_EQ(after.value(QStringLiteral("912")).toLongLong(), 9120);
 }
 
+TEST_F(ProductMappingBatchTest, AMapReadAheadOnAWorkersContextIsTheOneStoredThenAndGivesWayToItsOwnWrites)
+{
+    ASSERT_TRUE(Context::setMappingEntry(db->context(), QStringLiteral("921"), 9210));
+    auto worker = db->openAnotherContext();
+    ASSERT_TRUE(worker);
+    Context::readMappingAhead(*worker);
+    // Another user's entry after the read: the worker's copy is the one read (a stale entry
+    // only sends a wrap to the rows themselves).
+    ASSERT_TRUE(Context::setMappingEntry(db->context(), QStringLiteral("922"), 9220));
+    // The worker's own entry, written while the read-ahead copy may still be parsing, is
+    // not undone by it; the write brings the other user's entry along.
+    ASSERT_TRUE(Context::setMappingEntry(*worker, QStringLiteral("923"), 9230));
+    const struct
+    {
+        const char *key;
+        qint64 expected; // 0: no entry
+    } cases[] = {{"921", 9210}, {"922", 9220}, {"923", 9230}, {"924", 0}};
+    for (const auto &c : cases) {
+        const QVariant entry = Context::mappingEntry(*worker, QString::fromLatin1(c.key));
+        EXPECT_EQ(entry.isValid() ? entry.toLongLong() : 0, c.expected) << c.key;
+    }
+
+    // Read ahead without a write since: the entries as stored at the read.
+    auto another = db->openAnotherContext();
+    ASSERT_TRUE(another);
+    Context::readMappingAhead(*another);
+    ASSERT_TRUE(Context::setMappingEntry(db->context(), QStringLiteral("925"), 9250));
+    EXPECT_EQ(Context::mappingEntry(*another, QStringLiteral("923")).toLongLong(), 9230);
+    EXPECT_FALSE(Context::mappingEntry(*another, QStringLiteral("925")).isValid()) << "read before it was written";
+    EXPECT_EQ(Context::mappingData(*another).value(QStringLiteral("921")).toLongLong(), 9210);
+}
+
 } // namespace
 
 namespace {
