@@ -313,8 +313,8 @@ bool addActivitiesTo(Maker &maker, const Volume &volume, World *world,
 
 // Payments of every kind the model has, to the payment count (payments, retainers and
 // allocations together): retainers taken from a customer and drawn on one of its invoices
-// (some left with money on them), most other invoices paid in full, most supplier orders paid,
-// and payments received that nobody allocated yet. The model has no refunds.
+// (some left with money on them), most other invoices and supplier orders paid in full, often
+// in instalments, and payments received that nobody allocated yet. The model has no refunds.
 bool addPayments(Maker &maker, const Volume &volume, World *world, const QList<std::shared_ptr<ZVBRDocument>> &invoices,
                  const QList<std::shared_ptr<ZVBRDocument>> &supplierOrders, QString *error)
 {
@@ -352,23 +352,57 @@ bool addPayments(Maker &maker, const Volume &volume, World *world, const QList<s
             count += 2;
         }
     }
-    auto pay = [&](const QList<std::shared_ptr<ZVBRDocument>> &documents, int percent) {
+    // Which documents get paid, and from when, is drawn first; how many payments each takes
+    // then follows from what is left of the count once the unallocated payments have theirs.
+    struct Planned
+    {
+        std::shared_ptr<ZVBRDocument> document;
+        QDateTime firstPaid;
+    };
+    QList<Planned> planned;
+    int plannedCount = count;
+    auto plan = [&](const QList<std::shared_ptr<ZVBRDocument>> &documents, int percent) {
         for (const auto &document : documents) {
-            if (full())
+            if (plannedCount >= volume.payments)
                 break;
             if (paid.contains(document.get()) || int(maker.random.bounded(100)) >= percent)
                 continue;
-            if (auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr)) {
-                if (!datePayment(payment, document->createDate().addDays(5 + int(maker.random.bounded(55))), error))
-                    return false;
-                count += 2; // the payment and its allocation
-            }
+            planned.append({document, document->createDate().addDays(5 + int(maker.random.bounded(55)))});
+            plannedCount += 2; // the payment and its allocation
         }
-        return true;
     };
-    if (!pay(invoices, 80) || !pay(supplierOrders, 70))
-        return false;
+    plan(invoices, 80);
+    plan(supplierOrders, 70);
     const int unallocated = std::max(1, volume.payments / 20);
+    // A deposit, progress payments, the rest: each further instalment is one more payment and
+    // allocation. Spread over the paid documents at random, from a generator of their own so
+    // that the rest of the data stays as it was.
+    int extra = std::max(0, (volume.payments - unallocated - plannedCount) / 2);
+    QRandomGenerator instalmentRandom(35);
+    for (qsizetype i = 0; i < planned.size(); ++i) {
+        const qsizetype left = planned.size() - i;
+        int more = int(extra / left);
+        if (qint64(instalmentRandom.bounded(quint32(left))) < extra % left)
+            ++more;
+        extra -= more;
+        const auto &[document, firstPaid] = planned.at(i);
+        for (int k = 0; k <= more; ++k) {
+            auto payment = ZVBRPayment::createPaymentForDocument(document, nullptr);
+            if (!payment)
+                break;
+            // Each instalment but the last pays an even share of what is still owed.
+            const Decimal owed = payment->paymentAmount();
+            const Decimal share = (owed / Decimal(more - k + 1)).rounded(2);
+            const bool last = k == more || !(share > Decimal(0)) || !(share < owed);
+            if (!last)
+                payment->setPaymentAmount(share);
+            if (!datePayment(payment, firstPaid.addDays(21 * k), error))
+                return false;
+            count += 2;
+            if (last)
+                break;
+        }
+    }
     for (int i = 0; i < unallocated && !full(); ++i) {
         std::shared_ptr<DLPObject> party;
         if (!world->organizations.isEmpty())
@@ -386,6 +420,14 @@ bool addPayments(Maker &maker, const Volume &volume, World *world, const QList<s
         ++count;
     }
     return save(maker.context, error);
+}
+
+// What the store holds, as the figures printed for a fill and for a kept store read back.
+void countPayments(World *world)
+{
+    world->retainerCount = int(ZVBRRetainerPayment::allRetainerPayments().size());
+    world->paymentCount = int(ZVBRPayment::allPayments().size() + ZVBRPaymentAllocation::allPaymentAllocations().size())
+                          + world->retainerCount;
 }
 
 } // namespace
@@ -517,7 +559,10 @@ bool fill(DLPObjectContext &context, const Volume &volume, World *world, QString
     world->lineCount = maker.lineCount;
     if (!addPayments(maker, volume, world, invoices, supplierOrders, error))
         return false;
-    return fillStock(context, volume, *world, error);
+    if (!fillStock(context, volume, *world, error))
+        return false;
+    countPayments(world); // the stock's projects add retainers and draw on them
+    return true;
 }
 
 QList<std::shared_ptr<ZVBRDocument>> addDocuments(DLPObjectContext &context, const std::shared_ptr<GWOpportunity> &job,
@@ -608,9 +653,7 @@ bool locate(DLPObjectContext &context, World *world, QString *error)
     world->lineCount = int(context.objectsForEntityNamed(QStringLiteral("LineItem")).size());
     world->activityCount = int(context.objectsForEntityNamed(QStringLiteral("Task")).size()
                                + context.objectsForEntityNamed(QStringLiteral("Timeblock")).size());
-    world->retainerCount = int(ZVBRRetainerPayment::allRetainerPayments().size());
-    world->paymentCount = int(ZVBRPayment::allPayments().size() + ZVBRPaymentAllocation::allPaymentAllocations().size())
-                          + world->retainerCount;
+    countPayments(world);
     if (world->largeJob && world->largeDocument)
         return true;
     if (error)

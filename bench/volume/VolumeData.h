@@ -6,8 +6,9 @@
 // allocations and 30,000 timed activities at scale 1. Most jobs have 1-5 documents and most
 // documents 1-50 lines; one job has 200 documents and 300 activities and one document 500
 // lines at any scale, as real data has a few such giants. Documents come in several
-// currencies and taxes. Payments are of every kind the model has: invoices paid in full,
-// supplier orders paid, retainers taken and drawn on invoices, payments not yet allocated.
+// currencies and taxes. Payments are of every kind the model has: invoices paid in full, often
+// in instalments, supplier orders paid, retainers taken and drawn on invoices, payments not
+// yet allocated.
 // Activities are tasks and appointments on jobs, done by a few workers with rates; the older
 // ones mostly billed onto an invoice of their job, some non-billable, the rest unbilled.
 // A scale below 1 makes a proportional slice (tests use a small one).
