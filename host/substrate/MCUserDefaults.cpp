@@ -177,11 +177,21 @@ QVariant MCUserDefaults::readObjectForKey(const QString &key) const
         m_lastError = error;
         HLOG(QStringLiteral("error: %1").arg(error));
     }
+    QString readError;
+    QVariant value = valueOfStoredText(key, stored, &readError);
+    if (!readError.isEmpty())
+        m_lastError = readError;
+    return value;
+}
+
+QVariant MCUserDefaults::valueOfStoredText(const QString &key, const std::optional<QByteArray> &stored, QString *error)
+{
     if (stored) {
-        const PropertyList::ReadResult result = PropertyList::read(*stored);
+        PropertyList::ReadResult result = PropertyList::read(*stored);
         if (result.ok())
-            return result.value;
-        m_lastError = result.error;
+            return std::move(result.value);
+        if (error)
+            *error = result.error;
         HLOG(QStringLiteral("error: %1").arg(result.error));
     }
     return registeredDefaultForKey(key);

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class Decimal;
 class SqlStore;
@@ -39,6 +40,11 @@ public:
     static QVariantMap registrationForKey(const QString &key);
     // Forgets every registration (tests).
     static void resetRegistrations();
+    // What a stored text of the key reads as: its value, or the registered default when
+    // nothing is stored or the text cannot be read (then logged and put in *error). Safe on
+    // any thread: a reader may parse a text it read elsewhere.
+    static QVariant valueOfStoredText(const QString &key, const std::optional<QByteArray> &stored,
+                                      QString *error = nullptr);
 
     // The stored value, else the registered default, else an invalid QVariant.
     QVariant objectForKey(const QString &key) const;

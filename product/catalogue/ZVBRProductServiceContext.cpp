@@ -4,7 +4,6 @@
 #include "DLPObjectContext.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
-#include "PropertyList.h"
 #include "SqlStore.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
@@ -151,16 +150,7 @@ void ZVBRProductServiceContext::readMappingAhead(DLPObjectContext &context)
         HLOG(QStringLiteral("error: %1").arg(error));
     cached.parsing = std::async(std::launch::async, [key, stored = std::move(stored)] {
                          // What the defaults' dictionaryForKey makes of the text.
-                         QVariant value;
-                         if (stored) {
-                             PropertyList::ReadResult result = PropertyList::read(*stored);
-                             if (result.ok())
-                                 value = std::move(result.value);
-                             else
-                                 HLOG(QStringLiteral("error: %1").arg(result.error));
-                         }
-                         if (!value.isValid())
-                             value = MCUserDefaults::registeredDefaultForKey(key);
+                         const QVariant value = MCUserDefaults::valueOfStoredText(key, stored);
                          return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
                      }).share();
     cached.readAt = now;
