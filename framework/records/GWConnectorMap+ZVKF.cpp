@@ -10,7 +10,7 @@ QVariantMap zvbrJSONDictionaryFromText(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const Json::ParseResult parsed = Json::parse(text.toUtf8());
+    const Json::ParseResult parsed = Json::parseText(text);
     if (!parsed.ok()) {
         HLOG(QStringLiteral("error: %1 (at byte %2)").arg(parsed.error).arg(parsed.offset));
         return {};

@@ -291,32 +291,56 @@ bool isNull(const QVariant &value)
     return value.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
 
+namespace {
+
+// Reads one value from the stream into the result; false with the error and its offset (from
+// the first byte, `skip` bytes before the stream's start) when it does not read.
+template<unsigned Flags, class Stream>
+bool readValue(Stream &stream, qint64 skip, ParseResult &result)
+{
+    rapidjson::Reader reader;
+    Builder builder;
+    const rapidjson::ParseResult parsed = reader.Parse<Flags | rapidjson::kParseNumbersAsStringsFlag
+                                                       | rapidjson::kParseIterativeFlag>(stream, builder);
+    if (parsed.IsError()) {
+        result.offset = qint64(parsed.Offset()) + skip;
+        result.error = !builder.error().isEmpty() ? builder.error()
+                                                  : QString::fromUtf8(rapidjson::GetParseError_En(parsed.Code()));
+        return false;
+    }
+    result.value = builder.takeRoot();
+    return true;
+}
+
+} // namespace
+
 ParseResult parse(const QByteArray &text)
 {
     ParseResult result;
     // A UTF-8 byte-order mark is tolerated; offsets still count from the first byte.
     const qsizetype skip = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     rapidjson::MemoryStream stream(text.constData() + skip, std::size_t(text.size() - skip));
-    rapidjson::Reader reader;
-    Builder builder;
-    constexpr unsigned flags = rapidjson::kParseNumbersAsStringsFlag
-                               | rapidjson::kParseValidateEncodingFlag
-                               | rapidjson::kParseIterativeFlag;
-    const rapidjson::ParseResult parsed = reader.Parse<flags>(stream, builder);
-    if (parsed.IsError()) {
-        result.offset = qint64(parsed.Offset()) + skip;
-        result.error = !builder.error().isEmpty()
-                           ? builder.error()
-                           : QString::fromUtf8(rapidjson::GetParseError_En(parsed.Code()));
+    if (!readValue<rapidjson::kParseValidateEncodingFlag>(stream, skip, result))
         return result;
-    }
     // The reader takes a NUL byte for the end of input; anything after it is an error too.
     if (stream.Tell() < std::size_t(text.size() - skip)) {
+        result.value = QVariant();
         result.offset = qint64(stream.Tell()) + skip;
         result.error = QStringLiteral("unexpected data after the value");
-        return result;
     }
-    result.value = builder.takeRoot();
+    return result;
+}
+
+ParseResult parseText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    // A NUL would end the in-place reading early, and a byte-order mark is skipped: such a
+    // text takes the checked way, which answers both.
+    if (bytes.contains('\0') || bytes.startsWith("\xEF\xBB\xBF"))
+        return parse(bytes);
+    ParseResult result;
+    rapidjson::InsituStringStream stream(bytes.data());
+    readValue<rapidjson::kParseInsituFlag>(stream, 0, result);
     return result;
 }
 

@@ -24,6 +24,9 @@ struct ParseResult
 };
 
 ParseResult parse(const QByteArray &text);
+// The same for a text already held as a string, as stored fields are: its UTF-8 is valid by
+// making, so it is read in place without checking it again.
+ParseResult parseText(const QString &text);
 
 // Compact UTF-8; on an error returns an empty array and sets *error.
 QByteArray serialize(const QVariant &value, QString *error = nullptr);

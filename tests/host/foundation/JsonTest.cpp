@@ -150,6 +150,43 @@ TEST(Json, BadInputGivesMessageAndOffset)
     }
 }
 
+// A stored field's text is read in place, unchecked: it must read exactly as its UTF-8 would,
+// good or bad, errors at the same offsets.
+TEST(Json, TextOfAStringReadsAsItsUtf8)
+{
+    const QString deep = QString(Json::MaxDepth + 1, u'[') + QString(Json::MaxDepth + 1, u']');
+    const QString texts[] = {
+        QStringLiteral(R"({"costOfGoods":310.76,"salesCurrencyCode":"AUD","taxID":0,"units":-2.5e1})"),
+        QStringLiteral(R"({"a":{"b":[1,2,{"c":null}]},"d":true,"e":false})"),
+        QStringLiteral(R"({"escaped":"line\nbreak \"quoted\" back\\slash \u00e9 \ud83d\ude00"})"),
+        QStringLiteral(u"{\"name\":\"Crème brûlée \U0001F600\",\"clé\":1}"),
+        QStringLiteral(R"(  [1, 2.50, "x"]  )"),
+        QStringLiteral(R"({"a":1,"a":2})"),
+        QStringLiteral(u"\uFEFF{\"bom\":1}"),
+        QString(),
+        QStringLiteral("   "),
+        QStringLiteral(R"({"a":1,})"),
+        QStringLiteral("[1] x"),
+        QStringLiteral("\"a\tb\""),
+        QStringLiteral("[1e200]"),
+        QStringLiteral(R"({"unclosed":"abc)"),
+        QString(reinterpret_cast<const QChar *>(u"[1]\0x"), 5),
+        QString(reinterpret_cast<const QChar *>(u"{\"a\":\"b\0c\"}"), 11),
+        QString(QChar(0xD800)) + QStringLiteral("{}"),
+        QStringLiteral("[\"") + QChar(0xDC00) + QStringLiteral("\"]"),
+        deep,
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        const Json::ParseResult expected = Json::parse(text.toUtf8());
+        const Json::ParseResult result = Json::parseText(text);
+        EXPECT_EQ(result.ok(), expected.ok());
+        EXPECT_EQ(result.error, expected.error);
+        EXPECT_EQ(result.offset, expected.offset);
+        EXPECT_EQ(result.value, expected.value);
+    }
+}
+
 struct WriteCase
 {
     const char *name;
