@@ -24,28 +24,23 @@ QStringList lineTexts()
     return texts;
 }
 
-// What reading a line does with its stored text.
-void BM_ParseLineData(benchmark::State &state)
+// Reading a line's stored text: through the checked reader, as bytes from elsewhere are
+// read, and in place, as the records' fields are.
+Json::ParseResult checked(const QString &text)
 {
-    const QStringList texts = lineTexts();
-    qsizetype i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Json::parse(texts.at(i & 255).toUtf8()));
-        ++i;
-    }
+    return Json::parse(text.toUtf8());
 }
-BENCHMARK(BM_ParseLineData);
 
-// The same read in place, as the records' fields are.
-void BM_ParseLineDataText(benchmark::State &state)
+void BM_ParseLineData(benchmark::State &state, Json::ParseResult (*read)(const QString &))
 {
     const QStringList texts = lineTexts();
     qsizetype i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Json::parseText(texts.at(i & 255)));
+        benchmark::DoNotOptimize(read(texts.at(i & 255)));
         ++i;
     }
 }
-BENCHMARK(BM_ParseLineDataText);
+BENCHMARK_CAPTURE(BM_ParseLineData, checked, checked);
+BENCHMARK_CAPTURE(BM_ParseLineData, inPlace, Json::parseText);
 
 } // namespace

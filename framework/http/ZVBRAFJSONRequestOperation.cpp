@@ -68,7 +68,7 @@ QVariant ZVBRAFJSONRequestOperation::responseJSON() const
                   ZVBRAFNetworking::localizedString(QStringLiteral("Could not decode string: %1"))
                       .arg(QString::fromUtf8(responseData()))}});
         } else if (text != QLatin1String(" ")) {
-            const Json::ParseResult parsed = Json::parse(text.toUtf8());
+            const Json::ParseResult parsed = Json::parseText(text);
             if (parsed.ok()) {
                 m_responseJSON = parsed.value;
             } else {

@@ -33,7 +33,7 @@ std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithString(const 
             *error = QStringLiteral("%1 has no report description").arg(name);
         return nullptr;
     }
-    const Json::ParseResult parsed = Json::parse(match.captured(1).toUtf8());
+    const Json::ParseResult parsed = Json::parseText(match.captured(1));
     if (!parsed.ok() || parsed.value.metaType().id() != QMetaType::QVariantMap) {
         if (error)
             *error = QStringLiteral("The report description of %1 is not a JSON object: %2")

@@ -58,7 +58,7 @@ QVariant defaultFromConfig(const QVariantMap &config)
         if (!isText)
             return raw;
         if (!text.isEmpty()) {
-            const Json::ParseResult parsed = Json::parse(text.toUtf8());
+            const Json::ParseResult parsed = Json::parseText(text);
             if (parsed.ok() && (wantMap ? parsed.value.typeId() == QMetaType::QVariantMap
                                         : parsed.value.typeId() == QMetaType::QVariantList))
                 return parsed.value;

@@ -28,7 +28,7 @@ public:
         const QString text = m_storage->jsonStringForKey(name);
         if (text.isNull())
             return {};
-        const Json::ParseResult parsed = Json::parse(text.toUtf8());
+        const Json::ParseResult parsed = Json::parseText(text);
         if (!parsed.ok())
             return {};
         return zvbrJSValueRefFromObject(parsed.value);
