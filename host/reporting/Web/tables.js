@@ -2,8 +2,18 @@
 // heading is clicked, ascending first, then descending; the heading is marked
 // "sorted-ascending" or "sorted-descending". Cells that all read as numbers (currency signs,
 // group separators and a trailing "%" aside; "(12.00)" is negative) sort as numbers.
+//
+// A long table of class "report" (thousands of rows: a report over years of records) is shown
+// as blocks of rows, each its own table with the same columns, that the engine lays out only
+// once they come near the view. Laid out whole, such a table keeps the engine busy for
+// seconds before the page shows. The columns take the widths the whole table would give them
+// (measured on its first rows and the rows with the longest text of each column); the first
+// block keeps the heading, the last the footer. For printing the table is whole again.
 (function () {
     "use strict";
+
+    var LONG_TABLE = 1000; // rows from which a table is shown in blocks
+    var BLOCK = 250; // rows per block
 
     function numberOf(text) {
         var t = text.replace(/[\s\u00a0]/g, "");
@@ -21,11 +31,48 @@
         return negative ? -value : value;
     }
 
-    function sortTable(table, column, descending) {
-        var body = table.tBodies[0];
-        if (!body)
+    // A table shown in blocks: its rows in order, and the block tables after the first.
+    var blocked = [];
+
+    function blockedOf(table) {
+        for (var i = 0; i < blocked.length; ++i) {
+            if (blocked[i].table === table)
+                return blocked[i];
+        }
+        return null;
+    }
+
+    // The body rows in their order, whether the table is whole or in blocks.
+    function rowsOf(table) {
+        var state = blockedOf(table);
+        if (state)
+            return state.rows.slice();
+        return table.tBodies[0] ? Array.prototype.slice.call(table.tBodies[0].rows) : [];
+    }
+
+    // Puts `rows`, in that order, back into the table's body or its blocks.
+    function placeRows(table, rows) {
+        var state = blockedOf(table);
+        if (!state) {
+            var whole = document.createDocumentFragment();
+            rows.forEach(function (row) { whole.appendChild(row); });
+            table.tBodies[0].textContent = "";
+            table.tBodies[0].appendChild(whole);
             return;
-        var rows = Array.prototype.slice.call(body.rows);
+        }
+        state.rows = rows;
+        state.bodies.forEach(function (body, index) {
+            var fragment = document.createDocumentFragment();
+            rows.slice(index * BLOCK, (index + 1) * BLOCK).forEach(function (row) { fragment.appendChild(row); });
+            body.textContent = "";
+            body.appendChild(fragment);
+        });
+    }
+
+    function sortTable(table, column, descending) {
+        if (!table.tBodies[0])
+            return;
+        var rows = rowsOf(table);
         var texts = rows.map(function (row) {
             var cell = row.cells[column];
             return cell ? cell.textContent.trim() : "";
@@ -41,7 +88,7 @@
                 result = texts[a].localeCompare(texts[b], undefined, {numeric: true, sensitivity: "base"});
             return (descending ? -result : result) || a - b;
         });
-        order.forEach(function (i) { body.appendChild(rows[i]); });
+        placeRows(table, order.map(function (i) { return rows[i]; }));
     }
 
     function install(table) {
@@ -61,12 +108,187 @@
         });
     }
 
+    function isLong(table) {
+        return table.tBodies.length === 1 && table.tBodies[0].rows.length >= LONG_TABLE;
+    }
+
+    // While the page is read, the rows of a long table past its first block are taken out of
+    // the page before each frame, so that the engine does not lay out a growing table again
+    // and again; they come back in blocks once the page is read.
+    var heldRows = [];
+
+    function holdBack() {
+        Array.prototype.forEach.call(document.querySelectorAll("table.report"), function (table) {
+            var held = null;
+            for (var i = 0; i < heldRows.length; ++i) {
+                if (heldRows[i].table === table)
+                    held = heldRows[i];
+            }
+            // Once a table is known to be long, its new rows are held back at every frame.
+            if (blockedOf(table) || (!held && !isLong(table)) || table.tBodies.length !== 1)
+                return;
+            if (!held) {
+                held = {table: table, rows: []};
+                heldRows.push(held);
+            }
+            var body = table.tBodies[0];
+            // The parser may still be adding to the last row: it stays.
+            var rows = Array.prototype.slice.call(body.rows, BLOCK, body.rows.length - 1);
+            rows.forEach(function (row) { body.removeChild(row); });
+            held.rows = held.rows.concat(rows);
+        });
+    }
+
+    function whileLoading() {
+        if (document.readyState !== "loading")
+            return;
+        holdBack();
+        window.requestAnimationFrame(whileLoading);
+    }
+
+    // Every row of a table in its order, held-back rows included; null when none was held
+    // back.
+    function withHeldRows(table) {
+        for (var i = 0; i < heldRows.length; ++i) {
+            if (heldRows[i].table === table) {
+                var held = heldRows[i].rows;
+                heldRows.splice(i, 1);
+                var rows = Array.prototype.slice.call(table.tBodies[0].rows);
+                // Held rows came after the first block and before the rows read since.
+                return rows.slice(0, BLOCK).concat(held, rows.slice(BLOCK));
+            }
+        }
+        return null;
+    }
+
+    // The share of the table's width each column takes, laid out over the first block and
+    // the rows whose cells hold the longest text.
+    function columnWidths(table, rows) {
+        var body = table.tBodies[0];
+        var longest = [];
+        var widest = 0;
+        rows.forEach(function (row, index) {
+            var cells = row.cells;
+            if (cells.length > rows[widest].cells.length)
+                widest = index;
+            for (var c = 0; c < cells.length; ++c) {
+                var length = cells[c].textContent.length;
+                if (!longest[c] || length > longest[c].length)
+                    longest[c] = {length: length, index: index};
+            }
+        });
+        var sample = rows.slice(0, BLOCK);
+        var extra = [];
+        longest.map(function (l) { return l.index; }).concat([widest]).forEach(function (index) {
+            if (index >= BLOCK && extra.indexOf(rows[index]) < 0)
+                extra.push(rows[index]);
+        });
+        body.textContent = "";
+        sample.concat(extra).forEach(function (row) { body.appendChild(row); });
+        var total = table.getBoundingClientRect().width;
+        var widths = Array.prototype.map.call(rows[widest].cells, function (cell) {
+            return 100 * cell.getBoundingClientRect().width / total;
+        });
+        extra.forEach(function (row) { body.removeChild(row); });
+        // A table that is not laid out (in a hidden part of the page) has no widths to keep.
+        return total > 0 ? widths : null;
+    }
+
+    function toBlocks(table, rows) {
+        var widths = columnWidths(table, rows);
+        if (!widths) {
+            placeRows(table, rows);
+            return;
+        }
+        var body = table.tBodies[0];
+        var state = {table: table, rows: rows, bodies: [body], boxes: [], colgroups: [],
+                     foot: table.tFoot, style: table.getAttribute("style")};
+        var margin = window.getComputedStyle(table).marginBottom;
+        var columns = document.createElement("colgroup");
+        widths.forEach(function (width) {
+            var column = document.createElement("col");
+            column.style.width = width + "%";
+            columns.appendChild(column);
+        });
+        table.insertBefore(columns, table.firstChild);
+        state.colgroups.push(columns);
+        table.style.tableLayout = "fixed";
+        table.style.marginBottom = "0";
+        var blockHeight = Math.ceil(body.getBoundingClientRect().height);
+        var anchor = table;
+        var last = table;
+        for (var start = BLOCK; start < rows.length; start += BLOCK) {
+            var box = document.createElement("div");
+            box.className = "report-rows";
+            box.style.contentVisibility = "auto";
+            box.style.containIntrinsicSize = "auto " + blockHeight + "px";
+            var part = table.cloneNode(false);
+            part.removeAttribute("id");
+            part.classList.remove("sortable");
+            part.style.marginBottom = "0";
+            var partColumns = columns.cloneNode(true);
+            part.appendChild(partColumns);
+            state.colgroups.push(partColumns);
+            var partBody = document.createElement("tbody");
+            part.appendChild(partBody);
+            box.appendChild(part);
+            anchor.parentNode.insertBefore(box, anchor.nextSibling);
+            anchor = box;
+            last = part;
+            state.bodies.push(partBody);
+            state.boxes.push(box);
+        }
+        if (state.foot)
+            last.appendChild(state.foot);
+        // The space after the table comes after the last block, where it meets the next
+        // element's margin as the table's did.
+        anchor.style.marginBottom = margin;
+        blocked.push(state);
+        placeRows(table, rows);
+    }
+
+    // Back to one table, as the page had it.
+    function toWhole(state) {
+        blocked.splice(blocked.indexOf(state), 1);
+        var table = state.table;
+        state.colgroups.forEach(function (columns) { columns.parentNode.removeChild(columns); });
+        placeRows(table, state.rows);
+        if (state.foot)
+            table.appendChild(state.foot);
+        state.boxes.forEach(function (box) { box.parentNode.removeChild(box); });
+        if (state.style === null)
+            table.removeAttribute("style");
+        else
+            table.setAttribute("style", state.style);
+    }
+
+    function blockLongTables() {
+        Array.prototype.forEach.call(document.querySelectorAll("table.report"), function (table) {
+            if (blockedOf(table))
+                return;
+            var rows = withHeldRows(table);
+            if (!rows && !isLong(table))
+                return;
+            rows = rows || Array.prototype.slice.call(table.tBodies[0].rows);
+            if (table.tBodies.length === 1)
+                toBlocks(table, rows);
+            else
+                placeRows(table, rows);
+        });
+    }
+
     function installAll() {
+        blockLongTables();
         Array.prototype.forEach.call(document.querySelectorAll("table.sortable"), install);
     }
 
-    if (document.readyState === "loading")
+    window.addEventListener("beforeprint", function () { blocked.slice().forEach(toWhole); });
+    window.addEventListener("afterprint", blockLongTables);
+
+    if (document.readyState === "loading") {
+        window.requestAnimationFrame(whileLoading);
         document.addEventListener("DOMContentLoaded", installAll);
-    else
+    } else {
         installAll();
+    }
 })();

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -206,23 +207,16 @@ TEST_F(ReportViewControllerTest, HistoryFollowsLinksAndReloadAndBackKeepIt)
 
 namespace {
 
-// Answers "/old" with a redirect to "/new", and "/new" with a page.
-class RedirectingServer
+// A local HTTP server: `answer` gets each request's socket and text, and writes the answer.
+class LocalServer
 {
 public:
-    RedirectingServer()
+    explicit LocalServer(std::function<void(QTcpSocket *, const QByteArray &)> answer)
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, answer] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray request = socket->readAll();
-                    const QByteArray answer = request.startsWith("GET /old")
-                        ? QByteArray("HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-                        : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 29\r\n"
-                                     "Connection: close\r\n\r\n<html><body>new</body></html>");
-                    socket->write(answer);
-                    socket->disconnectFromHost();
-                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [socket, answer] { answer(socket, socket->readAll()); });
             }
         });
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
@@ -234,6 +228,23 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// Answers "/old" with a redirect to "/new", and "/new" with a page.
+class RedirectingServer : public LocalServer
+{
+public:
+    RedirectingServer()
+        : LocalServer([](QTcpSocket *socket, const QByteArray &request) {
+            const QByteArray answer = request.startsWith("GET /old")
+                ? QByteArray("HTTP/1.1 302 Found\r\nLocation: /new\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 29\r\n"
+                             "Connection: close\r\n\r\n<html><body>new</body></html>");
+            socket->write(answer);
+            socket->disconnectFromHost();
+        })
+    {
+    }
 };
 
 } // namespace
@@ -296,6 +307,130 @@ TEST_F(ReportViewControllerTest, ScriptErrorsAreLoggedAndTheFrameworkFilesLoad)
     EXPECT_EQ(column(0), QStringLiteral("b|a|c")) << "then the other way";
     evaluate(QStringLiteral("document.querySelectorAll('#t th')[0].click(); 1"));
     EXPECT_EQ(column(0), QStringLiteral("a|b|c"));
+}
+
+namespace {
+
+// Answers "/slow.js" a while after it is asked for, so that a page reading a script in the
+// middle of its table waits there, as a page does while the rest of it is still arriving.
+class SlowScriptServer : public LocalServer
+{
+public:
+    SlowScriptServer()
+        : LocalServer([](QTcpSocket *socket, const QByteArray &) {
+            QTimer::singleShot(600, socket, [socket] {
+                const QByteArray script = "window.rowsWhileWaiting = document.getElementById('t').tBodies[0].rows.length;";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: "
+                              + QByteArray::number(script.size()) + "\r\nConnection: close\r\n\r\n" + script);
+                socket->disconnectFromHost();
+            });
+        })
+    {
+    }
+};
+
+// A report table of `count` rows ("r0001"...), amounts falling as the rows go on; row 1,200
+// has a customer name far longer than the others. With `scriptAfterRow`, the page reads a
+// script in the table after that row.
+QString longTablePage(int count, int scriptAfterRow = 0, const QString &script = QString())
+{
+    QString rows;
+    for (int r = 1; r <= count; ++r) {
+        const QString customer = r == 1200 ? QStringLiteral("Customer with a name far longer than any other in this list")
+                                           : QStringLiteral("Customer %1").arg(r % 37);
+        rows += QStringLiteral("<tr><td>r%1</td><td>%2</td><td class=\"number\">%3.50</td></tr>\n")
+                    .arg(r, 4, 10, QLatin1Char('0'))
+                    .arg(customer)
+                    .arg(2 * (count - r));
+        if (r == scriptAfterRow)
+            rows += QStringLiteral("<script src=\"%1\"></script>\n").arg(script);
+    }
+    return QStringLiteral(R"(<html><head><script src="{{framework}}/tables.js"></script>
+<style>table.report { width: 100%; border-collapse: collapse; margin-bottom: 18px; } td { padding: 4px 8px; }</style></head>
+<body><h1>Lines</h1><table class="report sortable" id="t"><thead><tr><th>Line</th><th>Customer</th><th>Amount</th></tr></thead>
+<tbody>
+%1</tbody><tfoot><tr><th colspan="2">Total</th><td>0</td></tr></tfoot></table><p id="after">after</p></body></html>)")
+        .arg(rows);
+}
+
+} // namespace
+
+// A long report table is shown in blocks of rows that the engine lays out only near the view:
+// every row stays, in its order, under columns as wide as the whole table gives them; sorting
+// orders the rows across the blocks, and for printing the table is whole again.
+TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOneTable)
+{
+    SlowScriptServer server;
+    const auto long_ = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Long"), {{"UniqueURLName", "long"}, {"DisplayName", "Long"}},
+        {{"index.html", longTablePage(1300, 1100, server.url("/slow.js").toString())}}));
+    const auto short_ = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Short"), {{"UniqueURLName", "short"}, {"DisplayName", "Short"}},
+        {{"index.html", longTablePage(999)}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({short_, long_});
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('table').length")).toInt(), 1)
+        << "a table under a thousand rows stays as it is";
+
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("long")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
+                                Timeout));
+    EXPECT_LT(evaluate(QStringLiteral("window.rowsWhileWaiting")).toInt(), 1100)
+        << "while the page was still read, the rows past the first block were held back";
+
+    const auto lines = [&] {
+        return evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report tbody tr')).map(r => r.cells[0].textContent).join(',')"))
+            .toString();
+    };
+    QStringList inOrder;
+    for (int r = 1; r <= 1300; ++r)
+        inOrder << QStringLiteral("r%1").arg(r, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(lines(), inOrder.join(QLatin1Char(',')));
+    EXPECT_EQ(evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report')).map(t => t.tBodies[0].rows.length).join(',')")).toString(),
+              QStringLiteral("250,250,250,250,250,50"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('div.report-rows').length + ' ' + "
+                                      "getComputedStyle(document.querySelector('div.report-rows')).contentVisibility")).toString(),
+              QStringLiteral("5 auto"));
+    EXPECT_EQ(evaluate(QStringLiteral("[document.querySelectorAll('#t').length, document.querySelectorAll('thead').length,"
+                                      " document.querySelector('table.report').tHead !== null,"
+                                      " document.querySelectorAll('tfoot').length, [...document.querySelectorAll('table.report')].pop().tFoot !== null].join(' ')"))
+                  .toString(),
+              QStringLiteral("1 1 true 1 true"))
+        << "the id and heading stay with the first block, the footer goes to the last";
+    // The blocks' columns line up with the heading's, and are wide enough for the longest
+    // name, in a row far past the first block.
+    EXPECT_EQ(evaluate(QStringLiteral("(function () { var h = document.querySelectorAll('#t thead th');"
+                                      " var last = [...document.querySelectorAll('table.report')].pop().tBodies[0].rows[0].cells;"
+                                      " return [0, 1, 2].every(i => Math.abs(h[i].getBoundingClientRect().left - last[i].getBoundingClientRect().left) < 1); })()"))
+                  .toBool(),
+              true);
+    EXPECT_EQ(evaluate(QStringLiteral("(function () { var rows = [...document.querySelectorAll('table.report tbody tr')];"
+                                      " return rows[1199].getBoundingClientRect().height === rows[0].getBoundingClientRect().height; })()"))
+                  .toBool(),
+              true)
+        << "the longest name does not wrap";
+    TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController-long-table"));
+
+    evaluate(QStringLiteral("document.querySelectorAll('#t th')[2].click(); 1"));
+    QStringList byAmount = inOrder;
+    std::reverse(byAmount.begin(), byAmount.end());
+    EXPECT_EQ(lines(), byAmount.join(QLatin1Char(','))) << "sorted by amount across every block";
+    EXPECT_EQ(evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report')).map(t => t.tBodies[0].rows.length).join(',')")).toString(),
+              QStringLiteral("250,250,250,250,250,50"));
+
+    evaluate(QStringLiteral("window.dispatchEvent(new Event('beforeprint')); 1"));
+    EXPECT_EQ(evaluate(QStringLiteral("[document.querySelectorAll('table').length, document.querySelectorAll('div.report-rows, colgroup').length,"
+                                      " document.getElementById('t').tBodies[0].rows.length, document.getElementById('t').tFoot !== null,"
+                                      " document.getElementById('t').hasAttribute('style')].join(' ')"))
+                  .toString(),
+              QStringLiteral("1 0 1300 true false"));
+    EXPECT_EQ(lines(), byAmount.join(QLatin1Char(',')));
+    evaluate(QStringLiteral("window.dispatchEvent(new Event('afterprint')); 1"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('table.report').length")).toInt(), 6);
+    EXPECT_EQ(lines(), byAmount.join(QLatin1Char(',')));
+    evaluate(QStringLiteral("document.querySelectorAll('#t th')[0].click(); 1"));
+    EXPECT_EQ(lines(), inOrder.join(QLatin1Char(',')));
 }
 
 TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
