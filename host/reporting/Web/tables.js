@@ -3,16 +3,16 @@
 // "sorted-ascending" or "sorted-descending". Cells that all read as numbers (currency signs,
 // group separators and a trailing "%" aside; "(12.00)" is negative) sort as numbers.
 //
-// A long table of class "report" (thousands of rows: a report over years of records) is shown
-// as blocks of rows, each its own table with the same columns, that the engine lays out only
-// once they come near the view. Laid out whole, such a table keeps the engine busy for
-// seconds before the page shows. The columns take the widths the whole table would give them
-// (measured on its first rows and the rows with the longest text of each column); the first
-// block keeps the heading, the last the footer. For printing the table is whole again.
+// A long table of class "report" (five hundred rows and more: a report over years of records)
+// is shown as blocks of rows, each its own table with the same columns, that the engine lays
+// out only once they come near the view. Laid out whole, such a table keeps the engine busy
+// for seconds before the page shows. The columns take the widths the whole table would give
+// them (measured on its first rows and the rows with the longest text of each column); the
+// first block keeps the heading, the last the footer. For printing the table is whole again.
 (function () {
     "use strict";
 
-    var LONG_TABLE = 1000; // rows from which a table is shown in blocks
+    var LONG_TABLE = 500; // rows from which a table is shown in blocks
     var BLOCK = 250; // rows per block
 
     function numberOf(text) {

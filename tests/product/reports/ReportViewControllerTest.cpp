@@ -366,12 +366,12 @@ TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOne
         {{"index.html", longTablePage(1300, 1100, server.url("/slow.js").toString())}}));
     const auto short_ = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Short"), {{"UniqueURLName", "short"}, {"DisplayName", "Short"}},
-        {{"index.html", longTablePage(999)}}));
+        {{"index.html", longTablePage(499)}}));
     viewer = makeViewer();
     viewer->setReportWrappers({short_, long_});
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
     EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('table').length")).toInt(), 1)
-        << "a table under a thousand rows stays as it is";
+        << "a table under five hundred rows stays as it is";
 
     ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("long")); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
