@@ -31,15 +31,11 @@
         return negative ? -value : value;
     }
 
-    // A table shown in blocks: its rows in order, and the block tables after the first.
-    var blocked = [];
+    // The tables shown in blocks, each with its rows in order and the blocks after the first.
+    var blocked = new Map();
 
     function blockedOf(table) {
-        for (var i = 0; i < blocked.length; ++i) {
-            if (blocked[i].table === table)
-                return blocked[i];
-        }
-        return null;
+        return blocked.get(table) || null;
     }
 
     // The body rows in their order, whether the table is whole or in blocks.
@@ -115,27 +111,18 @@
     // While the page is read, the rows of a long table past its first block are taken out of
     // the page before each frame, so that the engine does not lay out a growing table again
     // and again; they come back in blocks once the page is read.
-    var heldRows = [];
+    var heldRows = new Map();
 
     function holdBack() {
         Array.prototype.forEach.call(document.querySelectorAll("table.report"), function (table) {
-            var held = null;
-            for (var i = 0; i < heldRows.length; ++i) {
-                if (heldRows[i].table === table)
-                    held = heldRows[i];
-            }
             // Once a table is known to be long, its new rows are held back at every frame.
-            if (blockedOf(table) || (!held && !isLong(table)) || table.tBodies.length !== 1)
+            if (blockedOf(table) || (!heldRows.has(table) && !isLong(table)) || table.tBodies.length !== 1)
                 return;
-            if (!held) {
-                held = {table: table, rows: []};
-                heldRows.push(held);
-            }
             var body = table.tBodies[0];
             // The parser may still be adding to the last row: it stays.
             var rows = Array.prototype.slice.call(body.rows, BLOCK, body.rows.length - 1);
             rows.forEach(function (row) { body.removeChild(row); });
-            held.rows = held.rows.concat(rows);
+            heldRows.set(table, (heldRows.get(table) || []).concat(rows));
         });
     }
 
@@ -149,16 +136,13 @@
     // Every row of a table in its order, held-back rows included; null when none was held
     // back.
     function withHeldRows(table) {
-        for (var i = 0; i < heldRows.length; ++i) {
-            if (heldRows[i].table === table) {
-                var held = heldRows[i].rows;
-                heldRows.splice(i, 1);
-                var rows = Array.prototype.slice.call(table.tBodies[0].rows);
-                // Held rows came after the first block and before the rows read since.
-                return rows.slice(0, BLOCK).concat(held, rows.slice(BLOCK));
-            }
-        }
-        return null;
+        var held = heldRows.get(table);
+        if (!held)
+            return null;
+        heldRows.delete(table);
+        var rows = Array.prototype.slice.call(table.tBodies[0].rows);
+        // Held rows came after the first block and before the rows read since.
+        return rows.slice(0, BLOCK).concat(held, rows.slice(BLOCK));
     }
 
     // The share of the table's width each column takes, laid out over the first block and
@@ -201,7 +185,7 @@
             return;
         }
         var body = table.tBodies[0];
-        var state = {table: table, rows: rows, bodies: [body], boxes: [], colgroups: [],
+        var state = {table: table, rows: rows, bodies: [body], boxes: [], columns: null,
                      foot: table.tFoot, style: table.getAttribute("style")};
         var margin = window.getComputedStyle(table).marginBottom;
         var columns = document.createElement("colgroup");
@@ -211,7 +195,7 @@
             columns.appendChild(column);
         });
         table.insertBefore(columns, table.firstChild);
-        state.colgroups.push(columns);
+        state.columns = columns;
         table.style.tableLayout = "fixed";
         table.style.marginBottom = "0";
         var blockHeight = Math.ceil(body.getBoundingClientRect().height);
@@ -225,10 +209,7 @@
             var part = table.cloneNode(false);
             part.removeAttribute("id");
             part.classList.remove("sortable");
-            part.style.marginBottom = "0";
-            var partColumns = columns.cloneNode(true);
-            part.appendChild(partColumns);
-            state.colgroups.push(partColumns);
+            part.appendChild(columns.cloneNode(true));
             var partBody = document.createElement("tbody");
             part.appendChild(partBody);
             box.appendChild(part);
@@ -243,15 +224,15 @@
         // The space after the table comes after the last block, where it meets the next
         // element's margin as the table's did.
         anchor.style.marginBottom = margin;
-        blocked.push(state);
+        blocked.set(table, state);
         placeRows(table, rows);
     }
 
     // Back to one table, as the page had it.
     function toWhole(state) {
-        blocked.splice(blocked.indexOf(state), 1);
+        blocked.delete(state.table);
         var table = state.table;
-        state.colgroups.forEach(function (columns) { columns.parentNode.removeChild(columns); });
+        table.removeChild(state.columns);
         placeRows(table, state.rows);
         if (state.foot)
             table.appendChild(state.foot);
@@ -282,7 +263,7 @@
         Array.prototype.forEach.call(document.querySelectorAll("table.sortable"), install);
     }
 
-    window.addEventListener("beforeprint", function () { blocked.slice().forEach(toWhole); });
+    window.addEventListener("beforeprint", function () { Array.from(blocked.values()).forEach(toWhole); });
     window.addEventListener("afterprint", blockLongTables);
 
     if (document.readyState === "loading") {
