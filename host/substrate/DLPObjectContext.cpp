@@ -25,8 +25,8 @@
 #include <deque>
 #include <map>
 #include <numeric>
-#include <numeric>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -140,7 +140,10 @@ struct DLPObjectContext::Private
     // kept in the order given. A list walk asks one to-many of every record it reads.
     std::unordered_map<const RelationshipDescription *, PagedByKey<ToMany>> toManyByKey;
     std::deque<ToMany> toManyAnswers;
-    const ToMany *toManyKnown(const DLPObject &owner, const RelationshipDescription &r) const
+    // Stands in the answers for an owner whose answer was let go of, so that a batch read
+    // for its neighbours does not read it again.
+    ToMany forgottenAnswer;
+    const ToMany *toManyEntry(const DLPObject &owner, const RelationshipDescription &r) const
     {
         if (owner.m_primaryKey > 0) {
             const auto pages = toManyByKey.find(&r);
@@ -148,6 +151,16 @@ struct DLPObjectContext::Private
         }
         const auto found = toManySnapshot.constFind({&owner, &r});
         return found == toManySnapshot.cend() ? nullptr : &*found;
+    }
+    const ToMany *toManyKnown(const DLPObject &owner, const RelationshipDescription &r) const
+    {
+        const ToMany *entry = toManyEntry(owner, r);
+        return entry == &forgottenAnswer ? nullptr : entry;
+    }
+    // Neither answered nor let go of: one for a batch to read.
+    bool toManyUnasked(const DLPObject &owner, const RelationshipDescription &r) const
+    {
+        return !toManyEntry(owner, r);
     }
     void rememberToMany(const DLPObjectPtr &owner, const RelationshipDescription &r, const QList<DLPObjectPtr> &objects)
     {
@@ -166,6 +179,10 @@ struct DLPObjectContext::Private
     // that letting go of them walks memory (and the registry's pages) in order.
     std::unordered_map<const EntityDescription *, RecordRegistry> snapshotRead;
     std::vector<DLPObjectPtr> snapshotRecords;
+    // Records forgotten since snapshotRecords was last made compact: they stay held there
+    // until half of it is forgotten.
+    std::size_t forgottenRecords = 0;
+    void forgetOwned(const DLPObject &owner);
     void rememberInSnapshot(const EntityDescription &entity, const DLPObjectPtr &record)
     {
         RecordRegistry &read = snapshotRead[&entity];
@@ -473,7 +490,58 @@ void DLPObjectContext::dropReadSnapshot()
     answers.swap(d->toManyAnswers);
     std::vector<DLPObjectPtr> records;
     records.swap(d->snapshotRecords);
+    d->forgottenRecords = 0;
     answers.clear();
+}
+
+void DLPObjectContext::Private::forgetOwned(const DLPObject &owner)
+{
+    if (owner.m_primaryKey <= 0)
+        return;
+    for (const RelationshipDescription &r : owner.m_entity->relationships()) {
+        if (!r.isToMany() || r.deleteRule != RelationshipDescription::DeleteRule::Cascade)
+            continue;
+        const auto pages = toManyByKey.find(&r);
+        ToMany *answer = pages == toManyByKey.end() ? nullptr : pages->second.find(owner.m_primaryKey);
+        if (!answer || answer == &forgottenAnswer)
+            continue;
+        pages->second.insert(owner.m_primaryKey, &forgottenAnswer);
+        // The deque's entry stays, empty: entries are found by address.
+        const QList<DLPObjectPtr> objects = std::exchange(answer->objects, {});
+        answer->owner.reset();
+        for (const DLPObjectPtr &o : objects) {
+            forgetOwned(*o);
+            if (o->m_primaryKey <= 0)
+                continue;
+            const auto read = snapshotRead.find(o->m_entity);
+            if (read != snapshotRead.end() && read->second.find(o->m_primaryKey) == o.get()) {
+                read->second.remove(o->m_primaryKey);
+                ++forgottenRecords;
+            }
+        }
+    }
+}
+
+void DLPObjectContext::forgetOwnedRecordsRead(const QList<DLPObjectPtr> &records)
+{
+    if (d->snapshotHolds == 0)
+        return;
+    for (const DLPObjectPtr &o : records) {
+        if (o && o->m_context == this)
+            d->forgetOwned(*o);
+    }
+    if (d->forgottenRecords * 2 < d->snapshotRecords.size())
+        return;
+    // Kept: what the snapshot still answers by key. The rest goes with the old list.
+    std::vector<DLPObjectPtr> kept;
+    kept.reserve(d->snapshotRecords.size() - std::min(d->forgottenRecords, d->snapshotRecords.size()));
+    for (DLPObjectPtr &o : d->snapshotRecords) {
+        const auto read = d->snapshotRead.find(o->m_entity);
+        if (read != d->snapshotRead.end() && read->second.find(o->m_primaryKey) == o.get())
+            kept.push_back(std::move(o));
+    }
+    d->snapshotRecords.swap(kept);
+    d->forgottenRecords = 0;
 }
 
 void DLPObjectContext::recordWillChange(DLPObject &object)
@@ -1181,7 +1249,7 @@ QList<DLPObjectPtr> DLPObjectContext::fetchToMany(const DLPObject &object, const
     if (object.hasPrimaryKey()) {
         // The same relationship of the records read with this one, in one statement.
         const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-            return !d->toManyKnown(*o, r);
+            return o.get() == &object || d->toManyUnasked(*o, r);
         });
         if (owners.size() > 1) {
             QList<qint64> keys;
@@ -1230,7 +1298,7 @@ bool DLPObjectContext::fetchLinkedBatch(const DLPObject &object, const Relations
     if (!destination || !object.hasPrimaryKey())
         return false;
     const QList<DLPObjectPtr> owners = d->batchNeighbours(*object.m_entity, object.m_primaryKey, [&](const DLPObjectPtr &o) {
-        return !d->toManyKnown(*o, r);
+        return o.get() == &object || d->toManyUnasked(*o, r);
     });
     if (owners.size() < 2)
         return false;

@@ -209,6 +209,13 @@ public:
     // ends. Two readings made while it stayed the same read the same state of the records,
     // so a figure worked out in the first still holds in the second.
     quint64 readGeneration() const;
+    // Under a read snapshot: lets go of the records it read that these records own (their
+    // to-many relationships that cascade on delete: a document's lines, a line's data rows),
+    // and of what it remembers of those relationships. For a walk over thousands of
+    // documents that is done with each (a report's paid invoices), so that its memory stays
+    // that of a batch. Asked again, they are read again; the read generation stays, so the
+    // caller promises to rely on no figure worked out from them.
+    void forgetOwnedRecordsRead(const QList<DLPObjectPtr> &records);
 
 private:
     friend class DLPObject;

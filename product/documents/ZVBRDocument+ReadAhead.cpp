@@ -35,3 +35,10 @@ void zvbrReadDocumentsTogether(const QList<std::shared_ptr<ZVBRDocument>> &docum
         context->objectsForEntityNamed(QStringLiteral("Estimate"), QStringLiteral("estimateID IN $ids"),
                                        {{QStringLiteral("ids"), keys.mid(first, KeysPerStatement)}});
 }
+
+void zvbrForgetLinesRead(ZVBRDocument &document)
+{
+    const auto estimate = document.estimate();
+    if (DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr)
+        context->forgetOwnedRecordsRead({estimate});
+}

@@ -16,3 +16,8 @@ void zvbrReadPartiesOfDocuments(const QList<std::shared_ptr<ZVBRDocument>> &docu
 // be read beside them (a whole period's estimates of every type). Call it under the snapshot
 // the documents are then read in.
 void zvbrReadDocumentsTogether(const QList<std::shared_ptr<ZVBRDocument>> &documents);
+
+// Under a read snapshot: lets go of the lines and data rows the snapshot read for the
+// document, for a report that is done with it and walks thousands more. Asked again, they
+// are read again.
+void zvbrForgetLinesRead(ZVBRDocument &document);

@@ -189,8 +189,12 @@ QVariantList zvbrAgedReportData(unsigned documentTypeCode, ZVBRAgedFigures *figu
         ZVBRDocument::LineReading lines;
         const auto figures = document->balance(ZVBRDocument::BalanceReading::Plain,
                                                figuresOfDocuments && generation ? &lines : nullptr);
-        if (!(figures.outstandingBalance > Decimal()))
+        if (!(figures.outstandingBalance > Decimal())) {
+            // Most invoices of a few years are paid: their lines are not asked again, and
+            // holding them all to the end made the report's memory grow with the years.
+            zvbrForgetLinesRead(*document);
             continue;
+        }
         const QString currencyCode = document->currencyCode();
         std::optional<Decimal> rate;
         if (currencyCode != primaryCode) {
@@ -315,6 +319,7 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
                 {QStringLiteral("pendingQuantity"), toVariant(line->pendingQuantity())},
             });
         }
+        zvbrForgetLinesRead(*document);
     }
     return rows;
 }
@@ -350,6 +355,7 @@ QVariantList ZVBRLocalHelper::wonQuoteLineItemsDataWithStartDate(const QDateTime
                 row.insert(QStringLiteral("objective"), KVC::wrap(objective));
             rows.append(row);
         }
+        zvbrForgetLinesRead(*quote);
     }
     return rows;
 }

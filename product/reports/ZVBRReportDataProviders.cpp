@@ -373,6 +373,7 @@ void zvbrRegisterReportDataProviders()
             if (MiscMergeEngine::currentMergeIsAborted())
                 return {};
             rows.append(documentRow(*invoice));
+            zvbrForgetLinesRead(*invoice);
         }
         return rows;
     });

@@ -400,3 +400,83 @@ TEST(ReadSnapshot, ReadGenerationMovesAtEveryChangeAndNeverAtAReadAlone)
         EXPECT_NE(context.readGeneration(), before) << name;
     }
 }
+
+// A report over years of documents lets go of each one's lines (and their data rows) once it
+// is done with it: the memory it holds stays that of a batch, the batches that follow do not
+// read those documents' lines again, and a document asked again reads its lines again.
+TEST(ReadSnapshot, RecordsOwnedByOnesDoneWithAreLetGoAndReadAgainWhenAsked)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    DLPObjectContext &context = db.context();
+    SqlStore &store = context.store();
+    // More estimates than one batch reads, so that a second batch comes after letting go.
+    constexpr int Estimates = 1100;
+    for (int i = 0; i < Estimates; ++i) {
+        auto estimate = context.create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("E%1").arg(i));
+        for (int l = 0; l < 2; ++l) {
+            auto line = context.create<GWLineItem>(QStringLiteral("LineItem"));
+            line->setName(QStringLiteral("L%1.%2").arg(i).arg(l));
+            line->setEstimate(estimate);
+            line->createAndAddToConnectorMaps();
+        }
+    }
+    QString error;
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    auto namesOf = [](const std::shared_ptr<GWEstimate> &estimate) {
+        QStringList names;
+        for (const auto &line : estimate->lineItems())
+            names << line->name() + QLatin1Char(':') + QString::number(line->toManyObjects(QStringLiteral("connectorMaps")).size());
+        return names;
+    };
+
+    // The same walk keeping everything: the statements letting go must not add to.
+    qint64 keepingAll = 0;
+    {
+        DLPObjectContext::ReadSnapshot snapshot(context);
+        const auto estimates = context.objects<GWEstimate>(QStringLiteral("Estimate"));
+        store.setCountsStatements(true);
+        for (const auto &estimate : estimates)
+            namesOf(estimate);
+        keepingAll = store.statementCount();
+        store.setCountsStatements(false);
+    }
+
+    // Every tenth estimate is kept, as an aged report keeps the invoices with money owed.
+    std::vector<std::weak_ptr<DLPObject>> letGo;
+    std::vector<std::weak_ptr<DLPObject>> kept;
+    {
+        DLPObjectContext::ReadSnapshot snapshot(context);
+        const auto estimates = context.objects<GWEstimate>(QStringLiteral("Estimate"));
+        ASSERT_EQ(estimates.size(), Estimates);
+        store.setCountsStatements(true);
+        for (int i = 0; i < Estimates; ++i) {
+            const auto &estimate = estimates.at(i);
+            ASSERT_EQ(namesOf(estimate), (QStringList {QStringLiteral("L%1.0:1").arg(i), QStringLiteral("L%1.1:1").arg(i)}));
+            auto &into = i % 10 == 0 ? kept : letGo;
+            for (const auto &line : estimate->lineItems()) {
+                into.push_back(line);
+                into.push_back(line->toManyObjects(QStringLiteral("connectorMaps")).first());
+            }
+            if (i % 10 != 0)
+                context.forgetOwnedRecordsRead({estimate});
+        }
+        EXPECT_EQ(store.statementCount(), keepingAll);
+
+        const auto gone = std::count_if(letGo.begin(), letGo.end(), [](const auto &o) { return o.expired(); });
+        EXPECT_GT(gone, qsizetype(letGo.size() / 2)) << "let go of as the walk goes, not at its end";
+        EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto &o) { return o.expired(); }));
+
+        store.setCountsStatements(true);
+        EXPECT_EQ(namesOf(estimates.at(10)).size(), 2);
+        EXPECT_EQ(store.statementCount(), 0) << "a kept estimate's lines are answered from memory";
+        EXPECT_EQ(namesOf(estimates.at(5)), (QStringList {QStringLiteral("L5.0:1"), QStringLiteral("L5.1:1")}));
+        EXPECT_EQ(store.statementCount(), 3)
+            << "read again when asked, alone: the second batch did not read the let-go estimates again";
+        store.setCountsStatements(false);
+    }
+    // Outside a snapshot there is nothing to let go of.
+    const auto first = context.objects<GWEstimate>(QStringLiteral("Estimate")).first();
+    context.forgetOwnedRecordsRead({first});
+    EXPECT_EQ(first->lineItems().size(), 2);
+}
