@@ -180,7 +180,8 @@ struct DLPObjectContext::Private
     std::unordered_map<const EntityDescription *, RecordRegistry> snapshotRead;
     std::vector<DLPObjectPtr> snapshotRecords;
     // Records forgotten since snapshotRecords was last made compact: they stay held there
-    // until half of it is forgotten.
+    // until an eighth of it is forgotten, so that a walk reuses their memory for the next
+    // batch while making it compact costs a few steps a record.
     std::size_t forgottenRecords = 0;
     void forgetOwned(const DLPObject &owner);
     void rememberInSnapshot(const EntityDescription &entity, const DLPObjectPtr &record)
@@ -530,7 +531,7 @@ void DLPObjectContext::forgetOwnedRecordsRead(const QList<DLPObjectPtr> &records
         if (o && o->m_context == this)
             d->forgetOwned(*o);
     }
-    if (d->forgottenRecords * 2 < d->snapshotRecords.size())
+    if (d->forgottenRecords * 8 < d->snapshotRecords.size())
         return;
     // Kept: what the snapshot still answers by key. The rest goes with the old list.
     std::vector<DLPObjectPtr> kept;
