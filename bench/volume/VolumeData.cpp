@@ -650,9 +650,13 @@ bool locate(DLPObjectContext &context, World *world, QString *error)
         if (estimate && estimate->estimateNumber() == QLatin1String("V000001"))
             world->largeDocument = ZVBRDocument::initWithEstimate(estimate);
     }
-    world->lineCount = int(context.objectsForEntityNamed(QStringLiteral("LineItem")).size());
-    world->activityCount = int(context.objectsForEntityNamed(QStringLiteral("Task")).size()
-                               + context.objectsForEntityNamed(QStringLiteral("Timeblock")).size());
+    // Counted by the store: reading 140,000 lines only to count them left their memory with
+    // the process, and every case after ran on memory already faulted in.
+    auto rows = [&context](const char *table) {
+        return int(context.store().count(QStringLiteral("FROM ") + SqlStore::quote(QString::fromLatin1(table)), {}, nullptr).value_or(0));
+    };
+    world->lineCount = rows("LineItem");
+    world->activityCount = rows("Task") + rows("Timeblock");
     countPayments(world);
     if (world->largeJob && world->largeDocument)
         return true;
