@@ -653,7 +653,8 @@ bool locate(DLPObjectContext &context, World *world, QString *error)
     // Counted by the store: reading 140,000 lines only to count them left their memory with
     // the process, and every case after ran on memory already faulted in.
     auto rows = [&context](const char *table) {
-        return int(context.store().count(QStringLiteral("FROM ") + SqlStore::quote(QString::fromLatin1(table)), {}, nullptr).value_or(0));
+        const QString from = QStringLiteral("FROM ") + SqlStore::quote(QString::fromLatin1(table));
+        return int(context.store().count(from, {}, nullptr).value_or(0));
     };
     world->lineCount = rows("LineItem");
     world->activityCount = rows("Task") + rows("Timeblock");
