@@ -34,13 +34,9 @@
     // The tables shown in blocks, each with its rows in order and the blocks after the first.
     var blocked = new Map();
 
-    function blockedOf(table) {
-        return blocked.get(table) || null;
-    }
-
     // The body rows in their order, whether the table is whole or in blocks.
     function rowsOf(table) {
-        var state = blockedOf(table);
+        var state = blocked.get(table);
         if (state)
             return state.rows.slice();
         return table.tBodies[0] ? Array.prototype.slice.call(table.tBodies[0].rows) : [];
@@ -48,7 +44,7 @@
 
     // Puts `rows`, in that order, back into the table's body or its blocks.
     function placeRows(table, rows) {
-        var state = blockedOf(table);
+        var state = blocked.get(table);
         if (!state) {
             var whole = document.createDocumentFragment();
             rows.forEach(function (row) { whole.appendChild(row); });
@@ -116,7 +112,7 @@
     function holdBack() {
         Array.prototype.forEach.call(document.querySelectorAll("table.report"), function (table) {
             // Once a table is known to be long, its new rows are held back at every frame.
-            if (blockedOf(table) || (!heldRows.has(table) && !isLong(table)) || table.tBodies.length !== 1)
+            if (blocked.has(table) || (!heldRows.has(table) && !isLong(table)) || table.tBodies.length !== 1)
                 return;
             var body = table.tBodies[0];
             // The parser may still be adding to the last row: it stays.
@@ -245,7 +241,7 @@
 
     function blockLongTables() {
         Array.prototype.forEach.call(document.querySelectorAll("table.report"), function (table) {
-            if (blockedOf(table))
+            if (blocked.has(table))
                 return;
             var rows = withHeldRows(table);
             if (!rows && !isLong(table))

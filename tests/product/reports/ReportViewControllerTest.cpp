@@ -383,11 +383,15 @@ TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOne
         return evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report tbody tr')).map(r => r.cells[0].textContent).join(',')"))
             .toString();
     };
+    const auto blockSizes = [&] {
+        return evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report')).map(t => t.tBodies[0].rows.length).join(',')"))
+            .toString();
+    };
     QStringList inOrder;
     for (int r = 1; r <= 1300; ++r)
         inOrder << QStringLiteral("r%1").arg(r, 4, 10, QLatin1Char('0'));
     EXPECT_EQ(lines(), inOrder.join(QLatin1Char(',')));
-    EXPECT_EQ(evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report')).map(t => t.tBodies[0].rows.length).join(',')")).toString(),
+    EXPECT_EQ(blockSizes(),
               QStringLiteral("250,250,250,250,250,50"));
     EXPECT_EQ(evaluate(QStringLiteral("document.querySelectorAll('div.report-rows').length + ' ' + "
                                       "getComputedStyle(document.querySelector('div.report-rows')).contentVisibility")).toString(),
@@ -416,7 +420,7 @@ TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOne
     QStringList byAmount = inOrder;
     std::reverse(byAmount.begin(), byAmount.end());
     EXPECT_EQ(lines(), byAmount.join(QLatin1Char(','))) << "sorted by amount across every block";
-    EXPECT_EQ(evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report')).map(t => t.tBodies[0].rows.length).join(',')")).toString(),
+    EXPECT_EQ(blockSizes(),
               QStringLiteral("250,250,250,250,250,50"));
 
     evaluate(QStringLiteral("window.dispatchEvent(new Event('beforeprint')); 1"));
