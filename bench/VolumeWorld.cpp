@@ -4,6 +4,7 @@
 #include "GWContact.h"
 #include "GWUser.h"
 #include "Interaction.h"
+#include "MemoryAllocator.h"
 #include "ZVBRClassRegistration.h"
 
 #include <QApplication>
@@ -146,6 +147,7 @@ void registerCases(const std::vector<std::pair<const char *, std::function<void(
 
 int run(int argc, char **argv)
 {
+    MemoryAllocator::startWithSettings(argv);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -153,6 +155,7 @@ int run(int argc, char **argv)
     PrintedInteraction interaction;
     Interaction::setCurrent(&interaction);
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("GLIBC_TUNABLES", qEnvironmentVariable("GLIBC_TUNABLES").toStdString());
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

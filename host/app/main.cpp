@@ -1,5 +1,6 @@
 #include "HostApplication.h"
 #include "Logging.h"
+#include "MemoryAllocator.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryAllocator::startWithSettings(argv);
     // Report pages link to these; the web engine must know them before the application.
     WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
