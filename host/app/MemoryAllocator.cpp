@@ -30,7 +30,14 @@ void startWithSettings(char **argv)
     const std::optional<std::string> before = current ? std::optional<std::string>(current) : std::nullopt;
     if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0)
         return;
-    execv("/proc/self/exe", argv);
+    // The program's own file, not /proc/self/exe: the process takes the name of what it runs,
+    // and a process named "exe" is not found by its name.
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        execv(path, argv);
+    }
     // Not started again (no /proc): run on as it is, and so do the programs it starts.
     if (before)
         setenv("GLIBC_TUNABLES", before->c_str(), 1);

@@ -45,6 +45,9 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments += (i > 1 ? " " : "") + std::string(argv[i]);
     std::printf("arguments=%s\n", arguments.c_str());
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    std::printf("name=%s\n", name.c_str());
 
     // Small records read on a worker thread, as a report's merge reads them.
     std::vector<void *> blocks;
