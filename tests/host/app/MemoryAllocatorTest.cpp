@@ -64,8 +64,9 @@ TEST(MemoryAllocator, TheProgramStartsAgainOnceWithTheSettings)
     EXPECT_EQ(lines.value(QStringLiteral("starts")), QStringLiteral("2"));
     EXPECT_EQ(lines.value(QStringLiteral("tunables")), QString::fromLatin1(MemoryAllocator::Settings));
     EXPECT_EQ(lines.value(QStringLiteral("arguments")), QStringLiteral("--one two words"));
-    // Found by its name, as before it started again.
-    EXPECT_EQ(lines.value(QStringLiteral("name")), QFileInfo(QStringLiteral(HOSTAPP_ALLOCATOR_PROBE)).fileName().left(15));
+    // Found by its name, as before it started again (the kernel keeps 15 characters of it).
+    const QString name = QFileInfo(QStringLiteral(HOSTAPP_ALLOCATOR_PROBE)).fileName();
+    EXPECT_EQ(lines.value(QStringLiteral("name")), name.left(15));
 
     // The C library asks for huge pages only where the kernel gives them on request.
     QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
