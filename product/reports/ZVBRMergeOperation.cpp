@@ -170,7 +170,10 @@ void ZVBRMergeOperation::reportFailure(const QString &name, const QString &descr
 {
     if (!isException)
         HLOG(QStringLiteral("merge failed: %1").arg(description));
-    onWindowThread([name, description, isException] {
+    std::shared_ptr<ZVBRMergeOperation> self = shared_from_this();
+    onWindowThread([self, name, description, isException] {
+        if (self->m_failedBlock && !self->isCancelled())
+            self->m_failedBlock();
         ZVBRPlugin *plugin = ZVBRPlugin::sharedPlugin();
         if (!plugin)
             return;

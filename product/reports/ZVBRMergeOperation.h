@@ -22,7 +22,8 @@ Q_DECLARE_METATYPE(DLPObjectContext *)
 // the window thread, and hands the text to its finished block on the window thread. The
 // dictionary gets "globals" (MCMiscMergeGlobals). A cancelled operation never calls its
 // block, even when its result is already on its way; neither does one whose merge failed:
-// the failure goes to the plug-in's error report instead.
+// the failure goes to the plug-in's error report instead, and to the failed block when one is
+// set (on the window thread, unless cancelled).
 //
 // Host records must not be read on another thread through the window's connection: when
 // the dictionary's "objectContext" is set, the merge runs over a context of its own on the
@@ -33,6 +34,7 @@ class ZVBRMergeOperation : public std::enable_shared_from_this<ZVBRMergeOperatio
 {
 public:
     using FinishedBlock = std::function<void(const QString &mergedString)>;
+    using FailedBlock = std::function<void()>;
 
     // `templateString` nullopt: the template could not be read.
     ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
@@ -41,6 +43,8 @@ public:
 
     QVariantMap mergeObject() const { return m_mergeObject; }
     std::optional<QString> templateString() const { return m_templateString; }
+    // Set before the operation is queued.
+    void setFailedBlock(FailedBlock block) { m_failedBlock = std::move(block); }
 
     // Does the merge on the calling thread; the block (or the error report) is posted to
     // the window thread.
@@ -68,6 +72,7 @@ private:
     QVariantMap m_mergeObject;
     std::optional<QString> m_templateString;
     FinishedBlock m_finishedBlock;
+    FailedBlock m_failedBlock;
     // Opens the merge's own context (DLPObjectContext::ChildOpener), taken on the window
     // thread when the operation is made: the window may close its database while the
     // operation waits in its queue. Empty: no database.

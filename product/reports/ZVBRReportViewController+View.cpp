@@ -97,7 +97,12 @@ void ZVBRReportViewController::loadView()
 void ZVBRReportViewController::viewDidLoad()
 {
     connect(m_reportPopupButton, &QComboBox::activated, this, [this] { reportPopupButtonChanged(); });
-    connect(m_reloadButton, &QToolButton::clicked, this, [this] { reload(); });
+    connect(m_reloadButton, &QToolButton::clicked, this, [this] {
+        if (m_loading)
+            stopLoading();
+        else
+            reload();
+    });
     connect(m_printButton, &QToolButton::clicked, this, [this] { print(); });
     connect(m_openInBrowserButton, &QToolButton::clicked, this, [this] { openInBrowser(); });
     rebuildReportPopup();
@@ -108,6 +113,7 @@ void ZVBRReportViewController::viewDidLoad()
     }
     updateHistoryControl();
     updateEmptyState();
+    updateReloadButton();
 }
 
 void ZVBRReportViewController::prepareLoadingReportWrapper(const ReportWrapperPtr &) { }

@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -637,7 +638,7 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
     const std::optional<QString> templateString = templateStringForAction(wrapper, action);
     QPointer<ZVBRReportViewController> self(this);
     m_pendingReportURL = url;
-    queueMerge(mergeObjectForURL(url, wrapper), templateString, [self, url](const QString &merged) {
+    auto operation = queueMerge(mergeObjectForURL(url, wrapper), templateString, [self, url](const QString &merged) {
         if (!self || !self->m_webView)
             return;
         if (self->m_pendingReportURL == url)
@@ -648,6 +649,13 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         self->m_mergedString = merged;
         self->m_webView->loadHTMLString(merged, self->m_renderedURL);
         emit self->pageLoaded(url);
+    });
+    // A page that does not merge ends its progress: there is nothing to wait for or stop.
+    operation->setFailedBlock([self, url] {
+        if (!self || self->m_pendingReportURL != url)
+            return;
+        self->m_pendingReportURL.clear();
+        self->progressFinished(self->m_webView, false);
     });
 }
 
@@ -713,10 +721,34 @@ void ZVBRReportViewController::progressStarted(WebView *)
         m_progressIndicator->setRange(0, 0);
         m_progressIndicator->show();
     }
+    m_loading = true;
+    updateReloadButton();
 }
 
 void ZVBRReportViewController::progressFinished(WebView *, bool)
 {
     if (m_progressIndicator)
         m_progressIndicator->hide();
+    m_loading = false;
+    updateReloadButton();
+}
+
+void ZVBRReportViewController::stopLoading()
+{
+    cancelMergeOperations();
+    m_pendingReportURL.clear();
+    if (m_webView)
+        m_webView->stopLoading();
+    progressFinished(m_webView, false);
+}
+
+void ZVBRReportViewController::updateReloadButton()
+{
+    if (!m_reloadButton)
+        return;
+    // As in a browser: the reload button stops a page that is still on its way, as a page
+    // over years of records can take a while.
+    m_reloadButton->setIcon(m_reloadButton->style()->standardIcon(m_loading ? QStyle::SP_BrowserStop
+                                                                            : QStyle::SP_BrowserReload));
+    m_reloadButton->setToolTip(m_loading ? tr("Stop") : tr("Reload"));
 }

@@ -107,6 +107,10 @@ public:
     void reportPopupButtonChanged();
     void historyControllClicked(int segment);
     virtual void reload();
+    // Stops the page being merged or loaded; the page shown before stays.
+    void stopLoading();
+    // A page is being merged or loaded: the reload button stops it.
+    bool isLoading() const { return m_loading; }
     void print();
     void openInBrowser();
     void goBack();
@@ -153,6 +157,7 @@ private:
     void loadReportPage(const QUrl &url);
     void updateEmptyState();
     void rebuildReportPopup();
+    void updateReloadButton();
 
     std::shared_ptr<DLPObjectContext> m_objectContext;
     QList<ReportWrapperPtr> m_reportWrappers;
@@ -171,6 +176,7 @@ private:
     QList<QUrl> m_history;
     qint64 m_historyIndex = -1;
     bool m_historyControlHasBeenClicked = false;
+    bool m_loading = false;
     QPointer<WebView> m_webView;
     QPointer<QComboBox> m_reportPopupButton;
     QPointer<QWidget> m_historyControl;

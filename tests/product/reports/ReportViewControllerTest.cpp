@@ -5,6 +5,7 @@
 #include "DLPObjectContext.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "MiscMergeEngine.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "WebView.h"
@@ -17,10 +18,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QJsonDocument>
+#include <QProgressBar>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -512,6 +515,69 @@ TEST_F(ReportViewControllerTest, UnknownReportsAndBrokenTemplatesAreReportedOnce
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(script.alerts().size(), 2) << "one report for the broken template";
     EXPECT_TRUE(merged.isEmpty()) << "and no page";
+    EXPECT_FALSE(viewer->isLoading()) << "nothing is on its way any more";
+    EXPECT_FALSE(viewer->progressIndicator()->isVisible());
+    EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
+}
+
+// A page that takes long to merge can be stopped with the reload button, which says "Stop"
+// while the page is on its way; the page shown before stays.
+TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
+{
+    std::atomic<bool> entered {false};
+    std::atomic<bool> released {false};
+    std::atomic<bool> aborted {false};
+    struct Registered
+    {
+        Registered(std::atomic<bool> &entered, std::atomic<bool> &released, std::atomic<bool> &aborted)
+        {
+            MiscMergeEngine::registerFunction(QStringLiteral("held"), [&](const QVariantList &, QString *) {
+                entered.store(true);
+                while (!released.load()) {
+                    if (MiscMergeEngine::currentMergeIsAborted()) {
+                        aborted.store(true);
+                        break;
+                    }
+                    QThread::msleep(5);
+                }
+                return QVariant(QStringLiteral("held"));
+            });
+        }
+        ~Registered() { MiscMergeEngine::unregisterFunction(QStringLiteral("held")); }
+    } registered(entered, released, aborted);
+    const auto slow = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Slow"), {{"UniqueURLName", "slow"}, {"DisplayName", "Slow"}},
+        {{"index.html", "<p id=\"held\">{{ held() }}</p>"}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({sales, slow});
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    EXPECT_FALSE(viewer->isLoading());
+    EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
+
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+    viewer->loadReportWithUniqueURLName(QStringLiteral("slow"));
+    EXPECT_TRUE(viewer->isLoading());
+    EXPECT_TRUE(viewer->progressIndicator()->isVisible());
+    EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Stop"));
+    TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController-loading"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, Timeout)) << "the merge is under way";
+
+    viewer->reloadButton()->click();
+    EXPECT_FALSE(viewer->isLoading());
+    EXPECT_FALSE(viewer->progressIndicator()->isVisible());
+    EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
+    viewer->waitForMergeOperations();
+    EXPECT_TRUE(aborted.load()) << "the merge itself was stopped, not only its page dropped";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_EQ(text("action"), QStringLiteral("index")) << "the page before stays";
+
+    // Asked for again after the stop, the page merges once the function lets it through.
+    released.store(true);
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("slow")); }));
+    EXPECT_EQ(text("held"), QStringLiteral("held"));
+    EXPECT_FALSE(viewer->isLoading());
 }
 
 TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
