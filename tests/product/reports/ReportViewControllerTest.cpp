@@ -530,6 +530,7 @@ TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
     struct Registered
     {
         Registered(std::atomic<bool> &entered, std::atomic<bool> &released, std::atomic<bool> &aborted)
+            : released(released)
         {
             MiscMergeEngine::registerFunction(QStringLiteral("held"), [&](const QVariantList &, QString *) {
                 entered.store(true);
@@ -543,7 +544,13 @@ TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
                 return QVariant(QStringLiteral("held"));
             });
         }
-        ~Registered() { MiscMergeEngine::unregisterFunction(QStringLiteral("held")); }
+        // Lets a merge still held go, also when a check above failed, so the viewer can go.
+        ~Registered()
+        {
+            released.store(true);
+            MiscMergeEngine::unregisterFunction(QStringLiteral("held"));
+        }
+        std::atomic<bool> &released;
     } registered(entered, released, aborted);
     const auto slow = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Slow"), {{"UniqueURLName", "slow"}, {"DisplayName", "Slow"}},
