@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -162,21 +164,126 @@ bool SqlNativeConnection::bindNull(sqlite3_stmt *statement, int index)
     return sqlite3_bind_null(statement, index) == SQLITE_OK;
 }
 
-SqlNativeConnection::LockWait::LockWait(const SqlNativeConnection &connection)
-    : m_waits(connection.m_sqlite && connection.m_waitsForSharedCache)
+struct SqlNativeConnection::SharedCacheGate
 {
+    std::mutex mutex;
+    std::condition_variable clear;
+    int waiting = 0;
+    int heldBack = 0;
+    // Counts the times `waiting` rose from none: a connection held back in vain during one
+    // such spell is not held back again until the next.
+    quint64 spell = 0;
+};
+
+namespace {
+
+// The gates of the shared databases open in this process, by name.
+std::mutex gatesMutex;
+std::unordered_map<QString, std::weak_ptr<SqlNativeConnection::SharedCacheGate>> &gates()
+{
+    static std::unordered_map<QString, std::weak_ptr<SqlNativeConnection::SharedCacheGate>> byName;
+    return byName;
+}
+
+// How long a statement holds back for another's lock wait at most. It only has to outlast a
+// pause of the waiting statement and the statements under way. Past it (a long read holds
+// the lock, or one thread uses two connections in turn) it runs anyway, and its connection
+// is not held back again while that wait lasts.
+constexpr int GateWaitMs = 1000;
+
+// True when the connection holds no lock of the shared cache: no transaction is open and no
+// statement is half read.
+bool holdsNothing(sqlite3 *db)
+{
+    if (!sqlite3_get_autocommit(db))
+        return false;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SqlNativeConnection::setSharedCache(const QString &name)
+{
+    std::lock_guard lock(gatesMutex);
+    auto &byName = gates();
+    std::erase_if(byName, [](const auto &entry) { return entry.second.expired(); });
+    std::weak_ptr<SharedCacheGate> &slot = byName[name];
+    m_gate = slot.lock();
+    if (!m_gate) {
+        m_gate = std::make_shared<SharedCacheGate>();
+        slot = m_gate;
+    }
+}
+
+SqlNativeConnection::GateState SqlNativeConnection::sharedCacheGateState(const QString &name)
+{
+    std::shared_ptr<SharedCacheGate> gate;
+    {
+        std::lock_guard lock(gatesMutex);
+        const auto found = gates().find(name);
+        if (found != gates().end())
+            gate = found->second.lock();
+    }
+    if (!gate)
+        return {};
+    std::lock_guard lock(gate->mutex);
+    return {gate->waiting, gate->heldBack};
+}
+
+SqlNativeConnection::LockWait::LockWait(const SqlNativeConnection &connection)
+    : m_gate(connection.m_sqlite ? connection.m_gate.get() : nullptr)
+{
+    if (!m_gate)
+        return;
+    std::unique_lock lock(m_gate->mutex);
+    if (m_gate->waiting == 0 || connection.m_heldBackInVain == m_gate->spell || !holdsNothing(connection.m_sqlite))
+        return;
+    const quint64 spell = m_gate->spell;
+    ++m_gate->heldBack;
+    const bool clear = m_gate->clear.wait_for(lock, std::chrono::milliseconds(GateWaitMs),
+                                              [this] { return m_gate->waiting == 0; });
+    --m_gate->heldBack;
+    if (!clear)
+        connection.m_heldBackInVain = spell;
+}
+
+SqlNativeConnection::LockWait::~LockWait()
+{
+    passed();
+}
+
+void SqlNativeConnection::LockWait::passed()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    {
+        std::lock_guard lock(m_gate->mutex);
+        --m_gate->waiting;
+    }
+    m_gate->clear.notify_all();
 }
 
 bool SqlNativeConnection::LockWait::again(int result)
 {
     // Only the shared cache's table lock is waited for: on a file SQLite has already waited
     // for the busy timeout, and a lock this connection holds itself never goes away.
-    if (!m_waits || (result & 0xff) != SQLITE_LOCKED)
+    if (!m_gate || (result & 0xff) != SQLITE_LOCKED)
         return false;
-    if (m_pauseMs == 0)
+    if (m_pauseMs == 0) {
         m_deadline.setRemainingTime(BusyTimeoutMs);
-    else if (m_deadline.hasExpired())
+        m_waiting = true;
+        std::lock_guard lock(m_gate->mutex);
+        if (m_gate->waiting++ == 0)
+            ++m_gate->spell;
+    } else if (m_deadline.hasExpired()) {
         return false;
+    }
     m_pauseMs = std::min(std::max(m_pauseMs * 2, 1), 16);
     std::this_thread::sleep_for(std::chrono::milliseconds(m_pauseMs));
     return true;

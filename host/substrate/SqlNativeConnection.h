@@ -60,18 +60,38 @@ public:
     // The in-memory store's connections share one cache. There SQLite answers a statement on
     // a table another connection is reading or writing with SQLITE_LOCKED at once, where a
     // file's lock is waited for (the busy timeout). On such a connection a statement stopped
-    // that way is run again after a short pause, for as long as the busy timeout.
-    void setWaitsForSharedCache(bool waits) { m_waitsForSharedCache = waits; }
+    // that way is run again after a short pause, for as long as the busy timeout. `name` is
+    // the shared database's name: its connections take turns through one gate (LockWait).
+    void setSharedCache(const QString &name);
+    // Statements of the shared database `name` waiting for a lock now, and statements held
+    // back for them (a test's view).
+    struct GateState
+    {
+        int waiting = 0;
+        int heldBack = 0;
+    };
+    static GateState sharedCacheGateState(const QString &name);
+    struct SharedCacheGate;
+    // Made before a statement's first run. A connection that holds nothing (no transaction,
+    // no statement under way) waits while a statement of another connection waits for a
+    // lock: readers that follow each other without a gap would otherwise keep a writer's
+    // table lock from ever being free when it looks again.
     class LockWait
     {
     public:
         explicit LockWait(const SqlNativeConnection &connection);
+        ~LockWait();
+        LockWait(const LockWait &) = delete;
+        LockWait &operator=(const LockWait &) = delete;
         // True, after a pause, when a statement that ended with `result` (an SQLite result
         // code) is to be run again. The caller has reset the statement.
         bool again(int result);
+        // The statement got past the locks: the others need not wait for it any longer.
+        void passed();
 
     private:
-        bool m_waits;
+        SharedCacheGate *m_gate = nullptr;
+        bool m_waiting = false;
         int m_pauseMs = 0;
         QDeadlineTimer m_deadline;
     };
@@ -126,5 +146,7 @@ private:
     // PostgreSQL statements prepared on the connection, by their text: their names.
     QHash<QString, QByteArray> m_postgresStatements;
     int m_postgresStatementSerial = 0;
-    bool m_waitsForSharedCache = false;
+    std::shared_ptr<SharedCacheGate> m_gate;
+    // The gate's spell in which this connection was held back in vain (0: none).
+    mutable quint64 m_heldBackInVain = 0;
 };

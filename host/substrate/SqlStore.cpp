@@ -532,7 +532,8 @@ bool SqlStore::connect(QString *error)
         return false;
     }
     m_native = std::make_unique<SqlNativeConnection>(db);
-    m_native->setWaitsForSharedCache(m_kind == Kind::Sqlite && m_sqliteName.contains(QLatin1String("cache=shared")));
+    if (m_kind == Kind::Sqlite && m_sqliteName.contains(QLatin1String("cache=shared")))
+        m_native->setSharedCache(m_sqliteName);
     QSqlQuery q(db);
     if (m_kind == Kind::Sqlite) {
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -1241,19 +1242,15 @@ bool SqlStore::stepNatively(const QString &sql, const QVariantList &parameters,
     noteStatement();
     SqlNativeConnection::LockWait wait(*m_native);
     int result;
-    bool readAny = false;
-    for (;;) {
-        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-            readAny = true;
-            read(statement);
-        }
-        // A lock meets the first step; one met later would read the rows again.
-        if (result == SQLITE_DONE || readAny)
-            break;
+    // A lock meets the first step; one met later would read the rows again.
+    while ((result = sqlite3_step(statement)) != SQLITE_ROW && result != SQLITE_DONE) {
         sqlite3_reset(statement);
         if (!wait.again(result))
             break;
     }
+    wait.passed();
+    for (; result == SQLITE_ROW; result = sqlite3_step(statement))
+        read(statement);
     const bool ok = result == SQLITE_DONE;
     if (!ok)
         setError(error, m_native->sqliteError());

@@ -10,9 +10,11 @@
 #include "GWLineItem.h"
 #include "Json.h"
 #include "MCUserDefaults.h"
+#include "SqlNativeConnection.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QSet>
 #include <QSize>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -636,4 +639,80 @@ TEST(SharedMemoryStore, ReadersAndWritersOnSeveralThreadsWaitForEachOther)
         user.join();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category")), 2000 + Writers * SavesEach);
+}
+
+// A writer that waits for a read under way is let through before reads that start after it:
+// readers taking turns would otherwise always hold the table when it looks again, and under
+// load it gave up with "database table is locked" after ten seconds of trying.
+TEST(SharedMemoryStore, AReadStartedWhileAWriterWaitsFollowsTheWriter)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a server waits for its own locks";
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::Memory);
+    for (int i = 0; i < 20; ++i)
+        db.context().create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("seed %1").arg(i));
+    QString error;
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    // Each user opens their own connection on their own thread, as Qt's connections require.
+    const QString url = db.storeUrl();
+    const EntityDescription &category = *db.context().store().schema().entity(QStringLiteral("Category"));
+    const QString database = db.context().store().address().sqliteName;
+    const QString from = QStringLiteral("FROM %1 c").arg(SqlStore::quote(QStringLiteral("Category")));
+
+    std::promise<void> readerInside;
+    std::promise<void> letReaderGo;
+    std::shared_future<void> go = letReaderGo.get_future().share();
+    QString readError;
+    std::thread readThread([&] {
+        auto reader = DLPObjectContext::open(url, &readError);
+        bool first = true;
+        if (!reader)
+            return readerInside.set_value();
+        reader->store().selectRows(category, QStringLiteral("c"), from, {}, [&](SqlStore::Row &) {
+            if (std::exchange(first, false)) {
+                readerInside.set_value();
+                go.wait();
+            }
+        }, &readError);
+    });
+    readerInside.get_future().wait();
+
+    QString writeError;
+    bool written = false;
+    std::thread writeThread([&] {
+        auto writer = DLPObjectContext::open(url, &writeError);
+        if (!writer)
+            return;
+        writer->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Saved while read"));
+        written = writer->saveChanges(&writeError);
+    });
+    const auto waitFor = [&](auto done) {
+        QDeadlineTimer deadline(10000);
+        while (!done(SqlNativeConnection::sharedCacheGateState(database)) && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done(SqlNativeConnection::sharedCacheGateState(database));
+    };
+    EXPECT_TRUE(waitFor([](auto gate) { return gate.waiting == 1; })) << "the writer never waited for the read";
+
+    int laterSaw = 0;
+    QString laterError;
+    std::thread laterThread([&] {
+        auto later = DLPObjectContext::open(url, &laterError);
+        if (later)
+            later->store().selectRows(category, QStringLiteral("c"), from, {}, [&](SqlStore::Row &) { ++laterSaw; },
+                                      &laterError);
+    });
+    EXPECT_TRUE(waitFor([](auto gate) { return gate.heldBack == 1; }))
+        << "a later connection was not held back while the writer waited";
+    letReaderGo.set_value();
+    readThread.join();
+    writeThread.join();
+    laterThread.join();
+    EXPECT_TRUE(readError.isEmpty()) << readError.toStdString();
+    EXPECT_TRUE(written) << writeError.toStdString();
+    EXPECT_TRUE(laterError.isEmpty()) << laterError.toStdString();
+    EXPECT_EQ(laterSaw, 21);
+    const auto gate = SqlNativeConnection::sharedCacheGateState(database);
+    EXPECT_EQ(gate.waiting, 0);
+    EXPECT_EQ(gate.heldBack, 0);
 }
