@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -84,6 +87,86 @@ QSet<QString> &registeredSchemes()
     return schemes;
 }
 
+// The scheme of pages fed to the engine in parts, registered with the pages' own schemes.
+constexpr char StreamScheme[] = "vendamo-page";
+bool streamSchemeRegistered = false;
+
+// A page's text as it comes: the engine reads what is there and waits for more until the
+// stream is ended.
+class PageStream : public QIODevice
+{
+public:
+    explicit PageStream(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_ended && m_read >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    void add(const QByteArray &bytes)
+    {
+        if (m_ended || bytes.isEmpty())
+            return;
+        m_data += bytes;
+        emit readyRead();
+    }
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        // A reader that has taken everything only learns of the end when it reads again.
+        emit readyRead();
+        emit readChannelFinished();
+    }
+    bool taken = false; // handed to the engine's request
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 count = std::min<qint64>(max, m_data.size() - m_read);
+        if (count <= 0)
+            return m_ended ? -1 : 0;
+        memcpy(out, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        // What the engine has read is not kept twice: the whole text stays with the view.
+        if (m_read == m_data.size()) {
+            m_data.clear();
+            m_read = 0;
+        }
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+    bool m_ended = false;
+};
+
+// The streams of the views, by their address, for the scheme's handler.
+QHash<QUrl, QPointer<PageStream>> &pageStreams()
+{
+    static QHash<QUrl, QPointer<PageStream>> streams;
+    return streams;
+}
+
+class StreamSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        PageStream *stream = pageStreams().value(job->requestUrl());
+        if (!stream || stream->taken) {
+            // Asked again (the engine's own reload): the view shows its text again instead.
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        stream->taken = true;
+        // The engine reads it for as long as its request lives.
+        QObject::connect(job, &QObject::destroyed, stream, &QObject::deleteLater);
+        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), stream);
+    }
+};
+
 // Registered schemes have no content of their own: an address of them that a delegate lets
 // through finds nothing (rather than being handed to the desktop).
 class EmptySchemeHandler : public QWebEngineUrlSchemeHandler
@@ -107,6 +190,8 @@ QWebEngineProfile *sharedProfile()
         auto *handler = new EmptySchemeHandler(profile);
         for (const QString &scheme : std::as_const(registeredSchemes()))
             profile->installUrlSchemeHandler(scheme.toLatin1(), handler);
+        if (streamSchemeRegistered)
+            profile->installUrlSchemeHandler(StreamScheme, new StreamSchemeHandler(profile));
     }
     return profile;
 }
@@ -170,6 +255,17 @@ struct WebView::Private
     std::shared_ptr<QTemporaryDir> tempDir = std::make_shared<QTemporaryDir>();
     int tempCounter = 0;
     QUrl tempFileURL;
+    // The page being fed in parts, under its own address; the characters of its text given.
+    QPointer<PageStream> stream;
+    QUrl streamURL;
+    qsizetype streamedLength = 0;
+    int streamCounter = 0;
+    void endStream();
+    bool isOwnContent(const QUrl &url) const
+    {
+        return url.scheme() == QLatin1String("data") || (tempFileURL.isValid() && url == tempFileURL)
+               || (streamURL.isValid() && url == streamURL);
+    }
     // Counts the pages asked for: a file written for one that was replaced meanwhile is not shown.
     quint64 showGeneration = 0;
     QMetaObject::Connection printConnection;
@@ -362,7 +458,7 @@ protected:
             delegate->willRedirect(d->q, isMainFrame ? d->mainFrameRequest : QUrl(), url, isMainFrame);
         if (isMainFrame)
             d->mainFrameRequest = url;
-        const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL);
+        const bool ownContent = d->isOwnContent(url);
         if (isMainFrame && (type == NavigationTypeTyped || (d->ownLoadPending && ownContent))) {
             // The host's own load: its delegate was asked when the host was asked for it.
             d->ownLoadPending = false;
@@ -435,8 +531,23 @@ void WebView::Private::run(const QString &script, const std::function<void(const
         page->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
+void WebView::Private::endStream()
+{
+    if (stream) {
+        stream->end();
+        // The engine may still be reading what came; it goes with its request, or with the view.
+        if (!stream->taken)
+            stream->deleteLater();
+    }
+    pageStreams().remove(streamURL);
+    stream.clear();
+    streamURL.clear();
+    streamedLength = 0;
+}
+
 void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
 {
+    endStream();
     html = text;
     logicalURL = baseURL;
     const quint64 generation = ++showGeneration;
@@ -538,9 +649,9 @@ WebView::WebView(QWidget *parent)
     connect(d->page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
         if (url.isEmpty())
             return; // between documents
-        const bool ownContent = url.scheme() == QLatin1String("data") || (d->tempFileURL.isValid() && url == d->tempFileURL)
-                                || (d->html && url == d->logicalURL);
+        const bool ownContent = d->isOwnContent(url) || (d->html && url == d->logicalURL);
         if (!ownContent) {
+            d->endStream();
             d->html.reset();
             d->tempFileURL.clear();
             d->logicalURL = url;
@@ -586,6 +697,45 @@ void WebView::loadHTMLString(const QString &html, const QUrl &address)
     d->showHTML(html, baseURL);
 }
 
+bool WebView::beginHTMLStream(const QUrl &baseURL)
+{
+    if (!streamSchemeRegistered)
+        return false;
+    d->endStream();
+    ++d->showGeneration; // a page still being written is not shown
+    d->html.reset();
+    d->tempFileURL.clear();
+    d->logicalURL = baseURL;
+    d->streamURL = QUrl(QStringLiteral("%1:%2/%3")
+                            .arg(QLatin1String(StreamScheme), d->bridgeName).arg(++d->streamCounter));
+    d->stream = new PageStream(d->view);
+    pageStreams().insert(d->streamURL, d->stream);
+    d->ownLoadPending = true;
+    d->page->load(d->streamURL);
+    return true;
+}
+
+void WebView::appendHTMLStream(const QString &part)
+{
+    if (!d->stream)
+        return;
+    // The first part holds the page's head: its <base> keeps relative links resolving
+    // against the page's own address, as for a page shown whole.
+    d->stream->add(d->streamedLength == 0 ? fileContent(part, d->logicalURL) : part.toUtf8());
+    d->streamedLength += part.size();
+}
+
+void WebView::endHTMLStream(const QString &wholeHTML)
+{
+    if (!d->stream)
+        return;
+    if (wholeHTML.size() > d->streamedLength)
+        appendHTMLStream(wholeHTML.mid(d->streamedLength));
+    d->stream->end();
+    // Kept for a reload, which shows it whole.
+    d->html = wholeHTML;
+}
+
 void WebView::reload()
 {
     const QUrl url = d->logicalURL;
@@ -604,6 +754,8 @@ void WebView::reload()
 void WebView::stopLoading()
 {
     ++d->showGeneration; // a page still being written is not shown either
+    if (d->stream)
+        d->stream->end();
     d->page->triggerAction(QWebEnginePage::Stop);
 }
 
@@ -734,5 +886,14 @@ void WebView::registerURLSchemes(const QStringList &schemes)
         definition.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
         QWebEngineUrlScheme::registerScheme(definition);
         registeredSchemes().insert(scheme);
+    }
+    if (!streamSchemeRegistered) {
+        QWebEngineUrlScheme stream(StreamScheme);
+        stream.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        // Its pages use the program's style sheets and scripts from files, as pages shown
+        // from a string or a file do.
+        stream.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(stream);
+        streamSchemeRegistered = true;
     }
 }

@@ -106,6 +106,15 @@ public:
     // Shows `html` as a document whose address is `baseURL` (relative links resolve
     // against it); the delegate is asked about `baseURL` first.
     void loadHTMLString(const QString &html, const QUrl &baseURL);
+    // The same for a page that is still being made (a long report while it is merged): the
+    // engine shows each part as it comes. The caller has decided on showing it, so the
+    // delegate is not asked. begin starts it (false, and nothing happens, when the program
+    // did not register the URL schemes); append adds text; end gives the whole text, of
+    // which only what no part carried is added, and keeps it for a reload. A page loaded
+    // or stopped meanwhile ends it.
+    bool beginHTMLStream(const QUrl &baseURL);
+    void appendHTMLStream(const QString &part);
+    void endHTMLStream(const QString &wholeHTML);
     void reload();
     void stopLoading();
     QString mainFrameTitle() const;

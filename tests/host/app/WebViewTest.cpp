@@ -332,6 +332,39 @@ TEST_F(WebViewTest, APageReplacedWhileItIsWrittenNeverShows)
     EXPECT_EQ(view.mainFrameURL(), third);
 }
 
+// A page fed in parts shows each as it comes under its own base address, ends its load once
+// its text is whole (also when the engine had already read every part), and reloads whole.
+TEST_F(WebViewTest, APageInPartsShowsEachPartAndEndsWhole)
+{
+    const QUrl base(QStringLiteral("file:///dev/0/rep/parts"));
+    delegate.allowed.append(base);
+    const QString head = QStringLiteral("<html><head><title>Parts</title></head><body><p id=\"first\">first</p>");
+    const QString middle = QStringLiteral("<p id=\"second\">second</p>");
+    const QString whole = head + middle + QStringLiteral("</body></html>");
+    const int before = int(delegate.finished.size());
+    ASSERT_TRUE(view.beginHTMLStream(base));
+    view.appendHTMLStream(head);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.getElementById('first') !== null")).toBool(); },
+                                Timeout)) << "the first part shows before the rest has come";
+    EXPECT_EQ(delegate.finished.size(), before) << "still loading";
+    EXPECT_EQ(view.mainFrameURL(), base);
+    EXPECT_EQ(evaluate(QStringLiteral("new URL('detail', document.baseURI).href")).toString(),
+              QStringLiteral("file:///dev/0/rep/detail"));
+
+    // Every part read by the engine, the end brings nothing more: the load still ends.
+    view.appendHTMLStream(middle + QStringLiteral("</body></html>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.getElementById('second') !== null")).toBool(); },
+                                Timeout));
+    view.endHTMLStream(whole);
+    ASSERT_TRUE(waitForLoad(before + 1)) << "the load ended with its text";
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Parts"));
+
+    view.reload();
+    ASSERT_TRUE(waitForLoad(before + 2));
+    EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('second') !== null")).toBool());
+    EXPECT_EQ(view.mainFrameURL(), base);
+}
+
 TEST(WebViewEngineTest, WarmingUpTellsEveryCallerOnceTheEngineRuns)
 {
     int first = 0;
