@@ -497,5 +497,8 @@ int main(int argc, char **argv)
     // The report viewer's web engine refuses its sandbox when run as root.
     if (qgetenv("QTWEBENGINE_DISABLE_SANDBOX").isEmpty())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As the program does before its application: report pages link to these, and a long
+    // page reaches the web engine in parts under a scheme of its own.
+    WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
     return VolumeBench::run(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QWaitCondition>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -175,10 +176,17 @@ QString MiscMergeEngine::executeWithObject(const QVariant &object)
         return QString();
     }
     m_root = object;
+    m_handedOver = 0;
     QString out;
     if (!run(m_template->nodes(), out))
         return QString();
     return out;
+}
+
+void MiscMergeEngine::setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength)
+{
+    m_partSink = std::move(sink);
+    m_partLength = std::max<qsizetype>(partLength, 1);
 }
 
 bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out)
@@ -254,6 +262,10 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
                 m_scopes.resize(m_scopes.size() - 5);
                 if (!ok)
                     return false;
+                if (m_partSink && out.size() - m_handedOver >= m_partLength) {
+                    m_partSink(out.mid(m_handedOver));
+                    m_handedOver = out.size();
+                }
             }
             break;
         }

@@ -43,6 +43,11 @@ public:
     // invalid template or an aborted merge.
     QString executeWithObject(const QVariant &object);
     QString errorString() const { return m_error; }
+    // Hands the text merged so far, in parts of at least `partLength` characters, to `sink`
+    // (on the merging thread) while the merge goes on: a long page can be shown while its
+    // later rows are still being made. Parts end between two passes of a loop. The merged
+    // text returned at the end is still whole; what no part has carried is its rest.
+    void setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength);
     void abortMerge() { m_aborted.store(true); }
     bool isAborted() const { return m_aborted.load(); }
     // For a function that reads for long: whether the merge that called it on this thread
@@ -75,4 +80,7 @@ private:
     QString m_error;
     mutable QString m_callError;
     std::atomic<bool> m_aborted{false};
+    std::function<void(const QString &)> m_partSink;
+    qsizetype m_partLength = 0;
+    qsizetype m_handedOver = 0;
 };

@@ -135,6 +135,15 @@ void ZVBRMergeOperation::merge()
         return;
     }
     MiscMergeEngine engine(&mergeTemplate);
+    if (m_partBlock) {
+        std::shared_ptr<ZVBRMergeOperation> self = shared_from_this();
+        engine.setPartSink([self](const QString &part) {
+            onWindowThread([self, part] {
+                if (!self->isCancelled())
+                    self->m_partBlock(part);
+            });
+        }, PartLength);
+    }
     m_mergeEngine.store(&engine);
     if (isCancelled())
         engine.abortMerge(); // cancelled between the check above and the store

@@ -35,6 +35,9 @@ class ZVBRMergeOperation : public std::enable_shared_from_this<ZVBRMergeOperatio
 public:
     using FinishedBlock = std::function<void(const QString &mergedString)>;
     using FailedBlock = std::function<void()>;
+    using PartBlock = std::function<void(const QString &part)>;
+    // Parts of at least this many characters go to the part block.
+    static constexpr qsizetype PartLength = 64 * 1024;
 
     // `templateString` nullopt: the template could not be read.
     ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,
@@ -45,6 +48,10 @@ public:
     std::optional<QString> templateString() const { return m_templateString; }
     // Set before the operation is queued.
     void setFailedBlock(FailedBlock block) { m_failedBlock = std::move(block); }
+    // Set before the operation is queued: a long page's text in parts, in order, while it
+    // is merged (on the window thread, unless cancelled), before the finished block gets the
+    // whole of it. A short page has no parts.
+    void setPartBlock(PartBlock block) { m_partBlock = std::move(block); }
 
     // Does the merge on the calling thread; the block (or the error report) is posted to
     // the window thread.
@@ -73,6 +80,7 @@ private:
     std::optional<QString> m_templateString;
     FinishedBlock m_finishedBlock;
     FailedBlock m_failedBlock;
+    PartBlock m_partBlock;
     // Opens the merge's own context (DLPObjectContext::ChildOpener), taken on the window
     // thread when the operation is made: the window may close its database while the
     // operation waits in its queue. Empty: no database.

@@ -52,6 +52,26 @@ QVariantMap recordReference(const std::shared_ptr<DLPObject> &record)
     };
 }
 
+// A row made when the page first reads it. A long list's first rows are then written, and
+// shown by a viewer that takes the page in parts, before its last rows are made.
+class RowMadeOnFirstRead : public KeyValueCoding
+{
+public:
+    explicit RowMadeOnFirstRead(std::function<QVariantMap()> make)
+        : m_make(std::move(make))
+    { }
+    QVariant valueForKey(const QString &key) const override
+    {
+        if (m_make)
+            m_row = std::exchange(m_make, nullptr)();
+        return m_row.value(key);
+    }
+
+private:
+    mutable std::function<QVariantMap()> m_make;
+    mutable QVariantMap m_row;
+};
+
 // `known`: the document's figures with the primary currency as worked out already in this
 // reading; read from its lines otherwise.
 QVariantMap documentRow(ZVBRDocument &document, const ZVBRDocument::Balance *known = nullptr)
@@ -369,11 +389,16 @@ void zvbrRegisterReportDataProviders()
         // listed invoices at a time, not of every document of their jobs.
         zvbrReadDocumentsTogether(invoices);
         zvbrReadPartiesOfDocuments(invoices);
+        // Each row is made as the page comes to it, in the order listed, under a read snapshot
+        // that lasts until the last is made: the batches read are those of making them all here.
+        auto snapshot = std::make_shared<ZVKFReadSnapshot>();
+        rows.reserve(invoices.size());
         for (const auto &invoice : invoices) {
-            if (MiscMergeEngine::currentMergeIsAborted())
-                return {};
-            rows.append(documentRow(*invoice));
-            zvbrForgetLinesRead(*invoice);
+            rows.append(KVC::wrap(std::make_shared<RowMadeOnFirstRead>([invoice, snapshot] {
+                QVariantMap row = documentRow(*invoice);
+                zvbrForgetLinesRead(*invoice);
+                return row;
+            })));
         }
         return rows;
     });

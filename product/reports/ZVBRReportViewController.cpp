@@ -371,9 +371,12 @@ QVariantMap ZVBRReportViewController::mergeObjectForURL(const QUrl &url, const R
 
 std::shared_ptr<ZVBRMergeOperation> ZVBRReportViewController::queueMerge(const QVariantMap &mergeObject,
                                                                          const std::optional<QString> &templateString,
-                                                                         std::function<void(const QString &)> finished)
+                                                                         std::function<void(const QString &)> finished,
+                                                                         const std::function<void(ZVBRMergeOperation &)> &prepare)
 {
     auto operation = std::make_shared<ZVBRMergeOperation>(mergeObject, templateString, std::move(finished));
+    if (prepare)
+        prepare(*operation);
     m_operations.removeIf([](const std::weak_ptr<ZVBRMergeOperation> &weak) {
         auto held = weak.lock();
         return !held || held->isCancelled();
@@ -638,24 +641,58 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
     const std::optional<QString> templateString = templateStringForAction(wrapper, action);
     QPointer<ZVBRReportViewController> self(this);
     m_pendingReportURL = url;
-    auto operation = queueMerge(mergeObjectForURL(url, wrapper), templateString, [self, url](const QString &merged) {
+    m_streamedReportURL.clear();
+    m_streamOpen = false;
+    const auto renderedURL = [url] {
+        QString rendered = url.toString(QUrl::FullyEncoded);
+        rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
+        return QUrl(rendered);
+    };
+    auto finished = [self, url, renderedURL](const QString &merged) {
         if (!self || !self->m_webView)
             return;
         if (self->m_pendingReportURL == url)
             self->m_pendingReportURL.clear();
-        QString rendered = url.toString(QUrl::FullyEncoded);
-        rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
-        self->m_renderedURL = QUrl(rendered);
+        const bool streamed = self->m_streamOpen && self->m_streamedReportURL == url;
+        self->m_streamedReportURL.clear();
+        self->m_streamOpen = false;
         self->m_mergedString = merged;
-        self->m_webView->loadHTMLString(merged, self->m_renderedURL);
+        if (streamed) {
+            self->m_webView->endHTMLStream(merged);
+        } else {
+            self->m_renderedURL = renderedURL();
+            self->m_webView->loadHTMLString(merged, self->m_renderedURL);
+        }
         emit self->pageLoaded(url);
-    });
+    };
+    // A long page shows its first rows while the rest is merged. The page was decided on
+    // when its report address was asked for, so the view is not asked again (which would
+    // stop the merge that feeds it).
+    auto part = [self, url, renderedURL](const QString &text) {
+        if (!self || !self->m_webView || self->m_pendingReportURL != url)
+            return;
+        if (self->m_streamedReportURL != url) {
+            self->m_streamedReportURL = url;
+            self->m_streamOpen = self->m_webView->beginHTMLStream(renderedURL());
+        }
+        if (self->m_streamOpen)
+            self->m_webView->appendHTMLStream(text);
+    };
     // A page that does not merge ends its progress: there is nothing to wait for or stop.
-    operation->setFailedBlock([self, url] {
+    // What of it came stays shown, as a page a browser stops half-way.
+    auto failed = [self, url] {
         if (!self || self->m_pendingReportURL != url)
             return;
         self->m_pendingReportURL.clear();
+        if (self->m_streamOpen && self->m_streamedReportURL == url)
+            self->m_webView->stopLoading();
+        self->m_streamedReportURL.clear();
+        self->m_streamOpen = false;
         self->progressFinished(self->m_webView, false);
+    };
+    queueMerge(mergeObjectForURL(url, wrapper), templateString, std::move(finished), [&](ZVBRMergeOperation &operation) {
+        operation.setPartBlock(std::move(part));
+        operation.setFailedBlock(std::move(failed));
     });
 }
 
@@ -737,6 +774,8 @@ void ZVBRReportViewController::stopLoading()
 {
     cancelMergeOperations();
     m_pendingReportURL.clear();
+    m_streamedReportURL.clear();
+    m_streamOpen = false;
     if (m_webView)
         m_webView->stopLoading();
     progressFinished(m_webView, false);

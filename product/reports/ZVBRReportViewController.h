@@ -95,9 +95,11 @@ public:
     static std::optional<QString> templateStringForAction(const ReportWrapperPtr &wrapper, const QString &action);
     // Queues a merge on the viewer's workers; `finished` runs on the window thread unless
     // the merge is cancelled first (every navigation of the main frame cancels them all).
+    // `prepare` sets the operation's other blocks: a worker may start it at once.
     std::shared_ptr<ZVBRMergeOperation> queueMerge(const QVariantMap &mergeObject,
                                                    const std::optional<QString> &templateString,
-                                                   std::function<void(const QString &)> finished);
+                                                   std::function<void(const QString &)> finished,
+                                                   const std::function<void(ZVBRMergeOperation &)> &prepare = {});
     void cancelMergeOperations();
     // Waits for the merges on the workers (tests, and before the viewer goes).
     void waitForMergeOperations();
@@ -172,6 +174,10 @@ private:
     QUrl m_renderedURL;
     QString m_mergedString;
     QUrl m_pendingReportURL; // the report page being merged, until it is shown
+    // The report page whose first parts reached the web view while it was still merged
+    // (empty when none), and whether the view took them.
+    QUrl m_streamedReportURL;
+    bool m_streamOpen = false;
     QString m_tempPath;
     QList<QUrl> m_history;
     qint64 m_historyIndex = -1;

@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QJsonDocument>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,6 +48,42 @@ try { reportView.showObject('Contact'); } catch (e) { window.showError = String(
 </script></body></html>)";
 
 const char *DetailPage = R"(<html><body><h1 id="action">{{action}}</h1><p id="year">{{query.year}}</p></body></html>)";
+
+// A page function "held" that waits until the test lets it through, or until its merge is
+// aborted: a page still merging, for as long as a test needs. Its state outlives the test,
+// so a merge still held when a check fails is let go rather than left reading a dead frame.
+struct HeldFunction
+{
+    struct State
+    {
+        std::atomic<bool> entered {false};
+        std::atomic<bool> released {false};
+        std::atomic<bool> aborted {false};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::atomic<bool> &entered = state->entered;
+    std::atomic<bool> &released = state->released;
+    std::atomic<bool> &aborted = state->aborted;
+    HeldFunction()
+    {
+        MiscMergeEngine::registerFunction(QStringLiteral("held"), [state = state](const QVariantList &, QString *) {
+            state->entered.store(true);
+            while (!state->released.load()) {
+                if (MiscMergeEngine::currentMergeIsAborted()) {
+                    state->aborted.store(true);
+                    break;
+                }
+                QThread::msleep(5);
+            }
+            return QVariant(QStringLiteral("held"));
+        });
+    }
+    ~HeldFunction()
+    {
+        released.store(true);
+        MiscMergeEngine::unregisterFunction(QStringLiteral("held"));
+    }
+};
 
 class ReportViewControllerTest : public PartiesFixture
 {
@@ -524,34 +561,10 @@ TEST_F(ReportViewControllerTest, UnknownReportsAndBrokenTemplatesAreReportedOnce
 // while the page is on its way; the page shown before stays.
 TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
 {
-    std::atomic<bool> entered {false};
-    std::atomic<bool> released {false};
-    std::atomic<bool> aborted {false};
-    struct Registered
-    {
-        Registered(std::atomic<bool> &entered, std::atomic<bool> &released, std::atomic<bool> &aborted)
-            : released(released)
-        {
-            MiscMergeEngine::registerFunction(QStringLiteral("held"), [&](const QVariantList &, QString *) {
-                entered.store(true);
-                while (!released.load()) {
-                    if (MiscMergeEngine::currentMergeIsAborted()) {
-                        aborted.store(true);
-                        break;
-                    }
-                    QThread::msleep(5);
-                }
-                return QVariant(QStringLiteral("held"));
-            });
-        }
-        // Lets a merge still held go, also when a check above failed, so the viewer can go.
-        ~Registered()
-        {
-            released.store(true);
-            MiscMergeEngine::unregisterFunction(QStringLiteral("held"));
-        }
-        std::atomic<bool> &released;
-    } registered(entered, released, aborted);
+    HeldFunction held;
+    auto &entered = held.entered;
+    auto &released = held.released;
+    auto &aborted = held.aborted;
     const auto slow = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Slow"), {{"UniqueURLName", "slow"}, {"DisplayName", "Slow"}},
         {{"index.html", "<p id=\"held\">{{ held() }}</p>"}}));
@@ -585,6 +598,70 @@ TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
     ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("slow")); }));
     EXPECT_EQ(text("held"), QStringLiteral("held"));
     EXPECT_FALSE(viewer->isLoading());
+}
+
+// A long page shows its first rows while the rest is still merged, rather than nothing
+// until the whole page is made; stopped half-way, what came stays shown.
+TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
+{
+    HeldFunction held;
+    constexpr int RowCount = 2000;
+    MiscMergeEngine::registerFunction(QStringLiteral("manyRows"), [](const QVariantList &, QString *) {
+        QVariantList rows;
+        for (int i = 0; i < RowCount; ++i)
+            rows.append(i);
+        return QVariant(rows);
+    });
+    const auto unregister = qScopeGuard([] { MiscMergeEngine::unregisterFunction(QStringLiteral("manyRows")); });
+    const auto long_ = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Long"), {{"UniqueURLName", "long"}, {"DisplayName", "Long"}},
+        {{"index.html", "<html><head><title>Long</title></head><body><table id=\"rows\">"
+                        "{{#each manyRows() as row}}<tr><td>Row {{row}}</td><td>a cell wide enough to make a"
+                        " long page of a few rows</td></tr>{{/each}}</table>"
+                        "<p id=\"held\">{{ held() }}</p></body></html>"}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({sales, long_});
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    const auto rowsShown = [&] {
+        return evaluate(QStringLiteral("document.querySelectorAll('#rows tr').length")).toInt();
+    };
+
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+    viewer->loadReportWithUniqueURLName(QStringLiteral("long"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered.load(); }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown() > 0; }, Timeout)) << "no row shown while merging";
+    EXPECT_TRUE(viewer->isLoading());
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_TRUE(viewer->webView()->mainFrameURL().toString().startsWith(
+        QString::fromLatin1(ZVBRReportViewController::RenderedURLPrefix) + QStringLiteral("long")))
+        << "the page keeps its own address while it arrives";
+    TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController-long-page-arriving"));
+
+    // Stopped: the rows that came stay, nothing more comes, and the view is idle.
+    viewer->reloadButton()->click();
+    viewer->waitForMergeOperations();
+    EXPECT_TRUE(held.aborted.load());
+    EXPECT_FALSE(viewer->isLoading());
+    const int shownWhenStopped = rowsShown();
+    EXPECT_GT(shownWhenStopped, 0);
+    EXPECT_LT(shownWhenStopped, RowCount);
+    EXPECT_TRUE(text("held").isEmpty());
+
+    // Asked for again and let through: the whole page, once, and the text kept for printing.
+    held.released.store(true);
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("long")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
+    EXPECT_EQ(rowsShown(), RowCount);
+    EXPECT_EQ(merged.size(), 1);
+    EXPECT_TRUE(viewer->mergedString().endsWith(QLatin1String("<p id=\"held\">held</p></body></html>")));
+    EXPECT_FALSE(viewer->isLoading());
+
+    // A reload of the view shows the same whole page again.
+    QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+    viewer->webView()->reload();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
+    EXPECT_EQ(rowsShown(), RowCount);
 }
 
 TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
