@@ -674,6 +674,7 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         if (self->m_streamedReportURL != url) {
             self->m_streamedReportURL = url;
             self->m_streamOpen = self->m_webView->beginHTMLStream(renderedURL());
+            self->updateReloadButton();
         }
         if (self->m_streamOpen)
             self->m_webView->appendHTMLStream(text);
@@ -790,4 +791,7 @@ void ZVBRReportViewController::updateReloadButton()
     m_reloadButton->setIcon(m_reloadButton->style()->standardIcon(m_loading ? QStyle::SP_BrowserStop
                                                                             : QStyle::SP_BrowserReload));
     m_reloadButton->setToolTip(m_loading ? tr("Stop") : tr("Reload"));
+    // The page shown while the rest of it is merged is not yet the text a browser would get.
+    if (m_openInBrowserButton)
+        m_openInBrowserButton->setEnabled(!m_reportWrappers.isEmpty() && !pageArriving());
 }

@@ -178,6 +178,10 @@ private:
     // (empty when none), and whether the view took them.
     QUrl m_streamedReportURL;
     bool m_streamOpen = false;
+    bool pageArriving() const
+    {
+        return m_streamOpen && !m_pendingReportURL.isEmpty() && m_streamedReportURL == m_pendingReportURL;
+    }
     QString m_tempPath;
     QList<QUrl> m_history;
     qint64 m_historyIndex = -1;

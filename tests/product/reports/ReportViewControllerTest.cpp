@@ -635,6 +635,7 @@ TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
     EXPECT_TRUE(viewer->webView()->mainFrameURL().toString().startsWith(
         QString::fromLatin1(ZVBRReportViewController::RenderedURLPrefix) + QStringLiteral("long")))
         << "the page keeps its own address while it arrives";
+    EXPECT_FALSE(viewer->openInBrowserButton()->isEnabled()) << "the browser would get the page before";
     TestSupport::saveScreenshot(viewer->view(), QStringLiteral("ZVBRReportViewController-long-page-arriving"));
 
     // Stopped: the rows that came stay, nothing more comes, and the view is idle.
@@ -646,6 +647,7 @@ TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
     EXPECT_GT(shownWhenStopped, 0);
     EXPECT_LT(shownWhenStopped, RowCount);
     EXPECT_TRUE(text("held").isEmpty());
+    EXPECT_TRUE(viewer->openInBrowserButton()->isEnabled());
 
     // Asked for again and let through: the whole page, once, and the text kept for printing.
     held.released.store(true);
@@ -653,6 +655,7 @@ TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
     EXPECT_EQ(rowsShown(), RowCount);
     EXPECT_EQ(merged.size(), 1);
+    EXPECT_TRUE(viewer->openInBrowserButton()->isEnabled());
     EXPECT_TRUE(viewer->mergedString().endsWith(QLatin1String("<p id=\"held\">held</p></body></html>")));
     EXPECT_FALSE(viewer->isLoading());
 
