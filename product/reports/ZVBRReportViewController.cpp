@@ -642,7 +642,6 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
     QPointer<ZVBRReportViewController> self(this);
     m_pendingReportURL = url;
     m_streamedReportURL.clear();
-    m_streamOpen = false;
     const auto renderedURL = [url] {
         QString rendered = url.toString(QUrl::FullyEncoded);
         rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
@@ -653,9 +652,8 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
             return;
         if (self->m_pendingReportURL == url)
             self->m_pendingReportURL.clear();
-        const bool streamed = self->m_streamOpen && self->m_streamedReportURL == url;
+        const bool streamed = self->m_streamedReportURL == url;
         self->m_streamedReportURL.clear();
-        self->m_streamOpen = false;
         self->m_mergedString = merged;
         if (streamed) {
             self->m_webView->endHTMLStream(merged);
@@ -672,12 +670,13 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         if (!self || !self->m_webView || self->m_pendingReportURL != url)
             return;
         if (self->m_streamedReportURL != url) {
+            // Where the view cannot take parts, the page comes whole at the end.
+            if (!self->m_webView->beginHTMLStream(renderedURL()))
+                return;
             self->m_streamedReportURL = url;
-            self->m_streamOpen = self->m_webView->beginHTMLStream(renderedURL());
             self->updateReloadButton();
         }
-        if (self->m_streamOpen)
-            self->m_webView->appendHTMLStream(text);
+        self->m_webView->appendHTMLStream(text);
     };
     // A page that does not merge ends its progress: there is nothing to wait for or stop.
     // What of it came stays shown, as a page a browser stops half-way.
@@ -685,10 +684,9 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         if (!self || self->m_pendingReportURL != url)
             return;
         self->m_pendingReportURL.clear();
-        if (self->m_streamOpen && self->m_streamedReportURL == url)
+        if (self->m_streamedReportURL == url && self->m_webView)
             self->m_webView->stopLoading();
         self->m_streamedReportURL.clear();
-        self->m_streamOpen = false;
         self->progressFinished(self->m_webView, false);
     };
     queueMerge(mergeObjectForURL(url, wrapper), templateString, std::move(finished), [&](ZVBRMergeOperation &operation) {
@@ -776,7 +774,6 @@ void ZVBRReportViewController::stopLoading()
     cancelMergeOperations();
     m_pendingReportURL.clear();
     m_streamedReportURL.clear();
-    m_streamOpen = false;
     if (m_webView)
         m_webView->stopLoading();
     progressFinished(m_webView, false);

@@ -174,13 +174,12 @@ private:
     QUrl m_renderedURL;
     QString m_mergedString;
     QUrl m_pendingReportURL; // the report page being merged, until it is shown
-    // The report page whose first parts reached the web view while it was still merged
-    // (empty when none), and whether the view took them.
+    // The report page whose first parts the web view took while it was still merged (empty
+    // when none).
     QUrl m_streamedReportURL;
-    bool m_streamOpen = false;
     bool pageArriving() const
     {
-        return m_streamOpen && !m_pendingReportURL.isEmpty() && m_streamedReportURL == m_pendingReportURL;
+        return !m_streamedReportURL.isEmpty() && m_streamedReportURL == m_pendingReportURL;
     }
     QString m_tempPath;
     QList<QUrl> m_history;
