@@ -10,6 +10,7 @@
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
+#include <limits>
 
 namespace KVC {
 
@@ -27,6 +28,8 @@ bool isList(const QVariant &value)
     const int id = value.metaType().id();
     if (id == QMetaType::QVariantList || id == QMetaType::QStringList)
         return true;
+    if (value.metaType() == QMetaType::fromType<LazyListPtr>())
+        return bool(value.value<LazyListPtr>());
     if (id == QMetaType::QString || id == QMetaType::QByteArray || !value.isValid())
         return false;
     return QMetaType::canView(value.metaType(), QMetaType::fromType<QSequentialIterable>());
@@ -36,6 +39,8 @@ QVariantList listOf(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList)
         return value.toList();
+    if (const LazyListPtr lazy = lazyListOf(value))
+        return lazy->all();
     QVariantList list;
     const QSequentialIterable iterable = value.value<QSequentialIterable>();
     for (const QVariant &item : iterable)
@@ -152,6 +157,31 @@ bool setPath(QVariant &object, const QVariant &value, const QStringList &steps, 
 }
 
 } // namespace
+
+bool LazyList::has(qsizetype index)
+{
+    while (index >= m_made.size() && m_next) {
+        std::optional<QVariant> item = m_next();
+        if (!item) {
+            // What made the items (a report's reading of its records) goes as soon as it is done.
+            m_next = nullptr;
+            break;
+        }
+        m_made.append(std::move(*item));
+    }
+    return index < m_made.size();
+}
+
+const QVariantList &LazyList::all()
+{
+    has(std::numeric_limits<qsizetype>::max());
+    return m_made;
+}
+
+LazyListPtr lazyListOf(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<LazyListPtr>() ? value.value<LazyListPtr>() : nullptr;
+}
 
 std::optional<int> compareValues(const QVariant &a, const QVariant &b)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,9 +43,37 @@ std::shared_ptr<T> unwrap(const QVariant &value)
     return std::dynamic_pointer_cast<T>(value.value<KeyValueCodingPtr>());
 }
 
+// A list whose items are made as they are first read: a long report page writes (and a viewer
+// shows) its first rows before its last are made. What is made is kept, so the list reads again
+// from its start as any list does; whatever needs it whole (a count, a sum, a key on every item)
+// makes the rest first. It is read on one thread, the one that reads the page.
+class LazyList
+{
+public:
+    // Makes the next item; none after the last, and it is not called again then.
+    using Next = std::function<std::optional<QVariant>()>;
+    explicit LazyList(Next next)
+        : m_next(std::move(next))
+    { }
+    // Whether there is an item at `index`, making the items up to it.
+    bool has(qsizetype index);
+    // The items made so far.
+    const QVariantList &made() const { return m_made; }
+    const QVariantList &all();
+
+private:
+    Next m_next;
+    QVariantList m_made;
+};
+using LazyListPtr = std::shared_ptr<LazyList>;
+
+// The lazy list a value holds (QVariant::fromValue(LazyListPtr)); null for any other value.
+LazyListPtr lazyListOf(const QVariant &value);
+
 // One key on any value: QVariantMap (or QVariantHash) entry, KeyValueCodingPtr, QObject
 // property. On a list (QVariantList, QStringList) the key is applied to every element and
-// gives a list of the same length, with an invalid QVariant where an element has no value.
+// gives a list of the same length, with an invalid QVariant where an element has no value
+// (a lazy list is made whole first).
 // An unknown key, or a value that answers no keys, gives an invalid QVariant.
 QVariant valueForKey(const QVariant &object, const QString &key);
 // On a dictionary an invalid `value` removes the key; on a QObject only existing
@@ -66,3 +96,5 @@ bool setValueForKeyPath(QVariant &object, const QVariant &value, const QString &
 std::optional<int> compareValues(const QVariant &a, const QVariant &b);
 
 } // namespace KVC
+
+Q_DECLARE_METATYPE(KVC::LazyListPtr)

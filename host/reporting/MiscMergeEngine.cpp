@@ -183,10 +183,12 @@ QString MiscMergeEngine::executeWithObject(const QVariant &object)
     return out;
 }
 
-void MiscMergeEngine::setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength)
+void MiscMergeEngine::setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength,
+                                  qsizetype firstPartLength)
 {
     m_partSink = std::move(sink);
     m_partLength = std::max<qsizetype>(partLength, 1);
+    m_firstPartLength = firstPartLength > 0 ? std::min(firstPartLength, m_partLength) : m_partLength;
 }
 
 bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out)
@@ -243,26 +245,32 @@ bool MiscMergeEngine::run(const MiscMergeTemplate::NodeList &nodes, QString &out
             const QVariant value = resolve(node->text);
             if (takeCallError(node->line))
                 return false;
-            const QVariantList items = value.canConvert<QVariantList>() && value.metaType().id() != QMetaType::QString
+            // A lazy list's items are made as the loop comes to them (each one's @last makes
+            // the next), so the rows before are written, and handed on, first.
+            const KVC::LazyListPtr lazy = KVC::lazyListOf(value);
+            const QVariantList items = !lazy && value.canConvert<QVariantList>()
+                                               && value.metaType().id() != QMetaType::QString
                                            ? value.toList()
                                            : QVariantList();
-            if (items.isEmpty()) {
+            const auto has = [&](qsizetype i) { return lazy ? lazy->has(i) : i < items.size(); };
+            if (!has(0)) {
                 if (!run(node->elseChildren, out))
                     return false;
                 break;
             }
             const QString name = node->variable.isEmpty() ? QStringLiteral("this") : node->variable;
-            for (qsizetype i = 0; i < items.size(); ++i) {
+            for (qsizetype i = 0; has(i); ++i) {
+                QVariant item = lazy ? lazy->made().at(i) : items.at(i);
                 m_scopes.push_back({QStringLiteral("@index"), QVariant::fromValue(qint64(i))});
                 m_scopes.push_back({QStringLiteral("@number"), QVariant::fromValue(qint64(i + 1))});
                 m_scopes.push_back({QStringLiteral("@first"), i == 0});
-                m_scopes.push_back({QStringLiteral("@last"), i == items.size() - 1});
-                m_scopes.push_back({name, items.at(i)});
+                m_scopes.push_back({QStringLiteral("@last"), !has(i + 1)});
+                m_scopes.push_back({name, std::move(item)});
                 const bool ok = run(node->children, out);
                 m_scopes.resize(m_scopes.size() - 5);
                 if (!ok)
                     return false;
-                if (m_partSink && out.size() - m_handedOver >= m_partLength) {
+                if (m_partSink && out.size() - m_handedOver >= (m_handedOver == 0 ? m_firstPartLength : m_partLength)) {
                     m_partSink(out.mid(m_handedOver));
                     m_handedOver = out.size();
                 }
@@ -502,6 +510,8 @@ QString MiscMergeEngine::stringForValue(const QVariant &value)
     default:
         break;
     }
+    if (const KVC::LazyListPtr lazy = KVC::lazyListOf(value))
+        return stringForValue(lazy->all());
     if (value.metaType() == QMetaType::fromType<KeyValueCodingPtr>()
         || value.metaType() == QMetaType::fromType<MCValueFormatterPtr>())
         return QString();
@@ -516,6 +526,8 @@ bool MiscMergeEngine::isTrue(const QVariant &value)
         return !value.value<Decimal>().isZero();
     if (value.metaType() == QMetaType::fromType<KeyValueCodingPtr>())
         return bool(value.value<KeyValueCodingPtr>());
+    if (const KVC::LazyListPtr lazy = KVC::lazyListOf(value))
+        return lazy->has(0);
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return value.toBool();

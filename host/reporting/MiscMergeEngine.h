@@ -20,7 +20,9 @@
 // Templates may also call functions by name, `name(argument, ...)`, wherever a path
 // stands, optionally followed by a path into the result: `{{#each agedDebtors() as g}}`,
 // `{{ total(query.id, "EUR").text }}`. Arguments are operands (paths, "texts", numbers).
-// Only functions registered here can be called, so a page can reach no other code.
+// Only functions registered here can be called, so a page can reach no other code. A
+// function may answer a KVC::LazyList: #each then makes its items as it comes to them, on
+// the merging thread (so a function run on the main thread answers a plain list).
 class MiscMergeEngine
 {
 public:
@@ -45,9 +47,11 @@ public:
     QString errorString() const { return m_error; }
     // Hands the text merged so far, in parts of at least `partLength` characters, to `sink`
     // (on the merging thread) while the merge goes on: a long page can be shown while its
-    // later rows are still being made. Parts end between two passes of a loop. The merged
-    // text returned at the end is still whole; what no part has carried is its rest.
-    void setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength);
+    // later rows are still being made. The first part may be shorter (`firstPartLength`, when
+    // set): enough to fill a window. Parts end between two passes of a loop. The merged text
+    // returned at the end is still whole; what no part has carried is its rest.
+    void setPartSink(std::function<void(const QString &part)> sink, qsizetype partLength,
+                     qsizetype firstPartLength = 0);
     void abortMerge() { m_aborted.store(true); }
     bool isAborted() const { return m_aborted.load(); }
     // For a function that reads for long: whether the merge that called it on this thread
@@ -82,5 +86,6 @@ private:
     std::atomic<bool> m_aborted{false};
     std::function<void(const QString &)> m_partSink;
     qsizetype m_partLength = 0;
+    qsizetype m_firstPartLength = 0;
     qsizetype m_handedOver = 0;
 };

@@ -165,115 +165,202 @@ QVariantList ZVBRLocalHelper::agedReportDataForDocumentType(unsigned documentTyp
     return zvbrAgedReportData(documentTypeCode, nullptr);
 }
 
-QVariantList zvbrAgedReportData(unsigned documentTypeCode, ZVBRAgedFigures *figuresOfDocuments)
+struct ZVBRAgedGroups::Private
 {
-    const ZVKFReadSnapshot snapshot;
+    // The documents of one party (or of none), in the order read.
+    struct Party
+    {
+        QString key;
+        QString name;
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+    };
+
+    // First, so that it goes last: the documents below were read under it.
+    ZVKFReadSnapshot snapshot;
+    ZVBRAgedFigures *figures = nullptr;
+    QString primaryCode;
+    QList<Party> parties;
+    qsizetype nextParty = 0;
+    // Every document in the order weighed, and how many of them have been read together.
+    QList<std::shared_ptr<ZVBRDocument>> inOrder;
+    qsizetype readTogether = 0;
+    qsizetype weighed = 0;
+
+    void readAhead();
+
+    // Adds the document to its party's group when it has money outstanding.
+    void age(const QString &key, const std::shared_ptr<ZVBRDocument> &documentPtr, QVariantMap &group);
+};
+
+ZVBRAgedGroups::ZVBRAgedGroups(unsigned documentTypeCode, ZVBRAgedFigures *figures)
+    : d(std::make_unique<Private>())
+{
+    d->figures = figures;
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (documentTypeCode == ZVBRDocument::SupplierOrder)
         readJobsAtOnce(context);
-    const QString primaryCode = ZVBRCurrency::primaryCurrencyCode();
-    QVariantMap groups;
+    d->primaryCode = ZVBRCurrency::primaryCurrencyCode();
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
-    // Their lines are read a batch of these documents at a time, not of every document
-    // read alongside them (quotes and orders have as many lines again).
-    zvbrReadDocumentsTogether(documents);
     zvbrReadPartiesOfDocuments(documents);
+    // The groups are listed by their party's name (and, for one name, by the party's
+    // reference), each with its documents in the order read; a group is named after the
+    // party of its first document.
+    QHash<QString, qsizetype> partyOfKey;
     for (const auto &document : documents) {
-        if (mergeStopped())
-            return {};
-        // Taken before the reading: a change made while reading tells that it may not hold.
-        const auto estimate = document->estimate();
-        DLPObjectContext *documentContext = estimate ? estimate->objectContext() : nullptr;
-        const std::optional<quint64> generation =
-            documentContext ? std::optional(documentContext->readGeneration()) : std::nullopt;
-        ZVBRDocument::LineReading lines;
-        const auto figures = document->balance(ZVBRDocument::BalanceReading::Plain,
-                                               figuresOfDocuments && generation ? &lines : nullptr);
-        if (!(figures.outstandingBalance > Decimal())) {
-            // Most invoices of a few years are paid: their lines are not asked again, and
-            // holding them all to the end made the report's memory grow with the years.
-            zvbrForgetLinesRead(*document);
-            continue;
-        }
-        const QString currencyCode = document->currencyCode();
-        std::optional<Decimal> rate;
-        if (currencyCode != primaryCode) {
-            rate = usableRate(currencyCode);
-            if (!rate) {
-                HLOG(QStringLiteral("Aged balances leave out document %1: currency %2 has no rate")
-                         .arg(document->estimateNumber(), currencyCode));
-                continue;
-            }
-        }
-        const PrimaryConverter toPrimary(rate);
-
         const auto contact = document->accountingContact();
         const QString reference = contact ? contact->stringReferenceIdentifier() : QString();
         const QString key = reference.isEmpty() ? QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey) : reference;
-        QVariantMap group = groups.value(key).toMap();
-        if (group.isEmpty()) {
-            group.insert(QStringLiteral("key"), key);
-            group.insert(QStringLiteral("invoices"), QVariantList());
-            for (const QString &ageKey : ageKeys())
-                group.insert(ageKey, toVariant(Decimal()));
-            group.insert(QStringLiteral("balance"), toVariant(Decimal()));
+        auto found = partyOfKey.constFind(key);
+        if (found == partyOfKey.cend()) {
+            QString name = QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey);
             if (contact) {
-                group.insert(QStringLiteral("contact"), KVC::wrap(contact));
-                const QVariant name = contact->valueForKey(QStringLiteral("name"));
-                if (name.isValid() && !name.isNull())
-                    group.insert(QStringLiteral("contactName"), name.toString());
-            } else {
-                group.insert(QStringLiteral("contactName"), QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey));
+                const QVariant value = contact->valueForKey(QStringLiteral("name"));
+                name = value.isValid() && !value.isNull() ? value.toString() : QString();
             }
+            found = partyOfKey.insert(key, d->parties.size());
+            d->parties.append({key, name, {}});
         }
-        QVariantList invoices = group.value(QStringLiteral("invoices")).toList();
-        invoices.append(KVC::wrap(document));
-        group.insert(QStringLiteral("invoices"), invoices);
-        if (figuresOfDocuments && generation) {
-            figuresOfDocuments->insert(document.get(), {figures, std::move(lines), *generation});
-        }
-
-        const QDateTime dueDate = document->dueDate().isValid() ? document->dueDate() : endOfToday();
-        const QVariantList plan = document->paymentPlanData();
-        if (!plan.isEmpty()) {
-            Decimal paid = toPrimary(figures.paymentTotal);
-            Decimal rest = toPrimary(figures.total);
-            for (const QVariant &entry : plan) {
-                const QVariantMap instalment = entry.toMap();
-                const Decimal amount = toPrimary(decimalOf(instalment.value(QStringLiteral("amount"))));
-                Decimal unpaid;
-                if (paid >= amount) {
-                    paid -= amount;
-                } else if (paid > Decimal()) {
-                    unpaid = amount - paid;
-                    paid = Decimal();
-                } else {
-                    unpaid = amount;
-                }
-                rest -= amount;
-                if (unpaid > Decimal()) {
-                    const QDateTime date = ReferenceDate::dateFromWholeSeconds(
-                        qint32(instalment.value(QStringLiteral("date")).toLongLong()));
-                    addAged(group, unpaid, date.isValid() ? date : dueDate);
-                }
-            }
-            // What was paid beyond the instalments settles the part they do not cover, so
-            // the aged amounts come to the outstanding balance, as for a document without
-            // a plan.
-            rest -= paid;
-            if (rest > Decimal())
-                addAged(group, rest, dueDate);
-        } else {
-            addAged(group, toPrimary(figures.outstandingBalance), dueDate);
-        }
-        groups.insert(key, group);
+        d->parties[*found].documents.append(document);
     }
-
-    QVariantList result = groups.values();
-    std::stable_sort(result.begin(), result.end(), [](const QVariant &a, const QVariant &b) {
-        return a.toMap().value(QStringLiteral("contactName")).toString()
-               < b.toMap().value(QStringLiteral("contactName")).toString();
+    std::sort(d->parties.begin(), d->parties.end(), [](const Private::Party &a, const Private::Party &b) {
+        return a.name != b.name ? a.name < b.name : a.key < b.key;
     });
+    d->inOrder.reserve(documents.size());
+    for (const auto &party : std::as_const(d->parties))
+        d->inOrder.append(party.documents);
+}
+
+ZVBRAgedGroups::~ZVBRAgedGroups() = default;
+
+std::optional<QVariantMap> ZVBRAgedGroups::next()
+{
+    while (d->nextParty < d->parties.size()) {
+        // Each party's documents are let go once weighed: the group keeps those it lists.
+        Private::Party &party = d->parties[d->nextParty++];
+        const QList<std::shared_ptr<ZVBRDocument>> documents = std::exchange(party.documents, {});
+        QVariantMap group;
+        for (const auto &document : documents) {
+            if (mergeStopped())
+                return std::nullopt;
+            if (d->weighed == d->readTogether)
+                d->readAhead();
+            d->age(party.key, document, group);
+            d->inOrder[d->weighed++] = nullptr;
+        }
+        if (!group.isEmpty())
+            return group;
+    }
+    return std::nullopt;
+}
+
+// The documents' lines, data rows and allocations are read a batch of the next documents to
+// weigh at a time, not of every document read alongside them (quotes and orders have as many
+// lines again) nor of the documents that come next by key. A list longer than a batch begins
+// with a short one, so that its first groups are made (and a page's first rows written)
+// without waiting for the lines of a thousand documents; a shorter list is read in one.
+void ZVBRAgedGroups::Private::readAhead()
+{
+    constexpr qsizetype FirstBatch = 200;
+    constexpr qsizetype Batch = 1000;
+    const qsizetype size = readTogether == 0 && inOrder.size() > Batch ? FirstBatch : Batch;
+    zvbrReadDocumentsTogether(inOrder.mid(readTogether, size));
+    readTogether += size;
+}
+
+void ZVBRAgedGroups::Private::age(const QString &key, const std::shared_ptr<ZVBRDocument> &documentPtr,
+                                  QVariantMap &group)
+{
+    ZVBRDocument &document = *documentPtr;
+    // Taken before the reading: a change made while reading tells that it may not hold.
+    const auto estimate = document.estimate();
+    DLPObjectContext *documentContext = estimate ? estimate->objectContext() : nullptr;
+    const quint64 generation = documentContext ? documentContext->readGeneration() : 0;
+    const bool keepsFigures = figures && documentContext;
+    ZVBRDocument::LineReading lines;
+    const auto balance = document.balance(ZVBRDocument::BalanceReading::Plain, keepsFigures ? &lines : nullptr);
+    if (!(balance.outstandingBalance > Decimal())) {
+        // Most invoices of a few years are paid: their lines are not asked again, and
+        // holding them all to the end made the report's memory grow with the years.
+        zvbrForgetLinesRead(document);
+        return;
+    }
+    const QString currencyCode = document.currencyCode();
+    std::optional<Decimal> rate;
+    if (currencyCode != primaryCode) {
+        rate = usableRate(currencyCode);
+        if (!rate) {
+            HLOG(QStringLiteral("Aged balances leave out document %1: currency %2 has no rate")
+                     .arg(document.estimateNumber(), currencyCode));
+            return;
+        }
+    }
+    const PrimaryConverter toPrimary(rate);
+
+    const auto contact = document.accountingContact();
+    if (group.isEmpty()) {
+        group.insert(QStringLiteral("key"), key);
+        group.insert(QStringLiteral("invoices"), QVariantList());
+        for (const QString &ageKey : ageKeys())
+            group.insert(ageKey, toVariant(Decimal()));
+        group.insert(QStringLiteral("balance"), toVariant(Decimal()));
+        if (contact) {
+            group.insert(QStringLiteral("contact"), KVC::wrap(contact));
+            const QVariant name = contact->valueForKey(QStringLiteral("name"));
+            if (name.isValid() && !name.isNull())
+                group.insert(QStringLiteral("contactName"), name.toString());
+        } else {
+            group.insert(QStringLiteral("contactName"), QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey));
+        }
+    }
+    QVariantList invoices = group.value(QStringLiteral("invoices")).toList();
+    invoices.append(KVC::wrap(documentPtr));
+    group.insert(QStringLiteral("invoices"), invoices);
+    if (keepsFigures)
+        figures->insert(&document, {balance, std::move(lines), generation});
+
+    const QDateTime dueDate = document.dueDate().isValid() ? document.dueDate() : endOfToday();
+    const QVariantList plan = document.paymentPlanData();
+    if (!plan.isEmpty()) {
+        Decimal paid = toPrimary(balance.paymentTotal);
+        Decimal rest = toPrimary(balance.total);
+        for (const QVariant &entry : plan) {
+            const QVariantMap instalment = entry.toMap();
+            const Decimal amount = toPrimary(decimalOf(instalment.value(QStringLiteral("amount"))));
+            Decimal unpaid;
+            if (paid >= amount) {
+                paid -= amount;
+            } else if (paid > Decimal()) {
+                unpaid = amount - paid;
+                paid = Decimal();
+            } else {
+                unpaid = amount;
+            }
+            rest -= amount;
+            if (unpaid > Decimal()) {
+                const QDateTime date = ReferenceDate::dateFromWholeSeconds(
+                    qint32(instalment.value(QStringLiteral("date")).toLongLong()));
+                addAged(group, unpaid, date.isValid() ? date : dueDate);
+            }
+        }
+        // What was paid beyond the instalments settles the part they do not cover, so
+        // the aged amounts come to the outstanding balance, as for a document without
+        // a plan.
+        rest -= paid;
+        if (rest > Decimal())
+            addAged(group, rest, dueDate);
+    } else {
+        addAged(group, toPrimary(balance.outstandingBalance), dueDate);
+    }
+}
+
+QVariantList zvbrAgedReportData(unsigned documentTypeCode, ZVBRAgedFigures *figures)
+{
+    ZVBRAgedGroups groups(documentTypeCode, figures);
+    QVariantList result;
+    while (auto group = groups.next())
+        result.append(std::move(*group));
+    if (mergeStopped())
+        return {};
     return result;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
 
 // What the ageing of one listed document was worked out from: its balance, the line reading
 // behind it, and the object context's read generation then. A page that shows the document's
@@ -17,6 +20,28 @@ struct ZVBRAgedDocumentFigures
 };
 using ZVBRAgedFigures = QHash<const ZVBRDocument *, ZVBRAgedDocumentFigures>;
 
-// ZVBRLocalHelper::agedReportDataForDocumentType, giving in `figures` (when not null) those
-// of each document listed in a group.
+// The groups of ZVBRLocalHelper::agedReportDataForDocumentType, made one at a time in the
+// order they are listed (by the party's name): each group's documents are weighed as it is
+// made, so a page that writes its rows as they come shows its first groups before the last
+// documents are read. `figures` (when not null) gets those of each document listed in a
+// group, and must outlive this. Reads under a snapshot of its own while it lives, on the
+// thread it was made on.
+class ZVBRAgedGroups
+{
+public:
+    ZVBRAgedGroups(unsigned documentTypeCode, ZVBRAgedFigures *figures);
+    ~ZVBRAgedGroups();
+    ZVBRAgedGroups(const ZVBRAgedGroups &) = delete;
+    ZVBRAgedGroups &operator=(const ZVBRAgedGroups &) = delete;
+
+    // The next group with money outstanding; none after the last, or once the merge that
+    // reads them was stopped.
+    std::optional<QVariantMap> next();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Every group at once, as ZVBRLocalHelper::agedReportDataForDocumentType gives them.
 QVariantList zvbrAgedReportData(unsigned documentTypeCode, ZVBRAgedFigures *figures);

@@ -142,7 +142,7 @@ void ZVBRMergeOperation::merge()
                 if (!self->isCancelled())
                     self->m_partBlock(part);
             });
-        }, PartLength);
+        }, PartLength, FirstPartLength);
     }
     m_mergeEngine.store(&engine);
     if (isCancelled())

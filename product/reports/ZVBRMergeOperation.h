@@ -36,8 +36,10 @@ public:
     using FinishedBlock = std::function<void(const QString &mergedString)>;
     using FailedBlock = std::function<void()>;
     using PartBlock = std::function<void(const QString &part)>;
-    // Parts of at least this many characters go to the part block.
+    // Parts of at least this many characters go to the part block; the first as soon as it
+    // holds about a window's worth of a report's rows.
     static constexpr qsizetype PartLength = 64 * 1024;
+    static constexpr qsizetype FirstPartLength = 16 * 1024;
 
     // `templateString` nullopt: the template could not be read.
     ZVBRMergeOperation(const QVariantMap &mergeObject, const std::optional<QString> &templateString,

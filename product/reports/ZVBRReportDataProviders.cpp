@@ -186,33 +186,41 @@ std::optional<ZVBRDocument::Balance> agedFigures(ZVBRDocument &document, const Z
     return balance;
 }
 
-QVariantList agedPageData(const QVariantList &groups, const ZVBRAgedFigures &figures)
+// An aged group as a page shows it, with its documents' rows; each row's figures are those
+// the ageing worked out, which the page reads with nothing stored in between.
+QVariantMap agedPageGroup(const QVariantMap &entry, ZVBRAgedFigures &figures)
 {
-    QVariantList rows;
-    for (const QVariant &entry : groups) {
-        if (MiscMergeEngine::currentMergeIsAborted())
-            return {};
-        QVariantMap group = withReferences(entry.toMap(), {QStringLiteral("contact")});
-        QVariantList invoices;
-        for (const QVariant &wrapped : group.value(QStringLiteral("invoices")).toList()) {
-            if (auto document = KVC::unwrap<ZVBRDocument>(wrapped)) {
-                const auto known = agedFigures(*document, figures);
-                invoices.append(documentRow(*document, known ? &*known : nullptr));
-            }
+    QVariantMap group = withReferences(entry, {QStringLiteral("contact")});
+    QVariantList invoices;
+    for (const QVariant &wrapped : group.value(QStringLiteral("invoices")).toList()) {
+        if (auto document = KVC::unwrap<ZVBRDocument>(wrapped)) {
+            const auto known = agedFigures(*document, figures);
+            invoices.append(documentRow(*document, known ? &*known : nullptr));
+            figures.remove(document.get());
         }
-        group.insert(QStringLiteral("invoices"), invoices);
-        rows.append(group);
     }
-    return rows;
+    group.insert(QStringLiteral("invoices"), invoices);
+    return group;
 }
 
-// The aged groups of the type with their documents' rows; each row's figures are those the
-// ageing worked out, which the merge reads in one go with nothing stored in between.
-QVariantList agedPageData(unsigned documentTypeCode)
+// The aged groups of the type, each made (its documents weighed) as the page comes to it: the
+// first rows are written, and shown by a viewer that takes the page in parts, before the last
+// documents are read.
+QVariant agedPageData(unsigned documentTypeCode)
 {
-    ZVBRAgedFigures figures;
-    const QVariantList groups = zvbrAgedReportData(documentTypeCode, &figures);
-    return agedPageData(groups, figures);
+    struct Reading
+    {
+        ZVBRAgedFigures figures;
+        std::optional<ZVBRAgedGroups> groups; // after the figures it fills, so that it goes first
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->groups.emplace(documentTypeCode, &reading->figures);
+    return QVariant::fromValue(std::make_shared<KVC::LazyList>([reading]() -> std::optional<QVariant> {
+        const auto group = reading->groups->next();
+        if (!group)
+            return std::nullopt;
+        return agedPageGroup(*group, reading->figures);
+    }));
 }
 
 QVariantMap retainerPageData(ZVBRRetainerPayment &retainer)

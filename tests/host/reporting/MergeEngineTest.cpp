@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimeZone>
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -230,6 +232,54 @@ TEST(MergeEngine, TemplatesCallRegisteredFunctions)
         EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
     }
     EXPECT_TRUE(MiscMergeEngine::registeredFunctionNames().contains(QStringLiteral("rows")));
+}
+
+// A lazy list's items are made as the loop comes to them, so the rows before are handed on
+// first; each item is made once, whatever reads the list again (its @last, #if, a sum).
+TEST(MergeEngine, ALazyListIsMadeAsTheLoopComesToItAndPartsComeMeanwhile)
+{
+    constexpr int Count = 40;
+    int calls = 0;
+    auto lazyRows = [&calls](int count) {
+        return QVariant::fromValue(std::make_shared<KVC::LazyList>([&calls, count, made = 0]() mutable -> std::optional<QVariant> {
+            ++calls;
+            if (made == count)
+                return std::nullopt;
+            return QVariantMap {{QStringLiteral("n"), ++made}};
+        }));
+    };
+    MiscMergeTemplate mergeTemplate;
+    ASSERT_TRUE(mergeTemplate.parseString(QStringLiteral(
+        "{{#if rows}}{{#each rows as row}}{{row.n}}{{#if @first}}F{{/if}}{{#if @last}}L{{/if}};{{/each}}"
+        " count {{rows.@count}} sum {{rows.@sum.n}}{{else}}none{{/if}}"
+        "{{#each rows as row}}{{else}} no rows{{/each}}")));
+    MiscMergeEngine engine(&mergeTemplate);
+    QStringList parts;
+    QList<int> madeAtPart;
+    engine.setPartSink([&](const QString &part) {
+        parts << part;
+        madeAtPart << calls;
+    }, 40, 8);
+
+    QString expected;
+    for (int n = 1; n <= Count; ++n)
+        expected += QString::number(n) + (n == 1 ? "F" : "") + (n == Count ? "L" : "") + ";";
+    expected += QStringLiteral(" count %1 sum %2").arg(Count).arg(Count * (Count + 1) / 2);
+    const QString merged = engine.executeWithObject(QVariantMap {{QStringLiteral("rows"), lazyRows(Count)}});
+    EXPECT_EQ(merged, expected);
+    EXPECT_EQ(calls, Count + 1) << "each item made once, and the end found once";
+    ASSERT_GE(parts.size(), 3);
+    // The first part is the short one, handed on before the later rows were made.
+    EXPECT_GE(parts.first().size(), 8);
+    EXPECT_LT(parts.first().size(), 40);
+    EXPECT_LE(madeAtPart.first(), 5);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        EXPECT_GE(parts.at(i).size(), 40) << i;
+    EXPECT_TRUE(merged.startsWith(parts.join(QString())));
+
+    calls = 0;
+    EXPECT_EQ(engine.executeWithObject(QVariantMap {{QStringLiteral("rows"), lazyRows(0)}}), QStringLiteral("none no rows"));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(MergeEngine, OnlyRegisteredFunctionsCanBeCalled)

@@ -14,6 +14,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRLocalHelper+Reports.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
@@ -231,6 +232,38 @@ TEST_F(ReportDataProviders, GroupsByAccountingContactSortedByName)
     const QVariantList creditors = ZVBRLocalHelper::agedCreditorsReportData();
     ASSERT_EQ(creditors.size(), 1);
     EXPECT_EQ(amountOf(creditors.first().toMap(), "balance"), D("300"));
+}
+
+// A page lists the groups as they are made: making one weighs the documents of its party and
+// of no party after it, so that a long page's first rows are written before its last documents
+// are read.
+TEST_F(ReportDataProviders, AgedGroupsAreMadeOneAtATimeInTheOrderListed)
+{
+    const auto zulu = party(QStringLiteral("Zulu Traders"));
+    const auto alpha = party(QStringLiteral("Alpha Supplies"));
+    const auto mike = party(QStringLiteral("Mike & Co"));
+    document(ZVBRDocument::Invoice, zulu, "10", 0);
+    document(ZVBRDocument::Invoice, alpha, "5", 0);
+    document(ZVBRDocument::Invoice, mike, "7", 0);
+    document(ZVBRDocument::Invoice, alpha, "6", 40);
+    auto settled = document(ZVBRDocument::Invoice, party(QStringLiteral("Beta Settled")), "100", 0);
+    pay(*settled, "100");
+
+    ZVBRAgedFigures figures;
+    ZVBRAgedGroups groups(ZVBRDocument::Invoice, &figures);
+    const auto first = groups.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(QStringLiteral("contactName")).toString(), QStringLiteral("Alpha Supplies"));
+    EXPECT_EQ(first->value(QStringLiteral("invoices")).toList().size(), 2);
+    EXPECT_EQ(amountOf(*first, "balance"), D("11"));
+    EXPECT_EQ(figures.size(), 2) << "only the first party's documents were weighed";
+
+    QStringList names {first->value(QStringLiteral("contactName")).toString()};
+    while (const auto group = groups.next())
+        names << group->value(QStringLiteral("contactName")).toString();
+    EXPECT_EQ(names, (QStringList {"Alpha Supplies", "Mike & Co", "Zulu Traders"}));
+    EXPECT_EQ(figures.size(), 4);
+    EXPECT_FALSE(groups.next());
 }
 
 TEST_F(ReportDataProviders, ForeignAmountsAreDividedByTheirRateAndRounded)
