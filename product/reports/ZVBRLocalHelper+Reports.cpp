@@ -171,7 +171,9 @@ struct ZVBRAgedGroups::Private
     struct Party
     {
         QString key;
-        QString name;
+        std::shared_ptr<DLPObject> contact;
+        // The group's name: the party's own (invalid when it has none), or the unlinked key.
+        QVariant name;
         QList<std::shared_ptr<ZVBRDocument>> documents;
     };
 
@@ -189,7 +191,7 @@ struct ZVBRAgedGroups::Private
     void readAhead();
 
     // Adds the document to its party's group when it has money outstanding.
-    void age(const QString &key, const std::shared_ptr<ZVBRDocument> &documentPtr, QVariantMap &group);
+    void age(const Party &party, const std::shared_ptr<ZVBRDocument> &documentPtr, QVariantMap &group);
 };
 
 ZVBRAgedGroups::ZVBRAgedGroups(unsigned documentTypeCode, ZVBRAgedFigures *figures)
@@ -203,8 +205,8 @@ ZVBRAgedGroups::ZVBRAgedGroups(unsigned documentTypeCode, ZVBRAgedFigures *figur
     const auto documents = ZVBRDocument::documentsForDocumentType(documentTypeCode);
     zvbrReadPartiesOfDocuments(documents);
     // The groups are listed by their party's name (and, for one name, by the party's
-    // reference), each with its documents in the order read; a group is named after the
-    // party of its first document.
+    // reference), each with its documents in the order read; a group takes its party from
+    // its first document.
     QHash<QString, qsizetype> partyOfKey;
     for (const auto &document : documents) {
         const auto contact = document->accountingContact();
@@ -212,18 +214,21 @@ ZVBRAgedGroups::ZVBRAgedGroups(unsigned documentTypeCode, ZVBRAgedFigures *figur
         const QString key = reference.isEmpty() ? QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey) : reference;
         auto found = partyOfKey.constFind(key);
         if (found == partyOfKey.cend()) {
-            QString name = QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey);
+            QVariant name = QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey);
             if (contact) {
-                const QVariant value = contact->valueForKey(QStringLiteral("name"));
-                name = value.isValid() && !value.isNull() ? value.toString() : QString();
+                name = contact->valueForKey(QStringLiteral("name"));
+                if (name.isNull())
+                    name = QVariant();
             }
             found = partyOfKey.insert(key, d->parties.size());
-            d->parties.append({key, name, {}});
+            d->parties.append({key, contact, name, {}});
         }
         d->parties[*found].documents.append(document);
     }
     std::sort(d->parties.begin(), d->parties.end(), [](const Private::Party &a, const Private::Party &b) {
-        return a.name != b.name ? a.name < b.name : a.key < b.key;
+        const QString nameA = a.name.toString();
+        const QString nameB = b.name.toString();
+        return nameA != nameB ? nameA < nameB : a.key < b.key;
     });
     d->inOrder.reserve(documents.size());
     for (const auto &party : std::as_const(d->parties))
@@ -244,7 +249,7 @@ std::optional<QVariantMap> ZVBRAgedGroups::next()
                 return std::nullopt;
             if (d->weighed == d->readTogether)
                 d->readAhead();
-            d->age(party.key, document, group);
+            d->age(party, document, group);
             d->inOrder[d->weighed++] = nullptr;
         }
         if (!group.isEmpty())
@@ -267,7 +272,7 @@ void ZVBRAgedGroups::Private::readAhead()
     readTogether += size;
 }
 
-void ZVBRAgedGroups::Private::age(const QString &key, const std::shared_ptr<ZVBRDocument> &documentPtr,
+void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBRDocument> &documentPtr,
                                   QVariantMap &group)
 {
     ZVBRDocument &document = *documentPtr;
@@ -296,21 +301,16 @@ void ZVBRAgedGroups::Private::age(const QString &key, const std::shared_ptr<ZVBR
     }
     const PrimaryConverter toPrimary(rate);
 
-    const auto contact = document.accountingContact();
     if (group.isEmpty()) {
-        group.insert(QStringLiteral("key"), key);
+        group.insert(QStringLiteral("key"), party.key);
         group.insert(QStringLiteral("invoices"), QVariantList());
         for (const QString &ageKey : ageKeys())
             group.insert(ageKey, toVariant(Decimal()));
         group.insert(QStringLiteral("balance"), toVariant(Decimal()));
-        if (contact) {
-            group.insert(QStringLiteral("contact"), KVC::wrap(contact));
-            const QVariant name = contact->valueForKey(QStringLiteral("name"));
-            if (name.isValid() && !name.isNull())
-                group.insert(QStringLiteral("contactName"), name.toString());
-        } else {
-            group.insert(QStringLiteral("contactName"), QString::fromLatin1(ZVBRLocalHelper::UnlinkedGroupKey));
-        }
+        if (party.contact)
+            group.insert(QStringLiteral("contact"), KVC::wrap(party.contact));
+        if (party.name.isValid())
+            group.insert(QStringLiteral("contactName"), party.name.toString());
     }
     QVariantList invoices = group.value(QStringLiteral("invoices")).toList();
     invoices.append(KVC::wrap(documentPtr));

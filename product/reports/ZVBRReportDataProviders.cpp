@@ -52,26 +52,6 @@ QVariantMap recordReference(const std::shared_ptr<DLPObject> &record)
     };
 }
 
-// A row made when the page first reads it. A long list's first rows are then written, and
-// shown by a viewer that takes the page in parts, before its last rows are made.
-class RowMadeOnFirstRead : public KeyValueCoding
-{
-public:
-    explicit RowMadeOnFirstRead(std::function<QVariantMap()> make)
-        : m_make(std::move(make))
-    { }
-    QVariant valueForKey(const QString &key) const override
-    {
-        if (m_make)
-            m_row = std::exchange(m_make, nullptr)();
-        return m_row.value(key);
-    }
-
-private:
-    mutable std::function<QVariantMap()> m_make;
-    mutable QVariantMap m_row;
-};
-
 // `known`: the document's figures with the primary currency as worked out already in this
 // reading; read from its lines otherwise.
 QVariantMap documentRow(ZVBRDocument &document, const ZVBRDocument::Balance *known = nullptr)
@@ -390,7 +370,6 @@ void zvbrRegisterReportDataProviders()
         QDateTime start, end;
         if (!expectArguments(arguments, 3, error) || !datesArguments(arguments, 1, &start, &end, error))
             return {};
-        QVariantList rows;
         const auto invoices = ZVBRLocalHelper::salesSummaryDataWithSourceListID(sourceListArgument(arguments.first()),
                                                                                 start, end);
         // Each row reads its invoice's lines, allocations and billing party: a batch of the
@@ -400,15 +379,16 @@ void zvbrRegisterReportDataProviders()
         // Each row is made as the page comes to it, in the order listed, under a read snapshot
         // that lasts until the last is made: the batches read are those of making them all here.
         auto snapshot = std::make_shared<ZVKFReadSnapshot>();
-        rows.reserve(invoices.size());
-        for (const auto &invoice : invoices) {
-            rows.append(KVC::wrap(std::make_shared<RowMadeOnFirstRead>([invoice, snapshot] {
+        return QVariant::fromValue(std::make_shared<KVC::LazyList>(
+            [rest = invoices, snapshot, next = qsizetype(0)]() mutable -> std::optional<QVariant> {
+                if (next == rest.size())
+                    return std::nullopt;
+                // Let go once its row is made.
+                const auto invoice = std::exchange(rest[next++], nullptr);
                 QVariantMap row = documentRow(*invoice);
                 zvbrForgetLinesRead(*invoice);
                 return row;
-            })));
-        }
-        return rows;
+            }));
     });
     registerProvider("projectStatusDataWithSourceListID", [](const QVariantList &arguments, QString *error) -> QVariant {
         if (!expectArguments(arguments, 1, error))
