@@ -102,11 +102,11 @@ void ZVBRContextualMenuManager::removeMenuItemFromContextualMenuForClassNamed(QS
             continue;
         items.removeAt(i);
         if (removeSeparatorItems && !items.isEmpty()) {
-            // The separator before the item, or else the one that followed it (also when it
-            // is now the last item, so that no separator is left on its own).
+            // The separator before the item, or else the one after it while an item still
+            // follows that separator; a separator now at the end stays.
             if (i > 0 && isSeparatorItem(items.at(i - 1)))
                 items.removeAt(i - 1);
-            else if (i < items.size() && isSeparatorItem(items.at(i)))
+            else if (i < items.size() - 1 && isSeparatorItem(items.at(i)))
                 items.removeAt(i);
         }
         entry.insert(MenuItemsKey, items);

@@ -238,6 +238,11 @@ protected:
         return {{"DisplayString", selector}, {"ItemDescription", selector}, {"Classname", "GWContact"},
                 {"SelectorName", selector}};
     }
+    static QVariantMap separator()
+    {
+        return {{"MenuItemType", "SeparatorItem"},
+                {"DisplayString", QString(20, QLatin1Char('-'))}};
+    }
     QStringList selectors()
     {
         // Read back through a fresh settings object: what was stored, not what is cached.
@@ -310,14 +315,24 @@ TEST_F(ContextualMenuTest, RemovingTakesTheSeparatorAlong)
     }
 }
 
-TEST_F(ContextualMenuTest, NoLoneSeparatorIsLeftBehind)
+TEST_F(ContextualMenuTest, RemovingKeepsASeparatorThatBecomesTheLastItem)
 {
-    settings->setValue(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey),
-                       QVariantList{QVariantMap{{"Classname", "GWContact"}, {"MenuItems", QVariantList{}}}});
-    add(3);
-    EXPECT_EQ(selectors(), (QStringList{"new", "-"}));
-    remove(true);
-    EXPECT_TRUE(selectors().isEmpty());
+    const struct
+    {
+        QVariantList items;
+        QStringList expected;
+    } cases[] = {
+        {{item("new"), separator()}, {"-"}},
+        {{item("x"), item("new"), separator()}, {"x", "-"}},
+        {{item("new"), separator(), item("x"), separator()}, {"x", "-"}},
+    };
+    for (const auto &c : cases) {
+        settings->setValue(
+            QLatin1String(ZVBRContextualMenuManager::ConfigurationKey),
+            QVariantList {QVariantMap {{"Classname", "GWContact"}, {"MenuItems", c.items}}});
+        remove(true);
+        EXPECT_EQ(selectors(), c.expected) << c.expected.join(',').toStdString();
+    }
 }
 
 TEST_F(ContextualMenuTest, ClassesWithoutAnEntryAreLeftAlone)
