@@ -21,6 +21,7 @@ QString FormReference::name(const QString &className) const
 void FormReference::setName(const QString &name, const Bundle *bundle)
 {
     m_name = name;
+    m_scene.clear();
     m_bundle = bundle;
     m_namedAfterClass = false;
 }
@@ -28,6 +29,7 @@ void FormReference::setName(const QString &name, const Bundle *bundle)
 void FormReference::setNamedAfterClass(const Bundle *bundle)
 {
     m_name.clear();
+    m_scene.clear();
     m_bundle = bundle;
     m_namedAfterClass = true;
 }
@@ -45,9 +47,28 @@ FormReference::load(const QString &className,
                            .arg(formName, bundle->resourcePath());
     else
         result = FormLoader::load(path, nullptr, topLevelFactory);
+    if (result.ok() && !m_scene.isEmpty())
+        takeScene(result, formName);
     if (!result.ok())
         HLOG(QStringLiteral("%1: %2").arg(className, result.error));
     return result;
+}
+
+void FormReference::takeScene(FormLoader::Result &result, const QString &formName) const
+{
+    QWidget *storyboard = result.widget;
+    QWidget *scene = storyboard->findChild<QWidget *>(m_scene, Qt::FindDirectChildrenOnly);
+    if (scene) {
+        scene->setParent(nullptr);
+        // The stack hid the pages it did not show: the scene is shown wherever it is put next.
+        scene->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        result.widget = scene;
+    } else {
+        result.widget = nullptr;
+        result.error
+            = QStringLiteral("scene \"%1\" not found in form \"%2.ui\"").arg(m_scene, formName);
+    }
+    delete storyboard;
 }
 
 QObject *FormReference::findOutlet(QWidget *root, const QString &name)

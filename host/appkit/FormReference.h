@@ -22,6 +22,11 @@ public:
     const Bundle *bundle() const { return m_bundle; }
     void setName(const QString &name, const Bundle *bundle);
     void setNamedAfterClass(const Bundle *bundle);
+    // The form is a storyboard whose scenes are the pages of its top-level widget: loading it
+    // gives the page called `scene` alone. Empty (the default, and after setName) for the
+    // whole form.
+    QString scene() const { return m_scene; }
+    void setScene(const QString &scene) { m_scene = scene; }
 
     // Loads "<name>.ui" from the bundle (the program's bundle when none); on failure the
     // result's error says why, a missing file included, and is logged under `className`.
@@ -36,7 +41,10 @@ public:
                                          const QString &outletClassName) const;
 
 private:
+    void takeScene(FormLoader::Result &result, const QString &formName) const;
+
     QString m_name;
+    QString m_scene;
     const Bundle *m_bundle = nullptr;
     bool m_namedAfterClass = false;
 };

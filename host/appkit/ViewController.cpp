@@ -57,6 +57,13 @@ void ViewController::setNibNamedAfterClass(const Bundle *bundle)
     m_form.setNamedAfterClass(bundle);
 }
 
+void ViewController::setStoryboardScene(const QString &storyboardName, const QString &scene,
+                                        const Bundle *bundle)
+{
+    m_form.setName(storyboardName + QStringLiteral(".storyboard"), bundle);
+    m_form.setScene(scene);
+}
+
 QWidget *ViewController::view()
 {
     if (m_view || m_loadingView)

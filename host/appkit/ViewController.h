@@ -42,6 +42,9 @@ public:
     // The form is the one named after the class, resolved when the view loads (so this may
     // be called from a constructor of any class in the hierarchy).
     void setNibNamedAfterClass(const Bundle *bundle);
+    // The view is the page called `scene` of the storyboard form "<storyboardName>.storyboard.ui".
+    void setStoryboardScene(const QString &storyboardName, const QString &scene,
+                            const Bundle *bundle);
     // Why the form could not be loaded (the view is then an empty widget); empty otherwise.
     QString loadError() const { return m_loadError; }
 

@@ -1,6 +1,8 @@
-#include "Bundle.h"
-#include "UikitTestSupport.h"
 #include "ViewController.h"
+#include "Bundle.h"
+#include "ClassRegistry.h"
+#include "UikitTestSupport.h"
+#include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRContainerView.h"
 
@@ -89,6 +91,59 @@ TEST(ViewController, LoadsItsFormOnceWhenTheViewIsFirstAskedFor)
     auto *container = controller->outlet<ZVBRContainerView>(QStringLiteral("containerView"));
     EXPECT_FALSE(container->useAutoLayout());
     EXPECT_EQ(controller->outlet<QPushButton>(QStringLiteral("okButton"))->property("tag").toInt(), 1);
+}
+
+// The storyboard named after it has an edit scene (its initial one) and a list scene.
+class TestStoryboardViewController : public ViewController
+{
+    Q_OBJECT
+public:
+    QLineEdit *nameField = nullptr;
+
+protected:
+    void viewDidLoad() override { nameField = outlet<QLineEdit>(QStringLiteral("nameField")); }
+};
+
+class TestStoryboardListController : public ViewController
+{
+    Q_OBJECT
+};
+
+TEST(ViewController, AStoryboardGivesItsInitialSceneWithTheControllerItNames)
+{
+    auto controller = zvbrViewControllerFromStoryboard<TestStoryboardViewController>(
+        UikitTest::fixtureBundle());
+    auto edit = std::dynamic_pointer_cast<TestStoryboardViewController>(controller);
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isViewLoaded());
+    QWidget *view = edit->view();
+    EXPECT_TRUE(edit->loadError().isEmpty()) << qPrintable(edit->loadError());
+    EXPECT_EQ(view->objectName(), QStringLiteral("editScene"));
+    EXPECT_EQ(view->parent(), nullptr);
+    ASSERT_NE(edit->nameField, nullptr);
+    EXPECT_EQ(edit->nameField->window(), view);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(view);
+    window.show();
+    UikitTest::runPostedEvents();
+    EXPECT_TRUE(edit->nameField->isVisible()) << "the scene shows where it is put";
+    layout->removeWidget(view);
+    view->setParent(nullptr);
+
+    // A scene naming another class gets a controller of that class from the registry.
+    REGISTER_CLASS_NAMED(TestStoryboardListController, "TestStoryboardListController");
+    auto list = zvbrViewControllerFromStoryboard(QStringLiteral("TestStoryboard"),
+                                                 UikitTest::fixtureBundle());
+    ASSERT_TRUE(std::dynamic_pointer_cast<TestStoryboardListController>(list));
+    EXPECT_EQ(list->view()->objectName(), QStringLiteral("listScene"));
+    EXPECT_NE(list->view()->findChild<QLabel *>(QStringLiteral("listLabel")), nullptr);
+    ClassRegistry::shared().unregisterClass(QStringLiteral("TestStoryboardListController"));
+
+    for (const char *missing : {"TestStoryboardOfUnknownClass", "NoSuchStoryboard"})
+        EXPECT_FALSE(zvbrViewControllerFromStoryboard(QString::fromLatin1(missing),
+                                                      UikitTest::fixtureBundle()))
+            << missing;
 }
 
 TEST(ViewController, MissingOutletIsAnErrorNamingTheFormAndTheOutlet)
