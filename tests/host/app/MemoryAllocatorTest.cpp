@@ -72,6 +72,8 @@ TEST(MemoryAllocator, TheProgramStartsAgainOnceWithTheSettings)
     QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!mode.open(QIODevice::ReadOnly) || !mode.readAll().contains("[madvise]"))
         GTEST_SKIP() << "the kernel gives huge pages always or never";
+    if (lines.value(QStringLiteral("allocator")) != QStringLiteral("c-library"))
+        GTEST_SKIP() << "malloc is not the C library's";
     // "hg": the memory was asked to be given huge pages. A thread's heap of its own is not.
     EXPECT_TRUE(lines.value(QStringLiteral("worker-flags")).split(QLatin1Char(' ')).contains(QStringLiteral("hg")))
         << lines.value(QStringLiteral("worker-flags")).toStdString();

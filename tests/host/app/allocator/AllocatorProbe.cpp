@@ -49,6 +49,14 @@ int main(int argc, char **argv)
     std::getline(std::ifstream("/proc/self/comm"), name);
     std::printf("name=%s\n", name.c_str());
 
+    // Under AddressSanitizer malloc is the sanitizer's own, which the C library's settings
+    // do not reach.
+#if defined(__SANITIZE_ADDRESS__)
+    std::printf("allocator=sanitizer\n");
+#else
+    std::printf("allocator=c-library\n");
+#endif
+
     // Small records read on a worker thread, as a report's merge reads them.
     std::vector<void *> blocks;
     std::thread worker([&] {
