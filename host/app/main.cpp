@@ -1,15 +1,40 @@
 #include "HostApplication.h"
 #include "Logging.h"
 #include "MemoryAllocator.h"
+#include "WebEngineSandbox.h"
 #include "WebView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool running = false;
+
+// The web engine ends the program itself when it cannot start (it calls exit): the user
+// learns why from the terminal and the log rather than from a window that just goes.
+void tellOfUnexpectedEnd()
+{
+    if (!running)
+        return;
+    running = false;
+    const QString text
+        = QStringLiteral("Vendamo ended unexpectedly while it was running, most likely because "
+                         "the web engine could not start; the lines before this one say why.");
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    HLOG(text);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     MemoryAllocator::startWithSettings(argv);
+    WebEngineSandbox::turnOffWhereItCannotRun();
     // Report pages link to these; the web engine must know them before the application.
     WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -39,5 +64,9 @@ int main(int argc, char *argv[])
     options.warmUpWebEngine = true;
     HostApplication host(options);
     host.start();
-    return app.exec();
+    std::atexit(tellOfUnexpectedEnd);
+    running = true;
+    const int status = app.exec();
+    running = false;
+    return status;
 }

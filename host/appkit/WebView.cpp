@@ -1,5 +1,6 @@
 #include "WebView.h"
 
+#include "Interaction.h"
 #include "Logging.h"
 #include "WebViewBridge.h"
 
@@ -7,16 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -287,6 +290,8 @@ struct WebView::Private
     QUrl mainFrameRequest;
     // While the delegate installs the globals of a new document (they go out with its answer).
     bool initializing = false;
+    // Shown in place of the page when the engine could not show it.
+    QLabel *problem = nullptr;
 
     QJsonObject manifestEntry(const QString &name) const
     {
@@ -634,8 +639,31 @@ WebView::WebView(QWidget *parent)
     d->page->scripts().insert(bridge);
     d->view->setPage(d->page);
     layout->addWidget(d->view);
+    d->problem = new QLabel(this);
+    d->problem->setObjectName(QStringLiteral("webEngineProblem"));
+    d->problem->setAlignment(Qt::AlignCenter);
+    d->problem->setWordWrap(true);
+    d->problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->problem->hide();
+    layout->addWidget(d->problem);
 
+    connect(d->page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                showEngineProblem(
+                    status == QWebEnginePage::CrashedTerminationStatus
+                        ? tr("its page process crashed (exit code %1)").arg(exitCode)
+                        : status == QWebEnginePage::KilledTerminationStatus
+                        ? tr("its page process was killed (exit code %1)").arg(exitCode)
+                        : tr("its page process could not run (exit code %1)").arg(exitCode));
+            });
     connect(d->page, &QWebEnginePage::loadStarted, this, [this] {
+        // A new load starts a new page process.
+        if (d->problem->isVisible()) {
+            d->problem->hide();
+            d->view->show();
+        }
         if (m_delegate)
             m_delegate->progressStarted(this);
         emit loadStarted();
@@ -675,6 +703,35 @@ WebView::~WebView()
 }
 
 void WebView::setDelegate(WebViewDelegate *delegate) { m_delegate = delegate; }
+
+QString WebView::problemText() const
+{
+    return d->problem->isVisible() ? d->problem->text() : QString();
+}
+
+void WebView::showEngineProblem(const QString &cause)
+{
+    const QString text = tr("This page cannot be shown: the web engine stopped, %1.").arg(cause);
+    HLOG(text);
+    d->problem->setText(text);
+    d->view->hide();
+    d->problem->show();
+    // Said once to the user; every page that needs the engine says it again in its place.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        // After the engine's signal has returned: the alert waits on the user.
+        QTimer::singleShot(0, qApp, [cause] {
+            Interaction::current().alert(Interaction::AlertStyle::Critical,
+                                         tr("The web engine stopped"),
+                                         tr("Report pages cannot be shown: %1. Pages try again "
+                                            "when they are opened or reloaded.")
+                                             .arg(cause),
+                                         {});
+        });
+    }
+    emit loadFinished(false);
+}
 
 QUrl WebView::mainFrameURL() const { return d->logicalURL; }
 

@@ -142,6 +142,10 @@ public:
     // The page may forget the function (it is kept until then, or until the page changes).
     void releaseScriptFunction(const WebScriptFunction &function);
 
+    // What the view shows in place of its page when the web engine could not show it
+    // (its page process crashed or could not start); empty while pages show.
+    QString problemText() const;
+
     // Starts the web engine ahead of the first view, so that the first page does not wait
     // for it. The start itself still keeps the window thread for a while (the engine starts
     // there): call it when the program is idle. `done` runs on the window thread once the
@@ -158,6 +162,8 @@ signals:
     void loadFinished(bool ok);
 
 private:
+    void showEngineProblem(const QString &cause);
+
     friend class WebViewPage;
     struct Private;
     std::unique_ptr<Private> d;

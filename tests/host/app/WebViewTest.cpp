@@ -1,11 +1,14 @@
-#include "HostAppTestSupport.h"
 #include "WebView.h"
+#include "HostAppTestSupport.h"
+#include "ScriptedInteraction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -363,6 +366,28 @@ TEST_F(WebViewTest, APageInPartsShowsEachPartAndEndsWhole)
     ASSERT_TRUE(waitForLoad(before + 2));
     EXPECT_TRUE(evaluate(QStringLiteral("document.getElementById('second') !== null")).toBool());
     EXPECT_EQ(view.mainFrameURL(), base);
+}
+
+// When the engine's page process dies, the view says why in place of the page, the user is
+// told once, and the next page shows again.
+TEST_F(WebViewTest, APageProcessThatDiesIsSaidInThePlaceOfThePage)
+{
+    showPage(QStringLiteral("<html><head><title>First</title></head><body>first</body></html>"));
+    EXPECT_TRUE(view.problemText().isEmpty());
+    ScriptedInteraction script;
+    script.acknowledge();
+    auto *engineView = view.findChild<QWebEngineView *>();
+    ASSERT_TRUE(engineView);
+    engineView->page()->load(QUrl(QStringLiteral("chrome://kill")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.problemText().isEmpty(); }, Timeout));
+    EXPECT_TRUE(view.problemText().contains(QStringLiteral("the web engine stopped")))
+        << view.problemText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.questions().size() == 1; }, Timeout));
+    EXPECT_EQ(script.questions().constFirst().alert.style, Interaction::AlertStyle::Critical);
+
+    showPage(QStringLiteral("<html><head><title>Again</title></head><body>again</body></html>"));
+    EXPECT_TRUE(view.problemText().isEmpty());
+    EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Again"));
 }
 
 TEST(WebViewEngineTest, WarmingUpTellsEveryCallerOnceTheEngineRuns)
