@@ -114,7 +114,9 @@ void ZVBRObjectiveActivitiesViewController::refreshTableData()
     for (const auto &activity : m_activities) {
         if (m_showUnbilledOnlyCheckBox->isChecked() && activity->billingStatus() != ZVBRTimedActivity::Unbilled)
             continue;
-        if (m_hideFutureCheckBox->isChecked() && activity->date().isValid() && activity->date() >= now)
+        // An open task has no date yet: it is not known to be past, so it is hidden as well.
+        if (m_hideFutureCheckBox->isChecked()
+            && !(activity->date().isValid() && activity->date() < now))
             continue;
         m_tableData.append(activity);
     }

@@ -270,17 +270,26 @@ TEST_F(ObjectiveActivitiesTest, DraftInvoicesAreOfferedAndCancelChangesNothing)
     }
 }
 
-TEST_F(ObjectiveActivitiesTest, FutureActivitiesCanBeHiddenAndAreThenNotInvoiced)
+TEST_F(ObjectiveActivitiesTest, FutureAndOpenActivitiesCanBeHiddenAndAreThenNotInvoiced)
 {
+    // An open task has no completion date: it is not yet done, so it goes with the future.
     tasks << task(QStringLiteral("Tomorrow"), 900, clock.now().addDays(1));
+    tasks << task(QStringLiteral("Open"), 900, QDateTime());
     auto activities = tab();
+    EXPECT_EQ(activities->tableData().size(), 5);
     activities->hideFutureCheckBox()->setChecked(true);
-    EXPECT_EQ(activities->tableData().size(), 3);
-    EXPECT_TRUE(activities->unbilledTotalButton()->text().contains(money("70"))) << "counted all the same";
+    QStringList listed;
+    for (const auto &activity : activities->tableData())
+        listed << activity->name();
+    EXPECT_EQ(listed, QStringList({"Work 1", "Work 2", "Work 3"}));
+    EXPECT_TRUE(activities->unbilledTotalButton()->text().contains(money("80")))
+        << "counted all the same";
     ScriptedInteraction script;
     script.acknowledge();
     activities->unbilledTotalButtonAction();
-    EXPECT_EQ(statusOf(tasks.last()), ZVBRTimedActivity::Unbilled);
+    EXPECT_EQ(statusOf(tasks.at(3)), ZVBRTimedActivity::Unbilled) << "dated tomorrow";
+    EXPECT_EQ(statusOf(tasks.at(4)), ZVBRTimedActivity::Unbilled) << "open";
+    EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Billed);
 }
 
 TEST_F(ObjectiveActivitiesTest, SideBarsListActivitiesByDateAndOpportunitiesWithUnbilledTime)
