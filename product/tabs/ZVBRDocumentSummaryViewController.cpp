@@ -27,6 +27,11 @@ namespace {
 
 const QString AccountingStatusColumn = QStringLiteral("accountingStatus");
 
+bool createdEarlier(const std::shared_ptr<ZVBRDocument> &a, const std::shared_ptr<ZVBRDocument> &b)
+{
+    return a->createDate() < b->createDate();
+}
+
 QString nameOf(const std::shared_ptr<DLPObject> &record)
 {
     return record ? record->valueForKey(QStringLiteral("name")).toString() : QString();
@@ -196,9 +201,9 @@ void ZVBRDocumentSummaryViewController::viewDidAppear()
         m_sendToAccountingButton->hide();
     }
     m_addButton->setEnabled(m_documentType == ZVBRDocument::SupplierOrder);
-    const int dateColumn = columnIndex(QStringLiteral("createDate"));
-    const QSignalBlocker quiet(m_tableView->horizontalHeader());
-    m_tableView->horizontalHeader()->setSortIndicator(dateColumn, Qt::AscendingOrder);
+    // Back from another side-bar item the rows are oldest first again, as the header says,
+    // whatever column they were sorted by before.
+    sortByCreateDate();
 }
 
 void ZVBRDocumentSummaryViewController::setTimeframeStartDate(const QDateTime &start,
@@ -242,17 +247,30 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
                                   }),
                    rows.end());
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return a->createDate() < b->createDate();
-    });
+    std::stable_sort(rows.begin(), rows.end(), createdEarlier);
     const bool first = m_tableData.isEmpty();
     m_tableData = rows;
     m_model->reload();
     if (first)
         m_tableView->resizeColumnsToContents();
-    const int dateColumn = columnIndex(QStringLiteral("createDate"));
+    showCreateDateSortIndicator();
+}
+
+void ZVBRDocumentSummaryViewController::sortByCreateDate()
+{
+    const auto selected = selectedDocuments();
+    std::stable_sort(m_tableData.begin(), m_tableData.end(), createdEarlier);
+    m_model->reload();
+    selectDocuments(selected);
+    showCreateDateSortIndicator();
+}
+
+void ZVBRDocumentSummaryViewController::showCreateDateSortIndicator()
+{
+    // The rows are already in that order: the header only shows it.
     const QSignalBlocker quiet(m_tableView->horizontalHeader());
-    m_tableView->horizontalHeader()->setSortIndicator(dateColumn, Qt::AscendingOrder);
+    m_tableView->horizontalHeader()->setSortIndicator(columnIndex(QStringLiteral("createDate")),
+                                                      Qt::AscendingOrder);
 }
 
 QVariant ZVBRDocumentSummaryViewController::valueForColumn(ZVBRDocument &document, int column) const

@@ -88,6 +88,9 @@ protected:
 
 private:
     void setupHeaderMenu();
+    // Oldest first, keeping the selection.
+    void sortByCreateDate();
+    void showCreateDateSortIndicator();
     QVariant cellData(int row, int column, int role) const;
     bool setCellData(int row, int column, const QVariant &value, int role);
     QList<int> visibleColumns() const;

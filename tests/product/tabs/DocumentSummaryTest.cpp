@@ -256,6 +256,36 @@ TEST_F(DocumentSummaryTest, RefreshingComesBackInCreationOrderAndDeletesAsk)
     EXPECT_EQ(opened.at(0)->name(), "A");
 }
 
+TEST_F(DocumentSummaryTest, ComingBackToTheTableSortsItByDateAgainAndTheExportFollows)
+{
+    document(ZVBRDocument::Quote, QStringLiteral("B"), day(1, 2));
+    document(ZVBRDocument::Quote, QStringLiteral("A"), day(1, 3));
+    auto summary = table(ZVBRDocument::Quote);
+    QHeaderView *header = summary->tableView()->horizontalHeader();
+    const int nameColumn = summary->columnIndex(QStringLiteral("name"));
+    const int dateColumn = summary->columnIndex(QStringLiteral("createDate"));
+    header->setSortIndicator(nameColumn, Qt::AscendingOrder);
+    ASSERT_EQ(names(*summary), QStringList({"A", "B"}));
+
+    // Another side-bar item is shown, then this one again.
+    summary->view()->hide();
+    summary->view()->show();
+    EXPECT_EQ(header->sortIndicatorSection(), dateColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(names(*summary), QStringList({"B", "A"})) << "the rows as the header says";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    QString error;
+    ASSERT_TRUE(summary->writeCSVToPath(path, &error)) << error.toStdString();
+    const auto records = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(path),
+                                                             ZVBRCSVParser::SanitizesFields, u',');
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 3);
+    EXPECT_EQ(records->at(1).toStringList().at(nameColumn), "B");
+    EXPECT_EQ(records->at(2).toStringList().at(nameColumn), "A");
+}
+
 TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFilters)
 {
     clock.set(QDateTime(QDate(2030, 5, 1), QTime(10, 0), QTimeZone::systemTimeZone()));
