@@ -173,6 +173,17 @@ bool ZVKFExportSpreadsheetDialog::isPlainNumber(const QString &text)
     return digits.size() <= SignificantDigits;
 }
 
+QString ZVKFExportSpreadsheetDialog::cellHTML(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Spreadsheet programs take a break as the end of the row unless it is marked as staying
+    // in its cell, on the element itself.
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br style=\"mso-data-placement:same-cell\"/>"));
+    return html;
+}
+
 QVariantList ZVKFExportSpreadsheetDialog::typedCells(const QVariantList &cleansedMatrix)
 {
     QVariantList rows;
@@ -181,7 +192,9 @@ QVariantList ZVKFExportSpreadsheetDialog::typedCells(const QVariantList &cleanse
         QVariantList cells;
         for (const QVariant &cell : row.toList()) {
             const QString text = cell.toString();
-            cells.append(QVariantMap {{QStringLiteral("text"), text}, {QStringLiteral("isNumber"), isPlainNumber(text)}});
+            cells.append(QVariantMap {{QStringLiteral("text"), text},
+                                      {QStringLiteral("isNumber"), isPlainNumber(text)},
+                                      {QStringLiteral("html"), cellHTML(text)}});
         }
         rows.append(QVariant(cells));
     }

@@ -68,8 +68,11 @@ public:
     // "00123", "1e3", "=1+1" and a code of more than 15 digits are not. Every other cell is
     // marked as text in the Excel file, so it is never converted or evaluated.
     static bool isPlainNumber(const QString &text);
-    // The cleansed rows for the Excel template: each cell {"text", "isNumber"}.
+    // The cleansed rows for the Excel template: each cell {"text", "isNumber", "html"}, "html"
+    // being the text escaped with its line breaks as breaks within the cell.
     static QVariantList typedCells(const QVariantList &cleansedMatrix);
+    // The text as HTML for one spreadsheet cell: a plain <br/> would start a new row there.
+    static QString cellHTML(const QString &text);
 
     // Writes the options' table to the path as CSV with the separator, or through the
     // spreadsheet template; the old file is replaced only when the whole new one was

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "MCUserDefaults.h"
+#include "NSArray+CHCSVAdditions.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
@@ -190,7 +191,9 @@ namespace {
 
 // A cell as a spreadsheet program reads the Excel file: a cell marked as text keeps its text;
 // an unmarked ("General") cell is a formula when it starts with "=", a number when the whole
-// text reads as one (with a spreadsheet's 15 significant digits), else text.
+// text reads as one (with a spreadsheet's 15 significant digits), else text. A line break
+// stays in its cell only when the <br> itself is marked so; any other ends the row there, and
+// the cell's text after it goes to the next row.
 struct SheetCell
 {
     enum Type { Text, Number, Formula } type;
@@ -211,29 +214,40 @@ QList<QList<SheetCell>> readSheet(const QString &html)
                                                QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression cellPattern(QStringLiteral("<td([^>]*)>(.*?)</td>"),
                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rowBreak(
+        QStringLiteral("<br(?![^>]*mso-data-placement:\\s*same-cell)[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
     QList<QList<SheetCell>> rows;
     for (auto row = rowPattern.globalMatch(html); row.hasNext();) {
-        QList<SheetCell> cells;
+        QList<QList<SheetCell>> sheetRows {{}};
         for (auto cell = cellPattern.globalMatch(row.next().captured(1)); cell.hasNext();) {
             const auto match = cell.next();
             const QString attributes = match.captured(1);
-            QTextDocument document;
-            document.setHtml(match.captured(2));
-            const QString text = document.toPlainText();
-            const bool markedText = attributes.contains(QStringLiteral("x:str"))
-                                    || (textStyle && attributes.contains(QStringLiteral("class=\"text\"")));
-            bool isNumber = false;
-            const double number = QLocale::c().toDouble(text, &isNumber);
-            if (markedText)
-                cells.append({SheetCell::Text, text});
-            else if (text.startsWith(QLatin1Char('=')))
-                cells.append({SheetCell::Formula, text});
-            else if (isNumber)
-                cells.append({SheetCell::Number, QString::number(number, 'g', 15)});
-            else
-                cells.append({SheetCell::Text, text});
+            const QStringList pieces = match.captured(2).split(rowBreak);
+            const qsizetype column = sheetRows.first().size();
+            while (sheetRows.size() < pieces.size())
+                sheetRows.append(QList<SheetCell>(column, SheetCell {SheetCell::Text, QString()}));
+            for (qsizetype piece = 0; piece < sheetRows.size(); ++piece) {
+                QTextDocument document;
+                document.setHtml(piece < pieces.size() ? pieces.at(piece) : QString());
+                const QString text
+                    = document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+                QList<SheetCell> &cells = sheetRows[piece];
+                const bool markedText = attributes.contains(QStringLiteral("x:str"))
+                    || (textStyle && attributes.contains(QStringLiteral("class=\"text\"")));
+                bool isNumber = false;
+                const double number = QLocale::c().toDouble(text, &isNumber);
+                if (markedText)
+                    cells.append({SheetCell::Text, text});
+                else if (text.startsWith(QLatin1Char('=')))
+                    cells.append({SheetCell::Formula, text});
+                else if (isNumber)
+                    cells.append({SheetCell::Number, QString::number(number, 'g', 15)});
+                else
+                    cells.append({SheetCell::Text, text});
+            }
         }
-        rows.append(cells);
+        rows.append(sheetRows);
     }
     return rows;
 }
@@ -283,6 +297,49 @@ TEST_F(ExportSpreadsheetDialogTest, ExcelCellsOpenWithTheirValueAndType)
         EXPECT_EQ(sheet.at(1).at(qsizetype(i)), (SheetCell {c.type, QString::fromUtf8(c.value)})) << c.cell;
     }
     EXPECT_EQ(sheet.at(0).at(0), (SheetCell {SheetCell::Text, QStringLiteral("Column")}));
+}
+
+// A cell holding line breaks (as a report's address cell does) used to open split over rows.
+TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellInBothFormats)
+{
+    const QVariantList matrix {
+        QVariantList {QStringLiteral("Customer"), QStringLiteral("Address"),
+                      QStringLiteral("Owing")},
+        QVariantList {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\r\nLS1 4AP"),
+                      QStringLiteral("12.50")},
+        QVariantList {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
+    };
+    const QString address = QStringLiteral("1 High St\nLeeds\nLS1 4AP");
+    for (const char *type : {"Excel", "CSV"}) {
+        SCOPED_TRACE(type);
+        const bool excel = QByteArray(type) == "Excel";
+        const QString fileName = excel ? QStringLiteral("lines.xls") : QStringLiteral("lines.csv");
+        auto dialog = run({{QStringLiteral("fileName"), QStringLiteral("lines")},
+                           {QStringLiteral("matrix"), matrix}});
+        choose(dialog->documentTypePopup(), QString::fromLatin1(type));
+        if (!excel)
+            choose(dialog->CSVSeparatorPopup(), QStringLiteral("Comma"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        ASSERT_EQ(dialog->result(), 1);
+        const QString path = folder.filePath(fileName);
+        if (excel) {
+            const auto sheet = readSheet(readFile(path));
+            ASSERT_EQ(sheet.size(), 3) << readFile(path).toStdString();
+            EXPECT_EQ(sheet.at(1).at(1), (SheetCell {SheetCell::Text, address}));
+            EXPECT_EQ(sheet.at(1).at(2), (SheetCell {SheetCell::Number, QStringLiteral("12.5")}));
+            EXPECT_EQ(sheet.at(2).at(0), (SheetCell {SheetCell::Text, QStringLiteral("Bob")}));
+        } else {
+            const auto records = zvbrArrayWithContentsOfDelimitedURL(
+                QUrl::fromLocalFile(path), ZVBRCSVParser::SanitizesFields, u',');
+            ASSERT_TRUE(records);
+            ASSERT_EQ(records->size(), 3);
+            EXPECT_EQ(
+                records->at(1).toStringList(),
+                QStringList({QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\r\nLS1 4AP"),
+                             QStringLiteral("12.50")}));
+            EXPECT_EQ(records->at(2).toStringList().first(), QStringLiteral("Bob"));
+        }
+    }
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
