@@ -2,11 +2,19 @@
 
 // Reads a PDF back for assertions. Header-only: a test program that includes it links
 // Qt6::Pdf.
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QByteArray>
+#include <QFont>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPdfWriter>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace TestSupport {
 
@@ -48,6 +56,33 @@ inline QStringList pdfPageTexts(const QByteArray &data)
         return {};
     file.close();
     return pdfPageTexts(file.fileName());
+}
+
+// The most lines any cell or paragraph holding `text` takes when a report's merged HTML is laid
+// out as the report generator lays out its PDF: A4 less the default margins, a point a pixel,
+// DejaVu Sans 9 pt unless the template says otherwise. 0 when no block holds the text. (The
+// PDF's own text cannot tell: its extraction breaks lines where the writer placed glyphs.)
+inline int reportLinesTaken(const QString &mergedHtml, const QString &text)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9);
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(mergedHtml);
+    document.setPageSize(QSizeF(595.28 - 42 - 42, 841.89 - 40 - 56));
+    int most = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(text))
+            most = std::max(most, block.layout()->lineCount());
+    }
+    return most;
 }
 
 // Whether every font of the PDF is embedded (a font file stream per font).

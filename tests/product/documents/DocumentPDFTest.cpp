@@ -226,6 +226,30 @@ TEST_F(DocumentPDFTest, EveryBuiltInTemplateRendersTheDocument)
     }
 }
 
+// Long amounts used to wrap inside their cells, the currency sign or the last digits on a line
+// of their own; each figure of the lines and totals keeps to one line.
+TEST_F(DocumentPDFTest, LongFiguresOfTheLinesAndTotalsKeepToOneLine)
+{
+    auto document
+        = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Warehouse fit-out")));
+    document->setDocumentTypeCode(ZVBRDocument::Invoice);
+    EXPECT_TRUE(document->setCurrencyCode(QStringLiteral("USD")));
+    const auto racking = grouping("Racking");
+    auto line = addLine(document, "Pallet racking", "12", "1234567.5", gst, racking);
+    ASSERT_TRUE(save());
+    document = ZVBRDocument::initWithEstimate(document->estimate());
+    auto generator = document->reportGeneratorForReportWrapper(templateFor(document),
+                                                               allOptionsOn(), allOptionsOn());
+    QString error;
+    ASSERT_TRUE(generator && generator->generateReport(&error)) << error.toStdString();
+    const QString html = generator->mergedHtml();
+    for (const QString &figure : {line->salePriceString(), line->totalString(),
+                                  document->subtotalString(), document->totalString()}) {
+        ASSERT_TRUE(html.contains(figure)) << figure.toStdString();
+        EXPECT_EQ(TestSupport::reportLinesTaken(html, figure), 1) << figure.toStdString();
+    }
+}
+
 TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
 {
     auto document = richDocument(ZVBRDocument::Invoice);

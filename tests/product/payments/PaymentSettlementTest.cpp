@@ -8,6 +8,8 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "KeyValueCoding.h"
+#include "MCReportGenerator.h"
 #include "MCReportLocator.h"
 #include "PdfText.h"
 #include "ScriptedInteraction.h"
@@ -512,6 +514,32 @@ TEST_F(PaymentSettlementTest, PaymentPDFIsTheReceiptTemplateAndAllocationsShowTh
     EXPECT_TRUE(pdf->data.startsWith("%PDF"));
     EXPECT_TRUE(QFile::exists(QDir::temp().filePath(QStringLiteral("Payment.pdf")))) << "delivered to the temporary file";
     EXPECT_EQ(allocation->emailRecipientString(), payment->emailRecipientString());
+}
+
+// A seven-digit total used to wrap inside its cell, the currency sign on one line and the digits
+// on the next; no figure of the receipt is broken, however long.
+TEST_F(PaymentSettlementTest, TheReceiptsFiguresEachKeepToOneLine)
+{
+    for (const char *amount : {"1234567.5", "1234567890.25"}) {
+        SCOPED_TRACE(amount);
+        auto payment = paymentOf(amount);
+        payment->setCurrencyCode(QStringLiteral("GBP"));
+        ASSERT_TRUE(payment->pdfDocument()) << "the receipt template is found";
+        const auto wrappers
+            = MCReportLocator::sharedReportLocator().reportWrappersMatchingBehaviors(
+                {QStringLiteral("MCReportOnePrintBehavior")}, QStringLiteral("Payment"));
+        ASSERT_FALSE(wrappers.isEmpty());
+        auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+            wrappers.first(), &context(), {KVC::wrap(payment)}, {});
+        QString error;
+        ASSERT_TRUE(generator->generateReport(&error)) << error.toStdString();
+        const QString html = generator->mergedHtml();
+        for (const QString &figure :
+             {payment->paymentAmountString(), payment->unallocatedAmountString()}) {
+            ASSERT_TRUE(figure.contains(QStringLiteral(",234,"))) << figure.toStdString();
+            EXPECT_EQ(TestSupport::reportLinesTaken(html, figure), 1) << figure.toStdString();
+        }
+    }
 }
 
 TEST_F(PaymentSettlementTest, TheReceiptShowsAmountsInThePaymentsCurrencyAndTheDateReceived)
