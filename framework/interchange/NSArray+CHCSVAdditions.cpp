@@ -47,9 +47,17 @@ ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options opti
         options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
     parser.parse();
 
-    if (aggregator->error())
-        return {aggregator->linesBeforeError(), aggregator->error()};
-    return {aggregator->lines().value_or(QVariantList()), std::nullopt};
+    ZVBRCSVReadResult read;
+    if (aggregator->error()) {
+        read.records = aggregator->linesBeforeError();
+        read.error = aggregator->error();
+    } else {
+        read.records = aggregator->lines().value_or(QVariantList());
+    }
+    read.replacedByteCount = parser.replacedByteCount();
+    const auto &lines = parser.linesWithReplacedBytes();
+    read.linesWithReplacedBytes = QList<quint64>(lines.cbegin(), lines.cend());
+    return read;
 }
 
 std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::Options options,

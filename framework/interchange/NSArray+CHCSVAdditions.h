@@ -23,10 +23,14 @@ std::optional<QVariantList> CHCSVParserParse(QIODevice *stream, ZVBRCSVParser::O
 // A read for a caller that may go on with what came before a fault: every whole record before
 // the one where the text breaks, and the error (none when the whole text was read). A record
 // the text breaks in is never among them.
+// Bytes of a UTF-8 file that are not UTF-8 do not stop the read: they are read as U+FFFD and
+// the lines that held them are told (see ZVBRCSVParser::linesWithReplacedBytes).
 struct ZVBRCSVReadResult
 {
     QVariantList records;
     std::optional<ZVBRCSVError> error;
+    quint64 replacedByteCount = 0;
+    QList<quint64> linesWithReplacedBytes;
 };
 ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options options,
                                   char16_t delimiter);

@@ -113,8 +113,10 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
         if (usedEncoding)
             *usedEncoding = m_encoding;
     }
+    // A UTF-8 file with a stray byte (a Latin-1 accent pasted in, a cut character) is still
+    // UTF-8: the byte is replaced where it stands and its line noted, and the rest reads as is.
     if (isUTF8(m_encoding))
-        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>();
+        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>(true);
     else
         m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
     if (m_decoder && !m_decoder->isValid() && !m_inputError) {
@@ -180,7 +182,10 @@ void ZVBRCSVParser::sniffEncoding()
             scratch.clear();
             utf8 = probe.decode(QByteArrayView(first.constData(), n - cut), true, scratch, nullptr);
         }
-        if (utf8) {
+        // Bytes that are not UTF-8 among as many well-formed accents or more are strays in a
+        // UTF-8 file; a single-byte encoding seldom makes even one well-formed sequence.
+        const auto tally = utf8 ? ZVBRCSVUTF8Decoder::Tally() : ZVBRCSVUTF8Decoder::tally(first);
+        if (utf8 || (tally.multiByte > 0 && tally.multiByte >= tally.illFormed)) {
             m_encoding = QByteArrayLiteral("UTF-8");
         } else {
             HLOG(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman"));
@@ -287,10 +292,13 @@ bool ZVBRCSVParser::decodeBlock(QByteArrayView bytes, bool flush)
     const Chunk chunk {static_cast<qsizetype>(m_chars.size()),
                        m_bytesDecoded - pendingBytes()};
     qsizetype bad = 0;
-    const bool ok = m_utf8Decoder ? m_utf8Decoder->decode(bytes, flush, m_chars, &bad)
-                                  : m_decoder->decode(bytes, flush, m_chars, &bad);
+    m_replacedAt.clear();
+    const bool ok = m_utf8Decoder
+        ? m_utf8Decoder->decode(bytes, flush, m_chars, &bad, &m_replacedAt)
+        : m_decoder->decode(bytes, flush, m_chars, &bad);
     if (static_cast<qsizetype>(m_chars.size()) > chunk.charStart)
         m_chunks.push_back(chunk);
+    noteReplacedBytes();
     if (!ok) {
         const qint64 offset = m_bytesDecoded + bad;
         const quint64 line = lineNumberOf(static_cast<qsizetype>(m_chars.size()));
@@ -305,6 +313,25 @@ bool ZVBRCSVParser::decodeBlock(QByteArrayView bytes, bool flush)
     }
     m_bytesDecoded += bytes.size();
     return ok;
+}
+
+void ZVBRCSVParser::noteReplacedBytes()
+{
+    if (m_replacedAt.empty())
+        return;
+    m_replacedByteCount += m_replacedAt.size();
+    // Lines are counted on from one replacement to the next, so a block full of bad bytes
+    // costs one pass over it.
+    qsizetype from = -1;
+    quint64 line = 0;
+    for (const qsizetype at : m_replacedAt) {
+        if (m_linesWithReplacedBytes.size() >= MaxLinesWithReplacedBytes)
+            break;
+        line = from < 0 ? lineNumberOf(at) : line + quint64(lineBreaksIn(from, at));
+        from = at;
+        if (m_linesWithReplacedBytes.empty() || m_linesWithReplacedBytes.back() != line)
+            m_linesWithReplacedBytes.push_back(line);
+    }
 }
 
 qsizetype ZVBRCSVParser::pendingBytes() const

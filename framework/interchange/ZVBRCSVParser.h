@@ -94,6 +94,12 @@ public:
     quint64 currentLineNumber() const;
     // The error that ended parsing, if any.
     const std::optional<ZVBRCSVError> &error() const { return m_error; }
+    // Bytes of a UTF-8 stream that are not UTF-8 are read as U+FFFD: how many ill-formed pieces
+    // were replaced so far, and the lines (from 1, as a text editor shows them) that held
+    // them, in order, at most MaxLinesWithReplacedBytes of them.
+    static constexpr std::size_t MaxLinesWithReplacedBytes = 100;
+    quint64 replacedByteCount() const { return m_replacedByteCount; }
+    const std::vector<quint64> &linesWithReplacedBytes() const { return m_linesWithReplacedBytes; }
 
     // Parses from the stream's position to its end, once; the outcome reaches the delegate.
     void parse();
@@ -114,6 +120,7 @@ private:
     bool fill();
     bool decodeBlock(QByteArrayView bytes, bool flush);
     qsizetype pendingBytes() const;
+    void noteReplacedBytes();
     void compact();
     qint64 lineBreaksIn(qsizetype from, qsizetype to) const;
     bool atEnd()
@@ -193,6 +200,9 @@ private:
     bool m_streamEnded = false;
     bool m_inputEnded = false;
     std::optional<ZVBRCSVError> m_inputError; // met by the decoder, reported when reached
+    std::vector<qsizetype> m_replacedAt; // the last block's U+FFFD put in for bad bytes
+    quint64 m_replacedByteCount = 0;
+    std::vector<quint64> m_linesWithReplacedBytes;
 
     std::u16string m_chars; // decoded characters; consumed ones are cut from the front
     std::vector<Chunk> m_chunks;

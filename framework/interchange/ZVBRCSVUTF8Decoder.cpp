@@ -7,7 +7,8 @@
 namespace {
 
 // One character from `p` (at most `avail` bytes): its length, 0 when the bytes stop before it
-// is complete (those present being a valid start), -1 when it is not UTF-8.
+// is complete (those present being a valid start), or when it is not UTF-8 minus the length of
+// its ill-formed piece: -1 for a bad first byte, -k when the k-th byte after it breaks it.
 int decodeOne(const unsigned char *p, qsizetype avail, char32_t &code)
 {
     const unsigned char lead = p[0];
@@ -44,7 +45,7 @@ int decodeOne(const unsigned char *p, qsizetype avail, char32_t &code)
             return 0;
         const unsigned char b = p[k];
         if (b < low || b > high)
-            return -1;
+            return -k;
         low = 0x80;
         high = 0xBF;
         code = (code << 6) | (b & 0x3F);
@@ -66,8 +67,31 @@ inline char16_t *put(char16_t *to, char32_t code)
 
 } // namespace
 
+ZVBRCSVUTF8Decoder::Tally ZVBRCSVUTF8Decoder::tally(QByteArrayView bytes)
+{
+    const auto *const src = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    Tally tally;
+    for (qsizetype i = 0; i < n;) {
+        if (src[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t code = 0;
+        const int length = decodeOne(src + i, n - i, code);
+        if (length == 0)
+            break;
+        if (length > 0)
+            ++tally.multiByte;
+        else
+            ++tally.illFormed;
+        i += length > 0 ? length : -length;
+    }
+    return tally;
+}
+
 bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string &out,
-                                qsizetype *badOffset)
+                                qsizetype *badOffset, std::vector<qsizetype> *replaced)
 {
     const auto *const src = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -82,6 +106,11 @@ bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string
     const auto finish = [&](bool result) {
         out.resize(before + static_cast<std::size_t>(to - base));
         return result;
+    };
+    const auto replace = [&] {
+        if (replaced)
+            replaced->push_back(static_cast<qsizetype>(before) + (to - base));
+        *to++ = 0xFFFD;
     };
 
     if (m_pendingSize > 0) {
@@ -99,14 +128,22 @@ bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string
         if (length == 0 && !flush)
             return finish(true); // still short: every byte went into the held character
         m_pendingSize = 0;
-        if (length <= 0) {
+        if (length <= 0 && !m_replacesBadBytes) {
             if (badOffset)
                 *badOffset = -held;
             return finish(false);
         }
-        to = put(to, code);
-        // Bytes taken into the held character beyond its end are read again below.
-        i = length - held;
+        if (length > 0) {
+            to = put(to, code);
+            // Bytes taken into the held character beyond its end are read again below.
+            i = length - held;
+        } else {
+            // The held bytes start a valid sequence, so what breaks it lies in this block; a
+            // sequence cut by the end of the input is one piece.
+            replace();
+            if (length < 0)
+                i = -length - held;
+        }
     }
 
     while (i < n) {
@@ -144,6 +181,11 @@ bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string
                 m_pending[m_pendingSize++] = src[k];
             i = n;
             break;
+        }
+        if (m_replacesBadBytes) {
+            replace();
+            i = length < 0 ? i - length : n;
+            continue;
         }
         if (badOffset)
             *badOffset = i;

@@ -31,6 +31,29 @@
 namespace {
 constexpr int SliceSize = 200;
 constexpr int ProblemsShown = 20;
+constexpr int StrayLinesShown = 10;
+
+// Where bytes that are not UTF-8 were replaced, so the user can check those rows; empty when
+// none were.
+QString replacedBytesNote(const ZVBRCSVReadResult &read)
+{
+    if (read.replacedByteCount == 0 || read.linesWithReplacedBytes.isEmpty())
+        return {};
+    const auto &lines = read.linesWithReplacedBytes;
+    QStringList shown;
+    for (qsizetype i = 0; i < lines.size() && i < StrayLinesShown; ++i)
+        shown << QString::number(lines.at(i));
+    QString where;
+    if (lines.size() > StrayLinesShown)
+        where = QStringLiteral("lines %1 and others").arg(shown.join(QStringLiteral(", ")));
+    else if (shown.size() > 1)
+        where = QStringLiteral("lines %1 and %2")
+                    .arg(shown.mid(0, shown.size() - 1).join(QStringLiteral(", ")), shown.last());
+    else
+        where = QStringLiteral("line %1").arg(shown.first());
+    return QStringLiteral("Bytes that are not UTF-8 were replaced by \"%1\" on %2.")
+        .arg(QChar(0xFFFD), where);
+}
 } // namespace
 
 ZVBRProductImportViewController::ZVBRProductImportViewController()
@@ -118,24 +141,29 @@ void ZVBRProductImportViewController::refreshFileData()
     m_fileData.clear();
     m_fileError.reset();
     const QString path = m_filepathTextField->text();
+    QString strayNote;
     if (!path.isEmpty()) {
         // Sanitised: quotes around a field are the file's syntax, not the value.
         ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(
             QUrl::fromLocalFile(path), ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields, u',');
+        strayNote = replacedBytesNote(read);
         m_fileData = std::move(read.records);
         m_fileError = std::move(read.error);
     }
+    QString message;
     if (!m_fileError) {
-        setMessage(QStringLiteral("%1 rows detected.").arg(m_fileData.size()));
+        message = QStringLiteral("%1 rows detected.").arg(m_fileData.size());
     } else if (m_fileError->lineNumber() == 0) {
-        setMessage(QStringLiteral("0 rows detected. The file could not be read: %1").arg(m_fileError->describe()));
+        message = QStringLiteral("0 rows detected. The file could not be read: %1")
+                      .arg(m_fileError->describe());
     } else {
         // The rows before the break are kept, so the user can see them and choose to go on.
-        setMessage(QStringLiteral("%1 rows read before line %2, where the file breaks: %3")
-                       .arg(m_fileData.size())
-                       .arg(m_fileError->lineNumber())
-                       .arg(m_fileError->localizedDescription()));
+        message = QStringLiteral("%1 rows read before line %2, where the file breaks: %3")
+                      .arg(m_fileData.size())
+                      .arg(m_fileError->lineNumber())
+                      .arg(m_fileError->localizedDescription());
     }
+    setMessage(strayNote.isEmpty() ? message : message + QLatin1Char(' ') + strayNote);
     refreshTableData();
 }
 

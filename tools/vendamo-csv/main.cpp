@@ -155,6 +155,8 @@ int runParse(const QStringList &args)
     timer.start();
     quint64 bytes = 0;
     QByteArray usedEncoding = encoding;
+    quint64 replaced = 0;
+    QStringList replacedLines;
     try {
         ZVBRCSVParser parser(&input, &usedEncoding, delimiter);
         parser.setDelegate(&printer);
@@ -165,6 +167,9 @@ int runParse(const QStringList &args)
         parser.setRecognizesLeadingEqualSign(equalSign);
         parser.parse();
         bytes = parser.totalBytesRead();
+        replaced = parser.replacedByteCount();
+        for (const quint64 line : parser.linesWithReplacedBytes())
+            replacedLines << QString::number(line);
     } catch (const std::invalid_argument &e) {
         return usage(QString::fromUtf8(e.what()));
     }
@@ -184,6 +189,17 @@ int runParse(const QStringList &args)
     if (!out.flush() || printer.writeFailed) {
         printErr(QStringLiteral("vendamo-csv: cannot write to standard output"));
         return ExitBadInput;
+    }
+    // Read on with U+FFFD in their place, but said: the output is not what the file held.
+    if (replaced > 0) {
+        printErr(
+            QStringLiteral("%1: bytes that are not UTF-8 read as U+FFFD (%2 in all), on lines %3%4")
+                .arg(path)
+                .arg(replaced)
+                .arg(replacedLines.join(QStringLiteral(", ")),
+                     replacedLines.size() >= qsizetype(ZVBRCSVParser::MaxLinesWithReplacedBytes)
+                         ? QStringLiteral(" and others")
+                         : QString()));
     }
     if (printer.error) {
         printErr(QStringLiteral("%1: %2").arg(path, printer.error->describe()));

@@ -149,7 +149,7 @@ TEST(CSVEncodings, DecodesCharactersCutByBlockEnds)
     }
 }
 
-TEST(CSVEncodings, UndecodableBytesAreErrorsAtTheirOffset)
+TEST(CSVEncodings, UndecodableBytesOfAnEncodingOtherThanUTF8AreErrorsAtTheirOffset)
 {
     struct Case
     {
@@ -159,15 +159,18 @@ TEST(CSVEncodings, UndecodableBytesAreErrorsAtTheirOffset)
         qint64 byte;
         quint64 record;
     };
-    QByteArray late(100000, 'a');
-    late += "\n\xC3\x28";
     const Case cases[] = {
-        {"unpaired surrogate in UTF-16", QByteArray("\xFF\xFE" "a\0\0\xD8" "b\0", 8), "UTF-16LE",
-         4, 1},
-        {"bad byte beyond the sniffed block", late, "UTF-8", 100001, 2},
-        {"encoded surrogate in UTF-8", "ok\n\xED\xA0\x80", "UTF-8", 3, 2},
-        {"UTF-32 beyond Unicode", QByteArray("\xFF\xFE\0\0" "a\0\0\0\0\0\x11\0", 12), "UTF-32LE",
-         8, 1},
+        {"unpaired surrogate in UTF-16",
+         QByteArray("\xFF\xFE"
+                    "a\0\0\xD8"
+                    "b\0",
+                    8),
+         "UTF-16LE", 4, 1},
+        {"UTF-32 beyond Unicode",
+         QByteArray("\xFF\xFE\0\0"
+                    "a\0\0\0\0\0\x11\0",
+                    12),
+         "UTF-32LE", 8, 1},
     };
     for (const Case &c : cases) {
         const auto parse = parseBytes(c.input);
@@ -179,35 +182,87 @@ TEST(CSVEncodings, UndecodableBytesAreErrorsAtTheirOffset)
     }
 }
 
-TEST(CSVEncodings, TheFirst512BytesDecideAndALaterStrayByteIsAnErrorAtItsPlace)
+TEST(CSVEncodings, AStrayByteInUTF8IsReplacedWhereverItStandsAndItsLineTold)
 {
-    // A UTF-8 file of accented names with one byte that is not UTF-8 (a Latin-1 e-acute)
-    // beyond the first 512 bytes: the names before it keep their accents, and the read ends
-    // with an error naming the byte and its line, never a switch to another encoding.
+    // A UTF-8 file of accented names with one byte that is not UTF-8 (a Latin-1 e-acute):
+    // at the very start, among the first 512 bytes the encoding is told from (a whole product
+    // file is often shorter), or later. The file is read whole as UTF-8, the byte alone is
+    // replaced, and its line is told; it never turns the whole file into Mac OS Roman.
     const QByteArray row = "Caf\xC3\xA9 au lait,cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\n"; // 30 bytes
     const QString rowText = QString::fromUtf8(row).chopped(1);
-    for (const qint64 target : {qint64(600), qint64(70000)}) {
+    const QByteArray stray = "\xE9t\xE9,fin\n";
+    const QString strayText = QString::fromUtf16(u"\uFFFDt\uFFFD,fin");
+    for (const qint64 target : {qint64(0), qint64(30), qint64(60), qint64(600), qint64(70000)}) {
         QByteArray input;
         quint64 lines = 0;
         while (input.size() + row.size() <= target) {
             input += row;
             ++lines;
         }
-        input += QByteArray(target - input.size(), 'x') + "\xE9t\xE9,fin\n" + row;
+        input += QByteArray(target - input.size(), 'x') + stray + row;
         const auto parse = parseBytes(input);
         const std::string name = "stray byte at " + std::to_string(target);
         EXPECT_EQ(parse->encoding, QByteArray("UTF-8")) << name;
-        ASSERT_TRUE(parse->recorder.error) << name;
-        EXPECT_EQ(parse->recorder.error->code(), ZVBRCSVErrorCodeUndecodableBytes) << name;
-        EXPECT_EQ(parse->recorder.error->byteOffset(), target) << name;
-        EXPECT_EQ(parse->recorder.error->lineNumber(), lines + 1) << name;
-        EXPECT_EQ(parse->recorder.error->recordNumber(), lines + 1) << name;
-        EXPECT_TRUE(parse->recorder.error->localizedDescription().contains(
-            QStringLiteral("offset %1, on line %2").arg(target).arg(lines + 1)))
-            << parse->recorder.error->localizedDescription().toStdString();
-        ASSERT_GE(parse->recorder.records.size(), qsizetype(lines)) << name;
+        EXPECT_FALSE(parse->recorder.error) << name;
+        ASSERT_EQ(parse->recorder.records.size(), qsizetype(lines + 2)) << name;
         for (quint64 i = 0; i < lines; ++i)
             EXPECT_EQ(parse->recorder.records[qsizetype(i)].join(QLatin1Char(',')), rowText) << name;
+        EXPECT_EQ(parse->recorder.records[qsizetype(lines)].join(QLatin1Char(',')),
+                  QString(target - lines * row.size(), QLatin1Char('x')) + strayText)
+            << name;
+        EXPECT_EQ(parse->recorder.records.last().join(QLatin1Char(',')), rowText) << name;
+        EXPECT_EQ(parse->replacedByteCount, 2u) << name;
+        EXPECT_EQ(parse->linesWithReplacedBytes, std::vector<quint64>({lines + 1})) << name;
+    }
+}
+
+TEST(CSVEncodings, IllFormedUTF8IsReplacedPieceByPiece)
+{
+    // One U+FFFD for each piece that cannot begin a character (the longest start that could
+    // still have been one), the lines told once each; a character cut by the end of the file
+    // is one piece too.
+    struct Case
+    {
+        const char *name;
+        QByteArray input;
+        const char16_t *rendered;
+        quint64 replaced;
+        std::vector<quint64> lines;
+    };
+    QByteArray late(100000, 'a');
+    late += "\n\xC3\x28";
+    const Case cases[] = {
+        {"bad byte beyond the first block", late, nullptr, 1, {2}},
+        {"encoded surrogate", "ok\n\xED\xA0\x80", u"[ok]\n[\uFFFD\uFFFD\uFFFD]", 3, {2}},
+        {"cut three-byte character",
+         "\xC3\xA9,\xE2\x82,x\n\xE2\x82\xAC",
+         u"[\u00E9][\uFFFD][x]\n[\u20AC]",
+         1,
+         {1}},
+        {"cut at the end of the file", "\xC3\xA9\nx\xE2\x82", u"[\u00E9]\n[x\uFFFD]", 1, {2}},
+        {"two lines, CR LF",
+         "\xC3\xA9\xFF\r\n\xC3\xA9\r\n\xC3\xA9\xFF"
+         "a",
+         u"[\u00E9\uFFFD]\n[\u00E9]\n[\u00E9\uFFFDa]",
+         2,
+         {1, 3}},
+    };
+    for (const Case &c : cases) {
+        const auto parse = parseBytes(c.input);
+        EXPECT_EQ(parse->encoding, QByteArray("UTF-8")) << c.name;
+        EXPECT_FALSE(parse->recorder.error) << c.name;
+        if (c.rendered)
+            EXPECT_EQ(parse->recorder.rendered(), QString::fromUtf16(c.rendered)) << c.name;
+        else
+            EXPECT_EQ(parse->recorder.records.last(), QStringList({QString::fromUtf16(u"\uFFFD(")}))
+                << c.name;
+        EXPECT_EQ(parse->replacedByteCount, c.replaced) << c.name;
+        EXPECT_EQ(parse->linesWithReplacedBytes, c.lines) << c.name;
+        // The same when the caller names the encoding.
+        const auto given = parseBytes(c.input, {}, u',', "UTF-8");
+        EXPECT_FALSE(given->recorder.error) << c.name;
+        EXPECT_EQ(given->recorder.rendered(), parse->recorder.rendered()) << c.name;
+        EXPECT_EQ(given->linesWithReplacedBytes, c.lines) << c.name;
     }
 }
 

@@ -161,14 +161,14 @@ TEST(CSVParser, ReportsErrorsWithTheirPosition)
         qint64 byte;
         const char *recordsBefore;
         quint64 line = 1;
+        const char *encoding = "UTF-8";
     };
     const Case cases[] = {
         {"character after a closing quote", "a,b\n\"x\"y,z", Sanitize, 1,
-         "Unexpected delimiter. Expected ',' (0x2C), but got 'y' (0x79)", 2, 0, 7,
-         "[a][b]\n[x]", 2},
+         "Unexpected delimiter. Expected ',' (0x2C), but got 'y' (0x79)", 2, 0, 7, "[a][b]\n[x]",
+         2},
         {"character after a quoted field and its spaces", "\"x\"  ;", None, 1,
-         "Unexpected delimiter. Expected ',' (0x2C), but got ';' (0x3B)", 1, 0, 5,
-         "[\"x\"  ]"},
+         "Unexpected delimiter. Expected ',' (0x2C), but got ';' (0x3B)", 1, 0, 5, "[\"x\"  ]"},
         {"emoji after a quoted field", utf8(u"x,\"y\"\U0001F600"), None, 1,
          "Unexpected delimiter. Expected ',' (0x2C), but got '\U0001F600' (0x1F600)", 1, 1, 5,
          "[x][\"y\"]"},
@@ -176,13 +176,16 @@ TEST(CSVParser, ReportsErrorsWithTheirPosition)
          "Unexpected end of input inside a quoted field", 2, 1, 6, "[a][b]\n[c]", 2},
         {"input ends after an escaping backslash", "\"a\\", Escapes, 3,
          "Unexpected end of input inside a quoted field", 1, 0, 0, ""},
+        // UTF-8 replaces what it cannot read; a stricter encoding stops there.
         {"undecodable byte", "ab,c\nd\xFF", None, 4,
-         "The bytes at offset 6, on line 2, cannot be read as UTF-8", 2, 0, 6, "[ab][c]\n", 2},
-        {"character cut by the end of input", "ab,\xE2\x82", None, 4,
-         "The bytes at offset 3, on line 1, cannot be read as UTF-8", 1, 1, 3, "[ab]"},
+         "The bytes at offset 6, on line 2, cannot be read as US-ASCII", 2, 0, 6, "[ab][c]\n", 2,
+         "US-ASCII"},
+        {"bytes cut by the end of input", "ab,\xE2\x82", None, 4,
+         "The bytes at offset 3, on line 1, cannot be read as US-ASCII", 1, 1, 3, "[ab]", 1,
+         "US-ASCII"},
     };
     for (const Case &c : cases) {
-        const auto parse = parseBytes(c.input, c.options, u',', QByteArrayLiteral("UTF-8"));
+        const auto parse = parseBytes(c.input, c.options, u',', QByteArray(c.encoding));
         const CSVRecorder &r = parse->recorder;
         ASSERT_TRUE(r.error) << c.name;
         EXPECT_EQ(r.error->domain(), QString::fromLatin1(ZVBRCSVErrorDomain)) << c.name;

@@ -142,20 +142,27 @@ TEST(CSVReaders, AReadKeepsTheWholeRecordsBeforeTheBreak)
         qsizetype records;
         quint64 line;
         QString lastValue; // the last field of the last record kept
+        QList<quint64> strayLines; // lines whose bytes that are not UTF-8 were replaced
     };
     const auto keyed = ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields;
     const Case cases[] = {
         {"whole file", "a,b\n1,2\n3,4\n", keyed, 0, 2, 0, "4"},
-        {"quote left open", "a,b\n1,2\n3,\"x\n4,5\n", keyed, ZVBRCSVErrorCodeUnterminatedQuotedField,
-         1, 3, "2"},
+        {"quote left open", "a,b\n1,2\n3,\"x\n4,5\n", keyed,
+         ZVBRCSVErrorCodeUnterminatedQuotedField, 1, 3, "2"},
         {"quote left open to the end of the file", "a,b\n1,2\n3,\"x", keyed,
          ZVBRCSVErrorCodeUnterminatedQuotedField, 1, 3, "2"},
-        {"stray byte past the first 512 bytes, in the last field", padding + "Z,caf\xE9\nY,y\n", keyed,
-         ZVBRCSVErrorCodeUndecodableBytes, 40, 42, QString::fromUtf16(u"caf\u00E9 39")},
-        {"a row with a field fewer", "a,b\n1,2\n3\n4,5\n", keyed, ZVBRCSVErrorCodeIncorrectNumberOfFields, 1,
-         3, "2"},
-        {"a character after quotes", "a,b\n1,2\n\"3\"x,4\n", keyed, ZVBRCSVErrorCodeUnexpectedDelimiter, 1,
-         3, "2"},
+        {"stray byte past the first 512 bytes, replaced",
+         padding + "Z,caf\xE9\nY,y\n",
+         keyed,
+         0,
+         42,
+         0,
+         "y",
+         {42}},
+        {"a row with a field fewer", "a,b\n1,2\n3\n4,5\n", keyed,
+         ZVBRCSVErrorCodeIncorrectNumberOfFields, 1, 3, "2"},
+        {"a character after quotes", "a,b\n1,2\n\"3\"x,4\n", keyed,
+         ZVBRCSVErrorCodeUnexpectedDelimiter, 1, 3, "2"},
         {"plain records", "1,2\n3,\"4", {}, ZVBRCSVErrorCodeUnterminatedQuotedField, 1, 2, "2"},
     };
     for (const Case &c : cases) {
@@ -167,6 +174,7 @@ TEST(CSVReaders, AReadKeepsTheWholeRecordsBeforeTheBreak)
             ? last.value<ZVBRCSVOrderedDictionary>().allValues().last().toString()
             : last.toStringList().last();
         EXPECT_EQ(lastValue, c.lastValue) << c.name;
+        EXPECT_EQ(read.linesWithReplacedBytes, c.strayLines) << c.name;
         if (!c.code) {
             EXPECT_FALSE(read.error) << c.name;
             continue;

@@ -22,5 +22,7 @@ std::unique_ptr<CSVParse> parseBytes(const QByteArray &bytes, ZVBRCSVParser::Opt
         options.testFlag(ZVBRCSVParser::RecognizesLeadingEqualSign));
     parser.parse();
     result->totalBytesRead = parser.totalBytesRead();
+    result->replacedByteCount = parser.replacedByteCount();
+    result->linesWithReplacedBytes = parser.linesWithReplacedBytes();
     return result;
 }

@@ -73,6 +73,8 @@ struct CSVParse
     CSVRecorder recorder;
     QByteArray encoding;
     quint64 totalBytesRead = 0;
+    quint64 replacedByteCount = 0;
+    std::vector<quint64> linesWithReplacedBytes;
 };
 
 std::unique_ptr<CSVParse> parseBytes(const QByteArray &bytes, ZVBRCSVParser::Options options = {},

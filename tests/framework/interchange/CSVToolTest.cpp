@@ -86,6 +86,16 @@ TEST_F(CSVTool, ParseErrorsGoToStandardErrorWithTheirPosition)
     EXPECT_EQ(runTool({"parse", m_dir.filePath(QStringLiteral("missing.csv"))}).exitCode, 1);
 }
 
+TEST_F(CSVTool, ParseReadsAStrayByteAsAReplacementAndSaysWhere)
+{
+    const QString path = file("caf\xC3\xA9,1\ncr\xE8me,2\n");
+    const ToolRun run = runTool({"parse", path, "--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray("[\"caf\xC3\xA9\",\"1\"]\n[\"cr\xEF\xBF\xBDme\",\"2\"]\n"));
+    EXPECT_TRUE(run.err.contains("bytes that are not UTF-8 read as U+FFFD (1 in all), on lines 2"))
+        << run.err.constData();
+}
+
 TEST_F(CSVTool, WriteTurnsJSONRowsIntoCSV)
 {
     const ToolRun run = runTool({"write", "--bom"}, "[\"a\",\"b,c\"]\n\n[\"say \\\"hi\\\"\"]\n[\"\"]\n");

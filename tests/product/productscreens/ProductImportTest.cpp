@@ -331,10 +331,75 @@ TEST_F(ProductImportTest, AMappingIsSavedAndLoadedAndABadFileChangesNothing)
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
 }
 
+TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold)
+{
+    // A Latin-1 byte in a UTF-8 file: in the first row, within the first 512 bytes the
+    // encoding is told from (a few products make a shorter file), or far beyond them. The
+    // accents of every other row stay as they are, the stray byte alone is replaced, and the
+    // user is told which line held it.
+    QByteArray many = "sku,name\n";
+    for (int i = 0; i < 40; ++i)
+        many += "L-" + QByteArray::number(i) + ",Caf\xC3\xA9 au lait " + QByteArray::number(i)
+            + "\n";
+    const struct
+    {
+        const char *name;
+        QByteArray contents;
+        int rows;
+        const char *strayRow; // its sku
+        const char16_t *strayName;
+        const char *note;
+    } cases[] = {
+        {"first row",
+         "sku,name\nF-1,\xE9"
+         "clair\nF-2,Caf\xC3\xA9 au lait\n",
+         2, "F-1", u"\uFFFDclair", "line 2."},
+        {"short file", "sku,name\nS-1,Caf\xC3\xA9 au lait\nS-2,Cr\xE8me\n", 2, "S-2", u"Cr\uFFFDme",
+         "line 3."},
+        {"far into the file", many + "L-40,Cr\xE8me\xE9\nL-41,After\n", 42, "L-40",
+         u"Cr\uFFFDme\uFFFD", "line 42."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = openFile(writeFile(QStringLiteral("stray.csv"), c.contents));
+        EXPECT_FALSE(controller->fileError());
+        ASSERT_EQ(controller->fileData().size(), c.rows);
+        EXPECT_EQ(
+            controller->message(),
+            QStringLiteral(
+                "%1 rows detected. Bytes that are not UTF-8 were replaced by \"\uFFFD\" on %2")
+                .arg(c.rows)
+                .arg(QString::fromLatin1(c.note)));
+        map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+        if (std::string(c.name) == "short file") {
+            controller->view()->resize(640, 520);
+            TestSupport::saveScreenshot(
+                controller->view(), QStringLiteral("ZVBRProductImportViewController-stray-bytes"));
+        }
+        QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
+        interaction->acknowledge();
+        controller->importButtonAction();
+        if (finished.isEmpty())
+            ASSERT_TRUE(finished.wait(20000));
+        const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
+        EXPECT_EQ(result.created + result.updated, c.rows);
+        const auto stray = productWithSku(QString::fromLatin1(c.strayRow));
+        ASSERT_TRUE(stray);
+        EXPECT_EQ(stray->name(), QString::fromUtf16(c.strayName));
+        for (const char *sku : {"F-2", "S-1", "L-39"}) {
+            if (const auto other = productWithSku(QString::fromLatin1(sku)))
+                EXPECT_TRUE(other->name().startsWith(QString::fromUtf16(u"Caf\u00E9 au lait")))
+                    << sku;
+        }
+    }
+    ASSERT_TRUE(productWithSku(QStringLiteral("L-41")));
+}
+
 TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyWhenAsked)
 {
     // 40 rows of accented names, well past the 512 bytes the encoding is told from, then a
-    // row that breaks the file: a Latin-1 byte in a UTF-8 file, or a quote never closed.
+    // row that breaks the file: a quote never closed.
     const struct
     {
         const char *name;
@@ -342,8 +407,8 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
         QByteArray tail;
         const char *reason;
     } cases[] = {
-        {"stray byte", "S-", "Z-1,Cr\xE8me\nZ-2,After\n", "cannot be read as UTF-8"},
-        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n", "Unexpected end of input inside a quoted field"},
+        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n",
+         "Unexpected end of input inside a quoted field"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +425,7 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
         ASSERT_EQ(controller->mappingModel()->rowCount(), 2);
         map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
         map(*controller, QStringLiteral("name"), QStringLiteral("name"));
-        if (std::string(c.name) == "stray byte") {
+        if (std::string(c.name) == "open quote") {
             controller->view()->resize(640, 520);
             TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRProductImportViewController-broken-file"));
         }
