@@ -95,13 +95,12 @@ void ZVBRDatePicker::focusInEvent(QFocusEvent *event)
 {
     QDateEdit::focusInEvent(event);
     refreshTextColor();
-    // Only the user tabbing into the field opens the calendar. Focus given back when another
-    // window or a menu closes, or set by code, must not cover the window with it; a click
-    // opens it through mousePressEvent.
+    // The field taking the focus opens the calendar, whoever gives it (the user tabbing or
+    // clicking, or code). Focus merely given back, when its window is activated again or a
+    // menu or the calendar itself closes, is not the field taking it and must not cover the
+    // window with the calendar.
     const Qt::FocusReason reason = event->reason();
-    if (isEnabled()
-        && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-            || reason == Qt::ShortcutFocusReason))
+    if (isEnabled() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         openPopover();
 }
 

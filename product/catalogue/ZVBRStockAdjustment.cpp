@@ -98,9 +98,9 @@ std::shared_ptr<ZVBRStockAdjustment> ZVBRStockAdjustment::stockAdjustmentWithID(
         row = std::dynamic_pointer_cast<GWConnectorMap>(context->objectForEntityNamed(kConnectorMapEntity, *id));
     if (row)
         return initWithObjectData(std::nullopt, row);
+    // No such row: a bare adjustment, with no values, no date and no user.
     auto bare = std::make_shared<ZVBRStockAdjustment>();
     bare->m_context = context;
-    bare->fillMissing();
     return bare;
 }
 

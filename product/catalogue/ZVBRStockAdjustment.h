@@ -38,8 +38,8 @@ public:
     static QList<std::shared_ptr<ZVBRStockAdjustment>>
     stockAdjustmentsForProduct(const std::shared_ptr<ZVBRProductService> &product,
                                const std::shared_ptr<ZVBRWarehouse> &warehouse);
-    // The adjustment of that row; nullptr for a row of another kind; a bare adjustment when
-    // there is no such row.
+    // The adjustment of that row; nullptr for a row of another kind; a bare adjustment (no
+    // values, no date, no user) when there is no such row.
     static std::shared_ptr<ZVBRStockAdjustment> stockAdjustmentWithID(const QVariant &adjustmentID,
                                                                       DLPObjectContext *context = nullptr);
     // A new saved adjustment; nullptr (nothing stored) without product or warehouse, or for

@@ -183,7 +183,7 @@ TEST_F(DatePickerTest, EachWayOfFillingTheFieldSendsItsActionOnce)
     }
 }
 
-TEST_F(DatePickerTest, TheCalendarOpensOnAClickOrAKeyNeverOnAMereFocusChange)
+TEST_F(DatePickerTest, TheCalendarOpensWhenTheFieldTakesTheFocusNotWhenFocusComesBack)
 {
     const struct
     {
@@ -210,7 +210,9 @@ TEST_F(DatePickerTest, TheCalendarOpensOnAClickOrAKeyNeverOnAMereFocusChange)
          [](ZVBRDatePicker *f) { f->setFocus(Qt::ActiveWindowFocusReason); }, false},
         {"focus given back as a menu closes",
          [](ZVBRDatePicker *f) { f->setFocus(Qt::PopupFocusReason); }, false},
-        {"focus set by code", [](ZVBRDatePicker *f) { f->setFocus(); }, false},
+        {"focus set by code", [](ZVBRDatePicker *f) { f->setFocus(); }, true},
+        {"focus set by code with a reason of its own",
+         [](ZVBRDatePicker *f) { f->setFocus(Qt::OtherFocusReason); }, true},
     };
     for (const auto &c : cases) {
         picker->popoverWindowController()->close();

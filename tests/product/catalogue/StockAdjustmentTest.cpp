@@ -121,11 +121,16 @@ TEST_F(StockAdjustmentTest, RowsOfOtherKindsAreRefused)
     EXPECT_FALSE(ZVBRStockAdjustment::stockAdjustmentWithID(foreign->connectorMapID()));
     EXPECT_FALSE(ZVBRStockAdjustment::stockAdjustmentWithID(db->estimateData->connectorMapID()));
     EXPECT_TRUE(ZVBRStockAdjustment::allStockAdjustments().isEmpty());
+}
 
+TEST_F(StockAdjustmentTest, AnIDWithNoRowGivesABareAdjustmentWithoutDateOrUser)
+{
     auto bare = ZVBRStockAdjustment::stockAdjustmentWithID(qint64(987654));
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->productServiceID());
     EXPECT_FALSE(bare->cMap());
+    EXPECT_FALSE(bare->adjustmentDate().isValid());
+    EXPECT_FALSE(bare->adjustedBy());
 }
 
 TEST_F(StockAdjustmentTest, ZeroDateReadsAsTheMomentOfLoading)
