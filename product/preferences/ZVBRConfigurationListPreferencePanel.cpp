@@ -465,7 +465,7 @@ void ZVBRConfigurationListPreferencePanel::moveRow(int sourceRow, int dropRow)
 
 bool ZVBRConfigurationListPreferencePanel::setNameForRow(int row, const QString &name)
 {
-    if (row < 0 || row >= m_tableData.size() || name.trimmed().isEmpty())
+    if (row < 0 || row >= m_tableData.size())
         return false;
     m_tableData.at(row)->setName(name);
     m_tableData.at(row)->saveChanges();

@@ -67,8 +67,8 @@ public:
     // for the end), is selected, and every row is renumbered and saved.
     void moveRow(int sourceRow, int dropRow);
 
-    // Renames the row's record and saves it (inline panels). An empty name is refused and
-    // the old one kept.
+    // Renames the row's record to the name as typed (an empty one too) and saves it (inline
+    // panels).
     bool setNameForRow(int row, const QString &name);
 
     // The edit dialog the panel opened last, while it is open. It does not outlive the panel.

@@ -216,7 +216,7 @@ TEST_P(InlineListPanelTest, SegmentsOtherThanAddAndRemoveOnlyRenumberEvenWithASe
     }
 }
 
-TEST_P(InlineListPanelTest, RenamingInTheListSavesAtOnceAndRefusesAnEmptyName)
+TEST_P(InlineListPanelTest, RenamingInTheListSavesTheNameAsTypedAtOnceAnEmptyOneToo)
 {
     seed();
     auto panel = shown();
@@ -227,9 +227,11 @@ TEST_P(InlineListPanelTest, RenamingInTheListSavesAtOnceAndRefusesAnEmptyName)
     EXPECT_TRUE(storedNamed(QStringLiteral("B")).isEmpty());
     EXPECT_EQ(storedOrder(QStringLiteral("Bravo")), 7) << "only the name changed";
 
-    EXPECT_FALSE(model->setData(model->index(1, 0), QStringLiteral("  "), Qt::EditRole));
-    EXPECT_EQ(rows(*panel), QStringList({"A", "Bravo", "C"}));
-    EXPECT_FALSE(storedNamed(QStringLiteral("Bravo")).isEmpty());
+    for (const QString &typed : {QStringLiteral("  Bravo two "), QStringLiteral("  "), QString()}) {
+        EXPECT_TRUE(model->setData(model->index(1, 0), typed, Qt::EditRole)) << qPrintable(typed);
+        EXPECT_EQ(rows(*panel), QStringList({"A", typed, "C"}));
+        EXPECT_EQ(storedOrder(typed), 7) << "stored as typed: \"" << qPrintable(typed) << "\"";
+    }
 }
 
 TEST_P(InlineListPanelTest, DraggingMovesTheFirstDraggedRowAndRenumbersEveryRow)
