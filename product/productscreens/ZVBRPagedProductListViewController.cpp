@@ -272,13 +272,23 @@ void ZVBRPagedProductListViewController::pageControlAction(int segment)
 void ZVBRPagedProductListViewController::supplierPopUpAction()
 {
     m_supplierID = ZVBRFilterPopUps::selectedID(m_supplierPopUp);
-    refreshFilteredProducts();
+    filtersChanged();
 }
 
 void ZVBRPagedProductListViewController::groupingPopUpAction()
 {
     m_groupingID = ZVBRFilterPopUps::selectedID(m_groupingPopUp);
-    refreshFilteredProducts();
+    filtersChanged();
+}
+
+void ZVBRPagedProductListViewController::filtersChanged()
+{
+    // A load still running is stopped and started again under the new filters; a finished
+    // catalogue is filtered again where it is held.
+    if (m_loading)
+        startLoad();
+    else
+        refreshFilteredProducts();
 }
 
 void ZVBRPagedProductListViewController::warehousePopUpAction()
@@ -295,7 +305,7 @@ void ZVBRPagedProductListViewController::controlTextDidEndEditing()
     if (folded == m_filterString)
         return;
     m_filterString = folded;
-    refreshFilteredProducts();
+    filtersChanged();
 }
 
 QVariant ZVBRPagedProductListViewController::cellValue(const ZVBRProductListRow &row, const QString &identifier) const

@@ -84,6 +84,9 @@ protected:
     void refreshTableData();
 
 private:
+    // A supplier, grouping or search change: a running load starts again, else the held
+    // catalogue is filtered again.
+    void filtersChanged();
     // Cuts the current page out of the filtered list and shows it.
     void showPage();
     void statusPosted(quint64 generation, const QString &status);

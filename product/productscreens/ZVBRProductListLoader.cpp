@@ -46,6 +46,16 @@ bool ZVBRProductListLoader::keeps(Kind kind, bool isInventoried, const Decimal &
 
 ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request &request)
 {
+    std::optional<Decimal> buyPrice;
+    if (request.kind == Kind::StockValuation)
+        buyPrice = product.buyPriceInDefaultCurrency();
+    return rowForProduct(product, request, buyPrice);
+}
+
+ZVBRProductListRow
+ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request &request,
+                                     const std::optional<Decimal> &convertedBuyPrice)
+{
     ZVBRProductListRow row;
     row.productServiceID = product.productServiceID().toLongLong();
     row.searchText = ZVBRProductListRow::foldedForSearch(
@@ -56,8 +66,7 @@ ZVBRProductListRow ZVBRProductListLoader::rowForProduct(ZVBRProductService &prod
     row.thresholdData = product.warehouseThresholdData();
     row.totalStockQuantity = product.totalStockQuantity();
     row.thresholdQuantity = product.thresholdQuantity();
-    if (request.kind == Kind::StockValuation)
-        row.convertedBuyPrice = product.buyPriceInDefaultCurrency();
+    row.convertedBuyPrice = convertedBuyPrice;
     if (request.kind == Kind::ProductSummary)
         row.convertedSalePrice = product.salePriceForCurrencyCode(request.currencyCode);
     for (const QString &key : request.keyPaths)
@@ -74,39 +83,55 @@ void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &reques
 {
     const auto status = [&run](const char *text) { run.post(QString::fromLatin1(text), false); };
     const bool stocked = request.kind != Kind::ProductSummary;
+    const bool valued = request.kind == Kind::StockValuation;
     // Prices and stock are converted and rounded by the stored settings and currencies:
     // read once for the whole list, not once a product.
     status("Obtaining settings...");
     MCUserDefaults::ReadSnapshot settings(run.context.userDefaults());
     status("Obtaining products...");
-    status(stocked ? "Obtaining product data..." : "Obtaining products...");
-    // Only the order is read up front; each step fetches its own products and their data
-    // rows, the first step small so that the first page waits for its own products only.
+    const char *const productData = stocked ? "Obtaining product data..." : "Obtaining products...";
+    status(productData);
+    // Only the order is read up front. The catalogue is then read in steps by name, the first
+    // one small so that the first page waits for its own products only; each step goes
+    // through the stages of reading one after the other, each saying so as it begins.
     const ZVBRProductService::RecordsByName records(run.context);
-    // Each product is kept or left out, then given its stock and prices, in one pass.
-    if (stocked)
-        status("Determining stocked products...");
-    if (request.kind == Kind::StockValuation)
-        status("Calculating buy prices in native currency...");
-    if (stocked)
-        status("Obtaining stock quantities...");
-    else
-        status("Calculating sale prices...");
     ZVBRProductListRows batch;
     int limit = FirstBatchSize;
     qsizetype step = FirstStep;
     for (qsizetype first = 0; first < records.size(); first += step, step = Step) {
+        if (first > 0)
+            status(productData);
         const QList<std::shared_ptr<GWProductService>> stepRecords = records.records(first, step);
         const ZVBRProductService::ConnectorMapIndex rows = ZVBRProductService::connectorMapIndex(run.context, stepRecords);
+        std::vector<std::shared_ptr<ZVBRProductService>> products;
+        products.reserve(stepRecords.size());
         for (const auto &record : stepRecords) {
             if (run.cancelled.load())
                 return;
-            const auto product = ZVBRProductService::initWithProductService(record, rows);
-            if (!product)
-                continue;
-            if (!keeps(request.kind, product->isInventoried(), product->totalStockQuantity()))
-                continue;
-            batch.append(rowForProduct(*product, request));
+            if (auto product = ZVBRProductService::initWithProductService(record, rows))
+                products.push_back(std::move(product));
+        }
+        if (stocked) {
+            status("Determining stocked products...");
+            std::erase_if(products, [&request](const std::shared_ptr<ZVBRProductService> &product) {
+                return !keeps(request.kind, product->isInventoried(),
+                              product->totalStockQuantity());
+            });
+        }
+        std::vector<std::optional<Decimal>> buyPrices(products.size());
+        if (valued) {
+            status("Calculating buy prices in native currency...");
+            for (size_t i = 0; i < products.size(); ++i) {
+                if (run.cancelled.load())
+                    return;
+                buyPrices[i] = products[i]->buyPriceInDefaultCurrency();
+            }
+        }
+        status(stocked ? "Obtaining stock quantities..." : "Calculating sale prices...");
+        for (size_t i = 0; i < products.size(); ++i) {
+            if (run.cancelled.load())
+                return;
+            batch.append(rowForProduct(*products[i], request, buyPrices[i]));
             if (batch.size() >= limit) {
                 run.post(QVariant::fromValue(batch), false);
                 batch.clear();

@@ -4,6 +4,7 @@
 #include "ZVBRProductListRow.h"
 
 #include <QStringList>
+#include <optional>
 
 class ZVBRProductService;
 
@@ -34,8 +35,12 @@ public:
     static bool keeps(Kind kind, bool isInventoried, const Decimal &totalStock);
     // The row of one product (on the worker).
     static ZVBRProductListRow rowForProduct(ZVBRProductService &product, const Request &request);
-    // The reading a load runs: status texts (QString payloads) and batches of rows, the last
-    // one finished, through run.post; stops without a last batch once cancelled.
+    // The same with the valuation's buy price already worked out (none for the other lists).
+    static ZVBRProductListRow rowForProduct(ZVBRProductService &product, const Request &request,
+                                            const std::optional<Decimal> &convertedBuyPrice);
+    // The reading a load runs: status texts (QString payloads), each as its stage of a step of
+    // the reading begins, and batches of rows, the last one finished, through run.post; stops
+    // without a last batch once cancelled.
     static void read(ZVBRListWorker::Run &run, const Request &request);
 
 signals:

@@ -7,6 +7,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRListWorker.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductGrouping.h"
@@ -17,6 +18,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -292,6 +294,88 @@ TEST_F(ProductListsTest, TheStatusLineFollowsEachStepOfALoad)
         seen.append(arguments.at(0).toString());
     EXPECT_EQ(seen, (QStringList {"Filtering products...", "Loading table data...", "Showing page 1 of 1",
                                   "Obtaining stock quantities...", "Loading table data...", "Showing page 1 of 1"}));
+}
+
+// The catalogue is read in steps; each step announces its stages as it reaches them, so the
+// status line says what is being read now, and a step's rows follow its own announcements.
+TEST_F(ProductListsTest, EachStepsStatusIsPostedAsThatStepRuns)
+{
+    makeStockedProducts(200); // more than the first, small step of the reading
+    const std::atomic<bool> cancelled {false};
+    QStringList events;
+    ZVBRListWorker::Run run {db->context(), cancelled, [&events](const QVariant &payload, bool) {
+                                 const QString event
+                                     = payload.metaType() == QMetaType::fromType<QString>()
+                                     ? payload.toString()
+                                     : QStringLiteral("(rows)");
+                                 if (events.isEmpty() || events.last() != event)
+                                     events.append(event);
+                             }};
+    ZVBRProductListLoader::read(run, {ZVBRProductListLoader::Kind::StockQuantity, {}, {}});
+    const QStringList step {"Obtaining product data...", "Determining stocked products...",
+                            "Obtaining stock quantities...", "(rows)"};
+    EXPECT_EQ(events, QStringList({"Obtaining settings...", "Obtaining products..."}) + step + step)
+        << qPrintable(events.join('|'));
+}
+
+// A supplier, grouping or search chosen while the catalogue is still being read stops that
+// reading and starts it again; what the stopped one still sends never shows.
+TEST_F(ProductListsTest, AFilterChosenDuringALoadCancelsAndRestartsIt)
+{
+    auto products = makeStockedProducts(300);
+    auto tools = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Tools"), true);
+    products[10]->setSupplierOrgID(db->organization->primaryKey());
+    products[20]->setProductGrouping(tools);
+    ASSERT_TRUE(save());
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *)> change;
+        QStringList matches;
+    } cases[] = {
+        {"supplier",
+         [this](QWidget *view) {
+             choose(view->findChild<QComboBox *>(QStringLiteral("supplierPopUp")),
+                    db->organization->name());
+         },
+         {"Item 011"}},
+        {"grouping",
+         [](QWidget *view) {
+             choose(view->findChild<QComboBox *>(QStringLiteral("groupingPopUp")),
+                    QStringLiteral("Tools"));
+         },
+         {"Item 021"}},
+        {"search",
+         [](QWidget *view) {
+             auto *search = view->findChild<QLineEdit *>(QStringLiteral("searchField"));
+             search->setText(QStringLiteral("item 031"));
+             emit search->editingFinished();
+         },
+         {"Item 031"}},
+    };
+    for (const auto &c : cases) {
+        auto list = std::make_shared<ZVBRStockQuantityViewController>();
+        QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+        QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
+        QWidget *view = list->view();
+        ASSERT_TRUE(list->isLoading()) << c.name;
+        c.change(view);
+        ASSERT_TRUE(finished.wait(20000)) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(finished.size(), 1) << c.name;
+        QStringList seen;
+        for (const auto &arguments : statuses)
+            seen.append(arguments.at(0).toString());
+        EXPECT_EQ(seen.count(QStringLiteral("Cancelling...")), 1)
+            << c.name << ": " << qPrintable(seen.join('|'));
+        EXPECT_EQ(seen.last(), "Showing page 1 of 1") << c.name;
+        EXPECT_EQ(namesOf(list->filteredProducts(), *list), c.matches) << c.name;
+        QSet<qint64> ids;
+        for (const auto &row : list->products())
+            ids.insert(row.productServiceID);
+        EXPECT_EQ(ids.size(), list->products().size()) << c.name << ": every product once";
+        EXPECT_GE(ids.size(), 300) << c.name;
+    }
 }
 
 // The rows are read once; Refresh and the closing of a product's editor show the current
