@@ -1,6 +1,7 @@
 #include "ZVBRStocktakeSelectionViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "DLImageLibrary.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRAlertPopUp.h"
 #include "ZVBRStocktake.h"
@@ -63,13 +64,19 @@ void ZVBRStocktakeSelectionViewController::refreshTableData()
     m_tableData = m_showFinalisedCheckBox->isChecked() ? ZVBRStocktake::allStocktakes()
                                                        : ZVBRStocktake::activeStocktakes();
     m_model->clear();
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Status"), QStringLiteral("Warehouse"),
+    m_model->setHorizontalHeaderLabels({QString(), QStringLiteral("Warehouse"),
                                         QStringLiteral("Started"), QStringLiteral("Finalised")});
+    // The first column ("isFinalised") marks a finalised stocktake with a padlock; an active
+    // one shows nothing there.
+    const QIcon padlock = DLImageLibrary::iconNamed(QStringLiteral("lock-locked"));
     for (const auto &stocktake : std::as_const(m_tableData)) {
         const auto warehouse = stocktake->warehouse();
-        m_model->appendRow({new QStandardItem(stocktake->isFinalised() ? QStringLiteral("Finalised")
-                                                                       : QStringLiteral("Active")),
-                            new QStandardItem(warehouse ? warehouse->name() : QString()),
+        auto *finalised = new QStandardItem;
+        if (stocktake->isFinalised()) {
+            finalised->setIcon(padlock);
+            finalised->setData(QStringLiteral("Finalised"), Qt::AccessibleTextRole);
+        }
+        m_model->appendRow({finalised, new QStandardItem(warehouse ? warehouse->name() : QString()),
                             new QStandardItem(dateText(stocktake->createDate())),
                             new QStandardItem(dateText(stocktake->finalisedDate()))});
     }

@@ -1,4 +1,5 @@
 #include "CatalogueScreensFixture.h"
+#include "DLImageLibrary.h"
 
 #include "FakeClock.h"
 #include "Screenshots.h"
@@ -17,6 +18,7 @@
 #include "ZVBRWarehouse.h"
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -215,6 +217,36 @@ TEST_F(StocktakeScreensTest, FinalisingAsksFirstAndAdjustsOnlyCountedLines)
     controller->tableControlAction(1);
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "Unable to delete stocktake.");
     EXPECT_EQ(ZVBRStocktake::allStocktakes().size(), 1);
+}
+
+TEST_F(StocktakeScreensTest, TheListMarksAFinalisedStocktakeWithAPadlockAndAnActiveOneWithNothing)
+{
+    auto finalised = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(finalised->saveChanges());
+    ASSERT_TRUE(finalised->finaliseStocktake());
+    auto active = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(active->saveChanges());
+    auto controller = list();
+    controller->view()
+        ->findChild<QCheckBox *>(QStringLiteral("showFinalisedCheckBox"))
+        ->setChecked(true);
+    ASSERT_EQ(controller->tableData().size(), 2);
+    auto *table = controller->view()->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_NE(table, nullptr);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex cell = table->model()->index(row, 0);
+        const bool isFinalised = controller->tableData().at(row)->isFinalised();
+        EXPECT_EQ(cell.data(Qt::DecorationRole).value<QIcon>().isNull(), !isFinalised)
+            << "row " << row;
+        EXPECT_TRUE(cell.data(Qt::DisplayRole).toString().isEmpty())
+            << "row " << row << ": an image, no text";
+    }
+    EXPECT_FALSE(DLImageLibrary::iconNamed(QStringLiteral("lock-locked")).pixmap(16, 16).isNull());
+    controller->view()->resize(560, 360);
+    EXPECT_FALSE(
+        TestSupport::saveScreenshot(
+            controller->view(), QStringLiteral("ZVBRStocktakeSelectionViewController-finalised"))
+            .isEmpty());
 }
 
 TEST_F(StocktakeScreensTest, AnActiveStocktakeIsDeleted)
