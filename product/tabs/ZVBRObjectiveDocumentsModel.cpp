@@ -1,8 +1,9 @@
 #include "ZVBRObjectiveDocumentsModel.h"
 
 #include "GWEstimate.h"
-#include "ZVBRDocument.h"
+#include "ZVBRAccountingConnector.h"
 #include "ZVBRDocument+ReadAhead.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRPluginServices.h"
@@ -14,10 +15,18 @@ ZVBRObjectiveDocumentsModel::ZVBRObjectiveDocumentsModel(QObject *parent)
     : QAbstractTableModel(parent)
 { }
 
+QString ZVBRObjectiveDocumentsModel::titleForDocument(ZVBRDocument &document)
+{
+    const QString number = document.estimateNumber();
+    const QString type = document.documentTypeDisplayString();
+    return number.isEmpty() ? type : QStringLiteral("%1 - %2").arg(type, number);
+}
+
 void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents)
 {
     auto *plugin = ZVBRPluginServices::instance();
     m_accountingIcon = plugin ? plugin->accountingPluginIcon() : QIcon();
+    const auto connector = ZVBRDocument::accountingConnector();
     beginResetModel();
     m_rows.clear();
     // Read each document once: its figures come from the database, the list's records a
@@ -27,8 +36,8 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
     for (const auto &document : documents) {
         Row row;
         row.document = document;
-        row.type = document->documentTypeDisplayString();
-        row.title = document->displayName();
+        row.title = titleForDocument(*document);
+        row.toolTip = document->displayName();
         const QDateTime created = document->createDate();
         row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
         row.status = document->statusDisplayString();
@@ -36,7 +45,9 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
         if (document->documentTypeCode() != ZVBRDocument::SupplierOrder
             || ZVBRLocalHelper::currentUserCanViewCosts())
             row.amount = document->totalString();
-        row.sentToAccounting = ZVBRDocument::accountingConnector() && document->accountingStatus();
+        // What the connector says it holds; a mark set by hand does not show here.
+        row.sentToAccounting
+            = connector && connector->sentStatusForEstimate(document->nativeEstimate());
         m_rows.append(row);
     }
     endResetModel();
@@ -82,12 +93,10 @@ QVariant ZVBRObjectiveDocumentsModel::data(const QModelIndex &index, int role) c
         return row.sentToAccounting;
     // The full name, for a title cut short by a narrow column.
     if (role == Qt::ToolTipRole)
-        return row.title;
+        return row.toolTip;
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case TypeColumn:
-        return row.type;
     case DocumentColumn:
         return row.title;
     case DateColumn:
@@ -106,8 +115,6 @@ QVariant ZVBRObjectiveDocumentsModel::headerData(int section, Qt::Orientation or
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case TypeColumn:
-        return tr("Type");
     case DocumentColumn:
         return tr("Document");
     case DateColumn:

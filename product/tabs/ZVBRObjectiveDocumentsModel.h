@@ -8,18 +8,20 @@
 class ZVBRDocument;
 
 // The rows of a job's document list: what, when, status and amount of each document, and
-// whether the accounting system holds it.
+// whether the accounting connector says it holds it.
 class ZVBRObjectiveDocumentsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { TypeColumn, DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
+    enum Column { DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
     // Whether the accounting connector holds the row's document (a bool, any column).
     static constexpr int AccountingStatusRole = Qt::UserRole + 1;
 
     explicit ZVBRObjectiveDocumentsModel(QObject *parent = nullptr);
 
     void setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents);
+    // "Type - Number", or the type alone while the document has no number.
+    static QString titleForDocument(ZVBRDocument &document);
     std::shared_ptr<ZVBRDocument> documentAt(int row) const;
     int rowOfDocument(const std::shared_ptr<ZVBRDocument> &document) const;
 
@@ -32,8 +34,8 @@ private:
     struct Row
     {
         std::shared_ptr<ZVBRDocument> document;
-        QString type;
         QString title;
+        QString toolTip; // the document's full name
         QString date;
         QString status;
         QString amount; // blank for a supplier order to a user who may not see costs

@@ -15,8 +15,6 @@
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 #include "ZVBRPluginServices.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QMenu>
@@ -60,12 +58,19 @@ void ZVBRObjectiveDocumentsViewController::viewDidLoad()
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRObjectiveDocumentsModel::DocumentColumn,
                                                           QHeaderView::Stretch);
-    for (int column : {ZVBRObjectiveDocumentsModel::TypeColumn, ZVBRObjectiveDocumentsModel::DateColumn, ZVBRObjectiveDocumentsModel::StatusColumn,
-                       ZVBRObjectiveDocumentsModel::AmountColumn})
+    for (int column :
+         {ZVBRObjectiveDocumentsModel::DateColumn, ZVBRObjectiveDocumentsModel::StatusColumn,
+          ZVBRObjectiveDocumentsModel::AmountColumn})
         m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { showEditViewForSelectedDocument(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { refreshGenericPDFView(); });
+    // A refresh empties the preview but keeps the selection: a click on the selected row
+    // brings its preview back.
+    connect(m_tableView, &QTableView::clicked, this, [this] {
+        if (!m_containerView->contentViewController())
+            refreshGenericPDFView();
+    });
     connect(m_removeButton, &QToolButton::clicked, this, [this] { deleteSelectedDocument(); });
     connect(m_sendToAccountingButton, &QPushButton::clicked, this, [this] { sendToAccountingButtonAction(); });
 
@@ -147,10 +152,17 @@ std::shared_ptr<ZVBRDocument> ZVBRObjectiveDocumentsViewController::selectedDocu
 
 void ZVBRObjectiveDocumentsViewController::selectDocument(const std::shared_ptr<ZVBRDocument> &document)
 {
+    selectRowQuietly(document);
+    refreshGenericPDFView();
+}
+
+void ZVBRObjectiveDocumentsViewController::selectRowQuietly(
+    const std::shared_ptr<ZVBRDocument> &document)
+{
     loadViewIfNeeded();
     const int row = document ? m_model->rowOfDocument(document) : -1;
     {
-        // A reset model reselects its old row without telling: show the pane here once.
+        // A reset model reselects its old row without telling: the caller sees to the pane.
         const QSignalBlocker quiet(m_tableView->selectionModel());
         if (row < 0)
             m_tableView->clearSelection();
@@ -158,7 +170,7 @@ void ZVBRObjectiveDocumentsViewController::selectDocument(const std::shared_ptr<
             m_tableView->selectRow(row);
     }
     m_tableView->viewport()->update();
-    refreshGenericPDFView();
+    m_removeButton->setEnabled(row >= 0);
 }
 
 void ZVBRObjectiveDocumentsViewController::refreshTableData()
@@ -168,7 +180,9 @@ void ZVBRObjectiveDocumentsViewController::refreshTableData()
     const auto selected = selectedDocument();
     m_tableData = m_objective->documents();
     m_model->setDocuments(m_tableData);
-    selectDocument(selected);
+    selectRowQuietly(selected);
+    // What the list showed beside it may have changed or gone: the preview is emptied.
+    m_containerView->setContentViewController(nullptr);
 }
 
 void ZVBRObjectiveDocumentsViewController::refreshGenericPDFView()
@@ -255,13 +269,8 @@ void ZVBRObjectiveDocumentsViewController::sendToAccountingButtonAction()
     const auto document = selectedDocument();
     if (!document)
         return;
+    // The list stays as it is; it is read again when the tab next appears.
     document->sendToAccountingPlugin();
-    refreshTableData();
-    // A document without its PDF is not sent but shown in the create-PDF dialog first; what
-    // the dialog made (the PDF, the status, the send) shows when it closes.
-    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-    if (dialog && !document->estimatePDF())
-        connect(dialog, &QDialog::finished, this, [this] { refreshTableData(); }, Qt::SingleShotConnection);
 }
 
 void ZVBRObjectiveDocumentsViewController::newSupplierOrdersFromSelected()

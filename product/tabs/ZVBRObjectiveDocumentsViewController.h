@@ -40,7 +40,8 @@ public:
     QPushButton *sendToAccountingButton() const { return m_sendToAccountingButton; }
     ZVBRContainerView *containerView() const { return m_containerView; }
 
-    // Re-reads the list, keeping the selected document selected while it is still there.
+    // Re-reads the list, keeping the selected document selected while it is still there, and
+    // empties the preview.
     void refreshTableData();
     void refreshGenericPDFView();
     void showEditViewForSelectedDocument();
@@ -55,6 +56,7 @@ public:
     void newQuoteFromJobStatistics();
     // Asks first: a document and its lines cannot be brought back.
     void deleteSelectedDocument();
+    // Sends the selected document; the list is not read again.
     void sendToAccountingButtonAction();
 
 protected:
@@ -63,6 +65,8 @@ protected:
 
 private:
     void buildMenu();
+    // Selects the document's row (none when it is not listed) without building the preview.
+    void selectRowQuietly(const std::shared_ptr<ZVBRDocument> &document);
 
     std::shared_ptr<ZVBRObjective> m_objective;
     QList<std::shared_ptr<ZVBRDocument>> m_tableData;

@@ -162,8 +162,12 @@ TEST_F(ObjectiveDocumentsTest, NewDocumentsAreListedSelectedAndOpened)
     ASSERT_TRUE(quote);
     EXPECT_EQ(quote->documentTypeCode(), unsigned(ZVBRDocument::Quote));
     EXPECT_EQ(quote->estimate(), opened.first()->estimate());
-    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(tab->containerView()->contentViewController()))
-        << "the selected document's PDF pane shows beside the list";
+    EXPECT_FALSE(tab->containerView()->contentViewController())
+        << "the editor closed and the list was read again: the preview is emptied";
+    emit tab->tableView()->clicked(tab->tableView()->currentIndex());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(
+        tab->containerView()->contentViewController()))
+        << "selecting the row again shows its PDF pane beside the list";
 
     entry(tab->newDocumentMenu(), QStringLiteral("New invoice from selected..."))->trigger();
     ASSERT_EQ(tab->tableData().size(), before + 2);
@@ -307,6 +311,14 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
     }
     EXPECT_FALSE(invoice->displayName().isEmpty());
 
+    // A mark set by hand is not what the connector holds: no icon for it.
+    auto quote
+        = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, db->opportunity, nullptr);
+    ASSERT_TRUE(quote);
+    quote->setAccountingStatusOverride(true);
+    EXPECT_FALSE(cell(quote, Model::DocumentColumn, Model::AccountingStatusRole).toBool());
+    EXPECT_FALSE(cell(quote, Model::DocumentColumn, Qt::DecorationRole).isValid());
+
     const auto costs = ZVBRFeature::featureForID(QStringLiteral("ZVBR_Restriction.Costs"));
     ASSERT_TRUE(costs->setActive(true, db->user));
     plugin->updateUserRights();
@@ -319,7 +331,49 @@ TEST_F(ObjectiveDocumentsTest, RowsShowStatusForPeopleCostsOnlyWithTheRightAndWh
         << "no connector, no mark";
 }
 
-TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMadeWhenItCloses)
+TEST_F(ObjectiveDocumentsTest, ARowIsTitledByTypeAndNumberOrByTypeAlone)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
+    const auto invoice = tab->selectedDocument();
+    ASSERT_TRUE(invoice);
+    const struct
+    {
+        const char *number;
+        const char *title;
+    } cases[] = {{"1001", "Invoice - 1001"}, {"", "Invoice"}, {nullptr, "Invoice"}};
+    for (const auto &c : cases) {
+        invoice->setEstimateNumber(c.number ? QString::fromLatin1(c.number) : QString());
+        tab->refreshTableData();
+        int row = -1;
+        for (int i = 0; i < tab->tableData().size(); ++i) {
+            if (tab->tableData().at(i)->estimate() == invoice->estimate())
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        const QModelIndex index
+            = tab->tableView()->model()->index(row, ZVBRObjectiveDocumentsModel::DocumentColumn);
+        EXPECT_EQ(index.data().toString(), QString::fromLatin1(c.title))
+            << (c.number ? c.number : "no number");
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), tab->tableData().at(row)->displayName());
+    }
+}
+
+TEST_F(ObjectiveDocumentsTest, ARefreshEmptiesThePreviewAndKeepsTheSelection)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New quote..."))->trigger();
+    const auto quote = tab->selectedDocument();
+    ASSERT_TRUE(quote);
+    tab->selectDocument(quote);
+    ASSERT_TRUE(tab->containerView()->contentViewController());
+    tab->refreshTableData();
+    EXPECT_FALSE(tab->containerView()->contentViewController());
+    ASSERT_TRUE(tab->selectedDocument());
+    EXPECT_EQ(tab->selectedDocument()->estimate(), quote->estimate());
+}
+
+TEST_F(ObjectiveDocumentsTest, SendingToAccountingLeavesTheListAsItIs)
 {
     auto tab = controller();
     entry(tab->newDocumentMenu(), QStringLiteral("New invoice..."))->trigger();
@@ -347,10 +401,11 @@ TEST_F(ObjectiveDocumentsTest, SendingWithoutAPDFShowsWhatTheCreatePDFDialogMade
     ASSERT_TRUE(db->context().saveChanges());
     dialog->accept();
     QCoreApplication::processEvents();
-    EXPECT_EQ(status(), QStringLiteral("Active")) << "the list is read again when the dialog closes";
+    EXPECT_EQ(status(), QStringLiteral("Draft")) << "the list is not read again after sending";
     ASSERT_TRUE(tab->selectedDocument());
-    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate())
-        << "still selected, its PDF beside it";
+    EXPECT_EQ(tab->selectedDocument()->estimate(), invoice->estimate());
+    tab->refreshTableData();
+    EXPECT_EQ(status(), QStringLiteral("Active")) << "the next reading of the list shows it";
 }
 
 } // namespace
