@@ -129,22 +129,15 @@ const ZVBRFinancialTableViewController::Row *ZVBRFinancialTableViewController::s
     return &m_tableData[rows.first().row()];
 }
 
-void ZVBRFinancialTableViewController::selectRowWithIdentity(const QString &identity)
+void ZVBRFinancialTableViewController::selectRowAt(int row)
 {
     loadViewIfNeeded();
-    int found = -1;
-    for (int i = 0; i < m_tableData.size() && !identity.isEmpty(); ++i) {
-        if (m_tableData[i].identity == identity) {
-            found = i;
-            break;
-        }
-    }
     {
         const QSignalBlocker quiet(m_tableView->selectionModel());
-        if (found < 0)
+        if (row < 0 || row >= m_tableData.size())
             m_tableView->clearSelection();
         else
-            m_tableView->selectRow(found);
+            m_tableView->selectRow(row);
     }
     m_tableView->viewport()->update();
     respondToSelectionChange();
@@ -153,9 +146,9 @@ void ZVBRFinancialTableViewController::selectRowWithIdentity(const QString &iden
 void ZVBRFinancialTableViewController::refreshData()
 {
     loadViewIfNeeded();
-    // Rows move when records are added or removed: the selection follows the record.
-    const Row *before = selectedRow();
-    const QString selectedIdentity = before ? before->identity : QString();
+    // The selection stays at its row position, whatever record the rows now hold there.
+    const QModelIndexList selectedRows = m_tableView->selectionModel()->selectedRows();
+    const int selectedPosition = selectedRows.isEmpty() ? -1 : selectedRows.first().row();
     ZVKFReadSnapshot snapshot;
 
     QList<std::shared_ptr<ZVBRDocument>> documents;
@@ -237,7 +230,7 @@ void ZVBRFinancialTableViewController::refreshData()
                      [](const Row &a, const Row &b) { return a.sortDate < b.sortDate; });
     m_tableData = rows;
     m_model->reload();
-    selectRowWithIdentity(selectedIdentity);
+    selectRowAt(selectedPosition);
 }
 
 void ZVBRFinancialTableViewController::respondToSelectionChange()

@@ -54,8 +54,8 @@ public:
     quint64 paymentTypeCode() const { return m_typeCode; }
     const QList<Row> &tableData() const { return m_tableData; }
     const Row *selectedRow() const;
-    // Selects the row of the record with that identity; none when it is not listed.
-    void selectRowWithIdentity(const QString &identity);
+    // Selects the row at that position; none when there is no such row.
+    void selectRowAt(int row);
 
     bool outstandingFilterIsActive() const { return m_outstandingFilter; }
     bool lastThirtyDaysFilterIsActive() const { return m_lastThirtyDaysFilter; }

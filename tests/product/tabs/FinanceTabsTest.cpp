@@ -291,21 +291,30 @@ TEST_F(FinanceTabsTest, OverdueBalancesAreRedFromTheDayAfterTheDueDate)
     }
 }
 
-TEST_F(FinanceTabsTest, SelectionFollowsTheRecordWhenRowsMove)
+TEST_F(FinanceTabsTest, SelectionStaysAtItsRowPositionWhenRowsMove)
 {
     auto later = payment(ZVBRPayment::Incoming, "20", "AUD", {2030, 1, 10});
-    document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("First"));
+    auto first
+        = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("First"));
     auto shown = tab(party());
     Table &table = *shown->financialTable();
     select(table, identity(later));
     const int before = rowOf(table, identity(later));
+    ASSERT_EQ(before, rowOf(table, identity(first)) + 1);
 
-    // An earlier invoice arrives: the payment's row moves down one.
+    // An earlier invoice arrives: the payment's row moves down one, and the row now at the
+    // selected position (the first invoice) is the one selected.
     document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 1}, QStringLiteral("Earlier"));
     table.refreshData();
     ASSERT_EQ(rowOf(table, identity(later)), before + 1);
     ASSERT_TRUE(table.selectedRow());
-    EXPECT_EQ(table.selectedRow()->identity, identity(later));
+    EXPECT_EQ(table.selectedRow()->identity, identity(first));
+
+    // A position past the last row selects nothing.
+    select(table, identity(later));
+    later->deletePayment();
+    table.refreshData();
+    EXPECT_FALSE(table.selectedRow());
 }
 
 TEST_F(FinanceTabsTest, RemovingADocumentAsksAndTakesItsAllocationsWithIt)
@@ -426,6 +435,8 @@ TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)
     ASSERT_EQ(openedPayments.size(), 1);
     EXPECT_EQ(openedPayments.at(0)->allocatedAmount(), dec("100")) << "for the selected invoice";
 
+    // The new payment's row came before the invoice's, and the selection kept its position.
+    select(table, identity(invoice));
     table.doubleClick();
     ASSERT_EQ(openedDocuments.size(), 1);
     EXPECT_EQ(openedDocuments.at(0)->estimateID(), invoice->estimateID());
