@@ -133,6 +133,18 @@ void ZVBRAFURLConnectionOperation::setCredential(const URLCredential &credential
     m_credential = credential;
 }
 
+bool ZVBRAFURLConnectionOperation::shouldUseCredentialStorage() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_shouldUseCredentialStorage;
+}
+
+void ZVBRAFURLConnectionOperation::setShouldUseCredentialStorage(bool shouldUse)
+{
+    QMutexLocker locker(&m_lock);
+    m_shouldUseCredentialStorage = shouldUse;
+}
+
 bool ZVBRAFURLConnectionOperation::allowsInvalidSSLCertificate() const
 {
     QMutexLocker locker(&m_lock);
@@ -192,4 +204,10 @@ void ZVBRAFURLConnectionOperation::setRedirectResponseBlock(RedirectResponseBloc
 {
     QMutexLocker locker(&m_lock);
     m_redirectBlock = std::move(block);
+}
+
+void ZVBRAFURLConnectionOperation::setCacheResponseBlock(CacheResponseBlock block)
+{
+    QMutexLocker locker(&m_lock);
+    m_cacheResponseBlock = std::move(block);
 }

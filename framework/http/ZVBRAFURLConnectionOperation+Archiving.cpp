@@ -70,6 +70,7 @@ void ZVBRAFURLConnectionOperation::copyPropertiesTo(ZVBRAFURLConnectionOperation
     other.m_downloadProgress = m_downloadProgress;
     other.m_challengeBlock = m_challengeBlock;
     other.m_redirectBlock = m_redirectBlock;
+    other.m_cacheResponseBlock = m_cacheResponseBlock;
     other.m_allowsInvalidSSLCertificate = m_allowsInvalidSSLCertificate;
 }
 

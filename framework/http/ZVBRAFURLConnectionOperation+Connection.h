@@ -25,6 +25,7 @@ struct ZVBRAFURLConnectionOperation::Connection
     bool holdingRedirectBody = false;
     QByteArray redirectBody;
     int redirectCount = 0;
-    // The transport of an operation with a challenge block, which shares it with no other.
+    // The transport of an operation with a challenge block or one that must not use the
+    // shared transport's remembered credentials; shared with no other.
     QPointer<QNetworkAccessManager> ownManager;
 };

@@ -386,8 +386,10 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     Connection &connection = *m_connection;
     connection.currentRequest = request;
     // Connections are reused only within a trust policy (see NetworkThread).
+    // A transport also remembers the credentials that worked (the credential storage): an
+    // operation that must not use them gets a transport of its own, which keeps nothing.
     QNetworkAccessManager *manager = nullptr;
-    if (m_challengeBlock) {
+    if (m_challengeBlock || !m_shouldUseCredentialStorage) {
         connection.ownManager = makeNetworkManager();
         manager = connection.ownManager;
     } else {
@@ -723,8 +725,28 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     m_responseString.reset();
     if (stream->isOpen())
         stream->close();
+    cacheResponse();
     dropConnection();
     finish();
+}
+
+void ZVBRAFURLConnectionOperation::cacheResponse()
+{
+    // Only a body read into memory is known whole: one streamed elsewhere is not proposed.
+    if (!m_response || !dynamic_cast<QBuffer *>(m_outputStream.get()))
+        return;
+    const URLRequest request = m_connection->currentRequest;
+    const std::optional<CachedURLResponse> proposed
+        = URLCache::proposedCachedResponse(request, *m_response, m_responseData);
+    if (!proposed)
+        return;
+    std::optional<CachedURLResponse> kept;
+    if (CacheResponseBlock block = m_cacheResponseBlock)
+        kept = block(*this, *proposed);
+    else if (!isCancelled())
+        kept = proposed;
+    if (kept)
+        URLCache::sharedURLCache().storeCachedResponse(*kept, request);
 }
 
 // Process-wide -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "AuthenticationChallenge.h"
 #include "NetworkError.h"
 #include "Operation.h"
+#include "URLCache.h"
 #include "URLCredential.h"
 #include "URLRequest.h"
 #include "URLResponse.h"
@@ -28,7 +29,8 @@ enum AFSSLPinningMode : qint32 {
 // and copied. Server certificates are judged
 // by the platform's trust unless a pinning mode asks for the pinned certificates or keys; a
 // kept-alive connection is reused only by operations that judge certificates alike (same
-// pinning mode and pins, same allowance, no challenge block of their own).
+// pinning mode and pins, same allowance, no challenge block of their own, using the
+// transport's remembered credentials).
 class ZVBRAFURLConnectionOperation : public Operation
 {
 public:
@@ -45,6 +47,10 @@ public:
     // runs on the network thread.
     using RedirectResponseBlock = std::function<std::optional<URLRequest>(
         ZVBRAFURLConnectionOperation &, const URLRequest &, const URLResponse &)>;
+    // The response to keep in the shared URL cache for the answer proposed (none: nothing is
+    // kept); runs on the network thread.
+    using CacheResponseBlock = std::function<std::optional<CachedURLResponse>(
+        ZVBRAFURLConnectionOperation &, const CachedURLResponse &)>;
 
     explicit ZVBRAFURLConnectionOperation(const URLRequest &request);
     ~ZVBRAFURLConnectionOperation() override;
@@ -73,6 +79,10 @@ public:
     // Used for HTTP authentication on the first attempt.
     URLCredential credential() const;
     void setCredential(const URLCredential &credential);
+    // Whether the transport may answer challenges with credentials it kept from earlier
+    // requests, and keep the ones used now; true unless set otherwise.
+    bool shouldUseCredentialStorage() const;
+    void setShouldUseCredentialStorage(bool shouldUse);
     // Accepts any server certificate when not pinning. For development servers only.
     bool allowsInvalidSSLCertificate() const;
     void setAllowsInvalidSSLCertificate(bool allows);
@@ -85,6 +95,9 @@ public:
     void setDownloadProgressBlock(DownloadProgressBlock block);
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
     void setRedirectResponseBlock(RedirectResponseBlock block);
+    // Without a block, an answer that may be cached is kept in URLCache::sharedURLCache()
+    // unless the operation was cancelled.
+    void setCacheResponseBlock(CacheResponseBlock block);
 
     void start() override;
     bool isReady() const override;
@@ -104,8 +117,8 @@ public:
     // is stored as ready.
     QVariantMap archive();
     static std::shared_ptr<ZVBRAFURLConnectionOperation> operationFromArchive(const QVariantMap &archive);
-    // A new operation with the same request, progress, challenge and redirect blocks and
-    // certificate policy (not the completion block, credential or pinning mode).
+    // A new operation with the same request, progress, challenge, cache and redirect blocks
+    // and certificate policy (not the completion block, credential or pinning mode).
     virtual std::shared_ptr<ZVBRAFURLConnectionOperation> copy() const;
 
     // The thread every connection runs on, started on first use.
@@ -150,6 +163,9 @@ private:
     void connectionDidFinish(QNetworkReply *reply);
     void connectionDidSendBodyData(qint64 sent, qint64 total);
     bool takeResumedResponse(QNetworkReply *reply);
+    // Keeps the finished answer in the shared cache as the cache block, or the rule without
+    // one, decides.
+    void cacheResponse();
     bool dropBytesRead();
     bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
     void answerAuthentication(QNetworkReply *reply, class QAuthenticator *authenticator);
@@ -171,12 +187,14 @@ private:
     std::shared_ptr<QIODevice> m_outputStream;
     URLCredential m_credential;
     bool m_allowsInvalidSSLCertificate = false;
+    bool m_shouldUseCredentialStorage = true;
     AFSSLPinningMode m_pinningMode = AFSSLPinningModeNone;
     QVariantMap m_userInfo;
     UploadProgressBlock m_uploadProgress;
     DownloadProgressBlock m_downloadProgress;
     AuthenticationChallengeBlock m_challengeBlock;
     RedirectResponseBlock m_redirectBlock;
+    CacheResponseBlock m_cacheResponseBlock;
     // Lives on the network thread; set while a transfer runs.
     std::unique_ptr<Connection> m_connection;
 };

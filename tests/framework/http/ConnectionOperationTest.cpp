@@ -56,6 +56,21 @@ private:
     std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
 };
 
+// The server welcomes requests with the user and password ("user:password") and asks the
+// others for them.
+void askForBasicAuthentication(LocalHttpServer &server, const QByteArray &userAndPassword)
+{
+    const QByteArray good = "Basic " + userAndPassword.toBase64();
+    server.setHandler([good](const RecordedRequest &request) {
+        if (request.header("Authorization") == good)
+            return CannedResponse::text("welcome");
+        CannedResponse refusal = CannedResponse::text("who?", "text/plain", 401);
+        refusal.headers.append(
+            {QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"shop\"")});
+        return refusal;
+    });
+}
+
 } // namespace
 
 TEST(URLConnectionOperation, LoadsABodyAndAnnouncesStartAndFinish)
@@ -267,7 +282,6 @@ TEST(URLConnectionOperation, ProgressIsReportedOnTheMainThread)
 
 TEST(URLConnectionOperation, CredentialAnswersTheFirstChallengeOnly)
 {
-    const QByteArray good = "Basic " + QByteArray("ann:secret").toBase64();
     const struct
     {
         const char *name;
@@ -281,13 +295,7 @@ TEST(URLConnectionOperation, CredentialAnswersTheFirstChallengeOnly)
     for (const auto &c : cases) {
         // A server of its own each time: the transport remembers a password that worked.
         LocalHttpServer server;
-        server.setHandler([&](const RecordedRequest &request) {
-            if (request.header("Authorization") == good)
-                return CannedResponse::text("welcome");
-            CannedResponse refusal = CannedResponse::text("who?", "text/plain", 401);
-            refusal.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"shop\"")});
-            return refusal;
-        });
+        askForBasicAuthentication(server, "ann:secret");
         auto operation = operationFor(server.baseUrl().resolved(QUrl("private")));
         operation->setCredential(c.credential);
         ASSERT_TRUE(runToEnd(operation)) << c.name;
@@ -295,6 +303,123 @@ TEST(URLConnectionOperation, CredentialAnswersTheFirstChallengeOnly)
         ASSERT_TRUE(operation->response().has_value()) << c.name;
         EXPECT_EQ(operation->response()->statusCode(), c.status) << c.name;
     }
+}
+
+TEST(URLConnectionOperation, TheTransportsCredentialStorageServesOnlyOperationsThatUseIt)
+{
+    LocalHttpServer server;
+    askForBasicAuthentication(server, "ann:secret");
+    const QUrl url = server.baseUrl().resolved(QUrl("private"));
+    auto first = operationFor(url);
+    EXPECT_TRUE(first->shouldUseCredentialStorage()) << "used unless told otherwise";
+    first->setCredential(URLCredential("ann", "secret"));
+    ASSERT_TRUE(runToEnd(first));
+    ASSERT_EQ(first->response()->statusCode(), 200);
+
+    const struct
+    {
+        const char *name;
+        bool useStorage;
+        URLCredential credential;
+        int status;
+    } cases[] = {
+        {"storage used, no credential of its own", true, URLCredential(), 200},
+        {"storage not used, no credential of its own", false, URLCredential(), 401},
+        {"storage not used, its own credential", false, URLCredential("ann", "secret"), 200},
+    };
+    for (const auto &c : cases) {
+        auto operation = operationFor(url);
+        operation->setShouldUseCredentialStorage(c.useStorage);
+        operation->setCredential(c.credential);
+        ASSERT_TRUE(runToEnd(operation)) << c.name;
+        ASSERT_TRUE(operation->response().has_value()) << c.name;
+        EXPECT_EQ(operation->response()->statusCode(), c.status) << c.name;
+    }
+}
+
+TEST(URLConnectionOperation, AnswersAreCachedAsTheCacheBlockOrTheRuleDecides)
+{
+    LocalHttpServer server;
+    server.route("/plain", CannedResponse::text("plain"));
+    CannedResponse private_ = CannedResponse::text("private");
+    private_.headers.append({QByteArray("Cache-Control"), QByteArray("no-store")});
+    server.route("/private", private_);
+    server.route("/missing", CannedResponse::text("gone", "text/plain", 404));
+    server.route("/blocked", CannedResponse::text("blocked"));
+    server.route("/changed", CannedResponse::text("as sent"));
+    URLCache &cache = URLCache::sharedURLCache();
+    cache.removeAllCachedResponses();
+
+    QByteArray proposedData;
+    const struct
+    {
+        const char *path;
+        const char *method;
+        ZVBRAFURLConnectionOperation::CacheResponseBlock block;
+        std::optional<QByteArray> cached;
+    } cases[] = {
+        {"plain", "GET", {}, QByteArray("plain")},
+        {"plain", "POST", {}, std::nullopt},
+        {"private", "GET", {}, std::nullopt},
+        {"missing", "GET", {}, std::nullopt},
+        {"blocked", "GET",
+         [&](ZVBRAFURLConnectionOperation &,
+             const CachedURLResponse &proposed) -> std::optional<CachedURLResponse> {
+             proposedData = proposed.data;
+             return std::nullopt;
+         },
+         std::nullopt},
+        {"changed", "GET",
+         [](ZVBRAFURLConnectionOperation &,
+            const CachedURLResponse &proposed) -> std::optional<CachedURLResponse> {
+             CachedURLResponse kept = proposed;
+             kept.data = "as kept";
+             return kept;
+         },
+         QByteArray("as kept")},
+    };
+    for (const auto &c : cases) {
+        URLRequest request(server.baseUrl().resolved(QUrl(QString::fromLatin1(c.path))));
+        request.setHTTPMethod(QString::fromLatin1(c.method));
+        cache.removeCachedResponseForRequest(URLRequest(request.url()));
+        auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(request);
+        if (c.block)
+            operation->setCacheResponseBlock(c.block);
+        ASSERT_TRUE(runToEnd(operation)) << c.path;
+        const auto cached = cache.cachedResponseForRequest(URLRequest(request.url()));
+        ASSERT_EQ(cached.has_value(), c.cached.has_value()) << c.path << " " << c.method;
+        if (cached) {
+            EXPECT_EQ(cached->data, *c.cached) << c.path;
+            EXPECT_EQ(cached->response.statusCode(), 200) << c.path;
+        }
+    }
+    EXPECT_EQ(proposedData, "blocked") << "the block is offered the answer as it came";
+    cache.removeAllCachedResponses();
+}
+
+TEST(URLConnectionOperation, TheCacheKeepsTheNewestWithinItsCapacity)
+{
+    URLCache cache(200);
+    const auto store = [&](const char *path, int size) {
+        const URLRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1/%1").arg(QLatin1String(path))));
+        cache.storeCachedResponse(
+            CachedURLResponse {URLResponse(request.url(), 200, {}), QByteArray(size, 'x'), {}},
+            request);
+        return request;
+    };
+    const URLRequest a = store("a", 6);
+    const URLRequest b = store("b", 6);
+    EXPECT_EQ(cache.currentMemoryUsage(), 12);
+    const URLRequest big = store("big", 11); // more than a twentieth of the capacity
+    EXPECT_FALSE(cache.cachedResponseForRequest(big));
+    for (int i = 0; i < 40; ++i)
+        store(QByteArray::number(i).constData(), 6);
+    EXPECT_FALSE(cache.cachedResponseForRequest(a)) << "the oldest went first";
+    EXPECT_LE(cache.currentMemoryUsage(), 200);
+    URLRequest post(a.url());
+    post.setHTTPMethod(QStringLiteral("POST"));
+    EXPECT_FALSE(cache.cachedResponseForRequest(post));
 }
 
 TEST(URLConnectionOperation, RedirectsAreFollowedUnlessTheRedirectBlockDeclines)
@@ -376,4 +501,16 @@ TEST(URLConnectionOperation, CopiesKeepBlocksAndCertificatePolicyOnly)
     EXPECT_FALSE(bool(copy->completionBlock()));
     EXPECT_EQ(copy->state(), ZVBRAFURLConnectionOperation::ReadyState);
     EXPECT_TRUE(copy->description().contains("state: isReady, cancelled: NO request:"));
+
+    // The blocks came along: a copy run against a server calls the cache block it was given.
+    LocalHttpServer server;
+    server.route("/x", CannedResponse::text("x"));
+    int cacheCalls = 0;
+    auto served = operationFor(server.baseUrl().resolved(QUrl("x")));
+    served->setCacheResponseBlock([&](ZVBRAFURLConnectionOperation &, const CachedURLResponse &) {
+        ++cacheCalls;
+        return std::optional<CachedURLResponse>();
+    });
+    ASSERT_TRUE(runToEnd(served->copy()));
+    EXPECT_EQ(cacheCalls, 1);
 }
