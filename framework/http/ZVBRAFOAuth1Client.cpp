@@ -316,6 +316,15 @@ void ZVBRAFOAuth1Client::acquireOAuthAccessTokenWithPath(const QString &path, co
                                                          const QString &accessMethod, TokenSuccess success,
                                                          TokenFailure failure)
 {
+    requestAccessToken(path, requestToken, accessMethod, std::move(success), std::move(failure),
+                       {});
+}
+
+void ZVBRAFOAuth1Client::requestAccessToken(const QString &path,
+                                            const ZVBRAFOAuth1Token &requestToken,
+                                            const QString &accessMethod, TokenSuccess success,
+                                            TokenFailure failure, std::function<void()> answered)
+{
     if (requestToken.key().isEmpty() || requestToken.verifier().isEmpty()) {
         if (failure)
             failure(badResponseError());
@@ -326,15 +335,20 @@ void ZVBRAFOAuth1Client::acquireOAuthAccessTokenWithPath(const QString &path, co
     parameters.remove(QStringLiteral("realm")); // it travels in the header only
     parameters.insert(QStringLiteral("oauth_token"), requestToken.key());
     parameters.insert(QStringLiteral("oauth_verifier"), requestToken.verifier());
-    enqueueTokenRequest(requestWithMethod(accessMethod, path, parameters), std::move(success), std::move(failure));
+    enqueueTokenRequest(requestWithMethod(accessMethod, path, parameters), std::move(success),
+                        std::move(failure), std::move(answered));
 }
 
-void ZVBRAFOAuth1Client::enqueueTokenRequest(const URLRequest &request, TokenSuccess success, TokenFailure failure)
+void ZVBRAFOAuth1Client::enqueueTokenRequest(const URLRequest &request, TokenSuccess success,
+                                             TokenFailure failure, std::function<void()> answered)
 {
     auto self = std::static_pointer_cast<ZVBRAFOAuth1Client>(this->self());
     auto operation = HTTPRequestOperationWithRequest(
         request,
-        [self, success, failure](ZVBRAFHTTPRequestOperation &op, const QVariant &responseObject) {
+        [self, success, failure, answered](ZVBRAFHTTPRequestOperation &op,
+                                           const QVariant &responseObject) {
+            if (answered)
+                answered();
             const std::optional<ZVBRAFOAuth1Token> token = ZVBRAFOAuth1Token::fromQueryString(op.responseString());
             if (!token) {
                 if (failure)
@@ -382,9 +396,25 @@ void ZVBRAFOAuth1Client::authorizeUsingOAuthWithRequestTokenPath(const QString &
                     token.setVerifier(AFParametersFromQueryString(url.query(QUrl::FullyEncoded))
                                           .value(QStringLiteral("oauth_verifier"))
                                           .toString());
-                    client->acquireOAuthAccessTokenWithPath(
+                    client->requestAccessToken(
                         accessTokenPath, token, accessMethod,
-                        [weakSelf, success](const ZVBRAFOAuth1Token &accessToken, const QVariant &responseObject) {
+                        [weakSelf, success](const ZVBRAFOAuth1Token &accessToken,
+                                            const QVariant &responseObject) {
+                            auto client = weakSelf.lock();
+                            if (!client)
+                                return;
+                            client->setAccessToken(accessToken);
+                            if (success)
+                                success(accessToken, responseObject);
+                        },
+                        [weakSelf, failure](const NetworkError &error) {
+                            if (auto client = weakSelf.lock())
+                                client->removeApplicationLaunchObserver();
+                            if (failure)
+                                failure(error);
+                        },
+                        // The service provider has answered, with a token or without one.
+                        [weakSelf]() {
                             auto client = weakSelf.lock();
                             if (!client)
                                 return;
@@ -396,15 +426,6 @@ void ZVBRAFOAuth1Client::authorizeUsingOAuthWithRequestTokenPath(const QString &
                             if (completion)
                                 completion();
                             client->removeApplicationLaunchObserver();
-                            client->setAccessToken(accessToken);
-                            if (success)
-                                success(accessToken, responseObject);
-                        },
-                        [weakSelf, failure](const NetworkError &error) {
-                            if (auto client = weakSelf.lock())
-                                client->removeApplicationLaunchObserver();
-                            if (failure)
-                                failure(error);
                         });
                 });
 

@@ -81,7 +81,13 @@ private:
     void removeApplicationLaunchObserver();
     NetworkError badResponseError() const;
     // Sends a token request: an answer without a token is a failure, not a success without one.
-    void enqueueTokenRequest(const URLRequest &request, TokenSuccess success, TokenFailure failure);
+    // `answered`, when given, runs as any answer arrives, before it is read as a token.
+    void enqueueTokenRequest(const URLRequest &request, TokenSuccess success, TokenFailure failure,
+                             std::function<void()> answered = {});
+    // The access-token request of acquireOAuthAccessTokenWithPath, with `answered` as above.
+    void requestAccessToken(const QString &path, const ZVBRAFOAuth1Token &requestToken,
+                            const QString &accessMethod, TokenSuccess success, TokenFailure failure,
+                            std::function<void()> answered);
 
     const QString m_key;
     const QString m_secret;

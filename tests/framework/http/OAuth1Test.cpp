@@ -339,6 +339,34 @@ TEST(OAuth1, BadAnswersFailTheFlow)
     EXPECT_EQ(refused.localizedDescription(), "Expected status code in (200-299), got 401");
 }
 
+TEST(OAuth1, AnAccessTokenAnswerWithoutATokenStillEndsTheServiceProviderRequest)
+{
+    LocalHttpServer server;
+    server.route("/request_token", CannedResponse::text("oauth_token=req&oauth_token_secret=rs"));
+    server.route("/access_token", CannedResponse::text("nothing=here"));
+    auto client = ZVBRAFOAuth1Client::clientWithBaseURL(server.baseUrl(), "ck", "cs");
+    bool askedUser = false;
+    int completions = 0;
+    client->setServiceProviderRequestHandler([&](const URLRequest &) { askedUser = true; },
+                                             [&]() { ++completions; });
+    std::optional<NetworkError> failure;
+    bool granted = false;
+    client->authorizeUsingOAuthWithRequestTokenPath(
+        "request_token", "authorize", QUrl("vendamo://cb"), "access_token", "GET", QString(),
+        [&](const ZVBRAFOAuth1Token &, const QVariant &) { granted = true; },
+        [&](const NetworkError &error) { failure = error; });
+    ASSERT_TRUE(waitUntil([&]() { return askedUser; }));
+    NotificationCenter::defaultCenter().postNotification(
+        kZVBRAFApplicationLaunchedWithURLNotification, nullptr,
+        {{kZVBRAFApplicationLaunchOptionsURLKey,
+          QUrl("vendamo://cb?oauth_token=req&oauth_verifier=v")}});
+    ASSERT_TRUE(waitUntil([&]() { return failure.has_value(); }));
+    EXPECT_EQ(completions, 1) << "the provider answered, if without a token";
+    EXPECT_FALSE(granted);
+    EXPECT_EQ(failure->code(), URLErrorBadServerResponse);
+    EXPECT_EQ(server.requests.size(), 2);
+}
+
 TEST(OAuth1, ArchivesAndCopiesKeepKeysAndToken)
 {
     auto client = photosClient();
