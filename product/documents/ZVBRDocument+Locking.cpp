@@ -12,13 +12,18 @@
 
 namespace {
 
-// Invoices and supplier orders move stock by their lines' fulfilled quantities. The stored
-// quantity counts even while stock control is off: that stock has moved all the same, and
-// removing the lines would lose the record of it.
-bool hasMovedStock(ZVBRDocument &document)
+bool movesStock(ZVBRDocument &document)
 {
     const unsigned type = document.documentTypeCode();
-    if (type != ZVBRDocument::Invoice && type != ZVBRDocument::SupplierOrder)
+    return type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+}
+
+// Invoices and supplier orders move stock by their lines' fulfilled quantities. For deletion
+// the stored quantity counts even while stock control is off: that stock has moved all the
+// same, and removing the lines would lose the record of it.
+bool hasMovedStock(ZVBRDocument &document)
+{
+    if (!movesStock(document))
         return false;
     for (const auto &line : document.lineItems()) {
         if (!line->storedFulfilledQuantity().isZero())
@@ -27,12 +32,12 @@ bool hasMovedStock(ZVBRDocument &document)
     return false;
 }
 
-bool refusedForMovedStock(ZVBRDocument &document, const QString &message)
+bool refused(bool refuse, const QString &message)
 {
-    if (!hasMovedStock(document))
-        return false;
-    zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"), message, {QStringLiteral("OK")}));
-    return true;
+    if (refuse)
+        zvbrRunAlert(
+            zvbrAlertWithTitle(QStringLiteral("Vendamo"), message, {QStringLiteral("OK")}));
+    return refuse;
 }
 
 } // namespace
@@ -44,7 +49,10 @@ bool ZVBRDocument::isLocked() const
 
 bool ZVBRDocument::clearPDFDocument()
 {
-    if (refusedForMovedStock(*this, QStringLiteral("Unable to clear PDF on document with fulfilled stock.")))
+    // Clearing keeps the lines and what they moved, so only fulfilled stock under stock
+    // control holds the document to its PDF.
+    if (refused(movesStock(*this) && hasFulfilledLineItems(),
+                QStringLiteral("Unable to clear PDF on document with fulfilled stock.")))
         return false;
     if (auto pdf = m_estimate->estimatePDF()) {
         m_estimate->setEstimatePDF(nullptr);
@@ -59,7 +67,8 @@ bool ZVBRDocument::clearPDFDocument()
 
 bool ZVBRDocument::checkCanBeDeleted()
 {
-    return !refusedForMovedStock(*this, QStringLiteral("Unable to delete document with fulfilled stock."));
+    return !refused(hasMovedStock(*this),
+                    QStringLiteral("Unable to delete document with fulfilled stock."));
 }
 
 bool ZVBRDocument::deleteDocument()

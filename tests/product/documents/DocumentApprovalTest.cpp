@@ -157,26 +157,49 @@ TEST_F(DocumentApprovalTest, ClearingThePDFUnlocksAndDropsTheApproval)
     EXPECT_EQ(invoice->statusString(), "sent");
 }
 
-TEST_F(DocumentApprovalTest, DocumentsThatMovedStockAreNeitherClearedNorDeleted)
+TEST_F(DocumentApprovalTest, DeliveredStockKeepsTheDocumentAndItsPDFWhileStockControlIsOn)
 {
     auto invoice = deliveredInvoice();
     attachPDF(*invoice);
-    for (const bool stockControl : {true, false}) {
-        // Turning stock control off afterwards does not undo the stock that moved.
-        enableStockControl(stockControl);
-        const auto before = recordCounts();
+    const auto before = recordCounts();
+    ScriptedInteraction script;
+    script.acknowledge().acknowledge();
+    EXPECT_FALSE(invoice->clearPDFDocument());
+    EXPECT_FALSE(invoice->deleteDocument());
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+              "Unable to clear PDF on document with fulfilled stock.");
+    EXPECT_EQ(script.alerts().at(1).alert.informativeText,
+              "Unable to delete document with fulfilled stock.");
+    EXPECT_EQ(script.alerts().at(1).alert.messageText, "Vendamo");
+    EXPECT_TRUE(invoice->isLocked());
+    EXPECT_EQ(recordCounts(), before) << "nothing is removed";
+    EXPECT_EQ(reread(*invoice)->lineItems().size(), 1);
+}
+
+TEST_F(DocumentApprovalTest, WithStockControlOffThePDFClearsButTheDocumentStillKeepsItsDelivery)
+{
+    auto invoice = deliveredInvoice();
+    attachPDF(*invoice);
+    enableStockControl(false);
+    ASSERT_FALSE(invoice->hasFulfilledLineItems());
+    {
         ScriptedInteraction script;
-        script.acknowledge().acknowledge();
-        EXPECT_FALSE(invoice->clearPDFDocument()) << stockControl;
-        EXPECT_FALSE(invoice->deleteDocument()) << stockControl;
-        ASSERT_EQ(script.alerts().size(), 2) << stockControl;
-        EXPECT_EQ(script.alerts().at(0).alert.informativeText, "Unable to clear PDF on document with fulfilled stock.");
-        EXPECT_EQ(script.alerts().at(1).alert.informativeText, "Unable to delete document with fulfilled stock.");
-        EXPECT_EQ(script.alerts().at(1).alert.messageText, "Vendamo");
-        EXPECT_TRUE(invoice->isLocked()) << stockControl;
-        EXPECT_EQ(recordCounts(), before) << stockControl << ": nothing is removed";
-        EXPECT_EQ(reread(*invoice)->lineItems().size(), 1) << stockControl;
+        EXPECT_TRUE(invoice->clearPDFDocument());
+        EXPECT_TRUE(script.alerts().isEmpty());
+        EXPECT_FALSE(reread(*invoice)->isLocked());
     }
+    // Turning stock control off afterwards does not undo the stock that moved: the lines
+    // stay, with the record of it.
+    const auto before = recordCounts();
+    ScriptedInteraction script;
+    script.acknowledge();
+    EXPECT_FALSE(invoice->deleteDocument());
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts().first().alert.informativeText,
+              "Unable to delete document with fulfilled stock.");
+    EXPECT_EQ(recordCounts(), before) << "nothing is removed";
+    EXPECT_EQ(reread(*invoice)->lineItems().first()->storedFulfilledQuantity(), D("3"));
 }
 
 TEST_F(DocumentApprovalTest, DeletingRemovesTheLinesTheRowAndTheEstimate)
