@@ -233,6 +233,34 @@ int ZVBRLineItem::stockAvailabilityStatus() const
     return stock < pendingQuantity() ? SomeStock : EnoughStock;
 }
 
+Decimal ZVBRLineItem::availableStockQuantity() const
+{
+    const auto product = requiresStockControl() ? productService() : nullptr;
+    if (!product)
+        return Decimal(0);
+    const QVariant warehouse = warehouseID();
+    Decimal available = product->availableStockQuantityForWarehouseID(warehouse);
+    // Stock reserved for the order is there for its invoice. It is added to the warehouse's
+    // figure as it stands: what an oversold warehouse lacks comes off the reservation too.
+    if (documentTypeCode() != ZVBRDocument::Invoice)
+        return available;
+    if (const auto parent = initWithLineItemID(parentSalesOrderLineItemID());
+        parent && parent->warehouseID() == warehouse)
+        available += parent->reservedQuantity();
+    return available;
+}
+
+bool ZVBRLineItem::fulfillAvailableStock()
+{
+    // Nothing available delivers nothing: it never takes back what was delivered.
+    Decimal available = availableStockQuantity();
+    if (available.isNegative())
+        available = Decimal(0);
+    if (pendingQuantity() >= available)
+        return setFulfilledQuantity(fulfilledQuantity() + available);
+    return setFulfilledQuantity(units());
+}
+
 bool ZVBRLineItem::storeAndSave()
 {
     if (!saveToConnectorMap())

@@ -295,6 +295,13 @@ public:
     bool setWarehouseID(const QVariant &warehouseID);
     int stockFulfillmentStatus() const;
     int stockAvailabilityStatus() const;
+    // The stock this line may draw on in its warehouse: the product's available stock there
+    // plus what the parent sales-order line reserves in the same warehouse. Below 0 when the
+    // warehouse is oversold; 0 without stock control.
+    Decimal availableStockQuantity() const;
+    // Fulfils what availableStockQuantity() covers of the pending quantity (all of it when
+    // enough is there); nothing when none is. Returns setFulfilledQuantity's answer.
+    bool fulfillAvailableStock();
 
     QVariant valueForKey(const QString &key) const override;
     bool setValueForKey(const QVariant &value, const QString &key) override;

@@ -175,19 +175,8 @@ void ZVBRDocumentEditLineItemsViewController::fulfillAllStockAction()
 
 void ZVBRDocumentEditLineItemsViewController::fulfillAvailableStockAction()
 {
-    for (const auto &line : inventoriedRows()) {
-        Decimal available = line->productService()->availableStockQuantityForWarehouseID(line->warehouseID());
-        const QVariant parentID = line->parentSalesOrderLineItemID();
-        if (parentID.isValid() && !parentID.isNull())
-            if (const auto parent = ZVBRLineItem::initWithLineItemID(parentID))
-                available += parent->reservedQuantity();
-        // Stock below zero delivers nothing; it must not take back what was delivered.
-        available = std::max(Decimal(0), available);
-        if (line->pendingQuantity() >= available)
-            line->setFulfilledQuantity(line->fulfilledQuantity() + available);
-        else
-            line->setFulfilledQuantity(line->units());
-    }
+    for (const auto &line : inventoriedRows())
+        line->fulfillAvailableStock();
     refreshViewElements();
 }
 

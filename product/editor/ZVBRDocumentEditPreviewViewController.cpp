@@ -403,20 +403,10 @@ void ZVBRDocumentEditPreviewViewController::fulfillPendingStock(ZVBRDocument &do
         const auto product = line->productService();
         if (!product || !product->isInventoried())
             continue;
-        if (action == FulfillAllStock) {
+        if (action == FulfillAllStock)
             line->setFulfilledQuantity(line->units());
-            continue;
-        }
-        // Stock below zero is none to take from.
-        Decimal available = product->availableStockQuantityForWarehouseID(line->warehouseID());
-        if (available.isNegative())
-            available = Decimal(0);
-        if (const auto parent = ZVBRLineItem::initWithLineItemID(line->parentSalesOrderLineItemID()))
-            available += parent->reservedQuantity();
-        if (line->pendingQuantity() >= available)
-            line->setFulfilledQuantity(line->fulfilledQuantity() + available);
         else
-            line->setFulfilledQuantity(line->units());
+            line->fulfillAvailableStock();
     }
 }
 

@@ -51,8 +51,8 @@ public:
     // The document's header fields shown above the preview.
     std::shared_ptr<ZVBRDocumentEditGenericSubViewController> summaryPane() const { return m_summaryPane; }
 
-    // Moves the stock the choice asks for on every inventoried line (an availability below
-    // zero counts as none).
+    // Moves the stock the choice asks for on every inventoried line (all of it, or what is
+    // available to the line).
     static void fulfillPendingStock(ZVBRDocument &document, PendingStockAction action);
 
 public slots:

@@ -196,16 +196,8 @@ void ZVBRLineItemEditorStockControlSubViewController::refreshStockButtonTitle()
         return;
     }
 
-    // Oversold stock is no stock: it must not eat into what is reserved for this line's order.
-    Decimal available
-        = std::max(product->availableStockQuantityForWarehouseID(warehouseID), Decimal(0));
+    const Decimal available = line->availableStockQuantity();
     const Decimal pending = product->pendingSalesQuantityForWarehouseID(warehouseID);
-    const QVariant parentID = line->parentSalesOrderLineItemID();
-    if (documentTypeCode() == ZVBRDocument::Invoice && parentID.isValid() && !parentID.isNull()) {
-        auto parent = ZVBRLineItem::initWithLineItemID(parentID);
-        if (parent && parent->warehouseID() == warehouseID)
-            available += parent->reservedQuantity();
-    }
     Decimal elsewhereAvailable(0);
     Decimal elsewherePending(0);
     for (const auto &other : ZVBRWarehouse::activeWarehouses()) {

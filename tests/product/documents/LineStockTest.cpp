@@ -242,6 +242,49 @@ TEST_F(LineStockTest, SalesOrderCountsItsInvoiceLinesAndCapsTheReservation)
     EXPECT_EQ(product->totalReservedQuantity(), D("4"));
 }
 
+// What an invoice line may deliver: the warehouse's available stock (on hand less every
+// reservation) with its own order's reservation added back, before anything is cut at 0.
+TEST_F(LineStockTest, StockReservedForTheOrderIsAvailableToItsInvoiceInTheSameWarehouse)
+{
+    const struct
+    {
+        const char *name;
+        const char *onHand;
+        qint64 orderWarehouse;
+        const char *reserved;
+        const char *available;
+        const char *fulfilled;
+        const char *stockAfter;
+    } cases[] = {
+        {"nothing on hand, 3 reserved: the order's 3 are missing", "0", first, "3", "0", "0", "0"},
+        {"2 on hand, 3 reserved", "2", first, "3", "2", "2", "0"},
+        {"5 on hand, 3 reserved: enough for the 4 pending", "5", first, "3", "5", "4", "1"},
+        {"oversold, nothing reserved", "-2", first, "0", "-2", "0", "-2"},
+        {"reserved in another warehouse", "0", second, "3", "0", "0", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        product->setStockForWarehouseID(first, D(c.onHand));
+        product->setStockForWarehouseID(second, D(c.reserved));
+        ASSERT_TRUE(product->saveToConnectorMap());
+        auto orderDocument = documentOfType(ZVBRDocument::SalesOrder);
+        orderDocument->setWarehouseID(c.orderWarehouse);
+        auto order = lineOn(orderDocument, "10");
+        order->setReservedQuantity(D(c.reserved));
+        auto invoiceLine = lineOfType(ZVBRDocument::Invoice, "4");
+        invoiceLine->setParentSalesOrderLineItemID(order->lineItemID());
+        ASSERT_TRUE(save());
+
+        EXPECT_EQ(invoiceLine->availableStockQuantity(), D(c.available));
+        EXPECT_TRUE(invoiceLine->fulfillAvailableStock());
+        EXPECT_EQ(reread(*invoiceLine)->fulfilledQuantity(), D(c.fulfilled));
+        EXPECT_EQ(stockAt(first), D(c.stockAfter));
+        // The next case starts without this one's reservation.
+        order->setReservedQuantity(D("0"));
+        ASSERT_TRUE(save());
+    }
+}
+
 TEST_F(LineStockTest, ChangingTheWarehouseMovesFulfilledStockAfterConfirmation)
 {
     product->setUnitConversionValue(D("2"));

@@ -136,21 +136,29 @@ TEST_F(LineItemEditorStockTest, StatusButtonsSumUpTheStockHereAndElsewhere)
     }
 }
 
-TEST_F(LineItemEditorStockTest, StockReservedForTheOrderIsAvailableToItsInvoice)
+TEST_F(LineItemEditorStockTest, TheOrdersReservationIsAddedToWhatTheWarehouseHasLeft)
 {
-    // Nothing on hand and 3 reserved for the order: the warehouse reads 3 short, which must
-    // not eat into the reservation the invoice may use.
-    setStock(first, "0");
+    // 3 reserved for the order: the warehouse's figure counts them off, the invoice's line
+    // gets them back. Nothing on hand leaves the warehouse 3 short, so none is available.
+    const struct
+    {
+        const char *onHand;
+        const char *title;
+    } cases[] = {
+        {"0", "None available, 6 pending sales"},
+        {"2", "2 available, 6 pending sales"},
+    };
     auto orderLine = lineOfType(Doc::SalesOrder, "3");
     orderLine->setReservedQuantity(D("3"));
-    ASSERT_TRUE(save());
     auto invoiceLine = lineOfType(Doc::Invoice, "3");
     invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
     ASSERT_TRUE(save());
-    ASSERT_LT(product()->availableStockQuantityForWarehouseID(first), Decimal(0));
-    auto editor = openEditor(invoiceLine);
-    EXPECT_TRUE(buttonTitle(*editor, "stockViewButton").startsWith("3 available"))
-        << buttonTitle(*editor, "stockViewButton").toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onHand);
+        setStock(first, c.onHand);
+        auto editor = openEditor(invoiceLine);
+        EXPECT_EQ(buttonTitle(*editor, "stockViewButton").toStdString(), c.title);
+    }
 }
 
 TEST_F(LineItemEditorStockTest, ASupplierOrderShowsStockOnHand)
