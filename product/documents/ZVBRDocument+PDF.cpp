@@ -276,9 +276,9 @@ Interaction::Alert ZVBRDocument::multipleTemplatesFoundErrorAlert(const QList<st
 
 // Renders the generated report into the document: the PDF stored with the estimate, the
 // template remembered, the status "sent" and the opportunity's summary line. Nothing is saved.
-bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator, const std::shared_ptr<MCReportWrapper> &wrapper,
-                                     const QVariantMap &options, QByteArray *data, QString *failure,
-                                     const std::function<void()> &beforeStoring)
+bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator,
+                                     const std::shared_ptr<MCReportWrapper> &wrapper,
+                                     const QVariantMap &options, QByteArray *data, QString *failure)
 {
     DLPObjectContext *context = m_estimate->objectContext();
     // Written to a private folder and read back, as the PDF is stored; the folder goes with it.
@@ -292,8 +292,6 @@ bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator, const std::sh
     }
     *data = file.readAll();
     file.close();
-    if (beforeStoring)
-        beforeStoring();
 
     m_objectData.insert(ReportWrapperNameKey, wrapper->displayName());
     QVariantMap remembered = options;
@@ -331,8 +329,9 @@ bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator, const std::sh
     return true;
 }
 
-bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options,
-                                             bool show, const std::function<void()> &beforeStoring)
+bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper,
+                                             const QVariantMap &options, bool show,
+                                             const std::function<void()> &beforeRendering)
 {
     DLPObjectContext *context = m_estimate ? m_estimate->objectContext() : nullptr;
     if (!context)
@@ -389,10 +388,12 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
             generator->setOperatingMode(MCReportGenerator::CreationMode);
             return generator->generateReport(&failure);
         };
-        if (!lastTry && !render()) {
+        // Whether the PDF can be made is known before anything is taken or changed for it.
+        if (!render()) {
             dropTry();
             break;
         }
+        const QString renderedNumber = estimateNumber();
         // The number, the PDF, the sent status and the opportunity's summary line are stored
         // in one transaction: a failure or a killed process at any point uses up no number
         // and leaves the document as it was. The counter stays locked until then, so other
@@ -420,11 +421,15 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
                 // A number typed by hand that is the next one moves the counter on.
                 manager.assignNumberIfNextForTypeString(estimateNumber(), type);
             CrashPoint::reached("pdf.afterNumber");
-            if (lastTry && !render()) {
+            // What changes with the PDF (stock delivered for an invoice) changes first, so the
+            // PDF shows it; when the PDF then cannot be made, the rollback takes it back.
+            if (beforeRendering)
+                beforeRendering();
+            if ((beforeRendering || estimateNumber() != renderedNumber) && !render()) {
                 *error = failure;
                 return false;
             }
-            if (!storeGeneratedPDF(*generator, wrapper, options, &data, error, beforeStoring))
+            if (!storeGeneratedPDF(*generator, wrapper, options, &data, error))
                 return false;
             CrashPoint::reached("pdf.beforeSave");
             if (!context->saveChanges(error)) {

@@ -489,11 +489,13 @@ public:
     // in one transaction with the counter's advance, so a failure uses up no number.
     // Without a template: the only one, the user's choice of several, or the no-template
     // alert. A failure is shown to the user. Saves the object context. `show` opens the
-    // PDF. `beforeStoring` runs once the PDF is made and before it is stored, inside the same
-    // transaction, so what it changes (stock fulfilled for the invoice) happens only when a
-    // PDF results. Returns whether a PDF was stored.
-    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper, const QVariantMap &options, bool show,
-                                   const std::function<void()> &beforeStoring = {});
+    // PDF. `beforeRendering` runs once the PDF is known to render, inside the same
+    // transaction and before the PDF that is stored is rendered, so the PDF shows what it
+    // changes (stock fulfilled for the invoice); when that rendering fails, the transaction
+    // takes its changes back. Returns whether a PDF was stored.
+    bool createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wrapper,
+                                   const QVariantMap &options, bool show,
+                                   const std::function<void()> &beforeRendering = {});
     // The stored PDF titled with the document's name; nullopt when none is stored.
     std::optional<ZVBRPDFDocument> pdfDocument();
     QString reportWrapperName() const;
@@ -501,9 +503,9 @@ public:
     // "<number>-<name>.pdf" ("<name>.pdf" without a number), slashes removed.
     QString pdfFileName();
     // The PDF step's stores (see createPDFForReportWrapper); nothing saved.
-    bool storeGeneratedPDF(MCReportGenerator &generator, const std::shared_ptr<MCReportWrapper> &wrapper,
-                           const QVariantMap &options, QByteArray *data, QString *failure,
-                           const std::function<void()> &beforeStoring = {});
+    bool storeGeneratedPDF(MCReportGenerator &generator,
+                           const std::shared_ptr<MCReportWrapper> &wrapper,
+                           const QVariantMap &options, QByteArray *data, QString *failure);
     static Interaction::Alert noTemplateFoundErrorAlert();
     static Interaction::Alert multipleTemplatesFoundErrorAlert(const QList<std::shared_ptr<MCReportWrapper>> &wrappers);
 

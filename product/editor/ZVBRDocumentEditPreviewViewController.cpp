@@ -420,8 +420,9 @@ void ZVBRDocumentEditPreviewViewController::createPDFAction()
         zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("No bank account selected!")));
         return;
     }
-    // The question about pending stock comes first; the stock moves once the PDF is made and
-    // before it is stored, so a failed creation moves none.
+    // The question about pending stock comes first. The stock moves once the PDF is known to
+    // render and before the PDF that is stored is rendered, so it shows the delivery; a
+    // failed creation moves none.
     PendingStockAction stock = NoAction;
     if (m_document->isInvoice() && m_document->hasPendingLineItems()) {
         Interaction::Alert alert = zvbrAlertWithTitle(QStringLiteral("Line items with pending stock detected on invoice..."),
@@ -432,12 +433,14 @@ void ZVBRDocumentEditPreviewViewController::createPDFAction()
         const auto answer = zvbrRunAlert(alert);
         stock = PendingStockAction(std::clamp(answer.popUpIndex, 0, 2));
     }
-    const auto document_ = m_document;
-    if (!m_document->createPDFForReportWrapper(selectedReportWrapper(), m_options, false,
-                                               [document_, stock] { fulfillPendingStock(*document_, stock); }))
-        return;
-    const bool sendToAccounting = m_sendToAccountingCheckBox->isChecked();
     auto document = m_document;
+    std::function<void()> fulfil;
+    if (stock != NoAction)
+        fulfil = [document, stock] { fulfillPendingStock(*document, stock); };
+    // Closed whether or not a PDF was stored (the failure was shown); the hand-over of a
+    // document left without one opens this dialog anew.
+    document->createPDFForReportWrapper(selectedReportWrapper(), m_options, false, fulfil);
+    const bool sendToAccounting = m_sendToAccountingCheckBox->isChecked();
     closeDialog();
     if (sendToAccounting)
         document->sendToAccountingPlugin();

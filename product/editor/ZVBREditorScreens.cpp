@@ -32,9 +32,9 @@ void zvbrInstallEditorScreens()
                                  });
     });
     ZVBRDocument::setPreviewPresenter([](const std::shared_ptr<ZVBRDocument> &document) {
-        // Its own Create button closes it; it needs no page buttons.
-        auto dialog = ZVBRDialogController::create(std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
-        dialog->runModalBlocking(false, {});
+        // A free window, as from the PDF pane: its own Create button closes it.
+        zvbrShowAsDialogWithCompletion(
+            std::make_shared<ZVBRDocumentEditPreviewViewController>(document));
     });
     ZVBRLineItem::setEditorPresenter([](const std::shared_ptr<ZVBRLineItem> &line,
                                         std::function<void(qint64)> completion) {

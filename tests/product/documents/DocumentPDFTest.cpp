@@ -430,9 +430,10 @@ TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)
     ScriptedInteraction script;
     script.acknowledge();
     TestSupport::CapturedLog log;
-    int beforeStoring = 0;
-    EXPECT_FALSE(quote->createPDFForReportWrapper(wrappers.last(), allOptionsOn(), false, [&] { ++beforeStoring; }));
-    EXPECT_EQ(beforeStoring, 0) << "nothing is to change for a PDF that was never made";
+    int beforeRendering = 0;
+    EXPECT_FALSE(quote->createPDFForReportWrapper(wrappers.last(), allOptionsOn(), false,
+                                                  [&] { ++beforeRendering; }));
+    EXPECT_EQ(beforeRendering, 0) << "nothing is to change for a PDF that cannot be made";
     ASSERT_EQ(script.alerts().size(), 1);
     EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Error creating PDF..."));
     EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("\"#each\" is not closed")));
@@ -444,13 +445,15 @@ TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)
 
     // With two templates and none given, the user picks one.
     script.choosePopUp(0);
-    // What is to change with the PDF changes once it is made and before it is stored.
+    // What is to change with the PDF changes once the PDF is known to render, before the
+    // PDF that is stored is rendered.
     ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false, [&] {
-        ++beforeStoring;
+        ++beforeRendering;
         EXPECT_FALSE(quote->isLocked());
         EXPECT_NE(quote->statusString(), QStringLiteral("sent"));
+        EXPECT_EQ(quote->estimateNumber(), QStringLiteral("1")) << "the number is taken first";
     }));
-    EXPECT_EQ(beforeStoring, 1);
+    EXPECT_EQ(beforeRendering, 1);
     const auto chooser = script.alerts().last().alert;
     EXPECT_EQ(chooser.messageText, QStringLiteral("Multiple PDF templates found..."));
     EXPECT_EQ(chooser.accessory.popUpTitles, QStringList({"Quote", "Broken quote"}));

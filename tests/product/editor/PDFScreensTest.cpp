@@ -3,16 +3,21 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWEstimate.h"
+#include "GWFileStorage.h"
 #include "GWTeam.h"
 #include "GWUser.h"
 #include "MCReportLocator.h"
 #include "MCReportWrapper.h"
 #include "PdfText.h"
 #include "ScriptedInteraction.h"
+#include "ViewController+ZVBR.h"
+#include "WindowController.h"
+#include "ZVBRAccountingConnector.h"
 #include "ZVBRBankAccount.h"
-#include "ZVBRDefaults.h"
-#include "ZVBRDocument.h"
 #include "ZVBRDatePicker.h"
+#include "ZVBRDefaults.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRDocumentEditPreviewViewController.h"
 #include "ZVBRGenericPDFViewController.h"
@@ -317,64 +322,227 @@ TEST_F(PDFScreensTest, HeaderFieldsAboveThePreviewRedrawIt)
     EXPECT_EQ(dialog->previewCount(), drawn + 2) << "a new date redraws";
 }
 
-TEST_F(PDFScreensTest, PendingStockMovesOnlyAfterThePDFIsMade)
+namespace {
+
+// The create-PDF dialogs running, whatever opened them.
+QList<ZVBRDialogController *> runningPDFDialogs()
 {
-    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
-    ASSERT_TRUE(plugin->setStockControlEnabled(true));
-    auto product = ZVBRProductService::initWithProductService(db->product);
-    product->setIsInventoried(true);
-    const qint64 warehouse = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
-    auto invoice = ZVBRDocument::initWithEstimate(newEstimate(false, QStringLiteral("Widgets")));
-    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
-    invoice->setWarehouseID(warehouse);
-    auto line = ZVBRLineItem::createLineItemForDocument(invoice, product);
-    line->setUnits(D("4"));
-    ASSERT_TRUE(save());
-    // Stock below zero counts as none: nothing is fulfilled from it.
-    product->removeStockFromWarehouseID(warehouse, D("3"));
-    ASSERT_TRUE(save());
-    ASSERT_TRUE(invoice->hasPendingLineItems());
+    QList<ZVBRDialogController *> running;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog
+            = dynamic_cast<ZVBRDialogController *>(WindowController::controllerForWindow(window));
+        if (dialog && dialog->isRunning()
+            && std::dynamic_pointer_cast<ZVBRDocumentEditPreviewViewController>(
+                dialog->contentViewController()))
+            running.append(dialog);
+    }
+    return running;
+}
 
-    // A template that fails: the question is asked, nothing is made, no stock moves.
-    QFile broken(QDir(userTemplates.path()).filePath(QStringLiteral("broken.html")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("<script type=\"application/x-report-info\">{\"DisplayName\": \"Broken\", \"TypeIdentifier\": \"Estimate\","
-                 " \"Behaviors\": [\"MCReportOnePrintBehavior\"], \"Info\": {\"ZVBRDocumentType\": \"Invoice\"}}</script>"
-                 "{{#if object.name}}");
-    broken.close();
-    auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(invoice);
-    QWidget *view = dialog->view();
-    auto *templates = view->findChild<QComboBox *>(QStringLiteral("templatePopUp"));
-    ASSERT_EQ(templates->count(), 2);
-    templates->setCurrentIndex(1);
-    dialog->templatePopUpDidChange();
-    ASSERT_EQ(dialog->selectedReportWrapper()->displayName(), QStringLiteral("Broken"));
+class AccountingConnector : public ZVBRAccountingConnector
+{
+public:
+    bool sentStatusForEstimate(const std::shared_ptr<GWEstimate> &) override { return false; }
+    bool respondsToSendDocument() const override { return true; }
+    void sendDocument(const std::shared_ptr<ZVBRDocument> &) override { ++documentsSent; }
+    void sendEstimate(const std::shared_ptr<GWEstimate> &) override { }
+
+    int documentsSent = 0;
+};
+
+// An invoice for 4 of a stocked product, and templates for invoices that show each line's
+// delivery, or that fail once nothing is pending (only after the stock moved for the PDF),
+// or that never render.
+class PDFStockTest : public PDFScreensTest
+{
+protected:
+    void SetUp() override
+    {
+        PDFScreensTest::SetUp();
+        ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+        ASSERT_TRUE(plugin->setStockControlEnabled(true));
+        product = ZVBRProductService::initWithProductService(db->product);
+        product->setIsInventoried(true);
+        warehouse = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+        invoice = ZVBRDocument::initWithEstimate(newEstimate(false, QStringLiteral("Widgets")));
+        invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+        invoice->setWarehouseID(warehouse);
+        line = ZVBRLineItem::createLineItemForDocument(invoice, product);
+        line->setUnits(D("4"));
+        line->setName(QStringLiteral("Widget"));
+        setStock("10");
+        writeTemplate("Delivery",
+                      "{{#each object.lineItems as line}}<p>{{ line.name }}: fulfilled {{ "
+                      "line.fulfilledQuantity }},"
+                      " pending {{ line.pendingQuantity }}</p>{{/each}}");
+        writeTemplate("Fails once delivered",
+                      "{{#each object.lineItems as line}}{{#if line.pendingQuantity}}<p>pending</p>"
+                      "{{else}}{{ line.name | nosuchfilter }}{{/if}}{{/each}}");
+        writeTemplate("Broken", "{{#if object.name}}");
+        ASSERT_TRUE(invoice->hasPendingLineItems());
+    }
+    void TearDown() override
+    {
+        for (ZVBRDialogController *dialog : runningPDFDialogs())
+            dialog->closeWithResult(0);
+        ZVBRDocument::setAccountingConnector(nullptr);
+        PDFScreensTest::TearDown();
+    }
+    void setStock(const char *quantity)
+    {
+        product->setStockForWarehouseID(warehouse, D(quantity));
+        ASSERT_TRUE(product->saveToConnectorMap());
+        ASSERT_TRUE(save());
+    }
+    void writeTemplate(const char *name, const char *body)
+    {
+        QFile file(QDir(userTemplates.path())
+                       .filePath(QString::fromLatin1(name) + QStringLiteral(".html")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<script type=\"application/x-report-info\">{\"DisplayName\": \"");
+        file.write(name);
+        file.write(
+            "\", \"TypeIdentifier\": \"Estimate\", \"Behaviors\": [\"MCReportOnePrintBehavior\"],"
+            " \"Info\": {\"ZVBRDocumentType\": \"Invoice\"}}</script>");
+        file.write(body);
+    }
+    // The dialog in a window of its own, on the template named.
+    std::shared_ptr<ZVBRDocumentEditPreviewViewController> openDialog(const QString &templateName)
+    {
+        auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(invoice);
+        zvbrShowAsDialogWithCompletion(dialog,
+                                       [this](qint64 result) { closedWith.append(result); });
+        auto *templates = dialog->view()->findChild<QComboBox *>(QStringLiteral("templatePopUp"));
+        templates->setCurrentIndex(templates->findText(templateName));
+        dialog->templatePopUpDidChange();
+        EXPECT_EQ(dialog->selectedReportWrapper()->displayName(), templateName);
+        return dialog;
+    }
+    // Create, answering the pending-stock question with the choice given (and acknowledging
+    // the failure when one is expected).
+    QList<ScriptedInteraction::Question> create(ZVBRDocumentEditPreviewViewController &dialog,
+                                                int stockChoice, bool fails)
     {
         ScriptedInteraction script;
-        script.choosePopUp(1).acknowledge();
-        dialog->createPDFAction();
-        ASSERT_EQ(script.alerts().size(), 2);
-        EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Line items with pending stock detected on invoice..."));
-        EXPECT_EQ(script.alerts().first().alert.accessory.popUpTitles.size(), 3);
-        EXPECT_EQ(script.alerts().last().alert.messageText, QStringLiteral("Error creating PDF..."));
+        script.choosePopUp(stockChoice);
+        if (fails)
+            script.acknowledge();
+        dialog.createPDFAction();
+        return script.alerts();
     }
-    EXPECT_FALSE(invoice->isLocked());
-    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("0"));
-    EXPECT_EQ(ZVBRNumberingManager(&db->context()).nextNumberForTypeString(QStringLiteral("2")), QStringLiteral("1"));
-
-    // Available stock only: below zero gives nothing to fulfil.
-    ZVBRDocumentEditPreviewViewController::fulfillPendingStock(*invoice, ZVBRDocumentEditPreviewViewController::FulfillAvailableStock);
-    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("0"));
-
-    // The built-in template works: the PDF is made, then all stock fulfilled.
-    templates->setCurrentIndex(0);
-    dialog->templatePopUpDidChange();
-    dialog->optionControl(QStringLiteral("showBankingDetails"))->click();
+    Decimal fulfilled() const
     {
-        ScriptedInteraction script;
-        script.choosePopUp(1);
-        dialog->createPDFAction();
+        return ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity();
     }
-    EXPECT_TRUE(invoice->isLocked());
-    EXPECT_EQ(ZVBRLineItem::initWithLineItem(line->lineItem())->fulfilledQuantity(), D("4"));
+    Decimal stock() const
+    {
+        return ZVBRProductService::initWithProductService(db->product)
+            ->stockQuantityAtWarehouseID(warehouse);
+    }
+    QString nextInvoiceNumber()
+    {
+        return ZVBRNumberingManager(&db->context()).nextNumberForTypeString(QStringLiteral("2"));
+    }
+
+    std::shared_ptr<ZVBRProductService> product;
+    qint64 warehouse = 0;
+    std::shared_ptr<ZVBRDocument> invoice;
+    std::shared_ptr<ZVBRLineItem> line;
+    QList<qint64> closedWith;
+};
+
+} // namespace
+
+TEST_F(PDFStockTest, TheStoredPDFShowsTheStockFulfilledForIt)
+{
+    auto dialog = openDialog(QStringLiteral("Delivery"));
+    const auto alerts = create(*dialog, 1, false);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().alert.messageText,
+              QStringLiteral("Line items with pending stock detected on invoice..."));
+    EXPECT_EQ(alerts.first().alert.accessory.popUpTitles,
+              QStringList({"No action required", "Fulfill all stock", "Fulfill available stock"}));
+    ASSERT_TRUE(invoice->isLocked());
+    EXPECT_EQ(fulfilled(), D("4"));
+    EXPECT_EQ(stock(), D("6"));
+    const QString text
+        = TestSupport::pdfPageTexts(invoice->estimate()->estimatePDF()->rawData()).join(QString());
+    EXPECT_TRUE(
+        TestSupport::pdfTextContains(text, QStringLiteral("Widget: fulfilled 4, pending 0")))
+        << text.toStdString();
+    EXPECT_EQ(closedWith, QList<qint64>({0}));
+}
+
+TEST_F(PDFStockTest, AFailedCreationMovesNoStockAndClosesTheDialog)
+{
+    const struct
+    {
+        const char *templateName;
+        const char *why;
+    } cases[] = {
+        {"Broken", "the template never renders: nothing is moved"},
+        {"Fails once delivered", "the PDF fails once the stock moved for it: the stock goes back"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        closedWith.clear();
+        auto dialog = openDialog(QString::fromLatin1(c.templateName));
+        const auto alerts = create(*dialog, 1, true);
+        ASSERT_EQ(alerts.size(), 2);
+        EXPECT_EQ(alerts.first().alert.messageText,
+                  QStringLiteral("Line items with pending stock detected on invoice..."));
+        EXPECT_EQ(alerts.last().alert.messageText, QStringLiteral("Error creating PDF..."));
+        EXPECT_FALSE(invoice->isLocked());
+        EXPECT_FALSE(ZVBRDocument::initWithEstimate(invoice->estimate())->isLocked());
+        EXPECT_EQ(fulfilled(), D("0"));
+        EXPECT_EQ(stock(), D("10"));
+        EXPECT_EQ(nextInvoiceNumber(), QStringLiteral("1")) << "no number used up";
+        EXPECT_EQ(closedWith, QList<qint64>({0})) << "the dialog closes";
+        EXPECT_TRUE(runningPDFDialogs().isEmpty());
+    }
+}
+
+TEST_F(PDFStockTest, AHandOverAfterAFailedCreationOpensTheDialogAgainAsAFreeWindow)
+{
+    auto connector = std::make_shared<AccountingConnector>();
+    ZVBRDocument::setAccountingConnector(connector);
+    auto dialog = openDialog(QStringLiteral("Broken"));
+    ASSERT_TRUE(dialog->view()
+                    ->findChild<QCheckBox *>(QStringLiteral("sendToAccountingCheckBox"))
+                    ->isChecked());
+    create(*dialog, 0, true);
+    EXPECT_EQ(closedWith, QList<qint64>({0}));
+    EXPECT_EQ(connector->documentsSent, 0);
+    const auto reopened = runningPDFDialogs();
+    ASSERT_EQ(reopened.size(), 1);
+    EXPECT_NE(reopened.first()->contentViewController(), dialog);
+    EXPECT_EQ(reopened.first()->mode(), ZVBRDialogController::ModeWindow);
+    EXPECT_EQ(reopened.first()->window()->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+TEST_F(PDFStockTest, FulfillingAvailableStockCountsTheOrdersReservationAgainstTheWarehouse)
+{
+    // The order reserved 3 with nothing on hand: the warehouse is 3 short, which is the order's
+    // 3, so there is nothing to deliver.
+    setStock("0");
+    auto order = ZVBRDocument::initWithEstimate(newEstimate(false, QStringLiteral("Order")));
+    order->setDocumentTypeCode(ZVBRDocument::SalesOrder);
+    order->setWarehouseID(warehouse);
+    auto orderLine = ZVBRLineItem::createLineItemForDocument(order, product);
+    orderLine->setUnits(D("4"));
+    orderLine->setReservedQuantity(D("3"));
+    line->setParentSalesOrderLineItemID(orderLine->lineItemID());
+    ASSERT_TRUE(save());
+    ZVBRDocumentEditPreviewViewController::fulfillPendingStock(
+        *invoice, ZVBRDocumentEditPreviewViewController::FulfillAvailableStock);
+    EXPECT_EQ(fulfilled(), D("0"));
+    EXPECT_EQ(stock(), D("0"));
+
+    // With 2 on hand the 3 reserved come on top of what the warehouse has left (-1).
+    setStock("2");
+    ZVBRDocumentEditPreviewViewController::fulfillPendingStock(
+        *invoice, ZVBRDocumentEditPreviewViewController::FulfillAvailableStock);
+    EXPECT_EQ(fulfilled(), D("2"));
+    EXPECT_EQ(stock(), D("0"));
 }
