@@ -329,6 +329,18 @@ TEST_F(ProductImportTest, AMappingIsSavedAndLoadedAndABadFileChangesNothing)
     EXPECT_EQ(fresh->importer().mappingObject(), saved);
     ASSERT_FALSE(interaction->alerts().isEmpty());
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
+
+    // A mapping is written as UTF-8 and read only as that: a stray byte (a hand edit in another
+    // encoding) is refused, never read as a key that matches no column and resets its row.
+    const QString stray = writeFile(QStringLiteral("stray.json"),
+                                    "{\"c\xF6st\": {\"attributeIndex\": 0, \"isUniqueKey\": 0}}");
+    interaction->chooseFiles({stray});
+    interaction->acknowledge();
+    const auto alerts = interaction->alerts().size();
+    fresh->mappingControlAction(1);
+    EXPECT_EQ(fresh->importer().mappingObject(), saved);
+    ASSERT_EQ(interaction->alerts().size(), alerts + 1);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
 }
 
 TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold)
