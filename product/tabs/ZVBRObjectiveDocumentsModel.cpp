@@ -36,6 +36,7 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
     for (const auto &document : documents) {
         Row row;
         row.document = document;
+        row.type = document->documentTypeDisplayString();
         row.title = titleForDocument(*document);
         row.toolTip = document->displayName();
         const QDateTime created = document->createDate();
@@ -97,6 +98,8 @@ QVariant ZVBRObjectiveDocumentsModel::data(const QModelIndex &index, int role) c
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
+    case TypeColumn:
+        return row.type;
     case DocumentColumn:
         return row.title;
     case DateColumn:
@@ -115,6 +118,8 @@ QVariant ZVBRObjectiveDocumentsModel::headerData(int section, Qt::Orientation or
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
+    case TypeColumn:
+        return tr("Type");
     case DocumentColumn:
         return tr("Document");
     case DateColumn:

@@ -13,7 +13,7 @@ class ZVBRObjectiveDocumentsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
+    enum Column { TypeColumn, DocumentColumn, DateColumn, StatusColumn, AmountColumn, ColumnCount };
     // Whether the accounting connector holds the row's document (a bool, any column).
     static constexpr int AccountingStatusRole = Qt::UserRole + 1;
 
@@ -34,6 +34,7 @@ private:
     struct Row
     {
         std::shared_ptr<ZVBRDocument> document;
+        QString type;
         QString title;
         QString toolTip; // the document's full name
         QString date;

@@ -59,8 +59,8 @@ void ZVBRObjectiveDocumentsViewController::viewDidLoad()
     m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRObjectiveDocumentsModel::DocumentColumn,
                                                           QHeaderView::Stretch);
     for (int column :
-         {ZVBRObjectiveDocumentsModel::DateColumn, ZVBRObjectiveDocumentsModel::StatusColumn,
-          ZVBRObjectiveDocumentsModel::AmountColumn})
+         {ZVBRObjectiveDocumentsModel::TypeColumn, ZVBRObjectiveDocumentsModel::DateColumn,
+          ZVBRObjectiveDocumentsModel::StatusColumn, ZVBRObjectiveDocumentsModel::AmountColumn})
         m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { showEditViewForSelectedDocument(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

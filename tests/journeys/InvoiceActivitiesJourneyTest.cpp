@@ -315,9 +315,22 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     EXPECT_FALSE(invoice->estimateNumber().isEmpty()) << "a made PDF numbers the invoice";
     EXPECT_EQ(sent->valueForKey(QStringLiteral("estimateNumber")).toString(),
               invoice->estimateNumber());
-    // The list shows the invoice out of draft, its PDF beside it.
+    // Sending leaves the list as it was; when the documents show again they are read again:
+    // the invoice is out of draft, and choosing it shows its PDF beside the list.
+    EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Draft")})
+        << "the list is not read again after sending";
+    ASSERT_TRUE(program.showPluginSegment(
+        job.project, QStringLiteral("Details"),
+        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController")));
+    documents = program.showPluginSegment(job.project, QStringLiteral("Documents"),
+                                          QStringLiteral("ZVBRObjectiveDocumentsViewController"));
+    ASSERT_TRUE(documents);
+    list = find<QTableView>(documents, QStringLiteral("tableView"));
+    ASSERT_TRUE(list);
     EXPECT_EQ(columnTexts(list, QStringLiteral("Status")), QStringList {QStringLiteral("Active")})
         << "a document with its PDF is out of draft";
+    ASSERT_TRUE(
+        clickRow(list, QStringLiteral("Invoice"), columnNamed(list, QStringLiteral("Type"))));
     EXPECT_TRUE(findButton(documents, QStringLiteral("Clear PDF"))) << "the pane shows the new PDF";
     program.screenshot(QStringLiteral("6-sent"));
 

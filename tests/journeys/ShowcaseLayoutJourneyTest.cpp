@@ -25,11 +25,15 @@ protected:
         EXPECT_TRUE(list);
         if (!list)
             return nullptr;
-        // The list shows a document by its number and name, or by its type.
+        // The list shows a document by its type and number; its full name is the row's tool tip.
         const QStringList titles = columnTexts(list, QStringLiteral("Document"));
         const QStringList types = columnTexts(list, QStringLiteral("Type"));
+        const int titleColumn = columnNamed(list, QStringLiteral("Document"));
+        const auto nameAt = [&](int row) {
+            return list->model()->index(row, titleColumn).data(Qt::ToolTipRole).toString();
+        };
         int row = 0;
-        while (row < titles.size() && !titles.at(row).contains(QLatin1String(document))
+        while (row < titles.size() && !nameAt(row).contains(QLatin1String(document))
                && types.value(row) != QLatin1String(document))
             ++row;
         EXPECT_LT(row, titles.size()) << document << " not among " << titles.join(QStringLiteral(", ")).toStdString();
@@ -465,8 +469,17 @@ TEST_F(ShowcaseLayoutJourney, StocktakeSheetCancelsOnEscapeAndFinalisesAfterItsQ
     ASSERT_TRUE(list);
     expectWhole(selection, QStringLiteral("the stocktakes window with a stocktake under way"));
 
+    // The list marks finalised stocktakes with a padlock; the one under way has none.
+    const auto activeRow = [&]() {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (!list->model()->index(row, 0).data(Qt::DecorationRole).isValid())
+                return row;
+        }
+        return -1;
+    };
     const auto openSheet = [&]() -> QWidget * {
-        if (!doubleClickRow(list, QStringLiteral("Active"), 0))
+        const int row = activeRow();
+        if (row < 0 || !doubleClickRowAt(list, row))
             return nullptr;
         return waitForWindowHolding(QStringLiteral("ZVBRStocktakeEditViewController"));
     };
@@ -515,7 +528,7 @@ TEST_F(ShowcaseLayoutJourney, StocktakeSheetCancelsOnEscapeAndFinalisesAfterItsQ
     }
     EXPECT_TRUE(closes(sheet)) << "a finalised stocktake's sheet stays open";
     processEvents();
-    EXPECT_FALSE(columnTexts(list, 0).contains(QStringLiteral("Active"))) << "the stocktake is still under way";
+    EXPECT_EQ(activeRow(), -1) << "the stocktake is still under way";
     if (selection)
         selection->window()->close();
 }
