@@ -260,7 +260,7 @@ TEST_F(LineStockTest, StockReservedForTheOrderIsAvailableToItsInvoiceInTheSameWa
         {"2 on hand, 3 reserved", "2", first, "3", "2", "2", "0"},
         {"5 on hand, 3 reserved: enough for the 4 pending", "5", first, "3", "5", "4", "1"},
         {"oversold, nothing reserved", "-2", first, "0", "-2", "0", "-2"},
-        {"reserved in another warehouse", "0", second, "3", "0", "0", "0"},
+        {"3 on hand here, 3 reserved in another warehouse", "3", second, "3", "3", "3", "0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // fulfilled and received, sets saved, supplier orders, and what closes with the tab.
 #include "DocumentLineItemsTabFixture.h"
 
+#include "ZVBRWarehouse.h"
+
 TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
 {
     auto quote = ZVBRDocument::initWithEstimate(newEstimate(true));
@@ -169,6 +171,36 @@ TEST_F(DocumentLineItemsTabTest, NegativeStockMovesNothing)
     auto invoiceTab = openTab(invoice);
     actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))->trigger();
     EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("2"));
+}
+
+// The order's reservation is stock held in the order's warehouse: an invoice line drawing on
+// another warehouse has only that warehouse's own stock.
+TEST_F(DocumentLineItemsTabTest, AReservationInAnotherWarehouseIsNotDeliveredFromThisOne)
+{
+    enableStockControl(true);
+    const auto first = ZVBRWarehouse::defaultWarehouse();
+    ASSERT_TRUE(first && first->warehouseID());
+    auto other = std::make_shared<ZVBRWarehouse>();
+    other->setName(QStringLiteral("Second"));
+    ASSERT_TRUE(other->saveChanges());
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    invoice->setWarehouseID(*first->warehouseID());
+    auto stocked = stockedProduct(invoice, "3");
+    stocked->setStockForWarehouseID(*other->warehouseID(), D("3"));
+    auto order = documentOfType(ZVBRDocument::SalesOrder);
+    order->setWarehouseID(*other->warehouseID());
+    auto orderLine = productLine(order, "5");
+    orderLine->setReservedQuantity(D("3"));
+    auto invoiceLine = productLine(invoice, "5");
+    invoiceLine->setParentSalesOrderLineItemID(orderLine->lineItemID());
+    ASSERT_TRUE(save());
+    auto invoiceTab = openTab(invoice);
+    actionTitled(invoiceTab->actionsMenu(), QStringLiteral("Fulfill all available stock..."))
+        ->trigger();
+    EXPECT_EQ(invoiceTab->tableData().first()->fulfilledQuantity(), D("3")) << "the 3 on hand here";
+    EXPECT_EQ(ZVBRProductService::initWithProductService(stocked->productService())
+                  ->stockQuantityAtWarehouseID(*first->warehouseID()),
+              D("0"));
 }
 
 // The document's editor may close while a line editor it opened is still open: closing the
