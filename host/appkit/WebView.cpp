@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMutex>
 #include <QPointer>
 #include <QPrinter>
 #include <QRandomGenerator>
@@ -21,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -95,35 +97,60 @@ constexpr char StreamScheme[] = "vendamo-page";
 bool streamSchemeRegistered = false;
 
 // A page's text as it comes: the engine reads what is there and waits for more until the
-// stream is ended.
+// stream is ended. The engine reads it on a thread of its own while the view adds to it, and
+// goes on reading (or closing it) until its request is gone: so the request's job owns it
+// once it took it, never the view, and what both sides touch is kept under a lock.
 class PageStream : public QIODevice
 {
 public:
-    explicit PageStream(QObject *parent) : QIODevice(parent) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    PageStream() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_ended && m_read >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_data.size() - m_read;
+    }
+    bool atEnd() const override
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_ended && m_read >= m_data.size();
+    }
     void add(const QByteArray &bytes)
     {
-        if (m_ended || bytes.isEmpty())
-            return;
-        m_data += bytes;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_ended || bytes.isEmpty())
+                return;
+            m_data += bytes;
+        }
         emit readyRead();
     }
     void end()
     {
-        if (m_ended)
-            return;
-        m_ended = true;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (m_ended)
+                return;
+            m_ended = true;
+        }
         // A reader that has taken everything only learns of the end when it reads again.
         emit readyRead();
         emit readChannelFinished();
     }
-    bool taken = false; // handed to the engine's request
+    // Read and written on the window thread only: handed to the engine's request, and the
+    // engine done with it (before the stream's end: it stopped taking the page half-way).
+    bool taken = false;
+    bool readerGone = false;
+    bool isEnded() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_ended;
+    }
 
 protected:
     qint64 readData(char *out, qint64 max) override
     {
+        const QMutexLocker lock(&m_mutex);
         const qint64 count = std::min<qint64>(max, m_data.size() - m_read);
         if (count <= 0)
             return m_ended ? -1 : 0;
@@ -139,6 +166,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    mutable QMutex m_mutex;
     QByteArray m_data;
     qint64 m_read = 0;
     bool m_ended = false;
@@ -164,14 +192,17 @@ public:
             return;
         }
         stream->taken = true;
-        // The engine reads it for as long as its request lives.
-        QObject::connect(job, &QObject::destroyed, stream, &QObject::deleteLater);
+        // The engine reads it for as long as its request lives, also after the view went.
+        QObject::connect(job, &QObject::destroyed, stream, [stream] {
+            stream->readerGone = true;
+            stream->deleteLater();
+        });
         job->reply(QByteArrayLiteral("text/html;charset=utf-8"), stream);
     }
 };
 
-// Registered schemes have no content of their own: an address of them that a delegate lets
-// through finds nothing (rather than being handed to the desktop).
+// Registered schemes have no content of their own: what a page asks of them (an image, a
+// script) finds nothing, rather than being handed to the desktop.
 class EmptySchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -199,14 +230,15 @@ QWebEngineProfile *sharedProfile()
     return profile;
 }
 
-// Schemes the engine shows by itself; any other address a delegate allows is still never
-// handed to the desktop by the engine.
+// Schemes the engine shows by itself. Any other address a delegate allows is never handed to
+// the desktop by the engine: the view cannot show it and says so. The registered schemes
+// only name what the delegate does; they have nothing to show.
 bool engineShowsScheme(const QString &scheme)
 {
     static const QSet<QString> own {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
                                     QStringLiteral("data"), QStringLiteral("about"), QStringLiteral("blob"),
                                     QStringLiteral("qrc")};
-    return own.contains(scheme) || registeredSchemes().contains(scheme);
+    return own.contains(scheme);
 }
 
 // Some addresses pages use cannot be held by QUrl as they are written: "daylite://Command=
@@ -263,6 +295,7 @@ struct WebView::Private
     QUrl streamURL;
     qsizetype streamedLength = 0;
     int streamCounter = 0;
+    bool streamLoading = false; // the engine started loading it
     void endStream();
     bool isOwnContent(const QUrl &url) const
     {
@@ -442,6 +475,7 @@ struct WebView::Private
 
     void run(const QString &script, const std::function<void(const QVariant &)> &done = {});
     void runCallbackLater(const PendingCallback &callback);
+    void unableToShow(const QUrl &url, bool mainFrame);
     void showHTML(const QString &text, const QUrl &baseURL);
     void showWrittenPage(const QString &path, const QString &error, const QUrl &baseURL);
     void defineInDocument(const QString &name);
@@ -481,7 +515,24 @@ protected:
             QMetaObject::invokeMethod(d->q, [this, text, base] { d->showHTML(text, base); }, Qt::QueuedConnection);
             return false;
         }
-        return engineShowsScheme(url.scheme());
+        if (!engineShowsScheme(url.scheme())) {
+            if (ownContent)
+                return false; // a page given in parts is not asked for again
+            // Told after the engine's question is answered: the delegate may show an alert.
+            QPointer<WebView> view(d->q);
+            QMetaObject::invokeMethod(
+                d->q,
+                [view, url, isMainFrame] {
+                    if (view)
+                        view->d->unableToShow(url, isMainFrame);
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+        // Another document replaces the page: a page still arriving in parts ends here.
+        if (isMainFrame)
+            d->endStream();
+        return true;
     }
 
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
@@ -536,11 +587,19 @@ void WebView::Private::run(const QString &script, const std::function<void(const
         page->runJavaScript(script, QWebEngineScript::MainWorld);
 }
 
+void WebView::Private::unableToShow(const QUrl &url, bool mainFrame)
+{
+    if (WebViewDelegate *delegate = q->delegate())
+        delegate->unableToImplementPolicy(
+            q, url, QStringLiteral("The address cannot be shown: %1").arg(url.toString()),
+            mainFrame);
+}
+
 void WebView::Private::endStream()
 {
     if (stream) {
         stream->end();
-        // The engine may still be reading what came; it goes with its request, or with the view.
+        // The engine may still be reading what came: a stream it took goes with its request.
         if (!stream->taken)
             stream->deleteLater();
     }
@@ -548,6 +607,7 @@ void WebView::Private::endStream()
     stream.clear();
     streamURL.clear();
     streamedLength = 0;
+    streamLoading = false;
 }
 
 void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
@@ -674,6 +734,38 @@ WebView::WebView(QWidget *parent)
             m_delegate->progressFinished(this, ok);
         emit loadFinished(ok);
     });
+    connect(d->page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (!d->streamURL.isValid())
+                    return;
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                    d->streamLoading = d->streamLoading || info.url() == d->streamURL;
+                    return;
+                }
+                if (!d->streamLoading)
+                    return;
+                d->streamLoading = false;
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                    return;
+                // The engine stopped loading the page given in parts before it came whole: a link
+                // followed in a page that is loading stops its load (reported under the link's
+                // address). It takes no more of it: the page is shown whole once its text is.
+                if (!d->html) {
+                    if (d->stream) {
+                        d->stream->readerGone = true;
+                        d->stream->end();
+                    }
+                    return;
+                }
+                const quint64 generation = d->showGeneration;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation] {
+                        if (d->showGeneration == generation && d->html && d->streamURL.isValid())
+                            d->showHTML(*d->html, d->logicalURL);
+                    },
+                    Qt::QueuedConnection);
+            });
     connect(d->page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
         if (url.isEmpty())
             return; // between documents
@@ -697,6 +789,8 @@ WebView::~WebView()
 {
     // The page goes before the shared profile and before the delegate could be asked again.
     m_delegate = nullptr;
+    // A page still arriving ends here; the engine may read its stream after the view went.
+    d->endStream();
     delete d->view;
     d->view = nullptr;
     d->page = nullptr;
@@ -740,8 +834,11 @@ void WebView::setMainFrameURL(const QUrl &address)
     const QUrl url = address; // the delegate may change what `address` refers to
     if (m_delegate && m_delegate->decidePolicyForNavigation(this, url, true) == WebViewDelegate::PolicyDecision::Ignore)
         return;
-    if (!engineShowsScheme(url.scheme()))
+    if (!engineShowsScheme(url.scheme())) {
+        d->unableToShow(url, true);
         return;
+    }
+    d->endStream();
     d->ownLoadPending = true;
     d->page->load(url);
 }
@@ -765,7 +862,7 @@ bool WebView::beginHTMLStream(const QUrl &baseURL)
     d->logicalURL = baseURL;
     d->streamURL = QUrl(QStringLiteral("%1:%2/%3")
                             .arg(QLatin1String(StreamScheme), d->bridgeName).arg(++d->streamCounter));
-    d->stream = new PageStream(d->view);
+    d->stream = new PageStream;
     pageStreams().insert(d->streamURL, d->stream);
     d->ownLoadPending = true;
     d->page->load(d->streamURL);
@@ -774,7 +871,7 @@ bool WebView::beginHTMLStream(const QUrl &baseURL)
 
 void WebView::appendHTMLStream(const QString &part)
 {
-    if (!d->stream)
+    if (!d->stream || d->stream->readerGone)
         return;
     // The first part holds the page's head: its <base> keeps relative links resolving
     // against the page's own address, as for a page shown whole.
@@ -784,8 +881,14 @@ void WebView::appendHTMLStream(const QString &part)
 
 void WebView::endHTMLStream(const QString &wholeHTML)
 {
-    if (!d->stream)
+    if (!d->streamURL.isValid())
         return;
+    if (!d->stream || d->stream->readerGone) {
+        // The engine let go of the page before its end (a link followed in a page that is
+        // still loading stops its load): it is shown whole instead.
+        d->showHTML(wholeHTML, d->logicalURL);
+        return;
+    }
     if (wholeHTML.size() > d->streamedLength)
         appendHTMLStream(wholeHTML.mid(d->streamedLength));
     d->stream->end();
@@ -803,16 +906,23 @@ void WebView::reload()
     if (d->html) {
         d->showHTML(*d->html, url);
     } else {
+        d->endStream();
         d->ownLoadPending = true;
         d->page->load(url);
     }
 }
 
+void WebView::stopHTMLStream()
+{
+    if (d->stream)
+        d->stream->end();
+}
+
 void WebView::stopLoading()
 {
     ++d->showGeneration; // a page still being written is not shown either
-    if (d->stream)
-        d->stream->end();
+    stopHTMLStream();
+    d->streamLoading = false; // stopped as asked: what came stays
     d->page->triggerAction(QWebEnginePage::Stop);
 }
 

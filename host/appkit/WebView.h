@@ -29,6 +29,17 @@ public:
         Q_UNUSED(mainFrame);
         return PolicyDecision::Use;
     }
+    // The delegate let an address through that the view cannot show (a scheme nothing here
+    // shows, such as "mailto:" or the program's own "daylite:"): nothing is loaded, the page
+    // stays. `error` says so for the user.
+    virtual void unableToImplementPolicy(WebView *view, const QUrl &url, const QString &error,
+                                         bool mainFrame)
+    {
+        Q_UNUSED(view);
+        Q_UNUSED(url);
+        Q_UNUSED(error);
+        Q_UNUSED(mainFrame);
+    }
     // A page asked for a new window (target="_blank", window.open); nothing opens by itself.
     virtual void newWindowRequested(WebView *view, const QUrl &url)
     {
@@ -111,10 +122,15 @@ public:
     // delegate is not asked. begin starts it (false, and nothing happens, when the program
     // did not register the URL schemes); append adds text; end gives the whole text, of
     // which only what no part carried is added, and keeps it for a reload. A page loaded
-    // or stopped meanwhile ends it.
+    // or stopped meanwhile ends it, and so does the view's end. The engine reads the parts on
+    // a thread of its own, for as long as its request lives, also after the view went. Where
+    // the engine stopped taking them before the end, end shows the whole text afresh.
     bool beginHTMLStream(const QUrl &baseURL);
     void appendHTMLStream(const QString &part);
     void endHTMLStream(const QString &wholeHTML);
+    // Ends a page still being given in parts where it is: what came stays shown and its load
+    // ends; a reload asks the delegate again.
+    void stopHTMLStream();
     void reload();
     void stopLoading();
     QString mainFrameTitle() const;

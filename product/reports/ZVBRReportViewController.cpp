@@ -98,6 +98,22 @@ QHash<QString, QString> dayliteArguments(const QUrl &url)
     return arguments;
 }
 
+bool isShowObjectLink(const QUrl &address)
+{
+    return address.scheme() == QLatin1String("daylite")
+        && dayliteArguments(address)
+               .value(QStringLiteral("command"))
+               .compare(QLatin1String("ShowObject"), Qt::CaseInsensitive)
+        == 0;
+}
+
+// Links the viewer follows itself without leaving the page: objects open in the host, mail
+// goes to the desktop.
+bool isLinkHandledInPlace(const QUrl &address)
+{
+    return address.scheme() == QLatin1String("mailto") || isShowObjectLink(address);
+}
+
 } // namespace
 
 ZVBRReportViewController::ZVBRReportViewController()
@@ -386,13 +402,17 @@ std::shared_ptr<ZVBRMergeOperation> ZVBRReportViewController::queueMerge(const Q
     return operation;
 }
 
-void ZVBRReportViewController::cancelMergeOperations()
+void ZVBRReportViewController::cancelMergeOperations(
+    const std::shared_ptr<ZVBRMergeOperation> &kept)
 {
     for (const auto &weak : std::as_const(m_operations)) {
-        if (auto operation = weak.lock())
+        auto operation = weak.lock();
+        if (operation && operation != kept)
             operation->cancel();
     }
     m_operations.clear();
+    if (kept)
+        m_operations.append(kept);
 }
 
 void ZVBRReportViewController::waitForMergeOperations()
@@ -569,8 +589,21 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
         progressStarted(view);
         return PolicyDecision::Use;
     }
-    cancelMergeOperations();
-    m_pendingReportURL.clear();
+    // Object and mail links leave the page where it is: one that is arriving in parts goes on
+    // arriving, rather than stay cut short while the viewer looks done. Any other navigation
+    // stops the page asked for before, and ends what of it the web view is still taking.
+    const QUrl address = url.isEmpty() ? url : reportSchemeURLForURL(url);
+    const bool keepsPage = isLinkHandledInPlace(address) && pageArriving();
+    const bool wasLoading = !m_pendingReportURL.isEmpty();
+    cancelMergeOperations(keepsPage ? m_pageOperation.lock() : nullptr);
+    if (!keepsPage) {
+        if (pageArriving() && m_webView)
+            m_webView->stopHTMLStream();
+        m_pendingReportURL.clear();
+        m_streamedReportURL.clear();
+        if (wasLoading)
+            progressFinished(view, false);
+    }
     if (url.isEmpty())
         return PolicyDecision::Ignore;
     if (!m_renderedURL.isEmpty() && url == m_renderedURL) {
@@ -578,7 +611,6 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
         m_renderedURL.clear();
         return PolicyDecision::Use;
     }
-    const QUrl address = reportSchemeURLForURL(url);
     const QString scheme = address.scheme();
     if (m_historyControlHasBeenClicked) {
         m_historyControlHasBeenClicked = false;
@@ -594,8 +626,8 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
     updateHistoryControl();
 
     if (scheme == QLatin1String("daylite")) {
-        const QHash<QString, QString> arguments = dayliteArguments(address);
-        if (arguments.value(QStringLiteral("command")).compare(QLatin1String("ShowObject"), Qt::CaseInsensitive) == 0) {
+        if (isShowObjectLink(address)) {
+            const QHash<QString, QString> arguments = dayliteArguments(address);
             showObjectForEntityNamed(arguments.value(QStringLiteral("entity")),
                                      arguments.value(QStringLiteral("id")).toDouble(), false);
             return PolicyDecision::Ignore;
@@ -674,9 +706,12 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
             if (!self->m_webView->beginHTMLStream(renderedURL()))
                 return;
             self->m_streamedReportURL = url;
+            self->m_mergedString.clear();
             self->updateReloadButton();
         }
         self->m_webView->appendHTMLStream(text);
+        // The text shown so far: a page stopped half-way opens in a browser as it is shown.
+        self->m_mergedString += text;
     };
     // A page that does not merge ends its progress: there is nothing to wait for or stop.
     // What of it came stays shown, as a page a browser stops half-way.
@@ -689,10 +724,11 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         self->m_streamedReportURL.clear();
         self->progressFinished(self->m_webView, false);
     };
-    queueMerge(mergeObjectForURL(url, wrapper), templateString, std::move(finished), [&](ZVBRMergeOperation &operation) {
-        operation.setPartBlock(std::move(part));
-        operation.setFailedBlock(std::move(failed));
-    });
+    m_pageOperation = queueMerge(mergeObjectForURL(url, wrapper), templateString,
+                                 std::move(finished), [&](ZVBRMergeOperation &operation) {
+                                     operation.setPartBlock(std::move(part));
+                                     operation.setFailedBlock(std::move(failed));
+                                 });
 }
 
 void ZVBRReportViewController::newWindowRequested(WebView *, const QUrl &url)
@@ -751,6 +787,13 @@ void ZVBRReportViewController::willRedirect(WebView *, const QUrl &from, const Q
     updateHistoryControl();
 }
 
+void ZVBRReportViewController::unableToImplementPolicy(WebView *, const QUrl &,
+                                                       const QString &error, bool)
+{
+    HLOG(QStringLiteral("error = %1").arg(error));
+    reportError(error);
+}
+
 void ZVBRReportViewController::progressStarted(WebView *)
 {
     if (m_progressIndicator) {
@@ -763,6 +806,11 @@ void ZVBRReportViewController::progressStarted(WebView *)
 
 void ZVBRReportViewController::progressFinished(WebView *, bool)
 {
+    // The web view ended a load while the page asked for is still merged (the page before,
+    // or the first parts of this one when a link followed in it stopped their load): that
+    // page is still on its way.
+    if (!m_pendingReportURL.isEmpty())
+        return;
     if (m_progressIndicator)
         m_progressIndicator->hide();
     m_loading = false;

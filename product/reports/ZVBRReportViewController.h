@@ -100,7 +100,8 @@ public:
                                                    const std::optional<QString> &templateString,
                                                    std::function<void(const QString &)> finished,
                                                    const std::function<void(ZVBRMergeOperation &)> &prepare = {});
-    void cancelMergeOperations();
+    // Cancels every queued merge but `kept`.
+    void cancelMergeOperations(const std::shared_ptr<ZVBRMergeOperation> &kept = nullptr);
     // Waits for the merges on the workers (tests, and before the viewer goes).
     void waitForMergeOperations();
     void showObjectForEntityNamed(const QString &entityName, const QVariant &primaryKey, bool editing);
@@ -139,6 +140,9 @@ public:
     void uncaughtScriptError(WebView *view, const QString &message, const QString &source, int line) override;
     // A main-frame address that redirects is replaced in the history by where it leads.
     void willRedirect(WebView *view, const QUrl &from, const QUrl &to, bool mainFrame) override;
+    // Logged as "error = ..." and reported.
+    void unableToImplementPolicy(WebView *view, const QUrl &url, const QString &error,
+                                 bool mainFrame) override;
     void progressStarted(WebView *view) override;
     void progressFinished(WebView *view, bool ok) override;
 
@@ -200,4 +204,6 @@ private:
     QPointer<QLabel> m_emptyStateLabel;
     std::unique_ptr<QThreadPool> m_operationQueue;
     QList<std::weak_ptr<ZVBRMergeOperation>> m_operations;
+    std::weak_ptr<ZVBRMergeOperation>
+        m_pageOperation; // the merge of the report page asked for last
 };

@@ -1,4 +1,5 @@
 #include "WebView.h"
+#include "ChildProcess.h"
 #include "HostAppTestSupport.h"
 #include "ScriptedInteraction.h"
 
@@ -45,6 +46,12 @@ public:
         return true;
     }
     void progressFinished(WebView *, bool ok) override { finished.append(ok); }
+    void unableToImplementPolicy(WebView *, const QUrl &url, const QString &error,
+                                 bool mainFrame) override
+    {
+        unable.append({url, mainFrame});
+        errors.append(error);
+    }
 
     bool visited(const QUrl &url) const
     {
@@ -61,6 +68,8 @@ public:
     QStringList alerts;
     QStringList confirms;
     QList<bool> finished;
+    QList<Visit> unable;
+    QStringList errors;
     int cleared = 0;
     std::function<void(WebView *)> onClear;
 };
@@ -116,6 +125,19 @@ public:
     QVariantMap values {{QStringLiteral("known"), 42.0}};
 };
 
+// Runs script text in the view's page and waits for its result.
+QVariant evaluateIn(WebView &view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view.evaluateScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
+    return result;
+}
+
 class WebViewTest : public ::testing::Test
 {
 protected:
@@ -136,17 +158,7 @@ protected:
         file.write(text.toUtf8());
         return path;
     }
-    QVariant evaluate(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        view.evaluateScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
-        return result;
-    }
+    QVariant evaluate(const QString &script) { return evaluateIn(view, script); }
     bool waitForLoad(int count = 1)
     {
         return QTest::qWaitFor([&] { return delegate.finished.size() >= count; }, Timeout);
@@ -208,6 +220,42 @@ TEST_F(WebViewTest, EveryNavigationReachesThePolicyAndNothingLeavesByItself)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.newWindows.isEmpty(); }, Timeout));
     EXPECT_EQ(delegate.newWindows.first(), QUrl(QStringLiteral("https://example.com/elsewhere")));
     EXPECT_EQ(view.mainFrameURL(), mainURL) << "every link was refused: the page stays";
+    EXPECT_TRUE(delegate.unable.isEmpty()) << "nothing refused is reported as unshowable";
+}
+
+// An address the delegate lets through that nothing here shows (mail, the program's own
+// schemes) is reported to the delegate, with its frame, and the page stays as it was.
+TEST_F(WebViewTest, AnAddressTheViewCannotShowIsReportedAndThePageStays)
+{
+    const QString main
+        = write(QStringLiteral("main.html"), QStringLiteral(R"(<html><body><p id="here">here</p>
+        <a id="command" href="daylite://Command=Other&amp;ID=3">other command</a>
+        <a id="mail" href="mailto:office@example.com">mail</a></body></html>)"));
+    const QUrl mainURL = QUrl::fromLocalFile(main);
+    const QUrl command(QStringLiteral("daylite:Command=Other&ID=3"));
+    const QUrl mail(QStringLiteral("mailto:office@example.com"));
+    delegate.allowed << mainURL << command << mail;
+    view.setMainFrameURL(mainURL);
+    ASSERT_TRUE(waitForLoad());
+    for (const char *link : {"command", "mail"}) {
+        const qsizetype before = delegate.unable.size();
+        evaluate(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate.unable.size() > before; }, Timeout))
+            << link;
+    }
+    ASSERT_EQ(delegate.unable.size(), 2);
+    EXPECT_EQ(delegate.unable.at(0).url, command);
+    EXPECT_EQ(delegate.unable.at(1).url, mail);
+    EXPECT_TRUE(delegate.unable.at(0).mainFrame);
+    EXPECT_EQ(delegate.errors.at(1),
+              QStringLiteral("The address cannot be shown: mailto:office@example.com"));
+
+    view.setMainFrameURL(mail);
+    ASSERT_EQ(delegate.unable.size(), 3) << "asked for by the program, it is told at once";
+    EXPECT_EQ(view.mainFrameURL(), mainURL);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('here').textContent")).toString(),
+              QStringLiteral("here"))
+        << "the page stays";
 }
 
 TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)
@@ -388,6 +436,84 @@ TEST_F(WebViewTest, APageProcessThatDiesIsSaidInThePlaceOfThePage)
     showPage(QStringLiteral("<html><head><title>Again</title></head><body>again</body></html>"));
     EXPECT_TRUE(view.problemText().isEmpty());
     EXPECT_EQ(view.mainFrameTitle(), QStringLiteral("Again"));
+}
+
+// The engine reads a page given in parts on a thread of its own, for as long as its request
+// lives. However the page ends (stopped, replaced by another, a link followed in it, or the
+// view closed while it arrives or just after it came) the engine never reads a stream that is
+// gone, and a view made afterwards shows its page. A link followed stops the engine's load of
+// the page: its end then shows it whole. Each way runs in a child process, so a crash fails it.
+TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
+{
+    if (!ChildProcess::isChild()) {
+        ChildProcess::runEachCase({"stopped", "replaced", "link followed", "closed while arriving",
+                                   "closed once arrived"});
+        return;
+    }
+    const QString way = ChildProcess::childCase();
+    RecordingDelegate delegate;
+    auto view = std::make_unique<WebView>();
+    view->setDelegate(&delegate);
+    view->resize(640, 480);
+    view->show();
+    const QUrl base(QStringLiteral("file:///dev/0/rep/parts"));
+    QString rows;
+    for (int i = 0; i < 2000; ++i)
+        rows
+            += QStringLiteral("<tr><td>Row %1</td><td>a cell wide enough for a long page</td></tr>")
+                   .arg(i);
+    const QString head = QStringLiteral(
+        "<html><head><title>Parts</title></head><body>"
+        "<a id=\"link\" href=\"file:///dev/0/rep/elsewhere\">elsewhere</a><table id=\"rows\">");
+    const QString whole = head + rows.repeated(21) + QStringLiteral("</table></body></html>");
+    const auto rowsShown = [&] {
+        return evaluateIn(*view, QStringLiteral("document.querySelectorAll('#rows tr').length"))
+            .toInt();
+    };
+    ASSERT_TRUE(view->beginHTMLStream(base));
+    view->appendHTMLStream(head + rows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown() > 0; }, Timeout))
+        << "the first part shows";
+    // More than the engine takes at once, so it is still reading when the page ends.
+    for (int i = 0; i < 20; ++i)
+        view->appendHTMLStream(rows);
+    if (way == QLatin1String("stopped")) {
+        view->stopLoading();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.finished.isEmpty(); }, Timeout))
+            << "the load ends";
+    } else if (way == QLatin1String("replaced")) {
+        delegate.allowed.append(QUrl(QStringLiteral("file:///dev/0/rep/other")));
+        view->loadHTMLString(
+            QStringLiteral("<html><head><title>Other</title></head><body>other</body></html>"),
+            QUrl(QStringLiteral("file:///dev/0/rep/other")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return view->mainFrameTitle() == QLatin1String("Other"); }, Timeout));
+    } else if (way == QLatin1String("link followed")) {
+        evaluateIn(*view, QStringLiteral("document.getElementById('link').click()"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return delegate.visited(QUrl(QStringLiteral("file:///dev/0/rep/elsewhere"))); },
+            Timeout));
+        view->endHTMLStream(whole);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 21 * 2000; }, Timeout))
+            << "the whole page shows";
+        EXPECT_EQ(view->mainFrameURL(), base);
+    } else if (way == QLatin1String("closed once arrived")) {
+        view->endHTMLStream(whole);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.finished.isEmpty(); }, Timeout))
+            << "the load ends";
+    }
+    view.reset();
+
+    WebView next;
+    RecordingDelegate nextDelegate;
+    next.setDelegate(&nextDelegate);
+    const QUrl nextBase(QStringLiteral("file:///dev/0/rep/next"));
+    nextDelegate.allowed.append(nextBase);
+    next.loadHTMLString(
+        QStringLiteral("<html><head><title>Next</title></head><body>next</body></html>"), nextBase);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !nextDelegate.finished.isEmpty(); }, Timeout));
+    EXPECT_EQ(next.mainFrameTitle(), QStringLiteral("Next"));
+    next.setDelegate(nullptr);
 }
 
 TEST(WebViewEngineTest, WarmingUpTellsEveryCallerOnceTheEngineRuns)

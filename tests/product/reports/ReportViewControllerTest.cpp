@@ -1,13 +1,16 @@
+#include "ChildProcess.h"
 #include "PartiesFixture.h"
 #include "ReportTestSupport.h"
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
+#include "GWContact.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
 #include "MiscMergeEngine.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
+#include "TestSupport.h"
 #include "WebView.h"
 #include "ZVBRMergeOperation.h"
 #include "ZVBRReportViewController.h"
@@ -15,13 +18,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QJsonDocument>
-#include <QProgressBar>
-#include <QScopeGuard>
-#include <QLabel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -109,6 +111,8 @@ protected:
             viewer->waitForMergeOperations();
         viewer.reset();
         QCoreApplication::sendPostedEvents();
+        if (unregisterManyRows)
+            MiscMergeEngine::unregisterFunction(QStringLiteral("manyRows"));
         PartiesFixture::TearDown();
     }
 
@@ -145,6 +149,54 @@ protected:
     {
         return evaluate(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString();
     }
+    // A report "long" whose page of RowCount rows arrives in parts, with a mail link and a link
+    // to the signed-in user's person at its top; the merge waits for `held` at its end.
+    static constexpr int RowCount = 2000;
+    std::shared_ptr<MCReportWrapper> longReport()
+    {
+        MiscMergeEngine::registerFunction(QStringLiteral("manyRows"),
+                                          [](const QVariantList &, QString *) {
+                                              QVariantList rows;
+                                              for (int i = 0; i < RowCount; ++i)
+                                                  rows.append(i);
+                                              return QVariant(rows);
+                                          });
+        unregisterManyRows = true;
+        const QString page
+            = QStringLiteral("<html><head><title>Long</title></head><body>"
+                             "<p><a id=\"mail\" href=\"mailto:office@example.com\">mail</a>"
+                             " <a id=\"object\" "
+                             "href=\"daylite://"
+                             "Command=ShowObject&amp;Entity=Contact&amp;ID=%1\">person</a></p>"
+                             "<table id=\"rows\">{{#each manyRows() as row}}<tr><td>Row "
+                             "{{row}}</td><td>a cell wide enough to make a"
+                             " long page of a few rows</td></tr>{{/each}}</table><p id=\"held\">{{ "
+                             "held() }}</p></body></html>")
+                  .arg(db->userContact->primaryKey());
+        return ReportTest::openReportBundle(ReportTest::writeReportBundle(
+            folder.path(), QStringLiteral("Long"),
+            {{"UniqueURLName", "long"}, {"DisplayName", "Long"}}, {{"index.html", page}}));
+    }
+    // A viewer showing "sales", then asked for "long": true once its first rows show while
+    // `held` holds the rest of its merge.
+    bool showLongPageArriving(const HeldFunction &held)
+    {
+        viewer = makeViewer();
+        viewer->setReportWrappers({sales, longReport()});
+        if (!waitForPage([&] {
+                viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales")));
+            }))
+            return false;
+        viewer->loadReportWithUniqueURLName(QStringLiteral("long"));
+        return QTest::qWaitFor([&] { return held.entered.load(); }, Timeout)
+            && QTest::qWaitFor([&] { return rowsShown() > 0; }, Timeout);
+    }
+    int rowsShown()
+    {
+        return evaluate(QStringLiteral("document.querySelectorAll('#rows tr').length")).toInt();
+    }
+    bool unregisterManyRows = false;
+
     static QString said(const ScriptedInteraction &script)
     {
         QStringList texts;
@@ -512,6 +564,33 @@ TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
     EXPECT_TRUE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
 }
 
+// A link the viewer lets through (a "daylite" command it does not know) that the web view
+// cannot show is logged and reported; the page stays.
+TEST_F(ReportViewControllerTest, ALinkTheViewCannotShowIsLoggedAndReported)
+{
+    const auto odd = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Odd"), {{"UniqueURLName", "odd"}, {"DisplayName", "Odd"}},
+        {{"index.html",
+          "<p id=\"action\">{{action}}</p><a id=\"other\" "
+          "href=\"daylite://Command=Other&amp;ID=1\">other</a>"}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({odd});
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    TestSupport::CapturedLog log;
+    ScriptedInteraction script;
+    script.acknowledge();
+    evaluate(QStringLiteral("document.getElementById('other').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.alerts().isEmpty(); }, Timeout));
+    EXPECT_TRUE(said(script).contains(
+        QStringLiteral("The address cannot be shown: daylite:Command=Other&ID=1")))
+        << said(script).toStdString();
+    EXPECT_TRUE(log.lines.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("error = The address cannot be shown: daylite:")))
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(text("action"), QStringLiteral("index")) << "the page stays";
+    EXPECT_FALSE(viewer->isLoading());
+}
+
 TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesTheReport)
 {
     viewer = makeViewer(QStringLiteral("Test"));
@@ -605,31 +684,8 @@ TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
 TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
 {
     HeldFunction held;
-    constexpr int RowCount = 2000;
-    MiscMergeEngine::registerFunction(QStringLiteral("manyRows"), [](const QVariantList &, QString *) {
-        QVariantList rows;
-        for (int i = 0; i < RowCount; ++i)
-            rows.append(i);
-        return QVariant(rows);
-    });
-    const auto unregister = qScopeGuard([] { MiscMergeEngine::unregisterFunction(QStringLiteral("manyRows")); });
-    const auto long_ = ReportTest::openReportBundle(ReportTest::writeReportBundle(
-        folder.path(), QStringLiteral("Long"), {{"UniqueURLName", "long"}, {"DisplayName", "Long"}},
-        {{"index.html", "<html><head><title>Long</title></head><body><table id=\"rows\">"
-                        "{{#each manyRows() as row}}<tr><td>Row {{row}}</td><td>a cell wide enough to make a"
-                        " long page of a few rows</td></tr>{{/each}}</table>"
-                        "<p id=\"held\">{{ held() }}</p></body></html>"}}));
-    viewer = makeViewer();
-    viewer->setReportWrappers({sales, long_});
-    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
-    const auto rowsShown = [&] {
-        return evaluate(QStringLiteral("document.querySelectorAll('#rows tr').length")).toInt();
-    };
-
+    ASSERT_TRUE(showLongPageArriving(held));
     QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
-    viewer->loadReportWithUniqueURLName(QStringLiteral("long"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered.load(); }, Timeout));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsShown() > 0; }, Timeout)) << "no row shown while merging";
     EXPECT_TRUE(viewer->isLoading());
     EXPECT_TRUE(merged.isEmpty());
     EXPECT_TRUE(viewer->webView()->mainFrameURL().toString().startsWith(
@@ -665,6 +721,90 @@ TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, Timeout));
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
     EXPECT_EQ(rowsShown(), RowCount);
+}
+
+// The web engine reads a page arriving in parts on a thread of its own. Every way out of such
+// a page leaves it sound: stopped, it stays as far as it came and opens so in a browser; an
+// object or mail link followed leaves it arriving, whole in the end; another page asked for
+// replaces it; the viewer closed while it arrives or just after it came leaves the engine
+// nothing gone to read. Each way runs in a child process, so that a crash fails it.
+TEST_F(ReportViewControllerTest, EveryWayOutOfAPageArrivingInPartsLeavesItSound)
+{
+    if (!ChildProcess::isChild()) {
+        ChildProcess::runEachCase(
+            {"stop", "links", "new page", "close while arriving", "close once arrived"});
+        return;
+    }
+    const QString way = ChildProcess::childCase();
+    HeldFunction held;
+    ASSERT_TRUE(showLongPageArriving(held));
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+
+    ScriptedInteraction script;
+    if (way == QLatin1String("stop")) {
+        viewer->reloadButton()->click();
+        viewer->waitForMergeOperations();
+        EXPECT_TRUE(held.aborted.load());
+        EXPECT_FALSE(viewer->isLoading());
+        const int shown = rowsShown();
+        EXPECT_GT(shown, 0);
+        EXPECT_LT(shown, RowCount);
+        viewer->openInBrowserButton()->click();
+        ASSERT_EQ(script.openedUrls().size(), 1);
+        QFile opened(script.openedUrls().first().toLocalFile());
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(opened.readAll());
+        opened.remove();
+        EXPECT_TRUE(written.startsWith(QLatin1String("<html><head><title>Long</title>"))
+                    && written.contains(QLatin1String("<td>Row 0</td>")))
+            << "the browser gets the page shown, not the one before it: "
+            << written.left(200).toStdString();
+    } else if (way == QLatin1String("links")) {
+        TestSupport::CapturedLog log;
+        evaluate(QStringLiteral("document.getElementById('mail').click()"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return script.openedUrls().size() == 1; }, Timeout));
+        EXPECT_EQ(script.openedUrls().first(), QUrl(QStringLiteral("mailto:office@example.com")));
+        evaluate(QStringLiteral("document.getElementById('object').click()"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return log.lines.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("could not show Contact"));
+            },
+            Timeout))
+            << "the person's link was followed (there is no main window to show it in)";
+        EXPECT_FALSE(held.aborted.load()) << "the page goes on arriving";
+        EXPECT_TRUE(viewer->isLoading());
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        held.released.store(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, Timeout));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
+        EXPECT_EQ(rowsShown(), RowCount) << "the whole page";
+        EXPECT_FALSE(viewer->isLoading());
+    } else if (way == QLatin1String("new page")) {
+        ASSERT_TRUE(
+            waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("sales")); }));
+        viewer->waitForMergeOperations();
+        EXPECT_TRUE(held.aborted.load());
+        EXPECT_EQ(text("action"), QStringLiteral("index"));
+        EXPECT_EQ(viewer->currentReportWrapper(), sales);
+        EXPECT_FALSE(viewer->isLoading());
+        EXPECT_TRUE(viewer->mergedString().contains(QLatin1String("<h1 id=\"action\">index</h1>")));
+    } else if (way == QLatin1String("close once arrived")) {
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        held.released.store(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, Timeout));
+    }
+    // "close while arriving" closes at once.
+    viewer.reset();
+
+    // The engine goes on after the viewer went: the next viewer shows its page.
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage(
+        [&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
 }
 
 TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
