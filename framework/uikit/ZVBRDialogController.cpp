@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "NextTurn.h"
 #include "ViewController.h"
+#include "WindowPlacement.h"
 #include "ZVBRInterfaceKit.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPluginSession.h"
@@ -83,7 +84,7 @@ void ZVBRDialogController::windowDidLoad()
         // A form whose top level is another kind of widget runs inside a dialog window.
         window = new DialogWindow;
         window->setWindowTitle(loaded->windowTitle());
-        window->resize(loaded->size());
+        setInitialWindowSize(window, loaded->size());
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         loaded->setParent(window, Qt::Widget);

@@ -2,6 +2,7 @@
 
 #include "NextTurn.h"
 #include "ViewController.h"
+#include "WindowPlacement.h"
 #include "ZVBRHelper.h"
 
 #include <QApplication>
@@ -212,7 +213,7 @@ void ZVBRSheetController::runSheetInWindow(QWidget *parentWindow,
     sheet->setWindowModality(parentWindow ? Qt::WindowModal : Qt::ApplicationModal);
     m_running = true;
     sheet->adjustSize();
-    sheet->show();
+    showWindowOnScreen(sheet);
     if (QPushButton *button = defaultButton())
         button->setFocus();
 }

@@ -36,8 +36,11 @@ void DialogWindow::setVisible(bool visible)
             }
         }
     }
+    if (visible && !isVisible() && testAttribute(Qt::WA_Resized))
+        fitWindowToScreen(this); // the size it opens at leaves room for its frame
     QDialog::setVisible(visible);
     if (visible) {
+        refitWhenFramed(this);
         fitWindowToScreen(this);
         // Content laid out after showing may grow the window: fit it again once that is done.
         QTimer::singleShot(0, this, [this] {

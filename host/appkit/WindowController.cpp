@@ -171,11 +171,7 @@ void WindowController::setWindowFrameAutosaveName(const QString &name)
 
 void WindowController::showWindow()
 {
-    QWidget *window = this->window();
-    window->show();
-    fitWindowToScreen(window);
-    window->raise();
-    window->activateWindow();
+    showWindowOnScreen(this->window());
 }
 
 void WindowController::close()

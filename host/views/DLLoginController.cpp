@@ -1,6 +1,7 @@
 #include "DLLoginController.h"
 
 #include "Interaction.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,7 +81,7 @@ DLLoginController::DLLoginController(QObject *parent)
     layout->addWidget(m_error);
     layout->addStretch(1);
     layout->addLayout(buttons);
-    window->resize(560, 260);
+    setInitialWindowSize(window, QSize(560, 260));
     // Watched from here on (setWindow): a plain window has no default button of its own, so
     // Return that no field takes signs in through the filter.
     setWindow(window);

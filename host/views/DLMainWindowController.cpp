@@ -9,6 +9,7 @@
 #include "DLPreferences.h"
 #include "DLRecordFormatting.h"
 #include "GWUser.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,7 +26,7 @@ DLMainWindowController::DLMainWindowController(DLDocument *document, QObject *pa
     window->setObjectName(QStringLiteral("DLMainWindow"));
     window->setWindowTitle(QStringLiteral("Vendamo"));
     window->setWindowIcon(QIcon(QStringLiteral(":/vendamo/icons/vendamo.svg")));
-    window->resize(1200, 760);
+    setInitialWindowSize(window, QSize(1200, 760));
     m_tabView = new QTabWidget();
     m_tabView->setDocumentMode(true);
     m_tabView->setTabsClosable(true);

@@ -6,8 +6,11 @@
 #include "DLPreferencePane.h"
 #include "Logging.h"
 #include "MCPreferencePaneRegistry.h"
+#include "WindowClosing.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHash>
 #include <QLabel>
 #include <QScrollArea>
@@ -71,6 +74,12 @@ void DLPreferences::buildWindow()
     splitter->setChildrenCollapsible(false);
     auto *layout = new QVBoxLayout(window);
     layout->addWidget(splitter);
+    // Closes as the title bar's button does: the pane in view is told it goes.
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setObjectName(QStringLiteral("preferencesButtons"));
+    connect(buttons, &QDialogButtonBox::rejected, window, &QWidget::close);
+    layout->addWidget(buttons);
+    closeFromKeyboard(window, true);
 
     // Panes come in registration order, under the group they name; a pane naming no
     // registered group is listed under "Other" at the end.
@@ -133,7 +142,7 @@ void DLPreferences::buildWindow()
             m_selected->paneWillAnimateOut();
     });
     // Wide enough for a pane that carries a tree of its own beside its settings.
-    window->resize(1120, 640);
+    setInitialWindowSize(window, QSize(1120, 640));
     splitter->setSizes({170, 950});
     setWindow(window);
     if (!m_panes.isEmpty())

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "EntityDescription.h"
 #include "KeyValueCoding.h"
+#include "WindowPlacement.h"
 
 #include <QHeaderView>
 #include <QMetaProperty>
@@ -79,9 +80,8 @@ QWidget *FSInterpreter::browse(const QVariantList &objects)
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree);
-    window->resize(640, 420);
-    window->show();
-    window->raise();
+    setInitialWindowSize(window, QSize(640, 420));
+    showWindowOnScreen(window);
     return window;
 }
 

@@ -44,10 +44,7 @@ void MCWindowController::showWindow()
 {
     if (!m_window)
         return;
-    m_window->show();
-    fitWindowToScreen(m_window);
-    m_window->raise();
-    m_window->activateWindow();
+    showWindowOnScreen(m_window);
 }
 
 void MCWindowController::close()

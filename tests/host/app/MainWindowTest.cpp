@@ -21,6 +21,7 @@
 #include "KeyValueCoding.h"
 #include "MCMenuManager.h"
 #include "ScriptedInteraction.h"
+#include "WindowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -349,3 +351,15 @@ TEST_F(MainWindowTest, ARecordListOffersTheMenuManagersActionsForItsRecords)
 }
 
 #include "MainWindowTest.moc"
+
+// The main window opens whole on a laptop's screen, its status bar included, with room for
+// the title bar the desktop adds once it shows.
+TEST_F(MainWindowTest, OpensInsideTheAvailableAreaWithRoomForItsFrame)
+{
+    QWidget *window = main->window();
+    const QRect area = window->screen()->availableGeometry();
+    const QMargins frame = assumedWindowFrame();
+    EXPECT_LE(window->height() + frame.top() + frame.bottom(), area.height());
+    EXPECT_LE(window->width() + frame.left() + frame.right(), area.width());
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+}

@@ -6,7 +6,12 @@
 #include "HostFixture.h"
 #include "MCPreferencePaneRegistry.h"
 
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -100,4 +105,41 @@ TEST_F(PreferencesWindowTest, RegisteredPaneShowsUnderItsGroup)
     EXPECT_FALSE(preferences->isWindowVisible());
     processEvents();
     EXPECT_TRUE(guard.isNull());
+}
+
+// The window closes as the desktop's windows do: its Close button, Escape and the Close
+// shortcut. The pane in view hears it goes each time.
+TEST_F(PreferencesWindowTest, ClosesFromItsButtonAndTheKeyboard)
+{
+    signIn();
+    DLPreferences *preferences = DLPreferences::preferencesForDocument(host->document());
+    ASSERT_NE(preferences, nullptr);
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *)> close;
+    } cases[] = {
+        {"Close button",
+         [](QWidget *window) {
+             auto *buttons
+                 = window->findChild<QDialogButtonBox *>(QStringLiteral("preferencesButtons"));
+             ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Close));
+             QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+         }},
+        {"Escape", [](QWidget *window) { QTest::keyClick(window, Qt::Key_Escape); }},
+        {"Ctrl+W",
+         [](QWidget *window) {
+             QTest::keySequence(window, QKeySequence(QStringLiteral("Ctrl+W")));
+         }},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(preferences->showPaneWithIdentifier(QStringLiteral("MakerPane"))) << c.name;
+        QWidget *window = preferences->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.name;
+        paneLog().clear();
+        c.close(window);
+        processEvents();
+        EXPECT_FALSE(preferences->isWindowVisible()) << c.name;
+        EXPECT_EQ(paneLog(), QStringList {QStringLiteral("out")}) << c.name;
+    }
 }

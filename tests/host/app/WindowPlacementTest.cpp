@@ -1,7 +1,9 @@
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -40,4 +42,61 @@ TEST(WindowPlacementTest, AWindowIsFittedInsideTheAvailableArea)
         if (c.minimum.isValid())
             EXPECT_GE(window.width(), c.minimum.width()) << c.name;
     }
+}
+
+// The size a window first opens at leaves room for the frame the desktop puts around it
+// only after it shows, so a window asked for as tall as the screen keeps its lower edge
+// (a status bar, a dialog's buttons) on the screen; a small one keeps its size.
+TEST(WindowPlacementTest, TheFirstSizeLeavesRoomForTheFrame)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QMargins frame = assumedWindowFrame();
+    const struct
+    {
+        const char *name;
+        QSize asked;
+        QSize expected;
+    } cases[] = {
+        {"small", QSize(400, 300), QSize(400, 300)},
+        {"as tall as the screen", QSize(400, area.height()),
+         QSize(400, area.height() - frame.top() - frame.bottom())},
+        {"larger than the screen", area.size() + QSize(100, 100),
+         QSize(area.width() - frame.left() - frame.right(),
+               area.height() - frame.top() - frame.bottom())},
+    };
+    for (const auto &c : cases) {
+        QWidget window;
+        setInitialWindowSize(&window, c.asked);
+        EXPECT_EQ(window.size(), c.expected) << c.name;
+        showWindowOnScreen(&window);
+        EXPECT_EQ(window.size(), c.expected) << c.name << ": shown";
+        EXPECT_TRUE(area.contains(window.frameGeometry())) << c.name;
+        EXPECT_GE(window.geometry().top() - area.top(), frame.top())
+            << c.name << ": room for the title bar";
+    }
+}
+
+// A plain window closes with the platform's Close shortcut; one whose own action takes that
+// shortcut (closing a tab) keeps it, so that the two never clash.
+TEST(WindowPlacementTest, AWindowShownClosesWithTheCloseShortcut)
+{
+    const QKeySequence close = QKeySequence::keyBindings(QKeySequence::Close).value(0);
+    ASSERT_FALSE(close.isEmpty());
+    QWidget window;
+    showWindowOnScreen(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, close);
+    EXPECT_FALSE(window.isVisible());
+
+    QWidget tabbed;
+    int tabsClosed = 0;
+    auto *closeTab = new QAction(&tabbed);
+    closeTab->setShortcut(close);
+    tabbed.addAction(closeTab);
+    QObject::connect(closeTab, &QAction::triggered, [&] { ++tabsClosed; });
+    showWindowOnScreen(&tabbed);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tabbed));
+    QTest::keySequence(&tabbed, close);
+    EXPECT_EQ(tabsClosed, 1);
+    EXPECT_TRUE(tabbed.isVisible());
 }
