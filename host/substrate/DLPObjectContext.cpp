@@ -2010,6 +2010,25 @@ bool DLPObjectContext::lockObject(const DLPObjectPtr &object, QString *error)
     return true;
 }
 
+bool DLPObjectContext::lockName(const QString &name, QString *error)
+{
+    auto fail = [&](const QString &message) {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (d->actionDepth == 0)
+        return fail(QStringLiteral("A lock can only be taken inside an action."));
+    if (name.isEmpty())
+        return fail(QStringLiteral("A lock needs a name."));
+    dropReadSnapshot();
+    QString message;
+    if (!d->store->lockName(name, &message))
+        return fail(message);
+    return true;
+}
+
 bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString *)> &work, QString *error)
 {
     dropReadSnapshot();

@@ -155,6 +155,10 @@ public:
     // changes, so what is worked out from it next is current. false with an error when it
     // is not saved or another user deleted it, or outside an action.
     bool lockObject(const DLPObjectPtr &object, QString *error = nullptr);
+    // Inside performAsOneTransaction: takes the lock of that name until the action ends, so
+    // that users finding or making one record at once (no row to lock yet) take turns; what
+    // is fetched after it includes what the one before committed.
+    bool lockName(const QString &name, QString *error = nullptr);
     // Drops every pending change: inserted records leave the context, updated ones are
     // read again, deleted ones come back.
     void revertChanges();

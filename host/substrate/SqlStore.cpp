@@ -1373,6 +1373,24 @@ bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, R
     return true;
 }
 
+bool SqlStore::lockName(const QString &name, QString *error)
+{
+    if (!m_inTransaction) {
+        setError(error, QStringLiteral("A lock can only be taken inside a transaction."));
+        return false;
+    }
+    if (m_kind != Kind::Postgres)
+        return true;
+    // The first key keeps these locks apart from the schema's.
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(736276, hashtext(?))"))) {
+        setError(error, errorText(query.lastError()));
+        return false;
+    }
+    return run(query, {name}, error);
+}
+
 std::optional<qint64> SqlStore::count(const QString &fromWhere, const QVariantList &parameters,
                                       QString *error)
 {

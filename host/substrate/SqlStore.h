@@ -125,6 +125,10 @@ public:
     // Reads one row inside the open transaction so that no other connection can change it
     // before the transaction ends: a row lock on PostgreSQL; on SQLite the transaction holds
     // the database's write lock already. *found is false when there is no such row.
+    // Inside a transaction: takes a lock named `name` until the transaction ends, for work
+    // that must not run twice at once where there is no row yet to lock (find or make a
+    // record). SQLite's BEGIN IMMEDIATE has taken the write lock already.
+    bool lockName(const QString &name, QString *error);
     bool selectRowForUpdate(const EntityDescription &entity, qint64 key, Row *row, bool *found,
                             QString *error);
     // Runs "SELECT COUNT(*) <fromWhere>".

@@ -6,6 +6,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
 #include "GWLineItem.h"
 #include "Logging.h"
 #include "ZVBRDocument.h"
@@ -79,6 +80,34 @@ bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
 {
     if (!requiresStockControl())
         return false;
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
+        return moveFulfilledQuantity(quantity);
+    // Another user may be delivering on this line too: the row is locked and read again as
+    // stored, so the difference is judged against what the other delivery left, and the move
+    // and the new quantity are stored together or not at all.
+    const QVariantMap objectData = m_objectData;
+    const QVariantMap baseData = m_baseData;
+    bool moved = false;
+    QString error;
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
+        if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
+            return false;
+        if (!context->lockObject(m_connectorMap, failure))
+            return false;
+        moved = moveFulfilledQuantity(quantity);
+        return moved;
+    }, &error);
+    if (stored)
+        return true;
+    // Nothing was stored: the wrapper reads as before.
+    m_objectData = objectData;
+    m_baseData = baseData;
+    return false;
+}
+
+bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
+{
     // Another wrapper over this line may have moved stock since this one read the row: the
     // difference is taken from the row, so the same delivery never moves stock twice.
     if (m_connectorMap) {

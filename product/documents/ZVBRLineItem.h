@@ -322,6 +322,8 @@ private:
     std::optional<QVariant> stockValueForKey(const QString &key) const;
     bool setStockValueForKey(const QVariant &value, const QString &key);
     bool storeAndSave();
+    // setFulfilledQuantity's move, judged against the quantity the row holds now.
+    bool moveFulfilledQuantity(const Decimal &quantity);
     // Stores the warehouse the line reads now unless it has one stored; the caller saves.
     QVariant pinWarehouseID();
     void editInvoiceLineItemIDs(qint64 id, bool add);

@@ -73,25 +73,26 @@ std::shared_ptr<GWConnectorMap> ZVBRNumberingManager::obtainConnectorMap()
         return nullptr;
     auto rows = m_context->objects<GWConnectorMap>(QStringLiteral("ConnectorMap"), RowQualifier, rowBindings());
     if (rows.isEmpty()) {
-        // Made and saved on a connection of its own, so that the user's unsaved changes
-        // are not saved with it; an in-memory database has only the one connection.
+        // Looked for again and made under a lock, so that users numbering the first documents
+        // of a database at once make one row. Made and saved on a connection of its own, so
+        // that the user's unsaved changes are not saved with it; an in-memory database has
+        // only the one connection.
         QString error;
-        if (auto own = m_context->createChildContext(&error)) {
-            auto row = own->create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+        auto own = m_context->createChildContext(&error);
+        DLPObjectContext &maker = own ? *own : *m_context;
+        const bool made = maker.performAsOneTransaction([&maker](QString *failure) {
+            if (!maker.lockName(QStringLiteral("ZVBRNumbering"), failure))
+                return false;
+            if (!maker.objects<GWConnectorMap>(QStringLiteral("ConnectorMap"), RowQualifier, rowBindings()).isEmpty())
+                return true;
+            auto row = maker.create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
             row->setForeignAppName(QString::fromLatin1(ForeignAppName));
             row->setForeignDatabase(QString::fromLatin1(ForeignAppName));
             row->setForeignEntityType(QString::fromLatin1(ForeignEntityType));
-            if (!own->saveChanges(&error))
-                HLOG(QStringLiteral("error: %1").arg(error));
-        } else {
-            auto row = m_context->create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
-            row->setForeignAppName(QString::fromLatin1(ForeignAppName));
-            row->setForeignDatabase(QString::fromLatin1(ForeignAppName));
-            row->setForeignEntityType(QString::fromLatin1(ForeignEntityType));
-            if (!m_context->saveChanges(&error))
-                HLOG(QStringLiteral("error: %1").arg(error));
-        }
-        // Two users may both have made one: all take the first.
+            return maker.saveChanges(failure);
+        }, &error);
+        if (!made)
+            HLOG(QStringLiteral("error: %1").arg(error));
         rows = m_context->objects<GWConnectorMap>(QStringLiteral("ConnectorMap"), RowQualifier, rowBindings());
     }
     m_connectorMap = rows.isEmpty() ? nullptr : rows.first();

@@ -13,6 +13,8 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRNumberingManager.h"
+#include "ZVBRProductService.h"
+#include "ZVBRWarehouse.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -54,6 +56,15 @@ protected:
     QString nextQuoteNumber()
     {
         return ZVBRNumberingManager(&context()).nextNumberForTypeString(QStringLiteral("1"));
+    }
+
+    // The numbering configuration rows, as stored.
+    static QList<std::shared_ptr<GWConnectorMap>> numberingRows(DLPObjectContext &context)
+    {
+        return context.objects<GWConnectorMap>(
+            QStringLiteral("ConnectorMap"), QStringLiteral("foreignAppName = $app AND foreignEntityType = $type"),
+            {{QStringLiteral("app"), QString::fromLatin1(ZVBRNumberingManager::ForeignAppName)},
+             {QStringLiteral("type"), QString::fromLatin1(ZVBRNumberingManager::ForeignEntityType)}});
     }
 
     int estimateCount() { return int(context().objectsForEntityNamed(QStringLiteral("Estimate")).size()); }
@@ -338,4 +349,83 @@ TEST_F(SharedDocuments, AUserKilledWhileMakingAQuoteLeavesNoneOfIt)
             found = true;
     }
     EXPECT_TRUE(found) << "the quote with its data and parties";
+}
+
+// Users numbering the first documents of a new database at once make one numbering row
+// between them, whoever comes first; the others use it.
+TEST_F(SharedDocuments, UsersNumberingTheFirstDocumentsOfANewDatabaseAtOnceMakeOneNumberingRow)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        for (int round = 0; round < Rounds; ++round) {
+            // The database made new again: no numbering row.
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("clear-%1").arg(round)));
+            if (UserProcesses::userIndex() == 0) {
+                for (const auto &row : numberingRows(me.context()))
+                    me.context().deleteObject(row, true);
+                QString error;
+                ASSERT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+            }
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("number-%1").arg(round)));
+            ZVBRNumberingManager numbering(&me.context());
+            EXPECT_EQ(numbering.nextNumberForTypeString(QStringLiteral("1")), QStringLiteral("1"));
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("count-%1").arg(round)));
+            EXPECT_EQ(numberingRows(me.context()).size(), 1) << "round " << round + 1;
+        }
+        return;
+    }
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl()).failed, 0);
+    EXPECT_EQ(numberingRows(context()).size(), 1);
+}
+
+// Users delivering on one invoice line at once, each from a copy read before the others
+// delivered: the stock moves once, by the line's units.
+TEST_F(SharedDocuments, UsersDeliveringOnOneLineAtOnceMoveItsStockOnce)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        for (int round = 0; round < Rounds; ++round) {
+            const auto line = ZVBRLineItem::initWithLineItemID(UserProcesses::arguments().at(round).toLongLong());
+            ASSERT_TRUE(line);
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("deliver-%1").arg(round)));
+            EXPECT_TRUE(line->setFulfilledQuantity(Decimal(4)));
+        }
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    ASSERT_TRUE(warehouse && warehouse->warehouseID());
+    const QVariant warehouseID = *warehouse->warehouseID();
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product && product->isInventoried());
+    product->addStockToWarehouseID(warehouseID, Decimal(1000));
+    ASSERT_TRUE(save());
+    const Decimal before = product->stockQuantityAtWarehouseID(warehouseID);
+    QStringList lines;
+    for (int round = 0; round < Rounds; ++round) {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Invoice %1").arg(round + 1));
+        estimate->setOpportunity(db->opportunity);
+        save();
+        auto invoice = ZVBRDocument::initWithEstimate(estimate);
+        invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+        invoice->setWarehouseID(warehouseID);
+        auto line = ZVBRLineItem::createLineItemForDocument(invoice, product);
+        ASSERT_TRUE(line);
+        line->setUnits(Decimal(4));
+        save();
+        lines << line->lineItemID().toString();
+    }
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), lines).failed, 0);
+
+    for (const QString &id : lines)
+        EXPECT_EQ(ZVBRLineItem::initWithLineItemID(id.toLongLong())->fulfilledQuantity(), Decimal(4)) << "line " << id.toStdString();
+    EXPECT_EQ(ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID),
+              before - Decimal(4 * Rounds))
+        << "each line's stock moved once";
 }

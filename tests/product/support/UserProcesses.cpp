@@ -50,23 +50,30 @@ QStringList arguments()
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
 }
 
-bool waitForAllUsers()
+bool meet(const QString &step)
 {
     const QString folder = qEnvironmentVariable(StartVariable);
     const int count = qEnvironmentVariableIntValue(CountVariable);
     if (folder.isEmpty() || count <= 1)
         return true;
-    QFile mark(QDir(folder).filePath(QStringLiteral("user-%1").arg(userIndex())));
+    const QString prefix = step + QLatin1Char('-');
+    QFile mark(QDir(folder).filePath(prefix + QStringLiteral("user-%1").arg(userIndex())));
     if (!mark.open(QIODevice::WriteOnly))
         return false;
     mark.close();
+    const QStringList marks{prefix + QStringLiteral("user-*")};
     QDeadlineTimer deadline(60000);
-    while (QDir(folder).entryList(QDir::Files).size() < count) {
+    while (QDir(folder).entryList(marks, QDir::Files).size() < count) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(2);
     }
     return true;
+}
+
+bool waitForAllUsers()
+{
+    return meet(QStringLiteral("start"));
 }
 
 int rounds(int usual)

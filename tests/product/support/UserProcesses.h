@@ -40,6 +40,9 @@ QStringList arguments();
 // In a user process: waits until every user of the run has come this far (UserSession does,
 // once signed in), so that all start their work at the same moment. false after a minute.
 bool waitForAllUsers();
+// In a user process: the same for a later step of the work, named (a round's step, say), so
+// that users meet again before each racing step rather than only at the start.
+bool meet(const QString &step);
 
 // How many rounds each user runs: `usual` in an ordinary run (fewer than fifty only where a
 // round is slow, such as rendering a PDF), or VENDAMO_TEST_ROUNDS when it is set
