@@ -182,6 +182,49 @@ void ZVBRConnectorMapRecord::setIDList(const QString &key, const QList<qint64> &
         m_objectData.insert(key, list);
 }
 
+bool ZVBRConnectorMapRecord::editIDListAndSave(const QString &key, const QList<qint64> &added,
+                                               const QList<qint64> &removed)
+{
+    auto edit = [key, added, removed](QVariantMap &dictionary) {
+        const QVariantList stored = dictionary.value(key).toList();
+        QVariantList ids;
+        QList<qint64> listed;
+        for (const QVariant &entry : stored) {
+            const std::optional<Decimal> number = decimalFromVariant(entry);
+            const std::optional<qint64> id = number ? number->toInt64() : std::nullopt;
+            if (id && removed.contains(*id))
+                continue;
+            if (id)
+                listed.append(*id);
+            ids.append(entry);
+        }
+        for (qint64 id : added) {
+            if (!listed.contains(id) && !removed.contains(id)) {
+                listed.append(id);
+                ids.append(id);
+            }
+        }
+        if (ids.isEmpty())
+            dictionary.remove(key);
+        else
+            dictionary.insert(key, ids);
+    };
+    if (!m_cMap || !m_cMap->hasPrimaryKey()) {
+        // Nobody else can know a row not yet saved.
+        edit(m_objectData);
+        return saveChanges();
+    }
+    // The wrapper's other changes first, so that the edit is the only change to the list.
+    const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_cMap, m_baseData, m_objectData);
+    if (!merged)
+        return false;
+    const auto edited = zvbrEditForeignIDOnSave(*m_cMap, edit);
+    if (!edited)
+        return false;
+    m_objectData = m_baseData = *edited;
+    return saveContext(objectContext());
+}
+
 QVariant ZVBRConnectorMapRecord::valueForKey(const QString &key) const
 {
     if (key == QLatin1String("objectData"))

@@ -72,6 +72,11 @@ protected:
     // A list of numbers (IDs) in stored order; other entries are skipped.
     QList<qint64> idList(const QString &key) const;
     void setIDList(const QString &key, const QList<qint64> &ids);
+    // Adds and removes IDs of a list that several users change at once (a payment's
+    // allocations): the wrapper's other changes are written first, then the edit is made now
+    // and again at the save over the list as stored then, so what other users added or
+    // removed meanwhile stays. Saves the context; false when that fails.
+    bool editIDListAndSave(const QString &key, const QList<qint64> &added, const QList<qint64> &removed);
 
     // Saves the context the records live in; a failure is logged.
     static bool saveContext(DLPObjectContext *context);

@@ -561,39 +561,20 @@ QList<std::shared_ptr<ZVBRPaymentAllocation>> ZVBRPayment::paymentAllocations() 
     return allocations;
 }
 
-QList<qint64> ZVBRPayment::storedAllocationIDs() const
-{
-    if (!cMap())
-        return paymentAllocationIDs();
-    ZVBRPayment stored(zvbrJSONDictionaryForForeignID(*cMap()));
-    return stored.paymentAllocationIDs();
-}
-
 void ZVBRPayment::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
 {
     const QVariant id = allocation.allocationID();
     if (!id.isValid())
         return;
-    // Another wrapper may have changed the list since this one was read.
-    QList<qint64> ids = storedAllocationIDs();
-    if (ids.contains(id.toLongLong()))
-        return;
-    ids.append(id.toLongLong());
-    setIDList(AllocationIDsKey, ids);
-    saveChanges();
+    // Users allocating one payment at once each add their own: the list is edited as stored.
+    editIDListAndSave(AllocationIDsKey, {id.toLongLong()}, {});
 }
 
 void ZVBRPayment::removeFromPaymentAllocations(ZVBRPaymentAllocation &allocation)
 {
     if (!allocation.cMap() || !allocation.cMap()->hasPrimaryKey())
         return;
-    QList<qint64> ids = storedAllocationIDs();
-    if (!ids.removeAll(allocation.cMap()->primaryKey())) {
-        setIDList(AllocationIDsKey, ids);
-        return;
-    }
-    setIDList(AllocationIDsKey, ids);
-    saveChanges();
+    editIDListAndSave(AllocationIDsKey, {}, {allocation.cMap()->primaryKey()});
 }
 
 Decimal ZVBRPayment::allocatedAmount() const
@@ -731,17 +712,17 @@ QString ZVBRPayment::emailRecipientString() const
 
 bool ZVBRPayment::saveChanges()
 {
-    const QList<qint64> ids = paymentAllocationIDs();
-    if (!ids.isEmpty() && cMap() && cMap()->hasPrimaryKey()) {
-        QList<qint64> kept;
-        for (qint64 id : ids) {
+    QList<qint64> stale;
+    if (cMap() && cMap()->hasPrimaryKey()) {
+        for (qint64 id : paymentAllocationIDs()) {
             const auto allocation = ZVBRPaymentAllocation::paymentAllocationWithID(id);
-            if (allocation && ownsAllocation(*allocation))
-                kept.append(id);
+            if (!allocation || !ownsAllocation(*allocation))
+                stale.append(id);
         }
-        if (kept != ids)
-            setIDList(AllocationIDsKey, kept);
     }
+    // Only the stale IDs go: a whole list written back would drop what another user added.
+    if (!stale.isEmpty())
+        return editIDListAndSave(AllocationIDsKey, {}, stale);
     return ZVBRAccountedRecord::saveChanges();
 }
 

@@ -154,6 +154,4 @@ private:
     Decimal spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
                                         bool write = true);
     bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
-    // The list as the row holds it now (the wrapper's own without a row).
-    QList<qint64> storedAllocationIDs() const;
 };

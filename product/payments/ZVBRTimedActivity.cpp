@@ -13,6 +13,7 @@
 #include "GWTimeblock.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "Logging.h"
 #include "ReferenceDate.h"
 #include "SortDescriptor.h"
 #include "ZVBRConnectorMapRecord.h"
@@ -20,6 +21,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRDefaults.h"
+#include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRPluginServices.h"
@@ -481,6 +483,122 @@ void ZVBRTimedActivity::setBillingStatus(unsigned status)
     // keys of the same activity stay.
     if (const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_connectorMap, m_baseData, m_objectData))
         m_objectData = m_baseData = *merged;
+}
+
+bool ZVBRTimedActivity::lockBilling(QString *error)
+{
+    DLPObjectContext *context = m_model->objectContext();
+    if (!context || !m_model->hasPrimaryKey()) {
+        if (error)
+            *error = QStringLiteral("Only a saved activity can be billed.");
+        return false;
+    }
+    // A name, not the row: the first user to bill an activity has no row to lock yet.
+    if (!context->lockName(QStringLiteral("TimedActivity-") + m_model->stringReferenceIdentifier(), error))
+        return false;
+    const QString keyAttribute = dynamic_cast<const GWTask *>(m_model.get())       ? QStringLiteral("taskID")
+                                 : dynamic_cast<const GWTimeblock *>(m_model.get()) ? QStringLiteral("timeblockID")
+                                                                                     : QStringLiteral("noteID");
+    const QString app = ZVBRConnectorMapRecord::foreignAppName();
+    const auto rows = context->objects<GWConnectorMap>(
+        QStringLiteral("ConnectorMap"),
+        keyAttribute + QStringLiteral(" = $key AND foreignAppName = $app AND foreignDatabase = $app AND "
+                                      "foreignEntityType = $type"),
+        {{QStringLiteral("key"), m_model->primaryKey()},
+         {QStringLiteral("app"), app},
+         {QStringLiteral("type"), entityType()}});
+    if (rows.isEmpty())
+        return true;
+    const auto row = rows.last();
+    if (row != m_connectorMap || !row->hasChanges()) {
+        if (!context->lockObject(row, error))
+            return false;
+        m_connectorMap = row;
+        m_objectData = m_baseData = zvbrJSONDictionaryForForeignID(*row);
+    }
+    return true;
+}
+
+namespace {
+// Activities in the order every user locks them, so that two users working on overlapping
+// lists wait for each other rather than deadlock.
+QList<std::shared_ptr<ZVBRTimedActivity>> inLockOrder(QList<std::shared_ptr<ZVBRTimedActivity>> activities)
+{
+    activities.removeAll(nullptr);
+    std::sort(activities.begin(), activities.end(), [](const auto &a, const auto &b) {
+        return a->model()->stringReferenceIdentifier() < b->model()->stringReferenceIdentifier();
+    });
+    return activities;
+}
+} // namespace
+
+bool ZVBRTimedActivity::setBillingStatusOfActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
+                                                     unsigned status)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return false;
+    const auto ordered = inLockOrder(activities);
+    QString error;
+    const bool saved = context->performAsOneTransaction([&](QString *failure) {
+        for (const auto &activity : ordered) {
+            if (!activity->lockBilling(failure))
+                return false;
+            activity->setBillingStatus(status);
+        }
+        return context->saveChanges(failure);
+    }, &error);
+    if (!saved)
+        HLOG(QStringLiteral("could not save the billing status: %1").arg(error));
+    return saved;
+}
+
+ZVBRTimedActivity::Invoicing
+ZVBRTimedActivity::invoiceActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
+                                     const std::function<std::shared_ptr<ZVBRDocument>()> &invoiceFor)
+{
+    Invoicing result;
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context) {
+        result.error = QStringLiteral("Not signed in.");
+        return result;
+    }
+    QList<std::shared_ptr<ZVBRTimedActivity>> unbilled;
+    for (const auto &activity : activities) {
+        if (activity && activity->billingStatus() == Unbilled)
+            unbilled.append(activity);
+    }
+    const auto ordered = inLockOrder(unbilled);
+    QString error;
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
+        result = Invoicing();
+        for (const auto &activity : ordered) {
+            if (!activity->lockBilling(failure))
+                return false;
+            if (activity->billingStatus() != Unbilled) {
+                result.billedMeanwhile.append(activity->name());
+                continue;
+            }
+            if (!result.invoice)
+                result.invoice = invoiceFor();
+            if (!result.invoice) {
+                *failure = QStringLiteral("The invoice could not be made.");
+                return false;
+            }
+            if (activity->invoiceOnDocument(result.invoice))
+                ++result.invoiced;
+        }
+        // Nothing left to invoice: nothing is stored.
+        if (result.invoiced == 0)
+            return false;
+        return context->saveChanges(failure);
+    }, &error);
+    if (!stored) {
+        result.error = error;
+        result.invoiced = 0;
+        result.invoice.reset();
+    }
+    return result;
 }
 
 QVariant ZVBRTimedActivity::valueForKey(const QString &key) const

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -93,6 +94,31 @@ public:
     unsigned billingStatus() const;
     // Stores the status in the row (made on the host record when missing); not saved.
     void setBillingStatus(unsigned status);
+    // Inside an action of the record's context: holds the activity's billing for this user
+    // until the action ends and reads its billing row again as stored (another user may have
+    // made or changed it), so that whether it is still unbilled, and the row a status goes
+    // into, are current. Users lock activities in the order of their reference identifiers.
+    bool lockBilling(QString *error = nullptr);
+
+    // Invoices the activities that are unbilled on the invoice `invoiceFor` gives (asked once,
+    // when the first line needs it) and marks them billed, all of it saved as one action. Each
+    // activity is locked and read again first: one that another user billed meanwhile is left
+    // out and named in `billedMeanwhile`. When nothing is left to invoice nothing is stored
+    // (an invoice made for it neither).
+    struct Invoicing
+    {
+        std::shared_ptr<ZVBRDocument> invoice;
+        int invoiced = 0;
+        QStringList billedMeanwhile;
+        QString error; // the save failed: nothing was stored
+    };
+    // Sets the status of each activity and saves, as one action, each activity locked and read
+    // again first, so that users setting one activity's status at once leave it one billing
+    // row. false (nothing stored, error logged) when the save fails.
+    static bool setBillingStatusOfActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
+                                             unsigned status);
+    static Invoicing invoiceActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
+                                       const std::function<std::shared_ptr<ZVBRDocument>()> &invoiceFor);
     // A time-based line for this work on the invoice, at its hours, cost and price in the
     // primary currency, and marks it billed; nullptr (nothing marked) when the line cannot be
     // made. The caller saves.

@@ -334,18 +334,17 @@ void ZVBRActivityTable::setBillingStatusFromPopUp(int row, int popUpIndex)
         rows = {row};
     const unsigned status = statusForPopUpIndex(popUpIndex);
     readActivities(rows);
-    for (int target : rows) {
+    QList<std::shared_ptr<ZVBRTimedActivity>> targets;
+    for (int target : std::as_const(rows))
+        targets.append(m_activities.at(target));
+    ZVBRTimedActivity::setBillingStatusOfActivities(targets, status);
+    for (int target : std::as_const(rows)) {
         const auto &activity = m_activities.at(target);
         if (!activity)
             continue;
-        activity->setBillingStatus(status);
         // A non-billable row is priced at nothing: its figures change with its status.
         m_rows[target] = rowForActivity(*activity);
         showRow(target);
     }
-    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
-    QString error;
-    if (context && !context->saveChanges(&error))
-        HLOG(QStringLiteral("could not save the billing status: %1").arg(error));
     emit billingStatusesChanged();
 }

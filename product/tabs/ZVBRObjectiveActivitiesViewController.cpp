@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 
@@ -46,16 +47,6 @@ QString money(const std::optional<Decimal> &amount)
     return amount ? ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(*amount) : QString();
 }
 
-bool saveContext()
-{
-    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
-    QString error;
-    if (context && !context->saveChanges(&error)) {
-        HLOG(QStringLiteral("could not save the activities: %1").arg(error));
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 ZVBRObjectiveActivitiesViewController::ZVBRObjectiveActivitiesViewController(
@@ -190,16 +181,31 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
         else
             invoice = drafts.first();
     }
-    if (!invoice)
-        invoice = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, m_objective->opportunity(), nullptr);
-    if (!invoice) {
-        HLOG(QStringLiteral("could not create an invoice for the activities"));
+    const auto opportunity = m_objective->opportunity();
+    if (unbilled.isEmpty()) {
+        // Nothing to bill: the invoice is still made, as asked, and stays empty.
+        if (!invoice && !ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr))
+            HLOG(QStringLiteral("could not create an invoice for the activities"));
+        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
+        refreshTableData();
         return;
     }
-
-    for (const auto &activity : unbilled)
-        activity->invoiceOnDocument(invoice);
-    saveContext();
+    const auto invoicing = ZVBRTimedActivity::invoiceActivities(unbilled, [&invoice, &opportunity] {
+        return invoice ? invoice
+                       : ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+    });
+    if (!invoicing.billedMeanwhile.isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile another user billed %1, so it was not invoiced again.")
+                .arg(QLocale().createSeparatedList(invoicing.billedMeanwhile)),
+            {QStringLiteral("OK")}));
+    }
+    if (invoicing.invoiced == 0) {
+        if (!invoicing.error.isEmpty())
+            HLOG(QStringLiteral("could not invoice the activities: %1").arg(invoicing.error));
+        refreshTableData();
+        return;
+    }
     zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
     refreshTableData();
 }

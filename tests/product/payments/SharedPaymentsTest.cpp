@@ -7,8 +7,9 @@
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
-#include "GWTask.h"
 #include "GWEstimate.h"
+#include "GWOpportunity.h"
+#include "GWTask.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
@@ -53,6 +54,36 @@ protected:
             ids << estimate->estimateID().toString();
         }
         return ids;
+    }
+
+    // Saved billable tasks of the sample deal, unbilled, their keys as text.
+    QStringList tasks(int count)
+    {
+        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            auto task = context().create<GWTask>(QStringLiteral("Task"));
+            task->setName(QStringLiteral("Work %1").arg(i + 1));
+            task->setCategory(db->billableCategory);
+            task->setAssignedTo(db->user);
+            task->setDurationSeconds(3600);
+            task->setCompleteDate(db->task->completeDate());
+            context().linkObject(task, db->opportunity);
+            save();
+            ids << task->primaryKeyValue().toString();
+        }
+        return ids;
+    }
+
+    // The "TimedActivity" rows of a task, as stored.
+    int billingRows(const QString &taskKey)
+    {
+        return int(context()
+                       .objects<GWConnectorMap>(QStringLiteral("ConnectorMap"),
+                                                QStringLiteral("taskID = $key AND foreignEntityType = $type"),
+                                                {{QStringLiteral("key"), taskKey.toLongLong()},
+                                                 {QStringLiteral("type"), QString::fromLatin1(ZVBRTimedActivity::EntityType)}})
+                       .size());
     }
 
     // What the database holds now, read by a context of its own.
@@ -216,4 +247,108 @@ TEST_F(SharedPayments, ATimedActivitySavedFromAStaleCopyKeepsWhatAnotherUserSave
         other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKeyValue())));
     EXPECT_EQ(stored.value(QStringLiteral("billingStatus")).toInt(), int(ZVBRTimedActivity::Billed));
     EXPECT_EQ(stored.value(QStringLiteral("iotbExpense")), QVariant(true));
+}
+
+// Users allocating one payment to invoices of their own at once: every allocation stays listed
+// on the payment.
+TEST_F(SharedPayments, UsersAllocatingOnePaymentAtOnceKeepEveryAllocationListedOnIt)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        const int user = UserProcesses::userIndex();
+        for (int round = 0; round < Rounds; ++round) {
+            const auto payment = ZVBRPayment::paymentWithID(arguments.at(round).toLongLong());
+            const auto invoice = ZVBRDocument::initWithEstimateID(arguments.at(Rounds + user * Rounds + round).toLongLong());
+            ASSERT_TRUE(payment && invoice);
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("allocate-%1").arg(round)));
+            EXPECT_TRUE(ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), invoice));
+        }
+        return;
+    }
+    QStringList payments;
+    for (int round = 0; round < Rounds; ++round) {
+        auto payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+        ASSERT_TRUE(payment);
+        payment->setCurrencyCode(QStringLiteral("AUD"));
+        ASSERT_TRUE(payment->saveChanges());
+        payments << payment->paymentID().toString();
+    }
+    const QStringList ids = invoices(Users * Rounds, "100");
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), payments + ids).failed, 0);
+
+    for (int round = 0; round < Rounds; ++round) {
+        const auto payment = ZVBRPayment::paymentWithID(payments.at(round).toLongLong());
+        ASSERT_TRUE(payment);
+        EXPECT_EQ(payment->paymentAllocationIDs().size(), Users) << "payment " << round + 1;
+        EXPECT_EQ(payment->paymentAllocations().size(), Users) << "payment " << round + 1;
+    }
+    EXPECT_EQ(settlement(ids).allocations, Users * Rounds);
+}
+
+// Users invoicing the same activity at once (each onto a draft invoice of their own): it is
+// invoiced once, keeps one billing row, and the users who came later are told.
+TEST_F(SharedPayments, UsersInvoicingOneActivityAtOnceBillItOnce)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        const auto invoice = ZVBRDocument::initWithEstimateID(arguments.at(UserProcesses::userIndex()).toLongLong());
+        ASSERT_TRUE(invoice);
+        for (int round = 0; round < Rounds; ++round) {
+            const auto activity = ZVBRTimedActivity::initWithModel(
+                me.context().objectForEntityNamed(QStringLiteral("Task"), arguments.at(Users + round).toLongLong()));
+            ASSERT_TRUE(activity);
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("bill-%1").arg(round)));
+            const auto invoicing = ZVBRTimedActivity::invoiceActivities({activity}, [&] { return invoice; });
+            EXPECT_TRUE(invoicing.error.isEmpty()) << invoicing.error.toStdString();
+            EXPECT_EQ(invoicing.invoiced + invoicing.billedMeanwhile.size(), 1)
+                << "invoiced, or told it was billed meanwhile";
+        }
+        return;
+    }
+    const QStringList drafts = invoices(Users, "10");
+    const QStringList work = tasks(Rounds);
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), drafts + work).failed, 0);
+
+    QMap<QString, int> linesPerActivity;
+    for (const QString &id : drafts) {
+        for (const auto &line : ZVBRDocument::initWithEstimateID(id.toLongLong())->lineItems()) {
+            if (!line->derivedActivityID().isEmpty())
+                ++linesPerActivity[line->derivedActivityID()];
+        }
+    }
+    for (const QString &key : work) {
+        const auto task = context().objectForEntityNamed(QStringLiteral("Task"), key.toLongLong());
+        EXPECT_EQ(linesPerActivity.value(task->stringReferenceIdentifier()), 1) << "task " << key.toStdString();
+        EXPECT_EQ(billingRows(key), 1) << "task " << key.toStdString();
+        EXPECT_EQ(ZVBRTimedActivity::initWithModel(task)->billingStatus(), unsigned(ZVBRTimedActivity::Billed));
+    }
+}
+
+// Users setting one activity's billing status at once leave it one billing row.
+TEST_F(SharedPayments, UsersSettingOneActivitysStatusAtOnceLeaveItOneBillingRow)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round) {
+            const auto activity = ZVBRTimedActivity::initWithModel(
+                me.context().objectForEntityNamed(QStringLiteral("Task"), arguments.at(round).toLongLong()));
+            ASSERT_TRUE(activity);
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("status-%1").arg(round)));
+            EXPECT_TRUE(ZVBRTimedActivity::setBillingStatusOfActivities({activity}, ZVBRTimedActivity::NonBillable));
+        }
+        return;
+    }
+    const QStringList work = tasks(Rounds);
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), work).failed, 0);
+    for (const QString &key : work)
+        EXPECT_EQ(billingRows(key), 1) << "task " << key.toStdString();
 }
