@@ -9,6 +9,21 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPluginSession.h"
 
+namespace {
+
+// The dictionary of an archive; empty for none, and for one that does not read (logged).
+QVariantMap unarchived(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return {};
+    const auto result = PropertyList::read(data);
+    if (!result.ok())
+        HLOG(QStringLiteral("error: %1").arg(result.error));
+    return result.ok() ? result.value.toMap() : QVariantMap();
+}
+
+} // namespace
+
 std::shared_ptr<ZVBRMCUserDefaultsCachedDictionary>
 ZVBRMCUserDefaultsCachedDictionary::create(const QString &key, bool serializeObjects)
 {
@@ -45,19 +60,13 @@ QVariantMap &ZVBRMCUserDefaultsCachedDictionary::cache()
         QVariantMap loaded;
         if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
             if (m_serializeObjects) {
-                const QByteArray data = defaults->dataForKey(m_key);
-                if (!data.isEmpty()) {
-                    const auto result = PropertyList::read(data);
-                    if (result.ok())
-                        loaded = result.value.toMap();
-                    else
-                        HLOG(QStringLiteral("error: %1").arg(result.error));
-                }
+                loaded = unarchived(defaults->dataForKey(m_key));
             } else {
                 loaded = defaults->dictionaryForKey(m_key);
             }
         }
         m_cache = loaded;
+        m_base = loaded;
     }
     return *m_cache;
 }
@@ -93,39 +102,56 @@ QVariant ZVBRMCUserDefaultsCachedDictionary::objectForKey(const QString &key, co
 
 void ZVBRMCUserDefaultsCachedDictionary::setObjectForKey(const QVariant &value, const QString &key)
 {
-    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
-    if (m_serializeObjects || !defaults) {
-        if (value.isValid())
-            cache().insert(key, value);
-        else
-            cache().remove(key);
-        save();
-        return;
-    }
-    // One key over the dictionary as stored now, so another user's keys saved since this
-    // cache was read stay; the cache then holds what was stored.
-    QVariantMap stored;
-    const bool written = zvbrUpdateDictionaryForKey(*defaults, m_key, [&](QVariantMap &dictionary) {
-        if (value.isValid())
-            dictionary.insert(key, value);
-        else
-            dictionary.remove(key);
-        stored = dictionary;
-    });
-    if (!written) {
+    if (!writeChanges({{key, value}})) {
         if (value.isValid())
             cache().insert(key, value);
         else
             cache().remove(key);
         return;
     }
-    expireIfDue();
-    m_cache = stored;
     if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
         QString error;
         if (!context->saveChanges(&error))
             HLOG(QStringLiteral("error: %1").arg(error));
     }
+}
+
+bool ZVBRMCUserDefaultsCachedDictionary::writeChanges(const QVariantMap &changes)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return false;
+    QVariantMap stored;
+    bool written = false;
+    if (m_serializeObjects) {
+        written = defaults->updateObjectForKey(m_key, [&](const QVariant &current) {
+            QVariantMap dictionary
+                = unarchived(current.typeId() == QMetaType::QByteArray ? current.toByteArray() : QByteArray());
+            zvbrApplyChangedKeys(dictionary, changes);
+            QString error;
+            const QByteArray archive = PropertyList::write(dictionary, &error);
+            if (archive.isEmpty()) {
+                // Nothing to write: the stored value stays as it was.
+                HLOG(QStringLiteral("error: %1").arg(error));
+                return current;
+            }
+            stored = dictionary;
+            return QVariant(archive);
+        });
+        if (!written)
+            HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    } else {
+        written = zvbrUpdateDictionaryForKey(*defaults, m_key, [&](QVariantMap &dictionary) {
+            zvbrApplyChangedKeys(dictionary, changes);
+            stored = dictionary;
+        });
+    }
+    if (!written)
+        return false;
+    expireIfDue();
+    m_cache = stored;
+    m_base = stored;
+    return true;
 }
 
 bool ZVBRMCUserDefaultsCachedDictionary::save()
@@ -134,20 +160,8 @@ bool ZVBRMCUserDefaultsCachedDictionary::save()
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!context || !defaults)
         return false;
-    const QVariantMap &values = cache();
-    bool stored = true;
-    if (m_serializeObjects) {
-        QString error;
-        const QByteArray archive = PropertyList::write(values, &error);
-        if (!archive.isEmpty())
-            stored = defaults->setData(archive, m_key);
-        else
-            HLOG(QStringLiteral("error: %1").arg(error));
-    } else {
-        stored = defaults->setDictionary(values, m_key);
-    }
-    if (!stored)
-        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    const QVariantMap changes = zvbrChangedKeys(m_base, cache());
+    const bool stored = changes.isEmpty() || writeChanges(changes);
     QString error;
     const bool saved = context->saveChanges(&error);
     if (!saved)
@@ -158,6 +172,7 @@ bool ZVBRMCUserDefaultsCachedDictionary::save()
 void ZVBRMCUserDefaultsCachedDictionary::clearCache()
 {
     m_cache.reset();
+    m_base.clear();
     m_armedAt = Clock::current().now();
 }
 

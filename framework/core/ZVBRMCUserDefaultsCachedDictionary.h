@@ -31,9 +31,11 @@ public:
     QVariant objectForKey(const QString &key);
     QVariant objectForKey(const QString &key, const QVariant &defaultValue);
     // An invalid value removes the key; the key alone is written over the dictionary as
-    // stored now (an archived dictionary is saved whole).
+    // stored now, in either form.
     void setObjectForKey(const QVariant &value, const QString &key);
-    // Writes the cache back and saves the object context; false when either failed.
+    // Writes the keys the cache changed since it was read over the dictionary as stored now
+    // (so another user's keys saved since stay) and saves the object context; false when
+    // either failed.
     bool save();
     void clearCache();
     bool isCached() const { return m_cache.has_value(); }
@@ -43,10 +45,15 @@ public:
 private:
     void expireIfDue();
     QVariantMap &cache();
+    // Applies the changes (an invalid value removes its key) over the stored dictionary in
+    // one step of the database; the cache then holds what was stored. false when not written.
+    bool writeChanges(const QVariantMap &changes);
 
     QString m_key;
     bool m_serializeObjects = false;
     std::optional<QVariantMap> m_cache;
+    // The dictionary as last read or written: what the cache changed since is this user's.
+    QVariantMap m_base;
     QDateTime m_armedAt;
     bool m_disposed = false;
 };

@@ -169,18 +169,27 @@ QVariantMap ZVBRLocalHelper::productMappingData()
 
 bool ZVBRLocalHelper::setProductMappingData(const std::optional<QVariantMap> &data)
 {
-    const QVariantMap map = data.value_or(QVariantMap());
     MCUserDefaults *defaults = mcUserDefaults();
-    bool stored = false;
-    if (defaults) {
-        stored = defaults->setDictionary(map, QString::fromLatin1(ProductServiceDataKey));
-        if (!stored)
-            HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    if (!defaults)
+        return false;
+    ZVBRPluginServices *plugin = ZVBRObjectContextScope::isMainThread() ? ZVBRPluginServices::instance() : nullptr;
+    const QVariantMap base = plugin && plugin->cachedProductDataMappingDate().isValid()
+        ? plugin->cachedProductDataMapping()
+        : QVariantMap();
+    const QVariantMap changes = data ? zvbrChangedKeys(base, *data) : QVariantMap();
+    QVariantMap written;
+    const bool stored = defaults->updateObjectForKey(QString::fromLatin1(ProductServiceDataKey),
+                                                     [&](const QVariant &current) {
+                                                         written = data ? current.toMap() : QVariantMap();
+                                                         zvbrApplyChangedKeys(written, changes);
+                                                         return QVariant(written);
+                                                     });
+    if (!stored) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return false;
     }
     // A map that did not reach the database must not be served from the cache either.
-    if (stored && ZVBRObjectContextScope::isMainThread()) {
-        if (ZVBRPluginServices *plugin = ZVBRPluginServices::instance())
-            plugin->setCachedProductDataMapping(map, Clock::current().now());
-    }
-    return stored;
+    if (plugin)
+        plugin->setCachedProductDataMapping(written, Clock::current().now());
+    return true;
 }

@@ -58,6 +58,9 @@ public:
 
     // The product-ID map, cached on the plug-in object for five minutes.
     static QVariantMap productMappingData();
+    // Writes the entries that differ from the map as last read or written here (the cache)
+    // over the map as stored now, so entries other users wrote meanwhile stay; none clears
+    // the whole map (an empty dictionary is stored).
     static bool setProductMappingData(const std::optional<QVariantMap> &data);
 
     // ---- Record helpers and status texts (parties/ZVBRLocalHelper+Records.cpp) ----

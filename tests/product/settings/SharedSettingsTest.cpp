@@ -8,6 +8,7 @@
 #include "MCUserDefaults.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRMCUserDefaultsCachedDictionary.h"
 #include "ZVBRLocation.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRReportDefaults.h"
@@ -170,4 +171,42 @@ TEST_F(SharedSettings, AWholeDictionaryWriteKeepsWhatAnotherUserSavedSinceItWasR
     EXPECT_EQ(after.value(QStringLiteral("currencyRateRounding")), QVariant(5));
     EXPECT_EQ(after.value(QStringLiteral("approvalTeamID")), QVariant(2));
     EXPECT_EQ(after.size(), expected.size() + 2);
+}
+
+// An archived settings dictionary and the product-ID map, each changed by every user at once
+// from a copy read before the others wrote: only the keys a user changed are written, so
+// every user's keys stay.
+TEST_F(SharedSettings, UsersChangingAnArchivedDictionaryOrTheProductMapAtOnceKeepEachOthersKeys)
+{
+    const int Rounds = UserProcesses::rounds(50);
+    const QString archivedKey = QStringLiteral("ZVBRSharedArchiveData");
+    auto entry = [](int user, int round) { return QStringLiteral("user%1.round%2").arg(user).arg(round); };
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const int user = UserProcesses::userIndex();
+        const auto archived = ZVBRMCUserDefaultsCachedDictionary::create(archivedKey, true);
+        archived->count(); // read once, as a screen would, before the others write
+        for (int round = 0; round < Rounds; ++round) {
+            // The map as this user sees it (its cache), changed and written back whole.
+            QVariantMap mapping = ZVBRLocalHelper::productMappingData();
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("write-%1").arg(round)));
+            archived->setObjectForKey(round, entry(user, round));
+            mapping.insert(entry(user, round), qint64(round));
+            ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(mapping));
+        }
+        return;
+    }
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl()).failed, 0);
+
+    const auto archived = ZVBRMCUserDefaultsCachedDictionary::create(archivedKey, true);
+    const QVariantMap mapping = context().userDefaults().dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::ProductServiceDataKey));
+    EXPECT_EQ(archived->count(), Users * Rounds);
+    EXPECT_EQ(mapping.size(), Users * Rounds);
+    for (int user = 0; user < Users; ++user) {
+        for (int round = 0; round < Rounds; ++round) {
+            EXPECT_EQ(archived->objectForKey(entry(user, round)).toInt(), round) << user << "/" << round;
+            EXPECT_EQ(mapping.value(entry(user, round)).toInt(), round) << user << "/" << round;
+        }
+    }
 }
