@@ -244,6 +244,50 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
     EXPECT_FALSE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
 }
 
+// An activity another user billed after this list was read is not invoiced again, and the user
+// is told which.
+TEST_F(ObjectiveActivitiesTest, AnActivityAnotherUserBilledMeanwhileIsNotInvoicedAgainAndTheUserIsTold)
+{
+    auto activities = tab();
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto theirs = ZVBRTimedActivity::initWithModel(
+        other->objectForEntityNamed(QStringLiteral("Task"), tasks.at(0)->primaryKey()));
+    ASSERT_TRUE(theirs);
+    theirs->setBillingStatus(ZVBRTimedActivity::Billed);
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    ScriptedInteraction script;
+    script.acknowledge().acknowledge();
+    activities->unbilledTotalButtonAction();
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().first().alert.informativeText,
+              QStringLiteral("Meanwhile another user billed Work 1, so it was not invoiced again."));
+    EXPECT_EQ(script.alerts().last().alert.informativeText, QStringLiteral("Invoicing completed."));
+    ASSERT_EQ(invoiceCount(), 1);
+    const auto lines = objective->documents().last()->lineItems();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.first()->derivedActivityID(), tasks.at(1)->stringReferenceIdentifier());
+
+    // All of them billed meanwhile: nothing is made, and the user is told.
+    ZVBRTimedActivity::setBillingStatusOfActivities({ZVBRTimedActivity::initWithModel(tasks.at(0))},
+                                                    ZVBRTimedActivity::Unbilled);
+    activities->refreshTableData();
+    auto later = db->openAnotherContext();
+    ASSERT_TRUE(later);
+    ZVBRTimedActivity::initWithModel(later->objectForEntityNamed(QStringLiteral("Task"), tasks.at(0)->primaryKey()))
+        ->setBillingStatus(ZVBRTimedActivity::Billed);
+    ASSERT_TRUE(later->saveChanges(&error)) << error.toStdString();
+    ScriptedInteraction again;
+    again.choosePopUp(0).acknowledge();
+    activities->unbilledTotalButtonAction();
+    ASSERT_EQ(again.alerts().size(), 2);
+    EXPECT_EQ(again.alerts().last().alert.informativeText,
+              QStringLiteral("Meanwhile another user billed Work 1, so it was not invoiced again."));
+    EXPECT_EQ(objective->documents().last()->lineItems().size(), 2) << "nothing added";
+}
+
 TEST_F(ObjectiveActivitiesTest, DraftInvoicesAreOfferedAndCancelChangesNothing)
 {
     auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
