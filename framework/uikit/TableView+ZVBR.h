@@ -1,11 +1,24 @@
 #pragma once
 
-class QTableView;
+class QAbstractItemView;
+class QSplitter;
 
-// Column sizing of a table after a column was shown or hidden.
+// Column sizing of the lists and tables.
 
-// Every visible column scaled so that together they are as wide as the table's viewport.
-void zvbrSizeColumnsToFit(QTableView *tableView);
-// The last visible column takes the room the others leave (nothing to do when the header
-// already stretches its last section).
-void zvbrSizeLastColumnToFit(QTableView *tableView);
+// The columns of the list share its width as a reader expects: every column is as wide as its
+// title and its texts; a column of figures (amounts, quantities, dates, numbers, codes) keeps
+// that width, so a figure is never cut; the columns of words share what is left, and the
+// stretching column (the last column of words unless one is named) takes the room to spare,
+// and gives way first when there is too little, then the widest of the others. From then on the
+// list keeps its columns so as it is resized, filled and refreshed; calling it again fits them at
+// once (after a column was shown or hidden).
+void zvbrShareColumnWidths(QAbstractItemView *view, int stretchColumn = -1);
+
+// The width the list takes to show every column whole: its columns, its frame and room for a
+// vertical scroll bar.
+int zvbrWholeColumnsWidth(QAbstractItemView *view);
+
+// A list beside its detail in a splitter (the list first): the list as wide as its columns
+// want to be whole, as far as the detail keeps its minimum width; the detail takes the rest.
+// Done once, as the splitter first has its width, so a width the user drags stays.
+void zvbrGiveListItsWidth(QSplitter *splitter, QAbstractItemView *list);

@@ -1,5 +1,6 @@
 #include "ZVBRFeatureEditor.h"
 
+#include "TableView+ZVBR.h"
 #include "ZVBRFeature.h"
 #include "ZVBRFeatureUserTableModel.h"
 
@@ -57,7 +58,6 @@ void ZVBRFeatureEditor::windowDidLoad()
 
     QTableView *features_ = outlet<QTableView>(QStringLiteral("featureTable"));
     features_->setModel(m_featureModel);
-    features_->horizontalHeader()->setStretchLastSection(true);
     // Identifiers are told apart by their ends ("ZVBR_Restriction.Costs", "...Reports"): the
     // column shows them whole, and the list gets the room for it.
     features_->resizeColumnToContents(0);
@@ -65,9 +65,10 @@ void ZVBRFeatureEditor::windowDidLoad()
     features_->setMinimumWidth(features_->verticalHeader()->sizeHint().width() + features_->columnWidth(0)
                                + descriptionRoom + 2 * features_->frameWidth()
                                + features_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    zvbrShareColumnWidths(features_);
     QTableView *users = outlet<QTableView>(QStringLiteral("userTable"));
     users->setModel(m_userModel);
-    users->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(users);
     connect(features_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { selectFeatureAtRow(current.row()); });
 }

@@ -1,5 +1,6 @@
 #include "ZVBRUserDefaultsTableViewController.h"
 
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 
 #include <QAbstractTableModel>
@@ -199,7 +200,7 @@ void ZVBRUserDefaultsTableViewController::viewDidLoad()
     m_delegate = new Delegate(this);
     table->setModel(m_model);
     table->setItemDelegate(m_delegate);
-    table->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(table);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { announceCanRemove(); });
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { announceCanRemove(); });
     if (auto *addButton = optionalOutlet<QToolButton>(QStringLiteral("addButton")))

@@ -42,12 +42,7 @@ void ZVBRDocumentEditLineItemsViewController::toggleColumn(QAction *item)
     const bool hide = !header->isSectionHidden(column);
     header->setSectionHidden(column, hide);
     item->setChecked(!hide);
-    if (!hide) {
-        m_tableView->resizeColumnToContents(column);
-        zvbrSizeColumnsToFit(m_tableView);
-    } else {
-        zvbrSizeLastColumnToFit(m_tableView);
-    }
+    zvbrShareColumnWidths(m_tableView);
     saveColumnLayout();
 }
 
@@ -64,7 +59,8 @@ void ZVBRDocumentEditLineItemsViewController::menuWillOpen(QMenu *menu)
 }
 
 // The layout is kept per column identifier, so a column the rules removed for this user or
-// these settings leaves the others' places intact.
+// these settings leaves the others' places intact. The widths are the table's to share out
+// as it is resized; the places and the hidden columns are the user's.
 void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
 {
     if (m_restoringLayout || !m_tableView)
@@ -93,9 +89,6 @@ void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
         if (entry.isEmpty())
             continue;
         header->setSectionHidden(column, entry.value(QStringLiteral("hidden")).toBool());
-        const int width = entry.value(QStringLiteral("width")).toInt();
-        if (width > 0)
-            header->resizeSection(column, width);
         positions.append({entry.value(QStringLiteral("position")).toInt(), column});
     }
     std::sort(positions.begin(), positions.end());

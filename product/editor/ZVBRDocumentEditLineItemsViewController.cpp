@@ -349,11 +349,9 @@ void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
     for (const QString &hidden : m_tableView->property("hiddenColumnIdentifiers").toStringList())
         if (const int column = columnIndex(hidden); column >= 0)
             m_tableView->horizontalHeader()->setSectionHidden(column, true);
-    QHeaderView *columns = m_tableView->horizontalHeader();
-    columns->setDefaultSectionSize(90);
-    if (const int name = columnIndex(QStringLiteral("name")); name >= 0)
-        columns->resizeSection(name, 220);
     restoreColumnLayout();
+    // The lines' names take the room the figures leave.
+    zvbrShareColumnWidths(m_tableView, columnIndex(QStringLiteral("name")));
     setupHeaderMenu(m_tableView);
     QHeaderView *header = m_tableView->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, [this] { saveColumnLayout(); });

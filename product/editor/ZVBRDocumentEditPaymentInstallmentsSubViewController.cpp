@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Decimal.h"
 #include "ReferenceDate.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDatePicker.h"
@@ -129,8 +130,8 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::viewDidLoad()
     m_tableView->setModel(m_model);
     m_tableView->setItemDelegateForColumn(int(Columns.indexOf(DateColumn)),
                                           new DateDelegate(m_tableView));
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
     m_tableView->verticalHeader()->hide();
+    zvbrShareColumnWidths(m_tableView);
     connect(outlet<QAbstractButton>(QStringLiteral("addButton")), &QAbstractButton::clicked, this,
             [this] { tableControlAction(AddSegment); });
     connect(outlet<QAbstractButton>(QStringLiteral("removeButton")), &QAbstractButton::clicked,

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "GWLineItem.h"
 #include "Logging.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
@@ -136,9 +137,7 @@ void ZVBRLineItemCurrencyRateViewController::viewDidLoad()
     m_tableView = outlet<QTableWidget>(QStringLiteral("tableView"));
     m_recalculateButton = outlet<QPushButton>(QStringLiteral("recalculateButton"));
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < m_tableView->columnCount(); ++column)
-        m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    zvbrShareColumnWidths(m_tableView, 0);
     connect(m_recalculateButton, &QPushButton::clicked, this, &ZVBRLineItemCurrencyRateViewController::recalculateAction);
     reloadData();
 }

@@ -1,5 +1,6 @@
 #include "ZVBRLineItemSerialNumbersEditViewController.h"
 
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRLineItem.h"
 
@@ -39,7 +40,7 @@ void ZVBRLineItemSerialNumbersEditViewController::viewDidLoad()
         header->setData(Qt::UserRole, keys.at(column));
         m_tableView->setHorizontalHeaderItem(column, header);
     }
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(m_tableView);
     connect(m_tableView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!m_reloading)
             setObjectValue(item->text(), item->column(), item->row());

@@ -1,5 +1,6 @@
 #include "ZVBRLineItemSetSelectionDialogController.h"
 
+#include "TableView+ZVBR.h"
 #include "ZVBRInterfaceKit.h"
 #include "ZVBRLineItemSet.h"
 #include "ZVBRLineItemSetSelectionHandler.h"
@@ -40,7 +41,7 @@ void ZVBRLineItemSetSelectionDialogController::windowDidLoad()
     m_tableView = outlet<QTableWidget>(QStringLiteral("tableView"));
     m_selectButton = outlet<QPushButton>(QStringLiteral("selectButton"));
     auto *deleteButton = outlet<QPushButton>(QStringLiteral("deleteButton"));
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(m_tableView);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_selectButton, &QPushButton::clicked, this, [this] { selectButtonAction(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteButtonAction(); });

@@ -8,6 +8,7 @@
 #include "GWOrganization.h"
 #include "Logging.h"
 #include "PopUpButton+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -195,9 +196,7 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::windowDidLoad()
     ZVBRDialogController::windowDidLoad();
     m_tableView = outlet<QTableWidget>(QStringLiteral("tableView"));
     m_createButton = outlet<QPushButton>(QStringLiteral("createButton"));
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tableView->setColumnWidth(2, 220);
+    zvbrShareColumnWidths(m_tableView, 0);
     connect(m_tableView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { quantityEdited(item); });
     connect(m_createButton, &QPushButton::clicked, this, [this] { createSupplierOrdersAction(); });
     if (auto *buttons = optionalOutlet<QDialogButtonBox>(QStringLiteral("buttonBox")))

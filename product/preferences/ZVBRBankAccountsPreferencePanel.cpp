@@ -1,5 +1,6 @@
 #include "ZVBRBankAccountsPreferencePanel.h"
 
+#include "TableView+ZVBR.h"
 #include "ZVBRBankAccount.h"
 #include "ZVBRBankAccountEditDialogController.h"
 
@@ -38,7 +39,7 @@ void ZVBRBankAccountsPreferencePanel::viewDidLoad()
 {
     ZVBRConfigurationListPreferencePanel::viewDidLoad();
     // Name, bank and number share the width.
-    tableView()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    zvbrShareColumnWidths(tableView());
 }
 
 std::shared_ptr<ZVBRDialogController> ZVBRBankAccountsPreferencePanel::editDialogForItem(

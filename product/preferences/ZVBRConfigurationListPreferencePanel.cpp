@@ -1,5 +1,6 @@
 #include "ZVBRConfigurationListPreferencePanel.h"
 
+#include "TableView+ZVBR.h"
 #include "ZVBRDialogController.h"
 
 #include <QAbstractButton>
@@ -208,10 +209,8 @@ void ZVBRConfigurationListPreferencePanel::viewDidLoad()
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_tableView->setModel(m_model);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
     // The names take the room the further columns leave.
-    if (!m_extraColumns.isEmpty())
-        m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    zvbrShareColumnWidths(m_tableView, m_extraColumns.isEmpty() ? -1 : 0);
     m_tableView->verticalHeader()->hide();
     m_tableView->setDragEnabled(true);
     m_tableView->setAcceptDrops(true);

@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRCurrencyRateCreationDialogController.h"
@@ -69,9 +70,7 @@ void ZVBRCurrenciesPreferencePanel::viewDidLoad()
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_primaryCurrencyLabel = outlet<QLabel>(QStringLiteral("primaryCurrencyLabel"));
     m_tableView->setModel(m_model);
-    m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_tableView->setColumnWidth(0, 70);
-    m_tableView->setColumnWidth(RateColumnIndex, 120);
+    zvbrShareColumnWidths(m_tableView, 1);
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
             this, [this] { tableControlAction(0); });
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlRemove")),

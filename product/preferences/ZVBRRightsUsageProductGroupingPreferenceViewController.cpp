@@ -1,6 +1,7 @@
 #include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 
 #include "MCUserDefaults.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRHelper.h"
@@ -56,9 +57,7 @@ void ZVBRRightsUsageProductGroupingPreferenceViewController::viewDidLoad()
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setSectionResizeMode(ActiveColumn,
-                                                          QHeaderView::ResizeToContents);
-    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRRightsUsageProductGroupingPreferenceViewController::viewDidAppear()

@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
 #include "PopUpButton+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
@@ -179,7 +180,7 @@ void ZVBRTaxEditDialogController::windowDidLoad()
         [this](int row, int column, int role) { return componentData(row, column, role); }, this);
     m_model->setFirstNumberColumn(ComponentRateColumn);
     table->setModel(m_model);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    zvbrShareColumnWidths(table, 0);
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
             this, [this] { tableControlAction(0); });
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlRemove")),

@@ -1,6 +1,7 @@
 #include "ZVBRTaxPreferencesTaxViewController.h"
 
 #include "Decimal.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRTax.h"
@@ -55,10 +56,7 @@ void ZVBRTaxPreferencesTaxViewController::viewDidLoad()
 {
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     m_tableView->setModel(m_model);
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < ColumnTitles.size(); ++column)
-        m_tableView->horizontalHeader()->setSectionResizeMode(column,
-                                                              QHeaderView::ResizeToContents);
+    zvbrShareColumnWidths(m_tableView, 0);
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlAdd")), &QAbstractButton::clicked,
             this, [this] { tableControlAction(0); });
     connect(outlet<QAbstractButton>(QStringLiteral("tableControlRemove")),

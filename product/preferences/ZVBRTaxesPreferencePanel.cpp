@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "PopUpButton+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
 
@@ -78,10 +79,7 @@ void ZVBRTaxesPreferencePanel::viewDidLoad()
     m_addMenu->addAction(QStringLiteral("New consolidated tax rate..."), this,
                          [this] { newConsolidatedTaxForSender(); });
     // The name takes the room the short columns leave.
-    QHeaderView *header = tableView()->horizontalHeader();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    zvbrShareColumnWidths(tableView(), 0);
     connect(m_defaultTaxPopUp, &QComboBox::activated, this, [this] { defaultTaxPopUpAction(); });
 }
 

@@ -5,6 +5,7 @@
 #include "GWCategory.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRHelper.h"
@@ -105,7 +106,7 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidLoad()
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
     table->setModel(m_model);
     table->setItemDelegateForColumn(1, new Delegate(this, table));
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    zvbrShareColumnWidths(table);
     m_model->reload();
 }
 

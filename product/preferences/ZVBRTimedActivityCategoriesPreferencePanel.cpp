@@ -1,6 +1,7 @@
 #include "ZVBRTimedActivityCategoriesPreferencePanel.h"
 
 #include "GWCategory.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRHelper.h"
@@ -93,12 +94,7 @@ void ZVBRTimedActivityCategoriesPreferencePanel::viewDidLoad()
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::Fixed);
-    header->resizeSection(3, 200);
+    zvbrShareColumnWidths(table, 0);
 
     if (ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults())
         m_categories = defaults->availableTimedActivityCategories();

@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "GWUser.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRHelper.h"
@@ -58,7 +59,7 @@ void ZVBRTimedActivityRatesPreferencePanel::viewDidLoad()
     QTableView *table = tableView();
     table->setModel(m_model);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    zvbrShareColumnWidths(table);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWUser.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -67,7 +68,7 @@ void ZVBRUserRestrictionsPreferencePanel::viewDidLoad()
     });
     QTableView *table = tableView();
     table->setModel(m_model);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    zvbrShareColumnWidths(table);
     m_model->reload();
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZVBRUserRestrictionsPreferencePanel::tableViewSelectionDidChange);

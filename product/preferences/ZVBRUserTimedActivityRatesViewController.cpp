@@ -5,6 +5,7 @@
 #include "GWCategory.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDefaults.h"
@@ -108,12 +109,7 @@ void ZVBRUserTimedActivityRatesViewController::viewDidLoad()
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
-    QHeaderView *header = table->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(3, QHeaderView::Fixed);
-    header->resizeSection(3, 110);
+    zvbrShareColumnWidths(table, 0);
 
     for (QLineEdit *field : {costTextField(), chargeTextField()}) {
         connect(field, &QLineEdit::editingFinished, this, [this, field] {

@@ -84,6 +84,9 @@ void ZVBRPagedProductListViewController::viewDidLoad()
     m_tableView->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->horizontalHeader()->setSectionsMovable(true);
     m_tableView->setMinimumWidth(400);
+    // Names and descriptions stay on their line; the columns share the list's width.
+    m_tableView->setWordWrap(false);
+    zvbrShareColumnWidths(m_tableView);
     connect(m_tableView->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             &ZVBRPagedProductListViewController::showHeaderMenu);
 
@@ -389,12 +392,8 @@ void ZVBRPagedProductListViewController::toggleColumn(int column)
         return;
     const bool show = header->isSectionHidden(column);
     header->setSectionHidden(column, !show);
-    // A hidden column's room goes to the last column, which the header stretches; a shown
-    // one gets its width from its contents, and then every column is scaled to fit the list.
-    if (show) {
-        m_tableView->resizeColumnToContents(column);
-        zvbrSizeColumnsToFit(m_tableView);
-    }
+    // A hidden column's room goes to the others; a shown one takes its share.
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRPagedProductListViewController::showHeaderMenu(const QPoint &position)

@@ -1,6 +1,7 @@
 #include "ZVBRProductEditComponentsViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRKeyedTableModel.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductEditFields.h"
@@ -50,7 +51,7 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
                                   {QuantityKey, QStringLiteral("Quantity"), true,
                                    ZVBRKeyedTableModel::quantityFormat()}},
                                  &m_tableData);
-    m_tableView->setColumnWidth(0, 200);
+    zvbrShareColumnWidths(m_tableView, 0);
     connect(m_additionalCostsTextField, &QLineEdit::editingFinished, this, [this] {
         if (!m_additionalCostsTextField->isModified())
             return;

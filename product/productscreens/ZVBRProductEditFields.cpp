@@ -1,5 +1,6 @@
 #include "ZVBRProductEditFields.h"
 
+#include "TableView+ZVBR.h"
 #include "ZVBRNumberFormatter.h"
 
 #include <QAbstractItemModel>
@@ -42,7 +43,8 @@ void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
         field->setText(formatter ? formatter->stringFromNumber(*value) : value->toString());
 }
 
-void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection)
+void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection,
+                    int stretchColumn)
 {
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -51,12 +53,7 @@ void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleS
     table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table->horizontalHeader()->setMinimumSectionSize(80);
-    for (int column = 0; column < model->columnCount(); ++column)
-        table->setColumnWidth(column,
-                              std::max(110, table->horizontalHeader()->sectionSizeHint(column)));
+    zvbrShareColumnWidths(table, stretchColumn);
 }
 
 QList<int> zvbrSelectedRows(QTableView *table)

@@ -24,8 +24,10 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text,
 // The field shows the value through the formatter (its digits without one); none empties it.
 void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
                      const ZVBRNumberFormatter *formatter = nullptr);
-// Rows selected whole, one or several; columns sized to their contents, the last stretched.
-void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection);
+// Rows selected whole, one or several; the columns share the table's width (the stretching
+// column, the last of words unless one is named, taking the room to spare).
+void zvbrSetUpTable(QTableView *table, QAbstractItemModel *model, bool multipleSelection,
+                    int stretchColumn = -1);
 // The table's selected rows, ascending.
 QList<int> zvbrSelectedRows(QTableView *table);
 // Segment 0 from the add button, 1 from the remove button.

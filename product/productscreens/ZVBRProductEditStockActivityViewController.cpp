@@ -30,7 +30,6 @@ void ZVBRProductEditStockActivityViewController::viewDidLoad()
         {}, this);
     zvbrSetUpTable(m_tableView, m_model, false);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setColumnWidth(0, 170);
     m_warehouseFilterPopUp->clear();
     zvbrAddPopUpItem(m_warehouseFilterPopUp, QString::fromLatin1(AllWarehousesTitle));
     ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehouseFilterPopUp);

@@ -64,8 +64,7 @@ void ZVBRProductEditStockViewController::viewDidLoad()
             setWarehouseTableValue(row, identifier, text);
         },
         this);
-    zvbrSetUpTable(m_warehouseTableView, m_warehouseModel, false);
-    m_warehouseTableView->setColumnWidth(0, 180);
+    zvbrSetUpTable(m_warehouseTableView, m_warehouseModel, false, 0);
     connect(m_warehouseTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { refreshStockActivityTableData(); });
 
@@ -80,7 +79,6 @@ void ZVBRProductEditStockViewController::viewDidLoad()
         {}, this);
     zvbrSetUpTable(m_stockActivityTableView, m_activityModel, false);
     m_stockActivityTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_stockActivityTableView->setColumnWidth(0, 170);
 
     m_fromWarehousePopUp->clear();
     zvbrAddPopUpItem(m_fromWarehousePopUp, QString::fromLatin1(ReceivedStockTitle));

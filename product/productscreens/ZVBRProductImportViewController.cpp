@@ -6,6 +6,7 @@
 #include "Json.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "PopUpButton+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRCSVOrderedDictionary.h"
@@ -85,10 +86,7 @@ void ZVBRProductImportViewController::viewDidLoad()
     m_cancelImportButton = outlet<QPushButton>(QStringLiteral("cancelImportButton"));
 
     m_tableView->setModel(m_model);
-    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRProductImportMappingModel::SourceKeyColumn,
-                                                          QHeaderView::Stretch);
-    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRProductImportMappingModel::AttributeColumn,
-                                                          QHeaderView::Stretch);
+    zvbrShareColumnWidths(m_tableView);
     m_messageTextField->clear();
 
     // "No supplier" takes the supplier off every imported product. The first currency item

@@ -4,6 +4,7 @@
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PopUpButton+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRFilterPopUps.h"
@@ -128,7 +129,7 @@ void ZVBRProductReorderingViewController::appendRows(const ZVBRReorderRows &rows
                             number(row.thresholdQuantity, unit), number(row.requiredQuantity, unit),
                             number(row.suggestedBuyingUnits), new QStandardItem(row.buyingUnit)});
     }
-    m_tableView->resizeColumnsToContents();
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRProductReorderingViewController::supplierPopUpAction()

@@ -58,9 +58,8 @@ void ZVBRProductServiceSelectionDialogController::windowDidLoad()
         },
         {}, this);
     // The form lets several products be chosen; a handler may ask for one only.
-    zvbrSetUpTable(m_tableView, m_model, true);
+    zvbrSetUpTable(m_tableView, m_model, true, 0);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setColumnWidth(0, 220);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { selectButtonAction(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { checkSelectButtonStatus(); });

@@ -1,5 +1,6 @@
 #include "ZVBRSalesPendingStockSummaryViewController.h"
 
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -21,15 +22,13 @@ void ZVBRSalesPendingStockSummaryViewController::viewDidLoad()
     m_outlineView = outlet<QTreeView>(QStringLiteral("outlineView"));
     m_outlineView->setModel(m_model);
     m_outlineView->setExpandsOnDoubleClick(false);
-    m_outlineView->header()->setSectionResizeMode(ZVBRSalesPendingStockOutlineModel::NameColumn,
-                                                  QHeaderView::Stretch);
-    connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this] {
-        m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
-    });
+    zvbrShareColumnWidths(m_outlineView, ZVBRSalesPendingStockOutlineModel::NameColumn);
+    // Product codes only show once a document is opened.
+    connect(m_outlineView, &QTreeView::expanded, m_outlineView,
+            [this] { zvbrShareColumnWidths(m_outlineView); });
     connect(m_outlineView, &QTreeView::doubleClicked, this,
             &ZVBRSalesPendingStockSummaryViewController::doubleClick);
     m_model->setDocuments(ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt));
-    m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
 }
 
 void ZVBRSalesPendingStockSummaryViewController::reloadOutline()

@@ -1,6 +1,7 @@
 #include "ZVBRSalesPendingStockViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
@@ -49,14 +50,12 @@ void ZVBRSalesPendingStockViewController::viewDidLoad()
     m_outlineView->setModel(m_model);
     // A double-click opens the row's editor; the disclosure arrow opens a document.
     m_outlineView->setExpandsOnDoubleClick(false);
-    m_outlineView->header()->setSectionResizeMode(ZVBRSalesPendingStockOutlineModel::NameColumn,
-                                                  QHeaderView::Stretch);
+    zvbrShareColumnWidths(m_outlineView, ZVBRSalesPendingStockOutlineModel::NameColumn);
     m_splitView->setStretchFactor(0, 2);
     m_splitView->setStretchFactor(1, 3);
     // Product codes only show once a document is opened.
-    connect(m_outlineView, &QTreeView::expanded, m_outlineView, [this] {
-        m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
-    });
+    connect(m_outlineView, &QTreeView::expanded, m_outlineView,
+            [this] { zvbrShareColumnWidths(m_outlineView); });
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging);
     connect(m_outlineView, &QTreeView::doubleClicked, this,
@@ -149,7 +148,7 @@ void ZVBRSalesPendingStockViewController::showDocuments(
             m_outlineView->selectionModel()->clear();
         }
     }
-    m_outlineView->resizeColumnToContents(ZVBRSalesPendingStockOutlineModel::DateOrCodeColumn);
+    zvbrShareColumnWidths(m_outlineView);
     m_outlineView->viewport()->update();
     outlineViewSelectionIsChanging();
 }

@@ -1,6 +1,7 @@
 #include "ZVBRStocktakeEditViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRProductListRow.h"
@@ -60,12 +61,7 @@ void ZVBRStocktakeEditViewController::viewDidLoad()
                                                              QLocale::ShortFormat))
                                : QString()));
     m_tableView->setModel(m_model);
-    m_tableView->horizontalHeader()->setSectionResizeMode(m_model->columnWithIdentifier(QStringLiteral("name")),
-                                                          QHeaderView::Stretch);
-    // The stretched name column keeps room for its title on a narrow window; the table
-    // scrolls sideways instead.
-    m_tableView->horizontalHeader()->setMinimumSectionSize(
-        m_tableView->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Name")) + 24);
+    zvbrShareColumnWidths(m_tableView, m_model->columnWithIdentifier(QStringLiteral("name")));
     if (m_stocktake->isFinalised()) {
         m_finishStocktakeButton->setVisible(false);
         cancelButton->setVisible(false);

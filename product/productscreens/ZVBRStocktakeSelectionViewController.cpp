@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "DLImageLibrary.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRAlertPopUp.h"
 #include "ZVBRStocktake.h"
@@ -80,7 +81,7 @@ void ZVBRStocktakeSelectionViewController::refreshTableData()
                             new QStandardItem(dateText(stocktake->createDate())),
                             new QStandardItem(dateText(stocktake->finalisedDate()))});
     }
-    m_tableView->resizeColumnsToContents();
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRStocktakeSelectionViewController::showFinalisedCheckBoxAction()

@@ -58,10 +58,13 @@ void ZVBRReportViewController::loadView()
     m_printButton = new QToolButton(view);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setText(tr("Print…"));
+    // Buttons of words: laid out by their text, not by an icon they do not have.
+    m_printButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_printButton->setAutoRaise(true);
     m_openInBrowserButton = new QToolButton(view);
     m_openInBrowserButton->setObjectName(QStringLiteral("openInBrowserButton"));
     m_openInBrowserButton->setText(tr("Open in Browser"));
+    m_openInBrowserButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_openInBrowserButton->setAutoRaise(true);
     bar->addWidget(m_reloadButton);
     bar->addWidget(m_printButton);

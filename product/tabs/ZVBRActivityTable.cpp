@@ -8,6 +8,7 @@
 #include "GWTask.h"
 #include "GWUser.h"
 #include "Logging.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRActivityStatusDelegate.h"
 #include "ZVBRListTable.h"
 #include "ZVBRLocalHelper.h"
@@ -57,15 +58,13 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
     m_model->setHorizontalHeaderLabels({QString(), QString(), QStringLiteral("Name"), QStringLiteral("Date"),
                                         QStringLiteral("Worker"), QStringLiteral("Hours"), QStringLiteral("Price"),
                                         QStringLiteral("Total"), QStringLiteral("Status")});
-    zvbrSetUpListTable(m_tableView, m_model);
+    zvbrSetUpListTable(m_tableView, m_model, NameColumn);
     m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
     m_tableView->setItemDelegateForColumn(
         BillingStatusColumn,
         new ZVBRActivityStatusDelegate([this](int row, int index) { setBillingStatusFromPopUp(row, index); }, this));
     QHeaderView *header = m_tableView->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     // Columns are sized to the rows in view: sizing them to a year of rows would work out
     // every cell of a thousand rows again each time more rows arrive.
     m_tableView->verticalHeader()->setResizeContentsPrecision(0);
@@ -79,7 +78,10 @@ ZVBRActivityTable::ZVBRActivityTable(QTableView *tableView, ObjectiveImage objec
         auto *toggle = new QAction(title, header);
         toggle->setCheckable(true);
         toggle->setChecked(true);
-        connect(toggle, &QAction::toggled, this, [this, column](bool shown) { m_tableView->setColumnHidden(column, !shown); });
+        connect(toggle, &QAction::toggled, this, [this, column](bool shown) {
+            m_tableView->setColumnHidden(column, !shown);
+            zvbrShareColumnWidths(m_tableView);
+        });
         header->addAction(toggle);
     }
     connect(m_tableView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
@@ -92,9 +94,9 @@ bool ZVBRActivityTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tableView && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         sizeColumnsToRowsInView();
-        // The header sized its columns as it was shown, before the table counted as shown.
+        // The columns were fitted as the table was shown, before it counted as shown.
         if (event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(m_tableView->horizontalHeader(), "resizeSections");
+            zvbrShareColumnWidths(m_tableView);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -254,6 +256,7 @@ void ZVBRActivityTable::showRowsFrom(int first)
         m_model->appendRow(items);
         fillItems(items, m_rows.at(row));
     }
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRActivityTable::showRow(int row)

@@ -78,10 +78,7 @@ void ZVBRContactObjectiveListViewController::viewDidLoad()
     m_invoiceButton = outlet<QPushButton>(QStringLiteral("invoiceButton"));
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
     m_tableModel->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Documents")});
-    zvbrSetUpListTable(m_tableView, m_tableModel);
-    m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    m_tableView->horizontalHeader()->setSectionResizeMode(StatusColumn, QHeaderView::ResizeToContents);
-    m_tableView->horizontalHeader()->setSectionResizeMode(DocumentsColumn, QHeaderView::ResizeToContents);
+    zvbrSetUpListTable(m_tableView, m_tableModel, NameColumn);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { doubleClick(); });
     // The document count is the row's link: a click opens the record.
     connect(m_tableView, &QTableView::clicked, this, [this](const QModelIndex &index) {

@@ -156,12 +156,11 @@ void ZVBRDocumentSummaryViewController::viewDidLoad()
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
     // Columns are sized to the rows in view: sizing them to a year of rows would work out
     // every cell of every row before the first one shows.
     m_tableView->verticalHeader()->setResizeContentsPrecision(0);
     header->setResizeContentsPrecision(0);
+    zvbrShareColumnWidths(m_tableView);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { sortByColumn(column, order); });
 
@@ -248,11 +247,8 @@ void ZVBRDocumentSummaryViewController::refreshTableData()
                    rows.end());
     }
     std::stable_sort(rows.begin(), rows.end(), createdEarlier);
-    const bool first = m_tableData.isEmpty();
     m_tableData = rows;
     m_model->reload();
-    if (first)
-        m_tableView->resizeColumnsToContents();
     showCreateDateSortIndicator();
 }
 
@@ -417,14 +413,8 @@ void ZVBRDocumentSummaryViewController::toggleColumn(int column)
     header->setSectionHidden(column, !show);
     if (m_headerMenu && column < m_headerMenu->actions().size())
         m_headerMenu->actions()[column]->setChecked(show);
-    // A shown column is fitted to its contents and the columns to the table; a hidden one's
-    // room goes to the last column.
-    if (show) {
-        m_tableView->resizeColumnToContents(column);
-        zvbrSizeColumnsToFit(m_tableView);
-    } else {
-        zvbrSizeLastColumnToFit(m_tableView);
-    }
+    // A shown column takes its share of the table; a hidden one's room goes to the others.
+    zvbrShareColumnWidths(m_tableView);
 }
 
 void ZVBRDocumentSummaryViewController::showEstimateAction()

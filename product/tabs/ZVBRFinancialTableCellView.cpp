@@ -30,12 +30,8 @@ ZVBRColumnTableModel *ZVBRFinancialTableCellView::setUpTable(
 {
     auto *model = new ZVBRColumnTableModel(columnTitles(), std::move(rowCount), std::move(cellData), tableView);
     model->setFirstNumberColumn(AmountColumn);
-    zvbrSetUpListTable(tableView, model);
     tableView->verticalHeader()->hide();
-    QHeaderView *header = tableView->horizontalHeader();
-    header->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
-    for (int column : {int(DateColumn), int(AmountColumn), int(BalanceColumn)})
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    zvbrSetUpListTable(tableView, model, TitleColumn);
     return model;
 }
 

@@ -1,6 +1,7 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
 #include "Decimal.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
@@ -60,8 +61,7 @@ void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *mode
 {
     auto *table = tableView();
     table->setModel(model);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    zvbrShareColumnWidths(table, 1);
     connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] {
         if (!m_filling)
             paymentDateDidChange();

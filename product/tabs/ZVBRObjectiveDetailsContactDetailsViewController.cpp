@@ -87,10 +87,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::viewDidLoad()
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
     m_tableModel->setHorizontalHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Primary"), QStringLiteral("Billing"), QStringLiteral("Shipping")});
-    zvbrSetUpListTable(m_tableView, m_tableModel);
-    m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    for (int column = PrimaryColumn; column < ColumnCount; ++column)
-        m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    zvbrSetUpListTable(m_tableView, m_tableModel, NameColumn);
 
     setUpTableControl();
 

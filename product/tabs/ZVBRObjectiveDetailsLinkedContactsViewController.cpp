@@ -63,9 +63,7 @@ void ZVBRObjectiveDetailsLinkedContactsViewController::viewDidLoad()
         header->setData(m_columnIdentifiers.at(column), Qt::UserRole);
         m_rowsModel->setHorizontalHeaderItem(column, header);
     }
-    zvbrSetUpListTable(m_tableView, m_rowsModel);
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    zvbrSetUpListTable(m_tableView, m_rowsModel, 1);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         for (QPushButton *button : m_setAsButtons)
             button->setEnabled(selectedContact() && opportunity());

@@ -1,6 +1,7 @@
 #include "ZVBRObjectiveDocumentsViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
@@ -12,14 +13,16 @@
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsModel.h"
 #include "ZVBRPlugin.h"
-#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 #include "ZVBRPluginServices.h"
+#include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
 #include <QHeaderView>
-#include <QSignalBlocker>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 std::shared_ptr<ZVBRObjectiveDocumentsViewController>
@@ -56,12 +59,8 @@ void ZVBRObjectiveDocumentsViewController::viewDidLoad()
     m_model = new ZVBRObjectiveDocumentsModel(m_tableView);
     m_tableView->setModel(m_model);
     m_tableView->verticalHeader()->hide();
-    m_tableView->horizontalHeader()->setSectionResizeMode(ZVBRObjectiveDocumentsModel::DocumentColumn,
-                                                          QHeaderView::Stretch);
-    for (int column :
-         {ZVBRObjectiveDocumentsModel::TypeColumn, ZVBRObjectiveDocumentsModel::DateColumn,
-          ZVBRObjectiveDocumentsModel::StatusColumn, ZVBRObjectiveDocumentsModel::AmountColumn})
-        m_tableView->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_tableView->setWordWrap(false);
+    zvbrShareColumnWidths(m_tableView, ZVBRObjectiveDocumentsModel::DocumentColumn);
     connect(m_tableView, &QTableView::doubleClicked, this, [this] { showEditViewForSelectedDocument(); });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { refreshGenericPDFView(); });
@@ -88,6 +87,11 @@ void ZVBRObjectiveDocumentsViewController::viewDidLoad()
 void ZVBRObjectiveDocumentsViewController::viewDidAppear()
 {
     refreshTableData();
+    // The list first takes the room its columns want, the preview what is left; once the
+    // splitter has its width.
+    QPointer<QSplitter> splitter = optionalOutlet<QSplitter>(QStringLiteral("splitter"));
+    QPointer<QTableView> table = m_tableView;
+    QTimer::singleShot(0, splitter, [splitter, table] { zvbrGiveListItsWidth(splitter, table); });
 }
 
 void ZVBRObjectiveDocumentsViewController::buildMenu()

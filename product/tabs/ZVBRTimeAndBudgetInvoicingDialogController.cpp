@@ -6,6 +6,7 @@
 #include "GWProject.h"
 #include "IOTBRozaverConnectorV2.h"
 #include "Logging.h"
+#include "TableView+ZVBR.h"
 #include "ZVBRAlertPopUp.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
@@ -127,8 +128,7 @@ void ZVBRTimeAndBudgetInvoicingDialogController::windowDidLoad()
     ZVBRDialogController::windowDidLoad();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
     table->setModel(m_model);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    zvbrShareColumnWidths(table, 1);
     connect(outlet<QPushButton>(QStringLiteral("invoiceButton")), &QPushButton::clicked, this,
             &ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction);
     connect(outlet<QPushButton>(QStringLiteral("cancelButton")), &QPushButton::clicked, this,

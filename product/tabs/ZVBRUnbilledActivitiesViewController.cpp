@@ -48,13 +48,12 @@ void ZVBRUnbilledActivitiesViewController::viewDidLoad()
     m_progressIndicator = outlet<QProgressBar>(QStringLiteral("progressIndicator"));
     m_progressIndicator->setVisible(false);
     m_tableModel = new QStandardItemModel(0, ColumnCount, this);
-    m_tableModel->setHorizontalHeaderLabels({QStringLiteral("Opportunity"), QStringLiteral("Unbilled")});
-    zvbrSetUpListTable(m_tableView, m_tableModel);
-    m_tableView->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
-    m_tableView->horizontalHeader()->setSectionResizeMode(TotalColumn, QHeaderView::ResizeToContents);
+    m_tableModel->setHorizontalHeaderLabels(
+        {QStringLiteral("Opportunity"), QStringLiteral("Unbilled")});
     // Sized to the rows in view, not worked out again for a thousand rows as more arrive.
     m_tableView->verticalHeader()->setResizeContentsPrecision(0);
     m_tableView->horizontalHeader()->setResizeContentsPrecision(0);
+    zvbrSetUpListTable(m_tableView, m_tableModel, NameColumn);
     // The rows are ordered here rather than by the model, so that they stay with their jobs.
     QHeaderView *header = m_tableView->horizontalHeader();
     header->setSectionsClickable(true);

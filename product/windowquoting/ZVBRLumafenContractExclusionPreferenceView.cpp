@@ -89,9 +89,8 @@ void ZVBRLumafenContractExclusionPreferenceView::viewDidLoad()
 {
     ZVBRAbstractPreferencePanel::viewDidLoad();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
-    zvbrSetUpTable(table, m_model, false);
+    zvbrSetUpTable(table, m_model, false, 0);
     table->setItemDelegateForColumn(1, new Delegate(this, table));
-    table->setColumnWidth(0, 250);
     zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
                             outlet<QToolButton>(QStringLiteral("tableControlRemove")),
                             [this](int segment) { tableControlAction(segment); });

@@ -55,9 +55,8 @@ ZVBRLumafenDefaultAdditionalItemsViewController::productChooser() const
 void ZVBRLumafenDefaultAdditionalItemsViewController::viewWillAppear()
 {
     if (!tableView()->model()) {
-        zvbrSetUpTable(tableView(), m_model, true);
+        zvbrSetUpTable(tableView(), m_model, true, 0);
         tableView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        tableView()->setColumnWidth(0, 300);
         zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
                                 outlet<QToolButton>(QStringLiteral("tableControlRemove")),
                                 [this](int segment) { tableControlAction(segment); });

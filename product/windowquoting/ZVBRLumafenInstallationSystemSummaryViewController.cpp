@@ -47,9 +47,8 @@ void ZVBRLumafenInstallationSystemSummaryViewController::viewDidLoad()
 {
     ZVBRAbstractPreferencePanel::viewDidLoad();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
-    zvbrSetUpTable(table, m_model, true);
+    zvbrSetUpTable(table, m_model, true, 0);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setColumnWidth(0, 260);
     connect(table, &QTableView::doubleClicked, this, [this] { tableControlAction(EditSegment); });
     zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
                             outlet<QToolButton>(QStringLiteral("tableControlRemove")),

@@ -177,15 +177,9 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
         m_itemModels.append(model);
         const QString prefix = QString::fromLatin1(itemOutletPrefixes[list]);
         auto *table = outlet<QTableView>(prefix + QStringLiteral("TableView"));
-        zvbrSetUpTable(table, model, false);
-        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-        table->horizontalHeader()->setStretchLastSection(false);
         // The figures take the room they need; the product's name the rest, so the table
         // fits its column of the page without scrolling sideways.
-        table->horizontalHeader()->setMinimumSectionSize(
-            table->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Units")) + 16);
-        for (int column = 1; column < 4; ++column)
-            table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        zvbrSetUpTable(table, model, false, 0);
         zvbrConnectTableControl(outlet<QToolButton>(prefix + QStringLiteral("TableControlAdd")),
                                 outlet<QToolButton>(prefix + QStringLiteral("TableControlRemove")),
                                 [this, list](int segment) { tableControlAction(list, segment); });
@@ -206,7 +200,6 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
     auto *exclusions = outlet<QTableView>(QStringLiteral("contractExclusionsTableView"));
     zvbrSetUpTable(exclusions, m_exclusionsModel, false);
     exclusions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    exclusions->setColumnWidth(0, 70);
 
     for (QLineEdit *field : {marginPercentageTextField(), discountPercentageTextField()}) {
         connect(field, &QLineEdit::editingFinished, this, [this, field] {

@@ -104,6 +104,66 @@ inline void expectEveryTabWhole(const JourneyProgram &program, QWidget *window, 
     }
 }
 
+// Every item of the side bar in turn, the main window judged whole and pictured with each.
+inline void expectEverySideBarItemWhole(JourneyProgram &program, const QString &picture)
+{
+    QWidget *window = program.mainWindow();
+    expectWhole(window, QStringLiteral("the main window"));
+    for (const DLSidebarRegistry::Entry &entry : DLSidebarRegistry::sharedRegistry().entries()) {
+        const QString title = entry.definition.title;
+        SCOPED_TRACE(title.toStdString());
+        if (!program.showSidebarItem(title))
+            continue;
+        processEvents();
+        expectWhole(window, QStringLiteral("side-bar item \"%1\"").arg(title));
+        program.screenshot(picture + entry.definition.identifier);
+    }
+}
+
+// Every segment of the plug-in's tab of the record in turn, the main window judged whole and
+// pictured with each; the titles of the segments shown.
+inline QStringList expectEverySegmentWhole(JourneyProgram &program,
+                                           const std::shared_ptr<DLPObject> &record,
+                                           const QString &what, const QString &picture)
+{
+    QWidget *tab = record ? program.showPluginTab(program.openRecord(record)) : nullptr;
+    EXPECT_TRUE(tab) << what.toStdString() << " shows no plug-in tab";
+    if (!tab)
+        return {};
+    const QStringList segments = segmentTitles(tab);
+    for (const QString &segment : segments) {
+        SCOPED_TRACE(segment.toStdString());
+        if (!chooseSegment(tab, segment))
+            continue;
+        processEvents();
+        expectWhole(program.mainWindow(), QStringLiteral("%1, segment \"%2\"").arg(what, segment));
+        program.screenshot(picture + segment);
+    }
+    return segments;
+}
+
+// Each report of the side bar's report page, with the controls it brings (time frame,
+// filters), the main window judged whole and pictured with each.
+inline void expectEveryReportWhole(JourneyProgram &program, const QString &picture)
+{
+    QWidget *reports = program.showSidebarItem(QStringLiteral("Vendamo"));
+    ASSERT_TRUE(reports);
+    auto *popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
+    ASSERT_TRUE(popUp);
+    QStringList titles;
+    for (int row = 0; row < popUp->count(); ++row)
+        if (!popUp->itemText(row).isEmpty())
+            titles << popUp->itemText(row);
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        if (!chooseItem(popUp, title))
+            continue;
+        processEvents();
+        expectWhole(program.mainWindow(), QStringLiteral("report \"%1\"").arg(title));
+        program.screenshot(picture + title);
+    }
+}
+
 // Escape pressed where the keyboard focus is (the window itself when nothing has it).
 inline void pressEscape(QWidget *window)
 {

@@ -4,17 +4,7 @@ namespace {
 
 TEST_F(LayoutJourney, EverySideBarItemIsWholeOnALaptopScreen)
 {
-    QWidget *window = program.mainWindow();
-    expectWhole(window, QStringLiteral("the main window"));
-    for (const DLSidebarRegistry::Entry &entry : DLSidebarRegistry::sharedRegistry().entries()) {
-        const QString title = entry.definition.title;
-        SCOPED_TRACE(title.toStdString());
-        if (!program.showSidebarItem(title))
-            continue;
-        processEvents();
-        expectWhole(window, QStringLiteral("side-bar item \"%1\"").arg(title));
-        program.screenshot(QStringLiteral("sidebar-") + entry.definition.identifier);
-    }
+    expectEverySideBarItemWhole(program, QStringLiteral("sidebar-"));
 }
 
 TEST_F(LayoutJourney, EveryPluginTabSegmentIsWholeOnALaptopScreen)
@@ -41,19 +31,9 @@ TEST_F(LayoutJourney, EveryPluginTabSegmentIsWholeOnALaptopScreen)
         if (!record)
             continue;
         SCOPED_TRACE(r.entity);
-        QWidget *tab = program.showPluginTab(program.openRecord(record));
-        if (!tab)
-            continue;
-        const QStringList segments = segmentTitles(tab);
-        for (const QString &segment : segments) {
-            SCOPED_TRACE(segment.toStdString());
-            if (!chooseSegment(tab, segment))
-                continue;
-            processEvents();
-            expectWhole(program.mainWindow(),
-                        QStringLiteral("%1 tab segment \"%2\"").arg(QLatin1String(r.entity), segment));
-            program.screenshot(QStringLiteral("tab-%1-%2").arg(QLatin1String(r.entity), segment));
-        }
+        expectEverySegmentWhole(program, record,
+                                QStringLiteral("%1 tab").arg(QLatin1String(r.entity)),
+                                QStringLiteral("tab-%1-").arg(QLatin1String(r.entity)));
     }
 }
 
@@ -223,22 +203,7 @@ TEST_F(LayoutJourney, ProductAndStockScreensAreWholeOnALaptopScreen)
 // filters), at the main window's opening and minimum sizes.
 TEST_F(LayoutJourney, EveryReportIsWholeOnALaptopScreen)
 {
-    QWidget *reports = program.showSidebarItem(QStringLiteral("Vendamo"));
-    ASSERT_TRUE(reports);
-    auto *popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
-    ASSERT_TRUE(popUp);
-    QStringList titles;
-    for (int row = 0; row < popUp->count(); ++row)
-        if (!popUp->itemText(row).isEmpty())
-            titles << popUp->itemText(row);
-    for (const QString &title : titles) {
-        SCOPED_TRACE(title.toStdString());
-        if (!chooseItem(popUp, title))
-            continue;
-        processEvents();
-        expectWhole(program.mainWindow(), QStringLiteral("report \"%1\"").arg(title));
-        program.screenshot(QStringLiteral("report-") + title);
-    }
+    expectEveryReportWhole(program, QStringLiteral("report-"));
 }
 
 // The program's own demo, whose records give the windows opened from inside the editors

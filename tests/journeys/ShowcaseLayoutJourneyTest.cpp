@@ -45,6 +45,63 @@ protected:
     }
 };
 
+// The showcase's months of work fill every list: each side-bar item, each report and each
+// segment of the tabs of a job with its project, a customer, a supplier and a person, whole
+// on a laptop's screen with no figure, button or text cut while room is left beside it.
+TEST_F(ShowcaseLayoutJourney, EverySideBarItemAndReportIsWholeWithTheShowcasesWork)
+{
+    expectEverySideBarItemWhole(program, QStringLiteral("showcase-sidebar-"));
+    expectEveryReportWhole(program, QStringLiteral("showcase-report-"));
+}
+
+TEST_F(ShowcaseLayoutJourney, EveryTabSegmentIsWholeWithTheShowcasesWork)
+{
+    const struct
+    {
+        const char *entity, *name;
+        QStringList segments; // among those shown
+    } records[] = {
+        {"Opportunity",
+         "Bakery shop fit-out",
+         {QStringLiteral("Documents"), QStringLiteral("Finance")}},
+        {"Project",
+         "Bakery shop fit-out",
+         {QStringLiteral("Activities"), QStringLiteral("Retainers")}},
+        {"Organization",
+         "Harbour Street Bakery",
+         {QStringLiteral("Objectives"), QStringLiteral("Retainers")}},
+        {"Organization", "Northwind Timber Supplies", {QStringLiteral("Supplier Finance")}},
+        {"Contact", "Mia Chen", {QStringLiteral("Finance")}},
+    };
+    for (const auto &r : records) {
+        SCOPED_TRACE(r.name);
+        const auto record = program.recordNamed(QLatin1String(r.entity), QLatin1String(r.name));
+        ASSERT_TRUE(record) << r.entity << " " << r.name;
+        const QStringList shown = expectEverySegmentWhole(
+            program, record,
+            QStringLiteral("%1 \"%2\"").arg(QLatin1String(r.entity), QLatin1String(r.name)),
+            QStringLiteral("showcase-tab-%1-%2-")
+                .arg(QLatin1String(r.entity), QLatin1String(r.name)));
+        for (const QString &segment : r.segments)
+            EXPECT_TRUE(shown.contains(segment)) << segment.toStdString() << " not among "
+                                                 << shown.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // A retainer chosen shows its summary beside the list, with the report viewer's buttons.
+    const auto bakery = program.recordNamed(QStringLiteral("Organization"),
+                                            QStringLiteral("Harbour Street Bakery"));
+    QWidget *retainers = program.showPluginSegment(
+        bakery, QStringLiteral("Retainers"), QStringLiteral("ZVBRPaymentSummaryViewController"));
+    ASSERT_TRUE(retainers);
+    auto *list = find<QTableView>(retainers, QStringLiteral("tableView"));
+    ASSERT_TRUE(list && list->model()->rowCount() > 0) << "the bakery lists no retainer";
+    ASSERT_TRUE(clickRow(list, list->model()->index(0, 0).data().toString(), 0));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("openInBrowserButton")))
+        << "a chosen retainer shows no summary";
+    expectWhole(program.mainWindow(),
+                QStringLiteral("the bakery's Retainers with a retainer's summary"));
+    program.screenshot(QStringLiteral("showcase-tab-retainer-summary"));
+}
 
 // The window-quoting job's Job Statistics and Budget segments, with the product chooser the
 // Budget's item tables open (Escape cancels it, adding nothing).

@@ -11,17 +11,18 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextDocument>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtMath>
+#include <functional>
 
 namespace TestSupport {
 
@@ -156,8 +157,10 @@ void checkButton(const QAbstractButton *button, QStringList &problems)
         if (push->menu())
             needed += style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push);
     } else if (auto *tool = qobject_cast<const QToolButton *>(button)) {
-        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly
-            || (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle && !tool->icon().isNull()))
+        // A tool button without an icon shows its text, whatever its style.
+        if (!tool->icon().isNull()
+            && (tool->toolButtonStyle() == Qt::ToolButtonIconOnly
+                || tool->toolButtonStyle() == Qt::ToolButtonFollowStyle))
             return;
         needed = tool->sizeHint().width();
     } else {
@@ -174,6 +177,29 @@ void checkButton(const QAbstractButton *button, QStringList &problems)
                         .arg(pathOf(button), quoted(button->text()))
                         .arg(button->fontMetrics().height())
                         .arg(button->height());
+}
+
+// A button cut by a parent further up, which the button's own parent overhangs (a pane
+// squeezed below what its bar needs); inside scrolled content it is only out of sight.
+void checkButtonInSight(const QAbstractButton *button, QStringList &problems)
+{
+    const QRect own(button->mapTo(button->window(), QPoint(0, 0)), button->size());
+    for (const QWidget *w = button->parentWidget(); w;
+         w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (w->objectName() == QLatin1String("qt_scrollarea_viewport"))
+            break;
+        const QRect area(w->mapTo(button->window(), QPoint(0, 0)), w->size());
+        const QRect shown = own.intersected(area);
+        if (shown.width() < own.width() - Slack || shown.height() < own.height() - Slack) {
+            problems << QStringLiteral("%1: button %2 is cut by %3 (%4x%5 of %6x%7 shown)")
+                            .arg(pathOf(button), quoted(button->text()), describe(w))
+                            .arg(qMax(0, shown.width()))
+                            .arg(qMax(0, shown.height()))
+                            .arg(own.width())
+                            .arg(own.height());
+            break;
+        }
+    }
 }
 
 void checkHeader(const QHeaderView *header, QStringList &problems)
@@ -207,8 +233,71 @@ void checkHeader(const QHeaderView *header, QStringList &problems)
     }
 }
 
-// Cells a view cuts short ("0 docume…"): those of the rows in sight, in columns sized to
-// their content or fixed; a stretching column of names may elide as a list narrows.
+// A figure: digits with at most short words beside them ("A$ 1,735.00", "3 ea", "INV-0042").
+bool looksLikeFigure(const QString &text)
+{
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression longWord(QStringLiteral("\\p{L}{4,}"));
+    return text.contains(digit) && !text.contains(longWord);
+}
+
+// The width a cell's text takes on one line, with its icon and check box.
+int cellWidth(const QAbstractItemView *view, const QModelIndex &index,
+              const QStyleOptionViewItem &option, int margin)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QFont font = view->font();
+    const QVariant cellFont = index.data(Qt::FontRole);
+    if (cellFont.canConvert<QFont>())
+        font = qvariant_cast<QFont>(cellFont).resolve(font);
+    int needed = text.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
+    if (!index.data(Qt::DecorationRole).isNull())
+        needed += view->iconSize().isValid() ? view->iconSize().width() + margin : 16 + margin;
+    if (index.data(Qt::CheckStateRole).isValid())
+        needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, view) + margin;
+    return needed;
+}
+
+int headerTitleWidth(const QHeaderView *header, int section)
+{
+    const QString title
+        = header->model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (title.trimmed().isEmpty() || header->isHidden())
+        return 0;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    QFont font = header->font();
+    const QVariant sectionFont = header->model()->headerData(section, Qt::Horizontal, Qt::FontRole);
+    if (sectionFont.canConvert<QFont>())
+        font = qvariant_cast<QFont>(sectionFont).resolve(font);
+    return textWidth(QFontMetrics(font), title)
+        + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+}
+
+// The rows a view shows: a table's, a tree's with those of its open branches; no more than
+// enough for what any list of a test shows.
+QList<QModelIndex> shownRows(const QAbstractItemView *view)
+{
+    constexpr int Most = 2000;
+    QList<QModelIndex> rows;
+    const QAbstractItemModel *model = view->model();
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent) && rows.size() < Most; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            rows << index;
+            if (tree && tree->isExpanded(index))
+                add(index);
+        }
+    };
+    add(view->rootIndex());
+    return rows;
+}
+
+// Cells a view cuts short ("A$ 1,735…", "3 docume…") in the rows in sight. A figure is never
+// cut; a text only when the list has no room for it: none spare beside its columns, and none
+// that another column holds beyond its own texts. A list that scrolls sideways although its
+// figures and its titles would fit hides columns behind its scroll bar for nothing.
 void checkCells(const QAbstractItemView *view, QStringList &problems)
 {
     const auto *table = qobject_cast<const QTableView *>(view);
@@ -221,38 +310,88 @@ void checkCells(const QAbstractItemView *view, QStringList &problems)
     option.initFrom(view);
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
     const QRect sight = view->viewport()->rect();
-    for (int column = 0; column < model->columnCount(); ++column) {
-        if (header->isSectionHidden(column) || header->sectionSize(column) <= 0)
+    const QList<QModelIndex> rows = shownRows(view);
+    struct Column
+    {
+        int section = 0, width = 0, natural = 0, title = 0;
+        bool figures = true;
+    };
+    QList<Column> columns;
+    int used = 0;
+    for (int section = 0; section < model->columnCount(); ++section) {
+        if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
             continue;
-        const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
-        const bool last = header->visualIndex(column) == header->count() - 1;
-        if (mode == QHeaderView::Stretch || (last && header->stretchLastSection())
-            || mode == QHeaderView::Interactive)
-            continue;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, column);
+        Column c;
+        c.section = section;
+        c.width = header->sectionSize(section);
+        c.title = headerTitleWidth(header, section);
+        c.natural = c.title;
+        for (const QModelIndex &first : rows) {
+            const QModelIndex index = first.siblingAtColumn(section);
+            // A tree's branches take their indentation from the column's width too.
+            int indent = 0;
+            if (tree && section == tree->treePosition()) {
+                for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                    indent += tree->indentation();
+                if (tree->rootIsDecorated())
+                    indent += tree->indentation();
+            }
+            c.natural = qMax(c.natural, indent + cellWidth(view, index, option, margin));
+            const QString text = index.data(Qt::DisplayRole).toString().trimmed();
+            if (!text.isEmpty() && !looksLikeFigure(text))
+                c.figures = false;
+        }
+        used += c.width;
+        columns << c;
+    }
+    const int spareBeside = qMax(0, sight.width() - used);
+    for (const Column &c : columns) {
+        int heldByOthers = 0;
+        for (const Column &other : columns)
+            if (other.section != c.section)
+                heldByOthers += qMax(0, other.width - other.natural);
+        const QString title
+            = model->headerData(c.section, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (const QModelIndex &first : rows) {
+            const QModelIndex index = first.siblingAtColumn(c.section);
+            const int row = index.row();
             const QRect rect = view->visualRect(index);
             if (!rect.isValid() || !sight.intersects(rect))
                 continue;
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
-            QFont font = view->font();
-            const QVariant cellFont = index.data(Qt::FontRole);
-            if (cellFont.canConvert<QFont>())
-                font = qvariant_cast<QFont>(cellFont).resolve(font);
-            int needed = QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
-            if (!index.data(Qt::DecorationRole).isNull())
-                needed += view->iconSize().isValid() ? view->iconSize().width() + margin : 16 + margin;
-            if (index.data(Qt::CheckStateRole).isValid())
-                needed += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, view) + margin;
-            if (needed > rect.width() + Slack)
-                problems << QStringLiteral("%1: cell %2 (row %3) needs %4 px, has %5")
-                                .arg(pathOf(view), quoted(text))
+            const int needed = cellWidth(view, index, option, margin);
+            const int missing = needed - rect.width();
+            if (missing <= Slack)
+                continue;
+            QString why;
+            if (looksLikeFigure(text))
+                why = QStringLiteral("a figure is never cut");
+            else if (spareBeside + heldByOthers >= missing)
+                why = QStringLiteral("%1 px lie spare beside it").arg(spareBeside + heldByOthers);
+            if (!why.isEmpty())
+                problems << QStringLiteral(
+                                "%1: column %2, cell %3 (row %4) needs %5 px, has %6; %7")
+                                .arg(pathOf(view), quoted(title), quoted(text))
                                 .arg(row)
                                 .arg(needed)
-                                .arg(rect.width());
+                                .arg(rect.width())
+                                .arg(why);
         }
+    }
+    if (used > sight.width() + Slack) {
+        int least = 0;
+        for (const Column &c : columns)
+            least += c.figures ? c.natural : c.title;
+        if (least <= sight.width())
+            problems << QStringLiteral(
+                            "%1: scrolls sideways (%2 px of columns in %3) although its figures "
+                            "and titles fit in %4 px")
+                            .arg(pathOf(view))
+                            .arg(used)
+                            .arg(sight.width())
+                            .arg(least);
     }
 }
 
@@ -291,9 +430,10 @@ void checkTree(QWidget *widget, QStringList &problems)
 {
     if (auto *label = qobject_cast<QLabel *>(widget))
         checkLabel(label, problems);
-    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
         checkButton(button, problems);
-    else if (auto *header = qobject_cast<QHeaderView *>(widget))
+        checkButtonInSight(button, problems);
+    } else if (auto *header = qobject_cast<QHeaderView *>(widget))
         checkHeader(header, problems);
 
     if (isDialogButton(widget) && scrollingAncestor(widget)

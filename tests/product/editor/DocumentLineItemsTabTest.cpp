@@ -459,9 +459,18 @@ TEST_F(DocumentLineItemsTabTest, HeaderMenuTogglesColumnsAndTheLayoutIsKeptPerTy
     EXPECT_FALSE(markup->isChecked());
     actionTitled(menu, QStringLiteral("Cost Rate"))->trigger();
     EXPECT_TRUE(tab->visibleColumnIdentifiers().contains(QStringLiteral("cachedCostOfGoodsCurrencyRate")));
-    // A column shown fits the columns to the table.
-    QHeaderView *header = tab->tableView()->horizontalHeader();
-    EXPECT_NEAR(header->length(), tab->tableView()->viewport()->width(), header->count());
+    // A column shown takes its share of the table: the columns fill it, and none of the figures
+    // is cut to make room (the table scrolls sideways instead).
+    QTableView *table = tab->tableView();
+    QHeaderView *header = table->horizontalHeader();
+    EXPECT_GE(header->length(), table->viewport()->width());
+    const int name = tab->columnIdentifiers().indexOf(QStringLiteral("name"));
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != name && !header->isSectionHidden(column))
+            EXPECT_GE(header->sectionSize(column),
+                      static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column))
+                << tab->columnIdentifiers().value(column).toStdString();
+    }
 
     // Shown again elsewhere (the header directly): the menu catches up as it opens.
     tab->tableView()->horizontalHeader()->setSectionHidden(tab->columnIdentifiers().indexOf(QStringLiteral("markup")), false);
