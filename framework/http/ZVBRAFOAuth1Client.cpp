@@ -440,7 +440,8 @@ void ZVBRAFOAuth1Client::authorizeUsingOAuthWithRequestTokenPath(const QString &
             if (handler)
                 handler(request);
             else
-                Interaction::current().openUrl(request.url());
+                Interaction::current().openUrlOrTell(request.url(),
+                                                     QStringLiteral("The service's sign-in page"));
         },
         failure);
 }

@@ -567,7 +567,7 @@ void ZVKFPluginUpdater::upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl
     const QUrl downloadURL(information->value(QStringLiteral("download-url")).toString());
     m_reminder->runSheetInWindow(nullptr, [target, latest, downloadURL](qint64 result) {
         if (result == ZVBRUpgradeReminderDialogController::DownloadResult)
-            Interaction::current().openUrl(downloadURL);
+            Interaction::current().openUrlOrTell(downloadURL, QStringLiteral("The download page"));
         else if (result == ZVBRUpgradeReminderDialogController::SkipResult && target)
             target->addVersionToUpgradeSkipList(latest);
     });

@@ -4,6 +4,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "MCUserDefaults.h"
+#include "PartyEmailAddress.h"
 
 #include <QStringList>
 #include <tuple>
@@ -48,7 +49,8 @@ struct Builder
 
     void reachable(const Record &party, const char *email, const char *phone)
     {
-        party->setCustomValueForKey(QLatin1String(email), QStringLiteral("emailAddress"));
+        party->setCustomValueForKey(QLatin1String(email),
+                                    QLatin1String(PartyEmailAddress::CustomValueKey));
         party->setCustomValueForKey(QLatin1String(phone), QStringLiteral("phoneNumber"));
     }
 };

@@ -2,6 +2,8 @@
 
 #include "QtInteraction.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <atomic>
 
 namespace {
@@ -32,6 +34,36 @@ int Interaction::alert(AlertStyle style, const QString &messageText, const QStri
     a.informativeText = informativeText;
     a.buttons = buttons;
     return runAlert(a).button;
+}
+
+bool Interaction::openUrlOrTell(const QUrl &url, const QString &what, const QString &file)
+{
+    if (openUrl(url))
+        return true;
+    const QString scheme = url.scheme().toLower();
+    QString informative;
+    if (scheme == QLatin1String("mailto"))
+        informative = QCoreApplication::translate("Interaction",
+                                                  "No e-mail program is set up on this computer.");
+    else if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        informative = QCoreApplication::translate("Interaction",
+                                                  "No web browser is set up on this computer.");
+    else
+        informative = QCoreApplication::translate(
+            "Interaction", "No program on this computer opens files of this kind.");
+    const QString path = !file.isEmpty() ? file : url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!path.isEmpty())
+        informative += QLatin1Char(' ')
+            + QCoreApplication::translate("Interaction", "The file is at “%1”.")
+                  .arg(QDir::toNativeSeparators(path));
+    else if (!url.isEmpty() && scheme != QLatin1String("mailto"))
+        informative += QLatin1Char(' ')
+            + QCoreApplication::translate("Interaction", "The address is %1.")
+                  .arg(url.toDisplayString());
+    alert(AlertStyle::Warning,
+          QCoreApplication::translate("Interaction", "%1 could not be opened.").arg(what),
+          informative, {});
+    return false;
 }
 
 Interaction &Interaction::current()

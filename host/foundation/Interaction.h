@@ -75,6 +75,10 @@ public:
     // Opens a file (a file: URL) or a web address with the desktop; false when it could not.
     virtual bool openUrl(const QUrl &url) = 0;
     bool openFile(const QString &path) { return openUrl(QUrl::fromLocalFile(path)); }
+    // Opens the file or address with the desktop; when nothing on this computer takes it,
+    // says so in a warning that names `what` ("The PDF “Invoice 1001.pdf”") and where the
+    // file is (`file`, or the file the URL names), and returns false.
+    bool openUrlOrTell(const QUrl &url, const QString &what, const QString &file = QString());
 
     // Convenience: an alert of the given style and buttons; returns the button answer.
     int alert(AlertStyle style, const QString &messageText, const QString &informativeText,

@@ -1,5 +1,7 @@
 #include "QtInteraction.h"
 
+#include "CommandRunner.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -185,7 +189,32 @@ std::optional<QString> QtInteraction::runSavePanel(const SavePanel &panel)
     return path;
 }
 
+std::optional<bool> QtInteraction::desktopHasProgramFor(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const QString type = url.isLocalFile()
+        ? QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name()
+        : QStringLiteral("x-scheme-handler/") + scheme;
+    const CommandRunner::Result answer = CommandRunner::current().run(
+        QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!answer.started)
+        return std::nullopt; // no desktop tools: Qt's own search decides
+    if (!answer.standardOutput.trimmed().isEmpty())
+        return true;
+    // Without a program of its own, a page goes to the web browser named by the environment
+    // or the system's.
+    if (web || type == QLatin1String("text/html"))
+        return !qEnvironmentVariable("BROWSER").trimmed().isEmpty()
+            || !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty();
+    return false;
+}
+
 bool QtInteraction::openUrl(const QUrl &url)
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (desktopHasProgramFor(url) == false)
+        return false;
+#endif
     return QDesktopServices::openUrl(url);
 }

@@ -11,6 +11,10 @@ public:
     std::optional<QString> runSavePanel(const SavePanel &panel) override;
     bool openUrl(const QUrl &url) override;
 
+    // Whether the desktop has a program for the address: false when it names none (xdg-open
+    // would hand the address on and report nothing), nullopt when it cannot tell.
+    static std::optional<bool> desktopHasProgramFor(const QUrl &url);
+
     // "CSV files (*.csv *.txt)"-style filter for the allowed extensions; empty for any file.
     static QString nameFilter(const QStringList &allowedTypes);
 };

@@ -9,6 +9,7 @@
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "PartyEmailAddress.h"
 
 DLP_TO_ONE_IMPL(GWContact, GWOrganization, organization, setOrganization, "organization")
 DLP_TO_ONE_IMPL(GWContact, GWCategory, category, setCategory, "category")
@@ -52,6 +53,8 @@ void GWContact::addToKeywords(const std::shared_ptr<GWKeyword> &keyword)
 QVariant GWContact::derivedValueForKey(const QString &key, bool *handled) const
 {
     *handled = true;
+    if (key == QLatin1String(PartyEmailAddress::DefaultKey))
+        return PartyEmailAddress::defaultEmailAddress(*this);
     if (key == QLatin1String("defaultGeoAddress"))
         return KVC::wrap(defaultGeoAddress());
     if (key == QLatin1String("geoAddressesWithContent")) {

@@ -9,6 +9,7 @@
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "PartyEmailAddress.h"
 
 DLP_TO_ONE_IMPL(GWOrganization, GWCategory, category, setCategory, "category")
 DLP_TO_MANY_IMPL(GWOrganization, GWGeoAddress, geoAddresses, "geoAddresses")
@@ -38,6 +39,8 @@ void GWOrganization::addToKeywords(const std::shared_ptr<GWKeyword> &keyword)
 QVariant GWOrganization::derivedValueForKey(const QString &key, bool *handled) const
 {
     *handled = true;
+    if (key == QLatin1String(PartyEmailAddress::DefaultKey))
+        return PartyEmailAddress::defaultEmailAddress(*this);
     if (key == QLatin1String("defaultGeoAddress"))
         return KVC::wrap(defaultGeoAddress());
     if (key == QLatin1String("geoAddressesWithContent")) {

@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -457,7 +458,9 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
         if (opened.isEmpty())
             HLOG(QStringLiteral("error: %1").arg(error));
         else
-            Interaction::current().openFile(opened);
+            Interaction::current().openUrlOrTell(
+                QUrl::fromLocalFile(opened),
+                QStringLiteral("The PDF “%1”").arg(QFileInfo(opened).fileName()));
     }
     return true;
 }

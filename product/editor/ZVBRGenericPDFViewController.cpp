@@ -15,6 +15,7 @@
 #include "ZVBRTemporaryPDFFile.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -174,7 +175,9 @@ void ZVBRGenericPDFViewController::openPDFButtonAction()
 {
     const QString path = writeTemporaryFile();
     if (!path.isEmpty())
-        Interaction::current().openFile(path);
+        Interaction::current().openUrlOrTell(
+            QUrl::fromLocalFile(path),
+            QStringLiteral("The PDF “%1”").arg(QFileInfo(path).fileName()));
 }
 
 void ZVBRGenericPDFViewController::emailPDFButtonAction()
@@ -189,7 +192,10 @@ void ZVBRGenericPDFViewController::emailPDFButtonAction()
     query.addQueryItem(QStringLiteral("subject"), baseName());
     query.addQueryItem(QStringLiteral("attach"), QUrl::fromLocalFile(path).toString());
     mail.setQuery(query);
-    Interaction::current().openUrl(mail);
+    const QString what = m_emailRecipientString.isEmpty()
+        ? QStringLiteral("An e-mail with the PDF")
+        : QStringLiteral("An e-mail to %1 with the PDF").arg(m_emailRecipientString);
+    Interaction::current().openUrlOrTell(mail, what, path);
 }
 
 void ZVBRGenericPDFViewController::createPDFButtonAction()

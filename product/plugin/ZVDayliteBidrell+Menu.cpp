@@ -59,7 +59,7 @@ void ZVDayliteBidrell::displayUserGuide()
 {
     const QUrl url = urlForUserGuide();
     if (url.isValid() && !url.isEmpty())
-        Interaction::current().openUrl(url);
+        Interaction::current().openUrlOrTell(url, QStringLiteral("The user guide"));
 }
 
 void ZVDayliteBidrell::showGeneralPreferences()

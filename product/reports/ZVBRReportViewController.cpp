@@ -529,7 +529,9 @@ void ZVBRReportViewController::openInBrowser()
 
 void ZVBRReportViewController::openURLWithSystem(const QUrl &url)
 {
-    if (!Interaction::current().openUrl(url))
+    const QString what
+        = url.isLocalFile() ? QStringLiteral("The page") : QStringLiteral("The address");
+    if (!Interaction::current().openUrlOrTell(url, what))
         HLOG(QStringLiteral("could not open %1").arg(url.toString()));
 }
 

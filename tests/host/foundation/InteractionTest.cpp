@@ -145,3 +145,58 @@ TEST(ScriptedInteraction, UnexpectedQuestionsFailAtOnceWithoutBlocking)
 }
 
 } // namespace
+
+// When nothing on the computer takes a file or address, the user is told what could not be
+// opened and where the file is; when something does, nothing is asked.
+TEST(Interaction, OpeningWhatNothingOpensSaysWhatAndWhere)
+{
+    const struct
+    {
+        const char *name;
+        QUrl url;
+        QString what;
+        QString file;
+        QString message;
+        QStringList informs; // what the informative text says, in part
+    } cases[] = {
+        {"a PDF",
+         QUrl::fromLocalFile(QStringLiteral("/tmp/pdfs/Invoice 7.pdf")),
+         QStringLiteral("The PDF “Invoice 7.pdf”"),
+         QString(),
+         QStringLiteral("The PDF “Invoice 7.pdf” could not be opened."),
+         {QStringLiteral("No program on this computer opens files of this kind."),
+          QStringLiteral("The file is at “/tmp/pdfs/Invoice 7.pdf”.")}},
+        {"an e-mail with a file",
+         QUrl(QStringLiteral("mailto:mia@bakery.example?subject=Invoice")),
+         QStringLiteral("An e-mail to mia@bakery.example with the PDF"),
+         QStringLiteral("/tmp/pdfs/Invoice 7.pdf"),
+         QStringLiteral("An e-mail to mia@bakery.example with the PDF could not be opened."),
+         {QStringLiteral("No e-mail program is set up on this computer."),
+          QStringLiteral("The file is at “/tmp/pdfs/Invoice 7.pdf”.")}},
+        {"a web page",
+         QUrl(QStringLiteral("https://example.com/download")),
+         QStringLiteral("The download page"),
+         QString(),
+         QStringLiteral("The download page could not be opened."),
+         {QStringLiteral("No web browser is set up on this computer."),
+          QStringLiteral("The address is https://example.com/download.")}},
+    };
+    for (const auto &c : cases) {
+        ScriptedInteraction script;
+        script.setOpenUrlResult(false);
+        script.acknowledge();
+        EXPECT_FALSE(Interaction::current().openUrlOrTell(c.url, c.what, c.file)) << c.name;
+        ASSERT_EQ(script.questions().size(), 1) << c.name;
+        const Interaction::Alert &alert = script.questions().constFirst().alert;
+        EXPECT_EQ(alert.style, Interaction::AlertStyle::Warning) << c.name;
+        EXPECT_EQ(alert.messageText, c.message) << c.name;
+        for (const QString &part : c.informs)
+            EXPECT_TRUE(alert.informativeText.contains(part))
+                << c.name << ": " << alert.informativeText.toStdString();
+        EXPECT_EQ(script.openedUrls(), QList<QUrl> {c.url}) << c.name;
+    }
+    ScriptedInteraction opens;
+    EXPECT_TRUE(Interaction::current().openUrlOrTell(
+        QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf")), QStringLiteral("The PDF")));
+    EXPECT_TRUE(opens.questions().isEmpty());
+}

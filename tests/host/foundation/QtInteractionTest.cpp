@@ -1,4 +1,5 @@
 #include "QtInteraction.h"
+#include "FakeCommandRunner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,3 +90,41 @@ TEST(QtInteraction, NameFilter)
 }
 
 } // namespace
+
+// xdg-open hands a file or address on and reports nothing when no program takes it, so the
+// desktop is asked first which program would: none named means nothing opens it.
+TEST(QtInteraction, AsksTheDesktopWhichProgramOpensAFileOrAddress)
+{
+    const struct
+    {
+        const char *name;
+        QUrl url;
+        QByteArray program; // what xdg-mime names
+        bool started;
+        std::optional<bool> expected;
+        QString type; // the type asked about
+    } cases[] = {
+        {"a PDF with a viewer", QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf")),
+         "org.gnome.Evince.desktop\n", true, true, QStringLiteral("application/pdf")},
+        {"a PDF without one", QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf")), "\n", true, false,
+         QStringLiteral("application/pdf")},
+        {"an e-mail without a mail program", QUrl(QStringLiteral("mailto:mia@bakery.example")), "",
+         true, false, QStringLiteral("x-scheme-handler/mailto")},
+        {"no desktop tools", QUrl(QStringLiteral("https://example.com")), "", false, std::nullopt,
+         QStringLiteral("x-scheme-handler/https")},
+    };
+    for (const auto &c : cases) {
+        FakeCommandRunner runner;
+        runner.setHandler([&](const FakeCommandRunner::Command &) {
+            CommandRunner::Result result = FakeCommandRunner::succeeded(c.program);
+            result.started = c.started;
+            return result;
+        });
+        EXPECT_EQ(QtInteraction::desktopHasProgramFor(c.url), c.expected) << c.name;
+        ASSERT_EQ(runner.commands().size(), 1) << c.name;
+        EXPECT_EQ(runner.commands().constFirst().program, QStringLiteral("xdg-mime")) << c.name;
+        EXPECT_EQ(runner.commands().constFirst().arguments.value(2), c.type) << c.name;
+        if (c.expected == false)
+            EXPECT_FALSE(QtInteraction().openUrl(c.url)) << c.name;
+    }
+}

@@ -595,6 +595,45 @@ TEST(ObjectContext, KeyPathsReadThroughRecords)
               QStringLiteral("Ada Admin"));
 }
 
+// A person's and an organisation's e-mail address, kept where their forms keep it, reads
+// as their default e-mail address, through key paths as the documents and templates read it.
+TEST(ObjectContext, PartiesGiveTheirDefaultEmailAddress)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    auto &context = db.context();
+    auto person = context.create<GWContact>(QStringLiteral("Contact"));
+    person->setFirstName(QStringLiteral("Mia"));
+    auto organization = context.create<GWOrganization>(QStringLiteral("Organization"));
+    organization->setName(QStringLiteral("Harbour Street Bakery"));
+    auto silent = context.create<GWContact>(QStringLiteral("Contact"));
+    silent->setFirstName(QStringLiteral("Noah"));
+    person->setCustomValueForKey(QStringLiteral("mia@harbourbakery.example"),
+                                 QStringLiteral("emailAddress"));
+    organization->setCustomValueForKey(QStringLiteral(" orders@harbourbakery.example "),
+                                       QStringLiteral("emailAddress"));
+    ASSERT_TRUE(context.saveChanges());
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> party;
+        QString address;
+    } cases[] = {
+        {"person", person, QStringLiteral("mia@harbourbakery.example")},
+        {"organisation", organization, QStringLiteral("orders@harbourbakery.example")},
+        {"person without an address", silent, QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(
+            KVC::valueForKeyPath(KVC::wrap(c.party), QStringLiteral("defaultEmailAddress.url"))
+                .toString(),
+            c.address)
+            << c.name;
+        EXPECT_EQ(c.party->valueForKey(QStringLiteral("defaultEmailAddress")).isValid(),
+                  !c.address.isEmpty())
+            << c.name;
+    }
+}
+
 // Saves of many records write them several rows a statement (or as one stream on
 // PostgreSQL), and fetches read them back in bulk: every kind of value, the awkward texts,
 // empty values and the custom values must come back as they were, record by record.

@@ -2,8 +2,10 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
+#include "GWOrganization.h"
 #include "GWTeam.h"
 #include "GWUser.h"
 #include "MCReportLocator.h"
@@ -166,6 +168,67 @@ TEST_F(PDFScreensTest, PaneOpensAndMailsThePDFUnderTheDocumentsName)
     pane->clearPDFButtonAction();
     EXPECT_EQ(refreshed, 1);
     EXPECT_FALSE(document->isLocked());
+}
+
+// The e-mail goes to the address of the party the document bills, kept with the party
+// as the host keeps it; an organisation billed gets it as a person does.
+TEST_F(PDFScreensTest, PaneMailsThePDFToTheBilledPartysAddress)
+{
+    db->person->setCustomValueForKey(QStringLiteral("ada@lovelace.example"),
+                                     QStringLiteral("emailAddress"));
+    db->organization->setCustomValueForKey(QStringLiteral("accounts@engines.example"),
+                                           QStringLiteral("emailAddress"));
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<DLPObject> party;
+        QString address;
+    } cases[] = {
+        {"person", db->person, QStringLiteral("ada@lovelace.example")},
+        {"organisation", db->organization, QStringLiteral("accounts@engines.example")},
+    };
+    for (const auto &c : cases) {
+        auto document = quote();
+        document->setBillingContact(c.party);
+        ASSERT_TRUE(save()) << c.name;
+        ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, allOn(), false)) << c.name;
+        EXPECT_EQ(document->emailRecipientString(), c.address) << c.name;
+        auto pane = ZVBRGenericPDFViewController::initForObject(
+            ZVBRGenericPDFViewController::objectForDocument(document), [] {});
+        pane->view();
+        ScriptedInteraction script;
+        pane->emailPDFButtonAction();
+        ASSERT_EQ(script.openedUrls().size(), 1) << c.name;
+        EXPECT_EQ(script.openedUrls().constFirst().path(), c.address) << c.name;
+    }
+}
+
+// On a computer with no PDF viewer and no e-mail program, Open and E-mail say so, naming the
+// PDF and where it was saved, rather than doing nothing.
+TEST_F(PDFScreensTest, PaneSaysWhereThePDFIsWhenNothingOpensIt)
+{
+    auto document = quote();
+    ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, allOn(), false));
+    auto pane = ZVBRGenericPDFViewController::initForObject(
+        ZVBRGenericPDFViewController::objectForDocument(document), [] {});
+    pane->view();
+    ScriptedInteraction script;
+    script.setOpenUrlResult(false);
+    script.acknowledge().acknowledge();
+    pane->openPDFButtonAction();
+    pane->emailPDFButtonAction();
+    ASSERT_EQ(script.openedUrls().size(), 2);
+    const QString path = script.openedUrls().first().toLocalFile();
+    ASSERT_EQ(script.questions().size(), 2);
+    const Interaction::Alert &open = script.questions().at(0).alert;
+    EXPECT_EQ(open.messageText,
+              QStringLiteral("The PDF “Bathroom : laundry.pdf” could not be opened."));
+    EXPECT_TRUE(open.informativeText.contains(path)) << open.informativeText.toStdString();
+    const Interaction::Alert &mail = script.questions().at(1).alert;
+    EXPECT_EQ(mail.messageText, QStringLiteral("An e-mail with the PDF could not be opened."));
+    EXPECT_TRUE(mail.informativeText.contains(QStringLiteral("No e-mail program")))
+        << mail.informativeText.toStdString();
+    EXPECT_TRUE(mail.informativeText.contains(path)) << mail.informativeText.toStdString();
 }
 
 TEST_F(PDFScreensTest, PaneWaitsForApprovalAndOffersNoClearToPayments)

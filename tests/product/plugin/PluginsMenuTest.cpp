@@ -115,6 +115,18 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
     ScriptedInteraction script;
     item(menu, QStringLiteral("User Guide..."))->trigger();
     EXPECT_EQ(script.openedUrls(), QList<QUrl>({guide})) << "the guide opens in the browser";
+
+    // Without a browser the user learns where the guide is.
+    ScriptedInteraction noBrowser;
+    noBrowser.setOpenUrlResult(false);
+    noBrowser.acknowledge();
+    item(menu, QStringLiteral("User Guide..."))->trigger();
+    ASSERT_EQ(noBrowser.questions().size(), 1);
+    EXPECT_EQ(noBrowser.questions().constFirst().alert.messageText,
+              QStringLiteral("The user guide could not be opened."));
+    if (guide.isLocalFile())
+        EXPECT_TRUE(
+            noBrowser.questions().constFirst().alert.informativeText.contains(guide.toLocalFile()));
 }
 
 // The plug-in as built: "User Guide..." opens the guide the bundle ships, pictures and all.
