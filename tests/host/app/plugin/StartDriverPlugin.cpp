@@ -87,11 +87,11 @@ void StartDriverPlugin::step()
         }
         if (!m_pageAsked) {
             m_pageAsked = true;
-            connect(page, &WebView::loadFinished, this,
-                    [this](bool ok) { m_pageLoaded = m_pageLoaded || ok; });
+            connect(page, &WebView::loadFinished, this, [this](bool ok) { m_pageLoaded = m_pageLoaded || ok; });
         }
-        if (m_pageLoaded && !m_evaluating) {
-            // Its text, once there is some: a long page arrives in parts.
+        if (!m_evaluating) {
+            // Its text, once there is some: the page may have loaded before it was watched,
+            // and a long page arrives in parts.
             m_evaluating = true;
             QPointer<StartDriverPlugin> self(this);
             page->evaluateScript(QStringLiteral("document.body ? document.body.innerText : ''"),
