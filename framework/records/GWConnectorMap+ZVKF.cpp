@@ -53,6 +53,17 @@ bool isForeignID(const QString &attribute)
     return attribute == QLatin1String("foreignID");
 }
 
+// The text `edit` makes of a stored text; the stored text when the result cannot be written.
+DLPObject::SaveMerge editedText(const std::function<void(QVariantMap &)> &edit)
+{
+    return [edit](const QVariant &stored) {
+        QVariantMap dictionary = zvbrJSONDictionaryFromText(stored.toString());
+        edit(dictionary);
+        QString text;
+        return zvbrJSONTextFromDictionary(dictionary, &text) ? QVariant(text) : stored;
+    };
+}
+
 // The edit of zvbrEditJSONDictionaryOnSave, for either field.
 std::optional<QVariantMap> editOnSave(GWConnectorMap &map, const QString &attribute,
                                       const std::function<void(QVariantMap &)> &edit)
@@ -62,16 +73,7 @@ std::optional<QVariantMap> editOnSave(GWConnectorMap &map, const QString &attrib
     QString text;
     if (!zvbrJSONTextFromDictionary(edited, &text))
         return std::nullopt;
-    if (isForeignID(attribute))
-        map.setForeignID(text);
-    else
-        map.setForeignDatabase(text);
-    map.mergeAttributeOnSave(attribute, [edit](const QVariant &stored) {
-        QVariantMap dictionary = zvbrJSONDictionaryFromText(stored.toString());
-        edit(dictionary);
-        QString text;
-        return zvbrJSONTextFromDictionary(dictionary, &text) ? QVariant(text) : stored;
-    });
+    map.setStoredValue(attribute, text, editedText(edit));
     return edited;
 }
 

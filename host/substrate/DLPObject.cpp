@@ -8,6 +8,7 @@
 #include "GWConnectorMap.h"
 
 #include <QReadWriteLock>
+#include <algorithm>
 
 DLPObject::DLPObject(const EntityDescription &entity)
     : m_entity(&entity)
@@ -95,6 +96,24 @@ QVariant DLPObject::storedValue(const QString &attribute) const
 
 bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value)
 {
+    return assignStoredValue(attribute, value, false);
+}
+
+bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value, SaveMerge merge)
+{
+    if (!merge || !assignStoredValue(attribute, value, true))
+        return false;
+    return mergeAttributeOnSave(attribute, std::move(merge));
+}
+
+bool DLPObject::hasSaveMerge(int index) const
+{
+    return std::any_of(m_saveMerges.cbegin(), m_saveMerges.cend(),
+                       [index](const auto &entry) { return entry.first == index; });
+}
+
+bool DLPObject::assignStoredValue(const QString &attribute, const QVariant &value, bool keepMerges)
+{
     const int index = m_entity->attributeIndex(attribute);
     if (index <= 0) // unknown, or the primary key (always the first attribute)
         return false;
@@ -114,6 +133,10 @@ bool DLPObject::setStoredValue(const QString &attribute, const QVariant &value)
         m_pendingTargets.remove(r->name);
     m_values[index] = canonical;
     markChanged(index);
+    // The merges start from the row as stored at the save: without this the value just
+    // written (a whole dictionary over one changed key) would be rebuilt from that and lost.
+    if (!keepMerges && hasSaveMerge(index))
+        m_saveMerges.emplace_back(index, [canonical](const QVariant &) { return canonical; });
     didChangeAttribute(attribute);
     return true;
 }

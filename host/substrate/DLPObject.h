@@ -107,8 +107,14 @@ public:
     // saved meanwhile stay. Merges given before one save apply in the order given; a failed
     // save keeps them, a successful save or a revert drops them. A record not saved yet
     // writes its own value. false for an unknown attribute.
+    // A plain write of the attribute after merges were given (setStoredValue) is written as
+    // it stands, over what the merges make: a write that succeeds is never dropped by them.
     using SaveMerge = std::function<QVariant(const QVariant &stored)>;
     bool mergeAttributeOnSave(const QString &attribute, SaveMerge merge);
+    // Sets the value now, and at the next save writes the attribute as `merge` makes it from
+    // the value stored then (as mergeAttributeOnSave): for a value changed in parts, shown
+    // at once and saved over what other users stored meanwhile.
+    bool setStoredValue(const QString &attribute, const QVariant &value, SaveMerge merge);
 
     // Connector-map rows of this record (for entities that have them; empty otherwise).
     QList<std::shared_ptr<GWConnectorMap>> connectorMaps() const;
@@ -157,6 +163,10 @@ private:
 
     void willChange();
     void markChanged(int index);
+    bool hasSaveMerge(int index) const;
+    // setStoredValue(); with `keepMerges` false, a value written over merges of the attribute
+    // given before replaces what they make at the save.
+    bool assignStoredValue(const QString &attribute, const QVariant &value, bool keepMerges);
     const struct RelationshipDescription *relationshipNamed(const QString &name) const;
 
     const EntityDescription *m_entity;

@@ -81,10 +81,16 @@ bool setZvbrObjectData(GWEstimate &estimate, const std::optional<QVariantMap> &d
     if (!row)
         return false;
     bool written = true;
-    if (data)
-        written = setZvbrJSONDictionaryForForeignID(*row, *data);
-    else
+    if (data) {
+        // Only what differs from the data as this context holds it is written, over the row
+        // as stored at the save, after the keys a document wrapper changed and has not saved
+        // yet: neither write drops the other, nor another user's keys saved meanwhile.
+        written
+            = zvbrMergeChangedKeysIntoForeignID(*row, zvbrJSONDictionaryForForeignID(*row), *data)
+                  .has_value();
+    } else {
         row->setForeignID(QString());
+    }
     DLPObjectContext *context = estimate.objectContext();
     QString error;
     if (!context || !context->saveChanges(&error)) {

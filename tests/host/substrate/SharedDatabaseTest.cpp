@@ -516,6 +516,39 @@ TEST_F(SharedDatabase, AValueMergedOnSaveStartsFromTheRowAsStoredThen)
     EXPECT_TRUE(other->hasChanges());
 }
 
+TEST_F(SharedDatabase, APlainWriteAfterAMergedChangeIsWhatTheSaveWrites)
+{
+    auto mine = db.estimateData;
+    auto append = [](const QString &mark) {
+        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
+    };
+    // One writer changes a part to be merged at the save, another then writes the whole value
+    // (built from the first one's): the whole value is what is stored, and a merge given after
+    // it applies on top.
+    ASSERT_TRUE(
+        mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+part"))));
+    mine->setForeignID(QStringLiteral("whole"));
+    QString error;
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(mine->foreignID(), QStringLiteral("whole"));
+
+    ASSERT_TRUE(
+        mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+part"))));
+    mine->setForeignID(QStringLiteral("again"));
+    ASSERT_TRUE(mine->setStoredValue(QStringLiteral("foreignID"), QStringLiteral("again+after"),
+                                     append(QStringLiteral("+after"))));
+    EXPECT_EQ(mine->foreignID(), QStringLiteral("again+after")) << "shown at once";
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(mine->foreignID(), QStringLiteral("again+after"));
+
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    const auto stored = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->foreignID(), QStringLiteral("again+after"));
+}
+
 TEST_F(SharedDatabase, AnActionCommitsOnceOrLeavesNothing)
 {
     auto &context = db.context();

@@ -6,9 +6,12 @@
 #include "GWEstimate+ZVBR.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
+#include "Json.h"
 #include "MCUserDefaults.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+
+#include <functional>
 
 namespace {
 
@@ -32,6 +35,17 @@ protected:
 };
 
 const QVariantMap LegacyData{{"typeCode", 2}, {"status", "sent"}, {"recipientReferenceNumber", "PO-9"}};
+
+// The estimate's data as the database holds it, not as this context has it in memory.
+QVariantMap storedInDatabase(DLPObjectContext &context, const GWConnectorMap &row)
+{
+    const auto rows = context.storedValuesForEntityNamed(
+        QStringLiteral("ConnectorMap"), {QStringLiteral("foreignID")},
+        QStringLiteral("connectorMapID == $key"), {{QStringLiteral("key"), row.primaryKeyValue()}});
+    if (!rows || rows->size() != 1)
+        return {{"unreadable", true}};
+    return Json::parse(rows->first().values.value(0).toString().toUtf8()).value.toMap();
+}
 
 } // namespace
 
@@ -100,4 +114,58 @@ TEST_F(EstimateCategoryTest, DocumentsAndLines)
     ASSERT_EQ(ordered.size(), 2);
     EXPECT_EQ(ordered[0], lines[1]->lineItem());
     EXPECT_EQ(ordered[1], lines[0]->lineItem());
+}
+
+TEST_F(EstimateCategoryTest, ACategoryWriteSurvivesADocumentsUnsavedChange)
+{
+    // A document wrapper changed a key and the context is not saved yet when the category
+    // writes: the save that follows keeps both.
+    const struct
+    {
+        const char *name;
+        std::function<bool(GWEstimate &)> write;
+        QVariantMap expected; // keys the database then holds (others left out)
+        QStringList absent;
+    } cases[] = {
+        {"line item data",
+         [](GWEstimate &e) {
+             return setZvbrLineItemData(e, {{"a", 1}});
+         },
+         {{"lineItemData", QVariantMap {{"a", 1}}},
+          {"recipientReferenceNumber", "PO-1"},
+          {"typeCode", 1}},
+         {}},
+        {"object data",
+         [](GWEstimate &e) {
+             QVariantMap data = zvbrObjectData(e);
+             data.insert("status", "won");
+             data.remove("typeCode");
+             return setZvbrObjectData(e, data);
+         },
+         {{"status", "won"}, {"recipientReferenceNumber", "PO-1"}},
+         {"typeCode"}},
+        {"cleared",
+         [](GWEstimate &e) { return setZvbrObjectData(e, std::nullopt); },
+         {},
+         {"recipientReferenceNumber", "typeCode"}},
+    };
+    for (const auto &c : cases) {
+        auto estimate = newEstimate();
+        auto document = zvbrDocument(estimate);
+        document->setDocumentTypeCode(1);
+        ASSERT_TRUE(save());
+        document->setRecipientReferenceNumber("PO-1");
+        ASSERT_TRUE(db->context().hasChanges()) << c.name;
+
+        ASSERT_TRUE(c.write(*estimate)) << c.name;
+        EXPECT_FALSE(db->context().hasChanges()) << c.name;
+        const QVariantMap stored = storedInDatabase(db->context(), *zvbrConnectorMap(*estimate));
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
+            EXPECT_EQ(stored.value(it.key()), it.value())
+                << c.name << ": " << it.key().toStdString();
+        for (const QString &key : c.absent)
+            EXPECT_FALSE(stored.contains(key)) << c.name << ": " << key.toStdString();
+        EXPECT_EQ(zvbrJSONDictionaryForForeignID(*zvbrConnectorMap(*estimate)), stored)
+            << c.name << ": as shown";
+    }
 }
