@@ -1,5 +1,6 @@
 #include "GWConnectorMap+ZVKF.h"
 
+#include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "Json.h"
 #include "Logging.h"
@@ -77,6 +78,22 @@ std::optional<QVariantMap> editOnSave(GWConnectorMap &map, const QString &attrib
     return edited;
 }
 
+// The edit of zvbrEditJSONDictionaryNow, for either field.
+std::optional<QVariantMap> editNow(GWConnectorMap &map, const QString &attribute,
+                                   const std::function<void(QVariantMap &)> &edit)
+{
+    DLPObjectContext *context = map.objectContext();
+    if (!context) {
+        HLOG(QStringLiteral("error: the row is in no object context"));
+        return std::nullopt;
+    }
+    const auto stored
+        = context->mergeAttributeNow(map.shared_from_this(), attribute, editedText(edit));
+    if (!stored)
+        return std::nullopt;
+    return zvbrJSONDictionaryFromText(stored->toString());
+}
+
 std::optional<QVariantMap> mergeChangedKeys(GWConnectorMap &map, const QString &attribute, const QVariantMap &base,
                                             const QVariantMap &mine)
 {
@@ -84,6 +101,19 @@ std::optional<QVariantMap> mergeChangedKeys(GWConnectorMap &map, const QString &
     if (changes.isEmpty())
         return zvbrJSONDictionaryFromText(isForeignID(attribute) ? map.foreignID() : map.foreignDatabase());
     return editOnSave(map, attribute, [changes](QVariantMap &dictionary) { zvbrApplyChangedKeys(dictionary, changes); });
+}
+
+QVariant keepValueNow(GWConnectorMap &map, const QString &attribute, const QString &key,
+                      const QVariant &value, const std::function<bool(const QVariant &)> &isSet)
+{
+    const auto stored = editNow(map, attribute, [&](QVariantMap &dictionary) {
+        if (!isSet(dictionary.value(key)))
+            dictionary.insert(key, value);
+    });
+    if (!stored)
+        return {};
+    const QVariant kept = stored->value(key);
+    return isSet(kept) ? kept : QVariant();
 }
 
 } // namespace
@@ -110,6 +140,32 @@ std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
                                                          const std::function<void(QVariantMap &dictionary)> &edit)
 {
     return editOnSave(map, QStringLiteral("foreignDatabase"), edit);
+}
+
+std::optional<QVariantMap>
+zvbrEditForeignIDNow(GWConnectorMap &map, const std::function<void(QVariantMap &dictionary)> &edit)
+{
+    return editNow(map, QStringLiteral("foreignID"), edit);
+}
+
+std::optional<QVariantMap>
+zvbrEditForeignDatabaseNow(GWConnectorMap &map,
+                           const std::function<void(QVariantMap &dictionary)> &edit)
+{
+    return editNow(map, QStringLiteral("foreignDatabase"), edit);
+}
+
+QVariant zvbrKeepForeignIDValueNow(GWConnectorMap &map, const QString &key, const QVariant &value,
+                                   const std::function<bool(const QVariant &stored)> &isSet)
+{
+    return keepValueNow(map, QStringLiteral("foreignID"), key, value, isSet);
+}
+
+QVariant zvbrKeepForeignDatabaseValueNow(GWConnectorMap &map, const QString &key,
+                                         const QVariant &value,
+                                         const std::function<bool(const QVariant &stored)> &isSet)
+{
+    return keepValueNow(map, QStringLiteral("foreignDatabase"), key, value, isSet);
 }
 
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map)

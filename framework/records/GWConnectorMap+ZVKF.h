@@ -36,6 +36,25 @@ std::optional<QVariantMap> zvbrEditForeignIDOnSave(GWConnectorMap &map,
 std::optional<QVariantMap> zvbrEditForeignDatabaseOnSave(GWConnectorMap &map,
                                                          const std::function<void(QVariantMap &dictionary)> &edit);
 
+// For a key stored on its own, now: `edit` changes the dictionary as stored now (read under
+// the row's lock) and that field alone is written and committed at once, while the row's and
+// the object context's other unsaved changes stay pending; the row's own dictionary takes
+// the same edit. Returns the dictionary as stored now; nullopt (logged) when it cannot be
+// written. A row not saved yet only takes the edit, for its insert.
+std::optional<QVariantMap>
+zvbrEditForeignIDNow(GWConnectorMap &map, const std::function<void(QVariantMap &dictionary)> &edit);
+std::optional<QVariantMap>
+zvbrEditForeignDatabaseNow(GWConnectorMap &map,
+                           const std::function<void(QVariantMap &dictionary)> &edit);
+// A default stored on first read: the value the stored dictionary holds under `key` when
+// `isSet` accepts it, else `value`, stored there first as above. Invalid when the row cannot
+// be written.
+QVariant zvbrKeepForeignIDValueNow(GWConnectorMap &map, const QString &key, const QVariant &value,
+                                   const std::function<bool(const QVariant &stored)> &isSet);
+QVariant zvbrKeepForeignDatabaseValueNow(GWConnectorMap &map, const QString &key,
+                                         const QVariant &value,
+                                         const std::function<bool(const QVariant &stored)> &isSet);
+
 QVariantMap zvbrJSONDictionaryForForeignDatabase(const GWConnectorMap &map);
 bool setZvbrJSONDictionaryForForeignDatabase(GWConnectorMap &map, const QVariantMap &dictionary);
 

@@ -1713,6 +1713,98 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
     return true;
 }
 
+std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &object,
+                                                            const QString &attribute,
+                                                            const DLPObject::SaveMerge &merge,
+                                                            QString *error)
+{
+    auto fail = [&](const QString &message) -> std::optional<QVariant> {
+        d->lastError = message;
+        if (error)
+            *error = message;
+        HLOG(QStringLiteral("error: %1").arg(message));
+        return std::nullopt;
+    };
+    if (!object || object->m_context != this)
+        return fail(QStringLiteral("The record does not belong to this object context."));
+    const EntityDescription &entity = *object->m_entity;
+    const int index = entity.attributeIndex(attribute);
+    if (index <= 0 || !merge)
+        return fail(
+            QStringLiteral("The %1 has no attribute %2 to write.").arg(entity.name(), attribute));
+    const AttributeType type = entity.attributes().at(index).type;
+    auto canonical = [&](const QVariant &value, QVariant *result) {
+        bool ok = true;
+        *result = AttributeValue::coerce(value, type, &ok);
+        return ok;
+    };
+    if (object->m_state == DLPObject::State::Inserted) {
+        QVariant merged;
+        if (!canonical(merge(object->m_values.at(index)), &merged))
+            return fail(QStringLiteral("The %1's %2 cannot take that value.")
+                            .arg(entity.name(), attribute));
+        object->assignStoredValue(attribute, merged, true);
+        return merged;
+    }
+    if (object->m_state != DLPObject::State::Persistent || !object->hasPrimaryKey())
+        return fail(QStringLiteral("The %1 is deleted.").arg(entity.name()));
+    if (d->saving)
+        return fail(QStringLiteral("The object context is saving."));
+    dropReadSnapshot();
+
+    const qint64 key = object->m_primaryKey;
+    SqlStore &store = *d->store;
+    QString message;
+    auto refused = [&](const QString &text) {
+        return fail(
+            QStringLiteral("Could not write the %1's %2: %3").arg(entity.name(), attribute, text));
+    };
+    if (!store.beginTransaction(&message))
+        return refused(message);
+    SqlStore::Row row;
+    bool found = false;
+    if (!store.selectRowForUpdate(entity, key, &row, &found, &message)) {
+        store.rollbackTransaction();
+        return refused(message);
+    }
+    if (!found) {
+        store.rollbackTransaction();
+        return fail(
+            QStringLiteral("The %1 with key %2 is no longer in the database (it was deleted by "
+                           "another user).")
+                .arg(entity.name())
+                .arg(key));
+    }
+    QVariant stored;
+    if (!canonical(merge(row.values.value(index)), &stored)) {
+        store.rollbackTransaction();
+        return refused(QStringLiteral("the value does not fit."));
+    }
+    QVector<QVariant> values = row.values;
+    values[index] = stored;
+    if (!store.updateRow(entity, key, {index}, values, false, {}, &message)) {
+        store.rollbackTransaction();
+        return refused(message);
+    }
+    if (!store.commitTransaction(&message))
+        return refused(message);
+
+    // The record's own value: its unsaved change takes the merge too; otherwise it is the
+    // value as stored now.
+    const bool changedHere = object->m_changed.size() > index && object->m_changed.testBit(index);
+    if (changedHere) {
+        QVariant mine;
+        if (canonical(merge(object->m_values.at(index)), &mine))
+            object->m_values[index] = mine;
+    } else {
+        object->m_values[index] = stored;
+    }
+    if (d->actionDepth > 0)
+        d->actionUpdated.push_back(object);
+    d->lastError.clear();
+    return stored;
+}
+
 bool DLPObjectContext::saveChanges(QString *error)
 {
     dropReadSnapshot();

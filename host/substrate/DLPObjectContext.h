@@ -142,6 +142,17 @@ public:
     // another user: it then leaves this context, as revertChanges() would have it).
     bool updateObjectAtomically(const DLPObjectPtr &object, const std::function<bool(DLPObject &)> &change,
                                 QString *error = nullptr);
+    // Writes one attribute of a saved record at once, in a transaction of its own (or the
+    // action's, inside performAsOneTransaction), as `merge` makes it from the value stored
+    // now, read under the row's lock: nothing else of the record or of the context is
+    // written, and their unsaved changes stay pending. The record's own value takes the same
+    // merge (over its unsaved value when it has one); merges given for its next save still
+    // apply then. A record not saved yet takes the merge in memory only, for its insert to
+    // write. Returns the value as stored now (a record not saved yet: its own); nullopt with
+    // the error when the database refuses or another user deleted the record.
+    std::optional<QVariant> mergeAttributeNow(const DLPObjectPtr &object, const QString &attribute,
+                                              const DLPObject::SaveMerge &merge,
+                                              QString *error = nullptr);
     // One user action that writes in several steps (saves, updateObjectAtomically, user
     // defaults) commits once: the steps `work` takes join one transaction, committed when
     // `work` answers true; when it answers false (with an error text or none) or the commit

@@ -81,25 +81,17 @@ Decimal reservedQuantityOf(const ZVBRLineItem &line, int documentType, bool stoc
     return capped < Decimal(0) ? Decimal(0) : capped;
 }
 
-// The warehouse stored on the line, else its document's (as ZVBRLineItem::warehouseID, which
-// stores nothing either, so a list read under a snapshot keeps its snapshot).
+// The warehouse stored on the line, else its document's, read as
+// ZVBRLineItem::effectiveWarehouseID: the stock queries are read by lists and reports, which store
+// nothing (and a list read under a snapshot keeps its snapshot).
 std::optional<qint64> warehouseIDOf(const ZVBRLineItem &line, int documentType, bool stockControl)
 {
     if (!controlsStock(documentType, stockControl))
         return std::nullopt;
-    const QString key = QStringLiteral("warehouseID");
-    if (const auto stored = integerFrom(line.objectData().value(key)))
+    if (const auto stored = integerFrom(line.objectData().value(QStringLiteral("warehouseID"))))
         return stored;
     const auto document = line.document();
-    if (!document)
-        return std::nullopt;
-    if (const auto stored = integerFrom(document->objectData().value(key)))
-        return stored;
-    if (!document->estimate() || !document->estimate()->opportunity()) {
-        const auto warehouse = ZVBRWarehouse::defaultWarehouse();
-        return warehouse ? warehouse->warehouseID() : std::nullopt;
-    }
-    return integerFrom(document->warehouseID());
+    return document ? integerFrom(document->effectiveWarehouseID()) : std::nullopt;
 }
 
 } // namespace

@@ -151,6 +151,11 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
         }
         document->setDocumentTypeCode(type);
         document->setStatusString(QStringLiteral("draft"));
+        // The warehouse is the document's from the start, as it reads once its job is linked
+        // below (a supplier order is not linked on the host), so its lines take it and a later
+        // change of the job's or the default warehouse moves neither.
+        const auto job = opportunity ? opportunity : (parent ? parent->opportunity() : nullptr);
+        document->setWarehouseID(fallbackWarehouseID(type == SupplierOrder ? nullptr : job));
         CrashPoint::reached("document.afterEstimate");
 
         if (opportunity) {
@@ -207,7 +212,6 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
             saveObjectContext(*context);
         }
 
-        auto job = opportunity ? opportunity : (parent ? parent->opportunity() : nullptr);
         if (job) {
             document->setOpportunity(job);
             document->setName(QString());

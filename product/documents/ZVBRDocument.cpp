@@ -609,22 +609,43 @@ void ZVBRDocument::setPaymentPlanData(const QVariantList &plan)
     setValueInData(plan, PaymentPlanDataKey);
 }
 
-QVariant ZVBRDocument::warehouseID()
+QVariant ZVBRDocument::fallbackWarehouseID(const std::shared_ptr<GWOpportunity> &job)
+{
+    if (job) {
+        const auto jobWarehouse = zvbrWarehouseID(*job);
+        return jobWarehouse ? QVariant::fromValue(*jobWarehouse) : QVariant();
+    }
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    return warehouse && warehouse->warehouseID() ? QVariant::fromValue(*warehouse->warehouseID())
+                                                 : QVariant();
+}
+
+QVariant ZVBRDocument::effectiveWarehouseID() const
 {
     if (!stockControlEnabled())
         return {};
     const QVariant stored = integerKey(m_objectData.value(WarehouseIDKey));
-    if (stored.isValid())
-        return stored;
-    QVariant fallback;
-    if (auto job = m_estimate->opportunity()) {
-        if (const auto jobWarehouse = zvbrWarehouseID(*job))
-            fallback = QVariant::fromValue(*jobWarehouse);
-    } else if (auto warehouse = ZVBRWarehouse::defaultWarehouse())
-        fallback = warehouse->warehouseID().has_value() ? QVariant::fromValue(*warehouse->warehouseID()) : QVariant();
-    // Not stored by reading (a list of documents would write each): the document keeps this
-    // warehouse once it is set, or once stock moves on one of its lines (ZVBRLineItem).
-    return fallback;
+    return stored.isValid() ? stored : fallbackWarehouseID(m_estimate->opportunity());
+}
+
+QVariant ZVBRDocument::warehouseID()
+{
+    const QVariant effective = effectiveWarehouseID();
+    if (!effective.isValid() || integerKey(m_objectData.value(WarehouseIDKey)).isValid()
+        || !m_connectorMap)
+        return effective;
+    // Kept from the first read on: a later change of the job's or the default warehouse must
+    // not move a document (and its pending stock) to another one. Written on its own, so an
+    // editor's unsaved changes are not saved by a read; a warehouse another user stored first
+    // is the one kept.
+    const QVariant kept = integerKey(zvbrKeepForeignIDValueNow(
+        *m_connectorMap, WarehouseIDKey, effective,
+        [](const QVariant &stored) { return integerKey(stored).isValid(); }));
+    if (!kept.isValid())
+        return effective;
+    m_objectData.insert(WarehouseIDKey, kept);
+    m_baseData.insert(WarehouseIDKey, kept);
+    return kept;
 }
 
 void ZVBRDocument::setWarehouseID(const QVariant &warehouseID)

@@ -171,8 +171,12 @@ public:
     QVariantList paymentPlanData() const;
     void setPaymentPlanData(const QVariantList &plan);
     // Only while stock control is on: the stored warehouse, else the job's, else the
-    // default warehouse's (not stored by reading). Invalid while stock control is off.
+    // default warehouse's, which is then stored, so that the document stays in it whatever
+    // the job or the default later say. That key alone is written at once: the context's
+    // other unsaved changes stay unsaved. Invalid while stock control is off.
     QVariant warehouseID();
+    // The same without storing anything, for lists and reports, which only read.
+    QVariant effectiveWarehouseID() const;
     void setWarehouseID(const QVariant &warehouseID);
 
     // Opportunity and objective. A supplier order keeps its opportunity under
@@ -527,6 +531,8 @@ private:
     // Stores (an invalid or empty value removes the key) and writes the row.
     void setValueInData(const QVariant &value, const QString &key);
     bool ensureConnectorMapKey();
+    // The warehouse a document of the job (none: on no job) reads while it has none stored.
+    static QVariant fallbackWarehouseID(const std::shared_ptr<GWOpportunity> &job);
     // The job's sales currency, else the primary currency.
     QString defaultCurrencyCode();
     // Saves the estimate's object context; false (logged) when it cannot.

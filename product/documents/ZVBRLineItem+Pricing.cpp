@@ -137,6 +137,7 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
         host->setUnits(Decimal(1));
         line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     }
+    line->takeDocumentWarehouse(*document);
     line->saveToConnectorMap();
     return line;
 }

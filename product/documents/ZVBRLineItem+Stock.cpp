@@ -122,8 +122,7 @@ bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
         return true;
     const int type = documentTypeCode();
     const bool moves = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
-    const QVariant previousWarehouse = m_objectData.value(WarehouseIDKey);
-    const QVariant warehouse = moves ? pinWarehouseID() : QVariant();
+    const QVariant warehouse = moves ? warehouseID() : QVariant();
     if (moves && !warehouse.isValid()) {
         // Without a warehouse the stock move would be dropped while the quantity is kept.
         HLOG(QStringLiteral("error: line %1 has no warehouse to move stock in").arg(lineItemID().toString()));
@@ -137,10 +136,6 @@ bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
             m_objectData.insert(FulfilledQuantityKey, previous);
         else
             m_objectData.remove(FulfilledQuantityKey);
-        if (previousWarehouse.isValid())
-            m_objectData.insert(WarehouseIDKey, previousWarehouse);
-        else
-            m_objectData.remove(WarehouseIDKey);
         return false;
     }
     if (moves) {
@@ -170,36 +165,53 @@ void ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
     if (!requiresStockControl())
         return;
     // A negative reservation, or one beyond what is still to deliver, reserves nothing real.
-    pinWarehouseID();
+    warehouseID();
     m_objectData.insert(ReservedQuantityKey, toVariant(clamped(quantity, pendingQuantity())));
     storeAndSave();
 }
 
-QVariant ZVBRLineItem::warehouseID() const
+QVariant ZVBRLineItem::effectiveWarehouseID() const
 {
     if (!requiresStockControl())
         return {};
     const QVariant stored = warehouseKey(m_objectData.value(WarehouseIDKey));
     if (stored.isValid())
         return stored;
-    // A read stores nothing: a screen reading thousands of lines would otherwise save each
-    // one (and its document). Until the line is pinned (pinWarehouseID) it follows its document.
-    const auto owner = document();
-    return owner ? warehouseKey(owner->warehouseID()) : QVariant();
+    const auto owner = ownerDocument();
+    return owner ? warehouseKey(owner->effectiveWarehouseID()) : QVariant();
 }
 
-QVariant ZVBRLineItem::pinWarehouseID()
+QVariant ZVBRLineItem::warehouseID()
 {
-    const QVariant current = warehouseID();
-    if (!current.isValid() || warehouseKey(m_objectData.value(WarehouseIDKey)).isValid())
-        return current;
-    // Stock moved or held in a warehouse stays there whatever the document or its job later
-    // say; the document keeps the warehouse its line took too, so the lines added to it
-    // later go to the same one. Both are written by the caller's save.
-    m_objectData.insert(WarehouseIDKey, current);
-    if (const auto owner = document(); owner && !warehouseKey(owner->objectData().value(WarehouseIDKey)).isValid())
-        owner->setWarehouseID(current);
-    return current;
+    const QVariant effective = effectiveWarehouseID();
+    if (!effective.isValid() || warehouseKey(m_objectData.value(WarehouseIDKey)).isValid())
+        return effective;
+    // The document keeps its warehouse first (its own first read), the line the same one.
+    const auto owner = ownerDocument();
+    const QVariant documents = owner ? warehouseKey(owner->warehouseID()) : QVariant();
+    const QVariant fallback = documents.isValid() ? documents : effective;
+    if (!m_connectorMap)
+        return fallback;
+    // Kept from the first read on, written on its own: a read saves none of an editor's
+    // unsaved changes, and a warehouse another user stored first is the one kept.
+    const QVariant kept = warehouseKey(zvbrKeepForeignDatabaseValueNow(
+        *m_connectorMap, WarehouseIDKey, fallback,
+        [](const QVariant &value) { return warehouseKey(value).isValid(); }));
+    if (!kept.isValid())
+        return fallback;
+    m_objectData.insert(WarehouseIDKey, kept);
+    m_baseData.insert(WarehouseIDKey, kept);
+    return kept;
+}
+
+void ZVBRLineItem::takeDocumentWarehouse(ZVBRDocument &document)
+{
+    if (!requiresStockControl() || warehouseKey(m_objectData.value(WarehouseIDKey)).isValid())
+        return;
+    // The document's as stored (a document made before documents kept theirs keeps it from
+    // now on), not as an older copy of it would work it out again.
+    if (const QVariant warehouse = warehouseKey(document.warehouseID()); warehouse.isValid())
+        m_objectData.insert(WarehouseIDKey, warehouse);
 }
 
 bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
@@ -207,16 +219,10 @@ bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
     const QVariant target = warehouseKey(warehouseID);
     if (!target.isValid() || !requiresStockControl())
         return false;
+    // Reading it stores the current one, so a line set to the warehouse it reads keeps it.
     const QVariant current = this->warehouseID();
-    if (target == current) {
-        // Set on purpose (a converted line taking its source's warehouse): kept even when the
-        // document's warehouse changes later.
-        if (!warehouseKey(m_objectData.value(WarehouseIDKey)).isValid()) {
-            pinWarehouseID();
-            storeAndSave();
-        }
+    if (target == current)
         return false;
-    }
     const Decimal fulfilled = fulfilledQuantity();
     const int type = documentTypeCode();
     if (!fulfilled.isZero() && current.isValid()) {
@@ -256,7 +262,8 @@ int ZVBRLineItem::stockAvailabilityStatus() const
 {
     if (!requiresStockControl() || documentTypeCode() == ZVBRDocument::SupplierOrder || units().sign() <= 0)
         return AvailabilityNotApplicable;
-    const Decimal stock = productService()->stockQuantityAtWarehouseID(warehouseID());
+    // A status is read by lists of many lines: it stores no warehouse.
+    const Decimal stock = productService()->stockQuantityAtWarehouseID(effectiveWarehouseID());
     if (stock.sign() <= 0)
         return NoStock;
     return stock < pendingQuantity() ? SomeStock : EnoughStock;
@@ -267,14 +274,15 @@ Decimal ZVBRLineItem::availableStockQuantity() const
     const auto product = requiresStockControl() ? productService() : nullptr;
     if (!product)
         return Decimal(0);
-    const QVariant warehouse = warehouseID();
+    // A figure shown as well as used: it stores no warehouse (delivering does).
+    const QVariant warehouse = effectiveWarehouseID();
     Decimal available = product->availableStockQuantityForWarehouseID(warehouse);
     // Stock reserved for the order is there for its invoice. It is added to the warehouse's
     // figure as it stands: what an oversold warehouse lacks comes off the reservation too.
     if (documentTypeCode() != ZVBRDocument::Invoice)
         return available;
     if (const auto parent = initWithLineItemID(parentSalesOrderLineItemID());
-        parent && parent->warehouseID() == warehouse)
+        parent && parent->effectiveWarehouseID() == warehouse)
         available += parent->reservedQuantity();
     return available;
 }
@@ -313,8 +321,9 @@ std::optional<QVariant> ZVBRLineItem::stockValueForKey(const QString &key) const
         return toVariant(pendingQuantity());
     if (key == QLatin1String("reservedQuantity"))
         return toVariant(reservedQuantity());
+    // Report pages and predicates read by key: the warehouse they see is not stored.
     if (key == QLatin1String("warehouseID"))
-        return warehouseID();
+        return effectiveWarehouseID();
     if (key == QLatin1String("stockFulfillmentStatus"))
         return QVariant(stockFulfillmentStatus());
     if (key == QLatin1String("stockAvailabilityStatus"))

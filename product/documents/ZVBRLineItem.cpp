@@ -156,11 +156,15 @@ std::shared_ptr<ZVBRDocument> ZVBRLineItem::document() const
     return ZVBRDocument::initWithEstimate(m_lineItem->estimate());
 }
 
-int ZVBRLineItem::documentTypeCode() const
+std::shared_ptr<ZVBRDocument> ZVBRLineItem::ownerDocument() const
 {
     auto owner = m_owner.lock();
-    if (!owner || owner->estimate() != m_lineItem->estimate())
-        owner = document();
+    return owner && owner->estimate() == m_lineItem->estimate() ? owner : document();
+}
+
+int ZVBRLineItem::documentTypeCode() const
+{
+    const auto owner = ownerDocument();
     return owner ? int(owner->documentTypeCode()) : -1;
 }
 

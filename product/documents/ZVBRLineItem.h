@@ -287,9 +287,13 @@ public:
     Decimal reservedQuantity() const;
     // Stores the reservation held between 0 and the pending quantity and saves.
     void setReservedQuantity(const Decimal &quantity);
-    // The stored warehouse, else the document's (not stored by reading: the line takes it
-    // for good when stock moves or is reserved in it, or it is set).
-    QVariant warehouseID() const;
+    // The stored warehouse, else the document's (ZVBRDocument::warehouseID), which is then
+    // stored: the line's stock stays in it whatever the document, its job or the default
+    // later say. That key alone is written at once; the context's other unsaved changes stay
+    // unsaved.
+    QVariant warehouseID();
+    // The same without storing anything, for lists and reports, which only read.
+    QVariant effectiveWarehouseID() const;
     // Moves fulfilled stock to the new warehouse after the user agrees (invoice, supplier
     // order); false when nothing changed (same or no warehouse, not stock-controlled, Cancel).
     bool setWarehouseID(const QVariant &warehouseID);
@@ -324,8 +328,11 @@ private:
     bool storeAndSave();
     // setFulfilledQuantity's move, judged against the quantity the row holds now.
     bool moveFulfilledQuantity(const Decimal &quantity);
-    // Stores the warehouse the line reads now unless it has one stored; the caller saves.
-    QVariant pinWarehouseID();
+    // A new line's warehouse, its document's, written with the line's other values by the
+    // save that stores the line.
+    void takeDocumentWarehouse(ZVBRDocument &document);
+    // The document that read this line among its lines, else a fresh one.
+    std::shared_ptr<ZVBRDocument> ownerDocument() const;
     void editInvoiceLineItemIDs(qint64 id, bool add);
 
     friend class ZVBRDocument;

@@ -114,7 +114,9 @@ void ZVBRDocumentEditGenericSubViewController::viewWillAppear()
     m_dueDatePicker->setDateValue(dayOf(m_document->dueDate()));
     m_recipientReferenceTextField->setText(m_document->recipientReferenceNumber());
     if (m_supplierOrderLayout && ZVBRLocalHelper::stockControlEnabled()) {
-        const QVariant warehouseID = m_document->warehouseID();
+        // The warehouse stored, else "Direct to client": showing the order stores nothing,
+        // so an order sent direct to the client stays so.
+        const QVariant warehouseID = m_document->objectData().value(QStringLiteral("warehouseID"));
         zvbrSelectItemWithTag(m_warehousePopUp,
                               warehouseID.isValid() ? warehouseID.toLongLong() : 0);
     }

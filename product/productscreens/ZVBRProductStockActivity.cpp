@@ -78,7 +78,7 @@ ZVBRProductStockActivity::buildStockDataArray(const std::shared_ptr<ZVBRProductS
         // Supplier orders count buying units; stock moved by the conversion into selling units.
         const Decimal quantity
             = type == int(ZVBRDocument::Invoice) ? -fulfilled : fulfilled * conversion;
-        const auto warehouseID = idFrom(line->warehouseID());
+        const auto warehouseID = idFrom(line->effectiveWarehouseID());
         rows.append(row(quantity, document->documentTypeDisplayString(), document->estimateNumber(),
                         warehouseID, names.nameFor(warehouseID), document->createDate()));
     }

@@ -549,6 +549,83 @@ TEST_F(SharedDatabase, APlainWriteAfterAMergedChangeIsWhatTheSaveWrites)
     EXPECT_EQ(stored->foreignID(), QStringLiteral("again+after"));
 }
 
+TEST_F(SharedDatabase, OneAttributeWrittenNowLeavesEveryOtherChangeUnsaved)
+{
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto mine = db.estimateData;
+    auto theirs = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()));
+    ASSERT_TRUE(theirs);
+    auto append = [](const QString &mark) {
+        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
+    };
+    const QString before = mine->foreignID();
+    const QString databaseBefore = mine->foreignDatabase();
+    const QString categoryBefore = db.supplierCategory->name();
+    // Another user saved a part meanwhile; this user has unsaved changes of the same record
+    // (another attribute, and a part of this one to merge at the save) and of another record.
+    ASSERT_TRUE(theirs->mergeAttributeOnSave(QStringLiteral("foreignID"),
+                                             append(QStringLiteral("+theirs"))));
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    mine->setForeignDatabase(QStringLiteral("unsaved"));
+    ASSERT_TRUE(
+        mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+atSave"))));
+    db.supplierCategory->setName(QStringLiteral("Unsaved name"));
+
+    const auto now = db.context().mergeAttributeNow(mine, QStringLiteral("foreignID"),
+                                                    append(QStringLiteral("+now")), &error);
+    ASSERT_TRUE(now) << error.toStdString();
+    EXPECT_EQ(now->toString().toStdString(), (before + "+theirs+now").toStdString())
+        << "over the row as stored";
+    EXPECT_EQ(mine->foreignID().toStdString(), (before + "+now").toStdString())
+        << "the record's own value takes it too";
+    EXPECT_TRUE(mine->hasChanges());
+    EXPECT_TRUE(db.context().hasChanges());
+
+    other->objectsForEntityNamed(QStringLiteral("ConnectorMap"));
+    EXPECT_EQ(theirs->foreignID().toStdString(), (before + "+theirs+now").toStdString());
+    EXPECT_EQ(theirs->foreignDatabase(), databaseBefore)
+        << "the record's other change is not saved";
+    EXPECT_EQ(std::dynamic_pointer_cast<GWCategory>(
+                  other->objectForEntityNamed(QStringLiteral("Category"),
+                                              db.supplierCategory->primaryKey()))
+                  ->name(),
+              categoryBefore)
+        << "nor another record's";
+
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(mine->foreignID().toStdString(), (before + "+theirs+now+atSave").toStdString())
+        << "the merge given before still applies";
+    EXPECT_EQ(mine->foreignDatabase(), QStringLiteral("unsaved"));
+
+    // A record not saved yet takes the value for its insert; one deleted by another user is
+    // an error that leaves this user's changes alone.
+    auto fresh = db.context().create<GWConnectorMap>(QStringLiteral("ConnectorMap"));
+    fresh->setForeignID(QStringLiteral("new"));
+    const auto inMemory = db.context().mergeAttributeNow(fresh, QStringLiteral("foreignID"),
+                                                         append(QStringLiteral("+now")));
+    ASSERT_TRUE(inMemory);
+    EXPECT_EQ(inMemory->toString(), QStringLiteral("new+now"));
+    EXPECT_TRUE(fresh->isInserted());
+    ASSERT_TRUE(db.context().saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(fresh->foreignID(), QStringLiteral("new+now"));
+
+    auto gone = std::dynamic_pointer_cast<GWConnectorMap>(
+        other->objectForEntityNamed(QStringLiteral("ConnectorMap"), fresh->primaryKey()));
+    ASSERT_TRUE(gone);
+    other->deleteObject(gone, true);
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    fresh->setForeignDatabase(QStringLiteral("pending"));
+    EXPECT_FALSE(db.context().mergeAttributeNow(fresh, QStringLiteral("foreignID"),
+                                                append(QStringLiteral("+x")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no longer in the database"))) << error.toStdString();
+    EXPECT_EQ(fresh->foreignDatabase(), QStringLiteral("pending"));
+    EXPECT_FALSE(db.context().mergeAttributeNow(fresh, QStringLiteral("noSuchAttribute"),
+                                                append({}), &error));
+}
+
 TEST_F(SharedDatabase, AnActionCommitsOnceOrLeavesNothing)
 {
     auto &context = db.context();

@@ -10,6 +10,7 @@
 #include "GWUser.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRRightsUsageConnector.h"
+#include "ZVBRWarehouse.h"
 
 #include <optional>
 
@@ -269,4 +270,40 @@ TEST_F(DocumentCreationTest, RightsUsageLicencesAreCopiedOnceTheLinesExist)
 
     ASSERT_TRUE(Doc::createQuoteForOpportunity(db->opportunity));
     EXPECT_EQ(rightsUsage->calls.size(), 1) << "only documents made from a parent";
+}
+
+TEST_F(DocumentCreationTest, ANewDocumentAndItsConvertedLinesKeepTheWarehouseTheyWereMadeIn)
+{
+    enableStockControl(true);
+    auto second = std::make_shared<ZVBRWarehouse>();
+    second->setName(QStringLiteral("Second"));
+    ASSERT_TRUE(second->saveChanges());
+    const qint64 first = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+    const qint64 secondID = *second->warehouseID();
+    setZvbrWarehouseID(*db->opportunity, secondID);
+
+    auto order = Doc::createDocumentWithType(Doc::SalesOrder, db->opportunity, nullptr);
+    ASSERT_TRUE(order);
+    auto line = productLine(order, "5");
+    EXPECT_EQ(reread(*order)->objectData().value("warehouseID").toLongLong(), secondID)
+        << "the job's";
+    EXPECT_EQ(reread(*line)->objectData().value("warehouseID").toLongLong(), secondID)
+        << "the document's";
+    auto supplierOrder = Doc::createDocumentWithType(Doc::SupplierOrder, db->opportunity, nullptr);
+    ASSERT_TRUE(supplierOrder);
+    EXPECT_EQ(reread(*supplierOrder)->objectData().value("warehouseID").toLongLong(), first)
+        << "not linked to the job on the host: the default";
+
+    // The job moves to another warehouse; what was made before stays, and an invoice made
+    // from the order now is the job's with lines that keep the order's.
+    setZvbrWarehouseID(*db->opportunity, first);
+    EXPECT_EQ(reread(*order)->warehouseID().toLongLong(), secondID);
+    auto invoice = Doc::createDocumentWithType(Doc::Invoice, nullptr, order);
+    ASSERT_TRUE(invoice);
+    EXPECT_EQ(reread(*invoice)->objectData().value("warehouseID").toLongLong(), first)
+        << "not carried over";
+    const auto lines = reread(*invoice)->lineItems();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.first()->objectData().value("warehouseID").toLongLong(), secondID)
+        << "the source line's";
 }

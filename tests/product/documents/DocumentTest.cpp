@@ -188,7 +188,7 @@ TEST_F(DocumentTest, PaymentPlanInDateOrder)
     EXPECT_EQ(amounts.join(','), "1,2,3");
 }
 
-TEST_F(DocumentTest, WarehouseOnlyWithStockControl)
+TEST_F(DocumentTest, WarehouseOnlyWithStockControlAndStoredOnFirstRead)
 {
     auto document = ZVBRDocument::initWithEstimate(db->estimate);
     ASSERT_FALSE(plugin->stockControlEnabled());
@@ -201,8 +201,15 @@ TEST_F(DocumentTest, WarehouseOnlyWithStockControl)
     ASSERT_TRUE(plugin->stockControlEnabled());
     auto warehouse = ZVBRWarehouse::defaultWarehouse();
     ASSERT_TRUE(warehouse && warehouse->warehouseID());
+    EXPECT_EQ(document->effectiveWarehouseID().toLongLong(), *warehouse->warehouseID());
+    EXPECT_EQ(document->valueForKey("warehouseID").toLongLong(), *warehouse->warehouseID());
+    EXPECT_FALSE(storedData(*db->estimate).contains("warehouseID"))
+        << "reading for a list or report stores nothing";
     EXPECT_EQ(document->warehouseID().toLongLong(), *warehouse->warehouseID());
-    EXPECT_FALSE(storedData(*db->estimate).contains("warehouseID")) << "a read stores nothing";
+    EXPECT_EQ(storedData(*db->estimate).value("warehouseID").toLongLong(),
+              *warehouse->warehouseID())
+        << "the first read stores it";
+    EXPECT_FALSE(db->context().hasChanges()) << "written at once";
     document->setWarehouseID(7);
     EXPECT_EQ(storedData(*db->estimate).value("warehouseID").toLongLong(), 7);
     EXPECT_EQ(document->warehouseID().toLongLong(), 7);

@@ -1,10 +1,13 @@
 #include "DocumentsFixture.h"
 
+#include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -67,6 +70,37 @@ protected:
     {
         return ZVBRLineItem::initWithLineItem(line.lineItem());
     }
+    // The line and its document as stored before they kept a warehouse of their own.
+    void forgetWarehouses(ZVBRLineItem &line)
+    {
+        QVariantMap lineData = zvbrJSONDictionaryForForeignDatabase(*line.connectorMap());
+        lineData.remove("warehouseID");
+        ASSERT_TRUE(setZvbrJSONDictionaryForForeignDatabase(*line.connectorMap(), lineData));
+        auto document = ZVBRDocument::initWithEstimate(line.lineItem()->estimate());
+        QVariantMap documentData = zvbrJSONDictionaryForForeignID(*document->connectorMap());
+        documentData.remove("warehouseID");
+        ASSERT_TRUE(setZvbrJSONDictionaryForForeignID(*document->connectorMap(), documentData));
+        ASSERT_TRUE(save());
+        ASSERT_FALSE(reread(line)->objectData().contains("warehouseID"));
+    }
+    // Another user of the same database.
+    std::unique_ptr<DLPObjectContext> openOtherUser()
+    {
+        QString error;
+        auto context = db->openAnotherContext(&error);
+        EXPECT_TRUE(context) << error.toStdString();
+        return context;
+    }
+    static QVariantMap storedDictionary(DLPObjectContext &context, qint64 rowKey, const char *field)
+    {
+        const auto row = std::dynamic_pointer_cast<GWConnectorMap>(
+            context.objectForEntityNamed(QStringLiteral("ConnectorMap"), rowKey));
+        if (!row)
+            return {{"no row", true}};
+        return QLatin1String(field) == QLatin1String("foreignID")
+            ? zvbrJSONDictionaryForForeignID(*row)
+            : zvbrJSONDictionaryForForeignDatabase(*row);
+    }
     Decimal stockAt(qint64 warehouse) const
     {
         return ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouse);
@@ -106,8 +140,10 @@ TEST_F(LineStockTest, WithoutStockControlEverythingReadsEmptyAndNothingIsStored)
         line->setReservedQuantity(D("2"));
         EXPECT_FALSE(line->setWarehouseID(second)) << c.name;
         const QVariantMap stored = reread(*line)->objectData();
-        for (const char *key : {"fulfilledQuantity", "reservedQuantity", "warehouseID"})
+        for (const char *key : {"fulfilledQuantity", "reservedQuantity"})
             EXPECT_FALSE(stored.contains(QLatin1String(key))) << c.name << ": " << key;
+        EXPECT_EQ(stored.value("warehouseID").toLongLong(), first)
+            << c.name << ": the one it was made in";
         c.turnOn();
         ASSERT_TRUE(save());
     }
@@ -120,53 +156,171 @@ TEST_F(LineStockTest, WithoutStockControlEverythingReadsEmptyAndNothingIsStored)
     EXPECT_FALSE(custom->requiresStockControl());
 }
 
-TEST_F(LineStockTest, TheWarehouseComesFromTheDocumentAndStaysOnceStockMovesInIt)
+TEST_F(LineStockTest, ADocumentAndItsLinesKeepTheWarehouseTheyWereFirstReadIn)
 {
-    product->setUnitConversionValue(D("2"));
-    ASSERT_TRUE(save());
+    // Documents and lines stored before they kept a warehouse of their own: shown in the
+    // first warehouse, they stay there when the job's or the default warehouse changes, and
+    // so do their pending stock and their next delivery.
     const struct
     {
         const char *name;
-        unsigned type;
-        std::function<void(ZVBRLineItem &)> use;
-        const char *stockInFirst; // after the use
+        bool onJob;
+        std::function<void()> moveElsewhere;
     } cases[] = {
-        {"invoice delivered", ZVBRDocument::Invoice, [](ZVBRLineItem &l) { l.setFulfilledQuantity(D("2")); }, "-2"},
-        {"supplier order received", ZVBRDocument::SupplierOrder,
-         [](ZVBRLineItem &l) { l.setFulfilledQuantity(D("2")); }, "4"},
-        {"sales order reserved", ZVBRDocument::SalesOrder, [](ZVBRLineItem &l) { l.setReservedQuantity(D("2")); },
-         "0"},
-        {"set to the warehouse it reads", ZVBRDocument::Invoice, [&](ZVBRLineItem &l) { l.setWarehouseID(first); },
-         "0"},
+        {"the default warehouse changes", false,
+         [&] {
+             auto warehouse = ZVBRWarehouse::warehouseWithID(first);
+             warehouse->setActive(false);
+             ASSERT_TRUE(warehouse->saveChanges());
+             ASSERT_EQ(*ZVBRWarehouse::defaultWarehouse()->warehouseID(), second);
+         }},
+        {"the job's warehouse changes", true,
+         [&] { setZvbrWarehouseID(*db->opportunity, second); }},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setZvbrWarehouseID(*db->opportunity, first);
+        auto warehouse = ZVBRWarehouse::warehouseWithID(first);
+        warehouse->setActive(true);
+        ASSERT_TRUE(warehouse->saveChanges());
         product->setStockData({});
         ASSERT_TRUE(save());
-        // The document has no warehouse of its own: it reads the default one.
-        auto document = documentOfType(c.type);
+        auto document = ZVBRDocument::initWithEstimate(newEstimate(c.onJob));
+        document->setDocumentTypeCode(ZVBRDocument::Invoice);
         auto line = lineOn(document, "5");
-        auto untouched = lineOn(document, "5");
-        EXPECT_EQ(line->warehouseID(), QVariant(first)) << c.name;
-        EXPECT_EQ(line->valueForKey("warehouseID"), QVariant(first)) << c.name;
-        EXPECT_FALSE(reread(*line)->objectData().contains("warehouseID")) << c.name << ": a read stores nothing";
-        EXPECT_FALSE(ZVBRDocument::initWithEstimate(document->estimate())->objectData().contains("warehouseID"))
-            << c.name << ": nor for the document";
+        forgetWarehouses(*line);
 
-        c.use(*line);
-        ASSERT_TRUE(save());
-        EXPECT_EQ(stockAt(first), D(c.stockInFirst)) << c.name;
-        EXPECT_EQ(reread(*line)->objectData().value("warehouseID").toLongLong(), first) << c.name << ": stored";
-        EXPECT_EQ(ZVBRDocument::initWithEstimate(document->estimate())->objectData().value("warehouseID").toLongLong(),
+        auto shown = reread(*line);
+        EXPECT_EQ(shown->effectiveWarehouseID(), QVariant(first));
+        EXPECT_FALSE(reread(*line)->objectData().contains("warehouseID"))
+            << "reading for a list stores nothing";
+        EXPECT_EQ(shown->warehouseID(), QVariant(first));
+        EXPECT_FALSE(db->context().hasChanges()) << "stored at once";
+        EXPECT_EQ(reread(*line)->objectData().value("warehouseID").toLongLong(), first)
+            << "the line keeps it";
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(document->estimate())
+                      ->objectData()
+                      .value("warehouseID")
+                      .toLongLong(),
                   first)
-            << c.name << ": the document keeps it too";
+            << "and so does its document";
 
-        // The document moves to another warehouse: what is already in the first stays there,
-        // a line that holds nothing yet goes with the document.
-        document->setWarehouseID(second);
+        const Decimal pendingInFirst = product->pendingSalesQuantityForWarehouseID(first);
+        const Decimal pendingInSecond = product->pendingSalesQuantityForWarehouseID(second);
+        c.moveElsewhere();
         ASSERT_TRUE(save());
-        EXPECT_EQ(reread(*line)->warehouseID(), QVariant(first)) << c.name;
-        EXPECT_EQ(reread(*untouched)->warehouseID(), QVariant(second)) << c.name;
+        EXPECT_EQ(reread(*line)->warehouseID(), QVariant(first));
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(document->estimate())->warehouseID(),
+                  QVariant(first));
+        EXPECT_EQ(product->pendingSalesQuantityForWarehouseID(first), pendingInFirst)
+            << "its 5 stay pending there";
+        EXPECT_EQ(product->pendingSalesQuantityForWarehouseID(second), pendingInSecond);
+        EXPECT_TRUE(reread(*line)->setFulfilledQuantity(D("2")));
+        EXPECT_EQ(stockAt(first), D("-2")) << "delivered from the warehouse it was shown in";
+        EXPECT_EQ(stockAt(second), D("0"));
+
+        // A line added to the document later goes to the document's warehouse too.
+        EXPECT_EQ(reread(*lineOn(document, "1"))->objectData().value("warehouseID").toLongLong(),
+                  first);
     }
+}
+
+TEST_F(LineStockTest, ReadingAWarehouseStoresThatKeyAloneAndLeavesUnsavedEditsUnsaved)
+{
+    auto document = ZVBRDocument::initWithEstimate(newEstimate());
+    document->setDocumentTypeCode(ZVBRDocument::Invoice);
+    auto line = lineOn(document, "5");
+    forgetWarehouses(*line);
+
+    // The user's edits, not saved: of the same document's data and of the same line's.
+    auto editor = ZVBRDocument::initWithEstimate(document->estimate());
+    editor->setRecipientReferenceNumber("PO-7");
+    auto editedLine = reread(*line);
+    editedLine->setIsTimeBased(true); // stays in the wrapper until its next save
+    editedLine->setNotes("typed");
+    editedLine->lineItem()->setName("Renamed");
+    ASSERT_TRUE(db->context().hasChanges());
+
+    EXPECT_EQ(reread(*line)->warehouseID(), QVariant(first));
+    EXPECT_TRUE(db->context().hasChanges()) << "the edits are still to be saved";
+    EXPECT_EQ(editor->recipientReferenceNumber(), "PO-7");
+    EXPECT_EQ(editedLine->notes(), "typed");
+
+    // What the database holds: the warehouse, none of the edits.
+    auto other = openOtherUser();
+    ASSERT_TRUE(other);
+    const QVariantMap storedDocument
+        = storedDictionary(*other, document->connectorMap()->primaryKey(), "foreignID");
+    const QVariantMap storedLine
+        = storedDictionary(*other, line->connectorMap()->primaryKey(), "foreignDatabase");
+    EXPECT_EQ(storedDocument.value("warehouseID").toLongLong(), first);
+    EXPECT_FALSE(storedDocument.contains("recipientReferenceNumber"));
+    EXPECT_EQ(storedLine.value("warehouseID").toLongLong(), first);
+    EXPECT_FALSE(storedLine.contains("notes"));
+    const auto storedHostLine
+        = other->objectForEntityNamed(QStringLiteral("LineItem"), line->lineItem()->primaryKey());
+    ASSERT_TRUE(storedHostLine);
+    EXPECT_NE(storedHostLine->valueForKey("name").toString(), "Renamed");
+
+    // Saved later, the edits and the warehouse are all there.
+    ASSERT_TRUE(save());
+    auto saved = reread(*line);
+    EXPECT_EQ(saved->objectData().value("warehouseID").toLongLong(), first);
+    EXPECT_EQ(saved->notes(), "typed");
+    auto savedDocument = ZVBRDocument::initWithEstimate(document->estimate());
+    EXPECT_EQ(savedDocument->recipientReferenceNumber(), "PO-7");
+    EXPECT_EQ(savedDocument->objectData().value("warehouseID").toLongLong(), first);
+}
+
+TEST_F(LineStockTest, ListsReportsAndStatusesStoreNoWarehouse)
+{
+    auto salesOrder = documentOfType(ZVBRDocument::SalesOrder);
+    auto reserved = lineOn(salesOrder, "5");
+    reserved->setReservedQuantity(D("2"));
+    auto invoice = documentOfType(ZVBRDocument::Invoice);
+    auto pending = lineOn(invoice, "4");
+    ASSERT_TRUE(save());
+    for (const auto &line : {reserved, pending})
+        forgetWarehouses(*line);
+
+    const struct
+    {
+        const char *name;
+        std::function<QVariant()> read;
+    } reads[] = {
+        {"pending sales",
+         [&] { return toVariant(product->pendingSalesQuantityForWarehouseID(first)); }},
+        {"reserved stock",
+         [&] { return toVariant(product->reservedStockQuantityForWarehouseID(first)); }},
+        {"available stock",
+         [&] { return toVariant(product->availableStockQuantityForWarehouseID(first)); }},
+        {"calculated stock",
+         [&] { return toVariant(product->calculatedStockQuantityAtWarehouseID(first)); }},
+        {"line status", [&] { return QVariant(reread(*pending)->stockAvailabilityStatus()); }},
+        {"document status",
+         [&] {
+             return QVariant(
+                 ZVBRDocument::initWithEstimate(invoice->estimate())->stockAvailabilityStatus());
+         }},
+        {"line by key", [&] { return reread(*pending)->valueForKey("warehouseID"); }},
+        {"document by key",
+         [&] {
+             return ZVBRDocument::initWithEstimate(invoice->estimate())->valueForKey("warehouseID");
+         }},
+    };
+    for (const auto &r : reads) {
+        r.read();
+        EXPECT_FALSE(db->context().hasChanges()) << r.name;
+        for (const auto &line : {reserved, pending}) {
+            EXPECT_FALSE(reread(*line)->objectData().contains("warehouseID")) << r.name;
+            EXPECT_FALSE(ZVBRDocument::initWithEstimate(line->lineItem()->estimate())
+                             ->objectData()
+                             .contains("warehouseID"))
+                << r.name;
+        }
+    }
+    EXPECT_EQ(product->pendingSalesQuantityForWarehouseID(first), D("9"));
+    EXPECT_EQ(product->reservedStockQuantityForWarehouseID(first), D("2"));
 }
 
 TEST_F(LineStockTest, SupplierOrderReceivesBuyingUnitsAsSellingUnits)

@@ -606,6 +606,11 @@ TEST_F(DocumentEditorTest, SupplierOrderWarehouseFollowsStockControl)
     EXPECT_EQ(document->warehouseID().toLongLong(), *second->warehouseID());
     choose(pane->warehousePopUp(), QStringLiteral("Direct to client"));
     EXPECT_FALSE(document->objectData().value(QStringLiteral("warehouseID")).isValid());
+    auto reopened = std::make_shared<ZVBRDocumentEditGenericSubViewController>(document);
+    reopened->view()->show();
+    EXPECT_EQ(reopened->warehousePopUp()->currentText(), QStringLiteral("Direct to client"));
+    EXPECT_FALSE(document->objectData().value(QStringLiteral("warehouseID")).isValid())
+        << "showing it stores none";
     TestSupport::saveScreenshot(pane->view(),
                                 QStringLiteral("ZVBRDocumentEditSupplierOrderSubViewController"));
 }

@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "GWEstimate.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -247,16 +248,35 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
 {
     // Lines that never had stock moved read their document's warehouse; opening the screen on
     // them the first time must not write each one.
+    const QString key = QStringLiteral("warehouseID");
+    // As stored before documents and lines kept a warehouse of their own from the start.
+    const auto forgetWarehouses = [&] {
+        for (const auto &document : ZVBRDocument::allDocuments()) {
+            QVariantMap data = zvbrJSONDictionaryForForeignID(*document->connectorMap());
+            if (data.remove(key))
+                ASSERT_TRUE(setZvbrJSONDictionaryForForeignID(*document->connectorMap(), data));
+            for (const auto &line : document->lineItems()) {
+                QVariantMap lineData = zvbrJSONDictionaryForForeignDatabase(*line->connectorMap());
+                if (lineData.remove(key))
+                    ASSERT_TRUE(
+                        setZvbrJSONDictionaryForForeignDatabase(*line->connectorMap(), lineData));
+            }
+        }
+        ASSERT_TRUE(save());
+    };
     addStock(10, QStringLiteral("Few"), 0);
+    forgetWarehouses();
     const qint64 forTen = statementsOfSalesPendingStock();
     addStock(990, QStringLiteral("Many"), 20);
+    forgetWarehouses();
     EXPECT_LE(statementsOfSalesPendingStock(), forTen + BatchAllowance);
     int pinned = 0;
     for (const auto &document : ZVBRDocument::allDocuments()) {
+        pinned += document->objectData().contains(key) ? 1 : 0;
         for (const auto &line : document->lineItems())
-            pinned += line->objectData().contains(QStringLiteral("warehouseID")) ? 1 : 0;
+            pinned += line->objectData().contains(key) ? 1 : 0;
     }
-    EXPECT_EQ(pinned, 0) << "lines given a warehouse by reading them";
+    EXPECT_EQ(pinned, 0) << "documents and lines given a warehouse by reading them";
 }
 
 TEST_F(VolumeStockStatementsTest, TheFirstRowsOfSalesPendingStockWaitForTheSameStatementsHoweverLongTheList)
