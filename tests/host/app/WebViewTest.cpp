@@ -11,6 +11,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -128,14 +130,11 @@ public:
 // Runs script text in the view's page and waits for its result.
 QVariant evaluateIn(WebView &view, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    view.evaluateScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
-    return result;
+    // The answer may come after a time-out: the state outlives this call.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    view.evaluateScript(script, [answer](const QVariant &value) { *answer = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, Timeout)) << script.toStdString();
+    return answer->value_or(QVariant());
 }
 
 class WebViewTest : public ::testing::Test

@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -136,14 +138,11 @@ protected:
     }
     QVariant evaluate(const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        viewer->webView()->evaluateScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, Timeout)) << script.toStdString();
-        return result;
+        // The answer may come after a time-out: the state outlives this call.
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        viewer->webView()->evaluateScript(script, [answer](const QVariant &value) { *answer = value; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, Timeout)) << script.toStdString();
+        return answer->value_or(QVariant());
     }
     QString text(const char *id)
     {
