@@ -165,6 +165,8 @@ public:
         : QObject(view)
         , m_view(view)
         , m_header(header)
+        , m_viewObject(view)
+        , m_viewport(view->viewport())
     {
         setObjectName(QLatin1String(SharerName));
         m_timer.setSingleShot(true);
@@ -236,9 +238,11 @@ protected:
     {
         // A resize is fitted from the event loop: a list is resized too while its owner takes
         // it down, when its model may no longer answer.
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        // Compared as plain objects: events also come while the list is being destroyed,
+        // when it is no longer an item view to ask for its viewport.
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             schedule();
-        else if (watched == m_view && event->type() == QEvent::Show)
+        else if (watched == m_viewObject && event->type() == QEvent::Show)
             fit();
         return false;
     }
@@ -266,6 +270,8 @@ private:
 
     QAbstractItemView *m_view;
     QHeaderView *m_header;
+    const QObject *m_viewObject;
+    const QObject *m_viewport;
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
     int m_stretchColumn = -1;
