@@ -33,7 +33,8 @@ TEST(WebEngineSandbox, TurnedOffOnlyWhereItCannotRun)
 // The built program as `scripts/run` starts it on a fresh machine (as root in a container,
 // or as a plain user): a new home, no sandbox setting of the tests' own. A stand-in user,
 // installed as a plug-in in the home, signs in and opens the reports; the report page shows
-// and the log says once that the sandbox is off when the program runs as root.
+// and the log says once that the sandbox is off where it cannot run (as root), and nothing of
+// it where it runs. Run as root, CTest's hostapp.start-as-plain-user runs it again as nobody.
 TEST(ProgramStartTest, AFreshHomeSignsInAndShowsAReportPage)
 {
     const QString buildDir = qEnvironmentVariable("VENDAMO_BUILD_DIR");
@@ -77,7 +78,18 @@ TEST(ProgramStartTest, AFreshHomeSignsInAndShowsAReportPage)
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << log.toStdString();
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString() << "\n" << log.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("report page shown:"))) << output.toStdString();
+    // Said once where the sandbox cannot run (always for root), never where it runs.
+    // The program ran without the tests' own sandbox setting; weigh this machine as it did.
+    const QByteArray testsChoice = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray testsFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool sandboxOff
+        = !WebEngineSandbox::reasonToTurnOff(WebEngineSandbox::currentCircumstances()).isEmpty();
+    if (!testsChoice.isNull())
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", testsChoice);
+    if (!testsFlags.isNull())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", testsFlags);
     const int sandboxLines = log.count(QStringLiteral("without the web engine's sandbox"));
-    if (geteuid() == 0)
-        EXPECT_EQ(sandboxLines, 1) << log.toStdString();
+    EXPECT_EQ(sandboxLines, sandboxOff ? 1 : 0) << log.toStdString();
 }
