@@ -149,6 +149,47 @@ protected:
                             << " opens no product editor";
         return editor ? editor->window() : nullptr;
     }
+
+    // Reorder Quantities with the supplier chosen at its top: the brackets, which run low, are
+    // selected and ordered; the order's recipient is `recipient` (none when empty).
+    void orderTheBracketsFrom(const QString &supplierChoice, const QString &recipient)
+    {
+        QWidget *view = program.showSidebarItem(QStringLiteral("Reorder Quantities"));
+        ASSERT_TRUE(view && loaded(view));
+        auto *list = find<QTableView>(view, QStringLiteral("tableView"));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(columnTexts(list, QStringLiteral("Name")),
+                  QStringList({QStringLiteral("Steel wall bracket")}));
+        EXPECT_EQ(cellText(list, QStringLiteral("Steel wall bracket"), QStringLiteral("Supplier")),
+                  QStringLiteral("Northwind Timber Supplies"));
+        ASSERT_TRUE(
+            chooseItem(find<QComboBox>(view, QStringLiteral("supplierPopUp")), supplierChoice));
+        ASSERT_TRUE(waitUntil([&] { return loaded(view) && list->model()->rowCount() == 1; }));
+        program.screenshot(QStringLiteral("6-reorder-quantities"));
+        ASSERT_TRUE(clickRow(list, QStringLiteral("Steel wall bracket")));
+        ASSERT_TRUE(clickButton(view, QStringLiteral("Create Supplier Order...")));
+        QPointer<QWidget> editor
+            = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+        ASSERT_TRUE(editor) << "no supplier order opens";
+        auto *recipientPopUp = find<QComboBox>(editor, QStringLiteral("recipientPopUp"));
+        ASSERT_TRUE(recipientPopUp) << "the supplier order shows no recipient";
+        EXPECT_EQ(recipientPopUp->currentText(),
+                  recipient.isEmpty() ? QStringLiteral("No recipient selected...") : recipient);
+        ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
+        auto *lines = find<QTableView>(
+            findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController")),
+            QStringLiteral("tableView"));
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(columnTexts(lines, QStringLiteral("Name")),
+                  QStringList({QStringLiteral("Steel wall bracket")}));
+        program.screenshot(QStringLiteral("6-reorder-supplier-order"), editor);
+        ASSERT_TRUE(click(findWidget(editor, QStringLiteral("successButton"))));
+        EXPECT_TRUE(closes(editor));
+        // On order now, the brackets no longer need ordering.
+        EXPECT_TRUE(waitUntil([&] {
+            return loaded(view) && columnTexts(list, QStringLiteral("Name")).isEmpty();
+        })) << columnTexts(list, QStringLiteral("On Order")).join(u',').toStdString();
+    }
 };
 
 // 6. "Vendamo ▸ Products in the side bar lists your catalogue; double-click a product to edit it."
@@ -308,44 +349,17 @@ TEST_F(UserGuideStockJourney, StockQuantitiesAndValuationShowAWarehousesStock)
 
 // 6. "Reorder Quantities lists the products below their threshold, with their supplier. Choose
 // the supplier at its top, select what to order from it and press Create Supplier Order...: one
-// supplier order to that supplier opens with them."
+// supplier order to that supplier opens with them. (With All suppliers chosen, the order is made
+// with no supplier.)" The brackets ordered, each choice of supplier in a demo of its own.
 TEST_F(UserGuideStockJourney, ReorderQuantitiesOrdersWhatRunsLowFromTheChosenSupplier)
 {
     const QString supplier = QStringLiteral("Northwind Timber Supplies");
-    QWidget *view = program.showSidebarItem(QStringLiteral("Reorder Quantities"));
-    ASSERT_TRUE(view && loaded(view));
-    auto *list = find<QTableView>(view, QStringLiteral("tableView"));
-    ASSERT_TRUE(list);
-    ASSERT_EQ(columnTexts(list, QStringLiteral("Name")),
-              QStringList({QStringLiteral("Steel wall bracket")}));
-    EXPECT_EQ(cellText(list, QStringLiteral("Steel wall bracket"), QStringLiteral("Supplier")),
-              supplier);
-    ASSERT_TRUE(chooseItem(find<QComboBox>(view, QStringLiteral("supplierPopUp")), supplier));
-    ASSERT_TRUE(waitUntil([&] { return loaded(view) && list->model()->rowCount() == 1; }));
-    program.screenshot(QStringLiteral("6-reorder-quantities"));
-    ASSERT_TRUE(clickRow(list, QStringLiteral("Steel wall bracket")));
-    ASSERT_TRUE(clickButton(view, QStringLiteral("Create Supplier Order...")));
-    QPointer<QWidget> editor
-        = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
-    ASSERT_TRUE(editor) << "no supplier order opens";
-    // The supplier is the order's recipient.
-    auto *recipient = find<QComboBox>(editor, QStringLiteral("recipientPopUp"));
-    ASSERT_TRUE(recipient) << "the supplier order shows no recipient";
-    EXPECT_EQ(recipient->currentText(), supplier);
-    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Line Items")));
-    auto *lines = find<QTableView>(
-        findWidget(editor, QStringLiteral("ZVBRDocumentEditLineItemsViewController")),
-        QStringLiteral("tableView"));
-    ASSERT_TRUE(lines);
-    EXPECT_EQ(columnTexts(lines, QStringLiteral("Name")),
-              QStringList({QStringLiteral("Steel wall bracket")}));
-    program.screenshot(QStringLiteral("6-reorder-supplier-order"), editor);
-    ASSERT_TRUE(click(findWidget(editor, QStringLiteral("successButton"))));
-    EXPECT_TRUE(closes(editor));
-    // On order now, the brackets no longer need ordering.
-    EXPECT_TRUE(waitUntil([&] {
-        return loaded(view) && columnTexts(list, QStringLiteral("Name")).isEmpty();
-    })) << columnTexts(list, QStringLiteral("On Order")).join(u',').toStdString();
+    orderTheBracketsFrom(supplier, supplier);
+}
+
+TEST_F(UserGuideStockJourney, ReorderQuantitiesForAllSuppliersOrdersFromNoSupplier)
+{
+    orderTheBracketsFrom(QStringLiteral("All suppliers"), QString());
 }
 
 // 6. "Sales Pending Stock lists the invoices and sales orders still waiting for stock; Fulfil
@@ -472,16 +486,24 @@ TEST_F(UserGuideStockJourney, AStocktakeCountedAndFinalisedCorrectsTheStock)
     ASSERT_TRUE(clickButton(sheet, QStringLiteral("Save and Close")));
     ASSERT_TRUE(closes(sheet));
 
-    // Back to it later: the count is kept.
+    // Back to it later: the count is kept; a count typed and then cancelled is not.
     ASSERT_TRUE(waitUntil(
         [&] { return columnTexts(list, QStringLiteral("Warehouse")).contains(workshop); }));
-    ASSERT_TRUE(doubleClickRow(list, workshop, columnNamed(list, QStringLiteral("Warehouse"))));
-    sheet = waitForWindowHolding(QStringLiteral("ZVBRStocktakeEditViewController"));
-    ASSERT_TRUE(sheet);
-    counts = find<QTableView>(sheet, QStringLiteral("tableView"));
-    ASSERT_TRUE(counts);
-    EXPECT_EQ(cellText(counts, QStringLiteral("Soft-close hinge"), QStringLiteral("Counted")),
-              QStringLiteral("110 ea"));
+    const auto reopen = [&] {
+        ASSERT_TRUE(doubleClickRow(list, workshop, columnNamed(list, QStringLiteral("Warehouse"))));
+        sheet = waitForWindowHolding(QStringLiteral("ZVBRStocktakeEditViewController"));
+        ASSERT_TRUE(sheet);
+        counts = find<QTableView>(sheet, QStringLiteral("tableView"));
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(cellText(counts, QStringLiteral("Soft-close hinge"), QStringLiteral("Counted")),
+                  QStringLiteral("110 ea"));
+    };
+    reopen();
+    typeIntoCell(counts, QStringLiteral("Soft-close hinge"), QStringLiteral("Counted"),
+                 QStringLiteral("50"));
+    ASSERT_TRUE(clickButton(sheet, QStringLiteral("Cancel")));
+    ASSERT_TRUE(closes(sheet));
+    reopen();
     {
         ScriptedInteraction script;
         script.pressButton(QStringLiteral("Finalise"));
