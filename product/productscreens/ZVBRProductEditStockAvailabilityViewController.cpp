@@ -76,10 +76,16 @@ void ZVBRProductEditStockAvailabilityViewController::refreshViewElements()
     const Decimal pending = pendingSales - reserved;
     const Decimal total = onHand - reserved - pending;
     m_figures = {onHand, reserved, pending, total};
-    zvbrShowDecimal(m_stockOnHandTextField, onHand);
-    zvbrShowDecimal(m_reservedTextField, reserved);
-    zvbrShowDecimal(m_pendingTextField, pending);
-    zvbrShowDecimal(m_totalTextField, total);
+    // Read-only figures: shown in the product's unit, as the open sales below them are.
+    const QString unit = m_product->sellingUnit();
+    const auto show = [&unit](QLineEdit *field, const Decimal &quantity) {
+        if (field)
+            field->setText(ZVBRLocalHelper::quantityString(quantity, unit));
+    };
+    show(m_stockOnHandTextField, onHand);
+    show(m_reservedTextField, reserved);
+    show(m_pendingTextField, pending);
+    show(m_totalTextField, total);
     m_model->reload();
 }
 

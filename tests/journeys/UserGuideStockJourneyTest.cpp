@@ -315,7 +315,7 @@ TEST_F(UserGuideStockJourney, TheStockTabMovesStockAndTheAvailabilityTabShowsAWa
     ASSERT_TRUE(
         chooseItem(find<QComboBox>(availability, QStringLiteral("warehouseFilterPopUp")), store));
     EXPECT_EQ(find<QLineEdit>(availability, QStringLiteral("stockOnHandTextField"))->text(),
-              QStringLiteral("14"));
+              QStringLiteral("14 ea"));
     program.screenshot(QStringLiteral("6-product-availability"), editor);
     editor->close();
 }

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTableView>
 
 namespace {
@@ -121,6 +122,15 @@ TEST_F(ProductTableFiguresTest, EveryProductTableShowsFormattedFigures)
             EXPECT_EQ(shown(c.model, c.row, QString::fromLatin1(c.column), Qt::EditRole), c.edited);
         EXPECT_EQ(TestSupport::figureProblems(c.model, QString::fromLatin1(c.table)), QStringList());
     }
+    // The availability's figures above its table read as its columns do.
+    const auto field = [&](const char *name) {
+        auto *shownField = availability->view()->findChild<QLineEdit *>(QLatin1String(name));
+        return shownField ? shownField->text() : QStringLiteral("<no field %1>").arg(QLatin1String(name));
+    };
+    EXPECT_EQ(field("stockOnHandTextField"), QStringLiteral("12.5 box"));
+    EXPECT_EQ(field("reservedTextField"), QStringLiteral("2 box"));
+    EXPECT_EQ(field("pendingTextField"), QStringLiteral("0.25 box"));
+    EXPECT_EQ(field("totalTextField"), QStringLiteral("10.25 box"));
 }
 
 TEST_F(ProductTableFiguresTest, TheStocktakeSheetShowsCountsInTheProductsUnit)
