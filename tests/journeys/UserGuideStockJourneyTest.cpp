@@ -150,6 +150,34 @@ protected:
         return editor ? editor->window() : nullptr;
     }
 
+    // File ▸ Close Database: the sign-in window comes back.
+    bool closeDatabase()
+    {
+        QAction *close = menuBarEntry(program.mainWindow(), QStringLiteral("File"),
+                                      QStringLiteral("Close Database"));
+        if (!close || !close->isEnabled()) {
+            ADD_FAILURE() << "no File ▸ Close Database";
+            return false;
+        }
+        close->trigger();
+        QWidget *login = program.host().loginController()->window();
+        if (!waitUntil([&] { return login->isVisible() && !program.mainWindow(); })) {
+            ADD_FAILURE() << "Close Database does not bring the sign-in window back";
+            return false;
+        }
+        return true;
+    }
+
+    // File ▸ Close Database, then the sign-in window as the user.
+    bool signInAgainAs(const QString &user)
+    {
+        if (!closeDatabase())
+            return false;
+        const bool signedIn = program.signIn(user);
+        EXPECT_TRUE(signedIn) << program.error().toStdString();
+        return signedIn;
+    }
+
     // Reorder Quantities with the supplier chosen at its top: the brackets, which run low, are
     // selected and ordered; the order's recipient is `recipient` (none when empty).
     void orderTheBracketsFrom(const QString &supplierChoice, const QString &recipient)
@@ -582,17 +610,30 @@ TEST_F(UserGuideStockJourney, ReportsOpenOnTheLastTwoWeeksAndRememberEachTimeFra
     modes = find<QComboBox>(reports, QStringLiteral("timeframeModePopup"));
     ASSERT_TRUE(modes);
     EXPECT_EQ(modes->currentText(), QStringLiteral("Month"));
+    // And still after signing out and in again.
+    ASSERT_TRUE(signInAgainAs(QStringLiteral("Alex Morgan")));
+    reports = program.showSidebarItem(QStringLiteral("Vendamo"));
+    ASSERT_TRUE(reports);
+    popUp = find<QComboBox>(reports, QStringLiteral("reportPopupButton"));
+    ASSERT_TRUE(popUp && chooseItem(popUp, QStringLiteral("Sales Summary")));
+    modes = find<QComboBox>(reports, QStringLiteral("timeframeModePopup"));
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(modes->currentText(), QStringLiteral("Month"));
 
     // Print… opens the print dialog; Open in Browser hands the page to the web browser.
     QString printDialog;
-    QTimer::singleShot(500, [&] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            printDialog = QString::fromLatin1(modal->metaObject()->className());
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
+    // The dialog runs its own loop until it closes: it is cancelled from inside it.
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            printDialog = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
         }
     });
+    closer.start();
     ASSERT_TRUE(clickButton(reports, QStringLiteral("Print…")));
+    closer.stop();
     EXPECT_EQ(printDialog, QStringLiteral("QPrintDialog"));
     ScriptedInteraction script;
     ASSERT_TRUE(clickButton(reports, QStringLiteral("Open in Browser")));
@@ -646,8 +687,19 @@ TEST_F(UserGuideStockJourney, PreferencesHoldTheGuidesPanels)
     window->close();
     ASSERT_TRUE(closes(window));
 
+    // "The settings belong to the database, so everyone who works in it shares them": quotes
+    // made valid for 30 days by one user are so for the next who signs in.
     QPointer<QWidget> settings = openGeneralSettings(program);
     ASSERT_TRUE(settings) << "Plugins ▸ Vendamo ▸ General settings... opens no Vendamo pane";
+    ASSERT_TRUE(enterText(findWidget(settings, QStringLiteral("quoteDaysTextField")),
+                          QStringLiteral("30")));
+    settings->window()->close();
+    ASSERT_TRUE(closes(settings));
+    ASSERT_TRUE(signInAgainAs(QStringLiteral("Sam Taylor")));
+    settings = openGeneralSettings(program);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(find<QLineEdit>(settings, QStringLiteral("quoteDaysTextField"))->text(),
+              QStringLiteral("30"));
     settings->window()->close();
 }
 
@@ -716,20 +768,12 @@ TEST_F(UserGuideStockJourney, ATeamDatabaseAddressTypedIntoTheSignInWindowIsSetU
     ASSERT_EQ(team.userCount(), -1) << "the team's database is not empty";
 
     QWidget *login = program.host().loginController()->window();
-    const auto signOut = [&] {
-        QAction *close = menuBarEntry(program.mainWindow(), QStringLiteral("File"),
-                                      QStringLiteral("Close Database"));
-        ASSERT_TRUE(close && close->isEnabled()) << "no File ▸ Close Database";
-        close->trigger();
-        ASSERT_TRUE(waitUntil([&] { return login->isVisible() && !program.mainWindow(); }))
-            << "Close Database does not bring the sign-in window back";
-    };
     const auto typeAddress = [&] {
         auto *database = find<QComboBox>(login, QStringLiteral("databaseField"));
         ASSERT_TRUE(database && database->lineEdit());
         ASSERT_TRUE(enterText(database->lineEdit(), team.url()));
     };
-    signOut();
+    ASSERT_TRUE(closeDatabase());
     typeAddress();
     auto *users = find<QComboBox>(login, QStringLiteral("userField"));
     ASSERT_TRUE(users);
@@ -756,7 +800,7 @@ TEST_F(UserGuideStockJourney, ATeamDatabaseAddressTypedIntoTheSignInWindowIsSetU
     program.screenshot(QStringLiteral("10-team-database"));
 
     // The next person signs in to the same address and finds the people already there.
-    signOut();
+    ASSERT_TRUE(closeDatabase());
     typeAddress();
     EXPECT_EQ(users->count(), 1);
     EXPECT_EQ(team.userCount(), 1);
