@@ -98,60 +98,90 @@ QStringList menuTree(QMenu *menu)
     return entries;
 }
 
-// The entries of the menu a click on the button shows, read while it is open; it is then
-// closed with nothing chosen.
+// Clicks the button and hands each menu that then pops up, the most recent first, to
+// `handle` until it answers true (the menus run their own loop: they are worked from inside
+// it); whatever is still open at the end is closed.
+void workShownMenus(QAbstractButton *button, const std::function<bool(QMenu *)> &handle)
+{
+    bool done = false;
+    QTimer worker;
+    worker.setInterval(10);
+    QObject::connect(&worker, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (done || !menu || !menu->isVisible())
+            return;
+        done = handle(menu);
+        // A menu left open keeps the click from returning.
+        while (done && QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    });
+    worker.start();
+    click(button);
+    if (!waitUntil([&] { return done; }, 3000))
+        ADD_FAILURE() << "the menu was not worked";
+    worker.stop();
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    processEvents();
+}
+
+// The entries of the menu a click on the button shows, read while it is open.
 QStringList shownMenuEntries(QAbstractButton *button)
 {
     QStringList entries;
-    QTimer reader;
-    reader.setInterval(10);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        reader.stop();
+    workShownMenus(button, [&](QMenu *menu) {
         entries = menuTree(menu);
-        menu->close();
+        return true;
     });
-    reader.start();
-    click(button);
-    waitUntil([&] { return !entries.isEmpty(); }, 3000);
-    reader.stop();
-    processEvents();
     return entries;
 }
 
-// Opens the menu of the button and chooses "Entry ▸ Sub": the entry's submenu is opened as
-// a user hovers over it, then the sub-entry is clicked.
-bool chooseSubmenuEntry(QToolButton *button, const QString &entry, const QString &subEntry)
+// Opens the menu a click on the button shows, opens its entry's submenu as pointing at the
+// entry does, and clicks the sub-entry; false (and a test failure) when either is missing.
+bool chooseSubmenuEntry(QAbstractButton *button, const QString &entry, const QString &subEntry)
 {
-    QMenu *menu = button ? button->menu() : nullptr;
-    QAction *parent = nullptr;
-    for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
-        if (action->menu() && plainText(action->text()) == plainText(entry))
-            parent = action;
-    }
-    if (!parent) {
-        ADD_FAILURE() << "no submenu \"" << entry.toStdString() << "\" in "
-                      << menuTree(menu).join(QStringLiteral(", ")).toStdString();
-        return false;
-    }
-    QAction *target = nullptr;
-    for (QAction *action : parent->menu()->actions()) {
-        if (plainText(action->text()) == plainText(subEntry))
-            target = action;
-    }
-    if (!target || !target->isEnabled()) {
+    QPointer<QMenu> submenu;
+    bool chosen = false;
+    workShownMenus(button, [&](QMenu *menu) {
+        if (!submenu) {
+            QAction *parent = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->menu() && plainText(action->text()) == plainText(entry))
+                    parent = action;
+            }
+            if (!parent || parent->menu()->isEmpty()) {
+                ADD_FAILURE() << "no submenu \"" << entry.toStdString() << "\" in "
+                              << menuTree(menu).join(u',').toStdString();
+                return true;
+            }
+            submenu = parent->menu();
+            submenu->popup(menu->mapToGlobal(menu->actionGeometry(parent).topRight()));
+            return false;
+        }
+        if (menu != submenu)
+            return false;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()
+                && plainText(action->text()) == plainText(subEntry)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(action).center());
+                chosen = true;
+                return true;
+            }
+        }
         ADD_FAILURE() << "no entry \"" << subEntry.toStdString() << "\" under \""
-                      << entry.toStdString() << "\": "
-                      << menuTree(parent->menu()).join(QStringLiteral(", ")).toStdString();
-        return false;
-    }
-    // The submenu's entry, as the user reaches it through its parent.
-    target->trigger();
-    menu->close();
+                      << entry.toStdString() << "\": " << menuTree(menu).join(u',').toStdString();
+        return true;
+    });
+    return chosen;
+}
+
+// A click on the row at that place of the list.
+void clickRowAt(QAbstractItemView *list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(row, 0)).center());
     processEvents();
-    return true;
 }
 
 // The row of the list whose text in the column reads `text`; -1 when none.
@@ -240,6 +270,46 @@ protected:
         return editor.lines ? editor : Editor {};
     }
 
+    // The side bar's Document Summary with "Invoices" chosen at its top, from half a year
+    // back (it opens on this month): the Payment column, row by row, and the Name column.
+    QStringList summaryPayments(QStringList *names = nullptr)
+    {
+        QWidget *summary = program.showSidebarItem(QStringLiteral("Document Summary"));
+        if (!summary || !chooseSegment(summary, QStringLiteral("Invoices")))
+            return {};
+        auto *from = find<QDateEdit>(summary, QStringLiteral("startDatePicker"));
+        if (!from) {
+            ADD_FAILURE() << "no start date at the top of Document Summary";
+            return {};
+        }
+        const QDate start = from->date().addMonths(-6);
+        enterText(from, start.toString(from->displayFormat()));
+        // Tab steps through the date's parts; Return ends the typing.
+        QTest::keyClick(from, Qt::Key_Return);
+        processEvents();
+        QTableView *invoices = nullptr;
+        const bool listed = waitUntil(
+            [&] {
+                for (QTableView *table : summary->findChildren<QTableView *>())
+                    if (table->isVisible() && columnNamed(table, QStringLiteral("Payment")) >= 0)
+                        invoices = table;
+                return invoices
+                    && columnTexts(invoices, QStringLiteral("Name"))
+                           .contains(QStringLiteral("Common room door repairs"));
+            },
+            20000);
+        EXPECT_TRUE(listed) << "Document Summary does not list the invoices of months back";
+        if (names)
+            *names = columnTexts(invoices, QStringLiteral("Name"));
+        return columnTexts(invoices, QStringLiteral("Payment"));
+    }
+    QString summaryPayment(const QString &invoice)
+    {
+        QStringList names;
+        const QStringList payments = summaryPayments(&names);
+        return payments.value(int(names.indexOf(invoice)));
+    }
+
     // The record's Finance page and its list.
     QWidget *finance(const std::shared_ptr<DLPObject> &found)
     {
@@ -272,6 +342,16 @@ TEST_F(UserGuideSalesJourney, SigningInAndOut)
             << label << " in " << labels.join(u',').toStdString();
     for (const char *button : {"New…", "Choose…", "Sign In"})
         EXPECT_TRUE(findButton(window, QString::fromUtf8(button))) << button;
+    // "Choose…" asks for a database file to open, "New…" for where to keep a new one.
+    {
+        ScriptedInteraction script;
+        script.cancelPanel().cancelPanel();
+        ASSERT_TRUE(clickButton(window, QStringLiteral("Choose…")));
+        ASSERT_TRUE(clickButton(window, QStringLiteral("New…")));
+        ASSERT_EQ(script.questions().size(), 2);
+        EXPECT_EQ(script.questions().at(0).kind, ScriptedInteraction::Kind::OpenPanel);
+        EXPECT_EQ(script.questions().at(1).kind, ScriptedInteraction::Kind::SavePanel);
+    }
     EXPECT_EQ(login->databaseLocation(), program.storeUrl())
         << "the database just closed is offered again";
     auto *users = find<QComboBox>(window, QStringLiteral("userField"));
@@ -493,8 +573,9 @@ TEST_F(UserGuideSalesJourney, MakingAQuoteAndItsPDF)
     EXPECT_EQ(
         columnTexts(lines, QStringLiteral("Name")),
         (QStringList {QStringLiteral("Oak shelf unit"), QStringLiteral("Steel wall bracket")}));
-    if (chooser && chooser->isVisible())
-        ASSERT_TRUE(clickButton(chooser, QStringLiteral("Close")));
+    // The chooser stays open for more until it is closed.
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    ASSERT_TRUE(clickButton(chooser, QStringLiteral("Close")));
     ASSERT_TRUE(closes(chooser));
 
     // A double-click on a line: its quantity, price, discount and tax.
@@ -728,9 +809,7 @@ TEST_F(UserGuideSalesJourney, TurningAQuoteIntoAnOrderOrInvoice)
             invoiceRow = row;
     }
     ASSERT_GE(invoiceRow, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualRect(list->model()->index(invoiceRow, 0)).center());
-    processEvents();
+    clickRowAt(list, invoiceRow);
     const auto opportunity = std::dynamic_pointer_cast<GWOpportunity>(job);
     const auto earlier = opportunity->estimates();
     ASSERT_TRUE(chooseMenuEntry(add, QStringLiteral("New packing slip from selected...")));
@@ -764,17 +843,16 @@ TEST_F(UserGuideSalesJourney, TurningAQuoteIntoAnOrderOrInvoice)
                 && statuses.at(slipRow) == QLatin1String("Draft")))
         ++slipRow;
     ASSERT_LT(slipRow, types.size()) << "the new packing slip is not listed";
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualRect(list->model()->index(slipRow, 0)).center());
-    processEvents();
+    clickRowAt(list, slipRow);
     ASSERT_TRUE(clickButton(documents, QStringLiteral("Create PDF")));
     QPointer<QWidget> createPDF
         = waitForWidget(QStringLiteral("ZVBRDocumentEditPreviewViewController"));
     ASSERT_TRUE(createPDF);
     if (auto *banking = qobject_cast<QCheckBox *>(
             findButton(createPDF->window(), QStringLiteral("Banking details")));
-        banking && banking->isChecked())
+        banking && banking->isChecked()) {
         ASSERT_TRUE(click(banking));
+    }
     ASSERT_TRUE(click(findWidget(createPDF->window(), QStringLiteral("createPDFButton"))));
     ASSERT_TRUE(closes(createPDF));
     ASSERT_TRUE(slip->estimatePDF()) << "no PDF for the packing slip";
@@ -783,6 +861,210 @@ TEST_F(UserGuideSalesJourney, TurningAQuoteIntoAnOrderOrInvoice)
         << text.toStdString();
     for (const char *price : {"395.00", "320.00", "$"})
         EXPECT_FALSE(text.contains(QLatin1String(price))) << price << " in " << text.toStdString();
+}
+
+// 5. Recording a payment: from the job's Finance, "+ ▸ New payment for invoice" and the
+// invoice, the payment taking the invoice's customer, currency and what it owes; a retainer
+// recorded in the customer's Retainers and drawn on from the job's Finance with "+ ▸ New
+// payment from retainer"; the rest paid from the customer's own Finance with the invoice
+// selected. The invoice's Payments section and the Document Summary's payment column say
+// how far it is paid.
+TEST_F(UserGuideSalesJourney, RecordingAPaymentAndARetainer)
+{
+    const auto job = record("Project", "Bakery shop fit-out");
+    const auto bakery = record("Organization", "Harbour Street Bakery");
+    ASSERT_TRUE(job && bakery);
+    const QString invoiceName = QStringLiteral("Fit-out: site hours");
+
+    // The invoice's row of a Finance list and what it still owes.
+    const auto invoiceRow = [&](QTableView *list) {
+        const QStringList items = columnTexts(list, QStringLiteral("Item"));
+        for (int row = 0; row < items.size(); ++row) {
+            if (items.at(row).startsWith(QLatin1String("Invoice"))
+                && items.at(row).contains(invoiceName))
+                return row;
+        }
+        ADD_FAILURE() << "no row for the invoice among " << items.join(u',').toStdString();
+        return -1;
+    };
+    const auto owed = [&](QTableView *list) {
+        const int row = invoiceRow(list);
+        return row < 0 ? QString()
+                       : list->model()
+                             ->index(row, columnNamed(list, QStringLiteral("Balance")))
+                             .data()
+                             .toString();
+    };
+    const auto openPaymentEditor = [&] {
+        return QPointer<QWidget>(
+            waitForWindowHolding(QStringLiteral("ZVBRPaymentEditViewController")));
+    };
+
+    // Steps 1 and 2: the job's Finance, "+ ▸ New payment for invoice" and the invoice.
+    QWidget *money = finance(job);
+    ASSERT_TRUE(money);
+    auto *list = find<QTableView>(money, QStringLiteral("tableView"));
+    ASSERT_TRUE(list);
+    const QString owedAtFirst = owed(list);
+    ASSERT_FALSE(owedAtFirst.isEmpty());
+    auto *add = find<QToolButton>(money, QStringLiteral("addButton"));
+    ASSERT_TRUE(chooseSubmenuEntry(add, QStringLiteral("New payment for invoice"), invoiceName));
+    QPointer<QWidget> payment = openPaymentEditor();
+    ASSERT_TRUE(payment) << "no payment editor";
+    EXPECT_EQ(find<QLabel>(payment, QStringLiteral("contactNameLabel"))->text(),
+              QStringLiteral("Harbour Street Bakery"));
+    EXPECT_EQ(find<QComboBox>(payment, QStringLiteral("currencyPopUp"))->currentText().left(3),
+              QStringLiteral("AUD"));
+    auto *amount = find<QLineEdit>(payment, QStringLiteral("amountTextField"));
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->text(), owedAtFirst) << "the payment takes what the invoice owes";
+    EXPECT_TRUE(labelTexts(payment).contains(QStringLiteral("Allocate to documents:")));
+
+    // Step 3: the date, the amount received and the method, then Close.
+    auto *date = find<QDateEdit>(payment, QStringLiteral("paymentDatePicker"));
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(enterText(amount, QStringLiteral("200")));
+    ASSERT_TRUE(chooseItem(find<QComboBox>(payment, QStringLiteral("methodPopUp")),
+                           QStringLiteral("Bank transfer")));
+    program.screenshot(QStringLiteral("5-payment"), payment);
+    ASSERT_TRUE(clickButton(payment, QStringLiteral("Close")));
+    ASSERT_TRUE(closes(payment));
+    const QString owedAfterPayment = owed(list);
+    EXPECT_NE(owedAfterPayment, owedAtFirst) << "the Finance list shows the balance unchanged";
+    program.screenshot(QStringLiteral("5-job-finance"));
+    // Part paid while some is owed, or overdue once its due date has passed.
+    const auto invoiceRecord
+        = std::dynamic_pointer_cast<GWEstimate>(record("Estimate", "Fit-out: site hours"));
+    ASSERT_TRUE(invoiceRecord);
+    EXPECT_EQ(summaryPayment(invoiceName),
+              invoiceRecord->dueDate() < QDateTime::currentDateTimeUtc()
+                  ? QStringLiteral("Overdue")
+                  : QStringLiteral("Part paid"));
+    program.screenshot(QStringLiteral("5-document-summary-part-paid"));
+
+    // A retainer, recorded with "+" in the customer's Retainers.
+    QWidget *retainers = program.showPluginSegment(
+        bakery, QStringLiteral("Retainers"), QStringLiteral("ZVBRPaymentSummaryViewController"));
+    ASSERT_TRUE(retainers);
+    auto *retainerList = find<QTableView>(retainers, QStringLiteral("tableView"));
+    ASSERT_TRUE(retainerList);
+    const int retainersBefore = retainerList->model()->rowCount();
+    ASSERT_TRUE(click(find<QToolButton>(retainers, QStringLiteral("addButton"))));
+    QPointer<QWidget> retainer
+        = waitForWindowHolding(QStringLiteral("ZVBRRetainerPaymentEditViewController"));
+    ASSERT_TRUE(retainer) << "\"+\" in the customer's Retainers opens no retainer";
+    ASSERT_TRUE(enterText(find<QLineEdit>(retainer, QStringLiteral("amountTextField")),
+                          QStringLiteral("300")));
+    program.screenshot(QStringLiteral("5-retainer"), retainer);
+    ASSERT_TRUE(clickButton(retainer, QStringLiteral("Close")));
+    ASSERT_TRUE(closes(retainer));
+    EXPECT_EQ(retainerList->model()->rowCount(), retainersBefore + 1);
+
+    // With a retainer to draw on, the customer's Finance offers "+ ▸ New payment" beside it.
+    money = finance(bakery);
+    ASSERT_TRUE(money);
+    const QStringList customerEntries
+        = shownMenuEntries(find<QToolButton>(money, QStringLiteral("addButton")));
+    EXPECT_TRUE(customerEntries.contains(QStringLiteral("New payment")))
+        << customerEntries.join(u',').toStdString();
+    EXPECT_TRUE(customerEntries.contains(QStringLiteral("New payment from retainer")))
+        << customerEntries.join(u',').toStdString();
+
+    // On a job, "+ ▸ New retainer payment for" offers the job's customer.
+    retainers = program.showPluginSegment(job, QStringLiteral("Retainers"),
+                                          QStringLiteral("ZVBRPaymentSummaryViewController"));
+    ASSERT_TRUE(retainers);
+    const QStringList retainerEntries
+        = shownMenuEntries(find<QToolButton>(retainers, QStringLiteral("addButton")));
+    EXPECT_TRUE(retainerEntries.contains(
+        QStringLiteral("New retainer payment for ▸ Harbour Street Bakery")))
+        << retainerEntries.join(u',').toStdString();
+
+    // The job's Finance: the invoice selected, "+ ▸ New payment from retainer" and the retainer.
+    money = finance(job);
+    list = find<QTableView>(money, QStringLiteral("tableView"));
+    add = find<QToolButton>(money, QStringLiteral("addButton"));
+    ASSERT_TRUE(list && add);
+    const int row = invoiceRow(list);
+    ASSERT_GE(row, 0);
+    clickRowAt(list, row);
+    const QStringList financeEntries = shownMenuEntries(add);
+    QString fromRetainer;
+    for (const QString &entry : financeEntries) {
+        if (entry.startsWith(QStringLiteral("New payment from retainer ▸ ")))
+            fromRetainer = entry.section(QStringLiteral(" ▸ "), 1);
+    }
+    ASSERT_FALSE(fromRetainer.isNull())
+        << "no retainer on offer: " << financeEntries.join(u',').toStdString();
+    ASSERT_TRUE(chooseSubmenuEntry(add, QStringLiteral("New payment from retainer"), fromRetainer));
+    payment = openPaymentEditor();
+    ASSERT_TRUE(payment) << "no payment from the retainer";
+    EXPECT_TRUE(find<QLineEdit>(payment, QStringLiteral("amountTextField"))
+                    ->text()
+                    .contains(QStringLiteral("300")))
+        << "the retainer's 300 is drawn on: "
+        << find<QLineEdit>(payment, QStringLiteral("amountTextField"))->text().toStdString();
+    ASSERT_TRUE(clickButton(payment, QStringLiteral("Close")));
+    ASSERT_TRUE(closes(payment));
+    EXPECT_NE(owed(list), owedAfterPayment);
+
+    // The customer's own Finance: "+" with the invoice selected pays what is left of it.
+    money = finance(bakery);
+    list = find<QTableView>(money, QStringLiteral("tableView"));
+    add = find<QToolButton>(money, QStringLiteral("addButton"));
+    ASSERT_TRUE(list && add);
+    const int customerRow = invoiceRow(list);
+    ASSERT_GE(customerRow, 0);
+    clickRowAt(list, customerRow);
+    const QString left = owed(list);
+    ASSERT_TRUE(click(add));
+    payment = openPaymentEditor();
+    ASSERT_TRUE(payment) << "\"+\" in the customer's Finance opens no payment";
+    EXPECT_EQ(find<QLineEdit>(payment, QStringLiteral("amountTextField"))->text(), left);
+    ASSERT_TRUE(clickButton(payment, QStringLiteral("Close")));
+    ASSERT_TRUE(closes(payment));
+    EXPECT_EQ(owed(list), QStringLiteral("paid"));
+    program.screenshot(QStringLiteral("5-customer-finance"));
+
+    // The invoice's Payments section lists its three payments and nothing due.
+    QWidget *documents = documentsOf(job);
+    auto *documentList = find<QTableView>(documents, QStringLiteral("tableView"));
+    ASSERT_TRUE(documentList);
+    const int titleColumn = columnNamed(documentList, QStringLiteral("Document"));
+    int documentRow = 0;
+    while (documentRow < documentList->model()->rowCount()
+           && !documentList->model()
+                   ->index(documentRow, titleColumn)
+                   .data(Qt::ToolTipRole)
+                   .toString()
+                   .contains(invoiceName))
+        ++documentRow;
+    ASSERT_TRUE(doubleClickRowAt(documentList, documentRow));
+    QPointer<QWidget> editor
+        = waitForWindowHolding(QStringLiteral("ZVBRDocumentEditViewController"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(chooseSegment(editor, QStringLiteral("Payments")));
+    QWidget *allocations
+        = findWidget(editor, QStringLiteral("ZVBRDocumentPaymentAllocationsSubViewController"));
+    ASSERT_TRUE(allocations);
+    EXPECT_EQ(
+        find<QAbstractItemView>(allocations, QStringLiteral("tableView"))->model()->rowCount(), 3);
+    EXPECT_TRUE(labelTexts(allocations).contains(QStringLiteral("Balance due:")));
+    program.screenshot(QStringLiteral("5-invoice-payments"), editor);
+    editor->close();
+    ASSERT_TRUE(closes(editor));
+
+    // Document Summary, Invoices: each invoice's payment, in the guide's words.
+    const QStringList paid = summaryPayments();
+    for (const char *state : {"Unpaid", "Paid", "Overdue"})
+        EXPECT_TRUE(paid.contains(QLatin1String(state)))
+            << state << " in " << paid.join(u',').toStdString();
+    EXPECT_EQ(summaryPayment(invoiceName), QStringLiteral("Paid"));
+    EXPECT_EQ(summaryPayment(QStringLiteral("Common room door repairs")), QStringLiteral("Overdue"))
+        << "due months ago, nothing paid";
+    EXPECT_EQ(summaryPayment(QStringLiteral("Lobby window made safe")), QStringLiteral("Unpaid"))
+        << "made today";
+    program.screenshot(QStringLiteral("5-document-summary"));
 }
 
 } // namespace
