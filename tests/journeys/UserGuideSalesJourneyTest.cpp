@@ -414,6 +414,23 @@ TEST_F(UserGuideSalesJourney, TheVendamoTabAndTheSideBar)
     for (const char *button : {"Primary", "Billing", "Shipping"})
         EXPECT_TRUE(findButton(contacts, QLatin1String(button))) << button;
 
+    // The Activities: the job's tasks, their hours and value, billed or not yet.
+    QWidget *activities = program.showPluginSegment(
+        record("Project", "Bakery shop fit-out"), QStringLiteral("Activities"),
+        QStringLiteral("ZVBRObjectiveActivitiesViewController"));
+    ASSERT_TRUE(activities);
+    QTableView *hours = nullptr;
+    for (QTableView *table : activities->findChildren<QTableView *>())
+        if (table->isVisible() && columnNamed(table, QStringLiteral("Hours")) >= 0)
+            hours = table;
+    ASSERT_TRUE(hours) << "the Activities list no hours";
+    EXPECT_GE(columnNamed(hours, QStringLiteral("Total")), 0);
+    const QStringList billing = columnTexts(hours, QStringLiteral("Status"));
+    EXPECT_TRUE(billing.contains(QStringLiteral("Billed"))
+                && billing.contains(QStringLiteral("Unbilled")))
+        << billing.join(u',').toStdString();
+    program.screenshot(QStringLiteral("2-job-activities"));
+
     // The Documents: type and number, date, status and amount; "+" makes, "−" deletes, and
     // the pane beside the list shows the selected document's PDF.
     QWidget *documents = program.showPluginSegment(
@@ -531,8 +548,16 @@ TEST_F(UserGuideSalesJourney, MakingAQuoteAndItsPDF)
     ASSERT_TRUE(group);
     EXPECT_EQ(group->title(), QStringLiteral("People and Companies"));
     EXPECT_TRUE(labelTexts(contacts).contains(QStringLiteral("Mark as:")));
-    EXPECT_EQ(find<QToolButton>(contacts, QStringLiteral("addButton"))->text(),
-              QStringLiteral("+"));
+    // "+" finds another person or company to link (Escape leaves it unlinked).
+    auto *link = find<QToolButton>(contacts, QStringLiteral("addButton"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->text(), QStringLiteral("+"));
+    ASSERT_TRUE(click(link));
+    QPointer<QWidget> search
+        = waitForWidget(QStringLiteral("ZVBRContactSearchPopoverViewController"));
+    ASSERT_TRUE(search) << "\"+\" under People and Companies opens no search";
+    pressEscape(search->window());
+    EXPECT_TRUE(closes(search));
     program.screenshot(QStringLiteral("3-people-and-companies"));
 
     // Step 2: Documents, "+ ▸ New quote...": the editor on a draft quote.
@@ -1065,6 +1090,71 @@ TEST_F(UserGuideSalesJourney, RecordingAPaymentAndARetainer)
     EXPECT_EQ(summaryPayment(QStringLiteral("Lobby window made safe")), QStringLiteral("Unpaid"))
         << "made today";
     program.screenshot(QStringLiteral("5-document-summary"));
+}
+
+// 5, continued: "+" in a customer's Finance with nothing selected makes a payment from that
+// customer, shared in its "Allocate to documents" list over two invoices: the first paid in
+// full, the second in part, as the guide's picture shows.
+TEST_F(UserGuideSalesJourney, APaymentSharedOverTwoInvoices)
+{
+    const auto seaview = record("Organization", "Seaview Body Corporate");
+    ASSERT_TRUE(seaview);
+    QWidget *money = finance(seaview);
+    ASSERT_TRUE(money);
+    auto *list = find<QTableView>(money, QStringLiteral("tableView"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(click(find<QToolButton>(money, QStringLiteral("addButton"))));
+    QPointer<QWidget> payment
+        = waitForWindowHolding(QStringLiteral("ZVBRPaymentEditViewController"));
+    ASSERT_TRUE(payment) << "\"+\" in the customer's Finance opens no payment";
+    EXPECT_EQ(find<QLabel>(payment, QStringLiteral("contactNameLabel"))->text(),
+              QStringLiteral("Seaview Body Corporate"));
+    ASSERT_TRUE(enterText(find<QLineEdit>(payment, QStringLiteral("amountTextField")),
+                          QStringLiteral("1000")));
+    auto *documents = find<QTableView>(payment, QStringLiteral("tableView"));
+    ASSERT_TRUE(documents);
+    const QStringList offered = columnTexts(documents, QStringLiteral("Document"));
+    const auto rowNamed = [&](const QString &name) {
+        for (int row = 0; row < offered.size(); ++row)
+            if (offered.at(row).contains(name))
+                return row;
+        ADD_FAILURE() << name.toStdString() << " not offered: " << offered.join(u',').toStdString();
+        return -1;
+    };
+    // Each invoice ticked from the keyboard, the older first.
+    for (const QString &name :
+         {QStringLiteral("Common room door repairs"), QStringLiteral("Lobby window made safe")}) {
+        const int row = rowNamed(name);
+        ASSERT_GE(row, 0);
+        documents->setFocus();
+        documents->setCurrentIndex(documents->model()->index(row, 0));
+        QTest::keyClick(documents, Qt::Key_Space);
+        processEvents();
+    }
+    const QStringList allocated = columnTexts(documents, QStringLiteral("Allocated"));
+    EXPECT_EQ(allocated.value(rowNamed(QStringLiteral("Common room door repairs"))),
+              QStringLiteral("$943.80"))
+        << "858 and GST, in full";
+    EXPECT_EQ(allocated.value(rowNamed(QStringLiteral("Lobby window made safe"))),
+              QStringLiteral("$56.20"))
+        << "the rest of the 1,000";
+    program.screenshot(QStringLiteral("5-payment-shared"), payment);
+    ASSERT_TRUE(clickButton(payment, QStringLiteral("Close")));
+    ASSERT_TRUE(closes(payment));
+
+    // The Finance list: the first invoice paid, the second owing the rest.
+    const QStringList items = columnTexts(list, QStringLiteral("Item"));
+    const QStringList balances = columnTexts(list, QStringLiteral("Balance"));
+    const auto balanceOf = [&](const QString &name) {
+        for (int row = 0; row < items.size(); ++row)
+            if (items.at(row).startsWith(QLatin1String("Invoice")) && items.at(row).contains(name))
+                return balances.value(row);
+        return QString();
+    };
+    EXPECT_EQ(balanceOf(QStringLiteral("Common room door repairs")), QStringLiteral("paid"))
+        << items.join(u',').toStdString();
+    EXPECT_EQ(balanceOf(QStringLiteral("Lobby window made safe")), QStringLiteral("$559.80"));
+    program.screenshot(QStringLiteral("5-customer-finance-shared"));
 }
 
 } // namespace
