@@ -30,13 +30,16 @@ function(vendamo_add_test_program name)
 endfunction()
 
 # The test program once whole, in one process, beside its tests one by one: a fault at exit or
-# one test spoiling the next shows only so. Costed high so that CTest starts it early.
+# one test spoiling the next shows only so. Costed high so that CTest starts it early. Under the
+# sanitizers the report programs' volume tests alone take over half an hour, so the time allowed
+# is a setting.
+set(VENDAMO_WHOLE_TEST_TIMEOUT 1800 CACHE STRING "Seconds a test program run whole may take")
 function(vendamo_add_whole_test name test_name database_url)
     add_test(NAME ${test_name} COMMAND ${name} ${ARGN})
     set_tests_properties(${test_name} PROPERTIES
         LABELS whole
         COST 10000
-        TIMEOUT 1800
+        TIMEOUT ${VENDAMO_WHOLE_TEST_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;VENDAMO_SOURCE_DIR=${PROJECT_SOURCE_DIR};VENDAMO_BUILD_DIR=${PROJECT_BINARY_DIR};VENDAMO_TEST_DATABASE_URL=${database_url}")
 endfunction()
 
