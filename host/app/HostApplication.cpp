@@ -98,6 +98,9 @@ void HostApplication::start()
     m_login->setUsersProvider([this](const QString &location, bool create, QString *error) {
         return usersForDatabase(location, create, error);
     });
+    m_login->setUserAdder([this](const QString &location, const QString &name, QString *error) {
+        return addUser(location, name, error);
+    });
     m_login->setSignInHandler([this](const QString &location, const QVariant &user, QString *error) {
         return signIn(location, user, error);
     });
@@ -187,15 +190,9 @@ HostApplication::usersForDatabase(const QString &location, bool create, QString 
         QString account = qEnvironmentVariable("USER").trimmed();
         if (account.isEmpty())
             account = tr("Administrator");
-        auto user = context.createObjectForEntityNamed(QStringLiteral("User"), true, true);
-        user->setValueForKey(account.left(1).toUpper() + account.mid(1), QStringLiteral("name"));
-        user->setValueForKey(account, QStringLiteral("loginName"));
-        user->setValueForKey(true, QStringLiteral("active"));
-        user->setValueForKey(true, QStringLiteral("isAdmin"));
-        QString saveError;
-        if (!context.saveChanges(&saveError)) {
-            context.revertChanges();
-            *error = tr("The database has no users and none could be added: %1").arg(saveError);
+        QString addError;
+        if (!addUserUnderLock(context, account.left(1).toUpper() + account.mid(1), account, true, &addError)) {
+            *error = tr("The database has no users and none could be added: %1").arg(addError);
             return std::nullopt;
         }
     }
@@ -208,6 +205,63 @@ HostApplication::usersForDatabase(const QString &location, bool create, QString 
                                                user->valueForKey(QStringLiteral("name")).toString()};
     }
     return users;
+}
+
+std::optional<QVariant> HostApplication::addUser(const QString &location, const QString &name, QString *error)
+{
+    QString localError;
+    if (!error)
+        error = &localError;
+    const QString given = name.simplified();
+    if (given.isEmpty()) {
+        *error = tr("Give the new user a name.");
+        return std::nullopt;
+    }
+    if (!usersForDatabase(location, false, error))
+        return std::nullopt;
+    const auto key = addUserUnderLock(*m_pendingContext, given, given.toLower().replace(QLatin1Char(' '), QLatin1Char('.')),
+                                      false, error);
+    if (key)
+        HLOG(QStringLiteral("added the user %1 to %2").arg(given, location));
+    return key;
+}
+
+std::optional<QVariant> HostApplication::addUserUnderLock(DLPObjectContext &context, const QString &name,
+                                                          const QString &loginName, bool firstUser, QString *error)
+{
+    // Under a lock, so that people adding themselves (or opening a new shared database) at the
+    // same moment make each user once: the names are looked at again after it.
+    QVariant key;
+    const bool added = context.performAsOneTransaction([&](QString *failure) {
+        if (!context.lockName(QStringLiteral("Users"), failure))
+            return false;
+        const auto users = context.objectsForEntityNamed(QStringLiteral("User"));
+        if (firstUser && !users.isEmpty()) {
+            key = users.constFirst()->primaryKeyValue(); // someone else was first
+            return true;
+        }
+        // Names are what the others pick from; two alike (inactive users too) would be told
+        // apart by no one.
+        for (const auto &user : users) {
+            if (user->valueForKey(QStringLiteral("name")).toString().simplified().compare(name, Qt::CaseInsensitive) == 0) {
+                *failure = tr("“%1” is a user of this database already.").arg(name);
+                return false;
+            }
+        }
+        auto user = context.createObjectForEntityNamed(QStringLiteral("User"), true, true);
+        user->setValueForKey(name, QStringLiteral("name"));
+        user->setValueForKey(loginName, QStringLiteral("loginName"));
+        user->setValueForKey(true, QStringLiteral("active"));
+        if (firstUser)
+            user->setValueForKey(true, QStringLiteral("isAdmin"));
+        if (!context.saveChanges(failure))
+            return false;
+        key = user->primaryKeyValue();
+        return true;
+    }, error);
+    if (!added)
+        return std::nullopt;
+    return key;
 }
 
 bool HostApplication::signIn(const QString &location, const QVariant &userKey, QString *error)

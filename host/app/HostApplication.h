@@ -60,6 +60,9 @@ public:
     // the account), so that someone can sign in.
     std::optional<QList<DLLoginController::UserChoice>> usersForDatabase(const QString &location, bool create,
                                                                         QString *error);
+    // Adds a person of that name as an active user of the database (no administrator); their
+    // key, or nullopt with *error set (no name, a name taken, a failed save).
+    std::optional<QVariant> addUser(const QString &location, const QString &name, QString *error);
     // Opens the database for the user and shows the main window in place of the login
     // window; false with *error set when that fails.
     bool signIn(const QString &location, const QVariant &userKey, QString *error);
@@ -71,6 +74,8 @@ public:
     static bool ensureDemoDatabase(const QString &path, QString *error = nullptr);
 
 private:
+    static std::optional<QVariant> addUserUnderLock(DLPObjectContext &context, const QString &name,
+                                                    const QString &loginName, bool firstUser, QString *error);
     std::unique_ptr<DLPObjectContext> openContext(const QString &location, bool create, QString *error);
     void onDocumentClosed();
     void showAbout();

@@ -53,9 +53,17 @@ DLLoginController::DLLoginController(QObject *parent)
 
     m_user = new QComboBox();
     m_user->setObjectName(QStringLiteral("userField"));
+    // The people who share a database add themselves here; there are no passwords to set.
+    m_newUser = new QPushButton(tr("New User…"));
+    m_newUser->setObjectName(QStringLiteral("newUserButton"));
+    m_newUser->setAutoDefault(false);
+    m_newUser->hide(); // until the program says how users are added
+    auto *userRow = new QHBoxLayout();
+    userRow->addWidget(m_user, 1);
+    userRow->addWidget(m_newUser);
     auto *form = new QFormLayout();
     form->addRow(tr("Database:"), databaseRow);
-    form->addRow(tr("User:"), m_user);
+    form->addRow(tr("User:"), userRow);
 
     m_error = new QLabel();
     m_error->setObjectName(QStringLiteral("errorLabel"));
@@ -91,10 +99,24 @@ DLLoginController::DLLoginController(QObject *parent)
     connect(choose, &QPushButton::clicked, this, &DLLoginController::chooseExistingDatabase);
     connect(create, &QPushButton::clicked, this, &DLLoginController::chooseNewDatabase);
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(m_newUser, &QPushButton::clicked, this, &DLLoginController::askForNewUser);
     connect(quit, &QPushButton::clicked, qApp, &QCoreApplication::quit);
 }
 
 DLLoginController::~DLLoginController() = default;
+
+void DLLoginController::setUserAdder(UserAdder adder)
+{
+    m_userAdder = std::move(adder);
+    m_newUser->setVisible(bool(m_userAdder));
+    updateButtons();
+}
+
+void DLLoginController::updateButtons()
+{
+    // A user can be added to any database that opened, one without users too.
+    m_newUser->setEnabled(bool(m_userAdder) && m_databaseOpened);
+}
 
 bool DLLoginController::eventFilter(QObject *watched, QEvent *event)
 {
@@ -158,9 +180,11 @@ void DLLoginController::reloadUsers()
     m_loadedLocation = location;
     m_users.clear();
     m_user->clear();
+    m_databaseOpened = false;
     showError(QString());
     if (location.isEmpty()) {
         m_signIn->setEnabled(false);
+        updateButtons();
         return;
     }
     QString error;
@@ -169,14 +193,18 @@ void DLLoginController::reloadUsers()
     if (!users) {
         showError(error.isEmpty() ? tr("The database could not be opened.") : error);
         m_signIn->setEnabled(false);
+        updateButtons();
         return;
     }
+    m_databaseOpened = true;
     m_users = *users;
     for (const UserChoice &user : std::as_const(m_users))
         m_user->addItem(user.name);
     if (m_users.isEmpty())
-        showError(tr("This database has no users to sign in as."));
+        showError(m_userAdder ? tr("This database has no users yet. Use New User… to add yourself.")
+                              : tr("This database has no users to sign in as."));
     m_signIn->setEnabled(!m_users.isEmpty());
+    updateButtons();
 }
 
 bool DLLoginController::signIn()
@@ -196,6 +224,39 @@ bool DLLoginController::signIn()
     showError(QString());
     noteRecentDatabaseLocation(databaseLocation());
     return true;
+}
+
+bool DLLoginController::addUser(const QString &name)
+{
+    const QString location = databaseLocation();
+    if (!m_userAdder || location.isEmpty())
+        return false;
+    QString error;
+    const auto key = m_userAdder(location, name.simplified(), &error);
+    if (!key) {
+        showError(error.isEmpty() ? tr("The user could not be added.") : error);
+        return false;
+    }
+    m_loadedLocation.clear();
+    reloadUsers();
+    selectUserWithPrimaryKey(*key);
+    m_user->setFocus();
+    return true;
+}
+
+void DLLoginController::askForNewUser()
+{
+    Interaction::Alert alert;
+    alert.style = Interaction::AlertStyle::Informational;
+    alert.title = tr("New User");
+    alert.messageText = tr("Add a person who works in this database");
+    alert.informativeText = tr("Type their name as the others should see it. They pick it here when they sign in.");
+    alert.buttons = {tr("Add"), tr("Cancel")};
+    alert.accessory.kind = Interaction::AccessoryKind::TextField;
+    const Interaction::AlertAnswer answer = Interaction::current().runAlert(alert);
+    if (answer.buttonIndex() != 0)
+        return;
+    addUser(answer.text);
 }
 
 QStringList DLLoginController::recentDatabaseLocations()

@@ -30,12 +30,17 @@ public:
                                                                          QString *error)>;
     // Opens the database for the user; false with *error set when that fails.
     using SignInHandler = std::function<bool(const QString &location, const QVariant &userKey, QString *error)>;
+    // Adds a person of that name as a user of the database; their key, or nullopt with
+    // *error set when they cannot be added.
+    using UserAdder
+        = std::function<std::optional<QVariant>(const QString &location, const QString &name, QString *error)>;
 
     explicit DLLoginController(QObject *parent = nullptr);
     ~DLLoginController() override;
 
     void setUsersProvider(UsersProvider provider) { m_usersProvider = std::move(provider); }
     void setSignInHandler(SignInHandler handler) { m_signInHandler = std::move(handler); }
+    void setUserAdder(UserAdder adder);
 
     // Chooses the database and lists its users (the first is selected).
     void setDatabaseLocation(const QString &location);
@@ -55,6 +60,9 @@ public:
 
     // Signs the selected user in; false (and the reason shown) when that fails.
     bool signIn();
+    // Adds a user of that name to the chosen database and selects them; false (and the
+    // reason shown) when that fails. What "New User…" does with the name asked for.
+    bool addUser(const QString &name);
 
     // Databases signed in to before, most recent first.
     static QStringList recentDatabaseLocations();
@@ -68,14 +76,19 @@ private:
     void showError(const QString &text);
     void chooseExistingDatabase();
     void chooseNewDatabase();
+    void askForNewUser();
+    void updateButtons();
 
     UsersProvider m_usersProvider;
     SignInHandler m_signInHandler;
+    UserAdder m_userAdder;
     QList<UserChoice> m_users;
     QString m_loadedLocation;
     QComboBox *m_database = nullptr;
     QComboBox *m_user = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_signIn = nullptr;
+    QPushButton *m_newUser = nullptr;
     bool m_creating = false;
+    bool m_databaseOpened = false; // the users provider answered for the location shown
 };

@@ -758,8 +758,8 @@ private:
 };
 
 // 10. "In the sign-in window, type its address into Database ... The program sets the database up
-// the first time it opens it and makes you its first user. Each person signs in to the same
-// address and picks their own name." File ▸ Close Database brings the sign-in window back.
+// the first time it opens it and makes you its first user ... Each person types the same address
+// and, the first time, presses New User…" File ▸ Close Database brings the sign-in window back.
 TEST_F(UserGuideStockJourney, ATeamDatabaseAddressTypedIntoTheSignInWindowIsSetUpAndSignedInTo)
 {
     if (!TestDatabase::usesPostgres())
@@ -799,11 +799,27 @@ TEST_F(UserGuideStockJourney, ATeamDatabaseAddressTypedIntoTheSignInWindowIsSetU
     EXPECT_TRUE(program.showSidebarItem(QStringLiteral("Products")));
     program.screenshot(QStringLiteral("10-team-database"));
 
-    // The next person signs in to the same address and finds the people already there.
+    // The next person types the same address, adds themselves with New User… and signs in
+    // under their own name.
     ASSERT_TRUE(closeDatabase());
     typeAddress();
     EXPECT_EQ(users->count(), 1);
     EXPECT_EQ(team.userCount(), 1);
+    {
+        ScriptedInteraction script;
+        script.enterText(QStringLiteral("Robin Hale"));
+        ASSERT_TRUE(click(find<QPushButton>(login, QStringLiteral("newUserButton"))));
+    }
+    ASSERT_EQ(users->count(), 2) << find<QLabel>(login, QStringLiteral("errorLabel"))->text().toStdString();
+    EXPECT_EQ(users->currentText(), QStringLiteral("Robin Hale"));
+    EXPECT_EQ(team.userCount(), 2);
+    program.screenshot(QStringLiteral("10-new-user"), login);
+    ASSERT_TRUE(click(find<QPushButton>(login, QStringLiteral("signInButton"))));
+    ASSERT_TRUE(waitUntil([&] { return program.mainWindow() && program.mainWindow()->isVisible(); }));
+    bool signedInAsRobin = false;
+    for (QLabel *label : program.mainWindow()->findChildren<QLabel *>())
+        signedInAsRobin |= label->isVisible() && label->text().contains(QStringLiteral("Signed in as Robin Hale"));
+    EXPECT_TRUE(signedInAsRobin);
 }
 
 // 10. "To start the program on a shared database directly, give its address when starting:

@@ -1,4 +1,5 @@
 #include "DLMWMainView.h"
+#include "DLLoginController.h"
 #include "DLMainWindowController.h"
 #include "DLObjectTabView.h"
 #include "DLPObjectContext.h"
@@ -15,8 +16,9 @@
 
 // The program with its plug-in on a database named by URL, as `vendamo --database URL`
 // opens it: the tests' PostgreSQL database when there is one (a shared database, not the
-// demo file), else an SQLite file. A user is made for the empty database, signs in, every
-// side-bar item is shown, and another user of the database sees what the program stored.
+// demo file), else an SQLite file. A user is made for the empty database, a second person
+// adds themselves and signs in, every side-bar item is shown, and another user of the
+// database sees what the program stored.
 TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
 {
     const QString buildDir = qEnvironmentVariable("VENDAMO_BUILD_DIR");
@@ -35,6 +37,14 @@ TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
         host.start();
         processEvents();
         ASSERT_EQ(host.plugins().size(), 1u);
+        // A second person adds themselves (once: the same name again is refused) and signs in.
+        DLLoginController *login = host.loginController();
+        ASSERT_EQ(login->users().size(), 1) << login->errorText().toStdString();
+        ASSERT_TRUE(login->addUser(QStringLiteral("Sam Taylor"))) << login->errorText().toStdString();
+        EXPECT_FALSE(login->addUser(QStringLiteral("sam taylor")));
+        EXPECT_TRUE(login->errorText().contains(QStringLiteral("already"))) << login->errorText().toStdString();
+        ASSERT_EQ(login->users().size(), 2);
+        EXPECT_EQ(login->users().at(1).name, QStringLiteral("Sam Taylor"));
         ASSERT_TRUE(host.loginController()->signIn()) << host.loginController()->errorText().toStdString();
         processEvents();
         DLMainWindowController *main = host.mainWindowController();
@@ -58,5 +68,5 @@ TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
     QString error;
     auto other = DLPObjectContext::open(url, &error);
     ASSERT_TRUE(other) << error.toStdString();
-    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("User")), 1);
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("User")), 2);
 }

@@ -6,7 +6,9 @@
 #include "HostFixture.h"
 #include "MainWindowTracker.h"
 #include "NotificationCenter.h"
+#include "ScriptedInteraction.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -173,4 +175,55 @@ TEST_F(SignInSequenceTest, DatabasesThatCannotBeOpenedAreReportedInTheLoginWindo
     EXPECT_TRUE(login->signIn());
     processEvents();
     EXPECT_EQ(host->document()->location(), made);
+}
+
+// The people who share a database add themselves in the login window: New User… asks for a
+// name, the new user is listed and chosen, and signs in as an ordinary user. A name that is
+// empty or taken (in any case) adds no one and says why; Cancel adds no one.
+TEST_F(SignInSequenceTest, NewUserAddsAPersonWhoThenSignsIn)
+{
+    DLLoginController *login = host->loginController();
+    auto *newUser = login->window()->findChild<QPushButton *>(QStringLiteral("newUserButton"));
+    ASSERT_NE(newUser, nullptr);
+    ASSERT_TRUE(newUser->isVisible());
+    ASSERT_TRUE(newUser->isEnabled());
+    const int before = login->users().size();
+    const QString taken = login->users().at(0).name.toUpper();
+
+    const struct
+    {
+        const char *name;
+        const char *typed;
+        bool cancel;
+        const char *shown; // the error shown, empty when no one is added for lack of asking
+    } refused[] = {
+        {"cancelled", "Jamie Lee", true, ""},
+        {"no name", "   ", false, "Give the new user a name."},
+        {"a name taken", nullptr, false, "is a user of this database already"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction script;
+        const QString typed = c.typed ? QString::fromUtf8(c.typed) : taken;
+        if (c.cancel)
+            script.enterText(typed, 1);
+        else
+            script.enterText(typed);
+        newUser->click();
+        EXPECT_EQ(login->users().size(), before);
+        EXPECT_TRUE(login->errorText().contains(QLatin1String(c.shown))) << login->errorText().toStdString();
+    }
+
+    ScriptedInteraction script;
+    script.enterText(QStringLiteral("  Jamie   Lee "));
+    newUser->click();
+    ASSERT_EQ(login->users().size(), before + 1) << login->errorText().toStdString();
+    EXPECT_TRUE(login->errorText().isEmpty());
+    EXPECT_EQ(login->selectedUserKey(), login->users().constLast().primaryKey);
+    EXPECT_EQ(login->users().constLast().name, QStringLiteral("Jamie Lee"));
+    signIn();
+    const auto user = host->document()->objectContext()->user();
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->name(), QStringLiteral("Jamie Lee"));
+    EXPECT_FALSE(user->isAdminOrSuperUser());
 }
