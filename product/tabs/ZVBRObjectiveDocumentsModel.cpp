@@ -33,25 +33,39 @@ void ZVBRObjectiveDocumentsModel::setDocuments(const QList<std::shared_ptr<ZVBRD
     // list at a time.
     const ZVKFReadSnapshot snapshot;
     zvbrReadPartiesOfDocuments(documents);
-    for (const auto &document : documents) {
-        Row row;
-        row.document = document;
-        row.type = document->documentTypeDisplayString();
-        row.title = titleForDocument(*document);
-        row.toolTip = document->displayName();
-        const QDateTime created = document->createDate();
-        row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
-        row.status = document->statusDisplayString();
-        // A supplier order's amount is what was paid for the goods: a cost.
-        if (document->documentTypeCode() != ZVBRDocument::SupplierOrder
-            || ZVBRLocalHelper::currentUserCanViewCosts())
-            row.amount = document->totalString();
-        // What the connector says it holds; a mark set by hand does not show here.
-        row.sentToAccounting
-            = connector && connector->sentStatusForEstimate(document->nativeEstimate());
-        m_rows.append(row);
-    }
+    for (const auto &document : documents)
+        m_rows.append(rowFor(document, connector.get()));
     endResetModel();
+}
+
+ZVBRObjectiveDocumentsModel::Row
+ZVBRObjectiveDocumentsModel::rowFor(const std::shared_ptr<ZVBRDocument> &document,
+                                    ZVBRAccountingConnector *connector) const
+{
+    Row row;
+    row.document = document;
+    row.type = document->documentTypeDisplayString();
+    row.title = titleForDocument(*document);
+    row.toolTip = document->displayName();
+    const QDateTime created = document->createDate();
+    row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
+    row.status = document->statusDisplayString();
+    // A supplier order's amount is what was paid for the goods: a cost.
+    if (document->documentTypeCode() != ZVBRDocument::SupplierOrder || ZVBRLocalHelper::currentUserCanViewCosts())
+        row.amount = document->totalString();
+    // What the connector says it holds; a mark set by hand does not show here.
+    row.sentToAccounting = connector && connector->sentStatusForEstimate(document->nativeEstimate());
+    return row;
+}
+
+void ZVBRObjectiveDocumentsModel::refreshDocument(const std::shared_ptr<ZVBRDocument> &document)
+{
+    const int row = rowOfDocument(document);
+    if (row < 0)
+        return;
+    const auto connector = ZVBRDocument::accountingConnector();
+    m_rows[row] = rowFor(m_rows.at(row).document, connector.get());
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 std::shared_ptr<ZVBRDocument> ZVBRObjectiveDocumentsModel::documentAt(int row) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <memory>
 
+class ZVBRAccountingConnector;
 class ZVBRDocument;
 
 // The rows of a job's document list: what, when, status and amount of each document, and
@@ -20,6 +21,9 @@ public:
     explicit ZVBRObjectiveDocumentsModel(QObject *parent = nullptr);
 
     void setDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents);
+    // Reads the listed document's row again (a PDF made or cleared changes its number and
+    // status); a document not listed changes nothing.
+    void refreshDocument(const std::shared_ptr<ZVBRDocument> &document);
     // "Type - Number", or the type alone while the document has no number.
     static QString titleForDocument(ZVBRDocument &document);
     std::shared_ptr<ZVBRDocument> documentAt(int row) const;
@@ -42,6 +46,8 @@ private:
         QString amount; // blank for a supplier order to a user who may not see costs
         bool sentToAccounting = false;
     };
+    Row rowFor(const std::shared_ptr<ZVBRDocument> &document, ZVBRAccountingConnector *connector) const;
+
     QList<Row> m_rows;
     QIcon m_accountingIcon;
 };

@@ -199,13 +199,16 @@ void ZVBRObjectiveDocumentsViewController::refreshGenericPDFView()
         return;
     }
     std::weak_ptr<ViewController> self = shared_from_this();
-    auto pane = ZVBRGenericPDFViewController::initForObject(ZVBRGenericPDFViewController::objectForDocument(document),
-                                                            [self] {
-                                                                if (auto me = self.lock())
-                                                                    static_cast<ZVBRObjectiveDocumentsViewController *>(
-                                                                        me.get())
-                                                                        ->refreshGenericPDFView();
-                                                            });
+    // The pane calls back once it made or cleared the PDF, which numbers the document and
+    // changes its status: its row shows them at once, the rest of the list stays as read.
+    auto pane = ZVBRGenericPDFViewController::initForObject(
+        ZVBRGenericPDFViewController::objectForDocument(document), [self, document] {
+            if (auto me = self.lock()) {
+                auto *controller = static_cast<ZVBRObjectiveDocumentsViewController *>(me.get());
+                controller->m_model->refreshDocument(document);
+                controller->refreshGenericPDFView();
+            }
+        });
     m_containerView->setContentViewController(pane);
 }
 

@@ -665,14 +665,7 @@ TEST_F(UserGuideSalesJourney, MakingAQuoteAndItsPDF)
         << "no number";
     const int row = rowOf(list, QStringLiteral("Amount"), total);
     ASSERT_GE(row, 0) << columnTexts(list, QStringLiteral("Amount")).join(u',').toStdString();
-    // The list is read again when the documents show again.
-    ASSERT_TRUE(program.showPluginSegment(
-        opportunity, QStringLiteral("Details"),
-        QStringLiteral("ZVBRObjectiveDetailsContactDetailsViewController")));
-    documents = program.showPluginSegment(opportunity, QStringLiteral("Documents"),
-                                          QStringLiteral("ZVBRObjectiveDocumentsViewController"));
-    ASSERT_TRUE(documents);
-    list = find<QTableView>(documents, QStringLiteral("tableView"));
+    // Its row says so at once.
     const QString sentStatus = list->model()->index(row, statusColumn).data().toString();
     EXPECT_NE(sentStatus, QStringLiteral("Draft"))
         << columnTexts(list, QStringLiteral("Status")).join(u',').toStdString() << " / "

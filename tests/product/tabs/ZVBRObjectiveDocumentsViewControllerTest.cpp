@@ -408,4 +408,32 @@ TEST_F(ObjectiveDocumentsTest, SendingToAccountingLeavesTheListAsItIs)
     EXPECT_EQ(status(), QStringLiteral("Active")) << "the next reading of the list shows it";
 }
 
+// Making or clearing the PDF in the pane beside the list numbers the document or sends it back
+// to draft: its row says so at once, while the user still looks at it.
+TEST_F(ObjectiveDocumentsTest, ThePDFPaneUpdatesItsDocumentsRowWhenItMakesOrClearsThePDF)
+{
+    auto tab = controller();
+    entry(tab->newDocumentMenu(), QStringLiteral("New quote..."))->trigger();
+    const auto quote = tab->selectedDocument();
+    ASSERT_TRUE(quote);
+    quote->setEstimateNumber(QStringLiteral("Q-7"));
+    quote->setEstimatePDF(db->context().create<GWFileStorage>(QStringLiteral("FileStorage")));
+    quote->setStatusString(QStringLiteral("sent"));
+    ASSERT_TRUE(db->context().saveChanges());
+    tab->refreshTableData();
+    tab->selectDocument(quote);
+    const int row = tab->tableView()->currentIndex().row();
+    ASSERT_GE(row, 0);
+    auto cell = [&](int column) { return tab->tableView()->model()->index(row, column).data().toString(); };
+    ASSERT_EQ(cell(ZVBRObjectiveDocumentsModel::StatusColumn), QStringLiteral("Active"));
+    auto pane = std::dynamic_pointer_cast<ZVBRGenericPDFViewController>(tab->containerView()->contentViewController());
+    ASSERT_TRUE(pane);
+
+    pane->clearPDFButtonAction();
+    EXPECT_EQ(cell(ZVBRObjectiveDocumentsModel::StatusColumn), QStringLiteral("Draft"));
+    EXPECT_TRUE(tab->containerView()->contentViewController()) << "the pane shows again";
+    ASSERT_TRUE(tab->selectedDocument());
+    EXPECT_EQ(tab->selectedDocument()->estimate(), quote->estimate());
+}
+
 } // namespace
