@@ -110,19 +110,6 @@ void ZVBRStocktakeEditViewController::finishStocktakeAction()
 {
     if (m_stocktake->isFinalised())
         return;
-    int counted = 0;
-    const QVariantMap sheet = m_stocktake->stocktakeData();
-    for (const QVariant &line : sheet)
-        counted += line.toMap().contains(QStringLiteral("counted")) ? 1 : 0;
-    const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
-        QStringLiteral("Finalise this stocktake?"),
-        QStringLiteral("%1 of %2 lines were counted; each difference becomes a stock adjustment. Lines never "
-                       "counted are left as they are. A finalised stocktake cannot be changed.")
-            .arg(counted)
-            .arg(sheet.size()),
-        {QStringLiteral("Finalise"), QStringLiteral("Cancel")}));
-    if (answer.buttonIndex() != 0)
-        return;
     if (!m_stocktake->finaliseStocktake()) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The stocktake could not be finalised."),
                                         QStringLiteral("Please try again."), {QStringLiteral("OK")}));

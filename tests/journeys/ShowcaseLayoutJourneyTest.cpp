@@ -516,8 +516,8 @@ TEST_F(ShowcaseLayoutJourney, SupplierOrderDialogOfASalesOrderIsWholeAndEscapeCa
 }
 
 // The stocktake under way: its count sheet whole, Escape cancels a count without saving it,
-// Return presses Save and Close, and finalising asks first (Cancel keeps the sheet open).
-TEST_F(ShowcaseLayoutJourney, StocktakeSheetCancelsOnEscapeAndFinalisesAfterItsQuestion)
+// Return presses Save and Close, and Finalise Stocktake finalises at once and closes it.
+TEST_F(ShowcaseLayoutJourney, StocktakeSheetCancelsOnEscapeAndFinalisesAtOnce)
 {
     QPointer<QWidget> selection = openFromPluginMenu(program, QStringLiteral("Stocktakes..."),
                                                      QStringLiteral("ZVBRStocktakeSelectionViewController"));
@@ -572,17 +572,7 @@ TEST_F(ShowcaseLayoutJourney, StocktakeSheetCancelsOnEscapeAndFinalisesAfterItsQ
 
     sheet = openSheet();
     ASSERT_TRUE(sheet);
-    {
-        ScriptedInteraction script;
-        script.pressButton(QStringLiteral("Cancel"));
-        ASSERT_TRUE(click(find<QPushButton>(sheet, QStringLiteral("finishStocktakeButton"))));
-    }
-    EXPECT_TRUE(sheet && sheet->isVisible()) << "cancelling the question finalised the stocktake";
-    {
-        ScriptedInteraction script;
-        script.pressButton(QStringLiteral("Finalise"));
-        ASSERT_TRUE(click(find<QPushButton>(sheet, QStringLiteral("finishStocktakeButton"))));
-    }
+    ASSERT_TRUE(click(find<QPushButton>(sheet, QStringLiteral("finishStocktakeButton"))));
     EXPECT_TRUE(closes(sheet)) << "a finalised stocktake's sheet stays open";
     processEvents();
     EXPECT_EQ(activeRow(), -1) << "the stocktake is still under way";

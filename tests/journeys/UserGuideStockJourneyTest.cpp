@@ -532,11 +532,7 @@ TEST_F(UserGuideStockJourney, AStocktakeCountedAndFinalisedCorrectsTheStock)
     ASSERT_TRUE(clickButton(sheet, QStringLiteral("Cancel")));
     ASSERT_TRUE(closes(sheet));
     reopen();
-    {
-        ScriptedInteraction script;
-        script.pressButton(QStringLiteral("Finalise"));
-        ASSERT_TRUE(clickButton(sheet, QStringLiteral("Finalise Stocktake...")));
-    }
+    ASSERT_TRUE(clickButton(sheet, QStringLiteral("Finalise Stocktake")));
     EXPECT_TRUE(closes(sheet));
     program.screenshot(QStringLiteral("7-stocktakes"), selection);
     selection->window()->close();

@@ -173,7 +173,7 @@ TEST_F(StocktakeScreensTest, SheetFiltersCountsAndShowsVariance)
     EXPECT_FALSE(stored->stocktakeData().value(gadget->productServiceID().toString()).toMap().contains("counted"));
 }
 
-TEST_F(StocktakeScreensTest, FinalisingAsksFirstAndAdjustsOnlyCountedLines)
+TEST_F(StocktakeScreensTest, FinalisingAtOnceAdjustsOnlyCountedLines)
 {
     auto controller = list();
     interaction->choosePopUp(0);
@@ -183,16 +183,11 @@ TEST_F(StocktakeScreensTest, FinalisingAsksFirstAndAdjustsOnlyCountedLines)
     EXPECT_TRUE(count(*sheet, gadget, QStringLiteral("3")));
     EXPECT_TRUE(count(*sheet, empty, QStringLiteral("0")));
 
-    // Asked first: finalising adjusts the stock and cannot be undone.
-    interaction->pressButton(QStringLiteral("Cancel"));
-    sheet->finishStocktakeAction();
-    EXPECT_FALSE(sheet->stocktake()->isFinalised());
-    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Finalise this stocktake?");
-    EXPECT_TRUE(interaction->alerts().last().alert.informativeText.startsWith("2 of 3 lines were counted"));
-
-    interaction->pressButton(QStringLiteral("Finalise"));
+    // Finalised at once, without a question.
+    const auto asked = interaction->alerts().size();
     sheet->finishStocktakeAction();
     ASSERT_TRUE(sheet->stocktake()->isFinalised());
+    EXPECT_EQ(interaction->alerts().size(), asked);
     EXPECT_EQ(wrap(gadget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("3"));
     EXPECT_EQ(wrap(widget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("10"))
         << "a line never counted is not written off";
