@@ -170,22 +170,30 @@ std::unique_ptr<DLPObjectContext> HostApplication::openContext(const QString &lo
     return context;
 }
 
+DLPObjectContext *HostApplication::pendingContext(const QString &location, bool create, QString *error)
+{
+    if (m_pendingLocation != location || !m_pendingContext) {
+        m_pendingContext.reset();
+        m_pendingLocation.clear();
+        auto context = openContext(location, create, error);
+        if (!context)
+            return nullptr;
+        m_pendingContext = std::move(context);
+        m_pendingLocation = location;
+    }
+    return m_pendingContext.get();
+}
+
 std::optional<QList<DLLoginController::UserChoice>>
 HostApplication::usersForDatabase(const QString &location, bool create, QString *error)
 {
     QString localError;
     if (!error)
         error = &localError;
-    if (m_pendingLocation != location || !m_pendingContext) {
-        m_pendingContext.reset();
-        m_pendingLocation.clear();
-        auto context = openContext(location, create, error);
-        if (!context)
-            return std::nullopt;
-        m_pendingContext = std::move(context);
-        m_pendingLocation = location;
-    }
-    DLPObjectContext &context = *m_pendingContext;
+    DLPObjectContext *pending = pendingContext(location, create, error);
+    if (!pending)
+        return std::nullopt;
+    DLPObjectContext &context = *pending;
     if (context.resultCountForEntityNamed(QStringLiteral("User")) == 0) {
         QString account = qEnvironmentVariable("USER").trimmed();
         if (account.isEmpty())
@@ -217,9 +225,10 @@ std::optional<QVariant> HostApplication::addUser(const QString &location, const 
         *error = tr("Give the new user a name.");
         return std::nullopt;
     }
-    if (!usersForDatabase(location, false, error))
+    DLPObjectContext *context = pendingContext(location, false, error);
+    if (!context)
         return std::nullopt;
-    const auto key = addUserUnderLock(*m_pendingContext, given, given.toLower().replace(QLatin1Char(' '), QLatin1Char('.')),
+    const auto key = addUserUnderLock(*context, given, given.toLower().replace(QLatin1Char(' '), QLatin1Char('.')),
                                       false, error);
     if (key)
         HLOG(QStringLiteral("added the user %1 to %2").arg(given, location));

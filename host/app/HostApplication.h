@@ -76,6 +76,8 @@ public:
 private:
     static std::optional<QVariant> addUserUnderLock(DLPObjectContext &context, const QString &name,
                                                     const QString &loginName, bool firstUser, QString *error);
+    // The database the login window shows, opened once for listing, adding and signing in.
+    DLPObjectContext *pendingContext(const QString &location, bool create, QString *error);
     std::unique_ptr<DLPObjectContext> openContext(const QString &location, bool create, QString *error);
     void onDocumentClosed();
     void showAbout();

@@ -104,6 +104,12 @@ std::optional<qint64> takeNumberFromDefaults(DLPObjectContext &context, QString 
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
+// A merge that appends the mark to the text as it is stored when the save runs.
+DLPObject::SaveMerge append(const QString &mark)
+{
+    return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
+}
+
 } // namespace
 
 TEST_F(SharedDatabase, SettingsWrittenByOneUserAreReadByTheOther)
@@ -482,9 +488,6 @@ TEST_F(SharedDatabase, AValueMergedOnSaveStartsFromTheRowAsStoredThen)
         other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()));
     ASSERT_TRUE(theirs);
     // Each appends its own mark to the text as it is stored when it saves.
-    auto append = [](const QString &mark) {
-        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
-    };
     const QString before = mine->foreignID();
     ASSERT_TRUE(theirs->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+b"))));
     ASSERT_TRUE(mine->mergeAttributeOnSave(QStringLiteral("foreignID"), append(QStringLiteral("+a1"))));
@@ -519,9 +522,6 @@ TEST_F(SharedDatabase, AValueMergedOnSaveStartsFromTheRowAsStoredThen)
 TEST_F(SharedDatabase, APlainWriteAfterAMergedChangeIsWhatTheSaveWrites)
 {
     auto mine = db.estimateData;
-    auto append = [](const QString &mark) {
-        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
-    };
     // One writer changes a part to be merged at the save, another then writes the whole value
     // (built from the first one's): the whole value is what is stored, and a merge given after
     // it applies on top.
@@ -557,9 +557,6 @@ TEST_F(SharedDatabase, OneAttributeWrittenNowLeavesEveryOtherChangeUnsaved)
     auto theirs = std::dynamic_pointer_cast<GWConnectorMap>(
         other->objectForEntityNamed(QStringLiteral("ConnectorMap"), mine->primaryKey()));
     ASSERT_TRUE(theirs);
-    auto append = [](const QString &mark) {
-        return [mark](const QVariant &stored) { return QVariant(stored.toString() + mark); };
-    };
     const QString before = mine->foreignID();
     const QString databaseBefore = mine->foreignDatabase();
     const QString categoryBefore = db.supplierCategory->name();
