@@ -157,8 +157,11 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
         std::shared_ptr<ZVBRStockAdjustment> adjustment;
     };
     QList<Side> sides;
+    // Last side first: both sides may be the one warehouse, and the first side's level is the
+    // one it had before the whole movement.
     const auto undo = [&] {
-        for (const Side &side : std::as_const(sides)) {
+        for (auto it = sides.crbegin(); it != sides.crend(); ++it) {
+            const Side &side = *it;
             product->setStockForWarehouseID(side.warehouseID, side.levelBefore);
             if (side.adjustment && side.adjustment->m_cMap) {
                 ctx->deleteObject(side.adjustment->m_cMap, true);

@@ -228,39 +228,57 @@ private:
 } // namespace
 
 // A transfer is one movement: when the receiving side cannot be stored, the giving side is
-// not stored either, and both levels stay as they were, in memory and in the database.
+// not stored either, and every level stays as it was, in memory and in the database; a
+// warehouse moving stock to itself too, whose two sides touch the one level in turn.
 TEST_F(ProductEditStockTabsTest, ATransferWhoseReceivingSideFailsMovesNothing)
 {
-    product->setStockForWarehouseID(firstID, D("3"));
-    ASSERT_TRUE(save());
-    auto stock = openStock();
+    const struct
     {
-        RefuseStockIn refuse(db->context());
-        interaction->acknowledge();
-        transfer(stock, firstID, secondID, QStringLiteral("2"));
-        ASSERT_EQ(interaction->alerts().size(), 1);
-        EXPECT_EQ(interaction->alerts().first().alert.informativeText, "The stock movement could not be saved.");
-    }
-    EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D("3"));
-    EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("0"));
-    EXPECT_TRUE(adjustments().isEmpty());
-    EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))), D("3"));
+        const char *name;
+        bool toItself;
+        const char *level, *quantity, *firstAfter, *secondAfter;
+    } cases[] = {
+        {"to another warehouse", false, "3", "2", "1", "2"},
+        {"to the same warehouse", true, "10", "3", "10", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &adjustment : adjustments())
+            adjustment->deleteAdjustment();
+        product->setStockData({});
+        product->setStockForWarehouseID(firstID, D(c.level));
+        ASSERT_TRUE(save());
+        const qint64 toID = c.toItself ? firstID : secondID;
+        auto stock = openStock();
+        {
+            RefuseStockIn refuse(db->context());
+            ScriptedInteraction script;
+            script.acknowledge();
+            transfer(stock, firstID, toID, QString::fromLatin1(c.quantity));
+            ASSERT_EQ(script.alerts().size(), 1);
+            EXPECT_EQ(script.alerts().first().alert.informativeText, "The stock movement could not be saved.");
+        }
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D(c.level));
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("0"));
+        EXPECT_TRUE(adjustments().isEmpty());
+        EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))), D(c.level));
 
-    // What another connection reads: nothing moved.
-    auto other = db->openAnotherContext();
-    if (other) {
-        auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D("3"));
-        EXPECT_TRUE(ZVBRStockAdjustment::allStockAdjustments(other.get()).isEmpty());
-    }
+        // What another connection reads: nothing moved.
+        auto other = db->openAnotherContext();
+        if (other) {
+            auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D(c.level));
+            EXPECT_TRUE(ZVBRStockAdjustment::allStockAdjustments(other.get()).isEmpty());
+        }
 
-    // Once the database takes it again, the same transfer goes through whole.
-    transfer(stock, firstID, secondID, QStringLiteral("2"));
-    EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D("1"));
-    EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D("2"));
-    EXPECT_EQ(adjustments().size(), 2);
-    EXPECT_FALSE(db->context().hasChanges());
+        // Once the database takes it again, the same transfer goes through whole.
+        transfer(stock, firstID, toID, QString::fromLatin1(c.quantity));
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(firstID), D(c.firstAfter));
+        EXPECT_EQ(product->stockQuantityAtWarehouseID(secondID), D(c.secondAfter));
+        EXPECT_EQ(adjustments().size(), 2);
+        EXPECT_FALSE(db->context().hasChanges());
+    }
 }
 
 TEST_F(ProductEditStockTabsTest, AsksWhenStockMayBeNeededForOpenSales)
