@@ -367,8 +367,10 @@ bool ZVBRDocument::sendToPartyByType(std::shared_ptr<DLPObject> *party)
 void ZVBRDocument::updateEstimateSendToValues()
 {
     for (const auto &document : allDocuments()) {
+        // A document whose party is not known keeps the contact it is sent to: clearing that
+        // would drop it from the contact's documents and balances.
         std::shared_ptr<DLPObject> party;
-        if (document->sendToPartyByType(&party))
+        if (document->sendToPartyByType(&party) && party)
             document->m_estimate->setSendTo(party);
     }
 }

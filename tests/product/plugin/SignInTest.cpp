@@ -8,6 +8,7 @@
 #include "DemoData.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
+#include "GWEstimate.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
 #include "ZVBRBankAccount.h"
@@ -16,6 +17,7 @@
 #include "ZVBRTax.h"
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRPluginSession.h"
 #include "ZVBRPluginUpdater.h"
 #include "ZVBRTimer.h"
@@ -85,9 +87,11 @@ protected:
     }
 
     // With the demo data when a purpose is given.
-    void openDocument(std::optional<DemoData::Purpose> demo = std::nullopt)
+    void openDocument(std::optional<DemoData::Purpose> demo = std::nullopt,
+                      TestDatabase::Contents contents = TestDatabase::Contents::UserOnly,
+                      TestDatabase::Storage storage = TestDatabase::Storage::Memory)
     {
-        db = std::make_unique<TestDatabase>(TestDatabase::Contents::UserOnly);
+        db = std::make_unique<TestDatabase>(contents, storage);
         if (demo) {
             QString error;
             ASSERT_TRUE(DemoData::populate(db->context(), &error, *demo)) << error.toStdString();
@@ -395,4 +399,53 @@ TEST_F(SignInTest, AnOrdinaryDatabaseGetsNoDemoSettings)
     for (const auto &tax : ZVBRTax::allTaxes())
         EXPECT_EQ(tax->name(), QString::fromLatin1(ZVBRTax::ExemptTaxName));
     EXPECT_FALSE(db->context().userDefaults().objectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)).isValid());
+}
+
+// The repair of a database from an earlier version points each document's send-to contact at
+// its party, but passes over a document whose party is not known: an invoice with no billing
+// contact of its own and none from a job keeps the person it is sent to, so it stays in that
+// person's documents (and balances) for every user of the database.
+TEST_F(SignInTest, TheFirstSignInRepairKeepsTheSendToOfADocumentWhosePartyIsUnknown)
+{
+    openDocument(std::nullopt, TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    becomeMain(mainWindow);
+    ASSERT_EQ(plugin->objectContext(), &db->context());
+    const auto sentTo = [](DLPObjectContext &context, const std::shared_ptr<GWContact> &person) {
+        return context
+            .objectsForEntityNamed(QStringLiteral("Estimate"), QStringLiteral("sendToContactID == $id"),
+                                   {{QStringLiteral("id"), person->primaryKeyValue()}})
+            .size();
+    };
+
+    // An invoice as an earlier version left it: sent to the person, with no billing contact in
+    // its data and no job to take one from; and the repair not yet run on this database.
+    auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(QStringLiteral("Old invoice"));
+    estimate->setSendTo(db->person);
+    ASSERT_TRUE(db->context().saveChanges());
+    auto invoice = ZVBRDocument::initWithEstimate(estimate);
+    ASSERT_TRUE(invoice);
+    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+    ASSERT_FALSE(invoice->objectData().contains(QStringLiteral("billingContactStringID")));
+    MCUserDefaults *defaults = ZVBRLocalHelper::mcUserDefaults();
+    ASSERT_NE(defaults, nullptr);
+    defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey));
+    ASSERT_TRUE(db->context().saveChanges());
+    const qsizetype before = ZVBRDocument::allDocumentsForContact(db->person).size();
+    ASSERT_EQ(before, 2) << "the sample quote and the old invoice";
+
+    becomeMain(&login);
+    becomeMain(mainWindow);
+    ASSERT_EQ(log->events.count(kIn), 2);
+    EXPECT_TRUE(defaults->dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey))
+                    .value(QStringLiteral("repairSchemaLinking"))
+                    .toBool());
+    QString error;
+    ASSERT_TRUE(db->context().saveChanges(&error)) << error.toStdString();
+
+    EXPECT_EQ(ZVBRDocument::allDocumentsForContact(db->person).size(), before);
+    EXPECT_EQ(estimate->sendTo(), db->person);
+    auto other = db->openAnotherContext(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    EXPECT_EQ(sentTo(*other, db->person), before) << "read by another user";
 }
