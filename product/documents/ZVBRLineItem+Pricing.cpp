@@ -171,8 +171,8 @@ ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(const QVariantList &e
         const Decimal units = decimalFromVariant(data.value(QStringLiteral("units"))).value_or(Decimal());
         line->setUnits(units);
         if (product) {
-            line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units));
             line->setCostOfGoodsCurrencyCode(product->currencyCode());
+            line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units));
         }
         lines.append(line);
     }

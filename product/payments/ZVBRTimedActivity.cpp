@@ -459,10 +459,11 @@ std::shared_ptr<ZVBRLineItem> ZVBRTimedActivity::invoiceOnDocument(const std::sh
     line->setName(name());
     line->setDetails(details());
     line->setUnits(quantity());
-    line->setCostOfGoods(costRate().value_or(Decimal(0)));
+    // The currencies first: changing a currency afterwards would convert the amounts just set.
     line->setCostOfGoodsCurrencyCode(primaryCode);
-    line->setSalePrice(price().value_or(Decimal(0)));
     line->setSalesCurrencyCode(primaryCode);
+    line->setCostOfGoods(costRate().value_or(Decimal(0)));
+    line->setSalePrice(price().value_or(Decimal(0)));
     setBillingStatus(Billed);
     return line;
 }

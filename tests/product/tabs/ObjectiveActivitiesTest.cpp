@@ -21,6 +21,7 @@
 #include "ZVBRActivitySummaryViewController.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRDatePicker.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -242,6 +243,38 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
     EXPECT_EQ(line->costOfGoods(), dec("25"));
     EXPECT_EQ(line->derivedActivityID(), tasks.at(1)->stringReferenceIdentifier());
     EXPECT_FALSE(activities->unbilledTotalButton()->isVisibleTo(activities->view()));
+}
+
+// Time billed onto an invoice in another currency keeps the price the worker's rate gives:
+// the line is priced in the primary currency and is not converted again afterwards.
+TEST_F(ObjectiveActivitiesTest, TimeBilledOntoAnInvoiceInAnotherCurrencyKeepsItsPrice)
+{
+    addCurrency("USD", "2");
+    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
+    auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(draft->setCurrencyCode(QStringLiteral("USD")));
+    save();
+    tasks << task(QStringLiteral("Two hours"), 7200, clock.now().addDays(-1));
+    auto activities = tab();
+    {
+        ScriptedInteraction script;
+        script.choosePopUp(0).acknowledge();
+        activities->unbilledTotalButtonAction();
+        ASSERT_EQ(script.alerts().size(), 2);
+    }
+    save();
+    std::shared_ptr<ZVBRLineItem> billed;
+    for (const auto &line : ZVBRDocument::initWithEstimateID(draft->estimateID())->lineItems()) {
+        if (line->name() == QStringLiteral("Two hours"))
+            billed = line;
+    }
+    ASSERT_TRUE(billed);
+    EXPECT_EQ(billed->salesCurrencyCode(), ZVBRCurrency::primaryCurrencyCode());
+    EXPECT_EQ(billed->units(), dec("2"));
+    EXPECT_EQ(billed->salePrice(), dec("100"));
+    EXPECT_EQ(billed->total(), dec("200"));
+    EXPECT_EQ(billed->costOfGoods(), dec("25"));
 }
 
 // An activity another user billed after this list was read is not invoiced again, and the user
