@@ -31,6 +31,14 @@ Decimal rateOfRecord(const QString &currencyCode)
     return usableRate(currency ? currency->rate() : std::nullopt);
 }
 
+// A cost per selling unit above 0 that the price rounding makes 0 (a large conversion) is
+// kept exact: the markup is solved and the price read against the same cost, so a price set
+// on the product reads back as set instead of as nothing.
+Decimal costKeptAboveZero(const Decimal &exact, const Decimal &rounded)
+{
+    return rounded.isZero() && exact.sign() > 0 ? exact : rounded;
+}
+
 } // namespace
 
 Decimal ZVBRProductService::roundedPrice(const Decimal &value) const
@@ -112,7 +120,8 @@ Decimal ZVBRProductService::costOfGoodsPerBuyingUnit()
 
 Decimal ZVBRProductService::costOfGoodsPerSellingUnit()
 {
-    return roundedPrice(costOfGoodsPerBuyingUnit() / unitConversionValue());
+    const Decimal cost = costOfGoodsPerBuyingUnit() / unitConversionValue();
+    return costKeptAboveZero(cost, roundedPrice(cost));
 }
 
 // ---- Markup and sale price ----
@@ -159,11 +168,8 @@ void ZVBRProductService::setSalePrice(const std::optional<Decimal> &price)
         store("cachedSalePrice", toVariant(value));
         return;
     }
-    Decimal cost = costOfGoodsPerSellingUnit();
-    // A large conversion can round the cost per selling unit to 0 while the cost is above 0:
-    // solve against the exact cost instead of dividing by zero.
-    if (cost.isZero())
-        cost = costPerBuyingUnit / unitConversionValue();
+    // Above 0 however large the conversion: the cost the price is read against.
+    const Decimal cost = costOfGoodsPerSellingUnit();
     setSalesMarkupPercentage((value / cost - Decimal(1)) * kHundred);
 }
 
@@ -214,7 +220,8 @@ Decimal ZVBRProductService::costOfGoodsForSellingUnitQuantity(const Decimal &qua
         if (wholeBuyingUnits >= Decimal(1))
             price = buyPriceForBuyingUnitQuantity(wholeBuyingUnits);
     }
-    return roundedPrice((price + plussage()) / conversion);
+    const Decimal cost = (price + plussage()) / conversion;
+    return costKeptAboveZero(cost, roundedPrice(cost));
 }
 
 Decimal ZVBRProductService::costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity)

@@ -386,7 +386,9 @@ std::optional<Decimal> ZVBRLineItem::markup()
 
 void ZVBRLineItem::setMarkup(const std::optional<Decimal> &markup)
 {
-    if (!markup || costOfGoods().sign() <= 0)
+    // The exact cost, as the markup is read against: a cost too small to show at the price
+    // rounding still carries the markup, rather than leaving the line at no price.
+    if (!markup || m_lineItem->costOfGoods().sign() <= 0)
         return;
     m_lineItem->setProfit(m_lineItem->costOfGoods() * *markup);
     // The line's cached rate, not today's: setSalePrice divides by it again, and every other

@@ -58,6 +58,24 @@ TEST_F(ProductPricingTest, CostMarkupAndSalePrice)
     }
 }
 
+// A cost per selling unit too small for the price rounding (0.01 over 1,000 units) still
+// prices the product: the price set is the price read, by this wrapper and a fresh one.
+TEST_F(ProductPricingTest, APriceSetOnACostTooSmallToRoundReadsBackAsSet)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("0.01"));
+    product->setUnitConversionValue(D("1000"));
+    for (const char *price : {"1", "0.5", "2.37"}) {
+        SCOPED_TRACE(price);
+        product->setSalePrice(D(price));
+        EXPECT_TRUE(product->costOfGoodsPerSellingUnit().sign() > 0);
+        EXPECT_EQ(product->salePrice(), D(price));
+        EXPECT_EQ(product->salePriceForQuantity(D("100")), D(price));
+        EXPECT_EQ(wrap(db->product)->salePrice(), D(price));
+    }
+    EXPECT_EQ(product->salesMarkupPercentage(), D("23699900"));
+}
+
 TEST_F(ProductPricingTest, UnitPriceRoundingApplies)
 {
     setPreference(QStringLiteral("unitPriceRounding"), 4);

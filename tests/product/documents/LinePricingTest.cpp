@@ -209,6 +209,26 @@ TEST_F(LinePricingTest, LineFromAProduct)
     EXPECT_FALSE(ZVBRLineItem::createLineItemForDocument(nullptr, product));
 }
 
+// A product whose cost per selling unit is too small for the price rounding is put on a
+// quote at the price set on it, not at nothing.
+TEST_F(LinePricingTest, LineOfAProductWithATinyCostPerSellingUnitTakesItsPrice)
+{
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product);
+    product->setBuyPrice(D("0.01"));
+    product->setUnitConversionValue(D("1000"));
+    product->setSalePrice(D("1"));
+    product->setUnits(D("100"));
+    product->setIsTaxExempt(true);
+
+    auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->units(), D("100"));
+    EXPECT_EQ(line->salePrice(), D("1"));
+    EXPECT_EQ(line->total(), D("100"));
+    EXPECT_EQ(document->subtotal(), D("100"));
+}
+
 TEST_F(LinePricingTest, SupplierOrderLineSellsAtCost)
 {
     document->setDocumentTypeCode(ZVBRDocument::SupplierOrder);
