@@ -211,11 +211,31 @@ QWidget *DLMWMainView::contentViewForIdentifier(const QString &identifier)
     return view;
 }
 
+bool DLMWMainView::isPluginItem(const QString &identifier) const
+{
+    for (const DLSidebarRegistry::Entry &entry : DLSidebarRegistry::sharedRegistry().entries()) {
+        if (entry.definition.identifier == identifier)
+            return true;
+    }
+    return false;
+}
+
 void DLMWMainView::onCurrentItemChanged(QTreeWidgetItem *item)
 {
     if (!item)
         return;
     const QString identifier = item->data(0, IdentifierRole).toString();
+    // A plug-in's view is made afresh each time its item is chosen again: what it read when
+    // it was made (a catalogue, whether a feature is on) is read again. The host's own
+    // sections keep their lists and selections.
+    if (identifier != m_shownIdentifier && isPluginItem(identifier)) {
+        if (QWidget *old = m_views.take(identifier)) {
+            m_stack->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_shownIdentifier = identifier;
     if (QWidget *view = contentViewForIdentifier(identifier))
         m_stack->setCurrentWidget(view);
     emit selectedSidebarItemChanged(identifier);

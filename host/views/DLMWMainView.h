@@ -16,8 +16,9 @@ class QTreeWidgetItem;
 // right. The side bar lists the host's own sections (contacts, organisations,
 // opportunities, projects), then the items plug-ins registered with DLSidebarRegistry, each
 // under its parent. An item's view is created by class name when the item is first chosen
-// and set up with the document and the item's configuration; it is kept while the main view
-// lives.
+// and set up with the document and the item's configuration. The host's own sections keep
+// their views while the main view lives; a plug-in item's view is made afresh each time the
+// item is chosen again after another.
 class DLMWMainView : public QWidget
 {
     Q_OBJECT
@@ -51,10 +52,12 @@ private:
     void rebuildSidebar();
     void onCurrentItemChanged(QTreeWidgetItem *item);
     const DLSidebarItemDefinition *definitionForIdentifier(const QString &identifier) const;
+    bool isPluginItem(const QString &identifier) const;
 
     DLDocument *m_document = nullptr;
     QTreeWidget *m_sidebar = nullptr;
     QStackedWidget *m_stack = nullptr;
     QList<DLSidebarItemDefinition> m_definitions; // host sections and plug-in items
     QHash<QString, QPointer<QWidget>> m_views;
+    QString m_shownIdentifier; // the item whose view the stack shows
 };

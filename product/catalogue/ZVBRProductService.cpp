@@ -9,6 +9,7 @@
 #include "GWProductService.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "NotificationCenter.h"
 #include "ZVBRCatalogueValues.h"
 #include "ZVBRConfigurationRecord.h"
 #include "ZVBRLocalHelper.h"
@@ -391,6 +392,11 @@ std::shared_ptr<GWProductService> createProductRecord()
 }
 } // namespace
 
+void ZVBRProductService::postCatalogueDidChange()
+{
+    NotificationCenter::defaultCenter().postNotification(QString::fromLatin1(CatalogueDidChangeNotification));
+}
+
 std::shared_ptr<ZVBRProductService> ZVBRProductService::newProductService()
 {
     auto product = createProductRecord();
@@ -402,6 +408,7 @@ std::shared_ptr<ZVBRProductService> ZVBRProductService::newProductService()
             QStringLiteral("The new product could not be saved: %1").arg(context->lastError()));
         return nullptr;
     }
+    postCatalogueDidChange();
     return wrap(product, true);
 }
 
@@ -429,7 +436,7 @@ bool ZVBRProductService::saveNewProductServices(DLPObjectContext &context,
                                                 QString *error)
 {
     ZVBRProductServiceContext route(&context);
-    return context.performAsOneTransaction(
+    const bool saved = context.performAsOneTransaction(
         [&](QString *why) {
             if (!context.saveChanges(why))
                 return false;
@@ -457,6 +464,9 @@ bool ZVBRProductService::saveNewProductServices(DLPObjectContext &context,
             return true;
         },
         error);
+    if (saved && !products.isEmpty())
+        postCatalogueDidChange();
+    return saved;
 }
 
 void ZVBRProductService::showPermissionAlert()
@@ -541,6 +551,7 @@ bool ZVBRProductService::deleteProductService()
         HLOG(QStringLiteral("error: %1").arg(error));
         return false;
     }
+    postCatalogueDidChange();
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     static constexpr const char *PermissionMessage
         = "You do not have permission to edit products.\nPlease consult your database administrator.";
     static constexpr const char *DefaultUnit = "ea";
+    // Posted on the main thread once products were added, updated in bulk or removed, for the
+    // lists that hold a copy of the catalogue.
+    static constexpr const char *CatalogueDidChangeNotification = "ZVBRProductCatalogueDidChangeNotification";
+    static void postCatalogueDidChange();
 
     // ---- Making wrappers ----
     // nullptr for no host record, or when the product's connector-map row cannot be saved

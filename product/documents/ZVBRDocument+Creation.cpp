@@ -155,7 +155,9 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
         // below (a supplier order is not linked on the host), so its lines take it and a later
         // change of the job's or the default warehouse moves neither.
         const auto job = opportunity ? opportunity : (parent ? parent->opportunity() : nullptr);
-        document->setWarehouseID(fallbackWarehouseID(type == SupplierOrder ? nullptr : job));
+        if (const QVariant warehouse = fallbackWarehouseID(type == SupplierOrder ? nullptr : job);
+            warehouse.isValid())
+            document->setWarehouseID(warehouse);
         CrashPoint::reached("document.afterEstimate");
 
         if (opportunity) {

@@ -41,6 +41,9 @@ const QString RecipientReferenceNumberKey = QStringLiteral("recipientReferenceNu
 const QString DeliveryReferenceKey = QStringLiteral("deliveryReference");
 const QString SupplierOrderOpportunityIDKey = QStringLiteral("supplierOrderOpportunityID");
 const QString WarehouseIDKey = QStringLiteral("warehouseID");
+// A supplier order the user sent "Direct to client": it has no warehouse, and none is taken
+// for it from its job or the default.
+const QString DirectToClientKey = QStringLiteral("directToClient");
 const QString PaymentPlanDataKey = QStringLiteral("paymentPlanData");
 const QString ApprovalUserIDKey = QStringLiteral("approvalUserID");
 const QString ApprovalDateKey = QStringLiteral("approvalDate");
@@ -625,7 +628,17 @@ QVariant ZVBRDocument::effectiveWarehouseID() const
     if (!stockControlEnabled())
         return {};
     const QVariant stored = integerKey(m_objectData.value(WarehouseIDKey));
-    return stored.isValid() ? stored : fallbackWarehouseID(m_estimate->opportunity());
+    if (stored.isValid())
+        return stored;
+    if (m_objectData.value(DirectToClientKey).toBool())
+        return {};
+    return fallbackWarehouseID(m_estimate->opportunity());
+}
+
+bool ZVBRDocument::isDirectToClient() const
+{
+    return !integerKey(m_objectData.value(WarehouseIDKey)).isValid()
+        && m_objectData.value(DirectToClientKey).toBool();
 }
 
 QVariant ZVBRDocument::warehouseID()
@@ -636,22 +649,37 @@ QVariant ZVBRDocument::warehouseID()
         return effective;
     // Kept from the first read on: a later change of the job's or the default warehouse must
     // not move a document (and its pending stock) to another one. Written on its own, so an
-    // editor's unsaved changes are not saved by a read; a warehouse another user stored first
-    // is the one kept.
-    const QVariant kept = integerKey(zvbrKeepForeignIDValueNow(
-        *m_connectorMap, WarehouseIDKey, effective,
-        [](const QVariant &stored) { return integerKey(stored).isValid(); }));
-    if (!kept.isValid())
+    // editor's unsaved changes are not saved by a read; a warehouse another user stored first,
+    // or their sending the order direct to the client, is what is kept.
+    const auto stored = zvbrEditForeignIDNow(*m_connectorMap, [&effective](QVariantMap &dictionary) {
+        if (!integerKey(dictionary.value(WarehouseIDKey)).isValid()
+            && !dictionary.value(DirectToClientKey).toBool())
+            dictionary.insert(WarehouseIDKey, effective);
+    });
+    if (!stored)
         return effective;
-    m_objectData.insert(WarehouseIDKey, kept);
-    m_baseData.insert(WarehouseIDKey, kept);
-    return kept;
+    for (const QString &key : {WarehouseIDKey, DirectToClientKey}) {
+        const QVariant value = stored->value(key);
+        for (QVariantMap *data : {&m_objectData, &m_baseData}) {
+            if (value.isValid())
+                data->insert(key, value);
+            else
+                data->remove(key);
+        }
+    }
+    return effectiveWarehouseID();
 }
 
 void ZVBRDocument::setWarehouseID(const QVariant &warehouseID)
 {
     if (!stockControlEnabled())
         return;
+    // On a supplier order no warehouse means "Direct to client", kept as the user's choice;
+    // a warehouse chosen later replaces it.
+    if (isSupplierOrder() && !integerKey(warehouseID).isValid())
+        m_objectData.insert(DirectToClientKey, true);
+    else
+        m_objectData.remove(DirectToClientKey);
     setValueInData(warehouseID, WarehouseIDKey);
 }
 

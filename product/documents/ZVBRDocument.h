@@ -177,7 +177,10 @@ public:
     QVariant warehouseID();
     // The same without storing anything, for lists and reports, which only read.
     QVariant effectiveWarehouseID() const;
+    // Storing none on a supplier order sends it "Direct to client": it then reads no
+    // warehouse (nor do its lines), until a warehouse is set.
     void setWarehouseID(const QVariant &warehouseID);
+    bool isDirectToClient() const;
 
     // Opportunity and objective. A supplier order keeps its opportunity under
     // "supplierOrderOpportunityID" and is not linked to it on the host.

@@ -121,7 +121,12 @@ bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
     if (difference.isZero())
         return true;
     const int type = documentTypeCode();
-    const bool moves = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+    bool moves = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+    if (moves && type == ZVBRDocument::SupplierOrder && !warehouseKey(m_objectData.value(WarehouseIDKey)).isValid()) {
+        // Goods sent direct to the client are received without ever entering stock.
+        const auto owner = ownerDocument();
+        moves = !(owner && owner->isDirectToClient());
+    }
     const QVariant warehouse = moves ? warehouseID() : QVariant();
     if (moves && !warehouse.isValid()) {
         // Without a warehouse the stock move would be dropped while the quantity is kept.

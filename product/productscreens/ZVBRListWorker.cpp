@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <utility>
 
 ZVBRListWorker::ZVBRListWorker(QObject *parent)
     : QObject(parent)
@@ -76,6 +77,55 @@ void ZVBRListWorker::cancel()
 {
     if (m_cancel)
         m_cancel->store(true);
+}
+
+void ZVBRListWorker::stop()
+{
+    cancel();
+    ++m_generation;
+    QThread *thread = m_thread;
+    if (thread)
+        m_stopping.append(thread);
+    m_thread = nullptr;
+    // Said once, whether the thread ends before or after this looks at it.
+    auto said = std::make_shared<bool>(false);
+    const auto sayStopped = [this, said] {
+        if (std::exchange(*said, true))
+            return;
+        finishOldWorkers();
+        emit stopped();
+    };
+    if (thread)
+        connect(thread, &QThread::finished, this, sayStopped, Qt::QueuedConnection);
+    if (!thread || thread->isFinished())
+        QMetaObject::invokeMethod(this, sayStopped, Qt::QueuedConnection);
+}
+
+std::optional<QVariantList> ZVBRListWorker::runNow(DLPObjectContext *context, const Body &body, QString *error)
+{
+    if (!context) {
+        if (error)
+            *error = QStringLiteral("No database is open.");
+        return std::nullopt;
+    }
+    std::optional<QVariantList> payloads;
+    QString why;
+    const std::atomic<bool> cancelled(false);
+    std::unique_ptr<QThread> thread(QThread::create([&, open = context->childOpener()] {
+        auto own = open(&why);
+        if (!own)
+            return;
+        ZVBRObjectContextScope scope(own.get());
+        payloads.emplace();
+        Run run {*own, cancelled, [&payloads](const QVariant &payload, bool) { payloads->append(payload); }};
+        body(run);
+    }));
+    thread->start();
+    // The body never waits on this thread.
+    thread->wait();
+    if (!payloads && error)
+        *error = why;
+    return payloads;
 }
 
 bool ZVBRListWorker::isRunning() const

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DLPObjectContext;
 class QThread;
@@ -34,13 +35,23 @@ public:
     // Starts the body over a new connection to the context's database; returns its generation.
     quint64 start(DLPObjectContext *context, Body body);
     void cancel();
+    // Asks the running body to stop and drops everything it still posts; `stopped` follows
+    // once its thread has ended (at once when none is running).
+    void stop();
     bool isRunning() const;
+    // Runs the body to its end on a thread of its own over a new connection, while the
+    // calling thread waits; the payloads it posted, in order. None (with the reason) when no
+    // connection could be opened.
+    static std::optional<QVariantList> runNow(DLPObjectContext *context, const Body &body,
+                                              QString *error = nullptr);
     quint64 generation() const { return m_generation; }
 
 signals:
     // Results of the current generation only (older ones are dropped on arrival).
     void resultPosted(quint64 generation, const QVariant &payload, bool finished);
     void runFailed(quint64 generation, const QString &error);
+    // The body `stop` asked to stop has ended.
+    void stopped();
 
 private:
     void deliver(quint64 generation, const QVariant &payload, bool finished);

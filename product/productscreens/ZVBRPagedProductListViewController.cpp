@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Interaction.h"
+#include "NotificationCenter.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRFilterPopUps.h"
@@ -19,8 +20,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 constexpr const char *FormName = "ZVBRPagedProductListViewController";
@@ -58,9 +61,18 @@ ZVBRPagedProductListViewController::ZVBRPagedProductListViewController(Kind kind
     connect(&m_loader, &ZVBRProductListLoader::statusPosted, this, &ZVBRPagedProductListViewController::statusPosted);
     connect(&m_loader, &ZVBRProductListLoader::rowsLoaded, this, &ZVBRPagedProductListViewController::rowsLoaded);
     connect(&m_loader, &ZVBRProductListLoader::loadFailed, this, &ZVBRPagedProductListViewController::loadFailed);
+    connect(&m_loader, &ZVBRProductListLoader::stopped, this, &ZVBRPagedProductListViewController::loadStopped);
+    // The catalogue is held from the first load on: products imported, made or removed
+    // elsewhere would otherwise never show in (or leave) the list while it lives.
+    NotificationCenter::defaultCenter().addObserver(
+        static_cast<QObject *>(this), QString::fromLatin1(ZVBRProductService::CatalogueDidChangeNotification),
+        [this](const NotificationCenter::Notification &) { catalogueDidChange(); });
 }
 
-ZVBRPagedProductListViewController::~ZVBRPagedProductListViewController() = default;
+ZVBRPagedProductListViewController::~ZVBRPagedProductListViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(static_cast<QObject *>(this));
+}
 
 void ZVBRPagedProductListViewController::viewDidLoad()
 {
@@ -110,20 +122,50 @@ void ZVBRPagedProductListViewController::viewDidLoad()
 
 void ZVBRPagedProductListViewController::startLoad()
 {
-    // The running load is not waited for: what it still sends is dropped.
-    if (m_loading)
-        setStatus(QStringLiteral("Cancelling..."));
     m_products.clear();
     m_filtered.clear();
-    m_loading = true;
     m_pageIndex = 1;
     m_pageCount = 1;
     m_model->setPageRows({});
     if (m_progressIndicator)
         m_progressIndicator->setVisible(true);
+    if (m_loading) {
+        // The running load is stopped first; what it still sends is dropped, and the new one
+        // starts once it has ended (a further change meanwhile waits for the same end).
+        if (!m_waitingForStop) {
+            m_waitingForStop = true;
+            m_loader.stop();
+        }
+        setStatus(QStringLiteral("Cancelling..."));
+        return;
+    }
+    beginLoad();
+}
+
+void ZVBRPagedProductListViewController::beginLoad()
+{
+    m_loading = true;
     m_loadStatus = QStringLiteral("Refreshing data...");
     setStatus(m_loadStatus);
     m_loader.start(ZVBRHelper::objectContext(), m_request);
+}
+
+void ZVBRPagedProductListViewController::loadStopped()
+{
+    if (!std::exchange(m_waitingForStop, false))
+        return;
+    beginLoad();
+}
+
+void ZVBRPagedProductListViewController::catalogueDidChange()
+{
+    if (std::exchange(m_reloadScheduled, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadScheduled = false;
+        if (isViewLoaded() && m_tableView)
+            startLoad();
+    });
 }
 
 void ZVBRPagedProductListViewController::statusPosted(quint64 generation, const QString &status)
@@ -304,10 +346,8 @@ void ZVBRPagedProductListViewController::warehousePopUpAction()
 
 void ZVBRPagedProductListViewController::controlTextDidEndEditing()
 {
-    const QString folded = ZVBRProductListRow::foldedForSearch(m_searchField->text().trimmed());
-    if (folded == m_filterString)
-        return;
-    m_filterString = folded;
+    // Ending the search filters again and shows page 1, the text changed or not.
+    m_filterString = ZVBRProductListRow::foldedForSearch(m_searchField->text().trimmed());
     filtersChanged();
 }
 
@@ -352,6 +392,27 @@ void ZVBRPagedProductListViewController::exportToCSVAction()
     const auto path = Interaction::current().runSavePanel(panel);
     if (!path || path->isEmpty())
         return;
+    // While the catalogue is still loading the list holds only its first part: the export
+    // reads all of it now, so the file has every product the filters keep.
+    QString readError;
+    std::optional<ZVBRProductListRows> rows;
+    if (m_loading) {
+        const auto all = ZVBRProductListLoader::readNow(ZVBRHelper::objectContext(), m_request, &readError);
+        if (all) {
+            rows.emplace();
+            for (const ZVBRProductListRow &row : *all) {
+                if (matchesFilters(row))
+                    rows->append(row);
+            }
+        }
+    } else {
+        rows = filteredProducts();
+    }
+    if (!rows) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The export could not be written."),
+                                        QStringLiteral("%1\nThe products could not be read: %2").arg(*path, readError)));
+        return;
+    }
     qInfo("Export file created at %s...", qPrintable(*path));
 
     QHeaderView *header = m_tableView->horizontalHeader();
@@ -370,12 +431,12 @@ void ZVBRPagedProductListViewController::exportToCSVAction()
         titles.append(columns.at(column).title);
     titles.append(QString());
     writer.writeLineOfFields(titles);
-    for (int index : std::as_const(m_filtered)) {
+    for (const ZVBRProductListRow &row : std::as_const(*rows)) {
         if (writer.hasFailed())
             break;
         QStringList fields;
         for (int column : visible)
-            fields.append(ZVBRProductListTableModel::textOf(exportValue(m_products.at(index), columns.at(column).identifier)));
+            fields.append(ZVBRProductListTableModel::textOf(exportValue(row, columns.at(column).identifier)));
         fields.append(QString());
         writer.writeLineOfFields(fields);
     }

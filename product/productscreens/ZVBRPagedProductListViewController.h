@@ -71,7 +71,8 @@ protected:
     ~ZVBRPagedProductListViewController() override;
 
     void viewDidLoad() override;
-    // Starts a new load (what the previous one still sends is ignored).
+    // Starts a new load; a running one is stopped first (status "Cancelling..." until it has
+    // ended), and nothing more of it is shown.
     void startLoad();
     ZVBRProductListLoader::Request &loadRequest() { return m_request; }
     const ZVBRProductListLoader::Request &request() const { return m_request; }
@@ -92,6 +93,11 @@ private:
     void statusPosted(quint64 generation, const QString &status);
     void rowsLoaded(quint64 generation, const ZVBRProductListRows &rows, bool finished);
     void loadFailed(quint64 generation, const QString &error);
+    void beginLoad();
+    void loadStopped();
+    // Products were added or removed elsewhere: the catalogue is read again, once however
+    // often that is said before the window thread is free.
+    void catalogueDidChange();
     bool matchesFilters(const ZVBRProductListRow &row) const;
     void refreshPageControlState();
     void setStatus(const QString &text);
@@ -105,6 +111,8 @@ private:
     int m_pageIndex = 1;
     int m_pageCount = 1;
     bool m_loading = false;
+    bool m_waitingForStop = false; // a load is asked to stop; the next one starts once it has
+    bool m_reloadScheduled = false;
     bool m_unitInQuantities = true;
     QString m_loadStatus; // the step the running load has reached
     ZVBRProductListRows m_products;

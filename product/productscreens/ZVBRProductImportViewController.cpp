@@ -151,15 +151,15 @@ void ZVBRProductImportViewController::refreshFileData()
     QString message;
     if (!m_fileError) {
         message = QStringLiteral("%1 rows detected.").arg(m_fileData.size());
-    } else if (m_fileError->lineNumber() == 0) {
-        message = QStringLiteral("0 rows detected. The file could not be read: %1")
-                      .arg(m_fileError->describe());
     } else {
-        // The rows before the break are kept, so the user can see them and choose to go on.
-        message = QStringLiteral("%1 rows read before line %2, where the file breaks: %3")
-                      .arg(m_fileData.size())
-                      .arg(m_fileError->lineNumber())
-                      .arg(m_fileError->localizedDescription());
+        // A file that breaks (a row with another number of fields than its header, say) gives
+        // no records: a part of it would go in as if it were all.
+        m_fileData.clear();
+        message = m_fileError->lineNumber() == 0
+            ? QStringLiteral("0 rows detected. The file could not be read: %1").arg(m_fileError->describe())
+            : QStringLiteral("0 rows detected. The file breaks at line %1: %2")
+                  .arg(m_fileError->lineNumber())
+                  .arg(m_fileError->localizedDescription());
     }
     setMessage(strayNote.isEmpty() ? message : message + QLatin1Char(' ') + strayNote);
     refreshTableData();
@@ -269,18 +269,6 @@ void ZVBRProductImportViewController::importButtonAction()
     if (m_importing)
         return;
     view();
-    if (m_fileError && !m_fileData.isEmpty()) {
-        // Nothing of a broken file goes in unless the user says so; the safe answer is first.
-        const QString goOn = QStringLiteral("Import %1 Rows").arg(m_fileData.size());
-        const auto answer = zvbrRunAlert(zvbrAlertWithTitle(
-            QStringLiteral("The file breaks at line %1.").arg(m_fileError->lineNumber()),
-            QStringLiteral("%1\n\nOnly the %2 rows before that line were read. Import them, or nothing?")
-                .arg(m_fileError->localizedDescription())
-                .arg(m_fileData.size()),
-            {QStringLiteral("Cancel"), goOn}));
-        if (answer.buttonIndex() != 1)
-            return;
-    }
     const QVariant supplier = zvbrSelectedRepresentedObject(m_supplierPopUp);
     m_importer.setSupplier(supplier.value<std::shared_ptr<GWOrganization>>());
     const bool currencyChosen = zvbrSelectedRepresentedObject(m_cogsCurrencyPopUp).isValid();
@@ -332,13 +320,18 @@ void ZVBRProductImportViewController::finishImport()
     m_importButton->setEnabled(true);
     for (const QString &problem : std::as_const(m_result.problems))
         qInfo("Import: %s", qPrintable(problem));
+    for (const QString &note : std::as_const(m_result.notes))
+        qInfo("Import: %s", qPrintable(note));
     QString details = m_result.summary();
-    if (m_result.problems.size() > 1) {
-        details += QStringLiteral("\n\nRecords not taken:\n")
-            + m_result.problems.mid(0, ProblemsShown).join(QLatin1Char('\n'));
-        if (m_result.problems.size() > ProblemsShown)
-            details += QStringLiteral("\n... and %1 more.").arg(m_result.problems.size() - ProblemsShown);
-    }
+    const auto list = [&details](const QString &heading, const QStringList &lines) {
+        details += QStringLiteral("\n\n%1\n").arg(heading) + lines.mid(0, ProblemsShown).join(QLatin1Char('\n'));
+        if (lines.size() > ProblemsShown)
+            details += QStringLiteral("\n... and %1 more.").arg(lines.size() - ProblemsShown);
+    };
+    if (m_result.problems.size() > 1)
+        list(QStringLiteral("Records not taken:"), m_result.problems);
+    if (!m_result.notes.isEmpty())
+        list(QStringLiteral("Values kept as they were:"), m_result.notes);
     setMessage(m_result.summary());
     emit importFinished(m_result);
     zvbrRunAlert(zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details));

@@ -331,7 +331,7 @@ bool ZVBRProductImporter::checkCells(const QVariantMap &cells, QString *why) con
     return true;
 }
 
-void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariantMap &cells) const
+void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const
 {
     QList<MappingRow> ordered = m_mapping;
     // Later attributes go later: a sale price decides the markup after the buy price.
@@ -343,9 +343,14 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
             continue;
         const QString text = cellText(cells, row.sourceKey);
         if (key == QLatin1String("extraDate1")) {
+            // An empty cell clears the date; a text that is no date leaves the stored one, so
+            // a typing slip in the file loses nothing.
             const QDateTime date = dateFromCell(text);
-            if (date.isValid())
-                product.setExtraDate1(date); // a date that does not read leaves the stored one
+            if (date.isValid() || text.trimmed().isEmpty())
+                product.setExtraDate1(date);
+            else
+                notes.append(QStringLiteral("\"%1\" in column \"%2\" is not a date: the product keeps its %3.")
+                                 .arg(text, row.sourceKey, QStringLiteral("Extra Date 1")));
         } else if (DecimalKeys.contains(key)) {
             const auto value = decimalFromCell(text);
             product.setValueForKey(value ? QVariant::fromValue(*value) : QVariant(), key);
@@ -374,6 +379,7 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
     if (context)
         settings.emplace(context->userDefaults());
     to = std::min<int>(to, records.size());
+    const int takenBefore = result.created + result.updated;
     // New products are saved a run at a time, not one by one.
     const auto saveNew = [&](QString *error) {
         if (!context)
@@ -419,7 +425,10 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
             product->setSupplierOrg(m_supplier);
             if (!m_currencyCode.isEmpty())
                 product->setCurrencyCode(m_currencyCode);
-            applyCells(*product, cells);
+            QStringList notes;
+            applyCells(*product, cells, notes);
+            for (const QString &note : std::as_const(notes))
+                result.notes.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(note));
         }
         if (isNew) {
             ++result.created;
@@ -436,6 +445,9 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
         if (!saveNew(&error))
             result.problems.append(QStringLiteral("The changes could not be saved: %1").arg(error));
     }
+    // The lists holding a copy of the catalogue read it again.
+    if (result.created + result.updated > takenBefore)
+        ZVBRProductService::postCatalogueDidChange();
 }
 
 ZVBRProductImporter::Result ZVBRProductImporter::importAll(const QVariantList &records)

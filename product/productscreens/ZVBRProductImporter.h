@@ -46,6 +46,8 @@ public:
         // One line per record not taken: "Record N: why". Record numbers count the data
         // records from 1 (the header line is not one).
         QStringList problems;
+        // One line per value of a record taken that was kept as it was: "Record N: why".
+        QStringList notes;
         QString summary() const;
     };
 
@@ -101,7 +103,8 @@ private:
     std::shared_ptr<ZVBRProductService> findProduct(const QVariantMap &cells);
     void rememberProduct(const std::shared_ptr<GWProductService> &record);
     bool checkCells(const QVariantMap &cells, QString *why) const;
-    void applyCells(ZVBRProductService &product, const QVariantMap &cells) const;
+    // A value that cannot be taken as it is leaves the stored one, said in `notes`.
+    void applyCells(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const;
 
     QList<MappingRow> m_mapping;
     std::shared_ptr<GWOrganization> m_supplier;

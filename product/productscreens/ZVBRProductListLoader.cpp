@@ -29,6 +29,7 @@ ZVBRProductListLoader::ZVBRProductListLoader(QObject *parent)
                     emit rowsLoaded(generation, payload.value<ZVBRProductListRows>(), finished);
             });
     connect(&m_worker, &ZVBRListWorker::runFailed, this, &ZVBRProductListLoader::loadFailed);
+    connect(&m_worker, &ZVBRListWorker::stopped, this, &ZVBRProductListLoader::stopped);
 }
 
 bool ZVBRProductListLoader::keeps(Kind kind, bool isInventoried, const Decimal &totalStock)
@@ -77,6 +78,21 @@ ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request 
 quint64 ZVBRProductListLoader::start(DLPObjectContext *context, const Request &request)
 {
     return m_worker.start(context, [request](ZVBRListWorker::Run &run) { read(run, request); });
+}
+
+std::optional<ZVBRProductListRows>
+ZVBRProductListLoader::readNow(DLPObjectContext *context, const Request &request, QString *error)
+{
+    const auto payloads = ZVBRListWorker::runNow(
+        context, [&request](ZVBRListWorker::Run &run) { read(run, request); }, error);
+    if (!payloads)
+        return std::nullopt;
+    ZVBRProductListRows rows;
+    for (const QVariant &payload : *payloads) {
+        if (payload.metaType() != QMetaType::fromType<QString>())
+            rows.append(payload.value<ZVBRProductListRows>());
+    }
+    return rows;
 }
 
 void ZVBRProductListLoader::read(ZVBRListWorker::Run &run, const Request &request)

@@ -29,6 +29,8 @@ public:
     // Starts a load (what an earlier one still sends is dropped); returns its generation.
     quint64 start(DLPObjectContext *context, const Request &request);
     void cancel() { m_worker.cancel(); }
+    // Stops the running load: nothing more of it arrives, and `stopped` follows once it ended.
+    void stop() { m_worker.stop(); }
     quint64 generation() const { return m_worker.generation(); }
 
     // Whether a list of the kind keeps the product.
@@ -42,6 +44,10 @@ public:
     // the reading begins, and batches of rows, the last one finished, through run.post; stops
     // without a last batch once cancelled.
     static void read(ZVBRListWorker::Run &run, const Request &request);
+    // The whole reading at once, the calling thread waiting for it: every row the list would
+    // hold once loaded. None (with the reason) when the database cannot be read.
+    static std::optional<ZVBRProductListRows> readNow(DLPObjectContext *context, const Request &request,
+                                                      QString *error = nullptr);
 
 signals:
     // Rows of the current generation, in catalogue order; `finished` on the last batch.
@@ -49,6 +55,8 @@ signals:
     // The step of the current generation's reading that has begun ("Obtaining products...").
     void statusPosted(quint64 generation, const QString &status);
     void loadFailed(quint64 generation, const QString &error);
+    // The load `stop` stopped has ended.
+    void stopped();
 
 private:
     ZVBRListWorker m_worker;

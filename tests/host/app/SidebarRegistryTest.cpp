@@ -4,7 +4,10 @@
 #include "ClassRegistry.h"
 #include "HostAppTestSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -103,7 +106,7 @@ TEST_F(SidebarRegistryTest, RemovingAnItemRemovesItsChildren)
     EXPECT_FALSE(registry.removeItemWithIdentifier(QStringLiteral("top")));
 }
 
-TEST_F(SidebarRegistryTest, MainViewListsHostSectionsThenPluginItemsUnderTheirParent)
+TEST_F(SidebarRegistryTest, MainViewListsPluginItemsUnderTheirParentAndMakesTheirViewsAfreshWhenChosenAgain)
 {
     ClassRegistry::shared().registerClass(QStringLiteral("RecordingSidebarView"),
                                           []() -> QObject * { return new RecordingSidebarView(); });
@@ -128,13 +131,35 @@ TEST_F(SidebarRegistryTest, MainViewListsHostSectionsThenPluginItemsUnderTheirPa
 
     // The item's view is made by class name and set up once with its configuration.
     ASSERT_TRUE(view.selectSidebarItemWithIdentifier(QStringLiteral("p.top")));
-    auto *sidebarView = dynamic_cast<RecordingSidebarView *>(view.currentContentView());
+    QPointer<QWidget> shown = view.currentContentView();
+    auto *sidebarView = dynamic_cast<RecordingSidebarView *>(shown.data());
     ASSERT_NE(sidebarView, nullptr);
     EXPECT_EQ(sidebarView->setups, 1);
     EXPECT_EQ(sidebarView->lastConfiguration.value(QStringLiteral("Mode")).toInt(), 3);
+    // Rebuilding the side bar keeps the item chosen and its view.
+    registry.addItemWithDefinition(item(QStringLiteral("p.third")), QStringLiteral("p.top"));
+    EXPECT_EQ(view.currentContentView(), shown.data());
+    EXPECT_EQ(sidebarView->setups, 1);
+
+    // Chosen again after another item, a plug-in item's view is made and set up afresh, so it
+    // reads again what it shows; the old one goes.
     view.selectSidebarItemWithIdentifier(QStringLiteral("p.first"));
     view.selectSidebarItemWithIdentifier(QStringLiteral("p.top"));
-    EXPECT_EQ(sidebarView->setups, 1);
+    auto *again = dynamic_cast<RecordingSidebarView *>(view.currentContentView());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, sidebarView);
+    EXPECT_EQ(again->setups, 1);
+    EXPECT_EQ(again->lastConfiguration.value(QStringLiteral("Mode")).toInt(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "the old view is deleted";
+
+    // The host's own sections keep their lists.
+    const QString contacts = DLMWMainView::hostSectionDefinitions().first().identifier;
+    ASSERT_TRUE(view.selectSidebarItemWithIdentifier(contacts));
+    QWidget *section = view.currentContentView();
+    view.selectSidebarItemWithIdentifier(QStringLiteral("p.top"));
+    view.selectSidebarItemWithIdentifier(contacts);
+    EXPECT_EQ(view.currentContentView(), section);
 
     // An unknown class shows a placeholder and says so in the log.
     LogCapture log;

@@ -2,6 +2,9 @@
 // dragging lines, currency, the header menu and opening editors.
 #include "DocumentLineItemsTabFixture.h"
 #include "FigureCells.h"
+#include "GWEstimate.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
+#include "ZVBRObjectContextScope.h"
 
 // Which columns and boxes a document shows, by type, stock control and the cost right.
 TEST_F(DocumentLineItemsTabTest, ColumnsFollowTypeStockControlAndCostRight)
@@ -531,4 +534,63 @@ TEST_F(DocumentLineItemsTabTest, CurrencyRatesSegmentOpensTheRatesWindow)
     const auto before = tab->tableData().first();
     dialog->closeWithResult(0);
     EXPECT_NE(tab->tableData().first(), before) << "refreshed whatever the result";
+}
+
+// A supplier order the user sends "Direct to client" keeps that choice when a product is added
+// to it: neither the order nor its new line takes the default warehouse, as read again from
+// the store; receiving the line moves no stock.
+TEST_F(DocumentLineItemsTabTest, ASupplierOrderSentDirectToTheClientStaysSoWhenALineIsAdded)
+{
+    enableStockControl(true);
+    auto document = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, nullptr, nullptr);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->warehouseID().isValid()) << "a new order is made in the default warehouse";
+    auto pane = std::make_shared<ZVBRDocumentEditGenericSubViewController>(document);
+    pane->view()->show();
+    QComboBox *warehouses = pane->warehousePopUp();
+    const int direct = warehouses->findText(QStringLiteral("Direct to client"));
+    ASSERT_GE(direct, 0);
+    warehouses->setCurrentIndex(direct);
+    emit warehouses->activated(direct);
+    EXPECT_FALSE(document->warehouseID().isValid());
+
+    auto tab = openTab(document);
+    auto bought = product();
+    bought->setIsInventoried(true);
+    ASSERT_TRUE(save());
+    const Decimal stockBefore = bought->totalStockQuantity();
+    tab->zvbrHandleProductSelection({bought});
+    ASSERT_EQ(document->lineItems().size(), 1);
+    if (auto dialog = tab->lastOpenedDialog())
+        dialog->close();
+    ASSERT_TRUE(save());
+
+    const auto readBack = [](DLPObjectContext &context, const QVariant &estimateID, const char *where) {
+        SCOPED_TRACE(where);
+        ZVBRObjectContextScope scope(&context);
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+            context.objectForEntityNamed(QStringLiteral("Estimate"), estimateID));
+        ASSERT_TRUE(estimate);
+        auto stored = ZVBRDocument::initWithEstimate(estimate);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->isDirectToClient());
+        EXPECT_FALSE(stored->warehouseID().isValid());
+        const auto lines = stored->lineItems();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_FALSE(lines.first()->warehouseID().isValid()) << "the line follows its order";
+        EXPECT_FALSE(lines.first()->objectData().value(QStringLiteral("warehouseID")).isValid());
+    };
+    readBack(db->context(), document->nativeEstimate()->primaryKeyValue(), "a new reading here");
+    if (auto other = db->openAnotherContext())
+        readBack(*other, document->nativeEstimate()->primaryKeyValue(), "another connection");
+
+    auto reopened = std::make_shared<ZVBRDocumentEditGenericSubViewController>(document);
+    reopened->view()->show();
+    EXPECT_EQ(reopened->warehousePopUp()->currentText(), QStringLiteral("Direct to client"));
+
+    // The goods go to the client: received, they never enter stock.
+    auto line = document->lineItems().first();
+    ASSERT_TRUE(line->setFulfilledQuantity(line->units()));
+    EXPECT_EQ(line->fulfilledQuantity(), line->units());
+    EXPECT_EQ(ZVBRProductService::initWithProductServiceID(bought->productServiceID())->totalStockQuantity(), stockBefore);
 }

@@ -172,6 +172,9 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     existing->setBuyPrice(D("4"));
     existing->setExtraDate1(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC));
     existing->setSupplierOrg(db->organization);
+    auto dated = makeProduct(QStringLiteral("Pin"));
+    dated->setSku(QStringLiteral("D-4"));
+    dated->setExtraDate1(QDateTime(QDate(2023, 1, 9), QTime(0, 0), Qt::UTC));
     ASSERT_TRUE(save());
 
     const QString path = writeFile(QStringLiteral("products.csv"),
@@ -179,9 +182,10 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
                                    "A-1,\"Bolt, hex\",12.50,not a date,Fasteners\n"
                                    "B-2,Nut,\"1,234.50\",3/2/2025,Fasteners\n"
                                    "C-3,Washer,$0.10,,\n"
-                                   ",Spacer,0.2,,\n");
+                                   ",Spacer,0.2,,\n"
+                                   "D-4,Pin,1,,\n");
     auto controller = openFile(path);
-    EXPECT_EQ(controller->message(), "4 rows detected.");
+    EXPECT_EQ(controller->message(), "5 rows detected.");
     ASSERT_EQ(controller->mappingModel()->rowCount(), 5);
     EXPECT_EQ(controller->importer().mapping().at(0).sourceKey, "SKU") << "quotes are the file's, not the key's";
     map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
@@ -194,14 +198,21 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
 
     const auto result = runImport(*controller);
     EXPECT_EQ(result.created, 2); // B-2, and the spacer without a key
-    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(result.updated, 2);
     EXPECT_EQ(result.skipped, 1);
     ASSERT_EQ(result.problems.size(), 1);
     EXPECT_TRUE(result.problems.first().startsWith("Record 3: \"$0.10\" in column \"Cost\" is not a number"))
         << qPrintable(result.problems.first());
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().first().alert.messageText, "Import complete...");
-    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.contains("2 created, 1 updated, 1 skipped"));
+    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.contains("2 created, 2 updated, 1 skipped"));
+    // A date that does not read is kept, and the report says so.
+    const QString kept = QStringLiteral(
+        "Record 1: \"not a date\" in column \"Date\" is not a date: the product keeps its Extra Date 1.");
+    EXPECT_EQ(result.notes, QStringList{kept});
+    EXPECT_TRUE(interaction->alerts().first().alert.informativeText.contains(
+        QStringLiteral("Values kept as they were:\n") + kept))
+        << qPrintable(interaction->alerts().first().alert.informativeText);
 
     auto updated = productWithSku(QStringLiteral("A-1"));
     ASSERT_TRUE(updated);
@@ -216,6 +227,9 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     EXPECT_EQ(created->buyPrice(), D("1234.50"));
     EXPECT_EQ(created->extraDate1().date(), QDate(2025, 2, 3));
     EXPECT_FALSE(productWithSku(QStringLiteral("C-3"))) << "a record with a bad number is not taken";
+    auto cleared = productWithSku(QStringLiteral("D-4"));
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->extraDate1().isValid()) << "an empty date cell clears the date";
 }
 
 // New products are saved a run at a time: each still ends with its own data row, tied to its
@@ -408,10 +422,10 @@ TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold
     ASSERT_TRUE(productWithSku(QStringLiteral("L-41")));
 }
 
-TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyWhenAsked)
+TEST_F(ProductImportTest, AFileThatBreaksGivesNoRecordsAndImportsNothing)
 {
     // 40 rows of accented names, well past the 512 bytes the encoding is told from, then a
-    // row that breaks the file: a quote never closed.
+    // row that breaks the file.
     const struct
     {
         const char *name;
@@ -419,8 +433,9 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
         QByteArray tail;
         const char *reason;
     } cases[] = {
-        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n",
-         "Unexpected end of input inside a quoted field"},
+        {"open quote", "T-", "Z-1,\"Cr\xC3\xA8me\nZ-2,After\n", "Unexpected end of input inside a quoted field"},
+        {"a row with more fields", "U-", "Z-1,Cr\xC3\xA8me,extra\nZ-2,After\n", ""},
+        {"a row with fewer fields", "V-", "Z-1\nZ-2,After\n", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,44 +443,25 @@ TEST_F(ProductImportTest, AFileThatBreaksShowsTheRowsBeforeItAndImportsThemOnlyW
         for (int i = 0; i < 40; ++i)
             rows += c.sku + QByteArray::number(i) + ",Caf\xC3\xA9 au lait " + QByteArray::number(i) + "\n";
         auto controller = openFile(writeFile(QStringLiteral("broken.csv"), rows + c.tail));
-        ASSERT_EQ(controller->fileData().size(), 40);
         ASSERT_TRUE(controller->fileError());
         EXPECT_EQ(controller->fileError()->lineNumber(), 42u);
-        EXPECT_TRUE(controller->message().startsWith("40 rows read before line 42, where the file breaks: "))
+        EXPECT_TRUE(controller->fileData().isEmpty()) << "no part of a broken file goes in";
+        EXPECT_TRUE(controller->message().startsWith("0 rows detected. The file breaks at line 42: "))
             << qPrintable(controller->message());
         EXPECT_TRUE(controller->message().contains(QString::fromLatin1(c.reason))) << qPrintable(controller->message());
-        ASSERT_EQ(controller->mappingModel()->rowCount(), 2);
-        map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
-        map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+        EXPECT_EQ(controller->mappingModel()->rowCount(), 0);
         if (std::string(c.name) == "open quote") {
             controller->view()->resize(640, 520);
             TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRProductImportViewController-broken-file"));
         }
 
-        // The safe answer first: nothing is imported.
+        // Importing asks nothing, makes nothing and says it is complete.
         const auto asked = interaction->alerts().size();
-        interaction->pressButton(0);
-        controller->importButtonAction();
+        const auto result = runImport(*controller);
         ASSERT_EQ(interaction->alerts().size(), asked + 1);
-        const auto question = interaction->alerts().last().alert;
-        EXPECT_EQ(question.messageText, "The file breaks at line 42.");
-        EXPECT_EQ(question.buttons, QStringList({"Cancel", "Import 40 Rows"}));
-        EXPECT_FALSE(controller->isImporting());
+        EXPECT_EQ(interaction->alerts().last().alert.messageText, "Import complete...");
+        EXPECT_EQ(result.created + result.updated, 0);
         EXPECT_FALSE(productWithSku(QString::fromLatin1(c.sku + "0")));
-
-        // Going on imports exactly the rows before the break, accents intact.
-        QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
-        interaction->pressButton(1);
-        interaction->acknowledge();
-        controller->importButtonAction();
-        if (finished.isEmpty())
-            ASSERT_TRUE(finished.wait(20000));
-        const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
-        EXPECT_EQ(result.created + result.updated, 40);
-        const auto last = productWithSku(QString::fromLatin1(c.sku + "39"));
-        ASSERT_TRUE(last);
-        EXPECT_EQ(last->name(), QString::fromUtf16(u"Caf\u00E9 au lait 39"));
-        EXPECT_FALSE(productWithSku(QStringLiteral("Z-1")));
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
     }
 }

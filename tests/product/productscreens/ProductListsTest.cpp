@@ -7,10 +7,13 @@
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
+#include "NSArray+CHCSVAdditions.h"
+#include "ZVBRCSVParser.h"
 #include "ZVBRListWorker.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductGrouping.h"
+#include "ZVBRProductImporter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductSummaryViewController.h"
 #include "ZVBRStockQuantityViewController.h"
@@ -27,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 
 namespace {
 
@@ -319,8 +323,9 @@ TEST_F(ProductListsTest, EachStepsStatusIsPostedAsThatStepRuns)
 }
 
 // A supplier, grouping or search chosen while the catalogue is still being read stops that
-// reading and starts it again; what the stopped one still sends never shows.
-TEST_F(ProductListsTest, AFilterChosenDuringALoadCancelsAndRestartsIt)
+// reading and starts it again once it has ended, the status saying "Cancelling..." meanwhile;
+// what the stopped one still sends never shows.
+TEST_F(ProductListsTest, AFilterChosenDuringALoadSaysCancellingUntilItStopsThenRestartsIt)
 {
     auto products = makeStockedProducts(300);
     auto tools = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Tools"), true);
@@ -360,6 +365,7 @@ TEST_F(ProductListsTest, AFilterChosenDuringALoadCancelsAndRestartsIt)
         QWidget *view = list->view();
         ASSERT_TRUE(list->isLoading()) << c.name;
         c.change(view);
+        EXPECT_EQ(list->statusText(), "Cancelling...") << c.name << ": shown while the old load stops";
         ASSERT_TRUE(finished.wait(20000)) << c.name;
         QCoreApplication::processEvents();
         EXPECT_EQ(finished.size(), 1) << c.name;
@@ -376,6 +382,105 @@ TEST_F(ProductListsTest, AFilterChosenDuringALoadCancelsAndRestartsIt)
         EXPECT_EQ(ids.size(), list->products().size()) << c.name << ": every product once";
         EXPECT_GE(ids.size(), 300) << c.name;
     }
+}
+
+// Ending the search filters again and goes back to page 1, also with the text unchanged.
+TEST_F(ProductListsTest, EndingASearchFiltersAgainAndShowsPageOneEvenWithTheSameText)
+{
+    makeStockedProducts(120);
+    auto list = loadedList<ZVBRStockQuantityViewController>();
+    auto *search = list->view()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    for (const char *text : {"item", "item"}) {
+        SCOPED_TRACE(text);
+        list->pageControlAction(1);
+        ASSERT_EQ(list->pageIndex(), 2);
+        QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
+        search->setText(QString::fromLatin1(text));
+        emit search->editingFinished();
+        ASSERT_FALSE(statuses.isEmpty());
+        EXPECT_EQ(statuses.first().at(0).toString(), "Filtering products...");
+        EXPECT_EQ(list->pageIndex(), 1);
+        EXPECT_EQ(list->statusText(), "Showing page 1 of 3");
+    }
+}
+
+// The export of a list still loading writes every product the filters keep, not only those
+// read so far.
+TEST_F(ProductListsTest, AnExportWhileTheListLoadsWritesEveryRow)
+{
+    makeStockedProducts(600);
+    auto list = std::make_shared<ZVBRStockQuantityViewController>();
+    QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+    list->view();
+    ASSERT_TRUE(list->isLoading());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stock.csv"));
+    interaction->saveAs(path);
+    list->exportToCSVAction();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1 + 600 + 1); // header, every product, the final line feed
+    EXPECT_EQ(lines.filter(QStringLiteral(",Item 600,")).size(), 1) << "the last product read";
+    EXPECT_TRUE(interaction->alerts().isEmpty());
+    // The list's own load goes on to its end.
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(list->products().size(), 600);
+}
+
+// Products imported, made or removed elsewhere show in (or leave) a list already loaded: it
+// reads the catalogue again.
+TEST_F(ProductListsTest, AListReadsTheCatalogueAgainAfterAnImportOrAChangeElsewhere)
+{
+    makeStockedProducts(3);
+    auto list = loadedList<ZVBRProductSummaryViewController>();
+    const int before = list->products().size();
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        int difference;
+    } cases[] = {
+        {"import",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("products.csv"));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("Name\nImported one\nImported two\nImported three\n");
+             file.close();
+             const auto read = zvbrReadContentsOfDelimitedURL(
+                 QUrl::fromLocalFile(path), ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields, u',');
+             ZVBRProductImporter importer;
+             importer.setSourceKeys({QStringLiteral("Name")});
+             ASSERT_TRUE(importer.setMappingValue(0, QStringLiteral("attributeIndex"),
+                                                  ZVBRProductImporter::indexOfAttributeKey(QStringLiteral("name"))));
+             importer.setCreatesNewProducts(true);
+             const auto result = importer.importAll(read.records);
+             ASSERT_EQ(result.created, 3);
+         },
+         3},
+        {"new product", [] { ASSERT_TRUE(ZVBRProductService::newProductService()); }, 1},
+        {"removed product",
+         [&] {
+             auto product = ZVBRProductService::initWithProductServiceID(list->products().first().productServiceID);
+             ASSERT_TRUE(product);
+             ASSERT_TRUE(product->deleteProductService());
+         },
+         -1},
+    };
+    int expected = before;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
+        c.change();
+        expected += c.difference;
+        ASSERT_TRUE(finished.wait(120000));
+        EXPECT_EQ(list->products().size(), expected);
+        EXPECT_EQ(list->statusText(), "Showing page 1 of 1");
+    }
+    list->view()->resize(820, 520);
+    EXPECT_FALSE(TestSupport::saveScreenshot(list->view(), QStringLiteral("ZVBRProductSummaryViewController-after-import")).isEmpty());
 }
 
 // The rows are read once; Refresh and the closing of a product's editor show the current
