@@ -22,8 +22,8 @@ namespace {
 // Bytes read from the stream at a time. Big enough that per-block work vanishes, small
 // enough that memory stays flat.
 constexpr qsizetype BlockSize = 64 * 1024;
-// Bytes the encoding is told from when the stream has no byte-order mark. A byte that is not
-// UTF-8 later on is an error at its place, never a reason to read the whole file otherwise.
+// Bytes the encoding is told from first when the stream has no byte-order mark; the rest is
+// looked at only when these decide nothing (see sniffEncoding).
 constexpr qsizetype SniffSize = 512;
 
 bool isUTF8(const QByteArray &encoding)
@@ -173,19 +173,16 @@ void ZVBRCSVParser::sniffEncoding()
         m_encoding = QByteArrayLiteral("UTF-8");
         mark = 3;
     } else {
-        // UTF-8 when the bytes decode, allowing for a character cut at their end: up to three
-        // bytes fewer are tried.
-        bool utf8 = false;
-        std::u16string scratch;
-        for (qsizetype cut = 0; cut <= 3 && cut < n && !utf8; ++cut) {
-            ZVBRCSVUTF8Decoder probe;
-            scratch.clear();
-            utf8 = probe.decode(QByteArrayView(first.constData(), n - cut), true, scratch, nullptr);
-        }
-        // Bytes that are not UTF-8 among as many well-formed accents or more are strays in a
-        // UTF-8 file; a single-byte encoding seldom makes even one well-formed sequence.
-        const auto tally = utf8 ? ZVBRCSVUTF8Decoder::Tally() : ZVBRCSVUTF8Decoder::tally(first);
-        if (utf8 || (tally.multiByte > 0 && tally.multiByte >= tally.illFormed)) {
+        // One well-formed multi-byte character marks UTF-8: a single-byte encoding seldom makes
+        // even one, and bytes that are not UTF-8 in a UTF-8 file are replaced where they stand.
+        // A first block without one (ASCII, perhaps with stray bytes) decides nothing, so the
+        // rest of the file is looked at when it can be read again. Only bytes that are not
+        // UTF-8 with no such character anywhere make the fallback; a character cut at the end
+        // of what was looked at counts as neither.
+        ZVBRCSVUTF8Decoder::Tally tally = ZVBRCSVUTF8Decoder::tally(first);
+        if (tally.multiByte == 0 && !m_stream->isSequential())
+            tally = tallyRestOfStream(first.right(tally.cut), tally);
+        if (tally.multiByte > 0 || tally.illFormed == 0) {
             m_encoding = QByteArrayLiteral("UTF-8");
         } else {
             HLOG(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman"));
@@ -194,6 +191,29 @@ void ZVBRCSVParser::sniffEncoding()
     }
     m_sniffedBytes = first.mid(mark);
     m_bytesDecoded = mark;
+}
+
+ZVBRCSVUTF8Decoder::Tally ZVBRCSVParser::tallyRestOfStream(QByteArray carried,
+                                                        ZVBRCSVUTF8Decoder::Tally tally)
+{
+    const qint64 resume = m_stream->pos();
+    while (tally.multiByte == 0) {
+        const qint64 got = m_stream->read(m_readBlock.data(), BlockSize);
+        if (got <= 0)
+            break;
+        carried.append(m_readBlock.constData(), got);
+        const ZVBRCSVUTF8Decoder::Tally block = ZVBRCSVUTF8Decoder::tally(carried);
+        tally.multiByte += block.multiByte;
+        tally.illFormed += block.illFormed;
+        carried = carried.right(block.cut);
+    }
+    if (!m_stream->seek(resume)) {
+        m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
+                                    QStringLiteral("Cannot read %1 again: %2")
+                                        .arg(streamName(m_stream), m_stream->errorString()),
+                                    0, -1, resume);
+    }
+    return tally;
 }
 
 void ZVBRCSVParser::setRecognizesBackslashesAsEscapes(bool on)

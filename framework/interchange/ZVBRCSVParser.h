@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRCSVError.h"
+#include "ZVBRCSVUTF8Decoder.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -14,7 +15,6 @@
 class QIODevice;
 class QUrl;
 class ZVBRCSVParserDelegate;
-class ZVBRCSVUTF8Decoder;
 class ZVBRTextDecoder;
 
 // Reads delimited text from a byte stream and reports records, fields and comments to its
@@ -117,6 +117,10 @@ private:
 
     void init(QIODevice *stream, QByteArray *usedEncoding, char16_t delimiter);
     void sniffEncoding();
+    // Adds to `tally` the UTF-8 tally of the stream's bytes from its position on (after the
+    // `carried` start of a cut character), as far as the first multi-byte character or the
+    // end, then puts the position back.
+    ZVBRCSVUTF8Decoder::Tally tallyRestOfStream(QByteArray carried, ZVBRCSVUTF8Decoder::Tally tally);
     bool fill();
     bool decodeBlock(QByteArrayView bytes, bool flush);
     qsizetype pendingBytes() const;

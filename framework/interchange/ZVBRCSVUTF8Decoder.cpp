@@ -79,8 +79,10 @@ ZVBRCSVUTF8Decoder::Tally ZVBRCSVUTF8Decoder::tally(QByteArrayView bytes)
         }
         char32_t code = 0;
         const int length = decodeOne(src + i, n - i, code);
-        if (length == 0)
+        if (length == 0) {
+            tally.cut = n - i;
             break;
+        }
         if (length > 0)
             ++tally.multiByte;
         else

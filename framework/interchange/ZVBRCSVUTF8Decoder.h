@@ -27,11 +27,12 @@ public:
                 std::vector<qsizetype> *replaced = nullptr);
 
     // Counts the multi-byte characters and the ill-formed pieces of `bytes`; a sequence cut at
-    // the end counts as neither.
+    // the end counts as neither, and `cut` says how many bytes it has.
     struct Tally
     {
         qsizetype multiByte = 0;
         qsizetype illFormed = 0;
+        qsizetype cut = 0;
     };
     static Tally tally(QByteArrayView bytes);
 

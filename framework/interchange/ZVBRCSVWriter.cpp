@@ -20,6 +20,9 @@ QString textOf(const QVariant &field)
         return QString();
     if (field.metaType() == QMetaType::fromType<Decimal>())
         return field.value<Decimal>().toString();
+    // A boolean is a number here, as it is everywhere it is stored: "1" or "0".
+    if (field.metaType().id() == QMetaType::Bool)
+        return field.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return field.toString();
 }
 

@@ -38,7 +38,8 @@ public:
     ZVBRCSVWriter(const ZVBRCSVWriter &) = delete;
     ZVBRCSVWriter &operator=(const ZVBRCSVWriter &) = delete;
 
-    // One field; an invalid QVariant is the empty text, anything else its text form.
+    // One field; an invalid QVariant is the empty text, a boolean "1" or "0", anything else
+    // its text form.
     bool writeField(const QVariant &field);
     // Ends the line with a line feed.
     bool finishLine();

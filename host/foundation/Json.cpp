@@ -12,6 +12,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <cstddef>
@@ -129,12 +130,16 @@ private:
         } catch (const DecimalError &) {
             decimal.reset();
         }
-        if (!decimal) {
-            m_error = QStringLiteral("the number %1 cannot be held exactly")
-                          .arg(QString::fromLatin1(text, qsizetype(length)));
-            return {};
-        }
-        return QVariant::fromValue(*decimal);
+        if (decimal)
+            return QVariant::fromValue(*decimal);
+        // Beyond the decimal's range the number is still part of the record: a double keeps it
+        // as closely as one can, and one beyond a double's range stays as its text, so the
+        // next write of the record loses no key.
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(text, end, value);
+        if (ec == std::errc() && ptr == end && std::isfinite(value))
+            return value;
+        return QString::fromLatin1(text, qsizetype(length));
     }
 
     // QString::fromUtf8 drops a leading U+FEFF; inside JSON it is part of the text.
@@ -269,10 +274,16 @@ bool writeValue(Writer &writer, const QVariant &value, int depth, QString *error
     case QMetaType::Double:
     case QMetaType::Float: {
         const double number = value.toDouble();
-        const std::optional<Decimal> decimal = Decimal::fromDouble(number);
-        if (!decimal)
+        if (!std::isfinite(number))
             return fail(QStringLiteral("the number %1 has no JSON form").arg(number));
-        return writeDecimal(writer, *decimal);
+        if (const std::optional<Decimal> decimal = Decimal::fromDouble(number))
+            return writeDecimal(writer, *decimal);
+        // Beyond the decimal's range (as read from "1.5e-300"): its shortest exact text.
+        char text[32];
+        const auto [end, ec] = std::to_chars(std::begin(text), std::end(text), number);
+        if (ec != std::errc())
+            return fail(QStringLiteral("the number %1 has no JSON form").arg(number));
+        return writer.RawValue(text, std::size_t(end - text), rapidjson::kNumberType);
     }
     default:
         return fail(QStringLiteral("%1 has no JSON form").arg(typeName(value)));

@@ -231,3 +231,55 @@ TEST(CSVOrderedDictionary, RepeatedKeysGiveOneValue)
     EXPECT_EQ(record.objectForKey(QStringLiteral("k")), QVariant(QStringLiteral("first")));
     EXPECT_EQ(record.allKeys().size(), 3);
 }
+
+TEST(CSVReaders, OneWellFormedUTF8CharacterAnywhereMarksTheFileUTF8)
+{
+    // Read as the product import reads a file: keyed by the first line, sanitised. A file with
+    // one well-formed multi-byte character anywhere is UTF-8, its stray bytes replaced and
+    // their lines told; one with none anywhere and bytes that are not UTF-8 is Mac OS Roman.
+    QTemporaryDir dir;
+    const QByteArray header = "Name,Price\n";
+    QByteArray ascii; // plain rows, past the first 512 bytes and past a 64 KiB block
+    for (int i = 0; ascii.size() < 70000; ++i)
+        ascii += "\"Plain " + QByteArray::number(i) + "\"," + QByteArray::number(i % 10) + "\n";
+    const qsizetype asciiRows = ascii.count('\n');
+    // A three-byte character cut by the edge of the block read after the first 512 bytes.
+    QByteArray straddling = header + "\"\xE9\",1\n";
+    straddling += QByteArray(512 + 64 * 1024 - straddling.size() - 2, 'x') + "\xE2\x82\xAC,2\n";
+    const QString cafe = QString::fromUtf16(u"Caf\u00E9 au lait");
+    const QString strays = QString::fromUtf16(u"\uFFFDt\uFFFD");
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        qsizetype records;
+        QString firstName;
+        QString lastName;
+        QList<quint64> strayLines;
+    };
+    const Case cases[] = {
+        {"one accent, then two Latin-1 bytes", header + "\"Caf\xC3\xA9 au lait\",4\n\"\xE9t\xE9\",5\n",
+         2, cafe, strays, {3}},
+        {"a stray byte first, accents after the first block",
+         header + "\"\xE9t\xE9\",5\n" + ascii + "\"Caf\xC3\xA9 au lait\",4\n", asciiRows + 2, strays,
+         cafe, {2}},
+        {"the first accent after 70,000 bytes", header + ascii + "\"Caf\xC3\xA9 au lait\",4\n",
+         asciiRows + 1, QStringLiteral("Plain 0"), cafe, {}},
+        {"a character cut by a block edge", straddling, 2, QString(QChar(0xFFFD)),
+         QString(straddling.size() - header.size() - 12, QLatin1Char('x')) + QChar(0x20AC), {2}},
+        {"Latin-1 after 70,000 bytes and no UTF-8", header + ascii + "\"Caf\xE9 au lait\",4\n",
+         asciiRows + 1, QStringLiteral("Plain 0"), QString::fromUtf16(u"Caf\u00C8 au lait"), {}},
+    };
+    const auto options = ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields;
+    for (const Case &c : cases) {
+        const QUrl url = writeFile(dir, c.contents);
+        const auto lines = zvbrArrayWithContentsOfDelimitedURL(url, options, u',');
+        ASSERT_TRUE(lines) << c.name;
+        ASSERT_EQ(lines->size(), c.records) << c.name;
+        EXPECT_EQ(recordAt(*lines, 0).allValues().first().toString(), c.firstName) << c.name;
+        EXPECT_EQ(recordAt(*lines, lines->size() - 1).allValues().first().toString(), c.lastName)
+            << c.name;
+        const ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(url, options, u',');
+        EXPECT_EQ(read.linesWithReplacedBytes, c.strayLines) << c.name;
+    }
+}

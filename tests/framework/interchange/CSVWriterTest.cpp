@@ -69,6 +69,7 @@ TEST(CSVWriter, QuotesOnlyWhatMustBeQuoted)
          " a ,#b,=c\n"},
         {"numbers are their text", {42, 2.5, QVariant::fromValue(Decimal::fromParts(1250, -2))},
          "42,2.5,12.5\n"},
+        {"booleans are numbers too", {true, false}, "1,0\n"},
         {"a lone empty field is quoted, so the line is not blank", {""}, "\"\"\n"},
         {"an empty line for no fields", {}, "\n"},
         {"two empty fields", {"", ""}, ",\n"},

@@ -83,6 +83,47 @@ TEST(GWConnectorMapStorage, WritingStoresCompactJsonAndNestedChangesPersist)
     EXPECT_EQ(stored.value("nested").toMap().value("count").toLongLong(), 2);
 }
 
+TEST(GWConnectorMapStorage, ANumberBeyondTheDecimalKeepsEveryKeyThroughTheNextWrite)
+{
+    // Valid JSON whose number the decimal type cannot hold: the record reads whole, and the
+    // next write of another key keeps the others, the number as close as it can.
+    const struct
+    {
+        const char *name;
+        const char *number;
+        const char *written;
+    } cases[] = {
+        {"tiny", "1.5e-300", "1.5e-300"},
+        {"largest double", "1.7976931348623157e308", "1.7976931348623157e+308"},
+        {"beyond a double", "1.8e308", "\"1.8e308\""},
+    };
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    for (const auto &c : cases) {
+        auto row = newRow(db.context());
+        row->setForeignAppName(QStringLiteral("ZVBR"));
+        row->setForeignID(QStringLiteral(R"({"a":%1,"keep":"x"})").arg(QLatin1String(c.number)));
+        ASSERT_TRUE(db.context().saveChanges()) << c.name;
+
+        QVariantMap data = zvbrJSONDictionaryForForeignID(*row);
+        EXPECT_EQ(data.size(), 2) << c.name;
+        data.insert(QStringLiteral("added"), qint64(1));
+        ASSERT_TRUE(setZvbrJSONDictionaryForForeignID(*row, data)) << c.name;
+        ASSERT_TRUE(db.context().saveChanges()) << c.name;
+
+        auto other = db.openAnotherContext();
+        ASSERT_NE(other, nullptr);
+        auto again = std::dynamic_pointer_cast<GWConnectorMap>(
+            other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->connectorMapID()));
+        ASSERT_NE(again, nullptr) << c.name;
+        EXPECT_EQ(again->foreignID(), QStringLiteral(R"({"a":%1,"added":1,"keep":"x"})")
+                                          .arg(QLatin1String(c.written)))
+            << c.name;
+        const QVariantMap stored = zvbrJSONDictionaryForForeignID(*again);
+        EXPECT_EQ(stored.value(QStringLiteral("keep")).toString(), QStringLiteral("x")) << c.name;
+        EXPECT_EQ(stored.value(QStringLiteral("added")).toLongLong(), 1) << c.name;
+    }
+}
+
 TEST(GWConnectorMapStorage, LayoutBKeepsTheRecordIdInTheForeignId)
 {
     TestDatabase db(TestDatabase::Contents::UserOnly);

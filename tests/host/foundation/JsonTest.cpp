@@ -52,6 +52,11 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         {"number longer than 64 characters",
          "0.0000000000000000000000000000000000000000000000000000000000000000001", dec("1e-67")},
         {"byte-order mark", "\xEF\xBB\xBF[]", QVariantList()},
+        {"exponent beyond any decimal, as a double", "1e200", 1e200},
+        {"tiny beyond any decimal, as a double", "1.5e-300", 1.5e-300},
+        {"largest double", "1.7976931348623157e308", 1.7976931348623157e308},
+        {"beyond a double, as its text", "1.8e308", QStringLiteral("1.8e308")},
+        {"underflowing a double, as its text", "-1e-400", QStringLiteral("-1e-400")},
         {"U+FEFF inside a string is kept", "{\"\xEF\xBB\xBF\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}",
          QVariantMap{{QStringLiteral("\uFEFF\uFEFFk"), QStringLiteral("\uFEFFv")}}},
     };
@@ -133,7 +138,6 @@ TEST(Json, BadInputGivesMessageAndOffset)
         {"unterminated string", "\"abc", 4, ""},
         {"control character in string", "\"a\tb\"", 2, ""},
         {"too deep", deep, Json::MaxDepth, "deeper"},
-        {"exponent beyond any decimal", "[1e200]", -1, "cannot be held"},
         {"exponent beyond any double", "1e400", 0, ""},
     };
     for (const ErrorCase &c : cases) {
@@ -207,6 +211,8 @@ TEST(Json, WritesCompactUtf8)
         {"negative decimal", dec("-0.01"), "-0.01"},
         {"double through its shortest text", 0.1, "0.1"},
         {"large double without exponent", 1e20, "100000000000000000000"},
+        {"double beyond any decimal, its shortest text", 1.5e-300, "1.5e-300"},
+        {"largest double", 1.7976931348623157e308, "1.7976931348623157e+308"},
         {"qint64", QVariant::fromValue(qint64(INT64_MIN)), "-9223372036854775808"},
         {"quint64", QVariant::fromValue(quint64(UINT64_MAX)), "18446744073709551615"},
         {"escapes", QStringLiteral("a\"b\\c\n\x01"), R"("a\"b\\c\n\u0001")"},
@@ -250,7 +256,8 @@ TEST(Json, WritingAValueWithoutJsonFormIsAnError)
 TEST(Json, RoundTripKeepsEveryValue)
 {
     const QByteArray text = R"({"amount":12.5,"count":3,"flags":[true,false,null],)"
-                            R"("name":"Caf\u00e9 \"Nord\"","nested":{"rate":0.0825,"ids":[-1,9223372036854775807]}})";
+                            R"("name":"Caf\u00e9 \"Nord\"","nested":{"rate":0.0825,"ids":[-1,9223372036854775807]},)"
+                            R"("tiny":1.5e-300,"huge":1.7976931348623157e308,"beyond":1.8e308})";
     const Json::ParseResult first = Json::parse(text);
     ASSERT_TRUE(first.ok()) << first.error.toStdString();
     const QByteArray written = Json::serialize(first.value);
