@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 namespace {
@@ -130,6 +131,77 @@ void keepMarkedBlocksTogether(QTextDocument &document, qreal pageHeight)
             QTextCursor(document.findBlock(start)).mergeBlockFormat(format);
         }
     }
+}
+
+// How far the text between two positions reaches to the right, in document coordinates. (A
+// frame's own bounding rectangle takes in its borders and padding, and so reaches past the
+// body where its text stops inside it; an empty block after a table is placed beside it.)
+qreal rightEdgeOf(QTextDocument &document, int start, int end)
+{
+    qreal right = 0;
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        if (!block.text().isEmpty())
+            right = qMax(right, document.documentLayout()->blockBoundingRect(block).right());
+    }
+    return right;
+}
+
+qreal rightEdgeOf(QTextDocument &document, QTextFrame *frame)
+{
+    return rightEdgeOf(document, frame->firstPosition(), frame->lastPosition());
+}
+
+// The width a column's constraint asks for, in device units (a point each), so that columns
+// of fixed and of percentage widths compare; 0 for a column that takes what is left.
+qreal requestedWidth(const QTextLength &length, qreal available)
+{
+    switch (length.type()) {
+    case QTextLength::FixedLength:
+        // The rich-text engine reads fixed widths as CSS pixels, 96 an inch.
+        return length.rawValue() * 72.0 / 96.0;
+    case QTextLength::PercentageLength:
+        return length.rawValue() * available / 100.0;
+    default:
+        return 0;
+    }
+}
+
+// A table whose columns cannot all have their widths on the body (figures that must stay on
+// one line are wider than their columns) would reach past the right margin and be cut there.
+// Its widest asked-for columns give up their widths, one at a time, to take what is left
+// beside the others: a description column then wraps, while figures keep their width.
+void fitTablesToWidth(QTextDocument &document, qreal width)
+{
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        while (rightEdgeOf(document, table) > width + 0.5) {
+            QTextTableFormat format = table->format();
+            QList<QTextLength> constraints = format.columnWidthConstraints();
+            qsizetype widest = -1;
+            for (qsizetype column = 0; column < constraints.size(); ++column) {
+                const qreal requested = requestedWidth(constraints.at(column), width);
+                if (requested > 0
+                    && (widest < 0 || requested > requestedWidth(constraints.at(widest), width)))
+                    widest = column;
+            }
+            if (widest < 0)
+                break;
+            constraints[widest] = QTextLength(QTextLength::VariableLength, 0);
+            format.setColumnWidthConstraints(constraints);
+            table->setFormat(format);
+        }
+    }
+}
+
+// The right edge of the widest thing laid out: the body's width unless something could not
+// be made to fit it.
+qreal layoutWidth(QTextDocument &document)
+{
+    return rightEdgeOf(document, 0, document.characterCount());
 }
 
 QFont defaultFont()
@@ -249,7 +321,15 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
     marked.markKeepTogetherElements();
     document.setHtml(marked.html());
     document.setPageSize(body);
-    keepMarkedBlocksTogether(document, body.height());
+    fitTablesToWidth(document, body.width());
+    // Nothing is cut at the margin: what is still wider than the body (a figure wider than the
+    // page, a user's template of fixed widths) is laid out on wider pages drawn smaller.
+    const qreal widest = layoutWidth(document);
+    const qreal scale = widest > body.width() + 0.5 ? body.width() / widest : 1.0;
+    const QSizeF layoutPage = body / scale;
+    if (scale < 1.0)
+        document.setPageSize(layoutPage);
+    keepMarkedBlocksTogether(document, layoutPage.height());
     m_pageCount = document.pageCount();
 
     const QString footerText = description.value(QStringLiteral("PageFooter")).toString();
@@ -264,8 +344,10 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
         if (index > 0)
             writer.newPage();
         painter.save();
-        painter.translate(margins.left(), margins.top() - index * body.height());
-        const QRectF clip(0, index * body.height(), body.width(), body.height());
+        painter.translate(margins.left(), margins.top());
+        painter.scale(scale, scale);
+        painter.translate(0, -index * layoutPage.height());
+        const QRectF clip(0, index * layoutPage.height(), layoutPage.width(), layoutPage.height());
         painter.setClipRect(clip);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = clip;

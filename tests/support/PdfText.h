@@ -9,6 +9,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -56,6 +57,49 @@ inline QStringList pdfPageTexts(const QByteArray &data)
         return {};
     file.close();
     return pdfPageTexts(file.fileName());
+}
+
+// The text poppler's pdftotext reads from the PDF, as a reader copying from it gets it: what
+// the writer clipped at the page's edges is missing from it, where QtPdf's extraction keeps
+// every glyph drawn. Null, with the reason in `error`, when the tool cannot read it.
+inline QString pdftotextOf(const QByteArray &data, QString *error)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(data) != data.size()) {
+        *error = QStringLiteral("cannot write the PDF to a temporary file");
+        return {};
+    }
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file.fileName(),
+                                             QStringLiteral("-")});
+    // A deadline no loaded machine reaches, not a measure of speed.
+    if (!tool.waitForFinished(5 * 60 * 1000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        *error = QStringLiteral("pdftotext (poppler-utils) failed: %1 %2")
+                     .arg(tool.errorString(), QString::fromUtf8(tool.readAllStandardError()));
+        return {};
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The phrases of which some occurrence in the text is cut short, white space aside: a phrase
+// missing altogether, or one whose beginning is not everywhere followed by its whole end.
+// (A phrase cut at the page's edge reads as its beginning alone: "US$ 99,999,999.9", "Amou".)
+inline QStringList phrasesCutShort(const QString &text, const QStringList &phrases)
+{
+    const QString compact = compactText(text);
+    QStringList cut;
+    for (const QString &phrase : phrases) {
+        const QString whole = compactText(phrase);
+        const QString beginning = whole.left(whole.size() - std::max<qsizetype>(1, whole.size() / 3));
+        bool isCut = !compact.contains(whole);
+        for (qsizetype at = compact.indexOf(beginning); !isCut && !beginning.isEmpty() && at >= 0;
+             at = compact.indexOf(beginning, at + 1))
+            isCut = compact.mid(at, whole.size()) != whole;
+        if (isCut)
+            cut.append(phrase);
+    }
+    return cut;
 }
 
 // The most lines any cell or paragraph holding `text` takes when a report's merged HTML is laid

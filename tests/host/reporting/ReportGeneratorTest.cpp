@@ -245,3 +245,61 @@ TEST(ReportLocator, ListsTemplatesOfItsFoldersByBehaviourAndType)
     EXPECT_FALSE(locator.partialNamed(QStringLiteral("../etc/passwd")));
     EXPECT_FALSE(locator.partialNamed(QStringLiteral("missing")));
 }
+
+namespace {
+
+// A template of one table; its rows are cells of merged HTML.
+QString pdftotextOfTable(const QString &table)
+{
+    const QString html = QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"Wide\"}</script>"
+                                        "<style>.figure, th { white-space: nowrap; }</style>%1")
+                             .arg(table);
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(MCReportWrapper::reportWrapperWithString(html),
+                                                                        nullptr, {}, {});
+    QString error;
+    EXPECT_TRUE(generator->generateReport(&error)) << error.toStdString();
+    const QString text = TestSupport::pdftotextOf(generator->pdfData(), &error);
+    EXPECT_FALSE(text.isNull()) << error.toStdString();
+    return text;
+}
+
+} // namespace
+
+// Figures kept on one line used to widen their table past the right margin, where the page cut
+// them ("US$ 99,999,999.9", a heading "Amou"). The columns that can give up width do (a
+// description wraps); what still cannot fit is drawn smaller; nothing is cut.
+TEST(ReportGenerator, NoFigureOrHeadingReachesPastTheMarginToBeCut)
+{
+    const QString figure = QStringLiteral("US$\u00a09,999,999,999.99");
+    const QString line = QStringLiteral("<td class=\"figure\" align=\"right\">%1</td>").arg(figure);
+    const struct
+    {
+        const char *name;
+        QString table;
+        QStringList whole;
+    } cases[] = {
+        {"fixed widths: the description gives way",
+         QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><th data-width=\"18\">#</th>"
+                        "<th data-width=\"300\" align=\"left\">Description</th><th data-width=\"66\">Rate</th>"
+                        "<th data-width=\"72\" align=\"right\">Amount</th></tr>"
+                        "<tr><td>1</td><td>Pallet racking with its beams, frames and decking</td>%1%1</tr></table>")
+             .arg(line),
+         {figure, QStringLiteral("Amount"), QStringLiteral("Rate"), QStringLiteral("Description")}},
+        {"percentages: the empty column gives way",
+         QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"60%\"></td>"
+                        "<td width=\"22%\" align=\"right\">Total USD</td>"
+                        "<td width=\"18%\" align=\"right\" class=\"figure\" style=\"font-size: 24pt\">%1</td></tr>"
+                        "</table>")
+             .arg(figure),
+         {figure, QStringLiteral("Total USD")}},
+        {"wider than the page itself: drawn smaller",
+         QStringLiteral("<table width=\"100%\"><tr><th align=\"left\">Amount</th>%1%1%1%1%1%1</tr></table>")
+             .arg(line),
+         {figure, QStringLiteral("Amount")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = pdftotextOfTable(c.table);
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, c.whole), QStringList()) << text.toStdString();
+    }
+}
