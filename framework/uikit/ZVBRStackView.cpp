@@ -60,9 +60,13 @@ void ZVBRStackView::setSubviews(const QList<QWidget *> &views)
 {
     const QList<QWidget *> present = stackedViews();
     m_entries.clear();
+    // Dropped views are taken out, not destroyed: whoever holds one may still use it (and
+    // owns it from now on).
     for (QWidget *view : present) {
-        if (!views.contains(view))
-            delete view;
+        if (!views.contains(view)) {
+            view->hide();
+            view->setParent(nullptr);
+        }
     }
     for (QWidget *view : views)
         appendView(view);

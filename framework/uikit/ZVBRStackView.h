@@ -58,7 +58,8 @@ public:
     // `afterView` follows the new one with the padding it had. Appends when `afterView` is
     // not in the stack.
     void insertView(QWidget *view, QWidget *afterView);
-    // Removes every view (deleting them) and appends these in order.
+    // Removes every view and appends these in order. A removed view is not deleted: it
+    // leaves the stack without a parent, for its holder to keep, reuse or delete.
     void setSubviews(const QList<QWidget *> &views);
     // The stacked views, top to bottom.
     QList<QWidget *> stackedViews() const;

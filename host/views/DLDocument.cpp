@@ -1,6 +1,7 @@
 #include "DLDocument.h"
 
 #include "DLMainWindowController.h"
+#include "DLRecordSaving.h"
 #include "MCWindowController.h"
 #include "MainWindowTracker.h"
 #include "NotificationCenter.h"
@@ -112,6 +113,10 @@ void DLDocument::close()
     m_windowControllers.clear();
     for (MCWindowController *controller : controllers)
         controller->deleteLater();
+    // Closing the database, by signing off or quitting, keeps what the user finished: edits
+    // written into the records but not yet stored (the windows just closed write their last
+    // ones) are stored before the context goes.
+    DLRecordSaving::saveChanges(m_context.get());
     emit documentDidClose();
     m_context.reset();
 }

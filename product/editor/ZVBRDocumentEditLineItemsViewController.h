@@ -5,6 +5,7 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductServiceSelectionHandler.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -140,7 +141,8 @@ private:
     void removeColumns();
     void removeColumn(const QString &identifier);
     void setupHeaderMenu(QTableView *table);
-    void restoreColumnLayout();
+    // The saved widths, by column.
+    QHash<int, int> restoreColumnLayout();
     void saveColumnLayout();
     int columnIndex(const QString &identifier) const;
     void removeSelectedLines();

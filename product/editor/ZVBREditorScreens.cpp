@@ -1,7 +1,7 @@
 #include "ZVBREditorScreens.h"
 
 #include "DLPObjectContext.h"
-#include "Logging.h"
+#include "DLRecordSaving.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
@@ -19,14 +19,10 @@ void zvbrInstallEditorScreens()
         // The editor is the dialog's only page; it writes through, so Done and Close both keep the edits.
         dialog->setContentViewController(std::make_shared<ZVBRDocumentEditViewController>(document, dialog));
         dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(),
-                                 [completion = std::move(completion)](qint64 result) {
+                                 [document, completion = std::move(completion)](qint64 result) {
                                      // What the editor wrote is stored once it closes, or
                                      // it would be lost when the program quits.
-                                     if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
-                                         QString error;
-                                         if (!context->saveChanges(&error))
-                                             HLOG(QStringLiteral("error: %1").arg(error));
-                                     }
+                                     DLRecordSaving::saveChanges(document->nativeEstimate()->objectContext());
                                      if (completion)
                                          completion(result);
                                  });
@@ -38,6 +34,12 @@ void zvbrInstallEditorScreens()
     });
     ZVBRLineItem::setEditorPresenter([](const std::shared_ptr<ZVBRLineItem> &line,
                                         std::function<void(qint64)> completion) {
-        zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(line), std::move(completion));
+        // Opened from a list, not from its document's editor: its close stores what it wrote.
+        zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(line),
+                                       [line, completion = std::move(completion)](qint64 result) {
+                                           DLRecordSaving::saveChanges(line->lineItem()->objectContext());
+                                           if (completion)
+                                               completion(result);
+                                       });
     });
 }

@@ -45,8 +45,6 @@ void ZVBRLineItemSetSelectionDialogController::windowDidLoad()
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_selectButton, &QPushButton::clicked, this, [this] { selectButtonAction(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteButtonAction(); });
-    connect(m_tableView, &QTableWidget::itemSelectionChanged, this,
-            [this] { checkSelectButtonStatus(); });
     connect(m_tableView, &QTableWidget::itemDoubleClicked, this, [this] { selectButtonAction(); });
     if (auto *buttons = optionalOutlet<QDialogButtonBox>(QStringLiteral("buttonBox")))
         connect(buttons, &QDialogButtonBox::rejected, this, &ZVBRDialogController::cancel);
@@ -79,13 +77,6 @@ void ZVBRLineItemSetSelectionDialogController::reloadData()
                 new QTableWidgetItem(m_tableData.at(row)->valueForKey(key).toString()));
         }
     }
-    checkSelectButtonStatus();
-}
-
-void ZVBRLineItemSetSelectionDialogController::checkSelectButtonStatus()
-{
-    if (m_selectButton)
-        m_selectButton->setEnabled(!selectedSets().isEmpty());
 }
 
 QList<std::shared_ptr<ZVBRLineItemSet>>
@@ -105,6 +96,8 @@ ZVBRLineItemSetSelectionDialogController::selectedSets() const
     return sets;
 }
 
+// The action stays available with nothing selected: the handler is then handed an empty
+// list (the Line Items tab adds nothing) and the window closes as after any choice.
 void ZVBRLineItemSetSelectionDialogController::selectButtonAction()
 {
     if (!m_handler) {

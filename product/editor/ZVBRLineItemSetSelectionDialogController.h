@@ -39,7 +39,6 @@ protected:
 
 private:
     void reloadData();
-    void checkSelectButtonStatus();
 
     ZVBRLineItemSetSelectionHandler *m_handler;
     QList<std::shared_ptr<ZVBRLineItemSet>> m_tableData;

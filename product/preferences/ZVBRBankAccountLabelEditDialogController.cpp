@@ -74,6 +74,10 @@ void ZVBRBankAccountLabelEditDialogController::controlTextDidEndEditing(QLineEdi
         return;
     for (const Caption &caption : Captions) {
         if (field->objectName() == QLatin1String(caption.field)) {
+            // Only a caption the user changed is written: one left as shown (its default
+            // while absent) stays absent, so the default keeps following the program.
+            if (field->text() == ((*m_bankAccount).*caption.get)())
+                return;
             ((*m_bankAccount).*caption.set)(field->text());
             // An emptied caption shows its default again.
             field->setText(((*m_bankAccount).*caption.get)());

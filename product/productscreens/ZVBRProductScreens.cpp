@@ -2,6 +2,7 @@
 
 #include "ZVBRProductEditDialogController.h"
 #include "ClassRegistry.h"
+#include "DLRecordSaving.h"
 #include "ZVBRProductImportViewController.h"
 #include "ZVBRProductReorderingViewController.h"
 #include "ZVBRProductService.h"
@@ -25,7 +26,12 @@ void zvbrInstallProductScreens()
     ZVBRProductService::setEditorPresenter([](const std::shared_ptr<ZVBRProductService> &product,
                                               const QString &identifier, const std::function<void(qint64)> &completion) {
         auto dialog = ZVBRProductEditDialogController::initWithProduct(product);
-        dialog->runWindow(completion);
+        // The editor writes into the product as the user types: closing it stores that.
+        dialog->runWindow([product, completion](qint64 result) {
+            DLRecordSaving::saveChanges(product->objectContext());
+            if (completion)
+                completion(result);
+        });
         if (!identifier.isNull())
             dialog->showTabViewWithIdentifier(identifier);
     });

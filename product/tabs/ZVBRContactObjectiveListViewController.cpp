@@ -4,6 +4,7 @@
 #include "DLImageLibrary.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "DLRecordSaving.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWProject+ZVBR.h"
@@ -175,8 +176,11 @@ void ZVBRContactObjectiveListViewController::runWizard(const std::shared_ptr<DLP
     dialog->setCurrentViewIndex(0);
     m_wizardDialog = dialog;
     std::weak_ptr<ViewController> weakSelf = shared_from_this();
-    dialog->runSheetInWindow(nullptr, [weakSelf, completion = std::move(completion)](qint64 result) {
+    dialog->runSheetInWindow(nullptr, [weakSelf, objectiveRecord, completion = std::move(completion)](qint64 result) {
         auto self = std::static_pointer_cast<ZVBRContactObjectiveListViewController>(weakSelf.lock());
+        // Both pages write into the held records as the user types: Done stores them.
+        if (result == 1)
+            DLRecordSaving::saveChanges(objectiveRecord->objectContext());
         completion(result == 1);
         // Finished or undone, the list shows what is left.
         if (self) {
@@ -225,7 +229,11 @@ void ZVBRContactObjectiveListViewController::newInvoiceAction()
 void ZVBRContactObjectiveListViewController::undoWizard(const std::shared_ptr<ZVBRDocument> &document,
                                                         const QList<std::shared_ptr<DLPObject>> &records)
 {
-    DLPObjectContext *context = ZVBRLocalHelper::objectContext();
+    // The records' own context: a wizard still open at sign-off closes after the signed-in
+    // context is cleared, and is undone all the same.
+    DLPObjectContext *context = nullptr;
+    for (const auto &record : records)
+        context = context ? context : (record ? record->objectContext() : nullptr);
     if (!context)
         return;
     // Removing the job under a document that stays would leave that document without one.

@@ -2,6 +2,8 @@
 #include "Screenshots.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +105,27 @@ TEST(ZVBRStackView, InsertedViewIsJoinedAboveAndBelow)
 
     stack.setSubviews({block(25), block(35)});
     EXPECT_EQ(gaps(stack), QList<int>({20, 8, 20}));
+}
+
+// A view dropped by setSubviews is removed, not destroyed: its holder can still use it.
+TEST(ZVBRStackView, SetSubviewsRemovesDroppedViewsWithoutDestroyingThem)
+{
+    ZVBRStackView stack;
+    QPointer<QWidget> kept = block(30, "kept");
+    QPointer<QWidget> dropped = block(40, "dropped");
+    stack.appendView(kept);
+    stack.appendView(dropped);
+    stack.setSubviews({kept, block(50, "new")});
+    ASSERT_TRUE(dropped) << "the holder's view was deleted";
+    std::unique_ptr<QWidget> owned(dropped.data());
+    EXPECT_EQ(owned->parentWidget(), nullptr);
+    EXPECT_EQ(stack.stackedViews().size(), 2);
+    EXPECT_FALSE(stack.stackedViews().contains(owned.get()));
+    EXPECT_EQ(gaps(stack), QList<int>({20, 8, 20}));
+
+    ZVBRStackView other;
+    other.appendView(owned.release());
+    EXPECT_EQ(other.stackedViews(), QList<QWidget *>({dropped.data()})) << "usable again elsewhere";
 }
 
 TEST(ZVBRStackView, ChildrenMadeInsideItAreStackedInOrder)

@@ -1,3 +1,4 @@
+#include "DLDocument.h"
 #include "DLMWMainView.h"
 #include "DLLoginController.h"
 #include "DLMainWindowController.h"
@@ -69,4 +70,49 @@ TEST(SharedDatabaseProgram, SignsInToADatabaseGivenByUrl)
     auto other = DLPObjectContext::open(url, &error);
     ASSERT_TRUE(other) << error.toStdString();
     EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("User")), 2);
+}
+
+// Records are saved as they are edited, with no Save step of the database's own: an edit
+// written into a record and not yet saved (a window's last one) is stored when the database
+// closes, by quitting or by Close Database, so the next program reads it.
+TEST(SharedDatabaseProgram, ClosingTheDatabaseStoresEditsNotYetSaved)
+{
+    for (const bool quitting : {true, false}) {
+        SCOPED_TRACE(quitting ? "quit" : "Close Database");
+        QTemporaryDir folder;
+        const QString url = TestDatabase::freshStoreUrl(TestDatabase::Storage::File, folder.path());
+        HostApplication::Options options;
+        options.loadPlugins = false;
+        options.databaseLocation = url;
+        options.defaultDatabasePath = folder.filePath(QStringLiteral("unused.sqlite"));
+        const QString name = quitting ? QStringLiteral("Kestrel Joinery") : QStringLiteral("Harbour Glass");
+        {
+            HostApplication host(options);
+            host.start();
+            processEvents();
+            ASSERT_TRUE(host.loginController()->signIn()) << host.loginController()->errorText().toStdString();
+            processEvents();
+            DLMainWindowController *main = host.mainWindowController();
+            ASSERT_NE(main, nullptr);
+            DLPObjectContext *context = main->objectContext();
+            ASSERT_NE(context, nullptr);
+            auto client = context->createObjectForEntityNamed(QStringLiteral("Organization"), true, true);
+            client->setValueForKey(name, QStringLiteral("name"));
+            ASSERT_TRUE(context->hasChanges());
+            if (quitting)
+                host.closeDocument(); // what the program does as it quits
+            else
+                main->document()->close();
+            processEvents();
+            EXPECT_EQ(host.mainWindowController(), nullptr);
+        }
+        processEvents();
+        QString error;
+        auto next = DLPObjectContext::open(url, &error);
+        ASSERT_TRUE(next) << error.toStdString();
+        QStringList names;
+        for (const auto &organization : next->objectsForEntityNamed(QStringLiteral("Organization")))
+            names << organization->valueForKey(QStringLiteral("name")).toString();
+        EXPECT_TRUE(names.contains(name)) << names.join(QStringLiteral(", ")).toStdString();
+    }
 }

@@ -93,15 +93,29 @@ TEST_F(LineItemSetSelectionTest, ChosenSetsAreHandedInRowOrderAndTheChooserClose
     ASSERT_EQ(chooser->tableView()->rowCount(), 2);
     EXPECT_EQ(chooser->tableView()->item(0, 0)->text(), "Kitchen");
     EXPECT_EQ(chooser->selectButton()->text(), "Add to line items...");
-    EXPECT_FALSE(chooser->selectButton()->isEnabled()) << "nothing selected";
     selectRows(*chooser, {1, 0});
-    EXPECT_TRUE(chooser->selectButton()->isEnabled());
     TestSupport::saveScreenshot(chooser->window(),
                                 QStringLiteral("ZVBRLineItemSetSelectionDialogController"));
     chooser->selectButton()->click();
     ASSERT_EQ(handler.handed, QList<qsizetype> {2});
     EXPECT_EQ(names(target->lineItems()), (QStringList {"Bench", "Sink", "Tiles"}));
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(LineItemSetSelectionTest, ActionWithNothingSelectedHandsAnEmptyListAndCloses)
+{
+    saveSet(QStringLiteral("Kitchen"), {QStringLiteral("Bench")});
+    auto target = documentOfType(ZVBRDocument::Quote);
+    AddingHandler handler(target);
+    auto chooser = ZVBRLineItemSetSelectionDialogController::initForHandler(&handler);
+    qint64 result = -1;
+    chooser->runWindow([&](qint64 r) { result = r; });
+    ASSERT_TRUE(chooser->tableView()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(chooser->selectButton()->isEnabled()) << "the action is there with nothing selected";
+    chooser->selectButton()->click();
+    EXPECT_EQ(handler.handed, QList<qsizetype> {0});
+    EXPECT_TRUE(target->lineItems().isEmpty()) << "nothing is added";
+    EXPECT_EQ(result, 1) << "and the window closes";
 }
 
 TEST_F(LineItemSetSelectionTest, DeletingTheOnlySetLeavesAnEmptyListAndTheChooserOpen)

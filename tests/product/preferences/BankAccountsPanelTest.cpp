@@ -232,6 +232,47 @@ TEST_F(BankAccountsPanelTest, CaptionsAreStoredWithTheAccountAndAnEmptyOneFallsB
     EXPECT_FALSE(ZVBRBankAccountLabelEditDialogController::initForBankAccount(nullptr));
 }
 
+// Done and Save write only the captions the user changed: one left showing its default stays
+// absent, though its field was passed through or Done ended its editing.
+TEST_F(BankAccountsPanelTest, CaptionsLeftAsShownAreNotStored)
+{
+    const QStringList captionKeys{"accountNameLabelString", "accountLabelString", "bsbLabelString",
+                                  "bankNameLabelString", "bankAddressLabelString",
+                                  "swiftCodeLabelString", "ibanLabelString"};
+    const struct
+    {
+        const char *name;
+        const char *field; // changed, or none
+        const char *key;
+    } cases[] = {
+        {"nothing changed", nullptr, nullptr},
+        {"one caption changed", "swiftCodeTextField", "swiftCodeLabelString"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = panel();
+        selectRows(shown->tableView(), {2});
+        shown->tableControlAction(2);
+        auto dialog = shown->bankAccountDialog();
+        dialog->editLabelsButtonAction();
+        auto labels = dialog->labelDialog();
+        ASSERT_TRUE(labels);
+        // The user tabs through a field without typing in it.
+        labels->controlTextDidEndEditing(labels->textField("bsbTextField"));
+        if (c.field)
+            labels->textField(QString::fromLatin1(c.field))->setText(QStringLiteral("BIC:"));
+        labels->doneButtonAction();
+        dialog->saveButtonAction();
+
+        const auto stored = ZVBRBankAccount::bankAccountWithID(2);
+        for (const QString &key : captionKeys)
+            EXPECT_EQ(stored->objectData().contains(key), c.key && key == QLatin1String(c.key))
+                << key.toStdString();
+        EXPECT_EQ(stored->bsbLabelString(), "BSB:");
+        EXPECT_EQ(stored->swiftCodeLabelString(), c.field ? "BIC:" : "SWIFT / BIC:");
+    }
+}
+
 TEST_F(BankAccountsPanelTest, EditTakesTheFirstSelectedRowAndOnlyOneDialogRunsWithThePanel)
 {
     auto shown = panel();

@@ -1,5 +1,7 @@
 #include "ProductScreensFixture.h"
 
+#include "DLPObjectContext.h"
+
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
 #include "ZVBRProductEditGeneralViewController.h"
@@ -22,6 +24,16 @@ namespace {
 class ProductEditDialogTest : public ProductScreensFixture
 {
 protected:
+    // The editor window the product's model opened (titled with its name), or the active one.
+    static QWidget *openedEditorWindow(const std::shared_ptr<ZVBRProductService> &product)
+    {
+        QWidget *window = QApplication::activeWindow();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == product->name())
+                window = top;
+        }
+        return window;
+    }
     template<class T = QWidget>
     T *generalControl(const std::shared_ptr<ZVBRProductEditDialogController> &editor,
                       const char *name)
@@ -149,11 +161,7 @@ TEST_F(ProductEditDialogTest, ModelOpensTheEditorOnTheAvailabilityTab)
     qint64 result = -1;
     product->showEditDialogWithTabViewIdentifier(QStringLiteral("Availability"),
                                                  [&](qint64 r) { result = r; });
-    QWidget *window = QApplication::activeWindow();
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->windowTitle() == product->name())
-            window = top;
-    }
+    QWidget *window = openedEditorWindow(product);
     ASSERT_NE(window, nullptr);
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabView"));
     ASSERT_NE(tabs, nullptr);
@@ -162,6 +170,29 @@ TEST_F(ProductEditDialogTest, ModelOpensTheEditorOnTheAvailabilityTab)
     window->close();
     runPostedEvents();
     EXPECT_EQ(result, 0);
+}
+
+// The editor opened from a list writes into the product as the user types: closing it stores
+// what was typed, or it would go when the program quits.
+TEST_F(ProductEditDialogTest, ClosingTheEditorStoresWhatWasTyped)
+{
+    auto product = wrap(db->product);
+    product->showEditDialogWithTabViewIdentifier(QString(), {});
+    QWidget *window = openedEditorWindow(product);
+    ASSERT_NE(window, nullptr);
+    auto *name = window->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    ASSERT_NE(name, nullptr);
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Oak bench"));
+    ASSERT_EQ(product->name(), "Oak bench");
+    window->close();
+    runPostedEvents();
+    EXPECT_FALSE(db->context().hasChanges()) << "the typed name is only held";
+    if (auto other = db->openAnotherContext()) {
+        const auto stored = other->objectForEntityNamed(QStringLiteral("ProductService"), db->product->primaryKeyValue());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), "Oak bench");
+    }
 }
 
 TEST_F(ProductEditDialogTest, NameRetitlesTheWindowAndFieldsWriteThrough)

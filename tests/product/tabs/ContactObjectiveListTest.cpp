@@ -12,12 +12,16 @@
 #include "ZVBRContactObjectiveListViewController.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocumentEditDetailsViewController.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
+#include "ZVBRDocumentEditViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectiveDetailsGlobalViewController.h"
 #include "ZVBRProductService.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -75,6 +79,20 @@ protected:
     }
 
     QList<std::shared_ptr<DLPObject>> opened;
+};
+
+// The same on a store a second context can read, as the next run of the program does.
+class ContactObjectiveListStoreTest : public ContactObjectiveListTest
+{
+protected:
+    void SetUp() override
+    {
+        ContactObjectiveListTest::SetUp();
+        plugin->setObjectContext(nullptr);
+        db.reset(); // one test database at a time on a shared server
+        db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+        plugin->setObjectContext(&db->context());
+    }
 };
 
 TEST_F(ContactObjectiveListTest, ListsOpenObjectivesWithStatusDocumentsAndDetails)
@@ -198,6 +216,63 @@ TEST_F(ContactObjectiveListTest, CancelledInvoiceThatMovedStockKeepsItsProjectAn
     EXPECT_EQ(count("Project"), projects + 1) << "the invoice keeps its project";
     EXPECT_FALSE(invoice->estimate()->isDeleted());
     EXPECT_TRUE(invoice->estimate()->opportunity()) << "and its opportunity";
+}
+
+// A name typed in the wizard's document editor and finished with Done is what the next
+// program (another context on the store) reads: nothing is left for the quit to drop.
+TEST_F(ContactObjectiveListStoreTest, WizardsStoreWhatWasTypedWhenDone)
+{
+    const auto client = newClient();
+    for (const bool invoice : {false, true}) {
+        SCOPED_TRACE(invoice ? "new invoice" : "new quote");
+        auto tab = tabFor(client);
+        invoice ? tab->invoiceButton()->click() : tab->quoteButton()->click();
+        auto wizard = wizardOf(*tab);
+        ASSERT_TRUE(wizard);
+        wizard->successButton()->click();
+        auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(wizard->currentViewController());
+        ASSERT_TRUE(editor);
+        auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+            editor->tabViewControllers().first());
+        ASSERT_TRUE(details);
+        const QString name = invoice ? QStringLiteral("Workshop fit-out") : QStringLiteral("Hardwood benches");
+        details->genericSubViewController()->documentNameTextField()->setText(name);
+        wizard->successButton()->click();
+        processEvents();
+        EXPECT_FALSE(context().hasChanges()) << "Done left the typed name only held";
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto stored = std::dynamic_pointer_cast<GWEstimate>(other->objectForEntityNamed(
+            QStringLiteral("Estimate"), editor->doc()->nativeEstimate()->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name(), name);
+    }
+}
+
+// Signing off (or quitting) closes an open wizard as Close does: its new records go, though
+// the signed-in context is cleared before the dialogs close.
+TEST_F(ContactObjectiveListTest, WizardStillOpenAtSignOffIsUndone)
+{
+    const auto client = newClient();
+    for (const bool invoice : {false, true}) {
+        SCOPED_TRACE(invoice ? "new invoice" : "new quote");
+        auto tab = tabFor(client);
+        const int opportunities = count("Opportunity");
+        const int projects = count("Project");
+        const int estimates = count("Estimate");
+        invoice ? tab->invoiceButton()->click() : tab->quoteButton()->click();
+        auto wizard = wizardOf(*tab);
+        ASSERT_TRUE(wizard);
+        plugin->setObjectContext(nullptr);
+        wizard->dispose();
+        plugin->setObjectContext(&context());
+        processEvents();
+        EXPECT_EQ(count("Estimate"), estimates);
+        EXPECT_EQ(count("Opportunity"), opportunities);
+        EXPECT_EQ(count("Project"), projects);
+        EXPECT_FALSE(context().hasChanges());
+    }
 }
 
 } // namespace
