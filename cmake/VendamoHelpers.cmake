@@ -30,10 +30,11 @@ function(vendamo_add_test_program name)
 endfunction()
 
 # The test program once whole, in one process, beside its tests one by one: a fault at exit or
-# one test spoiling the next shows only so. Costed high so that CTest starts it early. Under the
-# sanitizers the report programs' volume tests alone take over half an hour, so the time allowed
-# is a setting.
-set(VENDAMO_WHOLE_TEST_TIMEOUT 1800 CACHE STRING "Seconds a test program run whole may take")
+# one test spoiling the next shows only so. Costed high so that CTest starts it early. The time
+# allowed guards against a hang only: on a machine busy with other builds the host program's
+# tests alone took twelve minutes whole, and under the sanitizers the report programs' volume
+# tests take over half an hour, so it is a setting.
+set(VENDAMO_WHOLE_TEST_TIMEOUT 3600 CACHE STRING "Seconds a test program run whole may take")
 function(vendamo_add_whole_test name test_name database_url)
     add_test(NAME ${test_name} COMMAND ${name} ${ARGN})
     set_tests_properties(${test_name} PROPERTIES

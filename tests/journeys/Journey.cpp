@@ -381,7 +381,7 @@ bool chooseMenuEntry(const std::function<void()> &open, const QString &entry)
     });
     picker.start();
     open();
-    waitUntil([&] { return shown; }, 3000);
+    waitUntil([&] { return shown; });
     picker.stop();
     processEvents();
     if (!shown)
@@ -658,7 +658,7 @@ QWidget *JourneyProgram::showPluginSegment(const std::shared_ptr<DLPObject> &rec
     if (!tab || !chooseSegment(tab, segment))
         return nullptr;
     QWidget *page = nullptr;
-    waitUntil([&] { return (page = findWidget(tab, pageObjectName)) != nullptr; }, 3000);
+    waitUntil([&] { return (page = findWidget(tab, pageObjectName)) != nullptr; });
     if (!page)
         ADD_FAILURE() << "the segment \"" << segment.toStdString() << "\" shows no "
                       << pageObjectName.toStdString();

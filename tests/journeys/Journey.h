@@ -18,6 +18,7 @@
 // own (dialogs, sheets) are real widgets the journey waits for and drives.
 
 #include "DemoData.h"
+#include "TestDeadline.h"
 
 #include <QList>
 #include <QLocale>
@@ -56,7 +57,7 @@ namespace Journey {
 // Lets queued events run and objects left for later deletion go.
 void processEvents();
 // Runs the event loop until `done` answers true or the time is up; returns done().
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = TestDeadline::EventMs);
 
 // The text a user reads on a control: mnemonics ("&") and trailing dots or an ellipsis
 // dropped, white space trimmed, so "&Create PDF…" and "Create PDF..." both read "Create PDF".
@@ -74,12 +75,12 @@ QAbstractButton *findButton(QWidget *root, const QString &text);
 // The visible top-level windows, the most recently shown last.
 QList<QWidget *> visibleWindows();
 // Waits for a visible top-level window that `match` accepts; nullptr on time-out.
-QWidget *waitForWindow(const std::function<bool(QWidget *)> &match, int timeoutMs = 5000);
+QWidget *waitForWindow(const std::function<bool(QWidget *)> &match, int timeoutMs = TestDeadline::EventMs);
 // Waits for a visible window holding a widget of that object name; returns the widget.
-QWidget *waitForWidget(const QString &objectName, int timeoutMs = 5000);
+QWidget *waitForWidget(const QString &objectName, int timeoutMs = TestDeadline::EventMs);
 // Waits for a visible window holding a widget of that object name (a dialog's content,
 // named after its view controller); returns the window.
-QWidget *waitForWindowHolding(const QString &objectName, int timeoutMs = 5000);
+QWidget *waitForWindowHolding(const QString &objectName, int timeoutMs = TestDeadline::EventMs);
 
 // A mouse click on the widget, as a user would: scrolled into view first, in the middle, or
 // on the box of a check box or radio button. It must be visible and enabled, or the click

@@ -52,8 +52,8 @@ inline void expectWhole(QWidget *window, const QString &what)
             if (busy->isVisible())
                 return false;
         return true;
-    }, 120000);
-    ASSERT_TRUE(loaded) << what.toStdString() << ": still loading after two minutes";
+    });
+    ASSERT_TRUE(loaded) << what.toStdString() << ": still loading at the deadline";
     const QStringList problems = TestSupport::layoutProblemsAtOpeningAndMinimumSize(window);
     EXPECT_TRUE(problems.isEmpty()) << what.toStdString() << ":\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();

@@ -1,4 +1,5 @@
 #include "LayoutJourney.h"
+#include "TestDeadline.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST(LayoutJourneySignIn, SignInWindowIsWholeAndReturnSignsIn)
     QWidget *window = program.host().loginController()->window();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs));
     expectWhole(window, QStringLiteral("the sign-in window"));
     EXPECT_EQ(TestSupport::tabOrderProblems(window), QStringList()) << "the sign-in window's Tab order";
 

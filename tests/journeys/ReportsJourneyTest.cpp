@@ -2,6 +2,7 @@
 
 #include "GWOpportunity.h"
 #include "WebView.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -27,7 +28,7 @@ QString pageText(WebView *view)
 }
 
 // Waits until the page shows every one of the texts; false (and what it showed) on time-out.
-bool waitForPageText(WebView *view, const QStringList &texts, QString *shown, int timeoutMs = 20000)
+bool waitForPageText(WebView *view, const QStringList &texts, QString *shown, int timeoutMs = TestDeadline::EventMs)
 {
     const bool found = waitUntil(
         [&] {

@@ -117,7 +117,7 @@ void workShownMenus(QAbstractButton *button, const std::function<bool(QMenu *)> 
     });
     worker.start();
     click(button);
-    if (!waitUntil([&] { return done; }, 3000))
+    if (!waitUntil([&] { return done; }))
         ADD_FAILURE() << "the menu was not worked";
     worker.stop();
     while (QWidget *popup = QApplication::activePopupWidget())
@@ -234,9 +234,9 @@ protected:
             return (!busy || !busy->isVisible())
                 && rowOf(list, QStringLiteral("Name"), product) >= 0;
         };
-        waitUntil(loaded, 20000);
+        waitUntil(loaded);
         click(find<QPushButton>(view, QStringLiteral("refreshButton")));
-        waitUntil(loaded, 20000);
+        waitUntil(loaded);
         const int row = rowOf(list, QStringLiteral("Name"), product);
         return row < 0 ? QString()
                        : list->model()
@@ -296,8 +296,7 @@ protected:
                 return invoices
                     && columnTexts(invoices, QStringLiteral("Name"))
                            .contains(QStringLiteral("Common room door repairs"));
-            },
-            20000);
+            });
         EXPECT_TRUE(listed) << "Document Summary does not list the invoices of months back";
         if (names)
             *names = columnTexts(invoices, QStringLiteral("Name"));

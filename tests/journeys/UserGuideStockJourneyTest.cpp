@@ -121,8 +121,7 @@ bool loaded(QWidget *list)
                 if (busy->isVisible())
                     return false;
             return true;
-        },
-        60000);
+        });
 }
 
 class UserGuideStockJourney : public JourneyTest
@@ -853,11 +852,11 @@ TEST(UserGuideTeamDatabase, TheProgramOpensTheDatabaseGivenWhenStarting)
         QProcess run;
         run.setProcessEnvironment(environment);
         run.start(program, arguments);
-        ASSERT_TRUE(run.waitForStarted()) << run.errorString().toStdString();
+        ASSERT_TRUE(run.waitForStarted(TestDeadline::EventMs)) << run.errorString().toStdString();
         // The sign-in window offers the database at once, which sets it up and adds its first user.
-        const bool setUp = waitUntil([&] { return team.userCount() == 1; }, 60000);
+        const bool setUp = waitUntil([&] { return team.userCount() == 1; });
         run.kill();
-        run.waitForFinished();
+        run.waitForFinished(TestDeadline::EventMs);
         EXPECT_TRUE(setUp) << run.readAllStandardError().toStdString();
     }
 }

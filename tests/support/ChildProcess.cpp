@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -36,14 +37,14 @@ Outcome run(const QString &caseName)
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), {filter});
     Outcome outcome;
-    if (!child.waitForStarted()) {
+    if (!child.waitForStarted(TestDeadline::EventMs)) {
         ADD_FAILURE() << "the child process did not start: " << child.errorString().toStdString();
         outcome.exitCode = -1;
         return outcome;
     }
-    if (!child.waitForFinished(5 * 60 * 1000)) {
+    if (!child.waitForFinished(TestDeadline::ProcessMs)) {
         child.kill();
-        child.waitForFinished();
+        child.waitForFinished(TestDeadline::EventMs);
     }
     outcome.crashed = child.exitStatus() == QProcess::CrashExit;
     outcome.exitCode = outcome.crashed ? -1 : child.exitCode();

@@ -26,8 +26,8 @@ struct Outcome
     int exitCode = 0;
     bool passed() const { return !crashed && exitCode == 0; }
 };
-// Runs the running test in a child process for `caseName` and waits for it (at most a few
-// minutes: one still going then is killed and counts as crashed).
+// Runs the running test in a child process for `caseName` and waits for it (until
+// TestDeadline::ProcessMs: one still going then is killed and counts as crashed).
 Outcome run(const QString &caseName);
 // Runs the running test once per case, each in a child process of its own; a case whose child
 // crashed or failed fails the test, named.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDeadline.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -85,6 +87,6 @@ private:
 };
 
 // Runs the event loop until `done` holds or `milliseconds` pass; returns `done()`.
-bool waitUntil(const std::function<bool()> &done, int milliseconds = 10000);
+bool waitUntil(const std::function<bool()> &done, int milliseconds = TestDeadline::EventMs);
 // The contents of a file under tests/framework/http/fixtures.
 QByteArray httpFixture(const QString &name);

@@ -1,3 +1,5 @@
+#include "TestDeadline.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,10 +25,10 @@ ToolRun runTool(const QStringList &arguments, const QByteArray &input = QByteArr
 {
     QProcess process;
     process.start(toolPath(), arguments);
-    EXPECT_TRUE(process.waitForStarted()) << toolPath().toStdString();
+    EXPECT_TRUE(process.waitForStarted(TestDeadline::EventMs)) << toolPath().toStdString();
     process.write(input);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.waitForFinished(TestDeadline::ProcessMs));
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 

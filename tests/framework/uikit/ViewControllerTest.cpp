@@ -5,6 +5,7 @@
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRContainerView.h"
+#include "TestDeadline.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,7 @@ TEST(ViewController, AFieldLosingTheFocusAsTheControllerGoesReachesNoneOfItsSlot
     QWidget *view = controller->view();
     view->show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view, TestDeadline::EventMs));
     controller->field->setFocus();
     QTest::keyClick(controller->field, Qt::Key_X); // an edit in progress
     controller.reset();

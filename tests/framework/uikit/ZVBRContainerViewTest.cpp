@@ -1,6 +1,7 @@
 #include "UikitTestSupport.h"
 #include "ViewController.h"
 #include "ZVBRContainerView.h"
+#include "TestDeadline.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,7 +233,7 @@ TEST(ZVBRContainerView, MovesFocusIntoNewContentWhenAsked)
     layout->addWidget(container);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestDeadline::EventMs));
     outside->setFocus();
 
     auto *content = new QWidget;

@@ -5,6 +5,7 @@
 #include "ZVBRDatepickerPopoverViewController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPopover.h"
+#include "TestDeadline.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -55,7 +56,7 @@ protected:
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestDeadline::EventMs));
         other->setFocus();
     }
     void TearDown() override { zvbrSetPluginBundle(nullptr); }
@@ -232,11 +233,11 @@ TEST_F(DatePickerTest, FocusComingBackFromAnotherWindowOpensNoCalendar)
         sheet.resize(200, 100);
         sheet.show();
         sheet.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, TestDeadline::EventMs));
         sheet.close();
     }
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestDeadline::EventMs));
     ASSERT_TRUE(picker->hasFocus());
     EXPECT_FALSE(popoverShown()) << "the calendar covers the window when it is merely back";
 }
@@ -249,7 +250,7 @@ TEST_F(DatePickerTest, EscapeClosesTheCalendarFirstThenCancelsTheDialog)
     layout->addRow(QStringLiteral("Due date:"), field);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, TestDeadline::EventMs));
     QTest::mouseClick(field, Qt::LeftButton);
     ASSERT_FALSE(field->popoverWindowController()->isClosed());
     QSignalSpy rejected(&dialog, &QDialog::rejected);

@@ -6,6 +6,7 @@
 #include "ZVBRDialogController.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPluginSession.h"
+#include "TestDeadline.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -353,7 +354,7 @@ TEST_F(DialogControllerTest, ASheetWithoutParentGoesOnTheActiveWindow)
     QWidget parent;
     parent.show();
     parent.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent, TestDeadline::EventMs));
     auto dialog = ZVBRDialogController::create(formContent());
     dialog->runSheetInWindow(nullptr, {});
     EXPECT_EQ(dialog->window()->parentWidget(), &parent);

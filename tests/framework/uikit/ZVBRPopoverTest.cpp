@@ -1,4 +1,5 @@
 #include "ZVBRPopover.h"
+#include "TestDeadline.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ protected:
         layout->addWidget(button);
         dialog.show();
         dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, TestDeadline::EventMs));
         field->setFocus();
         popover = new ZVBRPopover(&dialog);
         popover->setContentView(new QLineEdit);

@@ -12,6 +12,7 @@
 #include "ZVBRPopover.h"
 #include "ZVBRQuickSearchField.h"
 #include "ZVBRQuickSearchFieldController.h"
+#include "TestDeadline.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -51,7 +52,7 @@ protected:
         layout->addWidget(field);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestDeadline::EventMs));
         controller.awakeFromNib(field, &db.context());
         controller.setDelegate(&listener);
         controller.setQueryItems(

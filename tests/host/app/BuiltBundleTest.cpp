@@ -10,6 +10,7 @@
 #include "HostApplication.h"
 #include "MCDetailEditView.h"
 #include "MCPreferencePaneRegistry.h"
+#include "TestDeadline.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ QList<QAbstractItemView *> visibleLists(QWidget *view)
     return lists;
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = TestDeadline::EventMs)
 {
     QElapsedTimer timer;
     timer.start();

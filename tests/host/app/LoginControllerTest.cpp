@@ -1,5 +1,6 @@
 #include "DLLoginController.h"
 #include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -83,13 +84,13 @@ TEST(LoginControllerTest, ReturnSignsInFromEitherField)
         QWidget *window = login.window();
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs)) << c.name;
         auto *field = window->findChild<QComboBox *>(QLatin1String(c.field));
         ASSERT_TRUE(field) << c.name;
         QWidget *target = field->isEditable() ? static_cast<QWidget *>(field->lineEdit()) : field;
         target->setFocus();
         QTest::keyClick(target, c.key);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.signIns.isEmpty(); }, 2000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fake.signIns.isEmpty(); }, TestDeadline::EventMs)) << c.name;
         EXPECT_EQ(fake.signIns.size(), 1) << c.name;
     }
 }
@@ -104,7 +105,7 @@ TEST(LoginControllerTest, AFieldLosingTheFocusAsTheWindowGoesOpensNoDatabase)
     QWidget *window = login->window();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs));
     auto *field = window->findChild<QComboBox *>(QStringLiteral("databaseField"));
     ASSERT_TRUE(field && field->lineEdit());
     field->lineEdit()->setFocus();

@@ -1,4 +1,5 @@
 #include "MemoryAllocator.h"
+#include "TestDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(MemoryAllocator, TheProgramStartsAgainOnceWithTheSettings)
     environment.remove(QStringLiteral("ALLOCATOR_PROBE_STARTS"));
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(HOSTAPP_ALLOCATOR_PROBE), {QStringLiteral("--one"), QStringLiteral("two words")});
-    ASSERT_TRUE(probe.waitForFinished(30000));
+    ASSERT_TRUE(probe.waitForFinished(TestDeadline::ProcessMs));
     ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     const auto lines = probeLines(probe.readAllStandardOutput());
     EXPECT_EQ(lines.value(QStringLiteral("starts")), QStringLiteral("2"));

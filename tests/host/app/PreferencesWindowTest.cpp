@@ -5,6 +5,7 @@
 #include "HostAppTestSupport.h"
 #include "HostFixture.h"
 #include "MCPreferencePaneRegistry.h"
+#include "TestDeadline.h"
 
 #include <QDialogButtonBox>
 #include <QPointer>
@@ -135,7 +136,7 @@ TEST_F(PreferencesWindowTest, ClosesFromItsButtonAndTheKeyboard)
     for (const auto &c : cases) {
         ASSERT_TRUE(preferences->showPaneWithIdentifier(QStringLiteral("MakerPane"))) << c.name;
         QWidget *window = preferences->window();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.name;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs)) << c.name;
         paneLog().clear();
         c.close(window);
         processEvents();

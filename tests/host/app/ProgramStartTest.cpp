@@ -1,5 +1,6 @@
 #include "HostAppTestSupport.h"
 #include "WebEngineSandbox.h"
+#include "TestDeadline.h"
 
 #include <QDir>
 #include <QProcess>
@@ -66,11 +67,11 @@ TEST(ProgramStartTest, AFreshHomeSignsInAndShowsAReportPage)
     run.setProcessEnvironment(environment);
     run.setWorkingDirectory(home.path());
     run.start(program, {});
-    ASSERT_TRUE(run.waitForStarted()) << run.errorString().toStdString();
-    const bool ended = run.waitForFinished(180000);
+    ASSERT_TRUE(run.waitForStarted(TestDeadline::EventMs)) << run.errorString().toStdString();
+    const bool ended = run.waitForFinished(TestDeadline::ProcessMs);
     if (!ended) {
         run.kill();
-        run.waitForFinished();
+        run.waitForFinished(TestDeadline::EventMs);
     }
     const QString output = QString::fromLocal8Bit(run.readAllStandardOutput());
     const QString log = QString::fromLocal8Bit(run.readAllStandardError());

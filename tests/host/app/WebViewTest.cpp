@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "HostAppTestSupport.h"
 #include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int Timeout = 20000;
+constexpr int Timeout = TestDeadline::EventMs;
 
 struct Visit
 {

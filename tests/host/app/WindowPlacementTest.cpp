@@ -1,4 +1,5 @@
 #include "WindowPlacement.h"
+#include "TestDeadline.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -84,7 +85,7 @@ TEST(WindowPlacementTest, AWindowShownClosesWithTheCloseShortcut)
     ASSERT_FALSE(close.isEmpty());
     QWidget window;
     showWindowOnScreen(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestDeadline::EventMs));
     QTest::keySequence(&window, close);
     EXPECT_FALSE(window.isVisible());
 
@@ -95,7 +96,7 @@ TEST(WindowPlacementTest, AWindowShownClosesWithTheCloseShortcut)
     tabbed.addAction(closeTab);
     QObject::connect(closeTab, &QAction::triggered, [&] { ++tabsClosed; });
     showWindowOnScreen(&tabbed);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&tabbed));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tabbed, TestDeadline::EventMs));
     QTest::keySequence(&tabbed, close);
     EXPECT_EQ(tabsClosed, 1);
     EXPECT_TRUE(tabbed.isVisible());

@@ -13,6 +13,7 @@
 #include "SqlNativeConnection.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
+#include "TestDeadline.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -794,7 +795,7 @@ TEST(SharedMemoryStore, AReadStartedWhileAWriterWaitsFollowsTheWriter)
         written = writer->saveChanges(&writeError);
     });
     const auto waitFor = [&](auto done) {
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(TestDeadline::EventMs);
         while (!done(SqlNativeConnection::sharedCacheGateState(database)) && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done(SqlNativeConnection::sharedCacheGateState(database));

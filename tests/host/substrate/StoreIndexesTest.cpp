@@ -8,6 +8,7 @@
 #include "Logging.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -223,7 +224,7 @@ TEST(StoreIndexes, ProgramsOpeningAnOlderStoreAtOnceAllOpenIt)
         openers.push_back(std::move(process));
     }
     for (auto &process : openers) {
-        ASSERT_TRUE(process->waitForFinished(120000));
+        ASSERT_TRUE(process->waitForFinished(TestDeadline::ProcessMs));
         EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process->exitCode(), 0) << "an opener failed (its output is above)";
     }

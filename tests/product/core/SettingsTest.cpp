@@ -12,6 +12,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPluginSession.h"
+#include "TestDeadline.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_F(SettingsTest, AWorkerReadsSettingsThroughItsOwnContextOnly)
         preferences = ZVBRLocalHelper::preferenceData();
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(30000));
+    ASSERT_TRUE(worker->wait(TestDeadline::EventMs));
 
     EXPECT_TRUE(ownInstance);
     EXPECT_TRUE(allowsTasks);

@@ -29,6 +29,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRTermsAndConditions.h"
 #include "ZVBRWarehouse.h"
+#include "TestDeadline.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ void saveScreenshot(QWidget *widget, const QString &name)
                     }
                 }
                 return false;
-            }, 5000);
+            }, TestDeadline::EventMs);
         }
     }
     EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();

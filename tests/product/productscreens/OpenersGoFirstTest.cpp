@@ -9,6 +9,7 @@
 #include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVBRProductSummaryViewController.h"
 #include "ZVDayliteBidrell.h"
+#include "TestDeadline.h"
 
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -35,7 +36,7 @@ TEST_F(OpenersGoFirstTest, TheProductListsTabClosesBeforeTheEditorItOpened)
     QSignalSpy loaded(list.get(), &ZVBRPagedProductListViewController::loadFinished);
     QTabWidget tabs;
     tabs.addTab(list->view(), QStringLiteral("Products"));
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(TestDeadline::EventMs));
     ASSERT_FALSE(list->tableData().isEmpty());
     QTableView *table = list->tableView();
     table->selectionModel()->setCurrentIndex(table->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);

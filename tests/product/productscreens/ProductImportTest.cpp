@@ -13,6 +13,7 @@
 #include "ZVBRProductService.h"
 #include "MCUserDefaults.h"
 #include "ZVBRLocalHelper.h"
+#include "TestDeadline.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +75,7 @@ protected:
         interaction->acknowledge();
         controller.importButtonAction();
         if (finished.isEmpty())
-            EXPECT_TRUE(finished.wait(20000));
+            EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         return finished.isEmpty() ? ZVBRProductImporter::Result() : finished.first().first().value<ZVBRProductImporter::Result>();
     }
 
@@ -313,7 +314,7 @@ TEST_F(ProductImportTest, ALongImportCanBeCancelledBetweenSlices)
     controller->importButtonAction();
     EXPECT_TRUE(controller->isImporting());
     controller->cancelImportAction();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
     EXPECT_TRUE(result.cancelled);
     EXPECT_GT(result.created, 0);
@@ -407,7 +408,7 @@ TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold
         interaction->acknowledge();
         controller->importButtonAction();
         if (finished.isEmpty())
-            ASSERT_TRUE(finished.wait(20000));
+            ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
         const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
         EXPECT_EQ(result.created + result.updated, c.rows);
         const auto stray = productWithSku(QString::fromLatin1(c.strayRow));

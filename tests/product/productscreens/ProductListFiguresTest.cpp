@@ -9,6 +9,7 @@
 #include "ZVBRSalesPendingStockOutlineModel.h"
 #include "ZVBRStockQuantityViewController.h"
 #include "ZVBRStockValuationViewController.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -62,7 +63,7 @@ protected:
         auto list = std::make_shared<T>();
         QSignalSpy finished(list.get(), &T::loadFinished);
         list->view();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         return list;
     }
 
@@ -92,7 +93,7 @@ TEST_F(ProductListFiguresTest, TheProductListsShowAmountsWithCurrencyAndQuantiti
         popUp->setCurrentIndex(index);
         QSignalSpy finished(yenSummary.get(), &ZVBRPagedProductListViewController::loadFinished);
         emit popUp->activated(index);
-        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     }
     const QString yenPrice = unitPriceText(bolt->salePriceForCurrencyCode(QStringLiteral("JPY")).toString(),
                                            QStringLiteral("JPY"));
@@ -140,7 +141,7 @@ TEST_F(ProductListFiguresTest, TheReorderAndPendingListsShowQuantitiesWithTheirU
     auto reorder = std::make_shared<ZVBRProductReorderingViewController>();
     QSignalSpy finished(reorder.get(), &ZVBRProductReorderingViewController::loadFinished);
     reorder->view();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     int boltRow = -1;
     for (int row = 0; row < reorder->tableData().size(); ++row)
         if (reorder->tableData().at(row).name == QLatin1String("Bolt"))

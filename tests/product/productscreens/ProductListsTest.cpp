@@ -19,6 +19,7 @@
 #include "ZVBRStockQuantityViewController.h"
 #include "ZVBRStockValuationViewController.h"
 #include "ZVBRWarehouse.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ protected:
         auto list = std::make_shared<T>();
         QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
         list->view();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         return list;
     }
 
@@ -243,7 +244,7 @@ TEST_F(ProductListsTest, ALoadStartedDuringALoadReplacesItWithoutMixingRows)
     auto *currency = list->view()->findChild<QComboBox *>(QStringLiteral("currencyPopUp"));
     choose(currency, QStringLiteral("USD"));
     choose(currency, primary);
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(list->products().size(), 302); // the sample product and service too
     EXPECT_EQ(list->pageCount(), 7);
@@ -268,7 +269,7 @@ TEST_F(ProductListsTest, TheStatusLineFollowsEachStepOfALoad)
         QSignalSpy finished(list.get(), &ZVBRPagedProductListViewController::loadFinished);
         QSignalSpy statuses(list.get(), &ZVBRPagedProductListViewController::statusChanged);
         list->view();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         QStringList seen;
         for (const auto &arguments : statuses)
             seen.append(arguments.at(0).toString());
@@ -366,7 +367,7 @@ TEST_F(ProductListsTest, AFilterChosenDuringALoadSaysCancellingUntilItStopsThenR
         ASSERT_TRUE(list->isLoading()) << c.name;
         c.change(view);
         EXPECT_EQ(list->statusText(), "Cancelling...") << c.name << ": shown while the old load stops";
-        ASSERT_TRUE(finished.wait(20000)) << c.name;
+        ASSERT_TRUE(finished.wait(TestDeadline::EventMs)) << c.name;
         QCoreApplication::processEvents();
         EXPECT_EQ(finished.size(), 1) << c.name;
         QStringList seen;

@@ -12,6 +12,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRReorderRow.h"
 #include "ZVBRWarehouse.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ protected:
         });
         QSignalSpy finished(list.get(), &ZVBRProductReorderingViewController::loadFinished);
         list->view();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         return list;
     }
 
@@ -58,7 +59,7 @@ protected:
         QSignalSpy finished(&list, &ZVBRProductReorderingViewController::loadFinished);
         emit popUp->activated(index);
         EXPECT_TRUE(list.tableData().isEmpty()) << "emptied at once";
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
     }
 
     QList<std::shared_ptr<ZVBRDocument>> documents;
@@ -138,7 +139,7 @@ TEST_F(ReorderListTest, ListsProductsBelowThresholdPerWarehouseAndOrdersTheChose
     ASSERT_EQ(documents.size(), 2);
     EXPECT_TRUE(documents.at(1)->isSupplierOrder());
     EXPECT_EQ(documents.at(1)->lineItems().size(), 2);
-    ASSERT_TRUE(refreshed.wait(20000));
+    ASSERT_TRUE(refreshed.wait(TestDeadline::EventMs));
     EXPECT_TRUE(list->tableData().isEmpty());
 }
 
@@ -158,7 +159,7 @@ TEST_F(ReorderListTest, AFilterChosenWhileLoadingReplacesTheLoadAndAClosedListGe
     ASSERT_GE(index, 0);
     popUp->setCurrentIndex(index);
     emit popUp->activated(index);
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     QStringList names;
     for (const auto &row : list->tableData())
         names.append(row.name);
@@ -166,7 +167,7 @@ TEST_F(ReorderListTest, AFilterChosenWhileLoadingReplacesTheLoadAndAClosedListGe
     // Another load of the same filter: what the replaced one might still send has arrived by
     // the time this one is shown, and changed nothing.
     list->refreshTableDataInBackground();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     EXPECT_EQ(finished.count(), 2) << "the replaced load never finished on the screen";
     ASSERT_EQ(list->tableData().size(), 1);
     EXPECT_EQ(list->tableData().at(0).name, "Elsewhere");
@@ -204,7 +205,7 @@ TEST_F(ReorderListTest, ALongListArrivesInBatchesAndARefreshReplacesItWhole)
     EXPECT_EQ(list->tableView()->model()->rowCount(), 30);
     QSignalSpy refreshed(list.get(), &ZVBRProductReorderingViewController::loadFinished);
     list->refreshTableDataInBackground();
-    ASSERT_TRUE(refreshed.wait(20000));
+    ASSERT_TRUE(refreshed.wait(TestDeadline::EventMs));
     EXPECT_EQ(list->tableData().size(), 30);
     EXPECT_EQ(list->tableView()->model()->rowCount(), 30);
 }

@@ -16,6 +16,7 @@
 #include "ZVBRSalesPendingStockSummaryViewController.h"
 #include "ZVBRSalesPendingStockViewController.h"
 #include "ZVBRWarehouse.h"
+#include "TestDeadline.h"
 
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -112,7 +113,7 @@ protected:
         auto list = std::make_shared<ZVBRSalesPendingStockViewController>();
         QSignalSpy finished(list.get(), &ZVBRSalesPendingStockViewController::loadFinished);
         list->view();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         EXPECT_FALSE(list->isLoading());
         EXPECT_FALSE(list->progressIndicator()->isVisibleTo(list->view())) << "hidden once loaded";
         return list;
@@ -122,7 +123,7 @@ protected:
     {
         QSignalSpy finished(&list, &ZVBRSalesPendingStockViewController::loadFinished);
         start();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
     }
     static QStringList names(const ZVBRSalesPendingStockDocuments &documents)
     {
@@ -164,7 +165,7 @@ protected:
                 }
                 return false;
             },
-            5000);
+            TestDeadline::EventMs);
     }
     static QModelIndex documentIndex(ZVBRSalesPendingStockViewController &list,
                                      const ZVBRDocument &document)
@@ -516,11 +517,11 @@ TEST_F(SalesPendingStockTest, AReadReplacedWhileLoadingNeverReachesTheOutline)
     list->view();
     ASSERT_TRUE(list->isLoading());
     list->reloadOutline();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     EXPECT_TRUE(list->documents().isEmpty());
     // A new read shows once what the replaced one might still have sent has arrived.
     list->refreshTableDataInBackground();
-    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     EXPECT_EQ(finished.count(), 2) << "the replaced read never finished on the screen";
     EXPECT_EQ(names(list->documents()), QStringList {"Open invoice"});
 

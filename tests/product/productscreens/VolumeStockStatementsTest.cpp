@@ -22,6 +22,7 @@
 #include "ZVBRStockQuantityViewController.h"
 #include "ZVBRStockValuationViewController.h"
 #include "ZVBRWarehouse.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -71,7 +72,7 @@ protected:
         QSignalSpy finished(list.get(), &List::loadFinished);
         list->view()->resize(900, 1400);
         list->view()->show();
-        EXPECT_TRUE(finished.wait(20000));
+        EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
         QCoreApplication::processEvents();
         SqlStore &store = db->context().store();
         store.setCountsStatements(true);

@@ -7,6 +7,7 @@
 #include "WebScriptObject.h"
 #include "WebView.h"
 #include "ZVBRJSReportBridge.h"
+#include "TestDeadline.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -167,7 +168,7 @@ protected:
         call(QStringLiteral("setTimeblockTimeframe"),
              {identifier, double(start.toMSecsSinceEpoch()), double(end.toMSecsSinceEpoch()),
               QVariant::fromValue(WebScriptFunction {11})});
-        EXPECT_TRUE(saved.wait(10000));
+        EXPECT_TRUE(saved.wait(TestDeadline::EventMs));
         return saved.isEmpty() ? QList<QVariant>() : saved.takeFirst();
     }
 

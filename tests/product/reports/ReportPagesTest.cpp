@@ -20,6 +20,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -168,7 +169,7 @@ protected:
                                                               [&result](const QString &html) { result = html; });
         QThreadPool pool;
         ZVBRMergeOperation::enqueue(&pool, operation);
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(TestDeadline::EventMs);
         while (!result && !deadline.hasExpired()) {
             const bool finished = operation->isFinished();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -335,7 +336,7 @@ TEST_F(ReportPages, DataFunctionsReadOnTheMergingThreadWhileTheWindowKeepsTurnin
         seen->offWindowThread = QThread::currentThread() != QCoreApplication::instance()->thread();
         QMetaObject::invokeMethod(QCoreApplication::instance(), [seen] { seen->windowTurned.release(); },
                                   Qt::QueuedConnection);
-        seen->waited = seen->windowTurned.tryAcquire(1, 10000);
+        seen->waited = seen->windowTurned.tryAcquire(1, TestDeadline::EventMs);
     });
     const QString onWorker = mergedOnAWorker(QStringLiteral("Aged Debtors.zvwreport"));
     zvbrSetReportDataProviderProbe(nullptr);
@@ -360,10 +361,10 @@ TEST_F(ReportPages, AMergeOffTheWindowThreadWithoutAContextReadsNoRecords)
         error = engine.errorString();
     }));
     thread->start();
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(TestDeadline::EventMs);
     while (!thread->isFinished() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(thread->wait(30000));
+    ASSERT_TRUE(thread->wait(TestDeadline::EventMs));
     EXPECT_TRUE(error.contains(QStringLiteral("agedDebtorsReportData"))) << error.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("Unlinked")));
 }

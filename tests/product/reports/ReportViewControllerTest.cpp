@@ -14,6 +14,7 @@
 #include "WebView.h"
 #include "ZVBRMergeOperation.h"
 #include "ZVBRReportViewController.h"
+#include "TestDeadline.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int Timeout = 20000;
+constexpr int Timeout = TestDeadline::EventMs;
 
 const char *IndexPage = R"(<html><head><title>{{reportWrapper.displayName}}</title></head><body>
 <h1 id="action">{{action}}</h1><p id="year">{{query.year}}</p><p id="globals">{{globals.year}}</p>

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "GWUser.h"
 #include "ProductTestSupport.h"
+#include "TestDeadline.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,7 +63,7 @@ bool meet(const QString &step)
         return false;
     mark.close();
     const QStringList marks{prefix + QStringLiteral("user-*")};
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(TestDeadline::EventMs);
     while (QDir(folder).entryList(marks, QDir::Files).size() < count) {
         if (deadline.hasExpired())
             return false;

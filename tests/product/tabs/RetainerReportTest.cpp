@@ -11,6 +11,7 @@
 #include "ZVBRRetainerPaymentSummaryReportViewController.h"
 #include "ZVBRRetainerPaymentSummaryViewController.h"
 #include "ZVBRRetainerPaymentTableViewController.h"
+#include "TestDeadline.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int Timeout = 20000;
+constexpr int Timeout = TestDeadline::EventMs;
 
 // The user's own report folder lives under the data folder, moved here into a temporary one.
 class RetainerReportTest : public PartiesFixture

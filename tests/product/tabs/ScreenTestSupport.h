@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDeadline.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,12 +31,12 @@ inline void runPostedEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Lets the event loop run until a screen that reads on a worker has shown what it read (half
-// a minute at most); whether it has.
+// Lets the event loop run until a screen that reads on a worker has shown what it read (a deadline a
+// busy machine never reaches); whether it has.
 template<class Screen>
 bool waitUntilLoaded(Screen &screen)
 {
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(TestDeadline::EventMs);
     while (screen.isLoading() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return !screen.isLoading();

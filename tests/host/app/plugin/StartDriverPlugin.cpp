@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "WebView.h"
+#include "TestDeadline.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -13,7 +14,8 @@
 namespace {
 
 constexpr int StepMs = 100;
-constexpr int TimeLimitMs = 120000;
+// Within the tests' wait for the program, so that the driver tells what it last saw.
+constexpr int TimeLimitMs = 2 * TestDeadline::EventMs;
 
 QPushButton *visibleButton(const QString &text)
 {

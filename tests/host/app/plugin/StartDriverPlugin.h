@@ -9,7 +9,7 @@ class WebView;
 // A plug-in that takes the part of a new user in the real program, for ProgramStartTest:
 // it signs in on the login window as it first shows, opens the reports of the side bar
 // and waits for the report page. It prints what happened to standard output and ends the
-// program: status 0 once the page shows, 3 when it does not within the time.
+// program: status 0 once the page shows, 3 when it does not by its deadline.
 class StartDriverPlugin : public DLPlugin
 {
     Q_OBJECT
