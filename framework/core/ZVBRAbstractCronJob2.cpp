@@ -229,8 +229,9 @@ void ZVBRAbstractCronJob2::finishExecution(bool success)
 {
     performOnMainThread([this, success] {
         setStatusString(ZVBRHelper::ZVKFlocalizeString(QStringLiteral("Job finished")));
+        // After sign-off no one sees the finished moment: a success is recorded at once.
         if (!success || m_disposed) {
-            completeExecution(success && !m_disposed);
+            completeExecution(success);
             return;
         }
         if (m_finishingTimer)
@@ -256,11 +257,15 @@ void ZVBRAbstractCronJob2::completeExecution(bool success)
 
 void ZVBRAbstractCronJob2::dispose()
 {
-    cancelExecution();
-    cancelNextLaunch();
     if (m_finishingTimer) {
+        // A run that already succeeded is recorded now, while the job's database is still
+        // there to keep its finish date: only its finished moment is cut short.
         m_finishingTimer->invalidate();
         m_finishingTimer.reset();
+        completeExecution(true);
+    } else {
+        cancelExecution();
     }
+    cancelNextLaunch();
     m_disposed = true;
 }

@@ -75,8 +75,8 @@ public:
     // Asks the run in progress to stop; the run ends itself through finishExecution().
     void cancelExecution();
     // Ends the run: the status becomes "Job finished" at once; the run state clears (and the
-    // next launch is scheduled) 2 seconds later after a success, at once after a failure.
-    // Only a success sets lastFinishDate.
+    // next launch is scheduled) 2 seconds later after a success, at once after a failure or
+    // after sign-off. Only a success sets lastFinishDate, also one that ends after sign-off.
     void finishExecution(bool success);
     // When the next run is due; none in the base class (no launching by itself).
     virtual QDateTime nextLaunchDate() const { return {}; }
@@ -87,7 +87,8 @@ public:
     // Takes the persistent values of an archive, without announcing them.
     virtual void restoreFromArchive(const QVariantMap &archive);
 
-    // Sign-off: cancels the run and the next launch; the job schedules nothing after that.
+    // Sign-off: cancels the run and the next launch; the job schedules nothing after that. A
+    // run that succeeded and is showing its finished moment ends at once, recorded.
     void dispose() override;
     bool isDisposed() const { return m_disposed; }
 

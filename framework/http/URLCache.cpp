@@ -36,9 +36,13 @@ std::optional<QUrl> URLCache::keyFor(const URLRequest &request)
 
 std::optional<CachedURLResponse> URLCache::proposedCachedResponse(const URLRequest &request,
                                                                   const URLResponse &response,
-                                                                  const QByteArray &data)
+                                                                  const QByteArray &data,
+                                                                  bool authenticated)
 {
     if (!keyFor(request) || !response.isHTTP() || response.statusCode() != 200)
+        return std::nullopt;
+    if (authenticated || !request.valueForHTTPHeaderField(QStringLiteral("Authorization")).isEmpty()
+        || !request.url().userName().isEmpty())
         return std::nullopt;
     if (forbidsStoring(request.valueForHTTPHeaderField(QStringLiteral("Cache-Control")))
         || forbidsStoring(response.valueForHeader(QStringLiteral("Cache-Control"))))

@@ -23,6 +23,8 @@ struct CachedURLResponse
 // The process's store of cached responses, kept in memory by request (GET requests only, by
 // URL). Whole; the oldest entries go first when it is full, and a response larger than a
 // twentieth of it is not kept. Thread-safe: connections store from the network thread.
+// Shared by every user of the process, so an answer given to a credential is never kept:
+// the next request for the URL may come with another one.
 class URLCache
 {
 public:
@@ -31,10 +33,13 @@ public:
     static URLCache &sharedURLCache();
 
     // The response an answer to the request would be cached as: a GET answered 200 over HTTP
-    // that neither side asked not to store ("Cache-Control: no-store"). None otherwise.
+    // that neither side asked not to store ("Cache-Control: no-store"), made without a
+    // credential (none in the request's "Authorization" or its URL, and `authenticated`
+    // false: none sent for it otherwise). None otherwise.
     static std::optional<CachedURLResponse> proposedCachedResponse(const URLRequest &request,
                                                                    const URLResponse &response,
-                                                                   const QByteArray &data);
+                                                                   const QByteArray &data,
+                                                                   bool authenticated = false);
 
     std::optional<CachedURLResponse> cachedResponseForRequest(const URLRequest &request) const;
     void storeCachedResponse(const CachedURLResponse &cachedResponse, const URLRequest &request);

@@ -112,10 +112,17 @@ void ZVBRAFURLConnectionOperation::answerAuthentication(QNetworkReply *reply, QA
         }
     } else if (previousFailures == 0) {
         credential = m_credential;
+        // Only an operation without one of its own comes here on the shared transport.
+        if (credential.isNull() && m_shouldUseCredentialStorage)
+            credential = storedCredentialFor(reply->url(), authenticator->realm());
     }
     // Without a credential the server's refusal becomes the response.
     if (!credential.isNull()) {
         authenticator->setUser(credential.user());
         authenticator->setPassword(credential.password());
+        m_connection->answeredCredential = credential;
+        m_connection->answeredRealm = authenticator->realm();
+        // The transport keeps it for later requests to the server.
+        rememberCredentialFor(reply->manager(), reply->url());
     }
 }

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 
 // What one transfer needs on the network thread.
@@ -18,6 +19,10 @@ struct ZVBRAFURLConnectionOperation::Connection
     std::shared_ptr<QIODevice> body;
     qint64 lastBytesSent = 0;
     int authenticationAttempts = 0;
+    // The credential sent for this transfer at the server's asking, and the realm it asked
+    // for; null while none was.
+    URLCredential answeredCredential;
+    QString answeredRealm;
     bool trustEvaluated = false;
     bool trustRejected = false;
     bool authenticationCancelled = false;
@@ -25,7 +30,17 @@ struct ZVBRAFURLConnectionOperation::Connection
     bool holdingRedirectBody = false;
     QByteArray redirectBody;
     int redirectCount = 0;
-    // The transport of an operation with a challenge block or one that must not use the
-    // shared transport's remembered credentials; shared with no other.
+    // The transport of an operation with a challenge block, a credential of its own, or one
+    // that must not use the shared transports' remembered credentials; shared with no other.
     QPointer<QNetworkAccessManager> ownManager;
 };
+
+// The servers (scheme, host and port) a transport keeps a credential for: it may send one
+// to them unasked for a later request.
+void rememberCredentialFor(QNetworkAccessManager *manager, const QUrl &url);
+bool remembersCredentialFor(const QNetworkAccessManager *manager, const QUrl &url);
+
+// The credential storage: per server and realm, the last credential the server accepted
+// from an operation that uses the storage. Network thread only.
+URLCredential storedCredentialFor(const QUrl &url, const QString &realm);
+void storeCredentialFor(const QUrl &url, const QString &realm, const URLCredential &credential);

@@ -52,6 +52,8 @@ struct NetworkThread
     QHash<QByteArray, QNetworkAccessManager *> managers;
     QNetworkCookieJar *cookieJar = nullptr;
     QHash<QNetworkReply *, std::weak_ptr<ZVBRAFURLConnectionOperation>> replies;
+    // The credential storage, by server and realm.
+    QHash<QString, URLCredential> credentials;
 };
 
 NetworkThread *networkThreadState();
@@ -70,6 +72,7 @@ void stopNetworkThread()
             delete state->cookieJar;
             state->cookieJar = nullptr;
             state->replies.clear();
+            state->credentials.clear();
         },
         Qt::BlockingQueuedConnection);
     state->thread->quit();
@@ -109,6 +112,14 @@ QNetworkAccessManager *makeNetworkManager()
     state->cookieJar->setParent(state->context);
     return manager;
 }
+
+QString credentialOrigin(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
+const char *const RememberedCredentialOrigins = "rememberedCredentialOrigins";
 
 // The transport shared by the operations of one trust policy.
 QNetworkAccessManager *networkManager(const QByteArray &trustPolicy)
@@ -386,10 +397,11 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     Connection &connection = *m_connection;
     connection.currentRequest = request;
     // Connections are reused only within a trust policy (see NetworkThread).
-    // A transport also remembers the credentials that worked (the credential storage): an
-    // operation that must not use them gets a transport of its own, which keeps nothing.
+    // A transport also remembers the credentials it sent, and sends them again, before
+    // asking, to the servers that took them: an operation that must not use them, or whose
+    // own credential must go first, gets a transport of its own, which keeps nothing.
     QNetworkAccessManager *manager = nullptr;
-    if (m_challengeBlock || !m_shouldUseCredentialStorage) {
+    if (m_challengeBlock || !m_shouldUseCredentialStorage || !m_credential.isNull()) {
         connection.ownManager = makeNetworkManager();
         manager = connection.ownManager;
     } else {
@@ -409,6 +421,9 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 m_redirectBlock ? QNetworkRequest::ManualRedirectPolicy
                                                 : QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A password in the address is kept by the transport as one it was asked for.
+    if (!request.url().userName().isEmpty())
+        rememberCredentialFor(manager, request.url());
 
     // A multipart body is sent from a fresh copy each time, so that a resumed or repeated
     // transfer reads it from the start.
@@ -725,6 +740,11 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     m_responseString.reset();
     if (stream->isOpen())
         stream->close();
+    // A credential the server took is kept for the operations that use the storage.
+    const Connection &connection = *m_connection;
+    if (m_shouldUseCredentialStorage && !connection.answeredCredential.isNull() && m_response
+        && m_response->isHTTP() && m_response->statusCode() != 401)
+        storeCredentialFor(connection.currentRequest.url(), connection.answeredRealm, connection.answeredCredential);
     cacheResponse();
     dropConnection();
     finish();
@@ -736,8 +756,13 @@ void ZVBRAFURLConnectionOperation::cacheResponse()
     if (!m_response || !dynamic_cast<QBuffer *>(m_outputStream.get()))
         return;
     const URLRequest request = m_connection->currentRequest;
+    // Sent with a credential: at the server's asking, or unasked, one the transport kept for
+    // the server.
+    QNetworkReply *reply = m_connection->reply;
+    const bool authenticated = !m_connection->answeredCredential.isNull()
+        || (reply && remembersCredentialFor(reply->manager(), request.url()));
     const std::optional<CachedURLResponse> proposed
-        = URLCache::proposedCachedResponse(request, *m_response, m_responseData);
+        = URLCache::proposedCachedResponse(request, *m_response, m_responseData, authenticated);
     if (!proposed)
         return;
     std::optional<CachedURLResponse> kept;
@@ -747,6 +772,38 @@ void ZVBRAFURLConnectionOperation::cacheResponse()
         kept = proposed;
     if (kept)
         URLCache::sharedURLCache().storeCachedResponse(*kept, request);
+}
+
+namespace {
+QString storageKey(const QUrl &url, const QString &realm)
+{
+    return credentialOrigin(url) + QLatin1Char('\n') + realm;
+}
+} // namespace
+
+URLCredential storedCredentialFor(const QUrl &url, const QString &realm)
+{
+    return networkThreadState()->credentials.value(storageKey(url, realm));
+}
+
+void storeCredentialFor(const QUrl &url, const QString &realm, const URLCredential &credential)
+{
+    networkThreadState()->credentials.insert(storageKey(url, realm), credential);
+}
+
+void rememberCredentialFor(QNetworkAccessManager *manager, const QUrl &url)
+{
+    if (!manager)
+        return;
+    QStringList origins = manager->property(RememberedCredentialOrigins).toStringList();
+    const QString origin = credentialOrigin(url);
+    if (!origins.contains(origin))
+        manager->setProperty(RememberedCredentialOrigins, origins << origin);
+}
+
+bool remembersCredentialFor(const QNetworkAccessManager *manager, const QUrl &url)
+{
+    return manager && manager->property(RememberedCredentialOrigins).toStringList().contains(credentialOrigin(url));
 }
 
 // Process-wide -----------------------------------------------------------------------------

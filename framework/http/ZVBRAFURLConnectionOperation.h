@@ -29,8 +29,8 @@ enum AFSSLPinningMode : qint32 {
 // and copied. Server certificates are judged
 // by the platform's trust unless a pinning mode asks for the pinned certificates or keys; a
 // kept-alive connection is reused only by operations that judge certificates alike (same
-// pinning mode and pins, same allowance, no challenge block of their own, using the
-// transport's remembered credentials).
+// pinning mode and pins, same allowance, no challenge block or credential of their own,
+// using the transport's remembered credentials).
 class ZVBRAFURLConnectionOperation : public Operation
 {
 public:
@@ -76,7 +76,8 @@ public:
     std::shared_ptr<QIODevice> outputStream() const;
     void setOutputStream(const std::shared_ptr<QIODevice> &stream);
 
-    // Used for HTTP authentication on the first attempt.
+    // Used for HTTP authentication on the first attempt, before any credential the
+    // storage keeps for the server.
     URLCredential credential() const;
     void setCredential(const URLCredential &credential);
     // Whether the transport may answer challenges with credentials it kept from earlier

@@ -79,10 +79,16 @@ MiscMergeTemplate::PartialLoader ZVBRMergeOperation::partialLoaderForMergeObject
     return [folders](const QString &name) { return MCReportLocator::partialInFolders(name, folders); };
 }
 
+std::shared_ptr<MiscMergeEngine> ZVBRMergeOperation::mergeEngine() const
+{
+    std::lock_guard<std::mutex> lock(m_mergeEngineMutex);
+    return m_mergeEngine;
+}
+
 void ZVBRMergeOperation::cancel()
 {
     m_cancelled.store(true);
-    if (MiscMergeEngine *engine = m_mergeEngine.load())
+    if (std::shared_ptr<MiscMergeEngine> engine = mergeEngine())
         engine->abortMerge();
 }
 
@@ -134,26 +140,41 @@ void ZVBRMergeOperation::merge()
         reportFailure(QString(), mergeTemplate.errorString(), false);
         return;
     }
-    MiscMergeEngine engine(&mergeTemplate);
+    // Shared: a cancel holds the engine while it tells it to stop, so the merge may end and
+    // let go of it meanwhile.
+    auto engine = std::make_shared<MiscMergeEngine>(&mergeTemplate);
     if (m_partBlock) {
         std::shared_ptr<ZVBRMergeOperation> self = shared_from_this();
-        engine.setPartSink([self](const QString &part) {
+        engine->setPartSink([self](const QString &part) {
             onWindowThread([self, part] {
                 if (!self->isCancelled())
                     self->m_partBlock(part);
             });
         }, PartLength, FirstPartLength);
     }
-    m_mergeEngine.store(&engine);
+    {
+        std::lock_guard<std::mutex> lock(m_mergeEngineMutex);
+        m_mergeEngine = engine;
+    }
     if (isCancelled())
-        engine.abortMerge(); // cancelled between the check above and the store
+        engine->abortMerge(); // cancelled between the check above and the store
+    // However the merge ends (an exception too), neither the operation nor its dictionary's
+    // globals keep pointing at the engine.
+    struct Release
+    {
+        ZVBRMergeOperation &operation;
+        ~Release()
+        {
+            operation.m_mergeObject.remove(GlobalsKey);
+            std::lock_guard<std::mutex> lock(operation.m_mergeEngineMutex);
+            operation.m_mergeEngine.reset();
+        }
+    } release {*this};
     auto globals = std::make_shared<MCMiscMergeGlobals>();
-    globals->setMergeEngine(&engine);
+    globals->setMergeEngine(engine.get());
     m_mergeObject.insert(GlobalsKey, KVC::wrap(globals));
-    const QString merged = engine.executeWithObject(m_mergeObject);
-    const QString error = engine.errorString();
-    m_mergeObject.remove(GlobalsKey);
-    m_mergeEngine.store(nullptr);
+    const QString merged = engine->executeWithObject(m_mergeObject);
+    const QString error = engine->errorString();
     if (isCancelled())
         return;
     if (!error.isEmpty()) {

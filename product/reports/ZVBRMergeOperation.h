@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class DLPObjectContext;
@@ -62,8 +63,9 @@ public:
     void cancel();
     bool isCancelled() const { return m_cancelled.load(); }
     bool isFinished() const { return m_finished.load(); }
-    // The engine of the running merge; nullptr before and after.
-    MiscMergeEngine *mergeEngine() const { return m_mergeEngine.load(); }
+    // The engine of the running merge; none before and after. It stays usable for as long
+    // as it is held, however soon the merge ends on its own thread.
+    std::shared_ptr<MiscMergeEngine> mergeEngine() const;
 
     // Queues the operation on the pool (kept alive until it ran).
     static void enqueue(QThreadPool *pool, const std::shared_ptr<ZVBRMergeOperation> &operation);
@@ -89,7 +91,9 @@ private:
     std::function<std::unique_ptr<DLPObjectContext>(QString *error)> m_openContext;
     // One per selected object: reads it in the merge's own context.
     QList<std::function<QVariant(DLPObjectContext &)>> m_selectedObjectReaders;
-    std::atomic<MiscMergeEngine *> m_mergeEngine {nullptr};
+    // Shared with a cancel that reads it from another thread while the merge ends.
+    mutable std::mutex m_mergeEngineMutex;
+    std::shared_ptr<MiscMergeEngine> m_mergeEngine;
     std::atomic<bool> m_cancelled {false};
     std::atomic<bool> m_finished {false};
 };

@@ -322,19 +322,46 @@ TEST_F(SessionJobTest, CancellingAndFinishingFromAWorker)
     EXPECT_FALSE(job->shouldExecutionBeCancelled());
 }
 
-TEST_F(SessionJobTest, SignOffDisposesTheJob)
+TEST_F(SessionJobTest, SignOffDisposesTheJobAndKeepsASuccessInItsFinishedMoment)
 {
     auto job = ZVBRAbstractCronJob2::create<ManualJob>();
     job->next = clock.now().addSecs(60);
     job->setActive(true);
     job->launch();
     job->finishExecution(true);
+    clock.advanceSeconds(1);
     session.tearDown();
     EXPECT_TRUE(job->isDisposed());
     EXPECT_EQ(job->nextLaunchTimer(), nullptr);
     EXPECT_EQ(job->finishingTimer(), nullptr);
+    EXPECT_FALSE(job->isExecuting());
+    EXPECT_FALSE(job->shouldExecutionBeCancelled()) << "the run had ended: nothing to cancel";
+    EXPECT_EQ(job->lastFinishDate(), clock.now()) << "the success is recorded";
     job->scheduleNextLaunch();
     EXPECT_EQ(job->nextLaunchTimer(), nullptr) << "nothing is scheduled after sign-off";
+}
+
+// Sign-off asks a run in progress to stop; how it then ends is the run's to say.
+TEST_F(SessionJobTest, ARunEndingAfterSignOffIsRecordedAsItEnds)
+{
+    for (const bool success : {true, false}) {
+        ZVBRPluginSession signedIn;
+        ZVBRPluginSession::setSharedPluginSession(&signedIn);
+        auto job = ZVBRAbstractCronJob2::create<ManualJob>();
+        job->next = clock.now().addSecs(60);
+        job->setActive(true);
+        job->launch();
+        signedIn.tearDown();
+        EXPECT_TRUE(job->shouldExecutionBeCancelled()) << success;
+        EXPECT_EQ(job->nextLaunchTimer(), nullptr) << success;
+
+        clock.advanceSeconds(3);
+        job->finishExecution(success);
+        EXPECT_FALSE(job->isExecuting()) << success;
+        EXPECT_EQ(job->finishingTimer(), nullptr) << success << ": no one sees its finished moment";
+        EXPECT_EQ(job->lastFinishDate(), success ? clock.now() : QDateTime()) << success;
+        EXPECT_EQ(job->nextLaunchTimer(), nullptr) << success;
+    }
 }
 
 // ---- Standard jobs ----
@@ -435,6 +462,31 @@ TEST_F(StandardJobTest, ItsStateIsKeptInTheDatabaseAndReadBackAtTheNextSignIn)
     EXPECT_EQ(restored->launchInterval(), 1800);
     EXPECT_EQ(restored->lastFinishDate(), finished);
     EXPECT_EQ(restored->nextLaunchTimer(), nullptr) << "scheduled on the next turn";
+    QCoreApplication::processEvents();
+    ASSERT_NE(restored->nextLaunchTimer(), nullptr);
+    EXPECT_EQ(restored->nextLaunchTimer()->interval(), (1800 - 600) * 1000);
+}
+
+// Signing off within the moment a success shows "Job finished" still stores its finish date,
+// so the next sign-in waits the whole interval from it.
+TEST_F(StandardJobTest, ASuccessInItsFinishedMomentAtSignOffIsStored)
+{
+    auto session = signIn();
+    auto job = ZVBRStandardCronJob::createSessionObject<NightlyJob>();
+    job->setActive(true);
+    job->setLaunchInterval(1800);
+    job->launch();
+    clock.advanceSeconds(40);
+    job->finishExecution(true);
+    clock.advanceSeconds(1);
+    session->tearDown();
+    const QDateTime finished = clock.now();
+    EXPECT_EQ(storedArchive().value(QStringLiteral("lastFinishDate")).toDateTime(), finished);
+
+    clock.advanceSeconds(600);
+    auto next = signIn();
+    auto restored = ZVBRStandardCronJob::createSessionObject<NightlyJob>();
+    EXPECT_EQ(restored->lastFinishDate(), finished);
     QCoreApplication::processEvents();
     ASSERT_NE(restored->nextLaunchTimer(), nullptr);
     EXPECT_EQ(restored->nextLaunchTimer()->interval(), (1800 - 600) * 1000);

@@ -337,6 +337,75 @@ TEST(URLConnectionOperation, TheTransportsCredentialStorageServesOnlyOperationsT
     }
 }
 
+// After ann signed in, bob's operation still asks as bob: the transport's remembered
+// credential is not sent in place of (or before) the operation's own.
+TEST(URLConnectionOperation, TheOperationsOwnCredentialGoesBeforeARememberedOne)
+{
+    const QByteArray ann = "Basic " + QByteArray("ann:secret").toBase64();
+    const QByteArray bob = "Basic " + QByteArray("bob:nope").toBase64();
+    for (const bool keepAlive : {false, true}) {
+        LocalHttpServer server;
+        server.keepAlive = keepAlive;
+        askForBasicAuthentication(server, "ann:secret");
+        const QUrl url = server.baseUrl().resolved(QUrl("private"));
+        auto first = operationFor(url);
+        first->setCredential(URLCredential("ann", "secret"));
+        ASSERT_TRUE(runToEnd(first)) << keepAlive;
+        ASSERT_EQ(first->response()->statusCode(), 200) << keepAlive;
+
+        const qsizetype before = server.requests.size();
+        auto second = operationFor(url);
+        second->setCredential(URLCredential("bob", "nope"));
+        ASSERT_TRUE(runToEnd(second)) << keepAlive;
+        ASSERT_TRUE(second->response().has_value()) << keepAlive;
+        EXPECT_EQ(second->response()->statusCode(), 401) << keepAlive << ": bob is refused, not let in as ann";
+        QList<QByteArray> sent;
+        for (qsizetype i = before; i < server.requests.size(); ++i) {
+            if (const QByteArray header = server.requests.at(i).header("Authorization"); !header.isEmpty())
+                sent << header;
+        }
+        ASSERT_FALSE(sent.isEmpty()) << keepAlive;
+        EXPECT_EQ(sent.first(), bob) << keepAlive;
+        EXPECT_FALSE(sent.contains(ann)) << keepAlive;
+    }
+}
+
+// The cache serves whoever asks next for the URL, so what a credential was let see stays out.
+TEST(URLConnectionOperation, AnswersGivenToACredentialAreNotCached)
+{
+    LocalHttpServer server;
+    askForBasicAuthentication(server, "ann:secret");
+    const QUrl url = server.baseUrl().resolved(QUrl("private"));
+    URLCache &cache = URLCache::sharedURLCache();
+    cache.removeAllCachedResponses();
+    const auto withHeader = [&](const QByteArray &userAndPassword) {
+        URLRequest request(url);
+        request.setValue(QString::fromLatin1("Basic " + userAndPassword.toBase64()), QStringLiteral("Authorization"));
+        return request;
+    };
+
+    const struct
+    {
+        const char *name;
+        URLRequest request;
+        URLCredential credential;
+    } cases[] = {
+        {"its own credential", URLRequest(url), URLCredential("ann", "secret")},
+        {"a credential in the request", withHeader("ann:secret"), URLCredential()},
+        {"the transport's remembered credential", URLRequest(url), URLCredential()},
+    };
+    for (const auto &c : cases) {
+        auto operation = std::make_shared<ZVBRAFURLConnectionOperation>(c.request);
+        operation->setCredential(c.credential);
+        ASSERT_TRUE(runToEnd(operation)) << c.name;
+        ASSERT_TRUE(operation->response().has_value()) << c.name;
+        ASSERT_EQ(operation->response()->statusCode(), 200) << c.name;
+        EXPECT_FALSE(cache.cachedResponseForRequest(URLRequest(url))) << c.name;
+        EXPECT_FALSE(cache.cachedResponseForRequest(withHeader("bob:nope"))) << c.name;
+    }
+    cache.removeAllCachedResponses();
+}
+
 TEST(URLConnectionOperation, AnswersAreCachedAsTheCacheBlockOrTheRuleDecides)
 {
     LocalHttpServer server;

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -933,4 +934,56 @@ TEST(MergeOperationLifetime, AMergeQueuedBeforeItsContextWentStillRuns)
     QCoreApplication::processEvents();
     EXPECT_TRUE(operation->isFinished());
     EXPECT_EQ(result, QStringLiteral("<p>detail</p>"));
+}
+
+// A cancel from the window thread reads the running merge's engine while the merging thread
+// may be ending the merge: what it read stays usable until it lets go, even after the merge.
+TEST(MergeOperationLifetime, TheEngineACancelReadsOutlivesTheMerge)
+{
+    HeldFunction held;
+    auto operation = std::make_shared<ZVBRMergeOperation>(QVariantMap(), QStringLiteral("<p>{{ held() }}</p>"),
+                                                          [](const QString &) {});
+    std::thread merging([operation] { operation->start(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.entered.load(); }, 10 * 60 * 1000)) << "the merge never began";
+    auto engine = operation->mergeEngine();
+    held.released.store(true);
+    merging.join();
+    ASSERT_TRUE(operation->isFinished());
+    EXPECT_EQ(operation->mergeEngine(), nullptr) << "no engine once the merge is over";
+    ASSERT_TRUE(engine);
+    engine->abortMerge();
+    EXPECT_TRUE(engine->isAborted());
+}
+
+// Merges cancelled from another thread at every moment of their run, from before the merge
+// begins to after it ends: none calls back, and none is told to stop once its engine is gone
+// (the sanitizer build reports a cancel reaching a merge's engine after the merge).
+TEST(MergeOperationLifetime, ManyCancelsRacingTheirMergesNeverCallBack)
+{
+    QVariantList rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append(i);
+    const QVariantMap merge {{QStringLiteral("rows"), rows}};
+    const QString page = QStringLiteral("<ul>{{#each rows as row}}<li>{{row}}</li>{{/each}}</ul>");
+    int calledBack = 0;
+    for (int i = 0; i < 600; ++i) {
+        auto operation = std::make_shared<ZVBRMergeOperation>(merge, page, [&](const QString &) { ++calledBack; });
+        std::atomic<bool> started {false};
+        std::thread merging([operation, &started] {
+            started.store(true);
+            operation->start();
+        });
+        // A different moment each time: right away, while merging, or about when it ends.
+        while (!started.load())
+            std::this_thread::yield();
+        for (int spin = 0; spin < (i % 60) * 20; ++spin)
+            std::this_thread::yield();
+        operation->cancel();
+        merging.join();
+        EXPECT_TRUE(operation->isCancelled());
+        EXPECT_EQ(operation->mergeEngine(), nullptr) << i;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calledBack, 0);
 }
