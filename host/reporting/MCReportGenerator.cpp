@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 
@@ -317,6 +318,11 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
     document.setDefaultFont(defaultFont());
     document.setDocumentMargin(0);
     document.setBaseUrl(base);
+    // Words, headings among them, break only between them: a table too narrow for a word is
+    // made to fit below rather than broken letter by letter.
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
     MCReportLayout marked(m_html);
     marked.markKeepTogetherElements();
     document.setHtml(marked.html());

@@ -38,6 +38,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -211,12 +212,15 @@ struct Builder
         return line;
     }
 
-    // Its PDF, as the create-PDF dialog makes it (numbered, then sent).
-    void send(const Document &document, int dueIn = 14)
+    // Its PDF, as the create-PDF dialog makes it (numbered, then sent). Without a period of its
+    // own, a document is due when its type's setting says, as the demo's terms state it.
+    void send(const Document &document, std::optional<int> dueIn = std::nullopt)
     {
         if (!document)
             return;
-        document->setDueDate(document->createDate().addDays(dueIn));
+        const int days = dueIn.value_or(
+            ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(document->documentTypeCode())));
+        document->setDueDate(document->createDate().addDays(days));
         save(document->documentTypeDisplayString());
         QVariantMap options;
         for (const QString &key : ZVBRDocument::layoutOptionKeys())
@@ -459,7 +463,7 @@ bool ZVBRDemoRecords::record()
     b.line(quote, benchtop, "4");
     b.line(quote, hinge, "24");
     b.line(quote, labour, "16");
-    b.send(quote, 30);
+    b.send(quote);
     if (quote)
         quote->setStatusString(QStringLiteral("won"));
 
@@ -573,7 +577,7 @@ bool ZVBRDemoRecords::record()
         lobbyQuote->setName(QStringLiteral("Window frame repairs: stage one"));
     b.customLine(lobbyQuote, "Replace rotten sill, timber window", "6", "420");
     b.customLine(lobbyQuote, "Reglaze sash", "4", "180");
-    b.send(lobbyQuote, 30);
+    b.send(lobbyQuote);
     if (lobbyQuote)
         lobbyQuote->setStatusString(QStringLiteral("won"));
 
@@ -589,7 +593,7 @@ bool ZVBRDemoRecords::record()
     b.line(shelvingQuote, shelf, "8");
     b.line(shelvingQuote, bracket, "16");
     b.line(shelvingQuote, labour, "10");
-    b.send(shelvingQuote, 30);
+    b.send(shelvingQuote);
 
     const Document draftQuote = b.document(ZVBRDocument::Quote, -1, noah, nullptr);
     if (draftQuote)

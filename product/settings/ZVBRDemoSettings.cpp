@@ -19,6 +19,10 @@ namespace {
 
 const char *const BusinessCurrency = "AUD";
 
+// The document type codes of quotes and invoices, as the local helper reads its periods by.
+constexpr int QuoteType = 1;
+constexpr int InvoiceType = 2;
+
 // Units of each currency one Australian dollar buys.
 const struct
 {
@@ -123,10 +127,16 @@ void recordTermsAndConditions()
         return;
     ZVBRTermsAndConditions terms;
     terms.setName(QStringLiteral("Standard terms"));
-    terms.setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(QStringLiteral(
-        "Quotes are valid for 30 days. Invoices are due within 14 days. Goods remain the property of "
-        "%1 until paid in full. Made-to-measure joinery cannot be returned.")
-                                                                              .arg(DemoData::businessName())));
+    // The periods the business's quotes and invoices are made with, so that a quote's terms
+    // never contradict the date it is valid to.
+    const int quoteDays = ZVBRLocalHelper::defaultValidToDaysForDocumentType(QuoteType);
+    const int invoiceDays = ZVBRLocalHelper::defaultValidToDaysForDocumentType(InvoiceType);
+    terms.setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(
+        QStringLiteral("Quotes are valid for %1 days. Invoices are due within %2 days. Goods remain the "
+                       "property of %3 until paid in full. Made-to-measure joinery cannot be returned.")
+            .arg(quoteDays)
+            .arg(invoiceDays)
+            .arg(DemoData::businessName())));
     terms.setActive(true);
     terms.saveChanges();
 }

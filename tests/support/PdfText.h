@@ -82,20 +82,24 @@ inline QString pdftotextOf(const QByteArray &data, QString *error)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The phrases of which some occurrence in the text is cut short, white space aside: a phrase
-// missing altogether, or one whose beginning is not everywhere followed by its whole end.
-// (A phrase cut at the page's edge reads as its beginning alone: "US$ 99,999,999.9", "Amou".)
+// The phrases the text does not show whole on one line, white space aside: a phrase missing,
+// broken over lines, or a line that ends in the beginning of one (half of it or more). The page
+// cuts a phrase at its right edge, so what is left of it ends its line: "US$ 99,999,999.9",
+// "Amou".
 inline QStringList phrasesCutShort(const QString &text, const QStringList &phrases)
 {
-    const QString compact = compactText(text);
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        lines.append(compactText(line));
     QStringList cut;
     for (const QString &phrase : phrases) {
         const QString whole = compactText(phrase);
-        const QString beginning = whole.left(whole.size() - std::max<qsizetype>(1, whole.size() / 3));
-        bool isCut = !compact.contains(whole);
-        for (qsizetype at = compact.indexOf(beginning); !isCut && !beginning.isEmpty() && at >= 0;
-             at = compact.indexOf(beginning, at + 1))
-            isCut = compact.mid(at, whole.size()) != whole;
+        bool isCut = std::none_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(whole); });
+        for (const QString &line : lines) {
+            for (qsizetype length = std::max<qsizetype>(1, (whole.size() + 1) / 2); !isCut && length < whole.size();
+                 ++length)
+                isCut = line.endsWith(whole.left(length));
+        }
         if (isCut)
             cut.append(phrase);
     }

@@ -266,12 +266,19 @@ QString pdftotextOfTable(const QString &table)
 } // namespace
 
 // Figures kept on one line used to widen their table past the right margin, where the page cut
-// them ("US$ 99,999,999.9", a heading "Amou"). The columns that can give up width do (a
-// description wraps); what still cannot fit is drawn smaller; nothing is cut.
+// them ("US$ 1,049,999,999.8", a heading "Amou"), or squeezed a label until it broke letter by
+// letter. The columns that can give up width do (a description wraps between words); what
+// still cannot fit is drawn smaller; nothing is cut or broken.
 TEST(ReportGenerator, NoFigureOrHeadingReachesPastTheMarginToBeCut)
 {
-    const QString figure = QStringLiteral("US$\u00a09,999,999,999.99");
-    const QString line = QStringLiteral("<td class=\"figure\" align=\"right\">%1</td>").arg(figure);
+    const auto figure = [](int n) { return QStringLiteral("US$\u00a0%1,999,999,999.99").arg(n); };
+    const auto cell = [&](int n) { return QStringLiteral("<td class=\"figure\" align=\"right\">%1</td>").arg(figure(n)); };
+    QString six;
+    QStringList sixWhole{QStringLiteral("Amount")};
+    for (int n = 1; n <= 6; ++n) {
+        six += cell(n);
+        sixWhole << figure(n);
+    }
     const struct
     {
         const char *name;
@@ -280,26 +287,27 @@ TEST(ReportGenerator, NoFigureOrHeadingReachesPastTheMarginToBeCut)
     } cases[] = {
         {"fixed widths: the description gives way",
          QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><th data-width=\"18\">#</th>"
-                        "<th data-width=\"300\" align=\"left\">Description</th><th data-width=\"66\">Rate</th>"
-                        "<th data-width=\"72\" align=\"right\">Amount</th></tr>"
-                        "<tr><td>1</td><td>Pallet racking with its beams, frames and decking</td>%1%1</tr></table>")
-             .arg(line),
-         {figure, QStringLiteral("Amount"), QStringLiteral("Rate"), QStringLiteral("Description")}},
+                        "<th data-width=\"36\"></th><th data-width=\"200\" align=\"left\">Description</th>"
+                        "<th data-width=\"36\">Qty</th><th data-width=\"66\">Rate</th><th data-width=\"34\">Disc.</th>"
+                        "<th data-width=\"44\">Tax</th><th data-width=\"72\" align=\"right\">Amount</th></tr>"
+                        "<tr><td>1</td><td></td><td>Pallet racking with its beams, frames and decking</td><td>12</td>"
+                        "%1<td>12.5%</td><td>Sales tax</td>%2</tr></table>")
+             .arg(cell(8), cell(7)),
+         {figure(8), figure(7), QStringLiteral("Amount"), QStringLiteral("Rate"), QStringLiteral("Description"),
+          QStringLiteral("Sales"), QStringLiteral("tax")}},
         {"percentages: the empty column gives way",
          QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"60%\"></td>"
                         "<td width=\"22%\" align=\"right\">Total USD</td>"
                         "<td width=\"18%\" align=\"right\" class=\"figure\" style=\"font-size: 24pt\">%1</td></tr>"
                         "</table>")
-             .arg(figure),
-         {figure, QStringLiteral("Total USD")}},
+             .arg(figure(9)),
+         {figure(9), QStringLiteral("Total"), QStringLiteral("USD")}},
         {"wider than the page itself: drawn smaller",
-         QStringLiteral("<table width=\"100%\"><tr><th align=\"left\">Amount</th>%1%1%1%1%1%1</tr></table>")
-             .arg(line),
-         {figure, QStringLiteral("Amount")}},
+         QStringLiteral("<table width=\"100%\"><tr><th align=\"left\">Amount</th>%1</tr></table>").arg(six), sixWhole},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = pdftotextOfTable(c.table);
-        EXPECT_EQ(TestSupport::phrasesCutShort(text, c.whole), QStringList()) << text.toStdString();
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, c.whole).join(QStringLiteral(" | ")).toStdString(), "") << text.toStdString();
     }
 }

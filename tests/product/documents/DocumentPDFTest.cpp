@@ -1,5 +1,6 @@
 #include "DocumentsFixture.h"
 
+#include "CurrencyFormats.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWContact.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
@@ -247,6 +249,102 @@ TEST_F(DocumentPDFTest, LongFiguresOfTheLinesAndTotalsKeepToOneLine)
                                   document->subtotalString(), document->totalString()}) {
         ASSERT_TRUE(html.contains(figure)) << figure.toStdString();
         EXPECT_EQ(TestSupport::reportLinesTaken(html, figure), 1) << figure.toStdString();
+    }
+}
+
+// The letterhead's labels ran into their values ("Date12 Dec 2026", "Valid to date26 Dec
+// 2026") when the stored PDF was read as text; each label of the letterhead and of the bank
+// details stands apart from its value, on every kind of document.
+TEST_F(DocumentPDFTest, EachLabelReadsApartFromItsValue)
+{
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Business account"));
+    account->setBankName(QStringLiteral("Harbour Bank"));
+    account->setAccountString(QStringLiteral("99887766"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+        auto document = richDocument(type);
+        document->setDueDate(at(2026, 3, 16));
+        const QString kind = document->documentTypeDisplayString();
+        SCOPED_TRACE(kind.toStdString());
+        QVariantMap options = allOptionsOn();
+        options.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
+        ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), options, false));
+        QString error;
+        const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        QStringList labels{QStringLiteral("Number"), QStringLiteral("Date"), document->dueDateLabelDisplayString(),
+                           QStringLiteral("Currency")};
+        if (type != ZVBRDocument::SupplierOrder)
+            labels << account->bankNameLabelString() << account->accountLabelString() << QStringLiteral("Reference");
+        for (const QString &label : labels) {
+            EXPECT_TRUE(text.contains(label)) << label.toStdString() << " in\n" << text.toStdString();
+            const QRegularExpression glued(QRegularExpression::escape(label) + QStringLiteral("(?=[\\p{L}\\p{N}])"));
+            EXPECT_FALSE(glued.match(text).hasMatch()) << label.toStdString() << " in\n" << text.toStdString();
+        }
+    }
+}
+
+// Figures kept on one line widened the table of lines past the right margin, where the page cut
+// them: a quote in US dollars read "US$ 1,049,999,999.8" and "Amou". Read back from the stored
+// PDF of every document kind, with every layout option on and the largest amounts a business
+// prints, each figure and heading is whole in every currency format.
+TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
+{
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Business account"));
+    account->setBankName(QStringLiteral("Harbour Bank"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    for (const CurrencyFormats::Format &format : CurrencyFormats::All) {
+        SCOPED_TRACE(format.name);
+        QLocale::setDefault(QLocale(format.language, format.territory));
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(format.primary)));
+        const QString currency = QString::fromLatin1(format.currency);
+        const auto tax = addTax("Sales tax", "0.1", format.currency);
+        for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+            auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Warehouse fit-out")));
+            document->setDocumentTypeCode(type);
+            ASSERT_TRUE(document->setCurrencyCode(currency));
+            document->setBillingContact(db->organization);
+            auto racking = addLine(document, "Pallet racking", "12", "99999999.99", tax, nullptr);
+            racking->setDiscount(D("12.5"));
+            racking->saveToConnectorMap();
+            auto fitOut = addLine(document, "Fit-out", "1", "8040909091", tax, nullptr);
+            ASSERT_TRUE(save());
+            document = ZVBRDocument::initWithEstimate(document->estimate());
+            document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+                                                      {"amount", toVariant(document->total())}}});
+            ASSERT_TRUE(save());
+            const QString kind = document->documentTypeDisplayString();
+            SCOPED_TRACE(kind.toStdString());
+            EXPECT_TRUE(document->total() > D("9999999999") && !(document->total() > D("9999999999.99")))
+                << document->totalString().toStdString() << ": the largest totals printed";
+
+            QVariantMap options = allOptionsOn();
+            options.insert(QStringLiteral("changeHeaderText"), true);
+            options.insert(QStringLiteral("headerText"), kind);
+            options.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
+            ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), options, false));
+            const auto pdf = document->pdfDocument();
+            ASSERT_TRUE(pdf);
+            QString error;
+            const QString text = TestSupport::pdftotextOf(pdf->data, &error);
+            ASSERT_FALSE(text.isNull()) << error.toStdString();
+
+            QStringList whole;
+            if (type == ZVBRDocument::PackingSlip) {
+                whole << QStringLiteral("Item") << QStringLiteral("Qty") << QStringLiteral("Packed");
+            } else {
+                whole << QStringLiteral("Description") << QStringLiteral("Qty") << QStringLiteral("Rate")
+                      << QStringLiteral("Disc.") << QStringLiteral("Tax") << QStringLiteral("Amount")
+                      << QStringLiteral("Total")
+                      << racking->salePriceString() << racking->totalString() << fitOut->totalString()
+                      << document->subtotalString() << document->taxTotalString() << document->totalString();
+            }
+            EXPECT_EQ(TestSupport::phrasesCutShort(text, whole).join(QStringLiteral(" | ")).toStdString(), "") << text.toStdString();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "CurrencyFormats.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
@@ -539,6 +540,30 @@ TEST_F(PaymentSettlementTest, TheReceiptsFiguresEachKeepToOneLine)
             ASSERT_TRUE(figure.contains(QStringLiteral(",234,"))) << figure.toStdString();
             EXPECT_EQ(TestSupport::reportLinesTaken(html, figure), 1) << figure.toStdString();
         }
+    }
+}
+
+// Read back as a reader copies it, the receipt shows each figure and heading whole for the
+// largest amounts a business prints, in every currency format.
+TEST_F(PaymentSettlementTest, TheReceiptsFiguresAndHeadingsAreWholeInEveryCurrencyFormat)
+{
+    for (const CurrencyFormats::Format &format : CurrencyFormats::All) {
+        SCOPED_TRACE(format.name);
+        QLocale::setDefault(QLocale(format.language, format.territory));
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(format.primary)));
+        const QString currency = QString::fromLatin1(format.currency);
+        auto payment = paymentOf("9999999999.99");
+        payment->setCurrencyCode(currency);
+        allocate(*payment, document("1049999999.9", ZVBRDocument::Invoice, nullptr, currency), "1049999999.9");
+        const auto pdf = payment->pdfDocument();
+        ASSERT_TRUE(pdf);
+        QString error;
+        const QString text = TestSupport::pdftotextOf(pdf->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        const QStringList whole{QStringLiteral("Description"), QStringLiteral("Amount ") + currency,
+                                QStringLiteral("received"), payment->paymentAmountString(),
+                                payment->amountString(dec("1049999999.9")), payment->unallocatedAmountString()};
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, whole).join(QStringLiteral(" | ")).toStdString(), "") << text.toStdString();
     }
 }
 

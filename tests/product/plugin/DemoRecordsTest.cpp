@@ -16,6 +16,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRStocktake.h"
+#include "ZVBRTermsAndConditions.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRWarehouse.h"
 
@@ -241,6 +242,31 @@ TEST_P(DemoRecords, EveryModuleHasDataOnTheFirstStart)
     };
     for (const auto &c : cases)
         EXPECT_TRUE(c.shown()) << c.what << " on " << GetParam().toString(Qt::ISODate).toStdString();
+}
+
+// The demo's standard terms said quotes were valid for 30 days while the quotes it made, and
+// every new one, were valid for 14: a printed quote contradicted itself. Every quote of the
+// demo is valid for as long as its terms say, and so is the next one made.
+TEST_P(DemoRecords, QuotesAreValidForAsLongAsTheTermsSay)
+{
+    const auto terms = ZVBRTermsAndConditions::activeTermsAndConditions();
+    ASSERT_EQ(terms.size(), 1);
+    const QString text = terms.first()->termsAndConditionsString().value_or(QTextDocumentFragment()).toPlainText();
+    const int days = ZVBRLocalHelper::defaultValidToDaysForDocumentType(ZVBRDocument::Quote);
+    EXPECT_TRUE(text.contains(QStringLiteral("Quotes are valid for %1 days.").arg(days))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Invoices are due within %1 days.")
+                                  .arg(ZVBRLocalHelper::defaultValidToDaysForDocumentType(ZVBRDocument::Invoice))))
+        << text.toStdString();
+
+    auto made = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, nullptr, nullptr);
+    ASSERT_TRUE(made);
+    Documents quotes = ofType(ZVBRDocument::Quote);
+    ASSERT_GE(quotes.size(), 3);
+    quotes.append(made);
+    for (const auto &quote : quotes) {
+        EXPECT_EQ(quote->createDate().daysTo(quote->dueDate()), days)
+            << quote->name().toStdString() << " (" << quote->statusString().toStdString() << ")";
+    }
 }
 
 // Mid-month, and early in a month, when this month has had few days of work.
