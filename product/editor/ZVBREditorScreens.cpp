@@ -2,6 +2,8 @@
 
 #include "DLPObjectContext.h"
 #include "DLRecordSaving.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
