@@ -22,6 +22,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -213,6 +214,10 @@ public:
     }
 };
 
+// A page's address the engine would only download (an archive, a link marked "download"):
+// refused and told to the page's view as one it cannot show (defined with the page below).
+void refuseDownload(QWebEngineDownloadRequest *request);
+
 QWebEngineProfile *sharedProfile()
 {
     // Kept to the end of the process: views still waiting for their deletion at exit
@@ -226,6 +231,7 @@ QWebEngineProfile *sharedProfile()
             profile->installUrlSchemeHandler(scheme.toLatin1(), handler);
         if (streamSchemeRegistered)
             profile->installUrlSchemeHandler(StreamScheme, new StreamSchemeHandler(profile));
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &refuseDownload);
     }
     return profile;
 }
@@ -290,10 +296,11 @@ struct WebView::Private
     std::shared_ptr<QTemporaryDir> tempDir = std::make_shared<QTemporaryDir>();
     int tempCounter = 0;
     QUrl tempFileURL;
-    // The page being fed in parts, under its own address; the characters of its text given.
+    // The page being fed in parts, under its own address; its text given so far (also what
+    // came after the engine stopped taking it, which a stop then shows).
     QPointer<PageStream> stream;
     QUrl streamURL;
-    qsizetype streamedLength = 0;
+    QString streamedText;
     int streamCounter = 0;
     bool streamLoading = false; // the engine started loading it
     void endStream();
@@ -518,20 +525,11 @@ protected:
         if (!engineShowsScheme(url.scheme())) {
             if (ownContent)
                 return false; // a page given in parts is not asked for again
-            // Told after the engine's question is answered: the delegate may show an alert.
-            QPointer<WebView> view(d->q);
-            QMetaObject::invokeMethod(
-                d->q,
-                [view, url, isMainFrame] {
-                    if (view)
-                        view->d->unableToShow(url, isMainFrame);
-                },
-                Qt::QueuedConnection);
+            tellUnableToShow(url, isMainFrame);
             return false;
         }
-        // Another document replaces the page: a page still arriving in parts ends here.
-        if (isMainFrame)
-            d->endStream();
+        // A page still arriving in parts goes on until another document takes its place
+        // (urlChanged): the address may turn out to be one the engine only downloads.
         return true;
     }
 
@@ -575,9 +573,35 @@ protected:
         delegate->consoleMessage(d->q, kind, message, source, line);
     }
 
+public:
+    // Told after the engine's question or signal has returned: the delegate may show an alert.
+    void tellUnableToShow(const QUrl &url, bool mainFrame)
+    {
+        QPointer<WebView> view(d->q);
+        QMetaObject::invokeMethod(
+            d->q,
+            [view, url, mainFrame] {
+                if (view)
+                    view->d->unableToShow(url, mainFrame);
+            },
+            Qt::QueuedConnection);
+    }
+
 private:
     WebView::Private *d;
 };
+
+namespace {
+
+void refuseDownload(QWebEngineDownloadRequest *request)
+{
+    // Nothing here saves files from pages: a download is never accepted.
+    request->cancel();
+    if (auto *page = dynamic_cast<WebViewPage *>(request->page()))
+        page->tellUnableToShow(deliverableURL(request->url()), true);
+}
+
+} // namespace
 
 void WebView::Private::run(const QString &script, const std::function<void(const QVariant &)> &done)
 {
@@ -606,7 +630,7 @@ void WebView::Private::endStream()
     pageStreams().remove(streamURL);
     stream.clear();
     streamURL.clear();
-    streamedLength = 0;
+    streamedText.clear();
     streamLoading = false;
 }
 
@@ -871,12 +895,15 @@ bool WebView::beginHTMLStream(const QUrl &baseURL)
 
 void WebView::appendHTMLStream(const QString &part)
 {
+    if (!d->streamURL.isValid())
+        return;
+    const bool first = d->streamedText.isEmpty();
+    d->streamedText += part;
     if (!d->stream || d->stream->readerGone)
         return;
     // The first part holds the page's head: its <base> keeps relative links resolving
     // against the page's own address, as for a page shown whole.
-    d->stream->add(d->streamedLength == 0 ? fileContent(part, d->logicalURL) : part.toUtf8());
-    d->streamedLength += part.size();
+    d->stream->add(first ? fileContent(part, d->logicalURL) : part.toUtf8());
 }
 
 void WebView::endHTMLStream(const QString &wholeHTML)
@@ -889,8 +916,8 @@ void WebView::endHTMLStream(const QString &wholeHTML)
         d->showHTML(wholeHTML, d->logicalURL);
         return;
     }
-    if (wholeHTML.size() > d->streamedLength)
-        appendHTMLStream(wholeHTML.mid(d->streamedLength));
+    if (wholeHTML.size() > d->streamedText.size())
+        appendHTMLStream(wholeHTML.mid(d->streamedText.size()));
     d->stream->end();
     // Kept for a reload, which shows it whole.
     d->html = wholeHTML;
@@ -921,9 +948,15 @@ void WebView::stopHTMLStream()
 void WebView::stopLoading()
 {
     ++d->showGeneration; // a page still being written is not shown either
+    // The engine stopped taking a page given in parts before this (a link followed in it):
+    // what was given after that is shown too, so the page shown is the page given.
+    const bool cutShort = d->streamURL.isValid() && !d->html && (!d->stream || d->stream->readerGone);
+    const QString given = d->streamedText;
     stopHTMLStream();
     d->streamLoading = false; // stopped as asked: what came stays
     d->page->triggerAction(QWebEnginePage::Stop);
+    if (cutShort)
+        d->showHTML(given, d->logicalURL);
 }
 
 QString WebView::mainFrameTitle() const { return d->page->title(); }

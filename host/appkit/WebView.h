@@ -30,8 +30,9 @@ public:
         return PolicyDecision::Use;
     }
     // The delegate let an address through that the view cannot show (a scheme nothing here
-    // shows, such as "mailto:" or the program's own "daylite:"): nothing is loaded, the page
-    // stays. `error` says so for the user.
+    // shows, such as "mailto:" or the program's own "daylite:", or a file the engine could only
+    // download, such as an archive): nothing is loaded or saved, the page stays. `error` says
+    // so for the user.
     virtual void unableToImplementPolicy(WebView *view, const QUrl &url, const QString &error,
                                          bool mainFrame)
     {
@@ -131,8 +132,10 @@ public:
     // Ends a page still being given in parts where it is: what came stays shown and its load
     // ends; a reload asks the delegate again.
     void stopHTMLStream();
-    void reload();
+    // Stops what the view is loading. A page given in parts that the engine stopped taking
+    // early (a link followed in it) is shown as far as it was given.
     void stopLoading();
+    void reload();
     QString mainFrameTitle() const;
     // Prints backgrounds too.
     void print(QPrinter *printer, const std::function<void(bool ok)> &done);

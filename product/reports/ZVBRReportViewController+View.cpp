@@ -87,6 +87,8 @@ void ZVBRReportViewController::loadView()
     m_webView = new WebView(m_pageStack);
     m_webView->setObjectName(QStringLiteral("webView"));
     m_webView->setDelegate(this);
+    connect(m_webView, &WebView::mainFrameURLChanged, this,
+            &ZVBRReportViewController::mainFrameURLChanged);
     m_emptyStateLabel = new QLabel(tr("No reports"), m_pageStack);
     m_emptyStateLabel->setObjectName(QStringLiteral("emptyStateLabel"));
     m_emptyStateLabel->setAlignment(Qt::AlignCenter);

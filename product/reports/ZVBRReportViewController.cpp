@@ -98,6 +98,15 @@ QHash<QString, QString> dayliteArguments(const QUrl &url)
     return arguments;
 }
 
+// The address a report page is shown under: relative links in it resolve against it.
+QUrl renderedURLForReportURL(const QUrl &url)
+{
+    QString rendered = url.toString(QUrl::FullyEncoded);
+    rendered.replace(0, reportSchemePrefix().size(),
+                     QString::fromLatin1(ZVBRReportViewController::RenderedURLPrefix));
+    return QUrl(rendered);
+}
+
 bool isShowObjectLink(const QUrl &address)
 {
     return address.scheme() == QLatin1String("daylite")
@@ -105,13 +114,6 @@ bool isShowObjectLink(const QUrl &address)
                .value(QStringLiteral("command"))
                .compare(QLatin1String("ShowObject"), Qt::CaseInsensitive)
         == 0;
-}
-
-// Links the viewer follows itself without leaving the page: objects open in the host, mail
-// goes to the desktop.
-bool isLinkHandledInPlace(const QUrl &address)
-{
-    return address.scheme() == QLatin1String("mailto") || isShowObjectLink(address);
 }
 
 } // namespace
@@ -591,11 +593,13 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
         progressStarted(view);
         return PolicyDecision::Use;
     }
-    // Object and mail links leave the page where it is: one that is arriving in parts goes on
-    // arriving, rather than stay cut short while the viewer looks done. Any other navigation
-    // stops the page asked for before, and ends what of it the web view is still taking.
+    // A page arriving in parts goes on arriving, rather than stay cut short while the viewer
+    // looks done, until another page takes its place: another report page here, or (once the
+    // web view goes to it) an address the web view shows; object and mail links, and an
+    // address the web view turns out unable to show (a download), leave it where it is. Any
+    // other navigation stops the page asked for before.
     const QUrl address = url.isEmpty() ? url : reportSchemeURLForURL(url);
-    const bool keepsPage = isLinkHandledInPlace(address) && pageArriving();
+    const bool keepsPage = pageArriving() && address.scheme() != QLatin1String(ReportScheme);
     const bool wasLoading = !m_pendingReportURL.isEmpty();
     cancelMergeOperations(keepsPage ? m_pageOperation.lock() : nullptr);
     if (!keepsPage) {
@@ -676,11 +680,7 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
     QPointer<ZVBRReportViewController> self(this);
     m_pendingReportURL = url;
     m_streamedReportURL.clear();
-    const auto renderedURL = [url] {
-        QString rendered = url.toString(QUrl::FullyEncoded);
-        rendered.replace(0, reportSchemePrefix().size(), QString::fromLatin1(RenderedURLPrefix));
-        return QUrl(rendered);
-    };
+    const auto renderedURL = [url] { return renderedURLForReportURL(url); };
     auto finished = [self, url, renderedURL](const QString &merged) {
         if (!self || !self->m_webView)
             return;
@@ -789,11 +789,29 @@ void ZVBRReportViewController::willRedirect(WebView *, const QUrl &from, const Q
     updateHistoryControl();
 }
 
-void ZVBRReportViewController::unableToImplementPolicy(WebView *, const QUrl &,
-                                                       const QString &error, bool)
+void ZVBRReportViewController::unableToImplementPolicy(WebView *, const QUrl &url,
+                                                       const QString &error, bool mainFrame)
 {
     HLOG(QStringLiteral("error = %1").arg(error));
+    // The page stays: the address it did not go to leaves the history as well.
+    const QUrl address = reportSchemeURLForURL(url);
+    if (mainFrame && m_historyIndex >= 0 && m_history.value(m_historyIndex) == address) {
+        m_history.removeAt(m_historyIndex);
+        --m_historyIndex;
+        updateHistoryControl();
+    }
     reportError(error);
+}
+
+void ZVBRReportViewController::mainFrameURLChanged(const QUrl &url)
+{
+    // Another document took the place of a page still arriving: that page is over.
+    if (!pageArriving() || url == renderedURLForReportURL(m_pendingReportURL))
+        return;
+    cancelMergeOperations();
+    m_pendingReportURL.clear();
+    m_streamedReportURL.clear();
+    progressFinished(m_webView, false);
 }
 
 void ZVBRReportViewController::progressStarted(WebView *)

@@ -161,6 +161,8 @@ protected:
 
 private:
     void loadReportPage(const QUrl &url);
+    // The web view shows another document (or the page it is given).
+    void mainFrameURLChanged(const QUrl &url);
     void updateEmptyState();
     void rebuildReportPopup();
     void updateReloadButton();

@@ -178,9 +178,15 @@ QString ZVKFExportSpreadsheetDialog::cellHTML(const QString &text)
     QString html = text.toHtmlEscaped();
     html.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // Spreadsheet programs take a break as the end of the row unless it is marked as staying
-    // in its cell, on the element itself.
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br style=\"mso-data-placement:same-cell\"/>"));
+    // Office keeps a <br> in its cell only when the <br> is marked so; other spreadsheet
+    // programs end the row at any <br> and take a line feed character as the break within the
+    // cell. Each reader is shown its own form: the <br> in a conditional comment only Office
+    // opens (as Office writes its own), the line feed in the form Office skips (as it marks the
+    // parts of its pages meant only for browsers).
+    static const QString lineBreak = QStringLiteral(
+        "<!--[if gte mso 9]><br style=\"mso-data-placement:same-cell\"/><![endif]-->"
+        "<!--[if !mso]><!-->&#10;<!--<![endif]-->");
+    html.replace(QLatin1Char('\n'), lineBreak);
     return html;
 }
 

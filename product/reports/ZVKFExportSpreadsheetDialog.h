@@ -71,7 +71,8 @@ public:
     // The cleansed rows for the Excel template: each cell {"text", "isNumber", "html"}, "html"
     // being the text escaped with its line breaks as breaks within the cell.
     static QVariantList typedCells(const QVariantList &cleansedMatrix);
-    // The text as HTML for one spreadsheet cell: a plain <br/> would start a new row there.
+    // The text as HTML for one spreadsheet cell, its line breaks as breaks within the cell for
+    // Office and other spreadsheet programs alike: a plain <br/> would start a new row there.
     static QString cellHTML(const QString &text);
 
     // Writes the options' table to the path as CSV with the separator, or through the

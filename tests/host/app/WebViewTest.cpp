@@ -258,6 +258,44 @@ TEST_F(WebViewTest, AnAddressTheViewCannotShowIsReportedAndThePageStays)
         << "the page stays";
 }
 
+// A link the delegate lets through to a file the engine would only download (an archive, or a
+// link marked "download") cannot be shown either: it is reported the same way, nothing is
+// saved, and the page and its address stay.
+TEST_F(WebViewTest, ALinkToAFileTheViewCannotShowIsReportedAndThePageStays)
+{
+    const QString archive = write(QStringLiteral("archive.zip"), QStringLiteral("PK\u0003\u0004 an archive"));
+    const QString notes = write(QStringLiteral("notes.txt"), QStringLiteral("notes"));
+    const QString main = write(QStringLiteral("main.html"), QStringLiteral(R"(<html><body><p id="here">here</p>
+        <a id="archive" href="archive.zip">archive</a>
+        <a id="download" href="notes.txt" download>notes</a></body></html>)"));
+    const QUrl mainURL = QUrl::fromLocalFile(main);
+    delegate.allowed << mainURL << QUrl::fromLocalFile(archive) << QUrl::fromLocalFile(notes);
+    view.setMainFrameURL(mainURL);
+    ASSERT_TRUE(waitForLoad());
+    const struct
+    {
+        const char *element;
+        QString file;
+    } links[] = {{"archive", archive}, {"download", notes}};
+    for (const auto &link : links) {
+        const qsizetype before = delegate.unable.size();
+        evaluate(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link.element)));
+        // A deadline for a machine that hangs, never a measure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.unable.size() > before; }, 300000))
+            << link.element;
+        EXPECT_EQ(delegate.unable.last().url, QUrl::fromLocalFile(link.file)) << link.element;
+        EXPECT_TRUE(delegate.unable.last().mainFrame) << link.element;
+        EXPECT_EQ(delegate.errors.last(), QStringLiteral("The address cannot be shown: %1")
+                                              .arg(QUrl::fromLocalFile(link.file).toString()))
+            << link.element;
+        EXPECT_EQ(view.mainFrameURL(), mainURL) << link.element;
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('here').textContent")).toString(),
+                  QStringLiteral("here"))
+            << link.element << ": the page stays";
+    }
+    EXPECT_EQ(delegate.unable.size(), 2) << "each link is reported once";
+}
+
 TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)
 {
     auto host = std::make_shared<TestScriptObject>();
@@ -442,11 +480,13 @@ TEST_F(WebViewTest, APageProcessThatDiesIsSaidInThePlaceOfThePage)
 // lives. However the page ends (stopped, replaced by another, a link followed in it, or the
 // view closed while it arrives or just after it came) the engine never reads a stream that is
 // gone, and a view made afterwards shows its page. A link followed stops the engine's load of
-// the page: its end then shows it whole. Each way runs in a child process, so a crash fails it.
+// the page: its end then shows it whole, also after a link the view cannot show; stopped then,
+// the page shows as far as it was given. Each way runs in a child process, so a crash fails it.
 TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
 {
     if (!ChildProcess::isChild()) {
-        ChildProcess::runEachCase({"stopped", "replaced", "link followed", "closed while arriving",
+        ChildProcess::runEachCase({"stopped", "replaced", "link followed", "unshowable link followed",
+                                   "unshowable link then stopped", "closed while arriving",
                                    "closed once arrived"});
         return;
     }
@@ -462,9 +502,17 @@ TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
         rows
             += QStringLiteral("<tr><td>Row %1</td><td>a cell wide enough for a long page</td></tr>")
                    .arg(i);
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QUrl archive = QUrl::fromLocalFile(files.filePath(QStringLiteral("archive.zip")));
+    QFile archiveFile(archive.toLocalFile());
+    ASSERT_TRUE(archiveFile.open(QIODevice::WriteOnly));
+    archiveFile.write("PK\x03\x04 an archive");
+    archiveFile.close();
     const QString head = QStringLiteral(
         "<html><head><title>Parts</title></head><body>"
-        "<a id=\"link\" href=\"file:///dev/0/rep/elsewhere\">elsewhere</a><table id=\"rows\">");
+        "<a id=\"link\" href=\"file:///dev/0/rep/elsewhere\">elsewhere</a>"
+        "<a id=\"archive\" href=\"%1\">archive</a><table id=\"rows\">").arg(archive.toString());
     const QString whole = head + rows.repeated(21) + QStringLiteral("</table></body></html>");
     const auto rowsShown = [&] {
         return evaluateIn(*view, QStringLiteral("document.querySelectorAll('#rows tr').length"))
@@ -496,6 +544,25 @@ TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
         view->endHTMLStream(whole);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 21 * 2000; }, Timeout))
             << "the whole page shows";
+        EXPECT_EQ(view->mainFrameURL(), base);
+    } else if (way.startsWith(QLatin1String("unshowable link"))) {
+        delegate.allowed.append(archive);
+        evaluateIn(*view, QStringLiteral("document.getElementById('archive').click()"));
+        // A deadline for a machine that hangs, never a measure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.unable.isEmpty(); }, 300000));
+        EXPECT_EQ(delegate.unable.first().url, archive);
+        EXPECT_EQ(view->mainFrameURL(), base);
+        if (way == QLatin1String("unshowable link followed")) {
+            view->endHTMLStream(whole);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 21 * 2000; }, 300000))
+                << "the whole page shows, not " << rowsShown();
+        } else {
+            // Given after the link: the engine may have stopped taking the page at the link.
+            view->appendHTMLStream(rows);
+            view->stopLoading();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 22 * 2000; }, 300000))
+                << "the page as far as it was given, not " << rowsShown();
+        }
         EXPECT_EQ(view->mainFrameURL(), base);
     } else if (way == QLatin1String("closed once arrived")) {
         view->endHTMLStream(whole);

@@ -16,8 +16,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,21 @@ protected:
         ASSERT_GE(index, 0) << title.toStdString();
         popUp->setCurrentIndex(index);
         emit popUp->activated(index);
+    }
+
+    // Saves `matrix` as "lines" of the document type titled `type` (CSV comma-separated), as
+    // a user does in the dialog; the path of the file written.
+    QString save(const QVariantList &matrix, const QString &type)
+    {
+        auto dialog = run({{QStringLiteral("fileName"), QStringLiteral("lines")},
+                           {QStringLiteral("matrix"), matrix}});
+        choose(dialog->documentTypePopup(), type);
+        const bool excel = type == QLatin1String("Excel");
+        if (!excel)
+            choose(dialog->CSVSeparatorPopup(), QStringLiteral("Comma"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), 1) << type.toStdString();
+        return folder.filePath(excel ? QStringLiteral("lines.xls") : QStringLiteral("lines.csv"));
     }
 
     QVariantMap sampleOptions() const
@@ -189,11 +206,12 @@ TEST_F(ExportSpreadsheetDialogTest, ExcelThroughTheTemplate)
 
 namespace {
 
-// A cell as a spreadsheet program reads the Excel file: a cell marked as text keeps its text;
-// an unmarked ("General") cell is a formula when it starts with "=", a number when the whole
-// text reads as one (with a spreadsheet's 15 significant digits), else text. A line break
-// stays in its cell only when the <br> itself is marked so; any other ends the row there, and
-// the cell's text after it goes to the next row.
+// A cell as Office reads the Excel file: a cell marked as text keeps its text; an unmarked
+// ("General") cell is a formula when it starts with "=", a number when the whole text reads as
+// one (with a spreadsheet's 15 significant digits), else text. Office opens the conditional
+// comments meant for it and skips what is meant only for browsers. A line break stays in its
+// cell only when the <br> itself is marked so; any other, and a line feed character, ends the
+// row there, and the cell's text after it goes to the next row.
 struct SheetCell
 {
     enum Type { Text, Number, Formula } type;
@@ -215,10 +233,16 @@ QList<QList<SheetCell>> readSheet(const QString &html)
     static const QRegularExpression cellPattern(QStringLiteral("<td([^>]*)>(.*?)</td>"),
                                                 QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression rowBreak(
-        QStringLiteral("<br(?![^>]*mso-data-placement:\\s*same-cell)[^>]*>"),
+        QStringLiteral("<br(?![^>]*mso-data-placement:\\s*same-cell)[^>]*>|\n|&#10;|&#13;"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression forOffice(QStringLiteral("<!--\\[if (gte )?mso( 9)?\\]>(.*?)<!\\[endif\\]-->"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression forBrowsers(
+        QStringLiteral("<!--\\[if !mso\\]><!-->.*?<!--<!\\[endif\\]-->"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString officeHTML = QString(html).replace(forOffice, QStringLiteral("\\3")).remove(forBrowsers);
     QList<QList<SheetCell>> rows;
-    for (auto row = rowPattern.globalMatch(html); row.hasNext();) {
+    for (auto row = rowPattern.globalMatch(officeHTML); row.hasNext();) {
         QList<QList<SheetCell>> sheetRows {{}};
         for (auto cell = cellPattern.globalMatch(row.next().captured(1)); cell.hasNext();) {
             const auto match = cell.next();
@@ -299,29 +323,22 @@ TEST_F(ExportSpreadsheetDialogTest, ExcelCellsOpenWithTheirValueAndType)
     EXPECT_EQ(sheet.at(0).at(0), (SheetCell {SheetCell::Text, QStringLiteral("Column")}));
 }
 
-// A cell holding line breaks (as a report's address cell does) used to open split over rows.
+// A table whose address cell holds line breaks, as a report's address cell does.
+const QVariantList LineBreakMatrix {
+    QVariantList {QStringLiteral("Customer"), QStringLiteral("Address"), QStringLiteral("Owing")},
+    QVariantList {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\r\nLS1 4AP"),
+                  QStringLiteral("12.50")},
+    QVariantList {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
+};
+
+// A cell holding line breaks used to open split over rows.
 TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellInBothFormats)
 {
-    const QVariantList matrix {
-        QVariantList {QStringLiteral("Customer"), QStringLiteral("Address"),
-                      QStringLiteral("Owing")},
-        QVariantList {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\r\nLS1 4AP"),
-                      QStringLiteral("12.50")},
-        QVariantList {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
-    };
     const QString address = QStringLiteral("1 High St\nLeeds\nLS1 4AP");
     for (const char *type : {"Excel", "CSV"}) {
         SCOPED_TRACE(type);
         const bool excel = QByteArray(type) == "Excel";
-        const QString fileName = excel ? QStringLiteral("lines.xls") : QStringLiteral("lines.csv");
-        auto dialog = run({{QStringLiteral("fileName"), QStringLiteral("lines")},
-                           {QStringLiteral("matrix"), matrix}});
-        choose(dialog->documentTypePopup(), QString::fromLatin1(type));
-        if (!excel)
-            choose(dialog->CSVSeparatorPopup(), QStringLiteral("Comma"));
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        ASSERT_EQ(dialog->result(), 1);
-        const QString path = folder.filePath(fileName);
+        const QString path = save(LineBreakMatrix, QString::fromLatin1(type));
         if (excel) {
             const auto sheet = readSheet(readFile(path));
             ASSERT_EQ(sheet.size(), 3) << readFile(path).toStdString();
@@ -340,6 +357,44 @@ TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellInBothFormats)
             EXPECT_EQ(records->at(2).toStringList().first(), QStringLiteral("Bob"));
         }
     }
+}
+
+// LibreOffice Calc opens the Excel file with each record on one row: a cell's line breaks
+// stay within the cell, and the columns after it stay in their record.
+TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellWhenLibreOfficeOpensTheExcelFile)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    const QString path = save(LineBreakMatrix, QStringLiteral("Excel"));
+
+    // Converted as a user's Calc opens it: its own profile, so no other instance is asked.
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    QProcess convert;
+    convert.setProcessChannelMode(QProcess::MergedChannels);
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=")
+                                + QUrl::fromLocalFile(office.filePath(QStringLiteral("profile"))).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                            QStringLiteral("--outdir"), office.path(), path});
+    // A deadline for a machine that hangs, never a measure: LibreOffice's first start is slow.
+    ASSERT_TRUE(convert.waitForFinished(300000)) << convert.readAll().toStdString();
+    const QString output = QString::fromLocal8Bit(convert.readAll());
+    ASSERT_EQ(convert.exitCode(), 0) << output.toStdString();
+    const QString csv = office.filePath(QStringLiteral("lines.csv"));
+    const auto records
+        = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csv), ZVBRCSVParser::SanitizesFields, u',');
+    ASSERT_TRUE(records) << output.toStdString();
+    const QList<QStringList> expected {
+        {QStringLiteral("Customer"), QStringLiteral("Address"), QStringLiteral("Owing")},
+        {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\nLS1 4AP"), QStringLiteral("12.5")},
+        {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
+    };
+    QList<QStringList> opened;
+    for (const QVariant &record : *records)
+        opened.append(record.toStringList());
+    EXPECT_EQ(opened, expected) << readFile(csv).toStdString();
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)

@@ -150,8 +150,18 @@ protected:
     {
         return evaluate(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString();
     }
-    // A report "long" whose page of RowCount rows arrives in parts, with a mail link and a link
-    // to the signed-in user's person at its top; the merge waits for `held` at its end.
+    // An archive beside the reports: a file the web view can only download, never show.
+    QUrl archiveURL()
+    {
+        const QString path = folder.filePath(QStringLiteral("archive.zip"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 an archive");
+        return QUrl::fromLocalFile(path);
+    }
+    // A report "long" whose page of RowCount rows arrives in parts, with a mail link, a link
+    // to the signed-in user's person and one to an archive at its top; the merge waits for
+    // `held` at its end.
     static constexpr int RowCount = 2000;
     std::shared_ptr<MCReportWrapper> longReport()
     {
@@ -168,12 +178,14 @@ protected:
                              "<p><a id=\"mail\" href=\"mailto:office@example.com\">mail</a>"
                              " <a id=\"object\" "
                              "href=\"daylite://"
-                             "Command=ShowObject&amp;Entity=Contact&amp;ID=%1\">person</a></p>"
+                             "Command=ShowObject&amp;Entity=Contact&amp;ID=%1\">person</a>"
+                             " <a id=\"archive\" href=\"%2\">archive</a></p>"
                              "<table id=\"rows\">{{#each manyRows() as row}}<tr><td>Row "
                              "{{row}}</td><td>a cell wide enough to make a"
                              " long page of a few rows</td></tr>{{/each}}</table><p id=\"held\">{{ "
                              "held() }}</p></body></html>")
-                  .arg(db->userContact->primaryKey());
+                  .arg(db->userContact->primaryKey())
+                  .arg(archiveURL().toString());
         return ReportTest::openReportBundle(ReportTest::writeReportBundle(
             folder.path(), QStringLiteral("Long"),
             {{"UniqueURLName", "long"}, {"DisplayName", "Long"}}, {{"index.html", page}}));
@@ -565,31 +577,49 @@ TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
     EXPECT_TRUE(viewer->runJavaScriptConfirm(view, QStringLiteral("Delete it?")));
 }
 
-// A link the viewer lets through (a "daylite" command it does not know) that the web view
-// cannot show is logged and reported; the page stays.
+// A link the viewer lets through that the web view cannot show (a "daylite" command it does
+// not know, a file it could only download), clicked in the page, is logged and reported; the
+// page, its address and the history stay.
 TEST_F(ReportViewControllerTest, ALinkTheViewCannotShowIsLoggedAndReported)
 {
+    const QUrl archive = archiveURL();
     const auto odd = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Odd"), {{"UniqueURLName", "odd"}, {"DisplayName", "Odd"}},
         {{"index.html",
-          "<p id=\"action\">{{action}}</p><a id=\"other\" "
-          "href=\"daylite://Command=Other&amp;ID=1\">other</a>"}}));
+          QStringLiteral("<p id=\"action\">{{action}}</p><a id=\"other\" "
+                         "href=\"daylite://Command=Other&amp;ID=1\">other</a>"
+                         "<a id=\"archive\" href=\"%1\">archive</a>")
+              .arg(archive.toString())}}));
     viewer = makeViewer();
     viewer->setReportWrappers({odd});
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
-    TestSupport::CapturedLog log;
-    ScriptedInteraction script;
-    script.acknowledge();
-    evaluate(QStringLiteral("document.getElementById('other').click()"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.alerts().isEmpty(); }, Timeout));
-    EXPECT_TRUE(said(script).contains(
-        QStringLiteral("The address cannot be shown: daylite:Command=Other&ID=1")))
-        << said(script).toStdString();
-    EXPECT_TRUE(log.lines.join(QLatin1Char('\n'))
-                    .contains(QLatin1String("error = The address cannot be shown: daylite:")))
-        << log.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(text("action"), QStringLiteral("index")) << "the page stays";
-    EXPECT_FALSE(viewer->isLoading());
+    const QUrl shown = viewer->webView()->mainFrameURL();
+    const QList<QUrl> history = viewer->history();
+    const struct
+    {
+        const char *element;
+        QString error;
+    } links[] = {
+        {"other", QStringLiteral("The address cannot be shown: daylite:Command=Other&ID=1")},
+        {"archive", QStringLiteral("The address cannot be shown: %1").arg(archive.toString())},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.element);
+        TestSupport::CapturedLog log;
+        ScriptedInteraction script;
+        script.acknowledge();
+        evaluate(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(link.element)));
+        // A deadline for a machine that hangs, never a measure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !script.alerts().isEmpty(); }, 300000));
+        EXPECT_TRUE(said(script).contains(link.error)) << said(script).toStdString();
+        EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("error = ") + link.error))
+            << log.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(text("action"), QStringLiteral("index")) << "the page stays";
+        EXPECT_EQ(viewer->webView()->mainFrameURL(), shown);
+        EXPECT_EQ(viewer->history(), history);
+        EXPECT_FALSE(viewer->backButton()->isEnabled());
+        EXPECT_FALSE(viewer->isLoading());
+    }
 }
 
 TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesTheReport)
@@ -732,8 +762,8 @@ TEST_F(ReportViewControllerTest, ALongPageShowsItsFirstRowsWhileTheRestIsMerged)
 TEST_F(ReportViewControllerTest, EveryWayOutOfAPageArrivingInPartsLeavesItSound)
 {
     if (!ChildProcess::isChild()) {
-        ChildProcess::runEachCase(
-            {"stop", "links", "new page", "close while arriving", "close once arrived"});
+        ChildProcess::runEachCase({"stop", "links", "unshowable link", "unshowable link then stop",
+                                   "new page", "close while arriving", "close once arrived"});
         return;
     }
     const QString way = ChildProcess::childCase();
@@ -783,6 +813,45 @@ TEST_F(ReportViewControllerTest, EveryWayOutOfAPageArrivingInPartsLeavesItSound)
             QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); }, Timeout));
         EXPECT_EQ(rowsShown(), RowCount) << "the whole page";
         EXPECT_FALSE(viewer->isLoading());
+    } else if (way.startsWith(QLatin1String("unshowable link"))) {
+        TestSupport::CapturedLog log;
+        const QUrl shown = viewer->webView()->mainFrameURL();
+        script.acknowledge();
+        evaluate(QStringLiteral("document.getElementById('archive').click()"));
+        // Deadlines for a machine that hangs, never a measure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !script.alerts().isEmpty(); }, 300000));
+        EXPECT_TRUE(said(script).contains(QStringLiteral("The address cannot be shown: ")))
+            << said(script).toStdString();
+        EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QLatin1String("error = ")));
+        EXPECT_EQ(viewer->webView()->mainFrameURL(), shown);
+        EXPECT_FALSE(held.aborted.load()) << "the page goes on arriving";
+        EXPECT_TRUE(viewer->isLoading());
+        if (way == QLatin1String("unshowable link")) {
+            QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+            held.released.store(true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); },
+                                        300000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return text("held") == QLatin1String("held"); },
+                                        300000));
+            EXPECT_EQ(rowsShown(), RowCount) << "the whole page";
+            EXPECT_FALSE(viewer->isLoading());
+        } else {
+            // Stopped: the page shown is the page as far as it came, and so opens in a browser.
+            viewer->reloadButton()->click();
+            viewer->waitForMergeOperations();
+            EXPECT_TRUE(held.aborted.load());
+            viewer->openInBrowserButton()->click();
+            ASSERT_EQ(script.openedUrls().size(), 1);
+            QFile opened(script.openedUrls().first().toLocalFile());
+            ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+            const int written = int(QString::fromUtf8(opened.readAll()).count(QLatin1String("<tr>")));
+            opened.remove();
+            EXPECT_GT(written, 0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == written; }, 300000))
+                << rowsShown() << " rows shown, " << written << " opened in the browser";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, 300000));
+        }
+        EXPECT_EQ(viewer->webView()->mainFrameURL(), shown);
     } else if (way == QLatin1String("new page")) {
         ASSERT_TRUE(
             waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("sales")); }));
