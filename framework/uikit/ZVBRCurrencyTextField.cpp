@@ -63,39 +63,131 @@ QString ZVBRCurrencyTextField::formatCurrency(const Decimal &value, const QLocal
     return text;
 }
 
-std::optional<Decimal> ZVBRCurrencyTextField::parseCurrency(const QString &text, const QLocale &locale)
+namespace {
+
+bool isSpace(QChar c)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool negative = trimmed.startsWith(QLatin1Char('(')) && trimmed.endsWith(QLatin1Char(')'));
-    const QString decimalPoint = locale.decimalPoint();
+    return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+QStringView trimmedView(QStringView text)
+{
+    while (!text.isEmpty() && isSpace(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The currency's sign or code at the front (or back) of the text: the locale's symbol, its ISO
+// code, or currency signs ("$", "€"); its length, 0 when there is none.
+qsizetype currencyAffix(QStringView text, const QLocale &locale, bool atFront)
+{
+    for (const QString &affix : {locale.currencySymbol(QLocale::CurrencySymbol),
+                                 locale.currencySymbol(QLocale::CurrencyIsoCode)}) {
+        if (!affix.isEmpty()
+            && (atFront ? text.startsWith(affix, Qt::CaseInsensitive)
+                        : text.endsWith(affix, Qt::CaseInsensitive)))
+            return affix.size();
+    }
+    qsizetype length = 0;
+    while (length < text.size()
+           && text.at(atFront ? length : text.size() - 1 - length).category()
+               == QChar::Symbol_Currency)
+        ++length;
+    return length;
+}
+
+// A sign at the front of the text: -1, +1, or 0 when there is none; `length` its size.
+int signAt(QStringView text, const QLocale &locale, qsizetype *length)
+{
+    *length = 1;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QChar(0x2212)))
+        return -1;
+    if (text.startsWith(QLatin1Char('+')))
+        return 1;
+    for (const QString &sign : {locale.negativeSign(), locale.positiveSign()}) {
+        if (!sign.isEmpty() && text.startsWith(sign)) {
+            *length = sign.size();
+            return sign == locale.negativeSign() ? -1 : 1;
+        }
+    }
+    *length = 0;
+    return 0;
+}
+
+// The locale's digits, grouping (groups of three after the first) and decimal point, nothing
+// else; the text of the number in plain form, or nothing.
+std::optional<QString> plainNumber(QStringView text, const QLocale &locale)
+{
+    const QString point = locale.decimalPoint();
     const QString group = locale.groupSeparator();
+    const bool spaceGroups = group.size() == 1 && isSpace(group.front());
     QString plain;
-    bool seenDigit = false;
-    for (qsizetype i = 0; i < trimmed.size(); ++i) {
-        const QChar c = trimmed.at(i);
+    int digits = 0;      // in the whole number
+    int groupDigits = 0; // since the last group separator
+    bool grouped = false;
+    bool fraction = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
         if (c.isDigit()) {
-            plain += c;
-            seenDigit = true;
-        } else if (trimmed.mid(i).startsWith(decimalPoint)) {
+            plain += QChar(u'0' + c.digitValue());
+            ++digits;
+            ++groupDigits;
+            ++i;
+        } else if (!fraction && text.mid(i).startsWith(point)) {
+            if (grouped && groupDigits != 3)
+                return std::nullopt;
             plain += QLatin1Char('.');
-            i += decimalPoint.size() - 1;
-        } else if (!group.isEmpty() && trimmed.mid(i).startsWith(group)) {
-            i += group.size() - 1;
-        } else if (c == QLatin1Char('-') || trimmed.mid(i).startsWith(locale.negativeSign())) {
-            negative = true;
-        } else if (c.isLetter() || c.isSpace() || c.isSymbol() || c == QLatin1Char('(')
-                   || c == QLatin1Char(')') || c == QLatin1Char('+')) {
-            continue; // currency symbols and codes, spaces
+            fraction = true;
+            i += point.size();
+        } else if (!fraction && digits > 0
+                   && ((!group.isEmpty() && text.mid(i).startsWith(group))
+                       || (spaceGroups && isSpace(c)))) {
+            if (grouped ? groupDigits != 3 : groupDigits > 3)
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+            i += spaceGroups ? 1 : group.size();
         } else {
             return std::nullopt;
         }
     }
-    if (!seenDigit)
+    if (digits == 0 || (grouped && !fraction && groupDigits != 3))
         return std::nullopt;
-    std::optional<Decimal> value = Decimal::fromString(plain);
-    if (value && negative)
+    return plain;
+}
+
+} // namespace
+
+std::optional<Decimal> ZVBRCurrencyTextField::parseCurrency(const QString &text, const QLocale &locale)
+{
+    // The text is read whole or not at all: a letter or sign the form has no place for makes it
+    // no amount, rather than one read from its digits alone.
+    QStringView rest = trimmedView(text);
+    bool negative = false;
+    // Accounting style: "(12.00)".
+    if (rest.size() > 2 && rest.startsWith(QLatin1Char('(')) && rest.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        rest = trimmedView(rest.mid(1, rest.size() - 2));
+    }
+    // A sign before the currency ("-$12") or after it ("$-12"), never both, never at the end.
+    qsizetype length = 0;
+    int sign = signAt(rest, locale, &length);
+    rest = trimmedView(rest.mid(length));
+    rest = trimmedView(rest.mid(currencyAffix(rest, locale, true)));
+    if (sign == 0) {
+        sign = signAt(rest, locale, &length);
+        rest = trimmedView(rest.mid(length));
+    }
+    rest = trimmedView(rest.chopped(currencyAffix(rest, locale, false)));
+    if (sign != 0 && negative)
+        return std::nullopt;
+    const std::optional<QString> plain = plainNumber(rest, locale);
+    if (!plain)
+        return std::nullopt;
+    std::optional<Decimal> value = Decimal::fromString(*plain);
+    if (value && (negative || sign < 0))
         value = -*value;
     return value;
 }

@@ -6,8 +6,8 @@
 #include <optional>
 
 // A text field for an amount of money in the host's currency format (the field's locale:
-// its currency symbol, grouping and decimal point, two decimals). Typed text is read
-// leniently and shown formatted once editing ends.
+// its currency symbol, grouping and decimal point, two decimals). Typed text is read whole,
+// with or without the currency, and shown formatted once editing ends.
 class ZVBRCurrencyTextField : public QLineEdit
 {
     Q_OBJECT
@@ -21,7 +21,8 @@ public:
 
     // "$1,234.50" style text of the value rounded to 2 places (halves away from zero).
     static QString formatCurrency(const Decimal &value, const QLocale &locale);
-    // Reads "1234.5", "$1,234.50", "(12.00)", "-3"; nullopt for anything else.
+    // Reads "1234.5", ".75", "$1,234.50", "(12.00)", "-$3", "12 USD"; nullopt for anything
+    // else ("10k", "1e5", "12-3", "5-").
     static std::optional<Decimal> parseCurrency(const QString &text, const QLocale &locale);
 
 signals:

@@ -24,8 +24,13 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text,
         if (auto formatted = formatter->numberFromString(trimmed))
             return formatted;
     }
-    // The locale's grouping and decimal point, read as text so nothing passes through a double.
+    // The locale's grouping and decimal point, taken only when the locale reads the whole text
+    // ("1,2,3" or ",5" are no number), then read as text so nothing passes through a double.
     const QLocale locale;
+    bool whole = false;
+    locale.toDouble(trimmed, &whole);
+    if (!whole)
+        return std::nullopt;
     QString normalized = trimmed;
     normalized.remove(locale.groupSeparator());
     normalized.replace(locale.decimalPoint(), QStringLiteral("."));

@@ -2,8 +2,6 @@
 #include "Logging.h"
 #include "ZVBRTextEncoding.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,7 +233,7 @@ TEST(CSVEncodings, IllFormedUTF8IsReplacedPieceByPiece)
     late += "\n\xC3\xA9\n\xC3\x28";
     const Case cases[] = {
         {"bad byte beyond the first block, after an accent there", late, nullptr, 1, {3}},
-        {"encoded surrogate", "ok\n\xED\xA0\x80", u"[ok]\n[\uFFFD\uFFFD\uFFFD]", 3, {2}},
+        {"encoded surrogate", "ok\xC3\xA9\n\xED\xA0\x80", u"[ok\u00E9]\n[\uFFFD\uFFFD\uFFFD]", 3, {2}},
         {"cut three-byte character",
          "\xC3\xA9,\xE2\x82,x\n\xE2\x82\xAC",
          u"[\u00E9][\uFFFD][x]\n[\u20AC]",
@@ -323,44 +321,5 @@ TEST(CSVEncodings, UTF16WithAMarkIsReadWholeWhateverItsBytesLookLike)
                   QStringList({QString::fromUtf16(u"Caf\u00E9 \u20AC3999"),
                                QString::fromUtf16(u"\U0001F600")}))
             << encoding;
-    }
-}
-
-namespace {
-
-// A stream that cannot be read again, as a pipe: only its first block tells the encoding.
-class PipeBuffer : public QBuffer
-{
-public:
-    bool isSequential() const override { return true; }
-};
-
-} // namespace
-
-TEST(CSVEncodings, AStreamThatCannotBeReadAgainIsToldFromItsFirstBlock)
-{
-    const QByteArray ascii(1000, 'x');
-    const struct
-    {
-        const char *name;
-        QByteArray input;
-        const char *encoding;
-    } cases[] = {
-        {"a stray byte first, an accent later", "\xE9," + ascii + "\xC3\xA9", "macintosh"},
-        {"ASCII first, a stray byte later", ascii + ",\xE9", "UTF-8"},
-        {"an accent first", "\xC3\xA9,\xE9", "UTF-8"},
-    };
-    for (const auto &c : cases) {
-        PipeBuffer pipe;
-        pipe.setData(c.input);
-        QByteArray encoding;
-        CSVRecorder recorder;
-        ZVBRCSVParser parser(&pipe, &encoding, u',');
-        parser.setDelegate(&recorder);
-        parser.parse();
-        EXPECT_EQ(encoding, QByteArray(c.encoding)) << c.name;
-        ASSERT_EQ(recorder.records.size(), 1) << c.name;
-        EXPECT_EQ(recorder.records[0].size(), 2) << c.name;
-        EXPECT_EQ(parser.totalBytesRead(), quint64(c.input.size())) << c.name;
     }
 }

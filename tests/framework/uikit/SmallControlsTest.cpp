@@ -209,6 +209,53 @@ TEST(SmallControls, CurrencyFieldFormatsAndReadsMoneyExactly)
     EXPECT_EQ(field.text(), QString());
 }
 
+TEST(SmallControls, CurrencyFieldReadsTypedTextWholeOrNotAtAll)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const struct
+    {
+        QLocale locale;
+        const char16_t *typed;
+        const char *value; // nullptr: no amount
+    } cases[] = {
+        {us, u"10k", nullptr},
+        {us, u"1o0", nullptr},
+        {us, u"1e5", nullptr},
+        {us, u"12-3", nullptr},
+        {us, u"5-", nullptr},
+        {us, u"$5$", nullptr},
+        {us, u"-(5)", nullptr},
+        {us, u"12,34", nullptr},
+        {us, u"1,2345", nullptr},
+        {us, u"1.2.3", nullptr},
+        {us, u".", nullptr},
+        {de, u"12.5", nullptr},
+        {us, u".75", "0.75"},
+        {us, u"-$12.00", "-12"},
+        {us, u"$-12", "-12"},
+        {us, u"($3.50)", "-3.5"},
+        {us, u"+4", "4"},
+        {us, u"USD 12", "12"},
+        {us, u"12 USD", "12"},
+        {us, u" $1,234,567.5 ", "1234567.5"},
+        {us, u"1234.", "1234"},
+        {de, u"1.234,5 \u20ac", "1234.5"},
+        {de, u",5", "0.5"},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        const auto value = ZVBRCurrencyTextField::parseCurrency(typed, c.locale);
+        if (!c.value) {
+            EXPECT_FALSE(value.has_value()) << typed.toStdString() << " read as "
+                                            << (value ? value->toString().toStdString() : "");
+            continue;
+        }
+        ASSERT_TRUE(value.has_value()) << typed.toStdString();
+        EXPECT_EQ(*value, *Decimal::fromString(QString::fromLatin1(c.value))) << typed.toStdString();
+    }
+}
+
 TEST(SmallControls, ButtonWidthFitsTheTitleOrTakesTheParentWidth)
 {
     QWidget parent;

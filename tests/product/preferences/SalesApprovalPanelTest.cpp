@@ -153,6 +153,37 @@ TEST_F(SalesApprovalPanelTest, EmptyFieldsSaveZeroNoTeamSavesMinusOneAndBadTextK
     EXPECT_EQ(decimalFromVariant(stored.value("approvalValueThreshold")), dec("0"));
 }
 
+TEST_F(SalesApprovalPanelTest, AThresholdIsTakenOnlyFromTextReadWhole)
+{
+    // Letters, an exponent or a sign inside or after the digits make no amount: the field
+    // goes back to the stored threshold and the save keeps it. A leading point is read.
+    const struct
+    {
+        const char *typed;
+        std::optional<Decimal> stored;
+    } cases[] = {
+        {"10k", dec("800")}, {"1o0", dec("800")}, {"1e5", dec("800")},
+        {"12-3", dec("800")}, {"5-", dec("800")}, {".75", dec("0.75")},
+    };
+    for (const auto &c : cases) {
+        setPreferenceData({{"salesApprovalEnabled", true},
+                           {"approvalTeamID", qint64(0)},
+                           {"approvalValueThreshold", qint64(800)}});
+        auto panel = showPanel<Panel>();
+        ZVBRCurrencyTextField *field = panel->valueTextField();
+        field->setText(QString::fromLatin1(c.typed));
+        emit field->editingFinished();
+        ZVBRCurrencyTextField shown;
+        shown.setLocale(field->locale());
+        shown.setDecimalValue(c.stored);
+        EXPECT_EQ(field->text(), shown.text()) << c.typed;
+        field->setText(QString::fromLatin1(c.typed));
+        leave(panel);
+        EXPECT_EQ(decimalFromVariant(preferenceData().value("approvalValueThreshold")), c.stored)
+            << c.typed;
+    }
+}
+
 TEST_F(SalesApprovalPanelTest, IsMadeFromItsItemInTheTree)
 {
     auto panel = panelFromTree<Panel>(QStringLiteral("ZVBRSalesApprovalPreferencePanel"));

@@ -385,6 +385,8 @@ TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold
          "line 3."},
         {"far into the file", many + "L-40,Cr\xE8me\xE9\nL-41,After\n", 42, "L-40",
          u"Cr\uFFFDme\uFFFD", "line 42."},
+        {"one accent, then more stray bytes", "sku,name\nC-1,Caf\xC3\xA9 au lait\nC-2,\xE9t\xE9\n", 2,
+         "C-2", u"\uFFFDt\uFFFD", "line 3."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

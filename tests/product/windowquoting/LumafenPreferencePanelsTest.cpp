@@ -209,6 +209,41 @@ TEST_F(LumafenPreferencePanelsTest, JobSettingsKeepStaleChoicesAndRefuseTextThat
     EXPECT_EQ(H::quoteMarkupPercentage(), D("0"));
 }
 
+TEST_F(LumafenPreferencePanelsTest, JobSettingsTakeNumbersReadWholeAndALeadingPoint)
+{
+    // Text read whole is stored, a leading point included; any other text leaves the stored
+    // value and shows it again.
+    ASSERT_TRUE(H::setLumafenPreferenceData({{H::QuoteMarkupPercentageKey, toVariant(D("0.35"))},
+                                             {H::MinimumFrameInstallationValueKey, 150}}));
+    const struct
+    {
+        const char *typed;
+        const char *markup;  // stored, a fraction
+        const char *minimum; // stored
+    } cases[] = {
+        {".75", "0.0075", "0.75"},
+        {"10k", "0.35", "150"},
+        {"1o0", "0.35", "150"},
+        {"12-3", "0.35", "150"},
+        {"5-", "0.35", "150"},
+        {",5", "0.35", "150"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(H::setLumafenPreferenceData({{H::QuoteMarkupPercentageKey, toVariant(D("0.35"))},
+                                                 {H::MinimumFrameInstallationValueKey, 150}}));
+        auto panel = show<ZVBRLumafenPreferenceViewController>();
+        type(panel->quoteMarkupPercentageTextField(), QString::fromLatin1(c.typed));
+        type(panel->minimumFrameInstallationTextField(), QString::fromLatin1(c.typed));
+        panel->view()->hide();
+        const QVariantMap after = stored();
+        EXPECT_EQ(decimalFromVariant(after.value(H::QuoteMarkupPercentageKey)), D(c.markup))
+            << c.typed;
+        EXPECT_EQ(decimalFromVariant(after.value(H::MinimumFrameInstallationValueKey)),
+                  D(c.minimum))
+            << c.typed;
+    }
+}
+
 TEST_F(LumafenPreferencePanelsTest, JobSettingsSelectTheFirstOfTwoProductsWithTheStoredName)
 {
     makeProduct(QStringLiteral("Twin"));
