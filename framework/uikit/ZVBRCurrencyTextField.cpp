@@ -175,12 +175,15 @@ std::optional<Decimal> ZVBRCurrencyTextField::parseCurrency(const QString &text,
     qsizetype length = 0;
     int sign = signAt(rest, locale, &length);
     rest = trimmedView(rest.mid(length));
-    rest = trimmedView(rest.mid(currencyAffix(rest, locale, true)));
+    const qsizetype prefix = currencyAffix(rest, locale, true);
+    rest = trimmedView(rest.mid(prefix));
     if (sign == 0) {
         sign = signAt(rest, locale, &length);
         rest = trimmedView(rest.mid(length));
     }
-    rest = trimmedView(rest.chopped(currencyAffix(rest, locale, false)));
+    // The currency stands before or after the number, not both.
+    if (prefix == 0)
+        rest = trimmedView(rest.chopped(currencyAffix(rest, locale, false)));
     if (sign != 0 && negative)
         return std::nullopt;
     const std::optional<QString> plain = plainNumber(rest, locale);
