@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWProductService.h"
 
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
