@@ -42,7 +42,14 @@ void ZVBRProductService::setUnits(const Decimal &units) { m_productService->setU
 QString ZVBRProductService::extra(int number) const { return m_productService->extra(number); }
 void ZVBRProductService::setExtra(int number, const QString &value) { m_productService->setExtra(number, value); }
 QDateTime ZVBRProductService::extraDate1() const { return m_productService->extraDate1(); }
-void ZVBRProductService::setExtraDate1(const QDateTime &date) { m_productService->setExtraDate1(date); }
+void ZVBRProductService::setExtraDate1(const QDateTime &date)
+{
+    // No date clears the stored one; the host refuses an invalid date as a value.
+    if (date.isValid())
+        m_productService->setExtraDate1(date);
+    else
+        m_productService->setStoredValue(QStringLiteral("extraDate1"), QVariant());
+}
 
 std::shared_ptr<GWResourceLargeData> ZVBRProductService::image() const
 {

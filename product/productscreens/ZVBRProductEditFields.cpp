@@ -12,6 +12,31 @@
 #include <QToolButton>
 #include <algorithm>
 
+namespace {
+
+// Every group separator stands between digits, and the last one before three digits (groups of
+// two before it are a lakh grouping's).
+bool groupingIsWhole(const QString &text, const QString &separator)
+{
+    if (separator.isEmpty())
+        return true;
+    qsizetype last = -1;
+    for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, at + 1)) {
+        const qsizetype after = at + separator.size();
+        if (at == 0 || !text.at(at - 1).isDigit() || after >= text.size() || !text.at(after).isDigit())
+            return false;
+        last = after;
+    }
+    if (last < 0)
+        return true;
+    qsizetype digits = 0;
+    while (last + digits < text.size() && text.at(last + digits).isDigit())
+        ++digits;
+    return digits == 3;
+}
+
+} // namespace
+
 std::optional<Decimal> zvbrDecimalFromText(const QString &text,
                                            const ZVBRNumberFormatter *formatter)
 {
@@ -20,7 +45,9 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text,
         return std::nullopt;
     if (auto plain = Decimal::fromString(trimmed))
         return plain;
-    if (formatter) {
+    // The formatter reads leniently and takes a misplaced group separator as nothing (",5" as
+    // 5); such a separator makes the text no number.
+    if (formatter && groupingIsWhole(trimmed, formatter->locale().groupSeparator())) {
         if (auto formatted = formatter->numberFromString(trimmed))
             return formatted;
     }

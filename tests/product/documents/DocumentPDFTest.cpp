@@ -319,7 +319,9 @@ TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
             ASSERT_TRUE(save());
             const QString kind = document->documentTypeDisplayString();
             SCOPED_TRACE(kind.toStdString());
-            EXPECT_TRUE(document->total() > D("9999999999") && !(document->total() > D("9999999999.99")))
+            // A supplier order is priced at cost, so its total stays below the others'.
+            const Decimal least = type == ZVBRDocument::SupplierOrder ? D("7000000000") : D("9999999999");
+            EXPECT_TRUE(document->total() > least && !(document->total() > D("9999999999.99")))
                 << document->totalString().toStdString() << ": the largest totals printed";
 
             QVariantMap options = allOptionsOn();
