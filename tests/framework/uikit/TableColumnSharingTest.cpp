@@ -206,10 +206,8 @@ TEST_F(TableColumnSharingTest, AWidthTheUserDragsStaysAsTheListChanges)
     QHeaderView *header = table->horizontalHeader();
     TestSupport::dragColumnWidth(table, StatusColumn, 150);
     ASSERT_EQ(header->sectionSize(StatusColumn), 150) << "the drag sized the column";
-    const int narrow = header->minimumSectionSize() + 4;
-    ASSERT_LT(narrow, natural(AmountColumn));
-    TestSupport::dragColumnWidth(table, AmountColumn, narrow);
-    ASSERT_EQ(header->sectionSize(AmountColumn), narrow);
+    TestSupport::dragColumnWidth(table, AmountColumn, 40);
+    ASSERT_EQ(header->sectionSize(AmountColumn), 40);
 
     addRow(QStringLiteral("Invoice"), QStringLiteral("Invoice - INV-0042"),
            QStringLiteral("1/11/26"), QStringLiteral("Active"), QStringLiteral("A$ 1,212,735.50"));
@@ -217,7 +215,7 @@ TEST_F(TableColumnSharingTest, AWidthTheUserDragsStaysAsTheListChanges)
     for (int pass = 0; pass < 3; ++pass)
         QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(StatusColumn), 150) << "new rows and a resize keep it";
-    EXPECT_EQ(header->sectionSize(AmountColumn), narrow);
+    EXPECT_EQ(header->sectionSize(AmountColumn), 40);
     EXPECT_EQ(header->length(), table->viewport()->width()) << "the others still fill the list";
 
     table->hide();

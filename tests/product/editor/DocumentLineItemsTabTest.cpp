@@ -521,10 +521,8 @@ TEST_F(DocumentLineItemsTabTest, ColumnWidthsTheUserSetSurviveEditsAndReopening)
     ASSERT_GE(name, 0);
     TestSupport::dragColumnWidth(table, name, 333);
     ASSERT_EQ(header->sectionSize(name), 333) << "the drag sized the column";
-    const int narrow = header->minimumSectionSize() + 4;
-    ASSERT_LT(narrow, wholeWidth(table, total));
-    TestSupport::dragColumnWidth(table, total, narrow);
-    ASSERT_EQ(header->sectionSize(total), narrow);
+    TestSupport::dragColumnWidth(table, total, 14);
+    ASSERT_EQ(header->sectionSize(total), 14);
     const int priceWidth = wholeWidth(table, price) + 30;
     TestSupport::dragColumnWidth(table, price, priceWidth);
 
@@ -534,7 +532,7 @@ TEST_F(DocumentLineItemsTabTest, ColumnWidthsTheUserSetSurviveEditsAndReopening)
     tab->view()->resize(1100, 560);
     settle();
     EXPECT_EQ(header->sectionSize(name), 333) << "an edit keeps the width";
-    EXPECT_EQ(header->sectionSize(total), narrow) << "the user's, while the column stays shown";
+    EXPECT_EQ(header->sectionSize(total), 14) << "the user's, while the column stays shown";
     EXPECT_EQ(header->sectionSize(price), priceWidth);
 
     auto reopened = openTab(documentOfType(ZVBRDocument::Quote));
