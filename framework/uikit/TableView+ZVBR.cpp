@@ -1,8 +1,6 @@
 #include "TableView+ZVBR.h"
-#include "TableView+ZVBRKeptWidths.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QRegularExpression>
@@ -169,7 +167,6 @@ public:
         , m_header(header)
         , m_viewObject(view)
         , m_viewport(view->viewport())
-        , m_headerViewport(header->viewport())
     {
         setObjectName(QLatin1String(SharerName));
         m_timer.setSingleShot(true);
@@ -179,15 +176,10 @@ public:
         m_header->setSectionResizeMode(QHeaderView::Interactive);
         connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { schedule(); });
         connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this] { schedule(); });
-        // A column hidden by its header's menu leaves its room to the others; a width the
-        // user drags (or double-clicks) a column to is the user's, and kept from then on.
-        connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-            if (m_applying)
-                return;
-            if (size == 0)
+        // A column hidden by its header's menu leaves its room to the others.
+        connect(m_header, &QHeaderView::sectionResized, this, [this](int, int, int size) {
+            if (!m_applying && size == 0)
                 schedule();
-            else if (m_userResizing)
-                m_kept.insert(logical, size);
         });
         // Lists sized to the rows in view follow the rows scrolled into it.
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -196,23 +188,9 @@ public:
         });
         view->viewport()->installEventFilter(this);
         view->installEventFilter(this);
-        header->viewport()->installEventFilter(this);
     }
 
     void setStretchColumn(int column) { m_stretchColumn = column; }
-    // A table the user edits: its rows change as they are edited, and its stretching column
-    // is what the rows are about, so it keeps its texts whole rather than giving way.
-    void setUserTable()
-    {
-        m_followsRows = false;
-        m_stretchGivesWay = false;
-    }
-    void keepWidths(const QHash<int, int> &widths)
-    {
-        for (auto it = widths.begin(); it != widths.end(); ++it)
-            if (it.value() > 0)
-                m_kept.insert(it.key(), it.value());
-    }
 
     void schedule()
     {
@@ -220,9 +198,7 @@ public:
             m_timer.start();
     }
 
-    // `shown`: the list or some of its columns have just been shown, so a kept column of
-    // figures that its width would cut is widened to them; other fits leave kept widths be.
-    void fit(bool shown = false)
+    void fit()
     {
         m_timer.stop();
         watch(m_view->model());
@@ -232,34 +208,23 @@ public:
         QList<Column> columns = shownColumns(m_view, m_header);
         if (columns.isEmpty())
             return;
-        int fixed = 0;
+        int figures = 0;
         QList<Column *> words;
-        QList<Column *> fitted;
         for (Column &c : columns) {
-            if (const auto kept = m_kept.constFind(c.logical); kept != m_kept.constEnd()) {
-                c.width = kept.value();
-                if (shown && !c.words && c.natural > c.width)
-                    c.width = m_kept[c.logical] = c.natural;
-                fixed += c.width;
-                continue;
-            }
-            fitted.append(&c);
             if (c.words)
                 words.append(&c);
             else
-                fixed += c.natural;
+                figures += c.natural;
         }
-        Column *stretch = words.isEmpty() ? (fitted.isEmpty() ? nullptr : fitted.last()) : words.last();
-        for (Column *c : fitted)
-            if (c->logical == m_stretchColumn)
-                stretch = c;
-        if (!m_stretchGivesWay && stretch && words.removeOne(stretch))
-            fixed += stretch->natural; // whole, the list scrolls sideways rather
-        shareRoom(words, stretch, available - fixed);
+        Column *stretch = words.isEmpty() ? &columns.last() : words.last();
+        for (Column &c : columns)
+            if (c.logical == m_stretchColumn)
+                stretch = &c;
+        shareRoom(words, stretch, available - figures);
         int used = 0;
         for (const Column &c : columns)
             used += c.width;
-        if (used < available && stretch)
+        if (used < available)
             stretch->width += available - used;
         m_applying = true;
         for (const Column &c : columns)
@@ -278,14 +243,7 @@ protected:
         if (watched == m_viewport && event->type() == QEvent::Resize)
             schedule();
         else if (watched == m_viewObject && event->type() == QEvent::Show)
-            fit(true);
-        else if (watched == m_headerViewport) {
-            // What the header does between a press and its release is the user's doing.
-            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-                m_userResizing = true;
-            else if (event->type() == QEvent::MouseButtonRelease)
-                m_userResizing = false;
-        }
+            fit();
         return false;
     }
 
@@ -299,11 +257,7 @@ private:
         m_model = model;
         if (!model)
             return;
-        // A list the user edits keeps its widths as its rows change.
-        const auto later = [this] {
-            if (m_followsRows)
-                schedule();
-        };
+        const auto later = [this] { schedule(); };
         connect(model, &QAbstractItemModel::modelReset, this, later);
         connect(model, &QAbstractItemModel::layoutChanged, this, later);
         connect(model, &QAbstractItemModel::rowsInserted, this, later);
@@ -318,23 +272,11 @@ private:
     QHeaderView *m_header;
     const QObject *m_viewObject;
     const QObject *m_viewport;
-    const QObject *m_headerViewport;
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
-    QHash<int, int> m_kept; // logical column -> the width the user set or the one restored
     int m_stretchColumn = -1;
     bool m_applying = false;
-    bool m_userResizing = false;
-    bool m_followsRows = true;
-    bool m_stretchGivesWay = true;
 };
-
-ColumnSharer *sharerOf(QAbstractItemView *view, QHeaderView *header)
-{
-    auto *sharer = dynamic_cast<ColumnSharer *>(
-        view->findChild<QObject *>(QLatin1String(SharerName), Qt::FindDirectChildrenOnly));
-    return sharer ? sharer : new ColumnSharer(view, header);
-}
 
 } // namespace
 
@@ -343,22 +285,13 @@ void zvbrShareColumnWidths(QAbstractItemView *view, int stretchColumn)
     QHeaderView *header = view ? columnHeader(view) : nullptr;
     if (!header)
         return;
-    ColumnSharer *sharer = sharerOf(view, header);
+    auto *sharer = dynamic_cast<ColumnSharer *>(
+        view->findChild<QObject *>(QLatin1String(SharerName), Qt::FindDirectChildrenOnly));
+    if (!sharer)
+        sharer = new ColumnSharer(view, header);
     if (stretchColumn >= 0)
         sharer->setStretchColumn(stretchColumn);
-    sharer->fit(true);
-}
-
-void zvbrShareColumnWidthsKeeping(QAbstractItemView *view, const QHash<int, int> &widths,
-                                  int stretchColumn)
-{
-    QHeaderView *header = view ? columnHeader(view) : nullptr;
-    if (!header)
-        return;
-    ColumnSharer *sharer = sharerOf(view, header);
-    sharer->setUserTable();
-    sharer->keepWidths(widths);
-    zvbrShareColumnWidths(view, stretchColumn);
+    sharer->fit();
 }
 
 int zvbrWholeColumnsWidth(QAbstractItemView *view)

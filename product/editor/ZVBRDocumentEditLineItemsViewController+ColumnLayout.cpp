@@ -42,7 +42,6 @@ void ZVBRDocumentEditLineItemsViewController::toggleColumn(QAction *item)
     const bool hide = !header->isSectionHidden(column);
     header->setSectionHidden(column, hide);
     item->setChecked(!hide);
-    // The column shown is fitted (and any gap filled); the widths the user set stay.
     zvbrShareColumnWidths(m_tableView);
     saveColumnLayout();
 }
@@ -60,34 +59,28 @@ void ZVBRDocumentEditLineItemsViewController::menuWillOpen(QMenu *menu)
 }
 
 // The layout is kept per column identifier, so a column the rules removed for this user or
-// these settings leaves the others' places intact. Places, widths and hidden columns are the
-// user's: a width is given back as it was left, a hidden column's when it is shown again.
+// these settings leaves the others' places intact. The widths are the table's to share out
+// as it is resized; the places and the hidden columns are the user's.
 void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
 {
     if (m_restoringLayout || !m_tableView)
         return;
     QHeaderView *header = m_tableView->horizontalHeader();
-    // A hidden column has no width on screen: it keeps the one it was left with.
-    const QVariantMap before = QSettings().value(autosaveName()).toMap();
     QVariantMap layout;
     for (int column = 0; column < m_columns.size(); ++column) {
-        const QString &identifier = m_columns.at(column).identifier;
-        const bool hidden = header->isSectionHidden(column);
-        const QVariant width = hidden ? before.value(identifier).toMap().value(QStringLiteral("width"))
-                                      : QVariant(header->sectionSize(column));
-        layout.insert(identifier, QVariantMap{{QStringLiteral("position"), header->visualIndex(column)},
-                                              {QStringLiteral("width"), width},
-                                              {QStringLiteral("hidden"), hidden}});
+        layout.insert(m_columns.at(column).identifier,
+                      QVariantMap{{QStringLiteral("position"), header->visualIndex(column)},
+                                  {QStringLiteral("width"), header->sectionSize(column)},
+                                  {QStringLiteral("hidden"), header->isSectionHidden(column)}});
     }
     QSettings().setValue(autosaveName(), layout);
 }
 
-QHash<int, int> ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
+void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
 {
-    QHash<int, int> widths;
     const QVariantMap layout = QSettings().value(autosaveName()).toMap();
     if (layout.isEmpty())
-        return widths;
+        return;
     m_restoringLayout = true;
     QHeaderView *header = m_tableView->horizontalHeader();
     QList<std::pair<int, int>> positions; // (saved position, column)
@@ -97,8 +90,6 @@ QHash<int, int> ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
             continue;
         header->setSectionHidden(column, entry.value(QStringLiteral("hidden")).toBool());
         positions.append({entry.value(QStringLiteral("position")).toInt(), column});
-        if (const int width = entry.value(QStringLiteral("width")).toInt(); width > 0)
-            widths.insert(column, width);
     }
     std::sort(positions.begin(), positions.end());
     for (int place = 0; place < positions.size(); ++place) {
@@ -106,5 +97,4 @@ QHash<int, int> ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
         header->moveSection(header->visualIndex(column), std::min(place, header->count() - 1));
     }
     m_restoringLayout = false;
-    return widths;
 }

@@ -6,7 +6,6 @@
 #include "KeyValueCoding.h"
 #include "Logging.h"
 #include "TableView+ZVBR.h"
-#include "TableView+ZVBRKeptWidths.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
@@ -350,10 +349,9 @@ void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
     for (const QString &hidden : m_tableView->property("hiddenColumnIdentifiers").toStringList())
         if (const int column = columnIndex(hidden); column >= 0)
             m_tableView->horizontalHeader()->setSectionHidden(column, true);
-    const QHash<int, int> widths = restoreColumnLayout();
-    // The widths the user left are given back; the first time, the lines' names take the room
-    // the figures leave. Editing the lines moves no column.
-    zvbrShareColumnWidthsKeeping(m_tableView, widths, columnIndex(QStringLiteral("name")));
+    restoreColumnLayout();
+    // The lines' names take the room the figures leave.
+    zvbrShareColumnWidths(m_tableView, columnIndex(QStringLiteral("name")));
     setupHeaderMenu(m_tableView);
     QHeaderView *header = m_tableView->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, [this] { saveColumnLayout(); });

@@ -5,7 +5,6 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductServiceSelectionHandler.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -141,8 +140,7 @@ private:
     void removeColumns();
     void removeColumn(const QString &identifier);
     void setupHeaderMenu(QTableView *table);
-    // The saved widths, by column.
-    QHash<int, int> restoreColumnLayout();
+    void restoreColumnLayout();
     void saveColumnLayout();
     int columnIndex(const QString &identifier) const;
     void removeSelectedLines();

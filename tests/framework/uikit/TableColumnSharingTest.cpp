@@ -1,7 +1,6 @@
 #include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "TableView+ZVBR.h"
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -195,33 +194,6 @@ TEST_F(TableColumnSharingTest, TheColumnsFollowNewRowsHiddenColumnsAndResizing)
     EXPECT_EQ(header->length(), table->viewport()->width());
     EXPECT_EQ(header->sectionSize(AmountColumn), natural(AmountColumn));
     EXPECT_EQ(problems(), QStringList());
-}
-
-// A width the user drags a column to is the user's: new rows and resizing fit the other
-// columns around it; a column of figures it cuts is widened only as the list shows it anew.
-TEST_F(TableColumnSharingTest, AWidthTheUserDragsStaysAsTheListChanges)
-{
-    zvbrShareColumnWidths(table, DocumentColumn);
-    showAt(700);
-    QHeaderView *header = table->horizontalHeader();
-    TestSupport::dragColumnWidth(table, StatusColumn, 150);
-    ASSERT_EQ(header->sectionSize(StatusColumn), 150) << "the drag sized the column";
-    TestSupport::dragColumnWidth(table, AmountColumn, 40);
-    ASSERT_EQ(header->sectionSize(AmountColumn), 40);
-
-    addRow(QStringLiteral("Invoice"), QStringLiteral("Invoice - INV-0042"),
-           QStringLiteral("1/11/26"), QStringLiteral("Active"), QStringLiteral("A$ 1,212,735.50"));
-    window->resize(760, 240);
-    for (int pass = 0; pass < 3; ++pass)
-        QApplication::processEvents();
-    EXPECT_EQ(header->sectionSize(StatusColumn), 150) << "new rows and a resize keep it";
-    EXPECT_EQ(header->sectionSize(AmountColumn), 40);
-    EXPECT_EQ(header->length(), table->viewport()->width()) << "the others still fill the list";
-
-    table->hide();
-    table->show();
-    EXPECT_EQ(header->sectionSize(StatusColumn), 150);
-    EXPECT_EQ(header->sectionSize(AmountColumn), natural(AmountColumn)) << "shown anew, the figures whole";
 }
 
 } // namespace
