@@ -453,8 +453,9 @@ bool MiscMergeEngine::applyFilter(const QString &filter, QVariant &value, QStrin
                                              QRegularExpression::DotMatchesEverythingOption
                                                  | QRegularExpression::CaseInsensitiveOption);
         // Comments go: the rich-text engine reads "<!--StartFragment-->" as where a
-        // document begins and would drop everything before it.
-        static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+        // document begins and would drop everything before it. Conditional comments stay:
+        // they show each reader of a spreadsheet page its own form of a cell.
+        static const QRegularExpression comment(QStringLiteral("<!--(?!\\[if|<!\\[endif\\]|>).*?-->"),
                                                 QRegularExpression::DotMatchesEverythingOption);
         const auto match = body.match(current);
         text = match.hasMatch() ? match.captured(1) : current;

@@ -49,6 +49,11 @@
 
 namespace {
 
+// Only for the picture, whose result nothing asserts: some pages never darken the part looked
+// at, so this is a settle, not a deadline.
+constexpr int PictureSettleMs = 5000;
+
+
 Decimal D(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
@@ -73,7 +78,7 @@ void saveScreenshot(QWidget *widget, const QString &name)
                     }
                 }
                 return false;
-            }, TestDeadline::EventMs);
+            }, PictureSettleMs);
         }
     }
     EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();

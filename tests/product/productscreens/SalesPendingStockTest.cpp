@@ -33,6 +33,11 @@
 
 namespace {
 
+// Only for the picture, whose result nothing asserts: some pages never darken the part looked
+// at, so this is a settle, not a deadline.
+constexpr int PictureSettleMs = 5000;
+
+
 class SalesPendingStockTest : public CatalogueScreensFixture
 {
 protected:
@@ -165,7 +170,7 @@ protected:
                 }
                 return false;
             },
-            TestDeadline::EventMs);
+            PictureSettleMs);
     }
     static QModelIndex documentIndex(ZVBRSalesPendingStockViewController &list,
                                      const ZVBRDocument &document)
