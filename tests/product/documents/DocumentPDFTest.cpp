@@ -168,6 +168,17 @@ protected:
         return ZVBRNumberingManager(&db->context()).nextNumberForTypeString(QStringLiteral("1"));
     }
 
+    // The bank account whose details the PDFs print; none when it cannot be saved.
+    static std::shared_ptr<ZVBRBankAccount> businessAccount()
+    {
+        auto account = std::make_shared<ZVBRBankAccount>();
+        account->setName(QStringLiteral("Business account"));
+        account->setBankName(QStringLiteral("Harbour Bank"));
+        account->setAccountString(QStringLiteral("99887766"));
+        account->setActive(true);
+        return account->saveChanges() ? account : nullptr;
+    }
+
     QTemporaryDir userTemplates;
     std::shared_ptr<ZVBRTax> gst;
     std::shared_ptr<ZVBRTax> serviceTax;
@@ -177,12 +188,8 @@ protected:
 
 TEST_F(DocumentPDFTest, EveryBuiltInTemplateRendersTheDocument)
 {
-    auto account = std::make_shared<ZVBRBankAccount>();
-    account->setName(QStringLiteral("Business account"));
-    account->setBankName(QStringLiteral("Harbour Bank"));
-    account->setAccountString(QStringLiteral("99887766"));
-    account->setActive(true);
-    ASSERT_TRUE(account->saveChanges());
+    const auto account = businessAccount();
+    ASSERT_TRUE(account);
     auto terms = std::make_shared<ZVBRTermsAndConditions>();
     terms->setName(QStringLiteral("Standard terms"));
     terms->setTermsAndConditionsString(QTextDocumentFragment::fromPlainText(QStringLiteral("Goods remain ours until paid.")));
@@ -257,12 +264,8 @@ TEST_F(DocumentPDFTest, LongFiguresOfTheLinesAndTotalsKeepToOneLine)
 // details stands apart from its value, on every kind of document.
 TEST_F(DocumentPDFTest, EachLabelReadsApartFromItsValue)
 {
-    auto account = std::make_shared<ZVBRBankAccount>();
-    account->setName(QStringLiteral("Business account"));
-    account->setBankName(QStringLiteral("Harbour Bank"));
-    account->setAccountString(QStringLiteral("99887766"));
-    account->setActive(true);
-    ASSERT_TRUE(account->saveChanges());
+    const auto account = businessAccount();
+    ASSERT_TRUE(account);
     for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
         auto document = richDocument(type);
         document->setDueDate(at(2026, 3, 16));
@@ -292,11 +295,8 @@ TEST_F(DocumentPDFTest, EachLabelReadsApartFromItsValue)
 // prints, each figure and heading is whole in every currency format.
 TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
 {
-    auto account = std::make_shared<ZVBRBankAccount>();
-    account->setName(QStringLiteral("Business account"));
-    account->setBankName(QStringLiteral("Harbour Bank"));
-    account->setActive(true);
-    ASSERT_TRUE(account->saveChanges());
+    const auto account = businessAccount();
+    ASSERT_TRUE(account);
     for (const CurrencyFormats::Format &format : CurrencyFormats::All) {
         SCOPED_TRACE(format.name);
         QLocale::setDefault(QLocale(format.language, format.territory));
