@@ -1,6 +1,7 @@
 #include "TableView+ZVBR.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QRegularExpression>
@@ -167,6 +168,7 @@ public:
         , m_header(header)
         , m_viewObject(view)
         , m_viewport(view->viewport())
+        , m_headerViewport(header->viewport())
     {
         setObjectName(QLatin1String(SharerName));
         m_timer.setSingleShot(true);
@@ -174,12 +176,28 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { fit(); });
         m_header->setStretchLastSection(false);
         m_header->setSectionResizeMode(QHeaderView::Interactive);
+        // A column hidden while its header still stretched or sized to contents keeps its room
+        // on screen, an empty gap the list scrolls sideways over: hidden again now, it gives
+        // that room up and keeps its width for when it is shown.
+        m_applying = true;
+        for (int logical = 0; logical < m_header->count(); ++logical) {
+            if (m_header->isSectionHidden(logical)) {
+                m_header->setSectionHidden(logical, false);
+                m_header->setSectionHidden(logical, true);
+            }
+        }
+        m_applying = false;
         connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { schedule(); });
         connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this] { schedule(); });
-        // A column hidden by its header's menu leaves its room to the others.
-        connect(m_header, &QHeaderView::sectionResized, this, [this](int, int, int size) {
-            if (!m_applying && size == 0)
+        // A column hidden by its header's menu leaves its room to the others; a width the
+        // user drags (or double-clicks) a column to is the user's, and kept from then on.
+        connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+            if (m_applying)
+                return;
+            if (size == 0)
                 schedule();
+            else if (m_userResizing)
+                m_kept.insert(logical, size);
         });
         // Lists sized to the rows in view follow the rows scrolled into it.
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -188,9 +206,17 @@ public:
         });
         view->viewport()->installEventFilter(this);
         view->installEventFilter(this);
+        header->viewport()->installEventFilter(this);
     }
 
     void setStretchColumn(int column) { m_stretchColumn = column; }
+    void keepWidths(const QHash<int, int> &widths)
+    {
+        for (auto it = widths.begin(); it != widths.end(); ++it)
+            if (it.value() > 0)
+                m_kept.insert(it.key(), it.value());
+    }
+    const QHash<int, int> &keptWidths() const { return m_kept; }
 
     void schedule()
     {
@@ -198,7 +224,9 @@ public:
             m_timer.start();
     }
 
-    void fit()
+    // `shown`: the list or some of its columns have just been shown, so a kept column of
+    // figures that its width would cut is widened to them; other fits leave kept widths be.
+    void fit(bool shown = false)
     {
         m_timer.stop();
         watch(m_view->model());
@@ -208,23 +236,33 @@ public:
         QList<Column> columns = shownColumns(m_view, m_header);
         if (columns.isEmpty())
             return;
-        int figures = 0;
+        int fixed = 0;
         QList<Column *> words;
+        QList<Column *> fitted;
         for (Column &c : columns) {
+            if (const auto kept = m_kept.constFind(c.logical); kept != m_kept.constEnd()) {
+                c.width = kept.value();
+                if (shown && !c.words && c.natural > c.width)
+                    c.width = m_kept[c.logical] = c.natural;
+                fixed += c.width;
+                continue;
+            }
+            fitted.append(&c);
             if (c.words)
                 words.append(&c);
             else
-                figures += c.natural;
+                fixed += c.natural;
         }
-        Column *stretch = words.isEmpty() ? &columns.last() : words.last();
-        for (Column &c : columns)
-            if (c.logical == m_stretchColumn)
-                stretch = &c;
-        shareRoom(words, stretch, available - figures);
+        // The user's widths stay as they are; the other columns share what they leave.
+        Column *stretch = words.isEmpty() ? (fitted.isEmpty() ? nullptr : fitted.last()) : words.last();
+        for (Column *c : fitted)
+            if (c->logical == m_stretchColumn)
+                stretch = c;
+        shareRoom(words, stretch, available - fixed);
         int used = 0;
         for (const Column &c : columns)
             used += c.width;
-        if (used < available)
+        if (used < available && stretch)
             stretch->width += available - used;
         m_applying = true;
         for (const Column &c : columns)
@@ -243,7 +281,14 @@ protected:
         if (watched == m_viewport && event->type() == QEvent::Resize)
             schedule();
         else if (watched == m_viewObject && event->type() == QEvent::Show)
-            fit();
+            fit(true);
+        else if (watched == m_headerViewport) {
+            // What the header does between a press and its release is the user's doing.
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+                m_userResizing = true;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                m_userResizing = false;
+        }
         return false;
     }
 
@@ -272,11 +317,21 @@ private:
     QHeaderView *m_header;
     const QObject *m_viewObject;
     const QObject *m_viewport;
+    const QObject *m_headerViewport;
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
+    QHash<int, int> m_kept; // logical column -> the width the user set (or gave back)
     int m_stretchColumn = -1;
     bool m_applying = false;
+    bool m_userResizing = false;
 };
+
+ColumnSharer *sharerOf(QAbstractItemView *view, QHeaderView *header)
+{
+    auto *sharer = dynamic_cast<ColumnSharer *>(
+        view->findChild<QObject *>(QLatin1String(SharerName), Qt::FindDirectChildrenOnly));
+    return sharer ? sharer : new ColumnSharer(view, header);
+}
 
 } // namespace
 
@@ -285,13 +340,22 @@ void zvbrShareColumnWidths(QAbstractItemView *view, int stretchColumn)
     QHeaderView *header = view ? columnHeader(view) : nullptr;
     if (!header)
         return;
-    auto *sharer = dynamic_cast<ColumnSharer *>(
-        view->findChild<QObject *>(QLatin1String(SharerName), Qt::FindDirectChildrenOnly));
-    if (!sharer)
-        sharer = new ColumnSharer(view, header);
+    ColumnSharer *sharer = sharerOf(view, header);
     if (stretchColumn >= 0)
         sharer->setStretchColumn(stretchColumn);
-    sharer->fit();
+    sharer->fit(true);
+}
+
+QHash<int, int> zvbrUserColumnWidths(QAbstractItemView *view)
+{
+    QHeaderView *header = view ? columnHeader(view) : nullptr;
+    return header ? sharerOf(view, header)->keptWidths() : QHash<int, int>();
+}
+
+void zvbrKeepUserColumnWidths(QAbstractItemView *view, const QHash<int, int> &widths)
+{
+    if (QHeaderView *header = view ? columnHeader(view) : nullptr)
+        sharerOf(view, header)->keepWidths(widths);
 }
 
 int zvbrWholeColumnsWidth(QAbstractItemView *view)

@@ -59,19 +59,23 @@ void ZVBRDocumentEditLineItemsViewController::menuWillOpen(QMenu *menu)
 }
 
 // The layout is kept per column identifier, so a column the rules removed for this user or
-// these settings leaves the others' places intact. The widths are the table's to share out
-// as it is resized; the places and the hidden columns are the user's.
+// these settings leaves the others' places intact. Places, hidden columns and the widths the
+// user dragged columns to are the user's; the other widths are the table's to share out at the
+// size it has then ("userWidth" rather than the "width" earlier versions kept of every column,
+// which was only the fit of the window of the time).
 void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
 {
     if (m_restoringLayout || !m_tableView)
         return;
     QHeaderView *header = m_tableView->horizontalHeader();
+    const QHash<int, int> widths = zvbrUserColumnWidths(m_tableView);
     QVariantMap layout;
     for (int column = 0; column < m_columns.size(); ++column) {
-        layout.insert(m_columns.at(column).identifier,
-                      QVariantMap{{QStringLiteral("position"), header->visualIndex(column)},
-                                  {QStringLiteral("width"), header->sectionSize(column)},
-                                  {QStringLiteral("hidden"), header->isSectionHidden(column)}});
+        QVariantMap entry{{QStringLiteral("position"), header->visualIndex(column)},
+                          {QStringLiteral("hidden"), header->isSectionHidden(column)}};
+        if (const auto width = widths.constFind(column); width != widths.constEnd())
+            entry.insert(QStringLiteral("userWidth"), width.value());
+        layout.insert(m_columns.at(column).identifier, entry);
     }
     QSettings().setValue(autosaveName(), layout);
 }
@@ -84,13 +88,18 @@ void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()
     m_restoringLayout = true;
     QHeaderView *header = m_tableView->horizontalHeader();
     QList<std::pair<int, int>> positions; // (saved position, column)
+    QHash<int, int> widths;
     for (int column = 0; column < m_columns.size(); ++column) {
         const QVariantMap entry = layout.value(m_columns.at(column).identifier).toMap();
         if (entry.isEmpty())
             continue;
         header->setSectionHidden(column, entry.value(QStringLiteral("hidden")).toBool());
         positions.append({entry.value(QStringLiteral("position")).toInt(), column});
+        bool number = false;
+        if (const int width = entry.value(QStringLiteral("userWidth")).toInt(&number); number && width > 0)
+            widths.insert(column, width);
     }
+    zvbrKeepUserColumnWidths(m_tableView, widths);
     std::sort(positions.begin(), positions.end());
     for (int place = 0; place < positions.size(); ++place) {
         const int column = positions.at(place).second;

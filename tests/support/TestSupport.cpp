@@ -2,6 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QTreeView>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -92,6 +97,27 @@ QStringList TestSupport::itemTitles(const QComboBox *popUp)
     for (int row = 0; popUp && row < popUp->count(); ++row)
         titles << popUp->itemText(row);
     return titles;
+}
+
+void TestSupport::dragColumnWidth(QAbstractItemView *view, int column, int width)
+{
+    QHeaderView *header = nullptr;
+    if (auto *table = qobject_cast<QTableView *>(view))
+        header = table->horizontalHeader();
+    else if (auto *tree = qobject_cast<QTreeView *>(view))
+        header = tree->header();
+    ASSERT_TRUE(header) << "no column titles to drag";
+    QWidget *area = header->viewport();
+    const QPointF edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                       header->height() / 2);
+    const QPointF target(edge.x() + width - header->sectionSize(column), edge.y());
+    const auto send = [area](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, area->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
 }
 
 QStringList TestSupport::columnTexts(const QAbstractItemView *view, int column)

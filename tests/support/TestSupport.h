@@ -58,5 +58,8 @@ namespace TestSupport {
 QStringList itemTitles(const QComboBox *popUp);
 // The display texts of a list's column, row by row.
 QStringList columnTexts(const QAbstractItemView *view, int column = 0);
+// Drags the right edge of the column's title with the mouse until the column is `width` wide,
+// as the user sizes a column (a table's or a tree's).
+void dragColumnWidth(QAbstractItemView *view, int column, int width);
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "TableView+ZVBR.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -194,6 +195,56 @@ TEST_F(TableColumnSharingTest, TheColumnsFollowNewRowsHiddenColumnsAndResizing)
     EXPECT_EQ(header->length(), table->viewport()->width());
     EXPECT_EQ(header->sectionSize(AmountColumn), natural(AmountColumn));
     EXPECT_EQ(problems(), QStringList());
+}
+
+// A column hidden while the header still stretched its last section (as a designed table's
+// header may) takes no room once the list shares its widths: no gap to scroll sideways over,
+// and shown again it has room like the others.
+TEST_F(TableColumnSharingTest, AColumnHiddenBeforeTheSharingLeavesNoGap)
+{
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionHidden(StatusColumn, true);
+    zvbrShareColumnWidths(table, DocumentColumn);
+    showAt(700);
+    QHeaderView *header = table->horizontalHeader();
+    EXPECT_EQ(header->length(), table->viewport()->width());
+    EXPECT_EQ(header->sectionViewportPosition(AmountColumn),
+              header->sectionViewportPosition(DateColumn) + header->sectionSize(DateColumn));
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+
+    header->setSectionHidden(StatusColumn, false);
+    zvbrShareColumnWidths(table);
+    EXPECT_EQ(header->sectionSize(StatusColumn), natural(StatusColumn));
+    EXPECT_EQ(header->length(), table->viewport()->width());
+}
+
+// A width the user drags a column to is the user's: new rows and resizing fit the other
+// columns around it; a column of figures it cuts is widened only as the list shows it anew.
+TEST_F(TableColumnSharingTest, AWidthTheUserDragsStaysAsTheListChanges)
+{
+    zvbrShareColumnWidths(table, DocumentColumn);
+    showAt(700);
+    QHeaderView *header = table->horizontalHeader();
+    TestSupport::dragColumnWidth(table, StatusColumn, 150);
+    ASSERT_EQ(header->sectionSize(StatusColumn), 150) << "the drag sized the column";
+    const int narrow = header->minimumSectionSize() + 4;
+    ASSERT_LT(narrow, natural(AmountColumn));
+    TestSupport::dragColumnWidth(table, AmountColumn, narrow);
+    ASSERT_EQ(header->sectionSize(AmountColumn), narrow);
+
+    addRow(QStringLiteral("Invoice"), QStringLiteral("Invoice - INV-0042"),
+           QStringLiteral("1/11/26"), QStringLiteral("Active"), QStringLiteral("A$ 1,212,735.50"));
+    window->resize(760, 240);
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(StatusColumn), 150) << "new rows and a resize keep it";
+    EXPECT_EQ(header->sectionSize(AmountColumn), narrow);
+    EXPECT_EQ(header->length(), table->viewport()->width()) << "the others still fill the list";
+
+    table->hide();
+    table->show();
+    EXPECT_EQ(header->sectionSize(StatusColumn), 150);
+    EXPECT_EQ(header->sectionSize(AmountColumn), natural(AmountColumn)) << "shown anew, the figures whole";
 }
 
 } // namespace

@@ -489,6 +489,140 @@ TEST_F(DocumentLineItemsTabTest, HeaderMenuTogglesColumnsAndTheLayoutIsKeptPerTy
     EXPECT_TRUE(otherType->visibleColumnIdentifiers().contains(QStringLiteral("markup"))) << "invoices keep their own";
 }
 
+namespace {
+
+// Lets the table's deferred fitting run, as the program's event loop would.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+int wholeWidth(QTableView *table, int column)
+{
+    return static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column);
+}
+
+} // namespace
+
+// A width the user gives a column is the user's: an edit of the lines (which reloads the
+// table) or a resize leaves it, and the next opening of a document of the type gives it back;
+// only a column of figures that its width would cut is widened, as it is shown again.
+TEST_F(DocumentLineItemsTabTest, ColumnWidthsTheUserSetSurviveEditsAndReopening)
+{
+    auto document = quoteWithLines({QStringLiteral("Hardwood bench"), QStringLiteral("Steel frame")});
+    auto tab = openTab(document);
+    settle();
+    QTableView *table = tab->tableView();
+    QHeaderView *header = table->horizontalHeader();
+    const int name = tab->columnIdentifiers().indexOf(QStringLiteral("name"));
+    const int total = tab->columnIdentifiers().indexOf(QStringLiteral("totalString"));
+    const int price = tab->columnIdentifiers().indexOf(QStringLiteral("salePriceString"));
+    ASSERT_GE(name, 0);
+    TestSupport::dragColumnWidth(table, name, 333);
+    ASSERT_EQ(header->sectionSize(name), 333) << "the drag sized the column";
+    const int narrow = header->minimumSectionSize() + 4;
+    ASSERT_LT(narrow, wholeWidth(table, total));
+    TestSupport::dragColumnWidth(table, total, narrow);
+    ASSERT_EQ(header->sectionSize(total), narrow);
+    const int priceWidth = wholeWidth(table, price) + 30;
+    TestSupport::dragColumnWidth(table, price, priceWidth);
+
+    customLine(document, "12", "1500")->setName(QStringLiteral("Oak cabinet"));
+    ASSERT_TRUE(save());
+    tab->refreshViewElements();
+    tab->view()->resize(1100, 560);
+    settle();
+    EXPECT_EQ(header->sectionSize(name), 333) << "an edit keeps the width";
+    EXPECT_EQ(header->sectionSize(total), narrow) << "the user's, while the column stays shown";
+    EXPECT_EQ(header->sectionSize(price), priceWidth);
+
+    auto reopened = openTab(documentOfType(ZVBRDocument::Quote));
+    auto withLines = openTab(document);
+    settle();
+    for (const auto &again : {reopened, withLines}) {
+        QHeaderView *shownHeader = again->tableView()->horizontalHeader();
+        EXPECT_EQ(shownHeader->sectionSize(name), 333) << "given back at the next opening";
+        EXPECT_EQ(shownHeader->sectionSize(price), priceWidth);
+    }
+    EXPECT_GE(withLines->tableView()->horizontalHeader()->sectionSize(total),
+              wholeWidth(withLines->tableView(), total))
+        << "figures its saved width would cut are shown whole";
+}
+
+// Only the widths the user set are given back. A layout kept while the editor was larger (or
+// one an earlier version kept, which holds the fitted width of every column) is shared out
+// afresh at the size the table has now: it neither scrolls sideways nor leaves a gap.
+TEST_F(DocumentLineItemsTabTest, AWidthNoUserSetIsFittedAnewAtTheNextOpening)
+{
+    auto document = quoteWithLines({QStringLiteral("Hardwood bench"), QStringLiteral("Steel frame")});
+    {
+        auto wide = openTab(document);
+        wide->view()->resize(1800, 560);
+        settle();
+    }
+    const QString key = QString::fromLatin1(Tab::AutosaveNameFormat).arg(int(ZVBRDocument::Quote));
+    QVariantMap earlier = QSettings().value(key).toMap();
+    ASSERT_FALSE(earlier.isEmpty()) << "the layout is kept";
+    for (const bool earlierVersion : {false, true}) {
+        SCOPED_TRACE(earlierVersion ? "a layout with every column's width" : "the layout kept at 1800 px");
+        if (earlierVersion) {
+            for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+                QVariantMap entry = it.value().toMap();
+                entry.insert(QStringLiteral("width"), 400);
+                it.value() = entry;
+            }
+            QSettings().setValue(key, earlier);
+        }
+        auto tab = openTab(document);
+        tab->view()->resize(1200, 500);
+        settle();
+        QTableView *table = tab->tableView();
+        QHeaderView *header = table->horizontalHeader();
+        EXPECT_EQ(header->length(), table->viewport()->width());
+        const int name = tab->columnIdentifiers().indexOf(QStringLiteral("name"));
+        for (int column = 0; column < header->count(); ++column) {
+            if (column != name && !header->isSectionHidden(column)) {
+                EXPECT_GE(header->sectionSize(column), wholeWidth(table, column))
+                    << tab->columnIdentifiers().value(column).toStdString() << " is not as wide as its figures";
+            }
+        }
+    }
+}
+
+// The first opening, with no layout kept yet, gives the lines' names their room: whole, and
+// the room the figures leave, also when the lines come after the table was shown.
+TEST_F(DocumentLineItemsTabTest, FirstOpeningGivesTheNamesTheRoom)
+{
+    for (const bool linesFirst : {true, false}) {
+        SCOPED_TRACE(linesFirst ? "opened on lines" : "lines added after");
+        clearLayouts();
+        auto document = linesFirst ? quoteWithLines({QStringLiteral("Hardwood bench with drawers"),
+                                                     QStringLiteral("Steel frame")})
+                                   : documentOfType(ZVBRDocument::Quote);
+        auto tab = openTab(document);
+        settle();
+        if (!linesFirst) {
+            customLine(document, "6", "10")->setName(QStringLiteral("Hardwood bench with drawers"));
+            ASSERT_TRUE(save());
+            tab->refreshViewElements();
+            settle();
+        }
+        QTableView *table = tab->tableView();
+        QHeaderView *header = table->horizontalHeader();
+        const int name = tab->columnIdentifiers().indexOf(QStringLiteral("name"));
+        EXPECT_GE(header->sectionSize(name), wholeWidth(table, name)) << "the names are whole";
+        for (int column = 0; column < header->count(); ++column) {
+            if (column != name && !header->isSectionHidden(column)) {
+                EXPECT_GT(header->sectionSize(name), header->sectionSize(column))
+                    << tab->columnIdentifiers().value(column).toStdString() << " is wider than the names";
+            }
+        }
+        if (linesFirst)
+            TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController-FirstOpening"));
+    }
+}
+
 TEST_F(DocumentLineItemsTabTest, DoubleClickOpensTheLineEditorOrTheBulkEditor)
 {
     auto document = quoteWithLines({"A", "B", "C"});
