@@ -323,6 +323,17 @@ struct WebView::Private
     int callDepth = 0;
     QList<PendingCallback> pendingCallbacks;
     QHash<quint64, std::function<void(const QString &)>> awaitingDone;
+    // Scripts run for an answer, by token, until the answer comes. The engine may never answer
+    // a question whose document goes while it is asked: a new document, or a page process that
+    // ends, answers every question still open with undefined, so no caller waits for ever.
+    QHash<quint64, std::function<void(const QVariant &)>> awaitingAnswers;
+    quint64 lastQuestion = 0;
+    void answerOpenQuestions()
+    {
+        const auto open = std::exchange(awaitingAnswers, {});
+        for (const auto &done : open)
+            done(QVariant());
+    }
     quint64 lastToken = 0;
     // A load the host started itself, whose address the delegate was already asked about.
     bool ownLoadPending = false;
@@ -395,6 +406,7 @@ struct WebView::Private
     {
         const QString op = message.value(QStringLiteral("op")).toString();
         if (op == QLatin1String("init")) {
+            answerOpenQuestions();
             documentID = ++lastDocumentID;
             liveFunctions.clear();
             initializing = true;
@@ -605,10 +617,20 @@ void refuseDownload(QWebEngineDownloadRequest *request)
 
 void WebView::Private::run(const QString &script, const std::function<void(const QVariant &)> &done)
 {
-    if (done)
-        page->runJavaScript(script, QWebEngineScript::MainWorld, done);
-    else
+    if (!done) {
         page->runJavaScript(script, QWebEngineScript::MainWorld);
+        return;
+    }
+    const quint64 token = ++lastQuestion;
+    awaitingAnswers.insert(token, done);
+    // Answered once: by the engine, or as undefined when its document went first.
+    QPointer<WebView> self(q);
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [self, token](const QVariant &value) {
+        if (!self)
+            return;
+        if (const auto answer = self->d->awaitingAnswers.take(token))
+            answer(value);
+    });
 }
 
 void WebView::Private::unableToShow(const QUrl &url, bool mainFrame)
@@ -733,6 +755,7 @@ WebView::WebView(QWidget *parent)
 
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                d->answerOpenQuestions();
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 showEngineProblem(

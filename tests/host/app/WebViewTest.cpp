@@ -1,6 +1,7 @@
 #include "WebView.h"
 #include "ChildProcess.h"
 #include "HostAppTestSupport.h"
+#include "PageQuery.h"
 #include "ScriptedInteraction.h"
 #include "TestDeadline.h"
 
@@ -421,6 +422,40 @@ TEST_F(WebViewTest, APageReplacedWhileItIsWrittenNeverShows)
     EXPECT_EQ(view.mainFrameURL(), third);
 }
 
+// A script's answer comes once for every question: the engine's, or undefined when the
+// document it was asked of goes first (the engine forgets such a question, and a caller
+// waiting for its answer would wait for ever).
+TEST_F(WebViewTest, EveryQuestionToAPageIsAnsweredOnceAlsoWhenThePageGoes)
+{
+    QList<int> answers;
+    QList<QVariant> values;
+    constexpr int Pages = 30;
+    // Small pages go to the engine whole, large ones through a file.
+    const QString filler(200 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < Pages; ++i) {
+        const QUrl base(QStringLiteral("file:///dev/0/rep/page%1").arg(i));
+        delegate.allowed.append(base);
+        view.loadHTMLString(QStringLiteral("<html><head><title>P%1</title></head><body>%1 %2</body></html>")
+                                .arg(i)
+                                .arg(i % 2 ? filler : QString()),
+                            base);
+        answers.append(0);
+        values.append(QVariant());
+        // Asked while the page before goes and this one comes.
+        view.evaluateScript(QStringLiteral("document.title"), [&answers, &values, i](const QVariant &value) {
+            ++answers[i];
+            values[i] = value;
+        });
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.contains(0); }, Timeout)) << "unanswered: " << answers.count(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.mainFrameTitle() == QStringLiteral("P%1").arg(Pages - 1); }, Timeout));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.count(1), Pages) << "an answer came twice";
+    for (const QVariant &value : std::as_const(values))
+        EXPECT_TRUE(!value.isValid() || value.toString().isEmpty() || value.toString().startsWith(QLatin1Char('P'))) << value.toString().toStdString();
+}
+
 // A page fed in parts shows each as it comes under its own base address, ends its load once
 // its text is whole (also when the engine had already read every part), and reloads whole.
 TEST_F(WebViewTest, APageInPartsShowsEachPartAndEndsWhole)
@@ -433,7 +468,7 @@ TEST_F(WebViewTest, APageInPartsShowsEachPartAndEndsWhole)
     const int before = int(delegate.finished.size());
     ASSERT_TRUE(view.beginHTMLStream(base));
     view.appendHTMLStream(head);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.getElementById('first') !== null")).toBool(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestSupport::askPage(view, QStringLiteral("document.getElementById('first') !== null")).toBool(); },
                                 Timeout)) << "the first part shows before the rest has come";
     EXPECT_EQ(delegate.finished.size(), before) << "still loading";
     EXPECT_EQ(view.mainFrameURL(), base);
@@ -442,7 +477,7 @@ TEST_F(WebViewTest, APageInPartsShowsEachPartAndEndsWhole)
 
     // Every part read by the engine, the end brings nothing more: the load still ends.
     view.appendHTMLStream(middle + QStringLiteral("</body></html>"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.getElementById('second') !== null")).toBool(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestSupport::askPage(view, QStringLiteral("document.getElementById('second') !== null")).toBool(); },
                                 Timeout));
     view.endHTMLStream(whole);
     ASSERT_TRUE(waitForLoad(before + 1)) << "the load ended with its text";
@@ -515,7 +550,7 @@ TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
         "<a id=\"archive\" href=\"%1\">archive</a><table id=\"rows\">").arg(archive.toString());
     const QString whole = head + rows.repeated(21) + QStringLiteral("</table></body></html>");
     const auto rowsShown = [&] {
-        return evaluateIn(*view, QStringLiteral("document.querySelectorAll('#rows tr').length"))
+        return TestSupport::askPage(*view, QStringLiteral("document.querySelectorAll('#rows tr').length"))
             .toInt();
     };
     ASSERT_TRUE(view->beginHTMLStream(base));

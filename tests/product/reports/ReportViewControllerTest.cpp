@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "PageQuery.h"
 #include "PartiesFixture.h"
 #include "ReportTestSupport.h"
 
@@ -148,7 +149,9 @@ protected:
     }
     QString text(const char *id)
     {
-        return evaluate(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString();
+        return TestSupport::askPage(*viewer->webView(),
+                                    QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+            .toString();
     }
     // An archive beside the reports: a file the web view can only download, never show.
     QUrl archiveURL()
@@ -206,7 +209,7 @@ protected:
     }
     int rowsShown()
     {
-        return evaluate(QStringLiteral("document.querySelectorAll('#rows tr').length")).toInt();
+        return TestSupport::askPage(*viewer->webView(), QStringLiteral("document.querySelectorAll('#rows tr').length")).toInt();
     }
     bool unregisterManyRows = false;
 
@@ -479,7 +482,7 @@ TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOne
         << "a table under five hundred rows stays as it is";
 
     ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("long")); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestSupport::askPage(*viewer->webView(), QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
                                 Timeout));
     EXPECT_LT(evaluate(QStringLiteral("window.rowsWhileWaiting")).toInt(), 1100)
         << "while the page was still read, the rows past the first block were held back";
@@ -881,7 +884,7 @@ TEST_F(ReportViewControllerTest, ScriptsMergeMorePagesAndGetClearMessages)
 {
     viewer = makeViewer();
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(QStringLiteral("window.detail !== undefined")).toBool(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestSupport::askPage(*viewer->webView(), QStringLiteral("window.detail !== undefined")).toBool(); },
                                 Timeout));
     const QVariantList detail = evaluate(QStringLiteral("window.detail")).toList();
     ASSERT_EQ(detail.size(), 2);
