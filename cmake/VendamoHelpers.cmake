@@ -10,6 +10,8 @@ function(vendamo_glob_sources out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+set(VENDAMO_TEST_DISCOVERY_TIMEOUT 900 CACHE STRING "Seconds a test program may take to list its tests")
+
 # One test program per area: every *.cpp of the folder plus the shared main().
 function(vendamo_add_test_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
@@ -18,8 +20,11 @@ function(vendamo_add_test_program name)
     # Every test program uses the support library's precompiled GoogleTest and Qt headers: one
     # copy for all of them, as each copy takes some 200 MB.
     target_precompile_headers(${name} REUSE_FROM vendamo_testsupport)
+    # Listing the tests runs the program as it is built. The time allowed guards against a
+    # hang only: on a machine busy with other work an instrumented program took over a minute
+    # to list its tests, and the build failed for it.
     gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT ${VENDAMO_TEST_DISCOVERY_TIMEOUT}
         PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT "QTWEBENGINE_DISABLE_SANDBOX=1"
@@ -60,7 +65,7 @@ function(vendamo_add_postgres_tests name)
     gtest_discover_tests(${name}
         TEST_PREFIX "pg."
         ${filter}
-        DISCOVERY_TIMEOUT 60
+        DISCOVERY_TIMEOUT ${VENDAMO_TEST_DISCOVERY_TIMEOUT}
         PROPERTIES
             FIXTURES_REQUIRED postgres
             LABELS postgres
