@@ -971,9 +971,11 @@ void WebView::stopHTMLStream()
 void WebView::stopLoading()
 {
     ++d->showGeneration; // a page still being written is not shown either
-    // The engine stopped taking a page given in parts before this (a link followed in it):
-    // what was given after that is shown too, so the page shown is the page given.
-    const bool cutShort = d->streamURL.isValid() && !d->html && (!d->stream || d->stream->readerGone);
+    // A page given in parts and not yet whole is shown as far as it was given. The engine may
+    // have stopped taking it before (a link followed in it), and learning so comes later than
+    // this on a busy machine, or it may still be reading: either way what it shows after the
+    // stop can be cut anywhere, so the text given is shown instead.
+    const bool cutShort = d->streamURL.isValid() && !d->html;
     const QString given = d->streamedText;
     stopHTMLStream();
     d->streamLoading = false; // stopped as asked: what came stays

@@ -561,9 +561,13 @@ TEST(WebViewStreamTest, EveryWayAPageInPartsEndsLeavesTheEngineSound)
     for (int i = 0; i < 20; ++i)
         view->appendHTMLStream(rows);
     if (way == QLatin1String("stopped")) {
+        // Stopped while the engine still reads: the page shows as far as it was given, never
+        // cut where the engine happened to be.
         view->stopLoading();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate.finished.isEmpty(); }, Timeout))
             << "the load ends";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 21 * 2000; }, Timeout))
+            << "the page as far as it was given, not " << rowsShown();
     } else if (way == QLatin1String("replaced")) {
         delegate.allowed.append(QUrl(QStringLiteral("file:///dev/0/rep/other")));
         view->loadHTMLString(
