@@ -103,8 +103,11 @@ TEST(ZVBRStackView, InsertedViewIsJoinedAboveAndBelow)
     stack.insertView(block(10), nullptr);
     EXPECT_EQ(stack.stackedViews().size(), 5) << "after a view outside the stack: an append";
 
+    // The views setSubviews drops are the caller's from then on.
+    const QList<QWidget *> dropped = stack.stackedViews();
     stack.setSubviews({block(25), block(35)});
     EXPECT_EQ(gaps(stack), QList<int>({20, 8, 20}));
+    qDeleteAll(dropped);
 }
 
 // A view dropped by setSubviews is removed, not destroyed: its holder can still use it.
