@@ -54,8 +54,10 @@ public:
     static bool bindInteger(sqlite3_stmt *statement, int index, qint64 value);
     static bool bindReal(sqlite3_stmt *statement, int index, double value);
     static bool bindNull(sqlite3_stmt *statement, int index);
-    // How long a connection waits for another's lock before it reports it.
-    static constexpr int BusyTimeoutMs = 10000;
+    // How long a connection waits for another's lock before it reports it. Minutes, not
+    // seconds: another user's long write (an import) on a busy machine holds the database for
+    // longer than a few seconds, and a save that gave up then left the user's work unsaved.
+    static constexpr int BusyTimeoutMs = 3 * 60 * 1000;
 
     // The in-memory store's connections share one cache. There SQLite answers a statement on
     // a table another connection is reading or writing with SQLITE_LOCKED at once, where a

@@ -16,6 +16,7 @@
 #include "TestDeadline.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
 #include <QSize>
@@ -448,6 +449,52 @@ TEST_F(SharedDatabase, UsersSavingAtOnceGetDistinctKeys)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), Users * SavesEach);
     EXPECT_EQ(db.context().resultCountForEntityNamed(QStringLiteral("Category")), categoriesBefore + Users * SavesEach);
+}
+
+// One user's save waits for another's write however long it takes, within minutes: on a busy
+// machine a write of many records (an import) holds the database for longer than a few
+// seconds, and a save that gave up then lost what the user had typed.
+TEST_F(SharedDatabase, ASaveWaitsForAnotherUsersLongWrite)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a server waits for its own locks";
+    constexpr int HeldMs = 12000; // longer than saves used to wait
+    const QString url = db.storeUrl();
+    std::promise<void> holding;
+    QString otherError;
+    bool otherDone = false;
+    std::thread otherUser([&] {
+        auto other = DLPObjectContext::open(url, &otherError);
+        if (!other)
+            return holding.set_value();
+        otherDone = other->performAsOneTransaction([&](QString *why) {
+            other->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Imported"));
+            if (!other->saveChanges(why))
+                return false;
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
+            return true;
+        }, &otherError);
+    });
+    holding.get_future().wait();
+
+    QElapsedTimer waited;
+    waited.start();
+    db.context().create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Typed meanwhile"));
+    QString error;
+    const bool saved = db.context().saveChanges(&error);
+    const qint64 waitedMs = waited.elapsed();
+    otherUser.join();
+    ASSERT_TRUE(otherDone) << otherError.toStdString();
+    EXPECT_TRUE(saved) << error.toStdString() << " after " << waitedMs << " ms";
+    EXPECT_FALSE(db.context().hasChanges());
+    auto reader = anotherUser();
+    ASSERT_TRUE(reader);
+    for (const QString &name : {QStringLiteral("Imported"), QStringLiteral("Typed meanwhile")})
+        EXPECT_EQ(reader->resultCountForEntityNamed(QStringLiteral("Category"), QStringLiteral("name == $n"),
+                                                    {{QStringLiteral("n"), name}}),
+                  1)
+            << name.toStdString();
 }
 
 TEST(SharedDatabaseSchema, UsersOpeningANewDatabaseAtOnceAllGetIt)
