@@ -469,11 +469,11 @@ TEST_F(SharedDatabase, ASaveWaitsForAnotherUsersLongWrite)
             return holding.set_value();
         otherDone = other->performAsOneTransaction([&](QString *why) {
             other->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Imported"));
-            if (!other->saveChanges(why))
-                return false;
-            holding.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
-            return true;
+            const bool saved = other->saveChanges(why);
+            holding.set_value(); // also when the save failed: the test reports that below
+            if (saved)
+                std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
+            return saved;
         }, &otherError);
     });
     holding.get_future().wait();
