@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -464,17 +465,24 @@ TEST_F(SharedDatabase, ASaveWaitsForAnotherUsersLongWrite)
     QString otherError;
     bool otherDone = false;
     std::thread otherUser([&] {
-        auto other = DLPObjectContext::open(url, &otherError);
-        if (!other)
-            return holding.set_value();
-        otherDone = other->performAsOneTransaction([&](QString *why) {
-            other->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Imported"));
-            const bool saved = other->saveChanges(why);
-            holding.set_value(); // also when the save failed: the test reports that below
-            if (saved)
-                std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
-            return saved;
-        }, &otherError);
+        // The test goes on however the other user's write ends (it reports a failure below):
+        // not opened, not started, not saved.
+        bool told = false;
+        const auto tell = [&] {
+            if (!std::exchange(told, true))
+                holding.set_value();
+        };
+        if (auto other = DLPObjectContext::open(url, &otherError)) {
+            otherDone = other->performAsOneTransaction([&](QString *why) {
+                other->create<GWCategory>(QStringLiteral("Category"))->setName(QStringLiteral("Imported"));
+                const bool saved = other->saveChanges(why);
+                tell();
+                if (saved)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(HeldMs));
+                return saved;
+            }, &otherError);
+        }
+        tell();
     });
     holding.get_future().wait();
 
