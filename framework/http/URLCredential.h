@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 // A user name and password answering an HTTP authentication challenge.
 class URLCredential
 {
@@ -20,3 +22,7 @@ private:
     QString m_user;
     QString m_password;
 };
+
+// The origin a credential is given for, and the only one it goes to: scheme, host and port
+// (the scheme's own port when none is written).
+QString credentialOrigin(const QUrl &url);

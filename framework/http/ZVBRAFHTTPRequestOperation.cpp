@@ -104,6 +104,11 @@ bool ZVBRAFHTTPRequestOperation::hasAcceptableContentType() const
 NetworkError ZVBRAFHTTPRequestOperation::error() const
 {
     QMutexLocker locker(&lock());
+    // A transfer that failed (a body cut short, a cancellation) is told by what failed it: the
+    // status and type are judged of answers that came whole.
+    const NetworkError transferError = ZVBRAFURLConnectionOperation::error();
+    if (!transferError.isNull())
+        return transferError;
     const auto response = this->response();
     if (m_HTTPError.isNull() && response && !(hasAcceptableStatusCode() && hasAcceptableContentType())) {
         const URLRequest request = this->request();
@@ -131,9 +136,7 @@ NetworkError ZVBRAFHTTPRequestOperation::error() const
             m_HTTPError.setFailingURLResponse(*response);
         }
     }
-    if (!m_HTTPError.isNull())
-        return m_HTTPError;
-    return ZVBRAFURLConnectionOperation::error();
+    return m_HTTPError;
 }
 
 QByteArray ZVBRAFHTTPRequestOperation::responseStringEncoding() const

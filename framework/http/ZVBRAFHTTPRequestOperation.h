@@ -31,7 +31,8 @@ public:
     virtual const HTTPOperationClass &operationClass() const { return staticClass(); }
     QString className() const override { return operationClass().name(); }
 
-    // The error of a bad response when there is one (made once), else the transfer's.
+    // The transfer's error when it failed; else the error of a bad response when there is one
+    // (made once).
     NetworkError error() const override;
     bool hasAcceptableStatusCode() const;
     bool hasAcceptableContentType() const;

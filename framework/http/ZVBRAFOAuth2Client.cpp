@@ -165,6 +165,15 @@ void ZVBRAFOAuth2Client::authenticateUsingOAuthWithPath(const QString &path, con
             }
             failure(error);
         });
+    // The body holds the client's secret and the grant (a password, a refresh token): a
+    // redirect that would send it on to another origin is not followed, and fails as a
+    // redirect answer does.
+    operation->setRedirectResponseBlock([](ZVBRAFURLConnectionOperation &redirected, const URLRequest &proposed,
+                                           const URLResponse &) -> std::optional<URLRequest> {
+        if (credentialOrigin(proposed.url()) != credentialOrigin(redirected.request().url()))
+            return std::nullopt;
+        return proposed;
+    });
     enqueueHTTPRequestOperation(operation);
 }
 

@@ -86,6 +86,10 @@ void ZVBRAFURLConnectionOperation::answerAuthentication(QNetworkReply *reply, QA
     if (!m_connection || m_connection->reply != reply)
         return;
     const int previousFailures = m_connection->authenticationAttempts++;
+    // The operation's credential was given for its request's origin: a server a redirect led
+    // to is not given it.
+    const URLCredential ownCredential
+        = credentialOrigin(reply->url()) == credentialOrigin(m_request.url()) ? m_credential : URLCredential();
     URLCredential credential;
     if (AuthenticationChallengeBlock block = m_challengeBlock) {
         AuthenticationChallenge challenge;
@@ -107,11 +111,11 @@ void ZVBRAFURLConnectionOperation::answerAuthentication(QNetworkReply *reply, QA
             return;
         case AuthenticationChallengeAnswer::Disposition::PerformDefaultHandling:
             if (previousFailures == 0)
-                credential = m_credential;
+                credential = ownCredential;
             break;
         }
     } else if (previousFailures == 0) {
-        credential = m_credential;
+        credential = ownCredential;
         // Only an operation without one of its own comes here on the shared transport.
         if (credential.isNull() && m_shouldUseCredentialStorage)
             credential = storedCredentialFor(reply->url(), authenticator->realm());

@@ -113,12 +113,6 @@ QNetworkAccessManager *makeNetworkManager()
     return manager;
 }
 
-QString credentialOrigin(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString();
-}
-
 const char *const RememberedCredentialOrigins = "rememberedCredentialOrigins";
 
 // The transport shared by the operations of one trust policy.
@@ -187,6 +181,70 @@ int urlErrorCodeFor(QNetworkReply::NetworkError error)
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether the transport's error only names the server's HTTP status (a 404 is
+// ContentNotFoundError): such an answer came whole, and it is the server's response. Any other
+// error broke the transfer off, before the status line or after it.
+bool namesTheStatusOnly(QNetworkReply::NetworkError error, const QVariant &status)
+{
+    if (!status.isValid() || status.toInt() < 400)
+        return false;
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a redirect is followed when no redirect block decides: to HTTP or HTTPS, and never
+// from HTTPS down to plain HTTP.
+bool followsByDefault(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
+
+// The request that follows a redirect to `target`. A 303, and a 301 or 302 answering a POST,
+// are followed by a GET without the body. The credentials the request holds (a password in its
+// address, its Authorization and Cookie headers) were given for its own origin: they go along
+// within that origin only.
+URLRequest redirectedRequest(const URLRequest &request, const QUrl &target, int status)
+{
+    URLRequest proposed = request;
+    proposed.setURL(target);
+    const QString method = proposed.HTTPMethod();
+    if (status == 303 || ((status == 301 || status == 302) && method == QLatin1String("POST"))) {
+        if (method != QLatin1String("HEAD"))
+            proposed.setHTTPMethod(QStringLiteral("GET"));
+        proposed.setHTTPBody(QByteArray());
+        proposed.setValue(QString(), QStringLiteral("Content-Type"));
+        proposed.setValue(QString(), QStringLiteral("Content-Length"));
+    }
+    if (credentialOrigin(target) != credentialOrigin(request.url())) {
+        proposed.setValue(QString(), QStringLiteral("Authorization"));
+        proposed.setValue(QString(), QStringLiteral("Cookie"));
+    } else if (target.userInfo().isEmpty() && !request.url().userInfo().isEmpty()) {
+        QUrl withPassword = target;
+        withPassword.setUserInfo(request.url().userInfo());
+        proposed.setURL(withPassword);
+    }
+    return proposed;
 }
 
 } // namespace
@@ -418,9 +476,9 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     }
 
     QNetworkRequest networkRequest = request.networkRequest();
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                m_redirectBlock ? QNetworkRequest::ManualRedirectPolicy
-                                                : QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed here, not by the transport, which would send the request's
+    // credentials on to wherever the redirect leads.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // A password in the address is kept by the transport as one it was asked for.
     if (!request.url().userName().isEmpty())
         rememberCredentialFor(manager, request.url());
@@ -525,7 +583,7 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_response = URLResponse::fromReply(reply);
     m_responseString.reset();
     m_responseStringEncoding.reset();
-    m_connection->holdingRedirectBody = m_redirectBlock && isRedirectStatus(status.toInt())
+    m_connection->holdingRedirectBody = isRedirectStatus(status.toInt())
         && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
     if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
         return;
@@ -681,7 +739,9 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         connectionDidFail(error);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
+    // A body cut short (a connection closed or reset before the length announced, a chunked
+    // body broken off) fails the transfer, however far it got.
+    if (reply->error() != QNetworkReply::NoError && !namesTheStatusOnly(reply->error(), status)) {
         int code = urlErrorCodeFor(reply->error());
         if (reply->error() == QNetworkReply::SslHandshakeFailedError && m_connection->trustEvaluated)
             code = URLErrorServerCertificateUntrusted;
@@ -699,19 +759,12 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     if (m_connection->holdingRedirectBody && m_response) {
         const QUrl target = reply->url().resolved(
             reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-        URLRequest proposed = m_connection->currentRequest;
-        proposed.setURL(target);
-        const int code = status.toInt();
-        const QString method = proposed.HTTPMethod();
-        if (code == 303 || ((code == 301 || code == 302) && method == QLatin1String("POST"))) {
-            if (method != QLatin1String("HEAD"))
-                proposed.setHTTPMethod(QStringLiteral("GET"));
-            proposed.setHTTPBody(QByteArray());
-            proposed.setValue(QString(), QStringLiteral("Content-Type"));
-            proposed.setValue(QString(), QStringLiteral("Content-Length"));
-        }
-        RedirectResponseBlock redirect = m_redirectBlock;
-        std::optional<URLRequest> next = redirect(*this, proposed, *m_response);
+        const URLRequest proposed = redirectedRequest(m_connection->currentRequest, target, status.toInt());
+        std::optional<URLRequest> next;
+        if (RedirectResponseBlock redirect = m_redirectBlock)
+            next = redirect(*this, proposed, *m_response);
+        else if (followsByDefault(m_connection->currentRequest.url(), target))
+            next = proposed;
         if (next && m_connection && m_connection->redirectCount < 20) {
             const int redirects = m_connection->redirectCount + 1;
             startConnection(*next);
@@ -772,6 +825,14 @@ void ZVBRAFURLConnectionOperation::cacheResponse()
         kept = proposed;
     if (kept)
         URLCache::sharedURLCache().storeCachedResponse(*kept, request);
+}
+
+QString credentialOrigin(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int schemePort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
+        + QString::number(url.port(schemePort));
 }
 
 namespace {

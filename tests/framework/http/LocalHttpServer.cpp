@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -9,6 +10,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
@@ -35,20 +39,10 @@ CannedResponse CannedResponse::text(const QByteArray &body, const QByteArray &co
     return response;
 }
 
-LocalHttpServer::LocalHttpServer()
-    : m_server(new QTcpServer(this))
-{
-    connect(m_server, &QTcpServer::newConnection, this, [this]() {
-        while (QTcpSocket *socket = m_server->nextPendingConnection())
-            accept(socket);
-    });
-    m_server->listen(QHostAddress::LocalHost, 0);
-}
+namespace {
 
-LocalHttpServer::LocalHttpServer(const QList<QByteArray> &certificateChainPem, const QByteArray &keyPem)
-    : m_tls(true)
+QSslConfiguration serverConfiguration(const QList<QByteArray> &certificateChainPem, const QByteArray &keyPem)
 {
-    auto *server = new QSslServer(this);
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> chain;
     for (const QByteArray &pem : certificateChainPem)
@@ -56,22 +50,98 @@ LocalHttpServer::LocalHttpServer(const QList<QByteArray> &certificateChainPem, c
     configuration.setLocalCertificateChain(chain);
     configuration.setPrivateKey(QSslKey(keyPem, QSsl::Rsa, QSsl::Pem));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server->setSslConfiguration(configuration);
+    return configuration;
+}
+
+// Speaks TLS to a client that opens with a handshake record and plain HTTP to any other: it
+// looks at the first byte the client sent, leaving it to be read, before making the socket.
+class EitherProtocolServer : public QTcpServer
+{
+public:
+    EitherProtocolServer(const QSslConfiguration &configuration, QObject *parent)
+        : QTcpServer(parent)
+        , m_configuration(configuration)
+    {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, descriptor]() {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            char first = 0;
+            const bool handshake = ::recv(int(descriptor), &first, 1, MSG_PEEK) == 1 && first == 0x16;
+            auto *socket = new QSslSocket(this);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                ::close(int(descriptor));
+                return;
+            }
+            if (handshake) {
+                socket->setSslConfiguration(m_configuration);
+                socket->startServerEncryption();
+            }
+            addPendingConnection(socket);
+        });
+    }
+
+private:
+    QSslConfiguration m_configuration;
+};
+
+} // namespace
+
+LocalHttpServer::LocalHttpServer()
+    : LocalHttpServer(Listening {})
+{}
+
+LocalHttpServer::LocalHttpServer(const QList<QByteArray> &certificateChainPem, const QByteArray &keyPem)
+    : m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(serverConfiguration(certificateChainPem, keyPem));
     // Counted when the handshake starts, so that a connection the client refuses counts too.
     connect(server, &QSslServer::startedEncryptionHandshake, this, [this]() { ++connectionCount; });
     m_server = server;
+    listen(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+LocalHttpServer::LocalHttpServer(const Listening &listening)
+{
+    if (listening.certificateChainPem.isEmpty())
+        m_server = new QTcpServer(this);
+    else
+        m_server = new EitherProtocolServer(serverConfiguration(listening.certificateChainPem, listening.keyPem), this);
+    listen(listening.address, listening.port);
+}
+
+void LocalHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    m_address = address;
+    // Told once a connection is ready to take, with TLS once its handshake is done.
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this]() {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             accept(socket);
     });
-    m_server->listen(QHostAddress::LocalHost, 0);
+    m_server->listen(address, port);
 }
 
 LocalHttpServer::~LocalHttpServer() = default;
 
 QUrl LocalHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(m_tls ? "https" : "http").arg(port()));
+    return baseUrl(QString::fromLatin1(m_tls ? "https" : "http"));
+}
+
+QUrl LocalHttpServer::baseUrl(const QString &scheme) const
+{
+    return QUrl(QStringLiteral("%1://%2:%3/").arg(scheme, m_address.toString()).arg(port()));
+}
+
+bool LocalHttpServer::isListening() const
+{
+    return m_server->isListening();
 }
 
 quint16 LocalHttpServer::port() const
@@ -149,7 +219,8 @@ void LocalHttpServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     bool hasLength = false;
     for (const auto &h : response.headers) {
         head += h.first + ": " + h.second + "\r\n";
-        hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        hasLength = hasLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0
+            || h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0;
     }
     if (!hasLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -180,6 +251,20 @@ void LocalHttpServer::releaseHeld()
         if (QTcpSocket *socket = entry.first) {
             socket->write(entry.second);
             socket->disconnectFromHost();
+        }
+    }
+}
+
+void LocalHttpServer::resetHeld()
+{
+    const auto owed = m_owed;
+    m_owed.clear();
+    for (const auto &entry : owed) {
+        if (QTcpSocket *socket = entry.first) {
+            // Closing with a zero linger time resets the connection rather than ending it.
+            const linger reset{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket->abort();
         }
     }
 }

@@ -147,6 +147,43 @@ TEST(OAuth2, RefusalsFailWithAReason)
     EXPECT_THROW(ZVBRAFOAuth2Client(QUrl("http://h/"), QString()), std::invalid_argument);
 }
 
+// The token request's body holds the password and the client's secret: a redirect sends it on
+// within the server's origin only.
+TEST(OAuth2, TheTokenRequestFollowsARedirectOnlyWithinItsOrigin)
+{
+    for (const int status : {307, 308}) {
+        for (const bool sameOrigin : {true, false}) {
+            const std::string name = std::to_string(status) + (sameOrigin ? " within the origin" : " to another port");
+            LocalHttpServer server;
+            LocalHttpServer elsewhere;
+            const LocalHttpServer &target = sameOrigin ? server : elsewhere;
+            CannedResponse moved = CannedResponse::text("moved", "text/plain", status);
+            moved.headers.append({QByteArray("Location"), target.baseUrl().resolved(QUrl("moved/token")).toEncoded()});
+            server.route("/token", moved);
+            const CannedResponse issued = CannedResponse::text(R"({"access_token":"A1","token_type":"bearer"})", "application/json");
+            server.route("/moved/token", issued);
+            elsewhere.route("/moved/token", issued);
+            auto client = ZVBRAFOAuth2Client::clientWithBaseURL(server.baseUrl(), "app", "sesame");
+            std::optional<NetworkError> error;
+            bool succeeded = false;
+            client->authenticateUsingOAuthWithPath(
+                "token", "ann", "secret", QString(), [&](const ZVBRAFOAuthCredential &) { succeeded = true; },
+                [&](const NetworkError &e) { error = e; });
+            ASSERT_TRUE(waitUntil([&]() { return succeeded || error.has_value(); })) << name;
+            if (sameOrigin) {
+                EXPECT_TRUE(succeeded) << name;
+                ASSERT_EQ(server.requests.size(), 2) << name;
+                EXPECT_EQ(formOf(server.requests.last().body).value("password"), "secret") << name;
+                continue;
+            }
+            EXPECT_TRUE(elsewhere.requests.isEmpty()) << name << ": " << elsewhere.requests.value(0).body.toStdString();
+            ASSERT_TRUE(error.has_value()) << name;
+            EXPECT_EQ(error->code(), URLErrorBadServerResponse) << name;
+            EXPECT_TRUE(client->defaultValueForHeader("Authorization").isNull()) << name;
+        }
+    }
+}
+
 TEST(OAuth2, TheBearerHeaderOnlyForBearerTokens)
 {
     auto client = ZVBRAFOAuth2Client::clientWithBaseURL(QUrl("http://h/"), "app");

@@ -141,13 +141,18 @@ protected:
         return server.baseUrl().resolved(QUrl(QString::fromLatin1(path)));
     }
 
-    void serveUpdate(const QString &version, const QByteArray &archive, int archiveStatus = 200)
+    // A length announced for the archive (none: its own) and not met makes a download cut
+    // short.
+    void serveUpdate(const QString &version, const QByteArray &archive, int archiveStatus = 200,
+                     qsizetype announcedLength = -1)
     {
         server.route("/update.json",
                      CannedResponse::text(updateJSON(version, address("/dl/Vendamo-2.0.tar.gz")),
                                           "application/json"));
-        server.route("/dl/Vendamo-2.0.tar.gz",
-                     CannedResponse::text(archive, "application/gzip", archiveStatus));
+        CannedResponse download = CannedResponse::text(archive, "application/gzip", archiveStatus);
+        if (announcedLength >= 0)
+            download.headers.append({QByteArray("Content-Length"), QByteArray::number(announcedLength)});
+        server.route("/dl/Vendamo-2.0.tar.gz", download);
     }
 
     // Runs the update check against the local server until every request has been answered.
@@ -372,6 +377,7 @@ TEST_F(PluginUpdater, AnUpdateWithoutAnEarlierCopyIsInstalledAndALaterRestartIsT
 
 TEST_F(PluginUpdater, AFailedDownloadOrABadArchiveLeavesTheInstalledBundleAlone)
 {
+    const QByteArray whole = bundleArchive(QStringLiteral("2.0"));
     const struct
     {
         const char *name;
@@ -379,9 +385,13 @@ TEST_F(PluginUpdater, AFailedDownloadOrABadArchiveLeavesTheInstalledBundleAlone)
         QByteArray archive;
         int toolRuns; // tar runs before the failure
         const char *message;
+        qsizetype announcedLength = -1;
     } cases[] = {
         {"not found", 404, "gone", 0, "The update could not be downloaded."},
         {"server error", 500, QByteArray(), 0, "The update could not be downloaded."},
+        // The server said there was more than came: what came is not the update, however
+        // whole it may look.
+        {"cut short", 200, whole, 0, "The update could not be downloaded.", whole.size() + 1000},
         {"not an archive", 200, "this is no gzip", 1, "The downloaded update is damaged"},
         {"another bundle", 200,
          bundleArchive(QStringLiteral("2.0"), QStringLiteral("Other.daylite-plugin")), 1,
@@ -393,7 +403,7 @@ TEST_F(PluginUpdater, AFailedDownloadOrABadArchiveLeavesTheInstalledBundleAlone)
     };
     for (const auto &c : cases) {
         const QString target = installInstalledBundle();
-        serveUpdate(QStringLiteral("2.0"), c.archive, c.status);
+        serveUpdate(QStringLiteral("2.0"), c.archive, c.status, c.announcedLength);
         FakeCommandRunner commands;
         commands.setPassThrough(true);
         ScriptedInteraction script;

@@ -1,0 +1,183 @@
+// A body that ends before the server said it would is a failed transfer, whatever its status
+// and whichever operation takes it: the failure carries the transport's error, and none of
+// the bytes that came are passed on as the answer.
+#include "ZVBRAFHTTPClient.h"
+#include "ZVBRAFHTTPRequestOperation.h"
+#include "ZVBRAFJSONRequestOperation.h"
+#include "ZVBRAFNetworking.h"
+
+#include "HttpTestSupport.h"
+#include "LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    bool succeeded = false;
+    bool failed = false;
+    QVariant object;
+    NetworkError error;
+    bool done() const { return succeeded || failed; }
+};
+
+void collectOutcome(ZVBRAFHTTPRequestOperation &operation, Outcome &outcome)
+{
+    operation.setCompletionBlockWithSuccess(
+        [&outcome](ZVBRAFHTTPRequestOperation &, const QVariant &object) {
+            outcome.succeeded = true;
+            outcome.object = object;
+        },
+        [&outcome](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+            outcome.failed = true;
+            outcome.error = error;
+        });
+}
+
+QByteArray bodyOf(int size)
+{
+    QByteArray body;
+    for (int i = 0; i < size; ++i)
+        body.append(char('a' + i % 26));
+    return body;
+}
+
+} // namespace
+
+TEST(HTTPRequestOperation, ABodyShorterThanItsContentLengthFails)
+{
+    LocalHttpServer server;
+    CannedResponse cut = CannedResponse::text(bodyOf(500), "application/octet-stream");
+    cut.headers.append({QByteArray("Content-Length"), QByteArray("1000")});
+    server.route("/file", cut);
+    auto operation = std::make_shared<ZVBRAFHTTPRequestOperation>(URLRequest(server.baseUrl().resolved(QUrl("file"))));
+    Outcome outcome;
+    collectOutcome(*operation, outcome);
+    operation->start();
+    ASSERT_TRUE(waitUntil([&]() { return outcome.done(); }));
+    EXPECT_FALSE(outcome.succeeded) << "passed on as the answer: " << outcome.object.toByteArray().size() << " bytes";
+    EXPECT_EQ(outcome.error.domain(), NSURLErrorDomain);
+    EXPECT_EQ(outcome.error.code(), URLErrorNetworkConnectionLost)
+        << outcome.error.localizedDescription().toStdString();
+    EXPECT_TRUE(operation->responseData().isEmpty());
+}
+
+// Every operation that takes an answer, over the ways a body can end: cut ones fail with the
+// transport's error, whole ones are answers as before.
+TEST(HTTPRequestOperation, ABodyCutShortInAnyWayFailsWithTheTransportsError)
+{
+    // A JSON text, so that the JSON operation takes it whole.
+    const QByteArray whole = '"' + bodyOf(998) + '"';
+    const QByteArray half = whole.left(500);
+    const struct
+    {
+        const char *name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray sent;
+        // Resets the connection once the client has read this much of the body; else the
+        // server closes it after sending.
+        int resetAfter;
+        bool cut;
+    } forms[] = {
+        {"Content-Length 1000, 500 sent", {{"Content-Length", "1000"}}, half, -1, true},
+        {"chunked, broken off inside a chunk", {{"Transfer-Encoding", "chunked"}}, "3e8\r\n" + half, -1, true},
+        {"chunked, closed before the last chunk",
+         {{"Transfer-Encoding", "chunked"}},
+         "1f4\r\n" + half + "\r\n",
+         -1,
+         true},
+        {"Content-Length 1000, reset after 500", {{"Content-Length", "1000"}}, half, 500, true},
+        {"chunked, reset after 500", {{"Transfer-Encoding", "chunked"}}, "3e8\r\n" + half, 500, true},
+        {"Content-Length, whole", {{"Content-Length", "1000"}}, whole, -1, false},
+        {"chunked, whole", {{"Transfer-Encoding", "chunked"}}, "1f4\r\n" + half + "\r\n1f4\r\n" + whole.mid(500) + "\r\n0\r\n\r\n", -1, false},
+    };
+    enum class Taker { ConnectionOperation, RequestOperation, ClientJSONOperation };
+    const struct
+    {
+        const char *name;
+        Taker taker;
+    } takers[] = {
+        {"URL connection operation", Taker::ConnectionOperation},
+        {"HTTP request operation", Taker::RequestOperation},
+        {"the client's JSON operation", Taker::ClientJSONOperation},
+    };
+
+    for (const int status : {200, 404}) {
+        for (const auto &taker : takers) {
+            for (const auto &form : forms) {
+                const std::string name = std::string(taker.name) + ", " + form.name + ", status " + std::to_string(status);
+                LocalHttpServer server;
+                CannedResponse answer;
+                answer.status = status;
+                answer.headers = form.headers;
+                answer.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+                answer.body = form.sent;
+                if (form.resetAfter >= 0)
+                    answer.partialBytes = int(form.sent.size());
+                server.route("/api/file", answer);
+                const URLRequest request(server.baseUrl().resolved(QUrl("api/file")));
+
+                Outcome outcome;
+                std::shared_ptr<ZVBRAFURLConnectionOperation> operation;
+                std::shared_ptr<ZVBRAFHTTPClient> client;
+                switch (taker.taker) {
+                case Taker::ConnectionOperation:
+                    operation = std::make_shared<ZVBRAFURLConnectionOperation>(request);
+                    operation->start();
+                    break;
+                case Taker::RequestOperation: {
+                    auto http = std::make_shared<ZVBRAFHTTPRequestOperation>(request);
+                    collectOutcome(*http, outcome);
+                    operation = http;
+                    operation->start();
+                    break;
+                }
+                case Taker::ClientJSONOperation: {
+                    client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl().resolved(QUrl("api")));
+                    client->registerHTTPOperationClass(ZVBRAFJSONRequestOperation::staticClass());
+                    client->setDefaultHeader("Accept", "application/json");
+                    auto json = client->HTTPRequestOperationWithRequest(client->requestWithMethod("GET", "file", QVariant()),
+                                                                         nullptr, nullptr);
+                    collectOutcome(*json, outcome);
+                    operation = json;
+                    client->enqueueHTTPRequestOperation(json);
+                    break;
+                }
+                }
+                if (form.resetAfter >= 0) {
+                    ASSERT_TRUE(waitUntil([&]() { return operation->totalBytesRead() >= form.resetAfter; })) << name;
+                    server.resetHeld();
+                }
+                ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); })) << name;
+                if (taker.taker != Taker::ConnectionOperation) {
+                    ASSERT_TRUE(waitUntil([&]() { return outcome.done(); })) << name;
+                }
+                const NetworkError error = taker.taker == Taker::ConnectionOperation ? operation->error() : outcome.error;
+
+                if (form.cut) {
+                    EXPECT_FALSE(outcome.succeeded) << name;
+                    EXPECT_EQ(error.domain(), NSURLErrorDomain) << name;
+                    EXPECT_EQ(error.code(), URLErrorNetworkConnectionLost)
+                        << name << ": " << error.localizedDescription().toStdString();
+                    EXPECT_EQ(error.failingURL(), request.url()) << name;
+                    EXPECT_TRUE(operation->responseData().isEmpty()) << name;
+                    continue;
+                }
+                EXPECT_TRUE(operation->responseData() == whole) << name << ": " << operation->responseData().size() << " bytes";
+                if (taker.taker == Taker::ConnectionOperation) {
+                    EXPECT_TRUE(error.isNull()) << name << ": " << error.localizedDescription().toStdString();
+                    EXPECT_EQ(operation->response()->statusCode(), status) << name;
+                } else if (status == 404) {
+                    EXPECT_EQ(error.code(), URLErrorBadServerResponse) << name;
+                } else if (taker.taker == Taker::RequestOperation) {
+                    EXPECT_TRUE(outcome.succeeded) << name;
+                    EXPECT_TRUE(outcome.object.toByteArray() == whole) << name;
+                } else {
+                    EXPECT_TRUE(outcome.succeeded) << name << ": " << error.localizedDescription().toStdString();
+                    EXPECT_EQ(outcome.object.toString(), QString::fromLatin1(whole.mid(1, 998))) << name;
+                }
+            }
+        }
+    }
+}
