@@ -22,9 +22,11 @@ namespace {
 // Bytes read from the stream at a time. Big enough that per-block work vanishes, small
 // enough that memory stays flat.
 constexpr qsizetype BlockSize = 64 * 1024;
-// Bytes the encoding is told from first when the stream has no byte-order mark; the rest is
-// looked at only when these decide nothing (see sniffEncoding).
+// Bytes looked at for a byte-order mark.
 constexpr qsizetype SniffSize = 512;
+// Bytes above 0x7F, well-formed characters and stray pieces together, that are evidence
+// enough of the encoding (see decideEncoding).
+constexpr qsizetype EnoughPieces = 1024;
 
 bool isUTF8(const QByteArray &encoding)
 {
@@ -113,12 +115,7 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
         if (usedEncoding)
             *usedEncoding = m_encoding;
     }
-    // A UTF-8 file with a stray byte (a Latin-1 accent pasted in, a cut character) is still
-    // UTF-8: the byte is replaced where it stands and its line noted, and the rest reads as is.
-    if (isUTF8(m_encoding))
-        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>(true);
-    else
-        m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
+    setUpDecoder();
     if (m_decoder && !m_decoder->isValid() && !m_inputError) {
         m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeUndecodableBytes,
                                     QStringLiteral("Unknown text encoding \"%1\"")
@@ -126,6 +123,18 @@ void ZVBRCSVParser::init(QIODevice *stream, QByteArray *usedEncoding, char16_t d
     }
     if (m_inputError)
         m_inputEnded = true;
+}
+
+void ZVBRCSVParser::setUpDecoder()
+{
+    // A UTF-8 file with a stray byte (a Latin-1 accent pasted in, a cut character) is still
+    // UTF-8: the byte is replaced where it stands and its line noted, and the rest reads as is.
+    m_utf8Decoder.reset();
+    m_decoder.reset();
+    if (isUTF8(m_encoding))
+        m_utf8Decoder = std::make_unique<ZVBRCSVUTF8Decoder>(true);
+    else
+        m_decoder = std::make_unique<ZVBRTextDecoder>(m_encoding);
 }
 
 void ZVBRCSVParser::sniffEncoding()
@@ -173,47 +182,76 @@ void ZVBRCSVParser::sniffEncoding()
         m_encoding = QByteArrayLiteral("UTF-8");
         mark = 3;
     } else {
-        // One well-formed multi-byte character marks UTF-8: a single-byte encoding seldom makes
-        // even one, and bytes that are not UTF-8 in a UTF-8 file are replaced where they stand.
-        // A first block without one (ASCII, perhaps with stray bytes) decides nothing, so the
-        // rest of the file is looked at when it can be read again. Only bytes that are not
-        // UTF-8 with no such character anywhere make the fallback; a character cut at the end
-        // of what was looked at counts as neither.
-        ZVBRCSVUTF8Decoder::Tally tally = ZVBRCSVUTF8Decoder::tally(first);
-        if (tally.multiByte == 0 && !m_stream->isSequential())
-            tally = tallyRestOfStream(first.right(tally.cut), tally);
-        if (tally.multiByte > 0 || tally.illFormed == 0) {
-            m_encoding = QByteArrayLiteral("UTF-8");
+        // Plain ASCII reads the same in UTF-8 and in Mac OS Roman: the first byte above 0x7F
+        // decides, here or when a later block brings it (decodeBlock).
+        m_encoding = QByteArrayLiteral("UTF-8");
+        qsizetype ascii = 0;
+        while (ascii < n && b[ascii] < 0x80)
+            ++ascii;
+        if (ascii < n) {
+            QByteArray held = first.mid(ascii);
+            decideEncoding(held);
+            first = first.left(ascii) + held;
         } else {
-            HLOG(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman"));
-            m_encoding = QByteArrayLiteral("macintosh");
+            m_encodingUndecided = true;
         }
     }
     m_sniffedBytes = first.mid(mark);
     m_bytesDecoded = mark;
 }
 
-ZVBRCSVUTF8Decoder::Tally ZVBRCSVParser::tallyRestOfStream(QByteArray carried,
-                                                        ZVBRCSVUTF8Decoder::Tally tally)
+void ZVBRCSVParser::decideEncoding(QByteArray &held)
 {
-    const qint64 resume = m_stream->pos();
-    while (tally.multiByte == 0) {
-        const qint64 got = m_stream->read(m_readBlock.data(), BlockSize);
-        if (got <= 0)
-            break;
-        carried.append(m_readBlock.constData(), got);
-        const ZVBRCSVUTF8Decoder::Tally block = ZVBRCSVUTF8Decoder::tally(carried);
-        tally.multiByte += block.multiByte;
-        tally.illFormed += block.illFormed;
-        carried = carried.right(block.cut);
+    m_encodingUndecided = false;
+    ZVBRCSVUTF8Decoder::Tally tally;
+    tally.add(held);
+    if (m_stream->isSequential()) {
+        // What cannot be read again is told from a block's worth of bytes, kept for decoding.
+        while (held.size() < BlockSize && tally.pieces() < EnoughPieces) {
+            const qint64 got = m_stream->read(m_readBlock.data(), BlockSize - held.size());
+            if (got < 0)
+                break; // met again, and reported, by the next read
+            if (got == 0) {
+                if (m_stream->waitForReadyRead(-1))
+                    continue;
+                m_streamEnded = true;
+                break;
+            }
+            m_totalBytesRead += static_cast<quint64>(got);
+            tally.add(QByteArrayView(m_readBlock.constData(), got));
+            held.append(m_readBlock.constData(), got);
+        }
+    } else {
+        // A file is looked on through, as far as the evidence is enough, and read again from
+        // here.
+        const qint64 resume = m_stream->pos();
+        while (tally.pieces() < EnoughPieces) {
+            const qint64 got = m_stream->read(m_readBlock.data(), BlockSize);
+            if (got <= 0)
+                break;
+            tally.add(QByteArrayView(m_readBlock.constData(), got));
+        }
+        if (!m_stream->seek(resume)) {
+            m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
+                                        QStringLiteral("Cannot read %1 again: %2")
+                                            .arg(streamName(m_stream), m_stream->errorString()),
+                                        0, -1, resume);
+        }
     }
-    if (!m_stream->seek(resume)) {
-        m_inputError = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
-                                    QStringLiteral("Cannot read %1 again: %2")
-                                        .arg(streamName(m_stream), m_stream->errorString()),
-                                    0, -1, resume);
+    // Bytes that all read as UTF-8 are UTF-8. Among stray bytes the well-formed characters
+    // vouch for UTF-8 when none of them is one that single-byte text makes by accident (a
+    // lone character of another script amid Latin text; see Tally::lone) - a Western file
+    // with a Latin-1 byte pasted in - or when those that are not such accidents are at least
+    // as many as the strays - a file in another script, or one with many accents, and a few
+    // strays. Else the bytes are Mac OS Roman, where every byte is a character.
+    const qsizetype vouching = tally.multiByte() - tally.lone();
+    if (tally.illFormed() == 0
+        || (vouching > 0 && (tally.lone() == 0 || vouching >= tally.illFormed()))) {
+        m_encoding = QByteArrayLiteral("UTF-8");
+    } else {
+        HLOG(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman"));
+        m_encoding = QByteArrayLiteral("macintosh");
     }
-    return tally;
 }
 
 void ZVBRCSVParser::setRecognizesBackslashesAsEscapes(bool on)
@@ -308,6 +346,21 @@ bool ZVBRCSVParser::fill()
 
 bool ZVBRCSVParser::decodeBlock(QByteArrayView bytes, bool flush)
 {
+    QByteArray held;
+    if (m_encodingUndecided && !bytes.isEmpty()) {
+        // Plain ASCII goes in as it is, whatever the encoding turns out to be.
+        const Chunk ascii {static_cast<qsizetype>(m_chars.size()), m_bytesDecoded};
+        const qsizetype plain = m_utf8Decoder->decodeASCII(bytes, m_chars);
+        if (plain > 0)
+            m_chunks.push_back(ascii);
+        m_bytesDecoded += plain;
+        if (plain == bytes.size())
+            return true;
+        held = bytes.sliced(plain).toByteArray();
+        decideEncoding(held);
+        setUpDecoder();
+        bytes = held;
+    }
     // The first character of a block may be one whose first bytes came with the last block.
     const Chunk chunk {static_cast<qsizetype>(m_chars.size()),
                        m_bytesDecoded - pendingBytes()};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ZVBRCSVError.h"
-#include "ZVBRCSVUTF8Decoder.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -15,6 +14,7 @@
 class QIODevice;
 class QUrl;
 class ZVBRCSVParserDelegate;
+class ZVBRCSVUTF8Decoder;
 class ZVBRTextDecoder;
 
 // Reads delimited text from a byte stream and reports records, fields and comments to its
@@ -45,7 +45,10 @@ public:
     // closed when the parser is destroyed; it stays the caller's object. `usedEncoding` names
     // the encoding (an ICU converter name, see ZVBRTextEncoding): when it points at a name, that
     // encoding is used and no byte-order mark is looked for; when it points at an empty array or
-    // is null, the encoding is sniffed from the first bytes (and written back through it).
+    // is null, the encoding is sniffed (and written back through it): a byte-order mark names
+    // it, else UTF-8 is told from Mac OS Roman at the first byte above 0x7F. Plain ASCII reads
+    // the same in both, so first bytes without one are written back as UTF-8, and
+    // streamEncoding() tells what a later one decided.
     ZVBRCSVParser(QIODevice *stream, QByteArray *usedEncoding, char16_t delimiter);
     // The string is read as UTF-8 from memory, encoding sniffed (initWithCSVString,
     // initWithDelimitedString).
@@ -82,7 +85,8 @@ public:
     void setRecognizesLeadingEqualSign(bool on);
 
     char16_t delimiter() const { return m_delimiter; }
-    // The encoding given or sniffed (empty while the stream has not been looked at).
+    // The encoding given or sniffed (empty while the stream has not been looked at; UTF-8
+    // while no mark and only plain ASCII has been read).
     QByteArray streamEncoding() const { return m_encoding; }
     // Bytes taken from the stream so far, byte-order mark included.
     quint64 totalBytesRead() const { return m_totalBytesRead; }
@@ -117,10 +121,11 @@ private:
 
     void init(QIODevice *stream, QByteArray *usedEncoding, char16_t delimiter);
     void sniffEncoding();
-    // Adds to `tally` the UTF-8 tally of the stream's bytes from its position on (after the
-    // `carried` start of a cut character), as far as the first multi-byte character or the
-    // end, then puts the position back.
-    ZVBRCSVUTF8Decoder::Tally tallyRestOfStream(QByteArray carried, ZVBRCSVUTF8Decoder::Tally tally);
+    // Tells UTF-8 from Mac OS Roman at the first byte above 0x7F of a stream without a
+    // byte-order mark. `held` holds the bytes read from that byte on and not decoded yet;
+    // bytes read ahead from a stream that cannot be read again are added to it.
+    void decideEncoding(QByteArray &held);
+    void setUpDecoder();
     bool fill();
     bool decodeBlock(QByteArrayView bytes, bool flush);
     qsizetype pendingBytes() const;
@@ -196,6 +201,7 @@ private:
     QIODevice *m_stream = nullptr;
     std::unique_ptr<QIODevice> m_ownedStream;
     QByteArray m_encoding;
+    bool m_encodingUndecided = false; // no mark, and plain ASCII so far: read as UTF-8
     std::unique_ptr<ZVBRTextDecoder> m_decoder;
     std::unique_ptr<ZVBRCSVUTF8Decoder> m_utf8Decoder; // UTF-8 is decoded without ICU
     QByteArray m_readBlock;

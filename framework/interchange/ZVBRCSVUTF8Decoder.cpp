@@ -1,5 +1,10 @@
 #include "ZVBRCSVUTF8Decoder.h"
 
+#include <QChar>
+
+#include <algorithm>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,6 +58,72 @@ int decodeOne(const unsigned char *p, qsizetype avail, char32_t &code)
     return length;
 }
 
+// Widens the ASCII from src[i] on into `to` as far as the first byte above 0x7F or `n`;
+// the vector stores may write up to 16 units past the text they keep.
+inline void widenASCII(const unsigned char *src, qsizetype n, qsizetype &i, char16_t *&to)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const int high = _mm_movemask_epi8(chunk);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(chunk, zero));
+        if (high == 0) {
+            i += 16;
+            to += 16;
+            continue;
+        }
+        const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+        i += ascii;
+        to += ascii;
+        return;
+    }
+#endif
+    while (i < n && src[i] < 0x80)
+        *to++ = src[i++];
+}
+
+// Skips the ASCII from src[i] on, as far as the first byte above 0x7F or `n`.
+inline void skipASCII(const unsigned char *src, qsizetype n, qsizetype &i)
+{
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const int high = _mm_movemask_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+        if (high != 0) {
+            i += __builtin_ctz(static_cast<unsigned>(high));
+            return;
+        }
+        i += 16;
+    }
+#endif
+    while (i < n && src[i] < 0x80)
+        ++i;
+}
+
+// Characters that a UTF-8 text written in Latin letters holds beyond ASCII: the letters and
+// signs of Latin-1, Latin Extended-A and Extended Additional, the combining accents, and the
+// punctuation and symbols shared by all scripts from U+2000 on (quotes, dashes, the euro,
+// arrows, emoji). The pairs a Mac OS Roman or Latin-1 text makes by accident (a quote, dash or
+// guillemet before an accented letter) decode to none of these but Latin Extended-B, left out
+// for that reason.
+bool isLatinOrCommon(char32_t code)
+{
+    if (code < 0xA0)
+        return false; // C1 controls
+    if (code < 0x180 || (code >= 0x300 && code < 0x370) || (code >= 0x1E00 && code < 0x1F00))
+        return true;
+    if (code < 0x2000)
+        return false;
+    const QChar::Script script = QChar::script(code);
+    if (script != QChar::Script_Common && script != QChar::Script_Inherited)
+        return false;
+    const QChar::Category category = QChar::category(code);
+    return category != QChar::Other_Control && category != QChar::Other_NotAssigned
+        && category != QChar::Other_PrivateUse && category != QChar::Other_Surrogate;
+}
+
 inline char16_t *put(char16_t *to, char32_t code)
 {
     if (code < 0x10000) {
@@ -67,29 +138,74 @@ inline char16_t *put(char16_t *to, char32_t code)
 
 } // namespace
 
-ZVBRCSVUTF8Decoder::Tally ZVBRCSVUTF8Decoder::tally(QByteArrayView bytes)
+void ZVBRCSVUTF8Decoder::Tally::count(int length, char32_t code)
+{
+    if (length < 0) {
+        ++m_illFormed;
+        m_lone += m_lastMayBeLone ? 1 : 0;
+        m_afterMultiByte = m_lastMayBeLone = false;
+        return;
+    }
+    ++m_multiByte;
+    // A neighbour makes both it and this one part of a word.
+    const bool mayBeLone = !m_afterMultiByte && !isLatinOrCommon(code);
+    m_lastMayBeLone = mayBeLone;
+    m_afterMultiByte = true;
+}
+
+void ZVBRCSVUTF8Decoder::Tally::add(QByteArrayView bytes)
 {
     const auto *const src = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    Tally tally;
-    for (qsizetype i = 0; i < n;) {
+    qsizetype i = 0;
+    if (m_cutSize > 0) {
+        // Complete the character cut at the end of the last block.
+        unsigned char piece[8];
+        std::memcpy(piece, m_cut, size_t(m_cutSize));
+        const qsizetype more = std::min<qsizetype>(n, 4);
+        std::memcpy(piece + m_cutSize, src, size_t(more));
+        char32_t code = 0;
+        const int length = decodeOne(piece, m_cutSize + more, code);
+        if (length == 0) {
+            std::memcpy(m_cut, piece, size_t(m_cutSize + more));
+            m_cutSize += more;
+            return;
+        }
+        count(length, code);
+        i = (length > 0 ? length : -length) - m_cutSize;
+        m_cutSize = 0;
+    }
+    while (i < n) {
         if (src[i] < 0x80) {
-            ++i;
+            m_lone += m_lastMayBeLone ? 1 : 0;
+            m_afterMultiByte = m_lastMayBeLone = false;
+            skipASCII(src, n, i);
             continue;
         }
         char32_t code = 0;
         const int length = decodeOne(src + i, n - i, code);
         if (length == 0) {
-            tally.cut = n - i;
+            m_cutSize = n - i;
+            std::memcpy(m_cut, src + i, size_t(m_cutSize));
             break;
         }
-        if (length > 0)
-            ++tally.multiByte;
-        else
-            ++tally.illFormed;
+        count(length, code);
         i += length > 0 ? length : -length;
     }
-    return tally;
+}
+
+qsizetype ZVBRCSVUTF8Decoder::decodeASCII(QByteArrayView bytes, std::u16string &out)
+{
+    const auto *const src = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const std::size_t before = out.size();
+    out.resize(before + static_cast<std::size_t>(n) + 16);
+    char16_t *const base = out.data() + before;
+    char16_t *to = base;
+    qsizetype i = 0;
+    widenASCII(src, n, i, to);
+    out.resize(before + static_cast<std::size_t>(to - base));
+    return i;
 }
 
 bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string &out,
@@ -149,26 +265,7 @@ bool ZVBRCSVUTF8Decoder::decode(QByteArrayView bytes, bool flush, std::u16string
     }
 
     while (i < n) {
-#if defined(__SSE2__)
-        while (i + 16 <= n) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-            const int high = _mm_movemask_epi8(chunk);
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(chunk, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(chunk, zero));
-            if (high == 0) {
-                i += 16;
-                to += 16;
-                continue;
-            }
-            const int ascii = __builtin_ctz(static_cast<unsigned>(high));
-            i += ascii;
-            to += ascii;
-            break;
-        }
-#endif
-        while (i < n && src[i] < 0x80)
-            *to++ = src[i++];
+        widenASCII(src, n, i, to);
         if (i >= n)
             break;
         char32_t code = 0;

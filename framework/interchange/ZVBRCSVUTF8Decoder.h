@@ -26,15 +26,38 @@ public:
     bool decode(QByteArrayView bytes, bool flush, std::u16string &out, qsizetype *badOffset,
                 std::vector<qsizetype> *replaced = nullptr);
 
-    // Counts the multi-byte characters and the ill-formed pieces of `bytes`; a sequence cut at
-    // the end counts as neither, and `cut` says how many bytes it has.
-    struct Tally
+    // Appends the plain ASCII at the start of `bytes` to `out` and returns how many bytes that
+    // was: all of them, or up to the first byte above 0x7F. For a decoder holding no bytes back.
+    qsizetype decodeASCII(QByteArrayView bytes, std::u16string &out);
+
+    // How far bytes read as UTF-8, counted piece by piece over blocks given in turn: the
+    // well-formed multi-byte characters, those of them that stand alone outside the Latin
+    // script and common punctuation, and the ill-formed pieces. A character cut at the end of
+    // a block is completed by the next; one cut at the end of all counts as nothing.
+    class Tally
     {
-        qsizetype multiByte = 0;
-        qsizetype illFormed = 0;
-        qsizetype cut = 0;
+    public:
+        void add(QByteArrayView bytes);
+        qsizetype multiByte() const { return m_multiByte; }
+        qsizetype illFormed() const { return m_illFormed; }
+        // Multi-byte characters that are not Latin letters, accents, common punctuation or
+        // symbols, with no multi-byte character next to them: what a text in a single-byte
+        // encoding makes by accident ("’é" in Mac OS Roman is an Armenian letter in
+        // UTF-8), where a text in another script has its letters side by side.
+        qsizetype lone() const { return m_lone + (m_lastMayBeLone ? 1 : 0); }
+        qsizetype pieces() const { return m_multiByte + m_illFormed; }
+
+    private:
+        void count(int length, char32_t code);
+
+        unsigned char m_cut[4] = {};
+        qsizetype m_cutSize = 0;
+        qsizetype m_multiByte = 0;
+        qsizetype m_illFormed = 0;
+        qsizetype m_lone = 0;
+        bool m_afterMultiByte = false; // the last piece was a multi-byte character
+        bool m_lastMayBeLone = false;  // ... of another script, with none before it
     };
-    static Tally tally(QByteArrayView bytes);
 
     // Bytes of an unfinished character held back from the blocks decoded so far.
     qsizetype pendingBytes() const { return m_pendingSize; }

@@ -167,6 +167,7 @@ int runParse(const QStringList &args)
         parser.setRecognizesLeadingEqualSign(equalSign);
         parser.parse();
         bytes = parser.totalBytesRead();
+        usedEncoding = parser.streamEncoding(); // told when the first byte above 0x7F came
         replaced = parser.replacedByteCount();
         for (const quint64 line : parser.linesWithReplacedBytes())
             replacedLines << QString::number(line);

@@ -323,3 +323,93 @@ TEST(CSVEncodings, UTF16WithAMarkIsReadWholeWhateverItsBytesLookLike)
             << encoding;
     }
 }
+
+TEST(CSVEncodings, UTF8OrMacOSRomanIsToldByWeighingTheBytesAbove0x7F)
+{
+    // One record of non-ASCII text, at the start, past the first 512 bytes, or past the first
+    // 64 KiB block, read from memory and from a stream that cannot be read again. One
+    // well-formed UTF-8 pair proves nothing by itself: Mac OS Roman makes one by accident
+    // (a quote or guillemet before an accented letter), decoding to a lone letter of another
+    // script; a UTF-8 file's characters are Latin letters and common signs, or letters of
+    // another script side by side.
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *encoding;
+        const char16_t *rendered;
+    };
+    const Case cases[] = {
+        {"Mac OS Roman whose accents make one UTF-8 pair",
+         "\"Caf\x8E\",\"Cr\x8Fme\",\"Glace de l\xD5\x8Et\x8E\"", "macintosh",
+         u"[\"Caf\u00E9\"][\"Cr\u00E8me\"][\"Glace de l\u2019\u00E9t\u00E9\"]"},
+        {"Mac OS Roman, the pair and one stray", "Glace de l\xD5\x8Et\x8E", "macintosh",
+         u"[Glace de l\u2019\u00E9t\u00E9]"},
+        {"Mac OS Roman guillemets before an umlaut", "\xC8\x80pfel\xC7,K\x8Ase", "macintosh",
+         u"[\u00BB\u00C4pfel\u00AB][K\u00E4se]"},
+        {"single-byte accents, no pair", "\xE9t\xE9", "macintosh", u"[\u00C8t\u00C8]"},
+        {"a UTF-8 accent, then two Latin-1 bytes", "Caf\xC3\xA9 au lait,\xE9t\xE9", "UTF-8",
+         u"[Caf\u00E9 au lait][\uFFFDt\uFFFD]"},
+        {"a UTF-8 word in Cyrillic and a stray byte", "\xD0\x9A\xD0\xBE\xD1\x84\xD0\xB5,\xE9",
+         "UTF-8", u"[\u041A\u043E\u0444\u0435][\uFFFD]"},
+        {"UTF-8 euro and quotes, a stray byte", "\xE2\x82\xAC 4,\xE2\x80\x9C" "bon\xE2\x80\x9D,\xE9",
+         "UTF-8", u"[\u20AC 4][\u201Cbon\u201D][\uFFFD]"},
+        {"UTF-8 emoji, a stray byte", "\xF0\x9F\x98\x80,\xE9", "UTF-8", u"[\U0001F600][\uFFFD]"},
+        {"UTF-8 accents outnumbering the strays, with a lone Greek letter",
+         "Caf\xC3\xA9,cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e,\xCE\xB1,\xE9", "UTF-8",
+         u"[Caf\u00E9][cr\u00E8me br\u00FBl\u00E9e][\u03B1][\uFFFD]"},
+        {"a lone Greek letter, all UTF-8", "\xCE\xB1-Version", "UTF-8", u"[\u03B1-Version]"},
+        {"plain ASCII", "plain", "UTF-8", u"[plain]"},
+    };
+    for (const qsizetype at : {qsizetype(0), qsizetype(600), qsizetype(70000)}) {
+        QByteArray plain;
+        while (plain.size() < at)
+            plain += "plain,row\n";
+        const qsizetype plainRows = plain.count('\n');
+        for (const Case &c : cases) {
+            const QByteArray input = plain + c.bytes + "\n";
+            for (const bool trickled : {false, true}) {
+                const std::string name = std::string(c.name) + " after "
+                    + std::to_string(plain.size()) + " bytes"
+                    + (trickled ? ", from a stream" : ", from memory");
+                const auto parse = trickled ? parseTrickled(input) : parseBytes(input);
+                EXPECT_EQ(parse->encoding, QByteArray(c.encoding)) << name;
+                EXPECT_FALSE(parse->recorder.error) << name;
+                EXPECT_EQ(parse->totalBytesRead, quint64(input.size())) << name;
+                ASSERT_EQ(parse->recorder.records.size(), plainRows + 1) << name;
+                CSVRecorder last;
+                last.records = {parse->recorder.records.last()};
+                EXPECT_EQ(last.rendered(), QString::fromUtf16(c.rendered)) << name;
+            }
+        }
+    }
+}
+
+TEST(CSVEncodings, AStreamThatCannotBeReadAgainIsToldFromItsFirstBlock)
+{
+    // Stray bytes first and the first UTF-8 accent 70,000 bytes on. A file is looked through
+    // and read again; a stream that cannot be is told from the block from its first byte above
+    // 0x7F on, which holds only the strays here, and reads as Mac OS Roman.
+    QByteArray strays = "\xE9t\xE9,1\n";
+    QByteArray far = strays;
+    while (far.size() < 70000)
+        far += "plain,2\n";
+    far += "Caf\xC3\xA9,3\n";
+    const auto file = parseBytes(far);
+    EXPECT_EQ(file->encoding, QByteArray("UTF-8"));
+    ASSERT_FALSE(file->recorder.records.isEmpty());
+    EXPECT_EQ(file->recorder.records.first().first(), QString::fromUtf16(u"\uFFFDt\uFFFD"));
+    EXPECT_EQ(file->recorder.records.last().first(), QString::fromUtf16(u"Caf\u00E9"));
+    const auto stream = parseTrickled(far);
+    EXPECT_EQ(stream->encoding, QByteArray("macintosh"));
+    EXPECT_EQ(stream->recorder.records.size(), file->recorder.records.size());
+    EXPECT_EQ(stream->totalBytesRead, quint64(far.size()));
+    ASSERT_FALSE(stream->recorder.records.isEmpty());
+    EXPECT_EQ(stream->recorder.records.first().first(), QString::fromUtf16(u"\u00C8t\u00C8"));
+    EXPECT_EQ(stream->recorder.records.last().first(), QString::fromUtf16(u"Caf\u221A\u00A9"));
+    // Within that block the accent is seen, from a stream too.
+    const auto near = parseTrickled(strays + "Caf\xC3\xA9,3\n");
+    EXPECT_EQ(near->encoding, QByteArray("UTF-8"));
+    ASSERT_EQ(near->recorder.records.size(), 2);
+    EXPECT_EQ(near->recorder.records.last().first(), QString::fromUtf16(u"Caf\u00E9"));
+}

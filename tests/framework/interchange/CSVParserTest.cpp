@@ -339,36 +339,6 @@ TEST(CSVParser, ErrorLinesCountEveryKindOfLineBreak)
     EXPECT_EQ(parse->recorder.error->byteOffset(), input.size() - 13);
 }
 
-namespace {
-
-// Hands its bytes over a few at a time, so that fields keep running past the text held.
-class TrickleDevice : public QIODevice
-{
-public:
-    explicit TrickleDevice(QByteArray data)
-        : m_data(std::move(data))
-    {
-    }
-    bool isSequential() const override { return true; }
-    bool waitForReadyRead(int) override { return m_at < m_data.size(); }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        const qint64 n = std::min<qint64>({max, 1 + (m_at * 7) % 5, m_data.size() - m_at});
-        std::memcpy(out, m_data.constData() + m_at, size_t(n));
-        m_at += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-    qint64 m_at = 0;
-};
-
-} // namespace
-
 TEST(CSVParser, FieldsReadTheSameWhateverTheBlocksTheyArriveIn)
 {
     // Fields wholly in the text held take a short way, the others the general one; random

@@ -5,7 +5,10 @@
 #include "ZVBRCSVParserDelegate.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 // Records every event of a parse, in order, for the tests to compare.
@@ -81,3 +84,33 @@ std::unique_ptr<CSVParse> parseBytes(const QByteArray &bytes, ZVBRCSVParser::Opt
                                      char16_t delimiter = u',',
                                      const QByteArray &encoding = QByteArray(),
                                      quint64 cancelAfterRecord = 0);
+
+// Parses the bytes handed over a few at a time by a stream that cannot be read again, the
+// encoding sniffed, with no options.
+std::unique_ptr<CSVParse> parseTrickled(const QByteArray &bytes);
+
+// Hands its bytes over a few at a time, as a pipe may, and cannot go back.
+class TrickleDevice : public QIODevice
+{
+public:
+    explicit TrickleDevice(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
+    bool isSequential() const override { return true; }
+    bool waitForReadyRead(int) override { return m_at < m_data.size(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, 1 + (m_at * 7) % 5, m_data.size() - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};

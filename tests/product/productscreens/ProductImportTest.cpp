@@ -425,6 +425,28 @@ TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold
     ASSERT_TRUE(productWithSku(QStringLiteral("L-41")));
 }
 
+TEST_F(ProductImportTest, AMacOSRomanFileWhoseAccentsMakeOneUTF8PairIsReadAsMacOSRoman)
+{
+    // "’é" in Mac OS Roman (D5 8E) is also the UTF-8 of an Armenian letter; the file's other
+    // accents are not UTF-8 at all. The names go in as the file wrote them, with no note of
+    // bytes replaced.
+    auto controller = openFile(writeFile(QStringLiteral("mac-roman.csv"),
+                                         "Name,Price\n\"Caf\x8e\",4\n\"Cr\x8fme\",5\n"
+                                         "\"Glace de l\xd5\x8et\x8e\",6\n"));
+    EXPECT_FALSE(controller->fileError());
+    EXPECT_EQ(controller->message(), "3 rows detected.");
+    map(*controller, QStringLiteral("Name"), QStringLiteral("name"));
+    map(*controller, QStringLiteral("Price"), QStringLiteral("salePrice"));
+    const auto result = runImport(*controller);
+    EXPECT_EQ(result.created, 3);
+    for (const char16_t *name : {u"Caf\u00E9", u"Cr\u00E8me", u"Glace de l\u2019\u00E9t\u00E9"}) {
+        const auto found = db->context().objects<GWProductService>(
+            QStringLiteral("ProductService"), QStringLiteral("name == $name"),
+            {{"name", QString::fromUtf16(name)}});
+        EXPECT_EQ(found.size(), 1) << QString::fromUtf16(name).toStdString();
+    }
+}
+
 TEST_F(ProductImportTest, AFileThatBreaksGivesNoRecordsAndImportsNothing)
 {
     // 40 rows of accented names, well past the 512 bytes the encoding is told from, then a
