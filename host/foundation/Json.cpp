@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QVariantHash>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <cstring>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include <rapidjson/error/en.h>
@@ -37,6 +40,15 @@ public:
     bool Bool(bool b) { return add(b); }
     bool RawNumber(const char *text, rapidjson::SizeType length, bool)
     {
+        if (m_stand_ins) {
+            // A number the reader refused as too big was read as a stand-in of the same
+            // length; the stream has just passed its end, where the table finds its text.
+            const auto it = m_stand_ins->find(m_tell());
+            if (it != m_stand_ins->end()) {
+                text = it->second.constData();
+                length = rapidjson::SizeType(it->second.size());
+            }
+        }
         QVariant value = number(text, length);
         if (!value.isValid())
             return false;
@@ -64,6 +76,13 @@ public:
         QVariant value(std::move(m_stack.back().list));
         m_stack.pop_back();
         return add(std::move(value));
+    }
+
+    // Numbers replaced by stand-ins, by the offset just past each, and how to read the offset.
+    void setStandIns(const std::map<std::size_t, QByteArray> *standIns, std::function<std::size_t()> tell)
+    {
+        m_stand_ins = standIns;
+        m_tell = std::move(tell);
     }
 
     QVariant takeRoot() { return std::move(m_root); }
@@ -177,6 +196,8 @@ private:
     QStringDecoder m_decoder{QStringConverter::Utf8,
                              QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
     std::vector<Frame> m_stack;
+    const std::map<std::size_t, QByteArray> *m_stand_ins = nullptr;
+    std::function<std::size_t()> m_tell;
     QVariant m_root;
     QString m_error;
 };
@@ -304,15 +325,22 @@ bool isNull(const QVariant &value)
 
 namespace {
 
+constexpr unsigned ReadFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
+
 // Reads one value from the stream into the result; false with the error and its offset (from
-// the first byte, `skip` bytes before the stream's start) when it does not read.
+// the first byte, `skip` bytes before the stream's start) when it does not read. A refusal of a
+// number as too big is told apart in `tooBig`, for the caller to read the text another way.
 template<unsigned Flags, class Stream>
-bool readValue(Stream &stream, qint64 skip, ParseResult &result)
+bool readValue(Stream &stream, qint64 skip, ParseResult &result, bool *tooBig = nullptr,
+               const std::map<std::size_t, QByteArray> *standIns = nullptr)
 {
     rapidjson::Reader reader;
     Builder builder;
-    const rapidjson::ParseResult parsed = reader.Parse<Flags | rapidjson::kParseNumbersAsStringsFlag
-                                                       | rapidjson::kParseIterativeFlag>(stream, builder);
+    if (standIns)
+        builder.setStandIns(standIns, [&stream] { return stream.Tell(); });
+    const rapidjson::ParseResult parsed = reader.Parse<Flags | ReadFlags>(stream, builder);
+    if (tooBig)
+        *tooBig = parsed.Code() == rapidjson::kParseErrorNumberTooBig;
     if (parsed.IsError()) {
         result.offset = qint64(parsed.Offset()) + skip;
         result.error = !builder.error().isEmpty() ? builder.error()
@@ -323,6 +351,73 @@ bool readValue(Stream &stream, qint64 skip, ParseResult &result)
     return true;
 }
 
+// True when the reader refuses this number, standing alone, as too big.
+bool refusedAsTooBig(const QByteArray &number)
+{
+    rapidjson::Reader reader;
+    rapidjson::BaseReaderHandler<> ignore;
+    rapidjson::StringStream stream(number.constData());
+    return reader.Parse<ReadFlags>(stream, ignore).Code() == rapidjson::kParseErrorNumberTooBig;
+}
+
+// Valid JSON may hold numbers the reader refuses as too big (1e400, 0e400, an integer of 330
+// digits). Each is put back by a stand-in of the same length that it reads ("0.000"), so offsets
+// stay those of the text; the table keeps every original by the offset just past it.
+QByteArray withStandIns(const QByteArray &text, std::map<std::size_t, QByteArray> &standIns)
+{
+    QByteArray out = text;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = text.at(i);
+        if (c == '"') {
+            for (++i; i < size && text.at(i) != '"'; ++i) {
+                if (text.at(i) == '\\')
+                    ++i;
+            }
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i + 1;
+            while (end < size && (std::isdigit(static_cast<unsigned char>(text.at(end))) || text.at(end) == '.'
+                                  || text.at(end) == 'e' || text.at(end) == 'E' || text.at(end) == '+'
+                                  || text.at(end) == '-'))
+                ++end;
+            const QByteArray number = text.mid(i, end - i);
+            // Too big needs at least "1e309": five characters, room for "0.000". Only a whole
+            // JSON number is stood in for, so no text that is not JSON comes to read as JSON.
+            static const QRegularExpression whole(
+                QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+            if (number.size() >= 5 && whole.match(QLatin1String(number)).hasMatch()
+                && refusedAsTooBig(number)) {
+                QByteArray standIn = "0." + QByteArray(number.size() - 2, '0');
+                out.replace(i, number.size(), standIn);
+                standIns.emplace(std::size_t(end), number);
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The text read again with its too-big numbers stood in for; offsets count from `skip`.
+ParseResult parseWithStandIns(const QByteArray &text, qsizetype skip)
+{
+    ParseResult result;
+    std::map<std::size_t, QByteArray> standIns;
+    const QByteArray readable = withStandIns(text.mid(skip), standIns);
+    rapidjson::MemoryStream stream(readable.constData(), std::size_t(readable.size()));
+    if (!readValue<rapidjson::kParseValidateEncodingFlag>(stream, skip, result, nullptr, &standIns))
+        return result;
+    if (stream.Tell() < std::size_t(readable.size())) {
+        result.value = QVariant();
+        result.offset = qint64(stream.Tell()) + skip;
+        result.error = QStringLiteral("unexpected data after the value");
+    }
+    return result;
+}
+
 } // namespace
 
 ParseResult parse(const QByteArray &text)
@@ -331,8 +426,9 @@ ParseResult parse(const QByteArray &text)
     // A UTF-8 byte-order mark is tolerated; offsets still count from the first byte.
     const qsizetype skip = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     rapidjson::MemoryStream stream(text.constData() + skip, std::size_t(text.size() - skip));
-    if (!readValue<rapidjson::kParseValidateEncodingFlag>(stream, skip, result))
-        return result;
+    bool tooBig = false;
+    if (!readValue<rapidjson::kParseValidateEncodingFlag>(stream, skip, result, &tooBig))
+        return tooBig ? parseWithStandIns(text, skip) : result;
     // The reader takes a NUL byte for the end of input; anything after it is an error too.
     if (stream.Tell() < std::size_t(text.size() - skip)) {
         result.value = QVariant();
@@ -351,7 +447,9 @@ ParseResult parseText(const QString &text)
         return parse(bytes);
     ParseResult result;
     rapidjson::InsituStringStream stream(bytes.data());
-    readValue<rapidjson::kParseInsituFlag>(stream, 0, result);
+    bool tooBig = false;
+    if (!readValue<rapidjson::kParseInsituFlag>(stream, 0, result, &tooBig) && tooBig)
+        return parse(text.toUtf8()); // the in-place reading has spent the bytes
     return result;
 }
 

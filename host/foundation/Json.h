@@ -9,8 +9,8 @@
 //   an integer that fits → qint64, every other number → Decimal ("0.1", "12.50", "1e3",
 //   integers beyond qint64; past 38 significant digits rounded to 38), a number beyond the
 //   decimal's exponents ("1.5e-300") → double, and one beyond a double's too → QString of its
-//   text, so such a number costs a record none of its values (RapidJSON still refuses the
-//   few it finds too big while reading, such as 1e400); null → Json::null() (a QVariant holding std::nullptr_t:
+//   text, so such a number costs a record none of its values (also those the reader refuses as
+//   too big, such as 1e400 or an integer of 330 digits); null → Json::null() (a QVariant holding std::nullptr_t:
 //   valid, unlike an empty QVariant, so a stored null stays distinct from a missing key).
 // Writing is compact UTF-8 with map keys in sorted order. It accepts the types above plus
 // the other integer types, QStringList, QVariantHash and finite doubles (written through

@@ -96,6 +96,10 @@ TEST(GWConnectorMapStorage, ANumberBeyondTheDecimalKeepsEveryKeyThroughTheNextWr
         {"tiny", "1.5e-300", "1.5e-300"},
         {"largest double", "1.7976931348623157e308", "1.7976931348623157e+308"},
         {"beyond a double", "1.8e308", "\"1.8e308\""},
+        {"too big to read as a number", "1e400", "\"1e400\""},
+        {"negative, too big", "-1e400", "\"-1e400\""},
+        {"capital exponent, too big", "1E+400", "\"1E+400\""},
+        {"fraction, too big", "0.1e310", "\"0.1e310\""},
     };
     TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
     for (const auto &c : cases) {

@@ -57,6 +57,18 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         {"largest double", "1.7976931348623157e308", 1.7976931348623157e308},
         {"beyond a double, as its text", "1.8e308", QStringLiteral("1.8e308")},
         {"underflowing a double, as its text", "-1e-400", QStringLiteral("-1e-400")},
+        // The reader refuses these as too big; they are valid JSON all the same.
+        {"exponent beyond any double, as its text", "1e400", QStringLiteral("1e400")},
+        {"negative beyond any double, as its text", "-1e400", QStringLiteral("-1e400")},
+        {"capital exponent with a sign, as its text", "1E+400", QStringLiteral("1E+400")},
+        {"fraction with an exponent beyond, as its text", "0.1e310", QStringLiteral("0.1e310")},
+        {"zero with a huge exponent", "0e400", dec("0")},
+        {"too big among other keys", R"({"a":1e400,"keep":"x","n":[2,-1E+400]})",
+         QVariantMap{{QStringLiteral("a"), QStringLiteral("1e400")},
+                     {QStringLiteral("keep"), QStringLiteral("x")},
+                     {QStringLiteral("n"), QVariantList{qint64(2), QStringLiteral("-1E+400")}}}},
+        {"a string that looks too big stays a string", R"(["1e400",1e400])",
+         QVariantList{QStringLiteral("1e400"), QStringLiteral("1e400")}},
         {"U+FEFF inside a string is kept", "{\"\xEF\xBB\xBF\xEF\xBB\xBFk\":\"\xEF\xBB\xBFv\"}",
          QVariantMap{{QStringLiteral("\uFEFF\uFEFFk"), QStringLiteral("\uFEFFv")}}},
     };
@@ -66,6 +78,32 @@ TEST(Json, ReadsEachKindAsItsOwnType)
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_EQ(result.value.metaType(), c.expected.metaType()) << result.value.metaType().name();
         EXPECT_EQ(result.value, c.expected);
+        // A stored field's text, read in place, reads the same.
+        if (!c.text.startsWith("\xEF\xBB\xBF")) {
+            const Json::ParseResult stored = Json::parseText(QString::fromUtf8(c.text));
+            ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
+            EXPECT_EQ(stored.value, c.expected);
+        }
+    }
+}
+
+// An integer of 330 digits is past a double too: it keeps its place in the record, stored
+// fields (read in place) and files alike.
+TEST(Json, AnIntegerOfManyDigitsKeepsTheRecord)
+{
+    const QByteArray digits = "1" + QByteArray(329, '0');
+    const QByteArray text = R"({"a":)" + digits + R"(,"keep":"x"})";
+    for (const Json::ParseResult &result : {Json::parse(text), Json::parseText(QString::fromLatin1(text))}) {
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        const QVariantMap map = result.value.toMap();
+        ASSERT_EQ(map.size(), 2);
+        EXPECT_EQ(map.value(QStringLiteral("keep")), QStringLiteral("x"));
+        const QVariant a = map.value(QStringLiteral("a"));
+        EXPECT_TRUE(a.isValid());
+        // Written again it reads back as the same value.
+        const Json::ParseResult again = Json::parse(Json::serialize(result.value));
+        ASSERT_TRUE(again.ok()) << again.error.toStdString();
+        EXPECT_EQ(again.value.toMap().value(QStringLiteral("a")), a);
     }
 }
 
@@ -138,7 +176,9 @@ TEST(Json, BadInputGivesMessageAndOffset)
         {"unterminated string", "\"abc", 4, ""},
         {"control character in string", "\"a\tb\"", 2, ""},
         {"too deep", deep, Json::MaxDepth, "deeper"},
-        {"exponent beyond any double", "1e400", 0, ""},
+        {"too big a number with more after it", "1e400.5", -1, ""},
+        {"too big a number then a missing brace", R"({"a":1e400,"b":2)", 16, ""},
+        {"too big a number then a second value", "1e400 x", 6, "not be followed"},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.name);
