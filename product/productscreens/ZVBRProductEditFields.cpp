@@ -18,11 +18,6 @@ std::optional<Decimal> zvbrDecimalFromText(const QString &text,
     return formatter ? formatter->numberFromString(text) : NumberReader().read(text);
 }
 
-std::optional<Decimal> zvbrPercentageFromText(const QString &text)
-{
-    return NumberReader().acceptingPercent().read(text);
-}
-
 void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
                      const ZVBRNumberFormatter *formatter)
 {

@@ -22,8 +22,6 @@ class ZVBRNumberFormatter;
 // for empty or other text.
 std::optional<Decimal> zvbrDecimalFromText(const QString &text,
                                            const ZVBRNumberFormatter *formatter = nullptr);
-// A percentage: as above, with or without "%".
-std::optional<Decimal> zvbrPercentageFromText(const QString &text);
 // The field shows the value through the formatter (without one, its digits with the locale's
 // decimal point, as they are read back); none empties it.
 void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
