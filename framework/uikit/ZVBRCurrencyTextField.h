@@ -21,8 +21,9 @@ public:
 
     // "$1,234.50" style text of the value rounded to 2 places (halves away from zero).
     static QString formatCurrency(const Decimal &value, const QLocale &locale);
-    // Reads "1234.5", ".75", "$1,234.50", "(12.00)", "-$3", "12 USD"; nullopt for anything
-    // else ("10k", "1e5", "12-3", "5-").
+    // Reads "1234.5", ".75", "$1,234.50", "(12.00)", "-$3", "12 USD" through the number reader,
+    // with the locale's own currency only; nullopt for anything else ("10k", "1e5", "12-3",
+    // "5-", "€12" in an Australian field).
     static std::optional<Decimal> parseCurrency(const QString &text, const QLocale &locale);
 
 signals:

@@ -1,5 +1,6 @@
 #include "ZVBRUserDefaultsTableViewController.h"
 
+#include "NumberReader.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 
@@ -45,22 +46,17 @@ bool lessThan(const QVariant &a, const QVariant &b)
     return a.toString() < b.toString();
 }
 
-// Text typed into a number cell as a number: an integer when it is one.
+// Text typed into a number cell as a number, read as every number field reads: an integer
+// when it is written as one.
 std::optional<QVariant> numberFromText(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    const qint64 integer = QLocale::c().toLongLong(trimmed, &ok);
-    if (ok)
-        return QVariant(integer);
-    const double real = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok) {
-        const double localized = QLocale().toDouble(trimmed, &ok);
-        if (!ok)
-            return std::nullopt;
-        return QVariant(localized);
-    }
-    return QVariant(real);
+    const std::optional<Decimal> number = NumberReader().read(text);
+    if (!number)
+        return std::nullopt;
+    const std::optional<qint64> integer = number->toInt64();
+    if (integer && !text.contains(NumberReader::decimalPoint(QLocale())))
+        return QVariant(*integer);
+    return QVariant(number->toDouble());
 }
 
 } // namespace

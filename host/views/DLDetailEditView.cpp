@@ -6,6 +6,7 @@
 #include "Decimal.h"
 #include "EntityDescription.h"
 #include "MCDetailEditView.h"
+#include "NumberReader.h"
 #include "OrderedVariantMap.h"
 
 #include <QComboBox>
@@ -345,6 +346,17 @@ void DLDetailEditView::loadField(Field &field)
         combo->setCurrentIndex(target ? int(field.choices.indexOf(target)) + 1 : 0);
         break;
     }
+    case FieldType::Decimal:
+    case FieldType::Percent: {
+        // In the locale's form, as the field reads it back.
+        const auto number = value.metaType() == QMetaType::fromType<Decimal>()
+            ? std::optional<Decimal>(value.value<Decimal>())
+            : std::nullopt;
+        qobject_cast<QLineEdit *>(field.editor)
+            ->setText(number ? NumberReader::plainText(*number)
+                             : DLRecordFormatting::displayString(value));
+        break;
+    }
     default:
         qobject_cast<QLineEdit *>(field.editor)->setText(DLRecordFormatting::displayString(value));
         break;
@@ -380,24 +392,25 @@ bool DLDetailEditView::commitField(const QString &key)
     case FieldType::ToOne:
         break;
     case FieldType::Integer: {
-        const QString text = qobject_cast<QLineEdit *>(field.editor)->text().trimmed();
-        bool ok = true;
-        if (!text.isEmpty())
-            value = QLocale().toLongLong(text, &ok);
-        valid = ok;
+        std::optional<Decimal> number;
+        valid = NumberReader().readField(qobject_cast<QLineEdit *>(field.editor)->text(), &number);
+        if (number) {
+            const std::optional<qint64> integer = number->toInt64();
+            valid = integer.has_value();
+            if (valid)
+                value = *integer;
+        }
         break;
     }
     case FieldType::Decimal:
     case FieldType::Percent: {
-        QString text = qobject_cast<QLineEdit *>(field.editor)->text().trimmed();
-        text.remove(QLatin1Char('%'));
-        text = text.trimmed();
-        if (!text.isEmpty()) {
-            const auto number = Decimal::fromString(text);
-            valid = number.has_value();
-            if (valid)
-                value = QVariant::fromValue(*number);
-        }
+        NumberReader reader;
+        if (field.type == FieldType::Percent)
+            reader.acceptingPercent();
+        std::optional<Decimal> number;
+        valid = reader.readField(qobject_cast<QLineEdit *>(field.editor)->text(), &number);
+        if (number)
+            value = QVariant::fromValue(*number);
         break;
     }
     default:

@@ -1,16 +1,15 @@
 #include "ZVBRNumberFormatter.h"
 
 #include "Decimal.h"
+#include "NumberReader.h"
 
 #include <QHash>
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <unicode/decimfmt.h>
-#include <unicode/fmtable.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
-#include <unicode/parsepos.h>
 
 namespace {
 
@@ -26,10 +25,8 @@ icu::Locale icuLocale(const QLocale &locale, bool usesLocaleConventions)
 
 struct Engines
 {
-    // The formatter of the settings and, for the currency style, a decimal one of the same
-    // locale that lenient parsing falls back to for text without the currency.
+    // The formatter of the settings.
     std::unique_ptr<icu::DecimalFormat> primary;
-    std::unique_ptr<icu::DecimalFormat> plain;
 };
 
 std::unique_ptr<icu::DecimalFormat> makeEngine(const icu::Locale &locale, bool currency,
@@ -73,28 +70,8 @@ Engines &enginesFor(const QString &key, const ZVBRNumberFormatter &formatter)
     engines->primary
         = makeEngine(locale, currency, formatter.currencyCode(), formatter.minimumFractionDigits(),
                      formatter.maximumFractionDigits(), formatter.isLenient());
-    if (currency && formatter.isLenient())
-        engines->plain = makeEngine(locale, false, QString(), formatter.minimumFractionDigits(),
-                                    formatter.maximumFractionDigits(), true);
     cache.insert(key, engines);
     return *engines;
-}
-
-// The whole of `text` as a number by the engine; nullopt when any of it is left over.
-std::optional<Decimal> parseWhole(const icu::DecimalFormat *engine, const icu::UnicodeString &text)
-{
-    if (!engine)
-        return std::nullopt;
-    icu::Formattable result;
-    icu::ParsePosition position(0);
-    engine->parse(text, result, position);
-    if (position.getIndex() != text.length() || position.getErrorIndex() >= 0)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::StringPiece digits = result.getDecimalNumber(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return Decimal::fromString(QString::fromLatin1(digits.data(), int(digits.length())));
 }
 
 } // namespace
@@ -154,28 +131,15 @@ QString ZVBRNumberFormatter::stringForObjectValue(const QVariant &value) const
 
 std::optional<Decimal> ZVBRNumberFormatter::numberFromString(const QString &text) const
 {
-    QString trimmed = text.trimmed();
-    bool negate = false;
-    // Accounting style: "(12.00)" is -12.00.
-    if (trimmed.size() > 2 && trimmed.startsWith(QLatin1Char('('))
-        && trimmed.endsWith(QLatin1Char(')'))) {
-        trimmed = trimmed.mid(1, trimmed.size() - 2).trimmed();
-        negate = true;
-    }
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const Engines &engines = enginesFor(engineKey(), *this);
-    const icu::UnicodeString input(reinterpret_cast<const UChar *>(trimmed.utf16()),
-                                   int32_t(trimmed.size()));
-    std::optional<Decimal> number = parseWhole(engines.primary.get(), input);
-    if (!number && m_lenient)
-        number = parseWhole(engines.plain.get(), input);
-    if (!number)
-        return std::nullopt;
-    if (negate) {
-        if (number->isNegative())
-            return std::nullopt;
-        return -*number;
-    }
-    return number;
+    return reader().read(text);
+}
+
+NumberReader ZVBRNumberFormatter::reader() const
+{
+    // Read as every number field reads: the form this formatter writes (the neutral one when it
+    // does not follow the user's locale), with or without its currency.
+    NumberReader reader(m_usesLocaleConventions ? m_locale : QLocale::c());
+    if (m_style == Style::Currency)
+        reader.acceptingCurrency(m_currencyCode);
+    return reader;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class Decimal;
+class NumberReader;
 
 // A number formatter for amounts, prices and rates: decimal or currency style, a fixed
 // number of fraction digits, the user's locale conventions or the neutral ones, lenient
@@ -44,9 +45,12 @@ public:
     QString stringFromNumber(const Decimal &number) const;
     // Any stored number (Decimal, integer, numeric text...); empty text for anything else.
     QString stringForObjectValue(const QVariant &value) const;
-    // The whole text must be a number ("$1,234.50", "1234.5", "(12.00)", "-3" in en_US);
-    // nullopt otherwise. Lenient parsing also takes a plain number without the currency.
+    // The whole text must be a number in the form this formatter writes, read by the number
+    // reader ("$1,234.50", "1234.5", "(12.00)", "-3" in en_US; the currency is this
+    // formatter's own or none); nullopt otherwise.
     std::optional<Decimal> numberFromString(const QString &text) const;
+    // The number reader of the form this formatter writes.
+    NumberReader reader() const;
 
 private:
     QString engineKey() const;

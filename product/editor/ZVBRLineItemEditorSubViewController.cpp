@@ -1,6 +1,7 @@
 #include "ZVBRLineItemEditorSubViewController.h"
 
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -54,18 +55,10 @@ QString ZVBRLineItemEditorSubViewController::percentString(const std::optional<D
 std::optional<Decimal>
 ZVBRLineItemEditorSubViewController::fractionFromPercentString(const QString &text)
 {
-    QString number = text.trimmed();
-    if (number.endsWith(QLatin1Char('%')))
-        number.chop(1);
-    number = number.trimmed();
-    if (number.isEmpty())
-        return Decimal(0);
-    ZVBRNumberFormatter formatter;
-    formatter.setLenient(true);
-    const auto value = formatter.numberFromString(number);
-    if (!value)
+    std::optional<Decimal> value;
+    if (!NumberReader().acceptingPercent().readField(text, &value))
         return std::nullopt;
-    return *value / Decimal(100);
+    return value.value_or(Decimal(0)) / Decimal(100);
 }
 
 std::optional<Decimal>

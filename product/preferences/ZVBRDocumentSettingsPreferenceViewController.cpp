@@ -1,6 +1,7 @@
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
 
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "ZVBRLocalHelper.h"
 
 #include <QIntValidator>
@@ -91,10 +92,11 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
     QVariantMap changes;
     for (const Field &each : Fields) {
         const QString text = outlet<QLineEdit>(QString::fromLatin1(each.outlet))->text().trimmed();
-        bool ok = false;
-        const int value = text.toInt(&ok);
+        const std::optional<Decimal> number = NumberReader().read(text);
+        const std::optional<qint64> value = number ? number->toInt64() : std::nullopt;
         // A field that holds no whole number is saved as its default, never as a missing key.
-        const int stored = ok ? std::clamp(value, 0, each.maximum) : each.defaultValue;
+        const int stored
+            = value ? int(std::clamp<qint64>(*value, 0, each.maximum)) : each.defaultValue;
         changes.insert(QString::fromLatin1(each.key), qint64(stored));
     }
     ZVBRLocalHelper::setPreferenceValues(changes);

@@ -1,6 +1,7 @@
 #include "ZVBRNumberingPreferencePanel.h"
 
 #include "Alert+ZVBR.h"
+#include "NumberReader.h"
 #include "ZVBRNumberingManager.h"
 
 #include <QLineEdit>
@@ -121,11 +122,15 @@ void ZVBRNumberingPreferencePanel::controlTextDidEndEditing(QLineEdit *field)
     if (!m_numberingManager || !field)
         return;
     if (field->objectName() == MinimumDigits) {
-        bool ok = false;
-        const int typed = field->text().toInt(&ok);
-        const int digits = ok ? std::min(typed, MaximumDigits) : 0;
-        if (std::max(digits, 1) != m_numberingManager->minimumNumberOfDigits())
-            m_numberingManager->setMinimumNumberOfDigits(quint64(digits));
+        // Text that is no whole number stores nothing.
+        std::optional<Decimal> typed;
+        const bool read = NumberReader().readField(field->text(), &typed);
+        const std::optional<qint64> whole = typed ? typed->toInt64() : std::optional<qint64>(0);
+        if (read && whole && *whole >= 0) {
+            const int digits = int(std::min<qint64>(*whole, MaximumDigits));
+            if (std::max(digits, 1) != m_numberingManager->minimumNumberOfDigits())
+                m_numberingManager->setMinimumNumberOfDigits(quint64(digits));
+        }
         // Shows what was stored (0 and an empty field mean 1) and pads the numbers at once.
         field->setText(QString::number(m_numberingManager->minimumNumberOfDigits()));
         reloadNumberFields();
@@ -140,13 +145,14 @@ void ZVBRNumberingPreferencePanel::controlTextDidEndEditing(QLineEdit *field)
             if (field->text() != m_numberingManager->suffixForTypeString(code))
                 m_numberingManager->setSuffix(field->text(), code);
         } else if (field == typeField(type.documentType, NextNumber)) {
-            bool ok = false;
-            const qint64 number = field->text().toLongLong(&ok);
+            std::optional<Decimal> typed;
+            const bool read = NumberReader().readField(field->text(), &typed);
+            const std::optional<qint64> number = typed ? typed->toInt64() : std::nullopt;
             const qint64 current = m_numberingManager->nextNumberValueForTypeString(code);
-            // An emptied field starts the count again at 1.
-            const std::optional<qint64> value = ok ? std::optional<qint64>(number) : std::nullopt;
-            if (value.value_or(1) != current)
-                m_numberingManager->setNextNumberValue(value, code);
+            // An emptied field starts the count again at 1; text that is no whole number
+            // stores nothing.
+            if (read && (!typed || number) && number.value_or(1) != current)
+                m_numberingManager->setNextNumberValue(number, code);
             field->setText(m_numberingManager->formatNumber(
                 m_numberingManager->nextNumberValueForTypeString(code)));
         } else {

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWTeam.h"
+#include "NumberReader.h"
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -29,7 +30,7 @@ ZVBRNumberFormatter percentFormatter()
 // The margin as typed: nullopt for text that is no number (or a negative one).
 std::optional<Decimal> marginFromText(const QString &text)
 {
-    const auto number = percentFormatter().numberFromString(text.trimmed());
+    const auto number = percentFormatter().reader().acceptingPercent().read(text);
     if (!number || number->isNegative())
         return std::nullopt;
     return number;

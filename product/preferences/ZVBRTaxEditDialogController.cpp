@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
@@ -263,13 +264,7 @@ bool ZVBRTaxEditDialogController::takeRateField()
     const QString text = field->text().trimmed();
     if (text == m_shownRateText)
         return true;
-    ZVBRNumberFormatter formatter;
-    formatter.setMaximumFractionDigits(RateFieldFractionDigits);
-    formatter.setLenient(true);
-    QString number = text;
-    if (number.endsWith(QLatin1Char('%')))
-        number = number.chopped(1).trimmed();
-    const std::optional<Decimal> percent = formatter.numberFromString(number);
+    const std::optional<Decimal> percent = NumberReader().acceptingPercent().read(text);
     if (!percent || *percent < Decimal(0)) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Please enter the tax rate as a percentage of 0 or more, for example "

@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRNumberFormatter.h"
@@ -74,13 +75,8 @@ void ZVBRTaxRateCreationDialogController::windowDidLoad()
 
 void ZVBRTaxRateCreationDialogController::addAction()
 {
-    ZVBRNumberFormatter formatter;
-    formatter.setMaximumFractionDigits(8);
-    formatter.setLenient(true);
-    QString text = rateTextField()->text().trimmed();
-    if (text.endsWith(QLatin1Char('%')))
-        text = text.chopped(1).trimmed();
-    const std::optional<Decimal> percent = formatter.numberFromString(text);
+    const std::optional<Decimal> percent
+        = NumberReader().acceptingPercent().read(rateTextField()->text());
     if (!percent || *percent < Decimal(0)) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Please enter the tax rate as a percentage of 0 or more, for example "

@@ -165,9 +165,7 @@ std::optional<Decimal> ZVBRUserTimedActivityRatesViewController::parse(const QSt
         *ok = true;
         return std::nullopt;
     }
-    auto value = m_currencyFormatter.numberFromString(trimmed);
-    if (!value)
-        value = Decimal::fromString(trimmed);
+    const auto value = m_currencyFormatter.numberFromString(trimmed);
     *ok = value.has_value() && !value->isNegative();
     return *ok ? value : std::nullopt;
 }

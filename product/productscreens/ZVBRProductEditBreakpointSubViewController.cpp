@@ -65,6 +65,12 @@ QVariant ZVBRProductEditBreakpointSubViewController::tableViewObjectValue(int ro
     return m_tableData.at(row).toMap().value(identifier);
 }
 
+NumberReader
+ZVBRProductEditBreakpointSubViewController::readerForColumn(const QString &) const
+{
+    return NumberReader();
+}
+
 QVariant ZVBRProductEditBreakpointSubViewController::computedValue(int, const QString &)
 {
     return {};
@@ -76,7 +82,7 @@ void ZVBRProductEditBreakpointSubViewController::tableViewSetObjectValue(const Q
 {
     if (row < 0 || row >= m_tableData.size())
         return;
-    const auto number = zvbrDecimalFromText(text);
+    const auto number = readerForColumn(identifier).read(text);
     if (!number)
         return;
     QVariantMap values = m_tableData.at(row).toMap();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NumberReader.h"
 #include "ViewController.h"
 #include "ZVBRKeyedTableModel.h"
 
@@ -48,6 +49,9 @@ protected:
     virtual QList<ZVBRKeyedTableModel::Column> valueColumns() = 0;
     virtual QVariant computedValue(int row, const QString &identifier);
     virtual void willRefresh() { }
+    // How a typed value of the column is read: with its unit (a price's currency, a markup's
+    // "%"); plain for the quantity.
+    virtual NumberReader readerForColumn(const QString &identifier) const;
 
 private:
     std::shared_ptr<ZVBRProductService> m_product;

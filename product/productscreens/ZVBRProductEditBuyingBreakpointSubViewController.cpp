@@ -63,3 +63,8 @@ void ZVBRProductEditBuyingBreakpointSubViewController::includeInSalesCalcCheckBo
     product()->setIncludeBreakpointBuyPricingInSalePriceCalculation(
         m_includeInSalesCalcCheckBox->isChecked());
 }
+
+NumberReader ZVBRProductEditBuyingBreakpointSubViewController::readerForColumn(const QString &identifier) const
+{
+    return identifier == QLatin1String("buyPrice") ? m_formatter.reader() : NumberReader();
+}

@@ -24,6 +24,7 @@ protected:
     QVariantMap newRow() const override;
     QList<int> rowsToRemove(const QList<int> &selectedRows) const override;
     QList<ZVBRKeyedTableModel::Column> valueColumns() override;
+    NumberReader readerForColumn(const QString &identifier) const override;
     void willRefresh() override;
 
 private:

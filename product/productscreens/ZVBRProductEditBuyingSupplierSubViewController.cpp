@@ -1,6 +1,7 @@
 #include "ZVBRProductEditBuyingSupplierSubViewController.h"
 
 #include "GWOrganization.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRLocalHelper.h"
@@ -45,6 +46,9 @@ void ZVBRProductEditBuyingSupplierSubViewController::viewDidLoad()
                              m_leadTimeTextField, m_itemWeightTextField})
         connect(field, &QLineEdit::textEdited, this,
                 [this, field] { controlTextDidChange(field); });
+    for (QLineEdit *field : {m_normalOrderQtyTextField, m_leadTimeTextField, m_itemWeightTextField})
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { controlTextDidEndEditing(field); });
     // An emptied code falls back to the ID code; show what is in force.
     connect(m_supplierItemCodeTextField, &QLineEdit::editingFinished, this,
             [this] { m_supplierItemCodeTextField->setText(m_product->supplierProductCode()); });
@@ -84,12 +88,50 @@ void ZVBRProductEditBuyingSupplierSubViewController::supplierPopUpAction()
 void ZVBRProductEditBuyingSupplierSubViewController::controlTextDidChange(QLineEdit *field)
 {
     const QString text = field->text();
-    if (field == m_normalOrderQtyTextField)
-        m_product->setReorderQty(zvbrDecimalFromText(text));
-    else if (field == m_supplierItemCodeTextField)
+    if (field == m_supplierItemCodeTextField) {
         m_product->setSupplierProductCode(text);
+        return;
+    }
+    // Text that is (not yet) a number stores nothing.
+    std::optional<Decimal> value;
+    if (!NumberReader().readField(text, &value))
+        return;
+    if (!m_numbersBeforeEditing.contains(field))
+        m_numbersBeforeEditing.insert(field, storedNumber(field));
+    storeNumber(field, value);
+}
+
+void ZVBRProductEditBuyingSupplierSubViewController::controlTextDidEndEditing(QLineEdit *field)
+{
+    // Editing that ends on text that is no number stores nothing: a number stored on the way
+    // ("12" of "12,5") is taken back, and the field shows the stored value again.
+    std::optional<Decimal> value;
+    const auto before = m_numbersBeforeEditing.find(field);
+    if (before != m_numbersBeforeEditing.end()) {
+        if (!NumberReader().readField(field->text(), &value))
+            storeNumber(field, *before);
+        m_numbersBeforeEditing.erase(before);
+    }
+    zvbrShowDecimal(field, storedNumber(field));
+}
+
+std::optional<Decimal>
+ZVBRProductEditBuyingSupplierSubViewController::storedNumber(QLineEdit *field) const
+{
+    if (field == m_normalOrderQtyTextField)
+        return m_product->reorderQty();
+    if (field == m_leadTimeTextField)
+        return m_product->leadTimeDays();
+    return m_product->itemWeight();
+}
+
+void ZVBRProductEditBuyingSupplierSubViewController::storeNumber(
+    QLineEdit *field, const std::optional<Decimal> &value)
+{
+    if (field == m_normalOrderQtyTextField)
+        m_product->setReorderQty(value);
     else if (field == m_leadTimeTextField)
-        m_product->setLeadTimeDays(zvbrDecimalFromText(text));
+        m_product->setLeadTimeDays(value);
     else if (field == m_itemWeightTextField)
-        m_product->setItemWeight(zvbrDecimalFromText(text));
+        m_product->setItemWeight(value);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Decimal.h"
 #include "ViewController.h"
 
+#include <QHash>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -31,6 +34,9 @@ protected:
 
 private:
     void controlTextDidChange(QLineEdit *field);
+    void controlTextDidEndEditing(QLineEdit *field);
+    std::optional<Decimal> storedNumber(QLineEdit *field) const;
+    void storeNumber(QLineEdit *field, const std::optional<Decimal> &value);
 
     std::shared_ptr<ZVBRProductService> m_product;
     QLineEdit *m_normalOrderQtyTextField = nullptr;
@@ -39,4 +45,7 @@ private:
     QLineEdit *m_supplierItemCodeTextField = nullptr;
     QLineEdit *m_leadTimeTextField = nullptr;
     QLineEdit *m_itemWeightTextField = nullptr;
+    // What a number field held before its editing stored a keystroke's number: put back when
+    // the text the editing ends with is no number.
+    QHash<QLineEdit *, std::optional<Decimal>> m_numbersBeforeEditing;
 };

@@ -1,5 +1,6 @@
 #include "ZVBRProductEditBuyingViewController.h"
 
+#include "NumberReader.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -118,6 +119,8 @@ void ZVBRProductEditBuyingViewController::controlTextDidEndEditing(QLineEdit *fi
         return;
     field->setModified(false);
     const QString text = field->text();
+    // Text that is no number stores nothing; the field shows the stored value again.
+    std::optional<Decimal> value;
     if (field == m_buyingUnitsTextField) {
         m_product->setBuyingUnit(text);
         updateUnitLabels();
@@ -125,13 +128,16 @@ void ZVBRProductEditBuyingViewController::controlTextDidEndEditing(QLineEdit *fi
         m_product->setSellingUnit(text);
         updateUnitLabels();
     } else if (field == m_unitConversionTextField) {
-        m_product->setUnitConversionValue(zvbrDecimalFromText(text));
+        if (NumberReader().readField(text, &value))
+            m_product->setUnitConversionValue(value);
         zvbrShowDecimal(m_unitConversionTextField, m_product->unitConversionValue());
     } else if (field == m_buyPriceTextField) {
-        m_product->setBuyPrice(zvbrDecimalFromText(text, &m_currencyNumberFormatter));
+        if (m_currencyNumberFormatter.reader().readField(text, &value))
+            m_product->setBuyPrice(value);
         showPrices();
     } else if (field == m_additionalCostsTextField) {
-        m_product->setPlussage(zvbrDecimalFromText(text, &m_currencyNumberFormatter));
+        if (m_currencyNumberFormatter.reader().readField(text, &value))
+            m_product->setPlussage(value);
         showPrices();
     }
 }

@@ -1,6 +1,7 @@
 #include "ZVBRProductEditComponentsViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "NumberReader.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRKeyedTableModel.h"
 #include "ZVBRLocalHelper.h"
@@ -56,8 +57,9 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
         if (!m_additionalCostsTextField->isModified())
             return;
         m_additionalCostsTextField->setModified(false);
-        m_product->setPlussage(
-            zvbrDecimalFromText(m_additionalCostsTextField->text(), &m_currencyFormatter));
+        std::optional<Decimal> costs;
+        if (m_currencyFormatter.reader().readField(m_additionalCostsTextField->text(), &costs))
+            m_product->setPlussage(costs);
         showCosts();
     });
 }

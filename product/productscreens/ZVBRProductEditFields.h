@@ -17,11 +17,13 @@ class ZVBRNumberFormatter;
 // Small pieces the product screens share: reading numbers typed into fields, showing
 // them, and wiring the tables' add and remove buttons (the two segments of a table control).
 
-// A number typed as plain digits ("12.5", "-3"), in the user's locale ("1,234.50") or, with
-// a formatter, in its currency form ("$1,234.50"); nullopt for empty or other text.
+// A number typed in the user's locale ("1,234.5", "-3", ".75") or, with a formatter, in its
+// form with or without its currency ("$1,234.50"), read whole by the number reader; nullopt
+// for empty or other text.
 std::optional<Decimal> zvbrDecimalFromText(const QString &text,
                                            const ZVBRNumberFormatter *formatter = nullptr);
-// The field shows the value through the formatter (its digits without one); none empties it.
+// The field shows the value through the formatter (without one, its digits with the locale's
+// decimal point, as they are read back); none empties it.
 void zvbrShowDecimal(QLineEdit *field, const std::optional<Decimal> &value,
                      const ZVBRNumberFormatter *formatter = nullptr);
 // Rows selected whole, one or several; the columns share the table's width (the stretching

@@ -67,3 +67,11 @@ QList<int> ZVBRProductEditSellingBreakpointSubViewController::rowsToRemove(
     // One row per press.
     return selectedRows.isEmpty() ? QList<int> {} : QList<int> {selectedRows.first()};
 }
+
+NumberReader ZVBRProductEditSellingBreakpointSubViewController::readerForColumn(const QString &identifier) const
+{
+    NumberReader reader;
+    if (identifier == QLatin1String("markup"))
+        reader.acceptingPercent();
+    return reader;
+}

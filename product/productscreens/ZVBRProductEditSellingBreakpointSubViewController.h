@@ -20,6 +20,7 @@ protected:
     QVariantMap newRow() const override;
     QList<int> rowsToRemove(const QList<int> &selectedRows) const override;
     QList<ZVBRKeyedTableModel::Column> valueColumns() override;
+    NumberReader readerForColumn(const QString &identifier) const override;
     QVariant computedValue(int row, const QString &identifier) override;
     void willRefresh() override;
 

@@ -1,5 +1,6 @@
 #include "ZVBRProductEditSellingViewController.h"
 
+#include "NumberReader.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -92,18 +93,25 @@ void ZVBRProductEditSellingViewController::controlTextDidEndEditing(QLineEdit *f
         return;
     field->setModified(false);
     const QString text = field->text();
+    // A number field stores what it reads whole; other text stores nothing and the field shows
+    // the stored value again.
+    std::optional<Decimal> value;
     if (field == m_markupTextField) {
-        m_product->setSalesMarkupPercentage(zvbrDecimalFromText(text));
+        if (NumberReader().acceptingPercent().readField(text, &value))
+            m_product->setSalesMarkupPercentage(value);
+        showMarkup();
         showSalePrice();
     } else if (field == m_salePriceTextField) {
-        m_product->setSalePrice(
-            zvbrDecimalFromText(text, &m_salePriceFormatter).value_or(Decimal(0)));
+        if (m_salePriceFormatter.reader().readField(text, &value))
+            m_product->setSalePrice(value.value_or(Decimal(0)));
         showMarkup();
         showSalePrice();
     } else if (field == m_sellingUnitTextField) {
         m_product->setSellingUnit(text);
     } else if (field == m_suggestedUnitsTextField) {
-        m_product->setUnits(zvbrDecimalFromText(text).value_or(Decimal(0)));
+        if (NumberReader().readField(text, &value))
+            m_product->setUnits(value.value_or(Decimal(0)));
+        zvbrShowDecimal(m_suggestedUnitsTextField, m_product->units());
     }
     if (const auto breakpoints = breakpointViewController())
         breakpoints->refresh();

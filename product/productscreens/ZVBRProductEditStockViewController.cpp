@@ -1,6 +1,7 @@
 #include "ZVBRProductEditStockViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRKeyedTableModel.h"
 #include "ZVBRLocalHelper.h"
@@ -129,8 +130,9 @@ void ZVBRProductEditStockViewController::setWarehouseTableValue(int row, const Q
     const QVariant id = idOf(m_warehouseTableData.at(row));
     if (identifier == LocationKey)
         m_product->setWarehouseLocation(text, id);
-    else if (identifier == ThresholdKey)
-        m_product->setThresholdQuantity(zvbrDecimalFromText(text), id);
+    else if (std::optional<Decimal> threshold;
+             identifier == ThresholdKey && NumberReader().readField(text, &threshold))
+        m_product->setThresholdQuantity(threshold, id);
 }
 
 void ZVBRProductEditStockViewController::buildStockDataArray()

@@ -6,6 +6,7 @@
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "MCUserDefaults.h"
+#include "NumberReader.h"
 #include "ZVBRCSVOrderedDictionary.h"
 #include "ZVBRHelper.h"
 #include "ZVBRProductGrouping.h"
@@ -224,22 +225,9 @@ std::optional<Decimal> ZVBRProductImporter::decimalFromCell(const QString &text)
     static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     if (plain.match(trimmed).hasMatch())
         return Decimal::fromString(trimmed);
-    // The locale's own form ("1,234.50" in English, "1.234,50" in German): accepted only when
-    // the locale reads the whole text, then rewritten digit for digit (never through a double).
-    const QLocale locale;
-    bool ok = false;
-    locale.toDouble(trimmed, &ok);
-    if (!ok)
-        return std::nullopt;
-    QString normalised;
-    for (const QChar c : trimmed) {
-        if (QString(c) == locale.groupSeparator())
-            continue;
-        normalised += QString(c) == locale.decimalPoint() ? QChar(u'.') : c;
-    }
-    if (!plain.match(normalised).hasMatch())
-        return std::nullopt;
-    return Decimal::fromString(normalised);
+    // Then the locale's own form ("1,234.50" in English, "1.234,50" in German, "12,34,567.50"
+    // in India), read whole as number fields read it.
+    return NumberReader().read(trimmed);
 }
 
 bool ZVBRProductImporter::boolFromCell(const QString &text)

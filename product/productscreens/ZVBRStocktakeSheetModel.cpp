@@ -1,7 +1,7 @@
 #include "ZVBRStocktakeSheetModel.h"
 
+#include "NumberReader.h"
 #include "ZVBRLocalHelper.h"
-#include "ZVBRProductImporter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRStocktake.h"
 
@@ -88,6 +88,10 @@ QVariant ZVBRStocktakeSheetModel::data(const QModelIndex &index, int role) const
         return ZVBRLocalHelper::quantityString(Decimal::fromString(plain),
                                                m_products.at(index.row())->sellingUnit());
     }
+    if (role == Qt::EditRole && identifier == QLatin1String("counted")) {
+        const auto counted = Decimal::fromString(text(index.row(), identifier));
+        return counted ? NumberReader::plainText(*counted) : QString();
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return text(index.row(), identifier);
     if (role == Qt::TextAlignmentRole && index.column() >= columnWithIdentifier(QStringLiteral("location")) + 1)
@@ -100,13 +104,9 @@ bool ZVBRStocktakeSheetModel::setData(const QModelIndex &index, const QVariant &
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_products.size()
         || m_identifiers.value(index.column()) != QLatin1String("counted") || m_stocktake->isFinalised())
         return false;
-    const QString text = value.toString().trimmed();
     std::optional<Decimal> counted;
-    if (!text.isEmpty()) {
-        counted = ZVBRProductImporter::decimalFromCell(text);
-        if (!counted)
-            return false; // not a number: the count stays as it was
-    }
+    if (!NumberReader().readField(value.toString(), &counted))
+        return false; // not a number: the count stays as it was
     m_stocktake->setCountedQuantity(m_products.at(index.row())->productServiceID(), counted);
     emit dataChanged(index, this->index(index.row(), columnCount() - 1));
     return true;

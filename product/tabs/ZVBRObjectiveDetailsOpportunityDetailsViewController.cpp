@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "GWOpportunity.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 
@@ -53,7 +54,7 @@ void ZVBRObjectiveDetailsOpportunityDetailsViewController::viewWillAppear()
     ZVBRObjectiveDetailsRecordViewController::viewWillAppear();
     const QVariant probability = m_opportunity->valueForKey(QStringLiteral("probability"));
     m_probabilityTextField->setText(probability.isValid() && !probability.isNull()
-                                        ? m_opportunity->probability().toString()
+                                        ? NumberReader::plainText(m_opportunity->probability())
                                         : QString());
     selectNamedItem(m_typePopUp, m_opportunity->opportunityType());
 }
@@ -70,9 +71,9 @@ void ZVBRObjectiveDetailsOpportunityDetailsViewController::typePopUpAction()
 
 void ZVBRObjectiveDetailsOpportunityDetailsViewController::probabilityDidChange()
 {
-    const QString text = m_probabilityTextField->text().trimmed();
-    if (const std::optional<Decimal> value = Decimal::fromString(text); value && !text.isEmpty())
+    const QString text = m_probabilityTextField->text();
+    if (const std::optional<Decimal> value = NumberReader().acceptingPercent().read(text))
         m_opportunity->setProbability(*value);
     else
-        m_probabilityTextField->setText(m_opportunity->probability().toString());
+        m_probabilityTextField->setText(NumberReader::plainText(m_opportunity->probability()));
 }

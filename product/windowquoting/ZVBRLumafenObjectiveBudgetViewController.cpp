@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "GWOpportunity.h"
 #include "GWProductService.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
@@ -503,13 +504,10 @@ void ZVBRLumafenObjectiveBudgetViewController::controlTextDidEndEditing(QLineEdi
     const bool margin = field == marginPercentageTextField();
     if (!margin && field != discountPercentageTextField())
         return;
-    QString text = field->text().trimmed();
-    if (text.endsWith(QLatin1Char('%')))
-        text.chop(1);
-    std::optional<Decimal> value = Decimal();
-    if (!text.trimmed().isEmpty())
-        value = zvbrDecimalFromText(text);
-    if (value) {
+    // An emptied field is 0; text that is no percentage stores nothing.
+    std::optional<Decimal> value;
+    if (NumberReader().acceptingPercent().readField(field->text(), &value)) {
+        value = value.value_or(Decimal());
         if (margin)
             m_statistics->setMarginPercentage(*value);
         else

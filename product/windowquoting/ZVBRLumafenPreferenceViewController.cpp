@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWProductService.h"
+#include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
@@ -44,12 +45,9 @@ const PopUpKey popUpKeys[] = {
 const Decimal Hundred(100);
 
 // The markup is typed as a percentage, with or without its sign.
-std::optional<Decimal> percentageFromText(QString text)
+std::optional<Decimal> percentageFromText(const QString &text)
 {
-    text = text.trimmed();
-    if (text.endsWith(QLatin1Char('%')))
-        text.chop(1);
-    return zvbrDecimalFromText(text);
+    return NumberReader().acceptingPercent().read(text);
 }
 
 ZVBRNumberFormatter percentageFormatter()

@@ -256,6 +256,54 @@ TEST(SmallControls, CurrencyFieldReadsTypedTextWholeOrNotAtAll)
     }
 }
 
+// The field shows amounts grouped as its locale groups them (lakhs and crores in India, as the
+// program's PDFs write them), reads that form back, and takes its own currency only.
+TEST(SmallControls, CurrencyFieldShowsAndReadsItsLocalesFormAndItsOwnCurrency)
+{
+    const QLocale india(QLocale::English, QLocale::India);
+    const QLocale australia(QLocale::English, QLocale::Australia);
+    EXPECT_EQ(ZVBRCurrencyTextField::formatCurrency(*Decimal::fromString(u"1234567.5"), india),
+              QString::fromUtf16(u"\u20b912,34,567.50"));
+    EXPECT_EQ(ZVBRCurrencyTextField::formatCurrency(*Decimal::fromString(u"100000"), india),
+              QString::fromUtf16(u"\u20b91,00,000.00"));
+    const struct
+    {
+        QLocale locale;
+        const char16_t *typed;
+        const char *value; // nullptr: no amount
+    } cases[] = {
+        {india, u"\u20b912,34,567.50", "1234567.5"},
+        {india, u"\u20b91,00,000", "100000"},
+        {india, u"12,34,567.50", "1234567.5"},
+        {india, u"INR 1,00,000", "100000"},
+        {india, u"\u20b91,234,567.50", nullptr},
+        {australia, u"$12", "12"},
+        {australia, u"12 AUD", "12"},
+        {australia, u"\u20ac12", nullptr},
+        {australia, u"12 \u20ac", nullptr},
+        {australia, u"\u00a312", nullptr},
+        {australia, u"EUR 12", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        ZVBRCurrencyTextField field;
+        field.setLocale(c.locale);
+        field.setText(typed);
+        emit field.editingFinished();
+        const auto value = field.decimalValue();
+        if (!c.value) {
+            EXPECT_FALSE(value.has_value()) << typed.toStdString() << " read as "
+                                            << (value ? value->toString().toStdString() : "");
+            continue;
+        }
+        ASSERT_TRUE(value.has_value()) << typed.toStdString();
+        EXPECT_EQ(*value, *Decimal::fromString(QString::fromLatin1(c.value))) << typed.toStdString();
+        // Shown in the form it reads.
+        EXPECT_EQ(ZVBRCurrencyTextField::parseCurrency(field.text(), c.locale), value)
+            << field.text().toStdString();
+    }
+}
+
 TEST(SmallControls, ButtonWidthFitsTheTitleOrTakesTheParentWidth)
 {
     QWidget parent;

@@ -1,5 +1,6 @@
 #include "LineItemEditorFixture.h"
 
+#include "NumberFields.h"
 #include "Screenshots.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -212,4 +214,36 @@ TEST_F(LineItemBulkEditTest, APercentageThatIsNoNumberChangesNothing)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(dialog->isRunning());
     EXPECT_EQ(stored(), before);
+}
+
+// The discount reads every input form as the line editor's fields do: what it cannot read whole
+// is refused with the alert and changes no line.
+TEST_F(LineItemBulkEditTest, TheDiscountReadsTheFormsEveryNumberFieldReads)
+{
+    for (const NumberForm &form : numberForms()) {
+        const auto read = form.valueFor(NumberUnit::Percent);
+        if (read && *read > Decimal(100))
+            continue; // a discount is at most the whole price
+        QLocale::setDefault(form.locale);
+        makeLines();
+        const QStringList before = stored();
+        result = -1;
+        auto editor = open();
+        editor->discountCheckBox()->click();
+        typeInto(editor->discountTextField(), QString::fromUtf8(form.typed));
+        if (!read)
+            interaction->acknowledge();
+        editor->editButton()->click();
+        const std::string name = form.name("discountTextField");
+        if (read) {
+            EXPECT_EQ(result, 1) << name;
+            for (const auto &line : lines)
+                EXPECT_EQ(ZVBRLineItem::initWithLineItemID(line->lineItemID())->discount(), *read)
+                    << name;
+        } else {
+            EXPECT_EQ(result, -1) << name;
+            EXPECT_EQ(stored(), before) << name;
+            dialog->cancel();
+        }
+    }
 }

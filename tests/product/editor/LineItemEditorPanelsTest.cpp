@@ -1,5 +1,6 @@
 #include "LineItemEditorFixture.h"
 
+#include "NumberFields.h"
 #include "Screenshots.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -12,7 +13,9 @@
 #include "ZVBRProductService.h"
 #include "ZVBRTax.h"
 
+#include <QLocale>
 #include <QPushButton>
+#include <functional>
 
 using Doc = ZVBRDocument;
 
@@ -284,4 +287,45 @@ TEST_F(LineItemEditorPanelsTest, TaxesByDocumentType)
     EXPECT_EQ(line->taxID().toLongLong(), *sales->taxID());
     EXPECT_EQ(text(editor->totalsSubViewController(), "taxesTextField"), "$1.00");
     EXPECT_EQ(text(editor->totalsSubViewController(), "totalIncludingTaxesTextField"), "$11.00");
+}
+
+// Every number field of the line editor, each input form in each locale.
+TEST_F(LineItemEditorPanelsTest, EveryNumberFieldReadsOneWay)
+{
+    using Panel = std::shared_ptr<ZVBRLineItemEditorSubViewController>;
+    using Editor = ZVBRLineItemEditorViewController;
+    const struct
+    {
+        const char *name;
+        NumberUnit unit;
+        std::function<Panel(const Editor &)> panel;
+        std::function<Decimal(ZVBRLineItem &)> stored; // as typed: a percentage as such
+        bool upToHundred = false;
+    } fields[] = {
+        {"decimalUnitsTextField", NumberUnit::None, &Editor::quantitySubViewController,
+         [](ZVBRLineItem &l) { return l.units(); }},
+        {"costOfGoodsTextField", NumberUnit::Money, &Editor::costOfGoodsSubViewController,
+         [](ZVBRLineItem &l) { return l.costOfGoods(); }},
+        {"markupTextField", NumberUnit::Percent, &Editor::markupSubViewController,
+         [](ZVBRLineItem &l) { return l.markup().value_or(Decimal()) * Decimal(100); }},
+        {"salesPriceTextField", NumberUnit::Money, &Editor::salesPriceSubViewController,
+         [](ZVBRLineItem &l) { return l.salePrice(); }},
+        {"percentageTextField", NumberUnit::Percent, &Editor::discountSubViewController,
+         [](ZVBRLineItem &l) { return l.discount(); }, true},
+        {"additionalCostTextField", NumberUnit::Money, &Editor::additionalCostsSubViewController,
+         [](ZVBRLineItem &l) { return l.freight(); }},
+    };
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto line = customLine(documentOfType(Doc::Quote), "5", "10", "2");
+        auto editor = openEditor(line);
+        for (const auto &f : fields) {
+            const auto read = form.valueFor(f.unit);
+            if (f.upToHundred && read && *read > Decimal(100))
+                continue; // a discount is at most the whole price
+            expectFieldReadsForm(
+                field(f.panel(*editor), f.name), f.unit, form, type,
+                [&]() -> std::optional<Decimal> { return f.stored(*line); }, form.name(f.name));
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "MCUserDefaults.h"
 #include "LayoutCheck.h"
+#include "NumberFields.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRTax.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
@@ -198,6 +200,30 @@ TEST_F(TaxesPanelTest, APlainTaxIsEditedInPercent)
     EXPECT_EQ(stored("HST")->rate(), dec("0.13"));
     EXPECT_FALSE(stored("HST")->isPaid());
     EXPECT_EQ(dialog->tax()->rate(), dec("0.13")) << "the listed object is put back too";
+}
+
+// The rate reads every input form as every number field does ("%" being its unit); a form it
+// cannot read whole is refused with the alert and leaves the rate.
+TEST_F(TaxesPanelTest, TheRateReadsTheFormsEveryNumberFieldReads)
+{
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto shown = panel();
+        selectRow(shown->tableView(), int(names(shown->taxes()).indexOf("GST")));
+        shown->tableControlAction(2);
+        auto dialog = shown->taxDialog();
+        ASSERT_TRUE(dialog);
+        const auto read = form.valueFor(NumberUnit::Percent);
+        ScriptedInteraction script;
+        if (!read)
+            script.acknowledge();
+        dialog->rateTextField()->setText(QString::fromUtf8(form.typed));
+        const std::string name = form.name("rateTextField");
+        EXPECT_EQ(dialog->takeRateField(), read.has_value()) << name;
+        EXPECT_EQ(dialog->tax()->rate(), read ? *read / Decimal(100) : dec("0.1")) << name;
+        EXPECT_EQ(script.alerts().size(), read ? 0 : 1) << name;
+        dialog->cancelAction();
+    }
 }
 
 // A rate with more decimals than a list shows (New York's 8.875 %): the lists round it to two

@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "GWOrganization.h"
+#include "NumberFields.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRProductEditBuyingBreakpointSubViewController.h"
 #include "ZVBRProductEditBuyingSupplierSubViewController.h"
@@ -15,8 +16,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -279,4 +282,127 @@ TEST_F(ProductEditPricingTabsTest, AFieldStillBeingEditedIsStoredWhenTheWindowCl
     QTest::keyClicks(price, QStringLiteral("$12.40"));
     editor->close();
     EXPECT_EQ(product->buyPrice(), D("12.4"));
+}
+
+// Cost 10.00 and markup 40: text the Selling tab's fields cannot read whole stores nothing, and
+// the field shows the stored value again; "%" on the markup is its own unit.
+TEST_F(ProductEditPricingTabsTest, SellingFieldsStoreOnlyWhatTheyReadWhole)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    product->setSalesMarkupPercentage(D("40"));
+    auto selling = openSelling(product);
+    QLineEdit *markup = control(selling, "markupTextField");
+    QLineEdit *price = control(selling, "salePriceTextField");
+    QLineEdit *units = control(selling, "suggestedUnitsTextField");
+    ASSERT_EQ(product->salePrice(), D("14"));
+    const QString shownMarkup = markup->text();
+    const QString shownPrice = price->text();
+
+    for (const char *typed : {"12,5", "abc", "1e5"}) {
+        type(markup, QString::fromLatin1(typed));
+        EXPECT_EQ(product->salesMarkupPercentage(), D("40")) << typed;
+        EXPECT_EQ(product->salePrice(), D("14")) << typed;
+        EXPECT_EQ(markup->text(), shownMarkup) << typed;
+        EXPECT_EQ(price->text(), shownPrice) << typed;
+    }
+    for (const char *typed : {"14,50", "abc", "\u20ac14"}) {
+        type(price, QString::fromUtf8(typed));
+        EXPECT_EQ(product->salePrice(), D("14")) << typed;
+        EXPECT_EQ(product->salesMarkupPercentage(), D("40")) << typed;
+        EXPECT_EQ(price->text(), shownPrice) << typed;
+    }
+    type(units, QStringLiteral("3"));
+    type(units, QStringLiteral("abc"));
+    EXPECT_EQ(product->units(), D("3"));
+    EXPECT_EQ(units->text(), QStringLiteral("3"));
+
+    for (const char *typed : {"12.5 %", "12.5%"}) {
+        type(markup, QString::fromLatin1(typed));
+        EXPECT_EQ(product->salesMarkupPercentage(), D("12.5")) << typed;
+        EXPECT_EQ(product->salePrice(), D("11.25")) << typed;
+        EXPECT_EQ(markup->text(), QStringLiteral("12.5")) << typed;
+    }
+}
+
+// In German "1.500" is fifteen hundred and "1e5" no number; the field shows the German form
+// and reads it back.
+TEST_F(ProductEditPricingTabsTest, GermanFieldsReadTheGermanForm)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto selling = openSelling(product);
+    QLineEdit *markup = control(selling, "markupTextField");
+    type(markup, QStringLiteral("1.500"));
+    EXPECT_EQ(product->salesMarkupPercentage(), D("1500"));
+    type(markup, QStringLiteral("1e5"));
+    EXPECT_EQ(product->salesMarkupPercentage(), D("1500"));
+    type(markup, QStringLiteral("12,5"));
+    EXPECT_EQ(product->salesMarkupPercentage(), D("12.5"));
+    EXPECT_EQ(markup->text(), QStringLiteral("12,5"));
+    type(markup, markup->text());
+    EXPECT_EQ(product->salesMarkupPercentage(), D("12.5"));
+
+    // A markup breakpoint's cell reads as the markup field does.
+    control<QCheckBox>(selling, "breakpointPricingCheckBox")->click();
+    auto breakpoints = selling->breakpointViewController();
+    ASSERT_TRUE(breakpoints);
+    breakpoints->tableControlAction(0);
+    const auto rowValue = [&](const char *key) {
+        return decimalFromVariant(breakpoints->tableData().first().toMap().value(QString::fromLatin1(key)));
+    };
+    breakpoints->tableViewSetObjectValue(QStringLiteral("7,5 %"), QStringLiteral("markup"), 0);
+    EXPECT_EQ(rowValue("markup"), D("7.5"));
+    breakpoints->tableViewSetObjectValue(QStringLiteral("1.5"), QStringLiteral("markup"), 0);
+    EXPECT_EQ(rowValue("markup"), D("7.5"));
+    breakpoints->tableViewSetObjectValue(QStringLiteral("1.000"), QStringLiteral("quantity"), 0);
+    EXPECT_EQ(rowValue("quantity"), D("1000"));
+}
+
+// Every number field of the product editor, each input form in each locale.
+TEST_F(ProductEditPricingTabsTest, EveryNumberFieldReadsOneWay)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    using Stored = std::function<std::optional<Decimal>(ZVBRProductService &)>;
+    const struct
+    {
+        const char *tab;
+        const char *name;
+        NumberUnit unit;
+        Stored stored;
+    } fields[] = {
+        {"Buying", "unitConversionTextField", NumberUnit::None,
+         [](ZVBRProductService &p) { return std::optional(p.unitConversionValue()); }},
+        {"Buying", "buyPriceTextField", NumberUnit::Money,
+         [](ZVBRProductService &p) { return std::optional(p.buyPrice()); }},
+        {"Buying", "additionalCostsTextField", NumberUnit::Money,
+         [](ZVBRProductService &p) { return std::optional(p.plussage()); }},
+        {"Buying", "normalOrderQtyTextField", NumberUnit::None,
+         [](ZVBRProductService &p) { return std::optional(p.reorderQty()); }},
+        {"Buying", "leadTimeTextField", NumberUnit::None,
+         [](ZVBRProductService &p) { return std::optional(p.leadTimeDays()); }},
+        {"Buying", "itemWeightTextField", NumberUnit::None,
+         [](ZVBRProductService &p) { return std::optional(p.itemWeight()); }},
+        {"Selling", "markupTextField", NumberUnit::Percent,
+         [](ZVBRProductService &p) { return p.salesMarkupPercentage(); }},
+        {"Selling", "salePriceTextField", NumberUnit::Money,
+         [](ZVBRProductService &p) { return std::optional(p.salePrice()); }},
+        {"Selling", "suggestedUnitsTextField", NumberUnit::None,
+         [](ZVBRProductService &p) { return std::optional(p.units()); }},
+    };
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto editor = openEditor(product);
+        for (const auto &f : fields) {
+            editor->showTabViewWithIdentifier(QString::fromLatin1(f.tab));
+            const std::shared_ptr<ViewController> tab = QLatin1String(f.tab) == QLatin1String("Buying")
+                ? std::shared_ptr<ViewController>(editor->buyingViewController())
+                : std::shared_ptr<ViewController>(editor->sellingViewController());
+            expectFieldReadsForm(
+                control(tab, f.name), f.unit, form, type, [&] { return f.stored(*product); },
+                form.name(f.name));
+        }
+    }
 }

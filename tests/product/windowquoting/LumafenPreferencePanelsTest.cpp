@@ -4,6 +4,7 @@
 #include "DLPObjectContext.h"
 #include "GWProductService.h"
 #include "MCUserDefaults.h"
+#include "NumberFields.h"
 #include "Screenshots.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRHelper.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -241,6 +243,33 @@ TEST_F(LumafenPreferencePanelsTest, JobSettingsTakeNumbersReadWholeAndALeadingPo
         EXPECT_EQ(decimalFromVariant(after.value(H::MinimumFrameInstallationValueKey)),
                   D(c.minimum))
             << c.typed;
+    }
+}
+
+TEST_F(LumafenPreferencePanelsTest, JobSettingsReadNumbersAsTheLocaleWritesThem)
+{
+    // "1.500" is fifteen hundred in German, never 1.5; "1e5" is no number; "%" is the markup's.
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto panel = show<ZVBRLumafenPreferenceViewController>();
+        expectFieldReadsForm(
+            panel->quoteMarkupPercentageTextField(), NumberUnit::Percent, form, type,
+            [&] {
+                const auto fraction = decimalFromVariant(panel->preferenceData().value(H::QuoteMarkupPercentageKey));
+                return fraction ? std::optional(*fraction * Decimal(100)) : std::nullopt;
+            },
+            form.name("quoteMarkupPercentageTextField"));
+        expectFieldReadsForm(
+            panel->minimumFrameInstallationTextField(), NumberUnit::Money, form, type,
+            [&] { return decimalFromVariant(panel->preferenceData().value(H::MinimumFrameInstallationValueKey)); },
+            form.name("minimumFrameInstallationTextField"));
+        // What the fields show they read back as the same values.
+        const QVariantMap before = panel->preferenceData();
+        type(panel->quoteMarkupPercentageTextField(), panel->quoteMarkupPercentageTextField()->text());
+        type(panel->minimumFrameInstallationTextField(),
+             panel->minimumFrameInstallationTextField()->text());
+        EXPECT_EQ(panel->preferenceData(), before) << form.name("the panel");
+        panel->view()->hide();
     }
 }
 

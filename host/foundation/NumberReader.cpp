@@ -1,0 +1,291 @@
+#include "NumberReader.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/ucurr.h>
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString &text)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+}
+
+// The ICU locale the program's formatters write a QLocale's numbers in (the neutral one for C).
+icu::Locale icuLocale(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    return U_SUCCESS(status) ? result : icu::Locale::getRoot();
+}
+
+// How a locale writes numbers: its symbols and its digit groups (the last group before the
+// point, and the groups before that: 3 and 2 in the Indian grouping).
+struct Form
+{
+    QString point = QStringLiteral(".");
+    QString group = QStringLiteral(",");
+    QString minus = QStringLiteral("-");
+    QString plus = QStringLiteral("+");
+    QString percent = QStringLiteral("%");
+    int primary = 3;
+    int secondary = 3;
+};
+
+const Form &formOf(const QLocale &locale)
+{
+    thread_local QHash<QString, std::shared_ptr<Form>> cache;
+    const QString key = locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name();
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return **found;
+    auto form = std::make_shared<Form>();
+    const icu::Locale icu = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icu, status);
+    if (U_SUCCESS(status)) {
+        form->point = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+        form->group = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+        form->minus = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+        form->plus = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol));
+        form->percent = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol));
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu, status));
+    if (const auto *decimal = dynamic_cast<const icu::DecimalFormat *>(format.get());
+        U_SUCCESS(status) && decimal && decimal->getGroupingSize() > 0) {
+        form->primary = decimal->getGroupingSize();
+        form->secondary = decimal->getSecondaryGroupingSize() > 0
+                              ? decimal->getSecondaryGroupingSize()
+                              : form->primary;
+    }
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.insert(key, form);
+    return *form;
+}
+
+bool isSpace(QChar c)
+{
+    return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+QStringView trimmedView(QStringView text)
+{
+    while (!text.isEmpty() && isSpace(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isSpace(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The signs and codes a field of this currency takes: the ISO code and the currency's symbols
+// as the locale, the neutral conventions and the narrow form write them ("A$", "$", "AUD").
+QStringList currencySigns(const QLocale &locale, const QString &currencyCode)
+{
+    const QString code = currencyCode.isEmpty() ? locale.currencySymbol(QLocale::CurrencyIsoCode)
+                                                : currencyCode.toUpper();
+    QStringList signs;
+    if (currencyCode.isEmpty())
+        signs << locale.currencySymbol(QLocale::CurrencySymbol);
+    if (code.size() != 3)
+        return signs;
+    signs << code;
+    const std::u16string code16 = code.toStdU16String();
+    const std::string localeID = icuLocale(locale).getName();
+    for (const char *id : {localeID.c_str(), ""}) {
+        for (const UCurrNameStyle style : {UCURR_SYMBOL_NAME, UCURR_NARROW_SYMBOL_NAME}) {
+            UErrorCode status = U_ZERO_ERROR;
+            UBool isChoice = false;
+            int32_t length = 0;
+            const UChar *name = ucurr_getName(code16.c_str(), id, style, &isChoice, &length, &status);
+            if (U_SUCCESS(status) && name && length > 0)
+                signs << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
+        }
+    }
+    signs.removeAll(QString());
+    signs.removeDuplicates();
+    // The longest first, so "A$" is taken whole rather than as "A" and "$".
+    std::sort(signs.begin(), signs.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return signs;
+}
+
+// The length of the first of `affixes` at the front (or back) of the text; 0 when none is.
+qsizetype affixAt(QStringView text, const QStringList &affixes, bool atFront)
+{
+    for (const QString &affix : affixes) {
+        if (affix.isEmpty())
+            continue;
+        if (atFront ? text.startsWith(affix, Qt::CaseInsensitive)
+                    : text.endsWith(affix, Qt::CaseInsensitive))
+            return affix.size();
+    }
+    return 0;
+}
+
+// The digits, groups and point of the locale's form, nothing else: the plain digits
+// ("1234567.5"), or nothing. Without a group separator any number of digits stands; with
+// them, every group has the locale's size (the first may be shorter).
+std::optional<QString> plainNumber(QStringView text, const Form &form)
+{
+    const bool spaceGroups = form.group.size() == 1 && isSpace(form.group.front());
+    QString plain;
+    QList<int> groups{0}; // digits of each group of the whole part
+    bool fraction = false;
+    int digits = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c.isDigit()) {
+            plain += QChar(u'0' + c.digitValue());
+            ++digits;
+            if (!fraction)
+                ++groups.last();
+            ++i;
+        } else if (!fraction && text.mid(i).startsWith(form.point)) {
+            plain += QLatin1Char('.');
+            fraction = true;
+            i += form.point.size();
+        } else if (!fraction && groups.last() > 0
+                   && ((!form.group.isEmpty() && text.mid(i).startsWith(form.group))
+                       || (spaceGroups && isSpace(c)))) {
+            groups.append(0);
+            i += spaceGroups ? 1 : form.group.size();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (groups.size() > 1) {
+        if (groups.last() != form.primary || groups.first() > form.secondary)
+            return std::nullopt;
+        for (qsizetype g = 1; g + 1 < groups.size(); ++g) {
+            if (groups.at(g) != form.secondary)
+                return std::nullopt;
+        }
+    }
+    if (plain.startsWith(QLatin1Char('.')))
+        plain.prepend(QLatin1Char('0'));
+    return plain;
+}
+
+} // namespace
+
+NumberReader::NumberReader(const QLocale &locale)
+    : m_locale(locale)
+{ }
+
+NumberReader &NumberReader::acceptingPercent()
+{
+    m_percent = true;
+    return *this;
+}
+
+NumberReader &NumberReader::acceptingCurrency(const QString &currencyCode)
+{
+    m_currency = true;
+    m_currencyCode = currencyCode;
+    return *this;
+}
+
+std::optional<Decimal> NumberReader::read(const QString &text) const
+{
+    const Form &form = formOf(m_locale);
+    QStringView rest = trimmedView(text);
+    bool negative = false;
+    // Accounting style: "(12.00)".
+    if (rest.size() > 2 && rest.startsWith(QLatin1Char('(')) && rest.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        rest = trimmedView(rest.mid(1, rest.size() - 2));
+    }
+    QStringList units;
+    if (m_currency)
+        units = currencySigns(m_locale, m_currencyCode);
+    if (m_percent)
+        units << form.percent << QStringLiteral("%");
+    units.removeAll(QString());
+    const QStringList minus{form.minus, QStringLiteral("-"), QString(QChar(0x2212))};
+    const QStringList plus{form.plus, QStringLiteral("+")};
+
+    // A sign and the unit at the front, in either order, each at most once; the unit stands
+    // before or after the number, not both; a sign never stands at the end.
+    int sign = 0;
+    bool unit = false;
+    for (int round = 0; round < 2; ++round) {
+        if (sign == 0) {
+            const qsizetype minusLength = affixAt(rest, minus, true);
+            const qsizetype plusLength = minusLength ? 0 : affixAt(rest, plus, true);
+            if (minusLength || plusLength) {
+                sign = minusLength ? -1 : 1;
+                rest = trimmedView(rest.mid(minusLength + plusLength));
+            }
+        }
+        if (const qsizetype length = unit ? 0 : affixAt(rest, units, true)) {
+            unit = true;
+            rest = trimmedView(rest.mid(length));
+        }
+    }
+    if (!unit)
+        rest = trimmedView(rest.chopped(affixAt(rest, units, false)));
+    if (sign != 0 && negative)
+        return std::nullopt;
+    const std::optional<QString> plain = plainNumber(rest, form);
+    if (!plain)
+        return std::nullopt;
+    std::optional<Decimal> value = Decimal::fromString(*plain);
+    if (value && (negative || sign < 0))
+        value = -*value;
+    return value;
+}
+
+bool NumberReader::readField(const QString &text, std::optional<Decimal> *value) const
+{
+    *value = read(text);
+    return value->has_value() || trimmedView(text).isEmpty();
+}
+
+QString NumberReader::decimalPoint(const QLocale &locale)
+{
+    return formOf(locale).point;
+}
+
+QString NumberReader::groupSeparator(const QLocale &locale)
+{
+    return formOf(locale).group;
+}
+
+QString NumberReader::localeDigits(const QString &plainDigits, const QLocale &locale,
+                                       bool grouped)
+{
+    const Form &form = formOf(locale);
+    const qsizetype point = plainDigits.indexOf(QLatin1Char('.'));
+    const QString whole = point >= 0 ? plainDigits.left(point) : plainDigits;
+    QString text;
+    // From the point leftwards: the primary group, then secondary ones.
+    qsizetype end = whole.size();
+    int size = form.primary;
+    while (grouped && end > size) {
+        text.prepend(form.group + whole.mid(end - size, size));
+        end -= size;
+        size = form.secondary;
+    }
+    text.prepend(whole.left(end));
+    if (point >= 0)
+        text += form.point + plainDigits.mid(point + 1);
+    return text;
+}
+
+QString NumberReader::plainText(const Decimal &value, const QLocale &locale)
+{
+    const QString digits = localeDigits(value.abs().toString(), locale, false);
+    return value.isNegative() ? formOf(locale).minus + digits : digits;
+}
