@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
+
+#include <optional>
 
 // Calendar arithmetic on dates in the user's time zone. Dates go in and come out in UTC;
 // "today" is Clock::current()'s.
@@ -19,3 +22,9 @@ double zvbrJSTimestamp(const QDateTime &date);
 // today and yesterday, 1 for the day before yesterday, -1 for tomorrow. The aged-balance
 // bands count with it.
 qint64 zvbrDaysSinceDate(const QDateTime &date);
+
+// A date the user wrote: the locale's day-month-year form, read as the locale's date formatter
+// reads it (a two-digit year falls in the 100 years that start 80 years before today, so "25"
+// is 2025 and "60" 1960), its long form, or ISO (2025-02-01). The whole text must be the date;
+// anything else gives no date.
+std::optional<QDate> zvbrDateFromText(const QString &text, const QLocale &locale = QLocale());

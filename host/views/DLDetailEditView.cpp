@@ -1,5 +1,7 @@
 #include "DLDetailEditView.h"
 
+#include "DateEditYears.h"
+
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "DLRecordFormatting.h"
@@ -152,6 +154,7 @@ QWidget *DLDetailEditView::createEditor(Field &field)
         edit->setMinimumDate(NoDate);
         edit->setSpecialValueText(QStringLiteral(" "));
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        readTwoDigitYearsInWindow(edit);
         connect(edit, &QDateEdit::editingFinished, this, [this, key] { commitField(key); });
         connect(edit, &QDateEdit::dateChanged, this, [this, key, edit] {
             // A pick in the calendar finishes at once; typing finishes with editingFinished.

@@ -6,6 +6,7 @@
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "MCUserDefaults.h"
+#include "NSDate+ZVKF.h"
 #include "NumberReader.h"
 #include "ZVBRCSVOrderedDictionary.h"
 #include "ZVBRHelper.h"
@@ -32,26 +33,12 @@ QString cellText(const QVariantMap &cells, const QString &sourceKey)
     return cells.value(sourceKey).toString();
 }
 
-// The product's date from a cell in the locale's day-month-year form (or ISO); invalid when
-// it does not parse.
+// The product's date from a cell in the locale's day-month-year form (or its long form, or
+// ISO); invalid when it does not parse.
 QDateTime dateFromCell(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    const QLocale locale;
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    QString fullYear = shortFormat;
-    if (!fullYear.contains(QLatin1String("yyyy")))
-        fullYear.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    for (const QString &format : {fullYear, shortFormat, locale.dateFormat(QLocale::LongFormat)}) {
-        QDate date = locale.toDate(trimmed, format);
-        if (date.isValid()) {
-            if (date.year() < 100) // two-digit years read as this century
-                date = date.addYears(2000 - 1900);
-            return QDateTime(date, QTime(0, 0), Qt::UTC);
-        }
-    }
-    const QDate iso = QDate::fromString(trimmed, Qt::ISODate);
-    return iso.isValid() ? QDateTime(iso, QTime(0, 0), Qt::UTC) : QDateTime();
+    const std::optional<QDate> date = zvbrDateFromText(text);
+    return date ? QDateTime(*date, QTime(0, 0), Qt::UTC) : QDateTime();
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "ZVBRExtendedReportViewController.h"
+
 #include "Bundle.h"
 #include "Clock.h"
+#include "DateEditYears.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "FormLoader.h"
@@ -234,6 +236,7 @@ void ZVBRExtendedReportViewController::loadTimeframeBar()
     // takes the pickers' range in free mode.
     for (QDateEdit *picker : {m_startDatePicker, m_endDatePicker}) {
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        readTwoDigitYearsInWindow(picker);
         connect(picker, &QDateEdit::editingFinished, this, [this] { datePickerChanged(); });
         if (QCalendarWidget *calendar = picker->calendarWidget()) {
             connect(calendar, &QCalendarWidget::clicked, this,

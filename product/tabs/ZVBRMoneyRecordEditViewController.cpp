@@ -1,5 +1,7 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
+#include "DateEditYears.h"
+
 #include "Decimal.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -62,6 +64,7 @@ void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *mode
     auto *table = tableView();
     table->setModel(model);
     zvbrShareColumnWidths(table, 1);
+    readTwoDigitYearsInWindow(paymentDatePicker());
     connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] {
         if (!m_filling)
             paymentDateDidChange();

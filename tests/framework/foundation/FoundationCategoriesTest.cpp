@@ -88,6 +88,49 @@ TEST(NSDateZVKF, DaysSinceCountsCompletedDays)
         EXPECT_EQ(zvbrDaysSinceDate(c.date), c.days) << c.date.toString(Qt::ISODate).toStdString();
 }
 
+// A date the user wrote reads as the locale's formatter reads it: a two-digit year in the 100
+// years from 80 years before today, a year written whole as written, anything else no date.
+TEST(NSDateZVKF, DateFromTextReadsTwoDigitYearsInTheFormattersWindow)
+{
+    FakeClock clock(local(2026, 12, 13, 9, 0));
+    const struct
+    {
+        const char *locale;
+        const char *text;
+        QDate expected; // invalid: no date
+    } cases[] = {
+        {"en_AU", "1/2/25", QDate(2025, 2, 1)},
+        {"en_AU", "01/02/25", QDate(2025, 2, 1)},
+        {"en_AU", "1/2/2025", QDate(2025, 2, 1)},
+        {"en_AU", "1/2/46", QDate(2046, 2, 1)},
+        {"en_AU", "1/2/47", QDate(1947, 2, 1)},
+        {"en_AU", "1/2/99", QDate(1999, 2, 1)},
+        {"en_AU", " 31/12/00 ", QDate(2000, 12, 31)},
+        {"en_AU", "Saturday, 1 February 2025", QDate(2025, 2, 1)},
+        {"en_AU", "2025-02-01", QDate(2025, 2, 1)},
+        {"en_US", "2/1/25", QDate(2025, 2, 1)},
+        {"en_GB", "01/02/25", QDate(2025, 2, 1)},
+        {"de_DE", "01.02.25", QDate(2025, 2, 1)},
+        {"de_DE", "1.2.2025", QDate(2025, 2, 1)},
+        {"C", "3 Feb 2025", QDate(2025, 2, 3)},
+        {"en_AU", "32/1/25", QDate()},
+        {"en_AU", "1/13/25", QDate()},
+        {"en_AU", "1/2/25 and more", QDate()},
+        {"en_AU", "not a date", QDate()},
+        {"en_AU", "", QDate()},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QDate> date = zvbrDateFromText(QString::fromUtf8(c.text), QLocale(QString::fromLatin1(c.locale)));
+        const std::string name = std::string(c.locale) + " \"" + c.text + "\"";
+        if (c.expected.isValid()) {
+            ASSERT_TRUE(date.has_value()) << name;
+            EXPECT_EQ(*date, c.expected) << name << " read as " << date->toString(Qt::ISODate).toStdString();
+        } else {
+            EXPECT_FALSE(date.has_value()) << name << " read as " << date->toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 TEST(NSStringZVKF, Resemblance)
 {
     const struct

@@ -233,6 +233,46 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     EXPECT_FALSE(cleared->extraDate1().isValid()) << "an empty date cell clears the date";
 }
 
+// A short date in the user's locale reads its two-digit year as the locale's formatter does:
+// "1/2/25" in Australia is 1 February 2025, never 1925.
+TEST_F(ProductImportTest, AShortDateCellReadsItsTwoDigitYearInThisCentury)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *locale;
+        const char *cell;
+        QDate expected;
+    } cases[] = {
+        {"en_AU", "1/2/25", QDate(2025, 2, 1)},
+        {"en_AU", "1/2/2025", QDate(2025, 2, 1)},
+        {"en_US", "2/1/25", QDate(2025, 2, 1)},
+        {"de_DE", "01.02.25", QDate(2025, 2, 1)},
+        {"en_GB", "01/02/99", QDate(1999, 2, 1)},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString sku = QStringLiteral("S-%1").arg(++row);
+        const QString path = writeFile(QStringLiteral("dates-%1.csv").arg(row),
+                                       QStringLiteral("SKU,Name,Date\n%1,Dated,%2\n")
+                                           .arg(sku, QString::fromLatin1(c.cell))
+                                           .toUtf8());
+        auto controller = openFile(path);
+        map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("Name"), QStringLiteral("name"));
+        map(*controller, QStringLiteral("Date"), QStringLiteral("extraDate1"));
+        const auto result = runImport(*controller);
+        EXPECT_EQ(result.created, 1) << c.locale << " " << c.cell;
+        EXPECT_TRUE(result.notes.isEmpty()) << c.locale << " " << c.cell << ": " << qPrintable(result.notes.join(u'\n'));
+        auto product = productWithSku(sku);
+        ASSERT_TRUE(product) << c.locale << " " << c.cell;
+        EXPECT_EQ(product->extraDate1().date(), c.expected)
+            << c.locale << " " << c.cell << " read as " << qPrintable(product->extraDate1().date().toString(Qt::ISODate));
+    }
+    QLocale::setDefault(before);
+}
+
 // New products are saved a run at a time: each still ends with its own data row, tied to its
 // key in the row and in the product-ID map, and a key repeated in the file updates the product
 // made for it, whether that is saved yet or not.
