@@ -9,6 +9,7 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "PopUpButton+ZVBR.h"
+#include "SafeSave.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRHelper.h"
 #include "ZVBRPluginBundle.h"
@@ -459,11 +460,5 @@ bool ZVKFExportSpreadsheetDialog::writeExcel(const QString &path, QString *error
     if (!engine.errorString().isEmpty())
         return fail(engine.errorString());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = cleanseHTML(merged).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(file.errorString());
-    return true;
+    return SafeSave::writeFile(path, cleanseHTML(merged).toUtf8(), error);
 }
