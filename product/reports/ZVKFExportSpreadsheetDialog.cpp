@@ -164,8 +164,14 @@ bool ZVKFExportSpreadsheetDialog::isPlainNumber(const QString &text)
 {
     // Spreadsheets keep 15 significant digits; a longer number would come back changed.
     constexpr int SignificantDigits = 15;
+    // Digits alone, 12 or more of them, are a code (a barcode, a book number): as a number
+    // a spreadsheet shows it as 4.00638E+12. A leading zero marks a code too (the pattern).
+    constexpr int CodeDigits = 12;
     static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
     if (!plain.match(text).hasMatch())
+        return false;
+    if (text.size() >= CodeDigits && digitsOnly.match(text).hasMatch())
         return false;
     QString digits = text;
     digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
