@@ -367,16 +367,11 @@ TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellInBothFormats)
 namespace {
 
 // The file converted to CSV as a user's LibreOffice Calc opens it (with its own profile, so no
-// other instance is asked) with the CSV filter's `options`; the rows read back, or none with the
-// failure added to the test.
-std::optional<QList<QStringList>> openedInLibreOffice(const QString &soffice, const QString &path,
-                                                      const QString &options)
+// other instance is asked) with the CSV filter's `options`, into `office`; the CSV's path, or
+// none with the failure added to the test.
+std::optional<QString> convertedByLibreOffice(const QString &soffice, const QString &path, const QString &options,
+                                              const QTemporaryDir &office)
 {
-    QTemporaryDir office;
-    if (!office.isValid()) {
-        ADD_FAILURE() << "no temporary folder";
-        return std::nullopt;
-    }
     QProcess convert;
     convert.setProcessChannelMode(QProcess::MergedChannels);
     convert.start(soffice, {QStringLiteral("-env:UserInstallation=")
@@ -391,16 +386,11 @@ std::optional<QList<QStringList>> openedInLibreOffice(const QString &soffice, co
     }
     const QString output = QString::fromLocal8Bit(convert.readAll());
     const QString csv = office.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
-    const auto records
-        = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csv), ZVBRCSVParser::SanitizesFields, u',');
-    if (convert.exitCode() != 0 || !records) {
+    if (convert.exitCode() != 0 || !QFile::exists(csv)) {
         ADD_FAILURE() << "LibreOffice did not convert the file: " << output.toStdString();
         return std::nullopt;
     }
-    QList<QStringList> opened;
-    for (const QVariant &record : *records)
-        opened.append(record.toStringList());
-    return opened;
+    return csv;
 }
 
 } // namespace
@@ -413,37 +403,47 @@ TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellWhenLibreOfficeOpens
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
     const QString path = save(LineBreakMatrix, QStringLiteral("Excel"));
-    const auto opened = openedInLibreOffice(soffice, path, QStringLiteral("44,34,76"));
-    ASSERT_TRUE(opened);
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("44,34,76"), office);
+    ASSERT_TRUE(csv);
+    const auto records
+        = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(*csv), ZVBRCSVParser::SanitizesFields, u',');
+    ASSERT_TRUE(records);
+    QList<QStringList> opened;
+    for (const QVariant &record : *records)
+        opened.append(record.toStringList());
     const QList<QStringList> expected {
         {QStringLiteral("Customer"), QStringLiteral("Address"), QStringLiteral("Owing")},
         {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\nLS1 4AP"), QStringLiteral("12.5")},
         {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
     };
-    EXPECT_EQ(*opened, expected);
+    EXPECT_EQ(opened, expected) << readFile(*csv).toStdString();
 }
 
-// Barcodes, book numbers and codes with a leading zero used to open as numbers in General
-// format, which Calc shows as 4.00638E+12 or without the zero. They open as the text written;
-// amounts and counts still open as numbers.
+// Barcodes and book numbers used to open as numbers in General format, which Calc shows as
+// 4.00638E+12 in a column of the usual width. They open as the text written, as codes with a
+// leading zero do; amounts and counts still open as numbers.
 TEST_F(ExportSpreadsheetDialogTest, CodesOpenAsWrittenAndAmountsAsNumbersInLibreOffice)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    // How Calc gives each cell back with its text cells in quotes: a text as written, a number
+    // unquoted as Calc shows it.
     const struct
     {
         const char *what;
         const char *cell;
-        const char *shown; // a number as Calc shows it in General format
+        const char *opened;
     } cases[] = {
-        {"EAN-13", "4006381333931", "4006381333931"},
-        {"ISBN-13", "9780306406157", "9780306406157"},
-        {"UPC-A (12 digits)", "036000291452", "036000291452"},
-        {"12-digit code", "400638133393", "400638133393"},
-        {"14-digit GTIN", "14006381333938", "14006381333938"},
-        {"15-digit code", "123456789012345", "123456789012345"},
-        {"leading zero", "0042", "0042"},
+        {"EAN-13", "4006381333931", "\"4006381333931\""},
+        {"ISBN-13", "9780306406157", "\"9780306406157\""},
+        {"UPC-A", "036000291452", "\"036000291452\""},
+        {"12-digit code", "400638133393", "\"400638133393\""},
+        {"14-digit GTIN", "14006381333938", "\"14006381333938\""},
+        {"15-digit code", "123456789012345", "\"123456789012345\""},
+        {"leading zero", "0042", "\"0042\""},
         {"amount", "1234.50", "1234.5"},
         {"large amount", "123456789012.50", "123456789012.5"},
         {"negative amount", "-12.75", "-12.75"},
@@ -458,13 +458,16 @@ TEST_F(ExportSpreadsheetDialogTest, CodesOpenAsWrittenAndAmountsAsNumbersInLibre
         values.append(QString::fromUtf8(c.cell));
     }
     const QString path = save({header, values}, QStringLiteral("Excel"));
-    // Cells are converted as Calc shows them.
-    const auto opened = openedInLibreOffice(soffice, path, QStringLiteral("44,34,76"));
-    ASSERT_TRUE(opened);
-    ASSERT_EQ(opened->size(), 2);
-    ASSERT_EQ(opened->at(1).size(), qsizetype(std::size(cases)));
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("44,34,76,1,,0,true"), office);
+    ASSERT_TRUE(csv);
+    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
+    const QStringList opened = lines.at(1).trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(opened.size(), qsizetype(std::size(cases))) << lines.at(1).toStdString();
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(opened->at(1).at(qsizetype(i)), QString::fromUtf8(cases[i].shown)) << cases[i].what;
+        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cases[i].opened)) << cases[i].what;
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
