@@ -2,6 +2,7 @@
 
 #include "Json.h"
 #include "Logging.h"
+#include "SafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ CredentialStore::Status CredentialStore::save(const QVariantMap &items) const
         return StatusIOError;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray text = Json::serialize(items);
-    if (file.write(text) != text.size() || !file.commit())
+    if (file.write(text) != text.size() || !SafeSave::commit(file))
         return StatusIOError;
     return StatusSuccess;
 }

@@ -1,6 +1,7 @@
 #include "ZVBRCSVWriter.h"
 
 #include "Decimal.h"
+#include "SafeSave.h"
 #include "ZVBRTextEncoder.h"
 
 #include <QFileDevice>
@@ -217,8 +218,8 @@ bool ZVBRCSVWriter::closeStream()
         } else if (m_failed) {
             saveFile->cancelWriting();
             saveFile->commit();
-        } else if (!saveFile->commit()) {
-            fail(QStringLiteral("Cannot save the file: %1").arg(saveFile->errorString()));
+        } else if (QString why; !SafeSave::commit(*saveFile, &why)) {
+            fail(QStringLiteral("Cannot save the file: %1").arg(why));
         }
     } else if (stream->isOpen()) {
         if (auto *file = qobject_cast<QFileDevice *>(stream); file && !file->flush())

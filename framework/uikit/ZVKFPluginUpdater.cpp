@@ -6,6 +6,7 @@
 #include "Json.h"
 #include "Logging.h"
 #include "PropertyList.h"
+#include "SafeSave.h"
 #include "ZVBRAFHTTPRequestOperation.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLogger.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -381,12 +381,10 @@ void ZVKFPluginUpdater::downloadArrived(ZVBRPlugin &plugin, const UpdateInformat
     const QString archivePath = downloads.isValid()
         ? downloads.filePath(downloadFileName(information.downloadURL))
         : QString();
-    QSaveFile archive(archivePath);
-    if (archivePath.isEmpty() || !archive.open(QIODevice::WriteOnly)
-        || archive.write(body) != body.size() || !archive.commit()) {
+    QString why = downloads.errorString();
+    if (archivePath.isEmpty() || !SafeSave::writeFile(archivePath, body, &why)) {
         failInstallation(QStringLiteral("Update.Failed.Download"),
-                         QStringLiteral("cannot keep the download of %1: %2")
-                             .arg(address, archive.errorString()));
+                         QStringLiteral("cannot keep the download of %1: %2").arg(address, why));
         return;
     }
 

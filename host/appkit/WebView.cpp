@@ -2,6 +2,7 @@
 
 #include "Interaction.h"
 #include "Logging.h"
+#include "SafeSave.h"
 #include "WebViewBridge.h"
 
 #include <QCoreApplication>
@@ -678,10 +679,7 @@ void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
         if (!dir->isValid()) {
             error = dir->errorString();
         } else {
-            const QByteArray content = fileContent(text, baseURL);
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-                error = file.errorString();
+            SafeSave::writeFile(path, fileContent(text, baseURL), &error);
             if (!previous.isEmpty())
                 QFile::remove(previous);
         }

@@ -1,10 +1,10 @@
 #include "PropertyList.h"
 
 #include "Decimal.h"
+#include "SafeSave.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -306,10 +306,10 @@ bool writeFile(const QVariant &value, const QString &path, QString *error)
     const QByteArray data = write(value, error);
     if (data.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    QString why;
+    if (!SafeSave::writeFile(path, data, &why)) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("cannot write %1: %2").arg(path, why);
         return false;
     }
     return true;

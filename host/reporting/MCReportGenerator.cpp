@@ -9,6 +9,7 @@
 #include "MCReportLocator.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
+#include "SafeSave.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -18,7 +19,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -410,10 +410,10 @@ bool MCReportGenerator::deliverToFile(const QString &path, QString *error) const
             *error = QStringLiteral("No report was generated");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_pdf) != m_pdf.size() || !file.commit()) {
+    QString why;
+    if (!SafeSave::writeFile(path, m_pdf, &why)) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
         return false;
     }
     return true;

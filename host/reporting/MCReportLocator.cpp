@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "MiscMergeTemplate.h"
+#include "SafeSave.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,8 +34,10 @@ QString MCReportLocator::webResourcesFolder()
             const QString path = it.next();
             const QString target = made->filePath(QStringLiteral("Web/") + QDir(source).relativeFilePath(path));
             QDir().mkpath(QFileInfo(target).path());
-            if (!QFile::copy(path, target))
-                HLOG(QStringLiteral("The report pages' shared file \"%1\" cannot be laid out").arg(target));
+            QFile file(path);
+            QString why = file.errorString();
+            if (!file.open(QIODevice::ReadOnly) || !SafeSave::writeFile(target, file.readAll(), &why))
+                HLOG(QStringLiteral("The report pages' shared file \"%1\" cannot be laid out: %2").arg(target, why));
         }
         return made;
     }();

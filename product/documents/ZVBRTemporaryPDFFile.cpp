@@ -1,8 +1,9 @@
 #include "ZVBRTemporaryPDFFile.h"
 
+#include "SafeSave.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString ZVBRTemporaryPDFFile::folder()
@@ -26,10 +27,9 @@ QString ZVBRTemporaryPDFFile::writePDF(const QByteArray &data, const QString &ba
     QString name = baseName;
     name.replace(QLatin1Char('/'), QLatin1Char(':'));
     const QString path = QDir(dir).filePath(name + QStringLiteral(".pdf"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (QString why; !SafeSave::writeFile(path, data, &why)) {
         if (error)
-            *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
         return QString();
     }
     return path;

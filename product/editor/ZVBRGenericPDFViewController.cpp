@@ -114,8 +114,8 @@ void ZVBRGenericPDFViewController::viewDidLoad()
     if (m_pdfDocument && m_pdfView) {
         // QtPdf reads from a file; the copy goes when the pane does.
         m_shownFile = std::make_unique<QTemporaryFile>();
-        if (m_shownFile->open() && m_shownFile->write(m_pdfDocument->data) == m_pdfDocument->data.size()) {
-            m_shownFile->flush();
+        if (m_shownFile->open() && m_shownFile->write(m_pdfDocument->data) == m_pdfDocument->data.size()
+            && m_shownFile->flush()) {
             m_document = new QPdfDocument(this);
             m_document->load(m_shownFile->fileName());
             m_pdfView->setDocument(m_document);

@@ -6,6 +6,7 @@
 #include "Json.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "PopUpButton+ZVBR.h"
+#include "SafeSave.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -226,10 +226,9 @@ void ZVBRProductImportViewController::saveTableMappingToJSONFile()
     }
     // Only texts and integers: the plain JSON document reprints them unchanged.
     const QByteArray pretty = QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented);
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pretty) != pretty.size() || !file.commit()) {
-        qWarning("Error writing table mapping data to file: %s", qPrintable(file.errorString()));
-        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The mapping could not be saved."), file.errorString()));
+    if (QString error; !SafeSave::writeFile(*path, pretty, &error)) {
+        qWarning("Error writing table mapping data to file: %s", qPrintable(error));
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The mapping could not be saved."), error));
         return;
     }
     qInfo("Table mapping data successfully written to: %s", qPrintable(*path));

@@ -4,6 +4,7 @@
 #include "GWTimeblock.h"
 #include "Interaction.h"
 #include "Logging.h"
+#include "SafeSave.h"
 #include "WebScriptObject.h"
 #include "WebView.h"
 #include "ZVBRCSVWriter.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QUuid>
@@ -302,11 +302,8 @@ void ZVBRJSReportBridge::exportCSV(const QVariantList &arguments)
     const auto path = Interaction::current().runSavePanel(panel);
     if (!path || path->isEmpty())
         return;
-    QSaveFile target(*path);
-    if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit()) {
-        presentError(QStringLiteral("The CSV file could not be saved to %1.").arg(*path), target.errorString());
-        return;
-    }
+    if (QString error; !SafeSave::writeFile(*path, text, &error))
+        presentError(QStringLiteral("The CSV file could not be saved to %1.").arg(*path), error);
 }
 
 void ZVBRJSReportBridge::exportSpreadsheet(const QVariantList &arguments)

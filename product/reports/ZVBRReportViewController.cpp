@@ -14,6 +14,7 @@
 #include "MCReportWrapper.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
+#include "SafeSave.h"
 #include "WebView.h"
 #include "ZVBRHelper.h"
 #include "ZVBRMergeOperation.h"
@@ -32,7 +33,6 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QThreadPool>
@@ -520,10 +520,8 @@ void ZVBRReportViewController::openInBrowser()
 {
     if (m_tempPath.isEmpty())
         m_tempPath = QDir::temp().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    QSaveFile file(m_tempPath);
-    const QByteArray bytes = m_mergedString.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reportError(QStringLiteral("The page could not be written to %1: %2").arg(m_tempPath, file.errorString()));
+    if (QString error; !SafeSave::writeFile(m_tempPath, m_mergedString.toUtf8(), &error)) {
+        reportError(QStringLiteral("The page could not be written to %1: %2").arg(m_tempPath, error));
         return;
     }
     openURLWithSystem(QUrl::fromLocalFile(m_tempPath));

@@ -9,6 +9,7 @@
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
 #include "PopUpButton+ZVBR.h"
+#include "SafeSave.h"
 #include "ZVBRCSVWriter.h"
 #include "ZVBRHelper.h"
 #include "ZVBRPluginBundle.h"
@@ -163,8 +164,14 @@ bool ZVKFExportSpreadsheetDialog::isPlainNumber(const QString &text)
 {
     // Spreadsheets keep 15 significant digits; a longer number would come back changed.
     constexpr int SignificantDigits = 15;
+    // Digits alone, 12 or more of them, are a code (a barcode, a book number): as a number
+    // a spreadsheet shows it as 4.00638E+12. A leading zero marks a code too (the pattern).
+    constexpr int CodeDigits = 12;
     static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]+$"));
     if (!plain.match(text).hasMatch())
+        return false;
+    if (text.size() >= CodeDigits && digitsOnly.match(text).hasMatch())
         return false;
     QString digits = text;
     digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
@@ -459,11 +466,5 @@ bool ZVKFExportSpreadsheetDialog::writeExcel(const QString &path, QString *error
     if (!engine.errorString().isEmpty())
         return fail(engine.errorString());
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = cleanseHTML(merged).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(file.errorString());
-    return true;
+    return SafeSave::writeFile(path, cleanseHTML(merged).toUtf8(), error);
 }

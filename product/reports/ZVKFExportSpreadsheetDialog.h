@@ -64,9 +64,9 @@ public:
     // The rows with every cell as text, cleansed; a row that is not a list is one cell.
     static QVariantList cleansedMatrix(const QVariantList &matrix);
     QVariantList cleansedMatrix() const;
-    // Whether a spreadsheet program reads the text as the very same number: "-12.5" is,
-    // "00123", "1e3", "=1+1" and a code of more than 15 digits are not. Every other cell is
-    // marked as text in the Excel file, so it is never converted or evaluated.
+    // Whether a spreadsheet program reads the text as the very same number and the text is
+    // one: "-12.5" is; "00123", "1e3", "=1+1" and a code of 12 digits or more are not. Every
+    // other cell is marked as text in the Excel file, so it is never converted or evaluated.
     static bool isPlainNumber(const QString &text);
     // The cleansed rows for the Excel template: each cell {"text", "isNumber", "html"}, "html"
     // being the text escaped with its line breaks as breaks within the cell.

@@ -1,10 +1,14 @@
 #include "Decimal.h"
+#include "FileSizeLimit.h"
 #include "ZVBRCSVWriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -187,4 +191,43 @@ TEST(CSVWriter, ReplacesAFileOnlyWhenAllWasWritten)
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("old\n"));
+}
+
+// An export whose last write failed (a full disk, a file-size limit) used to report success and
+// leave the first 4 KiB in place of the old file: the save file's commit did not look at its
+// last flush. Whether the file is written through the path or through a save file the caller
+// hands over, the old file stays byte for byte and closing says why.
+TEST(CSVWriter, AWriteFailingAtItsEndLeavesTheOldFile)
+{
+    const QByteArray old("Name,Price\nold,1\n");
+    const struct
+    {
+        const char *how;
+        int rows;
+    } cases[] = {{"path", 300}, {"path", 600}, {"path", 3000}, {"save file", 300}, {"save file", 600}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.how) + ", " + std::to_string(c.rows) + " rows");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.csv"));
+        ASSERT_TRUE(TestSupport::placeFile(path, old));
+        bool closed = true;
+        QString error;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            QSaveFile saveFile(path);
+            std::unique_ptr<ZVBRCSVWriter> writer
+                = QByteArray(c.how) == "path" ? std::make_unique<ZVBRCSVWriter>(path)
+                                              : std::make_unique<ZVBRCSVWriter>(&saveFile, "UTF-8", u',');
+            for (int row = 0; row < c.rows; ++row)
+                writer->writeLineOfFields(QStringList {QStringLiteral("Product %1").arg(row), QStringLiteral("12.50")});
+            closed = writer->closeStream();
+            error = writer->errorString();
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(TestSupport::fileBytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("export.csv")})
+            << "no save file left behind";
+    }
 }

@@ -3,6 +3,7 @@
 #include "CurrencyFormats.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
@@ -517,6 +518,41 @@ TEST_F(DocumentPDFTest, CreatingNumbersStoresSendsAndSummarisesOnTheOpportunity)
     EXPECT_FALSE(quote->isLocked());
     EXPECT_EQ(quote->statusString(), QStringLiteral("draft"));
     EXPECT_FALSE(db->context().objectForEntityNamed(QStringLiteral("FileStorage"), storageID));
+}
+
+// A PDF whose write failed at its end (a full disk) used to be stored cut short, the document
+// sent and numbered with a PDF no reader opens. A PDF that cannot be written is told, uses up
+// no number and stores nothing.
+TEST_F(DocumentPDFTest, APDFThatCannotBeWrittenWholeIsToldAndStoresNothing)
+{
+    auto sent = richDocument(ZVBRDocument::Quote);
+    ASSERT_TRUE(sent->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    const auto pdf = sent->pdfDocument();
+    ASSERT_TRUE(pdf);
+    const qsizetype size = pdf->data.size();
+    ASSERT_GT(size, 1024);
+
+    auto quote = richDocument(ZVBRDocument::Quote);
+    ScriptedInteraction script;
+    script.acknowledge();
+    {
+        FileSizeLimit limit(rlim_t(std::min<qsizetype>(size / 2, 4096)));
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    }
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Error creating PDF..."));
+    EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("File too large")))
+        << script.alerts().first().alert.informativeText.toStdString();
+    EXPECT_FALSE(quote->pdfDocument());
+    EXPECT_TRUE(quote->estimateNumber().isEmpty());
+    EXPECT_FALSE(quote->isLocked());
+
+    // With room on the disk again, the PDF is stored whole.
+    ASSERT_TRUE(quote->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+    const auto stored = quote->pdfDocument();
+    ASSERT_TRUE(stored);
+    EXPECT_GT(stored->data.size(), std::min<qsizetype>(size / 2, 4096));
 }
 
 TEST_F(DocumentPDFTest, AFailedRenderingUsesUpNoNumberAndStoresNothing)

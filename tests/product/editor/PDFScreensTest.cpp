@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
@@ -169,6 +170,27 @@ TEST_F(PDFScreensTest, PaneOpensAndMailsThePDFUnderTheDocumentsName)
     EXPECT_TRUE(mail.path().isEmpty()) << "the quote's party has no address";
     EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Bathroom : laundry"));
     EXPECT_EQ(QUrl(QUrlQuery(mail).queryItemValue(QStringLiteral("attach"), QUrl::FullyDecoded)).toLocalFile(), opened);
+
+    // A copy that cannot be written whole (a full disk) is told and not opened, and the copy
+    // written before stays whole; it used to be cut short and opened as if whole.
+    const QByteArray before = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_GT(before.size(), 1024);
+    script.acknowledge();
+    {
+        FileSizeLimit limit(rlim_t(std::min<qsizetype>(before.size() / 2, 4096)));
+        ASSERT_TRUE(limit.isActive());
+        pane->openPDFButtonAction();
+    }
+    EXPECT_EQ(script.openedUrls().size(), 2) << "nothing more opened";
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_TRUE(script.alerts().first().alert.messageText.contains(QStringLiteral("File too large")))
+        << script.alerts().first().alert.messageText.toStdString();
+    QFile file(opened);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 
     // Clearing asks the host to rebuild the pane.
     pane->clearPDFButtonAction();

@@ -1,6 +1,7 @@
 #include "ProductFixture.h"
 
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWConnectorMap.h"
 #include "GWOrganization.h"
@@ -396,6 +397,27 @@ TEST_F(ProductImportTest, AMappingIsSavedAndLoadedAndABadFileChangesNothing)
     EXPECT_EQ(fresh->importer().mappingObject(), saved);
     ASSERT_EQ(interaction->alerts().size(), alerts + 1);
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be loaded.");
+}
+
+// A mapping file whose write failed at its end (a full disk) used to be cut short in place of
+// the one that was there, with nothing said.
+TEST_F(ProductImportTest, AMappingThatCannotBeWrittenWholeIsReportedAndLeavesTheOldFile)
+{
+    auto controller = openFile(writeFile(QStringLiteral("p.csv"), "sku,cost\nA,1\n"));
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("cost"), QStringLiteral("buyPrice"));
+    const QByteArray old("{\"sku\": {\"attributeIndex\": 0, \"isUniqueKey\": 0, \"sourceKey\": \"sku\"}}\n");
+    const QString mappingPath = writeFile(QStringLiteral("mapping.json"), old);
+    interaction->saveAs(mappingPath);
+    interaction->acknowledge();
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        controller->mappingControlAction(0);
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "The mapping could not be saved.");
+    EXPECT_EQ(TestSupport::fileBytes(mappingPath), old);
 }
 
 TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold)

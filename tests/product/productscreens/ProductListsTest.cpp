@@ -1,6 +1,7 @@
 #include "CatalogueScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
@@ -224,6 +225,34 @@ TEST_F(ProductListsTest, ExportWritesEveryFilteredRowQuotedAndReportsAFileItCann
     list->exportToCSVAction();
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().at(0).alert.messageText, "The export could not be written.");
+}
+
+// An export whose last write failed (a full disk, a file-size limit) used to report success
+// and leave its first 4 KiB, 253 rows, in place of the file that was there.
+TEST_F(ProductListsTest, AnExportThatCannotBeWrittenWholeIsReportedAndLeavesTheOldFile)
+{
+    const QByteArray old("Product Code,Name,In Stock,Reorder Threshold,\n,Old,1,0,\n");
+    int made = 0;
+    for (const int products : {300, 600}) {
+        SCOPED_TRACE(products);
+        makeStockedProducts(products - made, QStringLiteral("Item%1").arg(products));
+        made = products;
+        auto list = loadedList<ZVBRStockQuantityViewController>();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stock.csv"));
+        ASSERT_TRUE(TestSupport::placeFile(path, old));
+        interaction->saveAs(path);
+        interaction->acknowledge();
+        const auto alerts = interaction->alerts().size();
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            list->exportToCSVAction();
+        }
+        ASSERT_EQ(interaction->alerts().size(), alerts + 1);
+        EXPECT_EQ(interaction->alerts().last().alert.messageText, "The export could not be written.");
+        EXPECT_EQ(TestSupport::fileBytes(path), old);
+    }
 }
 
 // Loads started while one runs (currency changes) never mix: only the newest one's rows end

@@ -1,10 +1,12 @@
 #include "ProductFixture.h"
 
 #include "Decimal.h"
+#include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 #include "TestSupport.h"
 #include "ZVBRHelper.h"
 #include "ZVBRPluginBundle.h"
@@ -14,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -297,7 +301,8 @@ TEST_F(ExportSpreadsheetDialogTest, ExcelCellsOpenWithTheirValueAndType)
         {"12.50", SheetCell::Number, "12.5"},
         {"-3", SheetCell::Number, "-3"},
         {"0.25", SheetCell::Number, "0.25"},
-        {"123456789012345", SheetCell::Number, "123456789012345"},
+        {"123456789012345", SheetCell::Text, "123456789012345"},
+        {"1234567890.12345", SheetCell::Number, "1234567890.12345"},
         {"Ann & Bob", SheetCell::Text, "Ann & Bob"},
         {"", SheetCell::Text, ""},
     };
@@ -359,6 +364,37 @@ TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellInBothFormats)
     }
 }
 
+namespace {
+
+// The file converted to CSV as a user's LibreOffice Calc opens it (with its own profile, so no
+// other instance is asked) with the CSV filter's `options`, into `office`; the CSV's path, or
+// none with the failure added to the test.
+std::optional<QString> convertedByLibreOffice(const QString &soffice, const QString &path, const QString &options,
+                                              const QTemporaryDir &office)
+{
+    QProcess convert;
+    convert.setProcessChannelMode(QProcess::MergedChannels);
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=")
+                                + QUrl::fromLocalFile(office.filePath(QStringLiteral("profile"))).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                            QStringLiteral("csv:Text - txt - csv (StarCalc):") + options,
+                            QStringLiteral("--outdir"), office.path(), path});
+    // A deadline for a machine that hangs, never a measure: LibreOffice's first start is slow.
+    if (!convert.waitForFinished(TestDeadline::ProcessMs)) {
+        ADD_FAILURE() << "LibreOffice did not finish: " << convert.readAll().toStdString();
+        return std::nullopt;
+    }
+    const QString output = QString::fromLocal8Bit(convert.readAll());
+    const QString csv = office.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
+    if (convert.exitCode() != 0 || !QFile::exists(csv)) {
+        ADD_FAILURE() << "LibreOffice did not convert the file: " << output.toStdString();
+        return std::nullopt;
+    }
+    return csv;
+}
+
+} // namespace
+
 // LibreOffice Calc opens the Excel file with each record on one row: a cell's line breaks
 // stay within the cell, and the columns after it stay in their record.
 TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellWhenLibreOfficeOpensTheExcelFile)
@@ -367,34 +403,71 @@ TEST_F(ExportSpreadsheetDialogTest, ALineBreakStaysInItsCellWhenLibreOfficeOpens
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
     const QString path = save(LineBreakMatrix, QStringLiteral("Excel"));
-
-    // Converted as a user's Calc opens it: its own profile, so no other instance is asked.
     QTemporaryDir office;
     ASSERT_TRUE(office.isValid());
-    QProcess convert;
-    convert.setProcessChannelMode(QProcess::MergedChannels);
-    convert.start(soffice, {QStringLiteral("-env:UserInstallation=")
-                                + QUrl::fromLocalFile(office.filePath(QStringLiteral("profile"))).toString(),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                            QStringLiteral("--outdir"), office.path(), path});
-    // A deadline for a machine that hangs, never a measure: LibreOffice's first start is slow.
-    ASSERT_TRUE(convert.waitForFinished(300000)) << convert.readAll().toStdString();
-    const QString output = QString::fromLocal8Bit(convert.readAll());
-    ASSERT_EQ(convert.exitCode(), 0) << output.toStdString();
-    const QString csv = office.filePath(QStringLiteral("lines.csv"));
+    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("44,34,76"), office);
+    ASSERT_TRUE(csv);
     const auto records
-        = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csv), ZVBRCSVParser::SanitizesFields, u',');
-    ASSERT_TRUE(records) << output.toStdString();
+        = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(*csv), ZVBRCSVParser::SanitizesFields, u',');
+    ASSERT_TRUE(records);
+    QList<QStringList> opened;
+    for (const QVariant &record : *records)
+        opened.append(record.toStringList());
     const QList<QStringList> expected {
         {QStringLiteral("Customer"), QStringLiteral("Address"), QStringLiteral("Owing")},
         {QStringLiteral("Ann"), QStringLiteral("1 High St\nLeeds\nLS1 4AP"), QStringLiteral("12.5")},
         {QStringLiteral("Bob"), QStringLiteral("Mill Lane"), QStringLiteral("3")},
     };
-    QList<QStringList> opened;
-    for (const QVariant &record : *records)
-        opened.append(record.toStringList());
-    EXPECT_EQ(opened, expected) << readFile(csv).toStdString();
+    EXPECT_EQ(opened, expected) << readFile(*csv).toStdString();
+}
+
+// Barcodes and book numbers used to open as numbers in General format, which Calc shows as
+// 4.00638E+12 in a column of the usual width. They open as the text written, as codes with a
+// leading zero do; amounts and counts still open as numbers.
+TEST_F(ExportSpreadsheetDialogTest, CodesOpenAsWrittenAndAmountsAsNumbersInLibreOffice)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    // How Calc gives each cell back with its text cells in quotes: a text as written, a number
+    // unquoted as Calc shows it.
+    const struct
+    {
+        const char *what;
+        const char *cell;
+        const char *opened;
+    } cases[] = {
+        {"EAN-13", "4006381333931", "\"4006381333931\""},
+        {"ISBN-13", "9780306406157", "\"9780306406157\""},
+        {"UPC-A", "036000291452", "\"036000291452\""},
+        {"12-digit code", "400638133393", "\"400638133393\""},
+        {"14-digit GTIN", "14006381333938", "\"14006381333938\""},
+        {"15-digit code", "123456789012345", "\"123456789012345\""},
+        {"leading zero", "0042", "\"0042\""},
+        {"amount", "1234.50", "1234.5"},
+        {"large amount", "123456789012.50", "123456789012.5"},
+        {"negative amount", "-12.75", "-12.75"},
+        {"count", "42", "42"},
+        {"11 digits", "12345678901", "12345678901"},
+        {"zero", "0", "0"},
+    };
+    QVariantList header;
+    QVariantList values;
+    for (const auto &c : cases) {
+        header.append(QString::fromUtf8(c.what));
+        values.append(QString::fromUtf8(c.cell));
+    }
+    const QString path = save({header, values}, QStringLiteral("Excel"));
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("44,34,76,1,,0,true"), office);
+    ASSERT_TRUE(csv);
+    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
+    const QStringList opened = lines.at(1).trimmed().split(QLatin1Char(','));
+    ASSERT_EQ(opened.size(), qsizetype(std::size(cases))) << lines.at(1).toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cases[i].opened)) << cases[i].what;
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
@@ -434,6 +507,42 @@ TEST_F(ExportSpreadsheetDialogTest, AFileThatCannotBeWrittenIsReportedAndTheDial
         EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
         dialog->close();
         EXPECT_EQ(Dialog::storedDirectory(), QDir::cleanPath(folder.path())) << "a missing folder is not kept";
+    }
+}
+
+// A write that fails at its end (a full disk, a file-size limit) used to pass for success and
+// leave the first 4 KiB in place of the file that was there.
+TEST_F(ExportSpreadsheetDialogTest, AWriteFailingAtItsEndIsReportedAndLeavesTheOldFile)
+{
+    const QByteArray old("old contents\n");
+    // Files of 5 to 8 KiB: what is past the limit waits in the file's buffer until the end.
+    const struct
+    {
+        const char *type;
+        int rows;
+    } cases[] = {{"CSV", 300}, {"Excel", 80}};
+    for (const auto &[type, rows] : cases) {
+        SCOPED_TRACE(type);
+        QVariantList matrix {QVariantList {QStringLiteral("Product"), QStringLiteral("Value")}};
+        for (int row = 0; row < rows; ++row)
+            matrix.append(QVariant(QVariantList {QStringLiteral("Product %1").arg(row), QStringLiteral("12.50")}));
+        const QString path = folder.filePath(QByteArray(type) == "CSV" ? QStringLiteral("lines.csv")
+                                                                       : QStringLiteral("lines.xls"));
+        ASSERT_TRUE(TestSupport::placeFile(path, old));
+        auto dialog = run({{QStringLiteral("fileName"), QStringLiteral("lines")}, {QStringLiteral("matrix"), matrix}});
+        choose(dialog->documentTypePopup(), QString::fromLatin1(type));
+        const auto before = interaction->alerts().size();
+        interaction->pressButton(QStringLiteral("Replace")).acknowledge();
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        }
+        ASSERT_EQ(interaction->alerts().size(), before + 2);
+        EXPECT_EQ(interaction->alerts().last().alert.messageText, QStringLiteral("The spreadsheet could not be saved."));
+        EXPECT_TRUE(dialog->isRunning()) << "the user can pick another place";
+        EXPECT_EQ(TestSupport::fileBytes(path), old);
+        dialog->close();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ReportsTestSupport.h"
 
 #include "Decimal.h"
+#include "FileSizeLimit.h"
 #include "GWOpportunity.h"
 #include "GWTimeblock.h"
 #include "ScriptedInteraction.h"
@@ -134,6 +135,36 @@ TEST_F(JSReportBridgeTest, ExportCSVCancelledWritesNothingAndWriteErrorsAreShown
         ASSERT_EQ(script.alerts().size(), 1);
         EXPECT_TRUE(script.alerts().at(0).alert.messageText.contains(QStringLiteral("could not be saved")))
             << script.alerts().at(0).alert.messageText.toStdString();
+    }
+    {
+        // A write that fails at its end (a full disk) used to pass for success and cut the file
+        // that was there.
+        const QString path = folder.filePath(QStringLiteral("rows.csv"));
+        const QByteArray old("old;rows\n");
+        ASSERT_TRUE(TestSupport::placeFile(path, old));
+        QVariantList rows;
+        for (int row = 0; row < 300; ++row)
+            rows.append(QVariant(QVariantList {QStringLiteral("Product %1").arg(row), 12.5}));
+        // The disk fills while the user chooses where to save: the rows are written aside
+        // first, so only the file saved meets the limit.
+        class DiskFillsMeanwhile : public ScriptedInteraction
+        {
+        public:
+            std::optional<QString> runSavePanel(const SavePanel &panel) override
+            {
+                limit.emplace(4096);
+                return ScriptedInteraction::runSavePanel(panel);
+            }
+            std::optional<FileSizeLimit> limit;
+        } script;
+        script.saveAs(path).acknowledge();
+        call(QStringLiteral("exportCSV"), {QVariant(rows)});
+        ASSERT_TRUE(script.limit && script.limit->isActive());
+        script.limit.reset();
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(script.alerts().at(0).alert.messageText.contains(QStringLiteral("could not be saved")))
+            << script.alerts().at(0).alert.messageText.toStdString();
+        EXPECT_EQ(TestSupport::fileBytes(path), old);
     }
     {
         ScriptedInteraction script;

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "PageQuery.h"
+#include "FileSizeLimit.h"
 #include "PartiesFixture.h"
 #include "ReportTestSupport.h"
 
@@ -266,6 +267,27 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
     QFile opened(script.openedUrls().first().toLocalFile());
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(opened.readAll()), viewer->mergedString());
+    opened.close();
+
+    // A copy that cannot be written whole (a full disk) is told and not opened; the copy
+    // written before stays as it was. It used to be cut short and opened as if whole.
+    const QByteArray before = [&] {
+        opened.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened.readAll();
+        opened.close();
+        return bytes;
+    }();
+    {
+        TestSupport::CapturedLog log;
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        viewer->openInBrowserButton()->click();
+        EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("File too large")))
+            << log.lines.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(script.openedUrls().size(), 1) << "the browser gets no cut page";
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), before);
     opened.remove();
 }
 

@@ -5,6 +5,7 @@
 #include "ClassRegistry.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -156,6 +157,22 @@ TEST_F(DocumentSummaryTest, AnExportThatCannotBeWrittenIsReportedAndLeavesNothin
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0)
         << "no half-written file";
+
+    // A write that fails at its end (a full disk, a file-size limit) used to pass for success
+    // and cut the file that was there.
+    const QString path = dir.filePath(QStringLiteral("export.csv"));
+    const QByteArray old("Name,Total,\nOld,1,\n");
+    ASSERT_TRUE(TestSupport::placeFile(path, old));
+    ScriptedInteraction script;
+    script.saveAs(path).acknowledge();
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        summary->exportToCSVAction();
+    }
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts().at(0).alert.messageText, "The export could not be written.");
+    EXPECT_EQ(TestSupport::fileBytes(path), old);
 }
 
 TEST_F(DocumentSummaryTest, SearchIgnoresCaseAndAccentsAndWonFilterKeepsWonJobs)
