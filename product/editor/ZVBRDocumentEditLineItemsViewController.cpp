@@ -354,6 +354,8 @@ void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
     zvbrShareColumnWidths(m_tableView, columnIndex(QStringLiteral("name")));
     setupHeaderMenu(m_tableView);
     QHeaderView *header = m_tableView->horizontalHeader();
+    // The user puts the columns in the order of their choice; the layout keeps it.
+    header->setSectionsMovable(true);
     connect(header, &QHeaderView::sectionResized, this, [this] { saveColumnLayout(); });
     connect(header, &QHeaderView::sectionMoved, this, [this] { saveColumnLayout(); });
 }

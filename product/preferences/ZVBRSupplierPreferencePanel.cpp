@@ -48,6 +48,8 @@ void ZVBRSupplierPreferencePanel::viewDidLoad()
                                  category->primaryKey());
         }
     }
+    // activated, not currentIndexChanged: only the user's choice counts as one.
+    connect(popUp, &QComboBox::activated, this, [this] { m_categoryChosen = true; });
     // clicked, not toggled: only the user's click switches the feature.
     connect(enabledCheckbox(), &QCheckBox::clicked, this, [this] { enabledCheckboxAction(); });
 }
@@ -71,6 +73,8 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
     QComboBox *popUp = orgCategoryPopUp();
     // A stored category that no longer exists leaves the first item ("No category defined...").
     popUp->setCurrentIndex(0);
+    m_storedCategoryNotOffered = false;
+    m_categoryChosen = false;
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!context || !categoryID.isValid())
         return;
@@ -81,6 +85,8 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
     const int index = popUp->findText(category->name(), Qt::MatchExactly);
     if (index > 1)
         popUp->setCurrentIndex(index);
+    else
+        m_storedCategoryNotOffered = true;
 }
 
 void ZVBRSupplierPreferencePanel::enabledCheckboxAction()
@@ -93,6 +99,8 @@ void ZVBRSupplierPreferencePanel::savePreferences()
 {
     // Nothing read, nothing written: the other settings are never lost.
     if (!isViewLoaded() || !enabledCheckbox()->isChecked() || !m_preferenceData)
+        return;
+    if (m_storedCategoryNotOffered && !m_categoryChosen)
         return;
     const auto category
         = zvbrSelectedRepresentedObject(orgCategoryPopUp()).value<std::shared_ptr<GWCategory>>();

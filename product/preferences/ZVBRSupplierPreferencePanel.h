@@ -44,4 +44,8 @@ private:
     void showSupplierOrdersState();
 
     std::optional<QVariantMap> m_preferenceData;
+    // The stored category exists but the pop-up does not offer it (no longer active): it shows
+    // the first item, and only a choice of the user's replaces the stored one.
+    bool m_storedCategoryNotOffered = false;
+    bool m_categoryChosen = false;
 };

@@ -9,53 +9,16 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRHelper.h"
+#include "ZVBRMappingPopUpDelegate.h"
 #include "ZVBRProductService.h"
 
-#include <QComboBox>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace {
 constexpr qint64 ServiceTypeCode = 3;
 constexpr int FirstServiceIndex = 2;
 } // namespace
-
-// The service column's pop-up: "None", a separator, the services.
-class ZVBRTimeAndBudgetServiceMappingTabViewController::Delegate : public QStyledItemDelegate
-{
-public:
-    Delegate(ZVBRTimeAndBudgetServiceMappingTabViewController *tab, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_tab(tab)
-    { }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
-    {
-        auto *popUp = new QComboBox(parent);
-        const QStringList titles = m_tab->popUpTitles();
-        for (int i = 0; i < titles.size(); ++i) {
-            if (i == 1)
-                popUp->insertSeparator(1);
-            else
-                popUp->addItem(titles[i]);
-        }
-        return popUp;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        const QVariant chosen = index.data(Qt::EditRole);
-        static_cast<QComboBox *>(editor)->setCurrentIndex(chosen.isValid() ? chosen.toInt() : 0);
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentIndex(), Qt::EditRole);
-    }
-
-private:
-    ZVBRTimeAndBudgetServiceMappingTabViewController *m_tab;
-};
 
 ZVBRTimeAndBudgetServiceMappingTabViewController::ZVBRTimeAndBudgetServiceMappingTabViewController(
     const QString &defaultsKey)
@@ -105,7 +68,7 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidLoad()
     m_rows = loadRows();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
     table->setModel(m_model);
-    table->setItemDelegateForColumn(1, new Delegate(this, table));
+    table->setItemDelegateForColumn(1, new ZVBRMappingPopUpDelegate([this] { return popUpTitles(); }, table));
     zvbrShareColumnWidths(table);
     m_model->reload();
 }

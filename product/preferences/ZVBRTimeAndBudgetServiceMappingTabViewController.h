@@ -49,7 +49,6 @@ protected:
     void viewDidDisappear() override;
 
 private:
-    class Delegate;
     QString m_defaultsKey;
     QList<std::shared_ptr<ZVBRProductService>> m_services;
     QList<Row> m_rows;

@@ -108,6 +108,7 @@ void ZVBRProductImportViewController::viewDidLoad()
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_tableView->viewport()->update(); });
     m_progressBar->setVisible(false);
     m_cancelImportButton->setVisible(false);
+    refreshImportButton();
 }
 
 QString ZVBRProductImportViewController::message() const
@@ -163,6 +164,14 @@ void ZVBRProductImportViewController::refreshFileData()
     }
     setMessage(strayNote.isEmpty() ? message : message + QLatin1Char(' ') + strayNote);
     refreshTableData();
+    refreshImportButton();
+}
+
+// Import is offered only for records read from a file: without them (no file chosen, or one
+// that gave none) the default button is off, so Return does nothing.
+void ZVBRProductImportViewController::refreshImportButton()
+{
+    m_importButton->setEnabled(!m_importing && !m_fileData.isEmpty());
 }
 
 void ZVBRProductImportViewController::refreshTableData()
@@ -265,9 +274,9 @@ void ZVBRProductImportViewController::loadTableMappingFromJSONFile()
 
 void ZVBRProductImportViewController::importButtonAction()
 {
-    if (m_importing)
-        return;
     view();
+    if (m_importing || m_fileData.isEmpty())
+        return;
     const QVariant supplier = zvbrSelectedRepresentedObject(m_supplierPopUp);
     m_importer.setSupplier(supplier.value<std::shared_ptr<GWOrganization>>());
     const bool currencyChosen = zvbrSelectedRepresentedObject(m_cogsCurrencyPopUp).isValid();
@@ -316,7 +325,7 @@ void ZVBRProductImportViewController::finishImport()
     m_importing = false;
     m_progressBar->setVisible(false);
     m_cancelImportButton->setVisible(false);
-    m_importButton->setEnabled(true);
+    refreshImportButton();
     for (const QString &problem : std::as_const(m_result.problems))
         qInfo("Import: %s", qPrintable(problem));
     for (const QString &note : std::as_const(m_result.notes))
@@ -333,7 +342,11 @@ void ZVBRProductImportViewController::finishImport()
         list(QStringLiteral("Values kept as they were:"), m_result.notes);
     setMessage(m_result.summary());
     emit importFinished(m_result);
-    zvbrRunAlert(zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details));
+    Interaction::Alert report = zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details);
+    // A finished import is news, not a warning; records it could not take are one.
+    report.style = m_result.problems.isEmpty() ? Interaction::AlertStyle::Informational
+                                               : Interaction::AlertStyle::Warning;
+    zvbrRunAlert(report);
     if (auto *dialog = qobject_cast<ZVBRDialogController *>(windowController()))
         dialog->closeWithResult(1);
     else if (isViewLoaded() && view()->window() != view())

@@ -62,6 +62,7 @@ protected:
 private:
     void importNextSlice();
     void finishImport();
+    void refreshImportButton();
     void setMessage(const QString &text);
     void refreshAttributePopUps();
 

@@ -47,6 +47,14 @@ QString money(const std::optional<Decimal> &amount)
     return amount ? ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(*amount) : QString();
 }
 
+// Done as asked: news, not a warning.
+void reportInvoicingCompleted()
+{
+    Interaction::Alert alert = zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")});
+    alert.style = Interaction::AlertStyle::Informational;
+    zvbrRunAlert(alert);
+}
+
 } // namespace
 
 ZVBRObjectiveActivitiesViewController::ZVBRObjectiveActivitiesViewController(
@@ -186,7 +194,7 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
         // Nothing to bill: the invoice is still made, as asked, and stays empty.
         if (!invoice && !ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr))
             HLOG(QStringLiteral("could not create an invoice for the activities"));
-        zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
+        reportInvoicingCompleted();
         refreshTableData();
         return;
     }
@@ -206,6 +214,6 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
         refreshTableData();
         return;
     }
-    zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(CompletedMessage), {QStringLiteral("OK")}));
+    reportInvoicingCompleted();
     refreshTableData();
 }

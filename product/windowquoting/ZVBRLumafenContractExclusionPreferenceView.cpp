@@ -2,12 +2,11 @@
 
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRLumafenContractExclusion.h"
+#include "ZVBRMappingPopUpDelegate.h"
 #include "ZVBRProductEditFields.h"
 #include "ZVBRProductGrouping.h"
 
-#include <QComboBox>
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -16,41 +15,6 @@ const QString NameColumn = QStringLiteral("name");
 const QString MappedGroupingColumn = QStringLiteral("mappedGrouping");
 const QStringList columnIdentifiers = {NameColumn, MappedGroupingColumn};
 } // namespace
-
-// The grouping column's pop-up cell.
-class ZVBRLumafenContractExclusionPreferenceView::Delegate : public QStyledItemDelegate
-{
-public:
-    Delegate(ZVBRLumafenContractExclusionPreferenceView *panel, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_panel(panel)
-    { }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
-    {
-        auto *popUp = new QComboBox(parent);
-        const QStringList titles = m_panel->groupingPopUpTitles();
-        for (int i = 0; i < titles.size(); ++i) {
-            if (i == 1)
-                popUp->insertSeparator(1);
-            else
-                popUp->addItem(titles.at(i));
-        }
-        return popUp;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentIndex(index.data(Qt::EditRole).toInt());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
-    {
-        model->setData(index, static_cast<QComboBox *>(editor)->currentIndex(), Qt::EditRole);
-    }
-
-private:
-    ZVBRLumafenContractExclusionPreferenceView *m_panel;
-};
 
 ZVBRLumafenContractExclusionPreferenceView::ZVBRLumafenContractExclusionPreferenceView()
 {
@@ -90,7 +54,7 @@ void ZVBRLumafenContractExclusionPreferenceView::viewDidLoad()
     ZVBRAbstractPreferencePanel::viewDidLoad();
     auto *table = outlet<QTableView>(QStringLiteral("tableView"));
     zvbrSetUpTable(table, m_model, false, 0);
-    table->setItemDelegateForColumn(1, new Delegate(this, table));
+    table->setItemDelegateForColumn(1, new ZVBRMappingPopUpDelegate([this] { return groupingPopUpTitles(); }, table));
     zvbrConnectTableControl(outlet<QToolButton>(QStringLiteral("tableControlAdd")),
                             outlet<QToolButton>(QStringLiteral("tableControlRemove")),
                             [this](int segment) { tableControlAction(segment); });

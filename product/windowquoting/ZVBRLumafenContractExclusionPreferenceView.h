@@ -54,7 +54,6 @@ protected:
     void viewDidAppear() override;
 
 private:
-    class Delegate;
     void reloadTableData();
 
     QList<std::shared_ptr<ZVBRLumafenContractExclusion>> m_tableData;

@@ -62,6 +62,9 @@ TEST_F(LayoutJourney, DocumentDialogsAreWholeOnALaptopScreenAndEscapeCancelsThem
 
     ASSERT_GT(list->model()->rowCount(), 0);
     ASSERT_TRUE(clickRow(list, list->model()->index(0, 0).data().toString(), 0));
+    // The selected document's PDF pane (no PDF yet) beside the list, at the window's size.
+    expectWhole(program.mainWindow(), QStringLiteral("the documents list with a document's PDF pane"));
+    program.screenshot(QStringLiteral("documents-pdf-pane"));
     ASSERT_TRUE(clickButton(documents, QStringLiteral("Create PDF")));
     QPointer<QWidget> dialog = waitForWidget(QStringLiteral("ZVBRDocumentEditPreviewViewController"));
     ASSERT_TRUE(dialog) << "no create-PDF dialog";

@@ -426,11 +426,28 @@ TEST_F(UserGuideStockJourney, ImportProductsFromCsvBringsInAPriceList)
         = openFromPluginMenu(program, QStringLiteral("Import products from CSV..."),
                              QStringLiteral("ZVBRProductImportViewController"));
     ASSERT_TRUE(window);
+    // With no file chosen there is nothing to import: Import, the default button, is off, so
+    // Return in the path field does nothing.
+    auto *pathField = find<QLineEdit>(window, QStringLiteral("filepathTextField"));
+    auto *importButton = find<QPushButton>(window, QStringLiteral("importButton"));
+    ASSERT_TRUE(pathField && importButton);
+    EXPECT_FALSE(importButton->isEnabled());
+    {
+        ScriptedInteraction script;
+        pathField->setFocus();
+        QTest::keyClick(pathField, Qt::Key_Return);
+        processEvents();
+        EXPECT_TRUE(script.alerts().isEmpty()) << script.alerts().first().describe().toStdString();
+        EXPECT_TRUE(window && window->isVisible()) << "the import window closed";
+    }
+    ASSERT_TRUE(window);
+    program.screenshot(QStringLiteral("6-import-products-no-file"), window);
     {
         ScriptedInteraction script;
         script.chooseFiles({path});
         ASSERT_TRUE(clickButton(window, QStringLiteral("Choose...")));
     }
+    EXPECT_TRUE(importButton->isEnabled()) << "a file with records can be imported";
     auto *mapping = find<QTableView>(window, QStringLiteral("tableView"));
     ASSERT_TRUE(mapping);
     ASSERT_EQ(
@@ -454,6 +471,8 @@ TEST_F(UserGuideStockJourney, ImportProductsFromCsvBringsInAPriceList)
         ASSERT_EQ(script.alerts().size(), 1);
         EXPECT_TRUE(script.alerts().first().describe().contains(QStringLiteral("2 created")))
             << script.alerts().first().describe().toStdString();
+        EXPECT_EQ(script.alerts().first().alert.style, Interaction::AlertStyle::Informational)
+            << "a finished import is no warning";
     }
     EXPECT_TRUE(closes(window)) << "the import window stays open";
 

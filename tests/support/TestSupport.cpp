@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 #include <QDir>
 #include <QFile>
@@ -99,25 +101,102 @@ QStringList TestSupport::itemTitles(const QComboBox *popUp)
     return titles;
 }
 
-void TestSupport::dragColumnWidth(QAbstractItemView *view, int column, int width)
+namespace {
+
+QHeaderView *columnTitles(QAbstractItemView *view)
 {
-    QHeaderView *header = nullptr;
     if (auto *table = qobject_cast<QTableView *>(view))
-        header = table->horizontalHeader();
-    else if (auto *tree = qobject_cast<QTreeView *>(view))
-        header = tree->header();
-    ASSERT_TRUE(header) << "no column titles to drag";
-    QWidget *area = header->viewport();
-    const QPointF edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
-                       header->height() / 2);
-    const QPointF target(edge.x() + width - header->sectionSize(column), edge.y());
+        return table->horizontalHeader();
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// Presses the left button at `from`, moves it by way of `through` and lets it go there.
+void dragInside(QWidget *area, QPointF from, const QList<QPointF> &through)
+{
     const auto send = [area](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, at, area->mapToGlobal(at), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(area, &event);
     };
-    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (const QPointF &at : through)
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, through.isEmpty() ? from : through.last(), Qt::LeftButton, Qt::NoButton);
+}
+
+} // namespace
+
+void TestSupport::dragColumnWidth(QAbstractItemView *view, int column, int width)
+{
+    QHeaderView *header = columnTitles(view);
+    ASSERT_TRUE(header) << "no column titles to drag";
+    const QPointF edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                       header->height() / 2);
+    dragInside(header->viewport(), edge, {QPointF(edge.x() + width - header->sectionSize(column), edge.y())});
+}
+
+void TestSupport::dragColumnTitle(QAbstractItemView *view, int column, int onto)
+{
+    QHeaderView *header = columnTitles(view);
+    ASSERT_TRUE(header) << "no column titles to drag";
+    const int y = header->height() / 2;
+    const QPointF from(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y);
+    // Past the middle of the other title, on the side the column comes from, so that it
+    // takes that title's place.
+    const bool right = header->visualIndex(onto) > header->visualIndex(column);
+    const int start = header->sectionViewportPosition(onto);
+    const QPointF to(start + header->sectionSize(onto) * (right ? 3 : 1) / 4, y);
+    const QPointF started(from.x() + (right ? 1 : -1) * (QApplication::startDragDistance() + 2), y);
+    dragInside(header->viewport(), from, {started, to});
+}
+
+const char *TestSupport::describe(PopUpLeaving how)
+{
+    switch (how) {
+    case PopUpLeaving::Tab:
+        return "Tab without a choice";
+    case PopUpLeaving::Escape:
+        return "Escape";
+    case PopUpLeaving::ClickElsewhere:
+        return "a click on another row";
+    case PopUpLeaving::ChooseNext:
+        return "the next item chosen, then Tab";
+    case PopUpLeaving::ChooseFirst:
+        return "the first item chosen, then Tab";
+    }
+    return "";
+}
+
+void TestSupport::leavePopUpCell(QAbstractItemView *view, int row, int column, PopUpLeaving how)
+{
+    ASSERT_TRUE(view && view->model());
+    const QModelIndex index = view->model()->index(row, column);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *popUp = qobject_cast<QComboBox *>(view->indexWidget(index));
+    ASSERT_TRUE(popUp) << "the cell opens no pop-up";
+    switch (how) {
+    case PopUpLeaving::Tab:
+        QTest::keyClick(popUp, Qt::Key_Tab);
+        break;
+    case PopUpLeaving::Escape:
+        QTest::keyClick(popUp, Qt::Key_Escape);
+        break;
+    case PopUpLeaving::ClickElsewhere: {
+        const int other = row == 0 ? 1 : 0;
+        ASSERT_LT(other, view->model()->rowCount()) << "no other row to click";
+        const QRect cell = view->visualRect(view->model()->index(other, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        break;
+    }
+    case PopUpLeaving::ChooseNext:
+    case PopUpLeaving::ChooseFirst:
+        QTest::keyClick(popUp, how == PopUpLeaving::ChooseNext ? Qt::Key_Down : Qt::Key_Home);
+        QTest::keyClick(popUp, Qt::Key_Tab);
+        break;
+    }
+    QCoreApplication::processEvents();
 }
 
 QStringList TestSupport::columnTexts(const QAbstractItemView *view, int column)

@@ -61,5 +61,20 @@ QStringList columnTexts(const QAbstractItemView *view, int column = 0);
 // Drags the right edge of the column's title with the mouse until the column is `width` wide,
 // as the user sizes a column (a table's or a tree's).
 void dragColumnWidth(QAbstractItemView *view, int column, int width);
+// Drags the title of the column with the mouse onto the place of the column `onto`, as the user
+// moves a column (a table's or a tree's); nothing moves where the titles are not movable.
+void dragColumnTitle(QAbstractItemView *view, int column, int onto);
+
+// The ways a user leaves the pop-up of a table cell being edited: Tab or Escape without a
+// choice, a click on another row without a choice, or a choice with the keys (the next item,
+// or the first, "None") and then Tab.
+enum class PopUpLeaving { Tab, Escape, ClickElsewhere, ChooseNext, ChooseFirst };
+const char *describe(PopUpLeaving how);
+constexpr PopUpLeaving AllPopUpLeavings[] = {PopUpLeaving::Tab, PopUpLeaving::Escape,
+                                             PopUpLeaving::ClickElsewhere, PopUpLeaving::ChooseNext,
+                                             PopUpLeaving::ChooseFirst};
+// Opens the pop-up of the cell (row, column) as the user does and leaves it that way. The view
+// needs another row for a click elsewhere.
+void leavePopUpCell(QAbstractItemView *view, int row, int column, PopUpLeaving how);
 
 } // namespace TestSupport

@@ -550,6 +550,44 @@ TEST_F(DocumentLineItemsTabTest, ColumnWidthsTheUserSetSurviveEditsAndReopening)
         << "figures its saved width would cut are shown whole";
 }
 
+// The user moves a column by dragging its title, leftwards or rightwards; the next opening of a
+// document of the type gives the columns back in that order, and the other types keep theirs.
+TEST_F(DocumentLineItemsTabTest, AColumnTheUserMovesKeepsItsPlaceAtTheNextOpening)
+{
+    const struct
+    {
+        const char *what;
+        int from; // places among the shown columns
+        int onto;
+    } cases[] = {
+        {"the third column dragged onto the first", 2, 0},
+        {"the first column dragged onto the third", 0, 2},
+    };
+    const auto invoiceOrder = openTab(documentOfType(ZVBRDocument::Invoice))->visibleColumnIdentifiers();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLayouts();
+        auto document = quoteWithLines({QStringLiteral("Hardwood bench"), QStringLiteral("Steel frame")});
+        auto tab = openTab(document);
+        settle();
+        QStringList expected = tab->visibleColumnIdentifiers();
+        ASSERT_GT(expected.size(), 2);
+        const QStringList identifiers = tab->columnIdentifiers();
+        TestSupport::dragColumnTitle(tab->tableView(), identifiers.indexOf(expected.at(c.from)),
+                                     identifiers.indexOf(expected.at(c.onto)));
+        expected.move(c.from, c.onto);
+        EXPECT_EQ(tab->visibleColumnIdentifiers(), expected) << "the drag moved the column";
+        TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRDocumentEditLineItemsViewController-column-moved"));
+
+        for (const auto &again : {openTab(document), openTab(documentOfType(ZVBRDocument::Quote))}) {
+            settle();
+            EXPECT_EQ(again->visibleColumnIdentifiers(), expected) << "given back at the next opening";
+        }
+        EXPECT_EQ(openTab(documentOfType(ZVBRDocument::Invoice))->visibleColumnIdentifiers(), invoiceOrder)
+            << "invoices keep their own order";
+    }
+}
+
 // Only the widths the user set are given back. A layout kept while the editor was larger (or
 // one an earlier version kept, which holds the fitted width of every column) is shared out
 // afresh at the size the table has now: it neither scrolls sideways nor leaves a gap.

@@ -1,4 +1,5 @@
 #include "PartiesFixture.h"
+#include "TestSupport.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QTabWidget>
 #include <QTableView>
+#include <map>
 
 namespace {
 
@@ -132,4 +134,41 @@ TEST_F(ServiceMappingPanelTest, AServiceNoLongerListedShowsAsNone)
     }
     ASSERT_GE(row, 0);
     EXPECT_EQ(tasks.serviceIndexForRow(row), 0);
+}
+
+// Only a choice the user makes changes a mapping: a row whose service is no longer listed (it
+// is a product now) shows "None", and leaving its pop-up without a choice keeps the service.
+TEST_F(ServiceMappingPanelTest, LeavingThePopUpWithoutAChoiceKeepsTheMapping)
+{
+    const QString key = QStringLiteral("ZVBRTimeAndBudgetTaskServiceMappingData");
+    const QString rowKey = QString::number(db->billableCategory->categoryID().toLongLong());
+    const QVariant unlisted = services[2]->primaryKeyValue();
+    services[2]->setTypeCode(GWProductService::Product);
+    save();
+
+    using L = TestSupport::PopUpLeaving;
+    const std::map<L, QVariant> expected{
+        {L::Tab, unlisted},
+        {L::Escape, unlisted},
+        {L::ClickElsewhere, unlisted},
+        {L::ChooseNext, services[0]->primaryKeyValue()},
+        {L::ChooseFirst, QVariant()},
+    };
+    for (const L how : TestSupport::AllPopUpLeavings) {
+        SCOPED_TRACE(TestSupport::describe(how));
+        defaults().setDictionary({{rowKey, unlisted}}, key);
+        auto shown = panel(1);
+        auto &tasks = *shown->tabs().at(1);
+        int row = -1;
+        for (int i = 0; i < tasks.rows().size(); ++i) {
+            if (tasks.rows()[i].rowID == db->billableCategory->categoryID())
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        ASSERT_EQ(tasks.serviceIndexForRow(row), 0) << "shown as None";
+        shown->tabView()->setCurrentIndex(1);
+        TestSupport::leavePopUpCell(tasks.tableView(), row, 1, how);
+        shown->view()->hide();
+        EXPECT_EQ(defaults().dictionaryForKey(key).value(rowKey), expected.at(how));
+    }
 }

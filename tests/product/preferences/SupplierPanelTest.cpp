@@ -129,6 +129,46 @@ TEST_F(SupplierPanelTest, AMissingCategoryShowsNoneAndSavingRemovesIt)
     EXPECT_EQ(stored().value("unitPriceRounding"), 3);
 }
 
+// A stored category no longer active is not offered: the pop-up shows "No category defined...",
+// and leaving the panel keeps the category; only a choice of the user's replaces it.
+TEST_F(SupplierPanelTest, AnInactiveCategoryIsKeptUntilTheUserChoosesAnother)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    auto retired = context().create<GWCategory>(QStringLiteral("Category"));
+    retired->setName(QStringLiteral("Former suppliers"));
+    retired->setForOrganization(true);
+    retired->setActive(false);
+    save();
+    const struct
+    {
+        const char *what;
+        const char *choice; // nullptr: none
+        QVariant expected;
+    } cases[] = {
+        {"left without a choice", nullptr, retired->categoryID()},
+        {"another category chosen", "Wholesalers", wholesale->categoryID()},
+        {"no category chosen", "No category defined...", QVariant()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults().setDictionary({{"supplierCategoryID", retired->categoryID()}, {"unitPriceRounding", 3}},
+                                 PreferenceKey);
+        auto shown = panel();
+        EXPECT_EQ(shown->orgCategoryPopUp()->currentIndex(), 0);
+        EXPECT_EQ(shown->orgCategoryPopUp()->findText("Former suppliers"), -1) << "not offered";
+        if (c.choice) {
+            QComboBox *popUp = shown->orgCategoryPopUp();
+            const int index = popUp->findText(QString::fromLatin1(c.choice));
+            ASSERT_GE(index, 0);
+            popUp->setCurrentIndex(index);
+            emit popUp->activated(index);
+        }
+        shown->view()->hide();
+        EXPECT_EQ(stored().value("supplierCategoryID"), c.expected);
+        EXPECT_EQ(stored().value("unitPriceRounding"), 3);
+    }
+}
+
 // The preference tree built at sign-in makes these panels by class name: each is
 // registered, loads its form and takes the title of its item.
 TEST_F(SupplierPanelTest, PanelsAreMadeByClassNameWithTheirFormAndTitle)

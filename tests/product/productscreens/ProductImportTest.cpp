@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -208,6 +209,8 @@ TEST_F(ProductImportTest, CreatesThenUpdatesByUniqueKeyAndReportsRowsNotTaken)
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().first().alert.messageText, "Import complete...");
     EXPECT_TRUE(interaction->alerts().first().alert.informativeText.contains("2 created, 2 updated, 1 skipped"));
+    EXPECT_EQ(interaction->alerts().first().alert.style, Interaction::AlertStyle::Warning)
+        << "a record was not taken";
     // A date that does not read is kept, and the report says so.
     const QString kept = QStringLiteral(
         "Record 1: \"not a date\" in column \"Date\" is not a date: the product keeps its Extra Date 1.");
@@ -542,12 +545,16 @@ TEST_F(ProductImportTest, AFileThatBreaksGivesNoRecordsAndImportsNothing)
             TestSupport::saveScreenshot(controller->view(), QStringLiteral("ZVBRProductImportViewController-broken-file"));
         }
 
-        // Importing asks nothing, makes nothing and says it is complete.
+        // Nothing to import: Import is off, and its action makes nothing and reports nothing.
+        auto *importButton = controller->view()->findChild<QPushButton *>(QStringLiteral("importButton"));
+        ASSERT_TRUE(importButton);
+        EXPECT_FALSE(importButton->isEnabled());
         const auto asked = interaction->alerts().size();
-        const auto result = runImport(*controller);
-        ASSERT_EQ(interaction->alerts().size(), asked + 1);
-        EXPECT_EQ(interaction->alerts().last().alert.messageText, "Import complete...");
-        EXPECT_EQ(result.created + result.updated, 0);
+        QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
+        controller->importButtonAction();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(interaction->alerts().size(), asked);
+        EXPECT_TRUE(finished.isEmpty());
         EXPECT_FALSE(productWithSku(QString::fromLatin1(c.sku + "0")));
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
     }

@@ -214,6 +214,8 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
         activities->invoiceSelectedActivitiesAction();
         ASSERT_EQ(script.alerts().size(), 1);
         EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("Invoicing completed."));
+        EXPECT_EQ(script.alerts().first().alert.style, Interaction::AlertStyle::Informational)
+            << "work done is no warning";
         ASSERT_EQ(invoiceCount(), 1);
         EXPECT_TRUE(objective->documents().last()->lineItems().isEmpty());
         EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Billed);
@@ -227,6 +229,7 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
         ASSERT_EQ(script.alerts().size(), 2);
         EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Draft invoices detected."));
         EXPECT_EQ(script.alerts().last().alert.informativeText, QStringLiteral("Invoicing completed."));
+        EXPECT_EQ(script.alerts().last().alert.style, Interaction::AlertStyle::Informational);
     }
     ASSERT_EQ(invoiceCount(), 1);
     auto invoice = objective->documents().last();

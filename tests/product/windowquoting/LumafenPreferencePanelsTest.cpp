@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTextEdit>
+#include <map>
 
 namespace {
 
@@ -452,6 +453,47 @@ TEST_F(LumafenPreferencePanelsTest, AnExclusionOfARetiredGroupingShowsNoneAndKee
     EXPECT_EQ(ZVBRLumafenContractExclusion::exclusionWithID(*exclusion->exclusionID())
                   ->productGroupingID(),
               retired->groupingID());
+}
+
+// Only a choice the user makes changes a mapping: leaving the pop-up of an exclusion whose
+// grouping was retired (it shows "None") keeps the grouping, whichever way it is left.
+TEST_F(LumafenPreferencePanelsTest, LeavingTheGroupingPopUpWithoutAChoiceKeepsTheMapping)
+{
+    const auto doors = grouping("Doors", 0);
+    auto retired = grouping("Shutters", 1);
+    auto exclusion = std::make_shared<ZVBRLumafenContractExclusion>();
+    exclusion->setName(QStringLiteral("Shutter removal"));
+    exclusion->setActive(true);
+    ASSERT_TRUE(exclusion->saveChanges());
+    auto other = std::make_shared<ZVBRLumafenContractExclusion>();
+    other->setName(QStringLiteral("Site cleaning"));
+    other->setActive(true);
+    ASSERT_TRUE(other->saveChanges());
+    retired->setActive(false);
+    ASSERT_TRUE(retired->saveChanges());
+
+    using L = TestSupport::PopUpLeaving;
+    const std::map<L, std::optional<qint64>> expected{
+        {L::Tab, retired->groupingID()},
+        {L::Escape, retired->groupingID()},
+        {L::ClickElsewhere, retired->groupingID()},
+        {L::ChooseNext, doors->groupingID()},
+        {L::ChooseFirst, std::nullopt},
+    };
+    for (const L how : TestSupport::AllPopUpLeavings) {
+        SCOPED_TRACE(TestSupport::describe(how));
+        const auto mapped = ZVBRLumafenContractExclusion::exclusionWithID(*exclusion->exclusionID());
+        mapped->setProductGroupingID(*retired->groupingID());
+        ASSERT_TRUE(mapped->saveChanges());
+        auto panel = show<ZVBRLumafenContractExclusionPreferenceView>(520, 360);
+        ASSERT_EQ(column(panel->tableView()), QStringList({"Shutter removal", "Site cleaning"}));
+        ASSERT_EQ(column(panel->tableView(), 1).first(), "None") << "a retired grouping is not offered";
+        TestSupport::leavePopUpCell(panel->tableView(), 0, 1, how);
+        EXPECT_EQ(ZVBRLumafenContractExclusion::exclusionWithID(*exclusion->exclusionID())->productGroupingID(),
+                  expected.at(how));
+        EXPECT_FALSE(ZVBRLumafenContractExclusion::exclusionWithID(*other->exclusionID())->productGroupingID())
+            << "the row clicked is left alone";
+    }
 }
 
 // ---- Default additional items
