@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -23,6 +24,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
@@ -198,6 +200,167 @@ void fitTablesToWidth(QTextDocument &document, qreal width)
     }
 }
 
+// The tables' own widths, to be given back after a layout tried on them.
+QList<std::pair<QTextTable *, QTextTableFormat>> tableFormatsOf(const QTextDocument &document)
+{
+    QList<std::pair<QTextTable *, QTextTableFormat>> formats;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            formats.append({table, table->format()});
+    }
+    return formats;
+}
+
+// Column headings and figures (text kept on one line) never break; other text may.
+bool mayBreakInsideWords(const QTextBlock &block)
+{
+    if (block.blockFormat().nonBreakableLines())
+        return false;
+    const QTextTable *table = QTextCursor(block).currentTable();
+    return !table || table->cellAt(block.position()).row() >= table->format().headerRowCount();
+}
+
+// The content width a cell's column asks for; 0 outside a table or where it asks nothing.
+qreal askedContentWidth(const QTextBlock &block, qreal available)
+{
+    const QTextTable *table = QTextCursor(block).currentTable();
+    if (!table)
+        return 0;
+    const QTextTableFormat format = table->format();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    const int column = table->cellAt(block.position()).column();
+    if (column < 0 || column >= constraints.size())
+        return 0;
+    return qMax<qreal>(0, requestedWidth(constraints.at(column), available) - 2 * format.cellPadding());
+}
+
+bool separatesWords(QChar c)
+{
+    // A no-break space holds a figure together ("US$ 12"): it is no gap between words.
+    return (c.isSpace() && c != QChar::Nbsp && c != QChar(0x2007) && c != QChar(0x202F))
+           || c == QChar::ObjectReplacementCharacter;
+}
+
+// Where a word too wide for `limit` breaks: each piece as long as fits, ending after the last
+// punctuation that it holds (a comma between serial numbers), else between two letters.
+QList<int> breaksInsideWord(const QString &text, const QList<qreal> &advances, int start, int end, qreal limit)
+{
+    QList<int> breaks;
+    const auto isPieceStart = [&](int i) { return !text.at(i).isLowSurrogate() && text.at(i).category() != QChar::Mark_NonSpacing; };
+    for (int from = start;;) {
+        qreal width = 0;
+        int fit = from;
+        while (fit < end && (fit == from || width + advances.at(fit) <= limit || !isPieceStart(fit)))
+            width += advances.at(fit++);
+        if (fit >= end)
+            return breaks;
+        int cut = fit;
+        for (int i = fit - 1; i > from; --i) {
+            const QChar::Category category = text.at(i).category();
+            if (category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote) {
+                cut = i;
+                break;
+            }
+            if (text.at(i).isPunct()) {
+                cut = i + 1;
+                break;
+            }
+        }
+        breaks.append(cut);
+        from = cut;
+    }
+}
+
+// A word wider than its column would widen its table past the margin, and the page would be
+// drawn smaller to hold it. Laid out once with words free to break anywhere (column headings
+// and figures excepted), each cell shows the width its column has without such a word; each
+// word wider than that, and than its column asks, gets a line break inside it so that its
+// pieces fit. Everything is then laid out again with words whole, given back their widths.
+void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
+                                     const QList<std::pair<QTextTable *, QTextTableFormat>> &tableFormats)
+{
+    const auto restoreTables = [&] {
+        for (const auto &[table, format] : tableFormats)
+            table->setFormat(format);
+    };
+    restoreTables();
+    QList<std::pair<QTextBlock, QTextBlockFormat>> headings;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (mayBreakInsideWords(block) || block.blockFormat().nonBreakableLines())
+            continue;
+        headings.append({block, block.blockFormat()});
+        QTextBlockFormat oneLine;
+        oneLine.setNonBreakableLines(true);
+        QTextCursor(block).mergeBlockFormat(oneLine);
+    }
+    const QTextOption wordWrap = document.defaultTextOption();
+    QTextOption anywhere = wordWrap;
+    anywhere.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(anywhere);
+    fitTablesToWidth(document, width);
+    document.documentLayout()->documentSize();
+    QHash<int, qreal> limits;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!mayBreakInsideWords(block) || !layout || layout->lineCount() == 0)
+            continue;
+        qreal lineWidth = 0;
+        for (int line = 0; line < layout->lineCount(); ++line)
+            lineWidth = qMax(lineWidth, layout->lineAt(line).width());
+        limits.insert(block.blockNumber(), lineWidth);
+    }
+    for (const auto &[block, format] : headings)
+        QTextCursor(block).setBlockFormat(format);
+    document.setDefaultTextOption(wordWrap);
+    restoreTables();
+
+    QList<int> positions;
+    QPaintDevice *device = document.documentLayout()->paintDevice();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!limits.contains(block.blockNumber()))
+            continue;
+        // A point short of the line, so that rounding never pushes a piece past it.
+        const qreal limit = limits.value(block.blockNumber()) - 1;
+        const qreal asked = askedContentWidth(block, width);
+        const QString text = block.text();
+        QList<qreal> advances(text.size(), 0);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QFontMetricsF metrics(fragment.charFormat().font().resolve(document.defaultFont()),
+                                        device);
+            const QString part = fragment.text();
+            const int offset = fragment.position() - block.position();
+            for (int i = 0; i < part.size(); ++i) {
+                if (part.at(i).isHighSurrogate() && i + 1 < part.size())
+                    advances[offset + i] = metrics.horizontalAdvance(part.mid(i, 2));
+                else if (!part.at(i).isLowSurrogate())
+                    advances[offset + i] = metrics.horizontalAdvance(part.at(i));
+            }
+        }
+        for (int start = 0; start < text.size();) {
+            if (separatesWords(text.at(start))) {
+                ++start;
+                continue;
+            }
+            int end = start;
+            qreal wordWidth = 0;
+            while (end < text.size() && !separatesWords(text.at(end)))
+                wordWidth += advances.at(end++);
+            if (wordWidth > limit + 1 && wordWidth > asked && limit > 0) {
+                for (const int cut : breaksInsideWord(text, advances, start, end, limit))
+                    positions.append(block.position() + cut);
+            }
+            start = end;
+        }
+    }
+    std::sort(positions.begin(), positions.end(), std::greater<int>());
+    QTextCursor cursor(&document);
+    for (const int position : positions) {
+        cursor.setPosition(position);
+        cursor.insertText(QString(QChar::LineSeparator));
+    }
+}
+
 // The right edge of the widest thing laid out: the body's width unless something could not
 // be made to fit it.
 qreal layoutWidth(QTextDocument &document)
@@ -327,7 +490,14 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
     marked.markKeepTogetherElements();
     document.setHtml(marked.html());
     document.setPageSize(body);
+    const auto tableFormats = tableFormatsOf(document);
     fitTablesToWidth(document, body.width());
+    // Figures and headings alone decide whether the pages are drawn smaller: a word wider than
+    // its column breaks inside it instead.
+    if (layoutWidth(document) > body.width() + 0.5) {
+        breakWordsWiderThanTheirColumns(document, body.width(), tableFormats);
+        fitTablesToWidth(document, body.width());
+    }
     // Nothing is cut at the margin: what is still wider than the body (a figure wider than the
     // page, a user's template of fixed widths) is laid out on wider pages drawn smaller.
     const qreal widest = layoutWidth(document);

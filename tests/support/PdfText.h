@@ -10,6 +10,7 @@
 #include <QPdfSelection>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -59,10 +60,9 @@ inline QStringList pdfPageTexts(const QByteArray &data)
     return pdfPageTexts(file.fileName());
 }
 
-// The text poppler's pdftotext reads from the PDF, as a reader copying from it gets it: what
-// the writer clipped at the page's edges is missing from it, where QtPdf's extraction keeps
-// every glyph drawn. Null, with the reason in `error`, when the tool cannot read it.
-inline QString pdftotextOf(const QByteArray &data, QString *error)
+// What poppler's pdftotext writes for the PDF with the given options; null, with the reason in
+// `error`, when the tool cannot read it.
+inline QString pdftotextRun(const QByteArray &data, const QStringList &options, QString *error)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(data) != data.size()) {
@@ -71,8 +71,9 @@ inline QString pdftotextOf(const QByteArray &data, QString *error)
     }
     file.close();
     QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file.fileName(),
-                                             QStringLiteral("-")});
+    tool.start(QStringLiteral("pdftotext"),
+               QStringList(options) << QStringLiteral("-enc") << QStringLiteral("UTF-8") << file.fileName()
+                                    << QStringLiteral("-"));
     // A deadline no loaded machine reaches, not a measure of speed.
     if (!tool.waitForFinished(5 * 60 * 1000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         *error = QStringLiteral("pdftotext (poppler-utils) failed: %1 %2")
@@ -80,6 +81,53 @@ inline QString pdftotextOf(const QByteArray &data, QString *error)
         return {};
     }
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// The text poppler's pdftotext reads from the PDF, as a reader copying from it gets it: what
+// the writer clipped at the page's edges is missing from it, where QtPdf's extraction keeps
+// every glyph drawn. Null, with the reason in `error`, when the tool cannot read it.
+inline QString pdftotextOf(const QByteArray &data, QString *error)
+{
+    return pdftotextRun(data, {}, error);
+}
+
+// A word as pdftotext places it on its page, with the height of its box: the size its text is
+// drawn at, so a page drawn smaller shows in it.
+struct PdfWord
+{
+    QString text;
+    double height = 0;
+};
+
+// Every word of the PDF in reading order; empty, with the reason in `error`, when the tool
+// cannot read it.
+inline QList<PdfWord> pdfWordsOf(const QByteArray &data, QString *error)
+{
+    const QString html = pdftotextRun(data, {QStringLiteral("-bbox")}, error);
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        QString text = match.captured(3);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({text, match.captured(2).toDouble() - match.captured(1).toDouble()});
+    }
+    return words;
+}
+
+// The height of the first word holding `text`; 0 when no word does.
+inline double pdfWordHeight(const QList<PdfWord> &words, const QString &text)
+{
+    for (const PdfWord &word : words) {
+        if (word.text.contains(text))
+            return word.height;
+    }
+    return 0;
 }
 
 // The phrases the text does not show whole on one line, white space aside: a phrase missing,

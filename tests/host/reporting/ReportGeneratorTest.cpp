@@ -311,3 +311,105 @@ TEST(ReportGenerator, NoFigureOrHeadingReachesPastTheMarginToBeCut)
         EXPECT_EQ(TestSupport::phrasesCutShort(text, c.whole).join(QStringLiteral(" | ")).toStdString(), "") << text.toStdString();
     }
 }
+
+namespace {
+
+QByteArray pdfOfHtml(const QString &html)
+{
+    auto generator = MCReportGenerator::reportGeneratorForReportWrapper(
+        MCReportWrapper::reportWrapperWithString(
+            QStringLiteral("<script type=\"application/x-report-info\">{\"DisplayName\": \"Lines\"}</script>"
+                           "<style>.figure, th { white-space: nowrap; }</style>%1")
+                .arg(html)),
+        nullptr, {}, {});
+    QString error;
+    EXPECT_TRUE(generator->generateReport(&error)) << error.toStdString();
+    return generator->pdfData();
+}
+
+QString serialNumbers()
+{
+    QStringList numbers;
+    for (int n = 100234; n < 100254; ++n)
+        numbers.append(QString::number(n));
+    return numbers.join(QLatin1Char(','));
+}
+
+// 200 letters no other text of the page uses, so the page's text shows where each went.
+QString greekWord()
+{
+    return QStringLiteral("αβγδεζηθικλμνξοπρστυφχψω").repeated(9).left(200);
+}
+
+} // namespace
+
+// One long unbroken word (serial numbers joined by commas, a part number) widened its column
+// and table past the margin, and every page was drawn smaller to hold it: 8.5 pt text at about
+// 3 pt. The word breaks inside its column, at its punctuation where it has some, and the
+// figures and headings keep the size they have without it, whole.
+TEST(ReportGenerator, AWordWiderThanItsColumnBreaksInsideItAndTheFiguresKeepTheirSize)
+{
+    const QString head = QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><thead><tr><th data-width=\"18\">#</th>%1"
+                                        "<th data-width=\"36\">Qty</th><th data-width=\"66\">Rate</th>"
+                                        "<th data-width=\"72\" align=\"right\">Amount</th></tr></thead>");
+    const QString row = QStringLiteral("<tr><td valign=\"top\">A</td>%1<td class=\"figure\" valign=\"top\">1,234</td>"
+                                       "<td class=\"figure\" valign=\"top\">US$&nbsp;1,234.50</td>"
+                                       "<td class=\"figure\" valign=\"top\" align=\"right\">US$&nbsp;1,523,823.00</td></tr>"
+                                       "</table>");
+    const auto table = [&](const QString &heading, const QString &cell) { return head.arg(heading) + row.arg(cell); };
+    const QString fixed = QStringLiteral("<th data-width=\"200\" align=\"left\">Description</th>");
+    const QString percent = QStringLiteral("<th width=\"40%\" align=\"left\">Description</th>");
+    const QString asksNothing = QStringLiteral("<th align=\"left\">Description</th>");
+    const QString cell = QStringLiteral("<td valign=\"top\">Widget<br/>Serial numbers: %1</td>");
+    const struct
+    {
+        const char *name;
+        QString html; // %1 is the word
+        QString word;
+    } cases[] = {
+        {"serial numbers in a column of fixed width", table(fixed, cell), serialNumbers()},
+        {"letters in a column of fixed width", table(fixed, cell), greekWord()},
+        {"serial numbers in a column of a percentage", table(percent, cell), serialNumbers()},
+        {"letters in a column that asks no width", table(asksNothing, cell), greekWord()},
+        {"letters in a paragraph", QStringLiteral("<p>Notes: %1</p>") + table(fixed, cell.arg(QString())), greekWord()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString html = c.html;
+        const QByteArray pdf = pdfOfHtml(html.replace(QLatin1String("%1"), c.word));
+        html = c.html;
+        const QByteArray without = pdfOfHtml(html.replace(QLatin1String("%1"), QString()));
+        QString error;
+        const QList<TestSupport::PdfWord> words = TestSupport::pdfWordsOf(pdf, &error);
+        const QList<TestSupport::PdfWord> wordsWithout = TestSupport::pdfWordsOf(without, &error);
+        ASSERT_FALSE(words.isEmpty()) << error.toStdString();
+        for (const QString &figure : {QStringLiteral("1,523,823.00"), QStringLiteral("Amount")}) {
+            EXPECT_GT(TestSupport::pdfWordHeight(wordsWithout, figure), 5) << figure.toStdString();
+            EXPECT_NEAR(TestSupport::pdfWordHeight(words, figure), TestSupport::pdfWordHeight(wordsWithout, figure), 0.01)
+                << figure.toStdString() << ": drawn at the size it has without the word";
+        }
+        EXPECT_EQ(TestSupport::pdfPageTexts(pdf).size(), TestSupport::pdfPageTexts(without).size());
+
+        const QString text = TestSupport::pdftotextOf(pdf, &error);
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, {QStringLiteral("US$ 1,523,823.00"), QStringLiteral("US$ 1,234.50"),
+                                                      QStringLiteral("Amount"), QStringLiteral("Description")})
+                      .join(QStringLiteral(" | "))
+                      .toStdString(),
+                  "")
+            << text.toStdString();
+        // Every character is there, in order, over the lines the word was broken into.
+        QStringList pieces;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const QString compact = TestSupport::compactText(line);
+            if (!compact.isEmpty() && c.word.contains(compact))
+                pieces.append(compact);
+        }
+        EXPECT_EQ(pieces.join(QString()), c.word) << text.toStdString();
+        EXPECT_GT(pieces.size(), 1) << text.toStdString();
+        // Where the word has punctuation, it breaks there.
+        if (c.word.contains(QLatin1Char(','))) {
+            for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+                EXPECT_TRUE(pieces.at(i).endsWith(QLatin1Char(','))) << pieces.at(i).toStdString();
+        }
+    }
+}

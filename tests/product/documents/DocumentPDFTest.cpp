@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <functional>
 
 namespace {
 
@@ -347,6 +348,104 @@ TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
                       << document->subtotalString() << document->taxTotalString() << document->totalString();
             }
             EXPECT_EQ(TestSupport::phrasesCutShort(text, whole).join(QStringLiteral(" | ")).toStdString(), "") << text.toStdString();
+        }
+    }
+}
+
+// One long unbroken word in a line drew every page of the stored PDF smaller: a 41-line invoice
+// whose line listed "Serial numbers: 100234,100235,…" printed at 59 % on one page, and a
+// 200-character name printed 8.5 pt text at about 3 pt. On every kind of document the word
+// breaks inside its column; the figures keep the size and the document the pages they have
+// when the same text reads as words, and every character of the long text is there.
+TEST_F(DocumentPDFTest, ALongUnbrokenWordOfALineBreaksInsideItsColumnInTheStoredPDFOfEveryKind)
+{
+    QStringList serials;
+    for (int n = 100234; n < 100254; ++n)
+        serials.append(QString::number(n));
+    const QString greek = QStringLiteral("αβγδεζηθικλμνξοπρστυφχψω").repeated(9).left(200);
+    QStringList greekWords;
+    for (qsizetype i = 0; i < greek.size(); i += 20)
+        greekWords.append(greek.mid(i, 20));
+    const struct
+    {
+        const char *name;
+        QString word;      // the long unbroken word
+        QString asWords;   // the same text, broken into words by spaces
+        bool inName;       // in the line's name, else in its description
+        // The word as the page's text gives it back.
+        std::function<QString(const QString &)> readBack;
+    } forms[] = {
+        {"serial numbers joined by commas in the description", serials.join(QLatin1Char(',')),
+         serials.join(QStringLiteral(", ")), false,
+         [&](const QString &text) {
+             QString read;
+             for (const QString &line : text.split(QLatin1Char('\n'))) {
+                 const QString compact = TestSupport::compactText(line);
+                 // A piece holds a serial number at least; line numbers ("1", "11") are not pieces.
+                 if (compact.size() >= 6 && serials.join(QLatin1Char(',')).contains(compact))
+                     read += compact;
+             }
+             return read;
+         }},
+        {"a word of 200 letters as the name", greek, greekWords.join(QLatin1Char(' ')), true,
+         [&](const QString &text) {
+             QString read;
+             for (const QChar c : text) {
+                 if (greek.contains(c))
+                     read += c;
+             }
+             return read;
+         }},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.name);
+        for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+            auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Warehouse fit-out")));
+            document->setDocumentTypeCode(type);
+            const QString kind = document->documentTypeDisplayString();
+            SCOPED_TRACE(kind.toStdString());
+            std::shared_ptr<ZVBRLineItem> first;
+            for (int n = 1; n <= 41; ++n) {
+                auto line = addLine(document, "Widget", n == 1 ? "1234" : "1", "1523.5", gst, nullptr);
+                line->setName(QStringLiteral("Widget %1").arg(n));
+                line->saveToConnectorMap();
+                if (n == 1)
+                    first = line;
+            }
+            ASSERT_TRUE(save());
+            const auto storedPDF = [&](const QString &text) {
+                if (form.inName)
+                    first->setName(text);
+                else
+                    first->setDetails(QStringLiteral("Serial numbers: ") + text);
+                first->saveToConnectorMap();
+                EXPECT_TRUE(save());
+                document = ZVBRDocument::initWithEstimate(document->estimate());
+                EXPECT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
+                const auto pdf = document->pdfDocument();
+                return pdf ? pdf->data : QByteArray();
+            };
+            const QByteArray pdf = storedPDF(form.word);
+            const QByteArray asWords = storedPDF(form.asWords);
+            QString error;
+            const QList<TestSupport::PdfWord> words = TestSupport::pdfWordsOf(pdf, &error);
+            const QList<TestSupport::PdfWord> referenceWords = TestSupport::pdfWordsOf(asWords, &error);
+            ASSERT_FALSE(words.isEmpty()) << error.toStdString();
+
+            QStringList figures{first->unitsString()};
+            if (type != ZVBRDocument::PackingSlip)
+                figures << first->totalString() << document->totalString();
+            for (const QString &figure : figures) {
+                // The digits of the figure: pdftotext may take a currency sign as a word of its own.
+                const QString digits = figure.split(QChar::Nbsp).last().split(QLatin1Char(' ')).last();
+                const double reference = TestSupport::pdfWordHeight(referenceWords, digits);
+                EXPECT_GT(reference, 5) << digits.toStdString();
+                EXPECT_NEAR(TestSupport::pdfWordHeight(words, digits), reference, 0.01)
+                    << digits.toStdString() << ": drawn at the size it has when the text reads as words";
+            }
+            EXPECT_EQ(TestSupport::pdfPageTexts(pdf).size(), TestSupport::pdfPageTexts(asWords).size());
+            const QString text = TestSupport::pdftotextOf(pdf, &error);
+            EXPECT_EQ(form.readBack(text), form.word) << text.toStdString();
         }
     }
 }
