@@ -4,6 +4,7 @@
 #include "SharedPaymentsFixture.h"
 
 #include "DLPObjectContext.h"
+#include "GWContact.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
