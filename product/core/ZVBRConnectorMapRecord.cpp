@@ -78,6 +78,33 @@ void ZVBRConnectorMapRecord::refreshObjectData()
         m_objectData = m_baseData = zvbrJSONDictionaryForForeignID(*m_cMap);
 }
 
+bool ZVBRConnectorMapRecord::lockRow(QString *error)
+{
+    DLPObjectContext *context = m_cMap ? m_cMap->objectContext() : nullptr;
+    if (!context) {
+        if (error)
+            *error = QStringLiteral("The %1 record is not in the database.").arg(m_entityType);
+        return false;
+    }
+    if (!context->lockObject(m_cMap, error))
+        return false;
+    // The wrapper's own unsaved changes stay, over the dictionary as stored now.
+    const QVariantMap own = m_objectData;
+    const QVariantMap base = m_baseData;
+    refreshObjectData();
+    QStringList keys = own.keys() + base.keys();
+    keys.removeDuplicates();
+    for (const QString &key : std::as_const(keys)) {
+        if (own.contains(key) == base.contains(key) && own.value(key) == base.value(key))
+            continue;
+        if (own.contains(key))
+            m_objectData.insert(key, own.value(key));
+        else
+            m_objectData.remove(key);
+    }
+    return true;
+}
+
 bool ZVBRConnectorMapRecord::saveContext(DLPObjectContext *context)
 {
     if (!context)

@@ -29,6 +29,11 @@ public:
     const QVariantMap &objectData() const { return m_objectData; }
     // Replaces the dictionary by the row's current JSON (when there is a row).
     void refreshObjectData();
+    // Inside an action of the row's context: locks the row until the action ends (other users'
+    // locks and saves of it wait) and reads the dictionary afresh, keeping the wrapper's own
+    // unsaved changes over it, so what is worked out from it next is what is stored now. false
+    // with the error when the record has no saved row or another user deleted it.
+    bool lockRow(QString *error = nullptr);
 
     // Creates the row when there is none, writes the dictionary into it and saves the row's
     // object context. false when the dictionary cannot be written or the save fails (the

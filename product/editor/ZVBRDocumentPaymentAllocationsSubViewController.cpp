@@ -213,12 +213,8 @@ void ZVBRDocumentPaymentAllocationsSubViewController::newPaymentForSender(
         payment = *existing;
         if (!payment)
             return;
-        if (auto allocation
-            = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), m_document)) {
-            const Decimal balance = m_document->outstandingBalance();
-            const Decimal left = payment->unallocatedAmount();
-            allocation->setAllocatedAmount(left >= balance ? balance : left);
-        }
+        // The smaller of what is left of the payment and what the document owes.
+        payment->allocateToDocument(m_document);
     }
     if (payment)
         showPaymentEditor(payment);

@@ -146,6 +146,9 @@ struct PaymentPlan
     unsigned type = ZVBRPayment::Incoming;
     std::shared_ptr<ZVBRDocument> allocateTo;
     QString refusal;
+    // What the document owes and the retainer holds, of those the amount depends on.
+    std::optional<Decimal> owed;
+    std::optional<Decimal> left;
 };
 
 PaymentPlan planPayment(const std::shared_ptr<ZVBRDocument> &document,
@@ -162,14 +165,17 @@ PaymentPlan planPayment(const std::shared_ptr<ZVBRDocument> &document,
         plan.party = retainer->contact();
         plan.currencyCode = retainer->currencyCode();
         plan.amount = left;
+        plan.left = left;
         if (document && retainerMayPay(*retainer, *document)) {
             plan.allocateTo = document;
             const Decimal outstanding = document->outstandingBalance();
             plan.amount = outstanding > left ? left : outstanding;
+            plan.owed = outstanding;
         }
     } else {
         plan.currencyCode = document->currencyCode();
         plan.amount = document->outstandingBalance();
+        plan.owed = plan.amount;
         if (document->isInvoice()) {
             plan.party = document->billingContact();
         } else if (document->isSupplierOrder()) {
@@ -215,19 +221,14 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
     context->performAsOneTransaction([&](QString *error) {
         if (document && !document->lockDataRow(error))
             return false;
-        if (retainer && retainer->cMap()) {
-            if (!context->lockObject(retainer->cMap(), error))
-                return false;
-            retainer->refreshObjectData();
-        }
+        if (retainer && retainer->cMap() && !retainer->lockRow(error))
+            return false;
+        // A document that owes nothing now still gets its payment (of what is left: nothing):
+        // the other user's payment may yet be lowered, and an amount the user then types is
+        // applied as far as the document owes when it is saved.
         const PaymentPlan plan = planPayment(document, retainer);
         if (!plan.refusal.isEmpty()) {
             refusal = plan.refusal;
-            return false;
-        }
-        if (plan.allocateTo && !(plan.amount > Decimal(0)) && offered.amount > Decimal(0)) {
-            refusal = QStringLiteral("Meanwhile the document was paid in full (by another user): "
-                                     "no payment was made.");
             return false;
         }
         payment = createPaymentForContact(plan.party, plan.type);
@@ -244,12 +245,19 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
                 allocation->setAllocatedAmount(payment->paymentAmount());
         }
         CrashPoint::reached("payment.beforeCommit");
-        if (plan.amount < offered.amount)
-            refusal = QStringLiteral("Meanwhile another payment was applied to the document: this "
-                                     "payment is for %1, what was left, rather than %2.")
-                          .arg(payment->paymentAmountString(),
-                               ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(plan.currencyCode)
-                                   .stringFromNumber(offered.amount));
+        // Less than the user was offered: said with what took the rest.
+        if (plan.amount < offered.amount) {
+            const bool documentPaid = plan.owed && offered.owed && plan.amount == *plan.owed
+                && *plan.owed < *offered.owed;
+            const QString meanwhile = documentPaid
+                ? QStringLiteral("Meanwhile another payment was applied to the document")
+                : QStringLiteral("Meanwhile another payment was drawn on the retainer");
+            refusal
+                = QStringLiteral("%1: this payment is for %2, what was left, rather than %3.")
+                      .arg(meanwhile, payment->paymentAmountString(),
+                           ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(plan.currencyCode)
+                               .stringFromNumber(offered.amount));
+        }
         return true;
     });
     if (!refusal.isEmpty())
@@ -358,82 +366,6 @@ Decimal ZVBRPayment::paymentAmount() const
 {
     const std::optional<Decimal> amount = decimalFromVariant(value(PaymentAmountKey));
     return amount ? ZVBRLocalHelper::defaultRoundingHandler().round(*amount) : Decimal();
-}
-
-void ZVBRPayment::setPaymentAmount(const std::optional<Decimal> &amount)
-{
-    setValue(PaymentAmountKey, amount ? toVariant(*amount) : QVariant());
-    DLPObjectContext *context = objectContext();
-    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
-        spreadAmountOverAllocations({});
-        saveChanges();
-        return;
-    }
-    // What the allocations would take as the documents read now, before anything is locked:
-    // what the user expects to see applied.
-    const Decimal expected = spreadAmountOverAllocations({}, false);
-    Decimal applied;
-    // The documents are locked (in key order, as every user locks them) while their balances
-    // are read and the allocations set, so that two payments never both take what is left.
-    const bool stored = context->performAsOneTransaction([&](QString *error) {
-        QList<std::shared_ptr<ZVBRDocument>> documents;
-        for (const auto &allocation : paymentAllocations()) {
-            if (auto document = allocation->document())
-                documents.append(document);
-        }
-        std::sort(documents.begin(), documents.end(), [](const auto &a, const auto &b) {
-            return a->estimateID().toLongLong() < b->estimateID().toLongLong();
-        });
-        for (const auto &document : std::as_const(documents)) {
-            if (!document->lockDataRow(error))
-                return false;
-        }
-        applied = spreadAmountOverAllocations(documents);
-        return saveChanges();
-    });
-    if (stored && applied < expected)
-        zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("Only %1 of this payment could be applied: meanwhile another payment was "
-                           "applied to its documents. The rest stays unallocated.")
-                .arg(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode())
-                         .stringFromNumber(applied))));
-}
-
-Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
-                                                 bool write)
-{
-    Decimal remaining = paymentAmount();
-    Decimal applied;
-    for (const auto &allocation : paymentAllocations()) {
-        // A negative remainder is as used up as a zero one: the later allocations go.
-        if (!(remaining > Decimal(0))) {
-            if (write)
-                allocation->deleteAllocation(this);
-            continue;
-        }
-        // The locked wrapper of the document when there is one: it has the current list.
-        std::shared_ptr<ZVBRDocument> document;
-        for (const auto &candidate : locked) {
-            if (candidate->estimateID() == allocation->documentID())
-                document = candidate;
-        }
-        if (!document)
-            document = allocation->document();
-        const Decimal cap = allocation->allocatedAmount()
-            + (document ? document->outstandingBalance() : Decimal());
-        const Decimal amount = remaining < cap ? remaining : cap;
-        if (!write) {
-            const Decimal rounded = ZVBRLocalHelper::defaultRoundingHandler().round(amount);
-            const Decimal taken = rounded > Decimal(0) ? rounded : Decimal();
-            remaining -= taken;
-            applied += taken;
-            continue;
-        }
-        allocation->setAllocatedAmount(amount);
-        remaining -= allocation->allocatedAmount();
-        applied += allocation->allocatedAmount();
-    }
-    return applied;
 }
 
 QString ZVBRPayment::amountString(const Decimal &amount)
@@ -648,6 +580,7 @@ void ZVBRPayment::checkPaymentForSave()
         deletePayment();
         return;
     }
+    applyUnallocatedAmount();
     if (allocatedAmount() > Decimal(0)) {
         saveChanges();
         return;

@@ -76,8 +76,22 @@ public:
     Decimal paymentAmount() const;
     // Stores the amount (unrounded; nullopt removes it), spreads it over the allocations in
     // their order (each up to what its document can still take; allocations reached once
-    // nothing is left are deleted) and saves.
+    // nothing is left are deleted) and saves. What the documents can take is read under their
+    // locks, as stored when the payment is saved; the user is told when it is less than they
+    // owed a moment before, because another payment was applied to them meanwhile.
     void setPaymentAmount(const std::optional<Decimal> &amount);
+    // An amount a user typed for the payment: set as setPaymentAmount does, but a payment drawn
+    // from a retainer takes no more than the retainer still holds when it is saved (read under
+    // the retainer's lock; the user is told when another draw took it meanwhile). Returns the
+    // amount stored.
+    Decimal recordPaymentAmount(const Decimal &amount);
+    // A new allocation of what is left of the payment to the document, up to what the document
+    // owes: both read under their locks when it is saved, so that users allocating to one
+    // document or from one payment at once never apply more than there is, and told when it
+    // is less than they saw. nullptr (after an alert) when the currencies differ or it cannot
+    // be saved.
+    std::shared_ptr<ZVBRPaymentAllocation>
+    allocateToDocument(const std::shared_ptr<ZVBRDocument> &document);
     QString paymentAmountString();
     QString unallocatedAmountString();
     // An amount written by the currency formatter of the payment's currency.
@@ -125,8 +139,10 @@ public:
 
     // Takes the payment off its retainer, deletes its allocations and then its row.
     void deletePayment();
-    // When an editor closes: no amount deletes the payment; an amount with nothing allocated
-    // asks whether to save or delete; otherwise saves.
+    // When an editor closes: no amount deletes the payment; otherwise what is unallocated is
+    // applied to the allocations' documents as far as they owe now (another user's payment
+    // may have left them owing more since), and then an amount with nothing allocated asks
+    // whether to save or delete, and one with something allocated is saved.
     void checkPaymentForSave();
 
     // Marked, booked, or every allocation sent (so a payment without allocations counts).
@@ -153,5 +169,12 @@ private:
     // payment. Returns what was applied; with `write` false only works it out.
     Decimal spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
                                         bool write = true);
+    Decimal applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer);
+    // Inside an action: locks this payment's row and then its documents' rows in key order (the
+    // order every user takes them in), reading them afresh; the documents go to `locked`.
+    bool lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error);
+    // Adds what is unallocated to the allocations in their order, each up to what its document
+    // owes now; moves nothing between them and deletes none. Returns what was added.
+    Decimal applyUnallocatedAmount();
     bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
 };

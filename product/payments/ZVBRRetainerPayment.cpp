@@ -1,5 +1,6 @@
 #include "ZVBRRetainerPayment.h"
 
+#include "Alert+ZVBR.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -198,6 +199,41 @@ void ZVBRRetainerPayment::setPaymentAmount(const std::optional<Decimal> &amount)
 {
     setValueAndSave(PaymentAmountKey,
                     amount && !amount->isZero() ? toVariant(*amount) : QVariant());
+}
+
+Decimal ZVBRRetainerPayment::recordPaymentAmount(const Decimal &amount)
+{
+    // Up to what the user sees drawn, silently: the editor shows it.
+    Decimal wanted = amount;
+    const Decimal drawnSeen = allocatedAmount();
+    if (wanted < drawnSeen)
+        wanted = drawnSeen;
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        setPaymentAmount(wanted);
+        return paymentAmount();
+    }
+    bool keptHigher = false;
+    // Drawing on the retainer locks it too, so what is drawn cannot change until this is saved.
+    const bool saved = context->performAsOneTransaction([&](QString *error) {
+        if (!lockRow(error))
+            return false;
+        const Decimal drawn = allocatedAmount();
+        if (wanted < drawn) {
+            wanted = drawn;
+            keptHigher = true;
+        }
+        setValue(PaymentAmountKey, wanted.isZero() ? QVariant() : toVariant(wanted));
+        return saveChanges();
+    });
+    if (!saved)
+        refreshObjectData();
+    else if (keptHigher)
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("The retainer is kept at %1: meanwhile another payment was drawn on it, "
+                           "and it holds no less than is drawn.")
+                .arg(paymentAmountString())));
+    return paymentAmount();
 }
 
 QString ZVBRRetainerPayment::currencyCode() const

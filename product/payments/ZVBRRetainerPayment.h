@@ -61,6 +61,10 @@ public:
     Decimal paymentAmount() const;
     // Zero or nullopt removes the amount.
     void setPaymentAmount(const std::optional<Decimal> &amount);
+    // An amount a user typed for the retainer: never below what is drawn on it, read under the
+    // retainer's lock when it is saved (the user is told when another draw meanwhile kept it
+    // higher than typed). Returns the amount stored.
+    Decimal recordPaymentAmount(const Decimal &amount);
 
     // The stored code, else the primary currency code (not stored).
     QString currencyCode() const;

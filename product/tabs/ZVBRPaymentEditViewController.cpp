@@ -201,11 +201,7 @@ void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int r
     const auto document = m_tableData[row];
     const auto allocation = allocationForDocument(*document);
     if (active && !allocation) {
-        const Decimal unallocated = m_payment->unallocatedAmount();
-        const Decimal outstanding = document->outstandingBalance();
-        if (auto made
-            = ZVBRPaymentAllocation::createAllocationForPayment(m_payment.get(), document))
-            made->setAllocatedAmount(unallocated >= outstanding ? outstanding : unallocated);
+        m_payment->allocateToDocument(document);
     } else if (!active && allocation) {
         allocation->deleteAllocation(m_payment.get(), document.get());
     }
@@ -216,12 +212,7 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
 {
     if (m_deleted)
         return;
-    Decimal typed = typedAmount(m_payment->paymentAmount());
-    if (const auto retainer = m_payment->retainerPayment()) {
-        const Decimal ceiling = m_payment->paymentAmount() + retainer->unallocatedAmount();
-        if (typed > ceiling)
-            typed = ceiling;
-    }
+    const Decimal typed = typedAmount(m_payment->paymentAmount());
     if (!(typed > Decimal(0)) && m_hadAmount) {
         const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
             QStringLiteral("Delete this payment?"),
@@ -236,7 +227,8 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
         closeDialog(1);
         return;
     }
-    m_payment->setPaymentAmount(typed);
+    // A drawn payment takes no more than its retainer holds.
+    m_payment->recordPaymentAmount(typed);
     showPaymentAmount();
     refreshTableData();
 }

@@ -143,11 +143,8 @@ void ZVBRRetainerPaymentEditViewController::checkRetainerPaymentAmount()
 
 void ZVBRRetainerPaymentEditViewController::controlTextDidEndEditing()
 {
-    Decimal typed = typedAmount(m_retainerPayment->paymentAmount());
-    const Decimal drawn = m_retainerPayment->allocatedAmount();
-    if (typed < drawn)
-        typed = drawn;
-    m_retainerPayment->setPaymentAmount(typed);
+    // Never below what is drawn on it.
+    m_retainerPayment->recordPaymentAmount(typedAmount(m_retainerPayment->paymentAmount()));
     showRetainerAmount();
     refreshUnallocatedTotal();
 }

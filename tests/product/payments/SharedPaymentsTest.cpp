@@ -1,6 +1,6 @@
 // Several users paying the same invoices at once, each in a process of their own on one
 // database, and a user killed in the middle of making a payment.
-#include "UserProcesses.h"
+#include "SharedPaymentsFixture.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -22,40 +22,9 @@ namespace {
 
 constexpr int Users = 4;
 
-Decimal dec(const char *text)
-{
-    return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-class SharedPayments : public SharedDatabaseFixture
+class SharedPayments : public SharedPaymentsFixture
 {
 protected:
-    // Saved invoices for the sample person, each of one untaxed line of the amount; their
-    // estimate IDs as text.
-    QStringList invoices(int count, const char *amount)
-    {
-        QStringList ids;
-        for (int i = 0; i < count; ++i) {
-            auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-            estimate->setName(QStringLiteral("Invoice %1").arg(i + 1));
-            save();
-            auto invoice = ZVBRDocument::initWithEstimate(estimate);
-            invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
-            invoice->setBillingContact(db->person);
-            invoice->setCurrencyCode(QStringLiteral("AUD"));
-            auto line = ZVBRLineItem::createCustomLineItemForDocument(invoice);
-            line->setTaxID(QVariant());
-            line->setSalesCurrencyCode(QStringLiteral("AUD"));
-            line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD"));
-            line->setSalePrice(dec(amount));
-            line->setCostOfGoods(dec(amount));
-            save();
-            EXPECT_EQ(invoice->total(), dec(amount));
-            ids << estimate->estimateID().toString();
-        }
-        return ids;
-    }
-
     // Saved billable tasks of the sample deal, unbilled, their keys as text.
     QStringList tasks(int count)
     {
@@ -84,39 +53,6 @@ protected:
                                                 {{QStringLiteral("key"), taskKey.toLongLong()},
                                                  {QStringLiteral("type"), QString::fromLatin1(ZVBRTimedActivity::EntityType)}})
                        .size());
-    }
-
-    // What the database holds now, read by a context of its own.
-    struct Settlement
-    {
-        QList<Decimal> allocatedPerInvoice;
-        Decimal received;  // every payment's amount
-        Decimal allocated; // every allocation's amount
-        int payments = 0;
-        int paymentsWithAnAmount = 0;
-        int allocations = 0;
-        int listedAllocations = 0; // in the allocation lists of the invoices
-    };
-    Settlement settlement(const QStringList &ids)
-    {
-        Settlement result;
-        for (const QString &id : ids) {
-            const auto invoice = ZVBRDocument::initWithEstimateID(id.toLongLong());
-            result.allocatedPerInvoice << (invoice ? invoice->paymentTotal() : Decimal(-1));
-            if (invoice)
-                result.listedAllocations += int(invoice->paymentAllocationIDs().size());
-        }
-        for (const auto &payment : ZVBRPayment::allPayments()) {
-            ++result.payments;
-            if (payment->paymentAmount() > Decimal(0))
-                ++result.paymentsWithAnAmount;
-            result.received += payment->paymentAmount();
-        }
-        for (const auto &allocation : ZVBRPaymentAllocation::allPaymentAllocations()) {
-            ++result.allocations;
-            result.allocated += allocation->allocatedAmount();
-        }
-        return result;
     }
 };
 

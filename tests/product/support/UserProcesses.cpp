@@ -114,8 +114,8 @@ Outcome run(int count, const QString &storeUrl, const QStringList &arguments, co
     Outcome outcome;
     for (auto &process : users) {
         // Fifty rounds of rendering PDFs take a user several minutes; one that is still
-        // going after half an hour is stuck.
-        if (!process->waitForFinished(30 * 60 * 1000))
+        // going after twice a process's deadline is stuck.
+        if (!process->waitForFinished(2 * TestDeadline::ProcessMs))
             process->kill();
         process->waitForFinished();
         if (process->exitStatus() == QProcess::CrashExit)

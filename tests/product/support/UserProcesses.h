@@ -78,6 +78,8 @@ public:
     bool isOpen() const { return m_context != nullptr; }
     // Alerts shown so far whose message or informative text contains `text`.
     int alertsContaining(const QString &text) const;
+    // Each alert shown so far: its message and informative text on two lines.
+    const QStringList &alerts() const { return m_alerts; }
 
     AlertAnswer runAlert(const Alert &alert) override;
     std::optional<QStringList> runOpenPanel(const OpenPanel &) override { return std::nullopt; }

@@ -1,0 +1,245 @@
+// How a payment's money is applied to what its documents owe and what its retainer holds. Users
+// of one database may apply money to the same document, from the same payment or on the same
+// retainer at the same moment: each works the amounts out when the payment is saved, under the
+// locks of the rows it reads (the payment's, then its documents' in key order, then the
+// retainer's: every user takes them in that order), from what is stored then. What falls short
+// of what the user saw a moment before is said, with its true cause.
+#include "ZVBRPayment.h"
+
+#include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWConnectorMap.h"
+#include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRRoundingHandler.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString PaymentAmountKey = QStringLiteral("paymentAmount");
+
+Decimal smaller(const Decimal &a, const Decimal &b)
+{
+    return a < b ? a : b;
+}
+
+Decimal notBelowZero(const Decimal &amount)
+{
+    return amount > Decimal(0) ? amount : Decimal();
+}
+
+Decimal rounded(const Decimal &amount)
+{
+    return ZVBRLocalHelper::defaultRoundingHandler().round(amount);
+}
+
+} // namespace
+
+void ZVBRPayment::setPaymentAmount(const std::optional<Decimal> &amount)
+{
+    applyPaymentAmount(amount, false);
+}
+
+Decimal ZVBRPayment::recordPaymentAmount(const Decimal &amount)
+{
+    return applyPaymentAmount(amount, true);
+}
+
+bool ZVBRPayment::lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error)
+{
+    if (!lockRow(error))
+        return false;
+    QList<std::shared_ptr<ZVBRDocument>> documents;
+    for (const auto &allocation : paymentAllocations()) {
+        if (auto document = allocation->document())
+            documents.append(document);
+    }
+    std::sort(documents.begin(), documents.end(), [](const auto &a, const auto &b) {
+        return a->estimateID().toLongLong() < b->estimateID().toLongLong();
+    });
+    for (const auto &document : std::as_const(documents)) {
+        if (!document->lockDataRow(error))
+            return false;
+    }
+    *locked = documents;
+    return true;
+}
+
+Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer)
+{
+    const std::shared_ptr<ZVBRRetainerPayment> retainer
+        = withinRetainer ? retainerPayment() : nullptr;
+    std::optional<Decimal> wanted = amount;
+    // A drawn payment takes no more than the retainer holds as the user sees it, silently: the
+    // editor shows what is left on it.
+    const Decimal ceilingSeen
+        = retainer ? paymentAmount() + retainer->unallocatedAmount() : Decimal();
+    if (retainer && wanted && *wanted > ceilingSeen)
+        wanted = ceilingSeen;
+    setValue(PaymentAmountKey, wanted ? toVariant(*wanted) : QVariant());
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        spreadAmountOverAllocations({});
+        saveChanges();
+        return paymentAmount();
+    }
+    // What the allocations would take as the documents read now, before anything is locked:
+    // what the user expects to see applied.
+    const Decimal expected = spreadAmountOverAllocations({}, false);
+    Decimal applied;
+    bool drawnShort = false;
+    const bool stored = context->performAsOneTransaction([&](QString *error) {
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+        if (!lockWithDocuments(&documents, error))
+            return false;
+        if (retainer) {
+            if (!retainer->lockRow(error))
+                return false;
+            // This payment's amount as stored, and what the retainer holds besides.
+            const Decimal ceiling = paymentAmount() + retainer->unallocatedAmount();
+            if (wanted && *wanted > ceiling) {
+                wanted = notBelowZero(ceiling);
+                drawnShort = true;
+            }
+        }
+        setValue(PaymentAmountKey, wanted ? toVariant(*wanted) : QVariant());
+        applied = spreadAmountOverAllocations(documents);
+        return saveChanges();
+    });
+    if (!stored)
+        refreshObjectData();
+    if (stored && drawnShort)
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral(
+                "This payment could only be made %1: meanwhile another payment was drawn on "
+                "its retainer, which holds no more.")
+                .arg(amountString(paymentAmount()))));
+    else if (stored && applied < expected)
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral(
+                "Only %1 of this payment could be applied: meanwhile another payment was "
+                "applied to its documents. The rest stays unallocated.")
+                .arg(amountString(applied))));
+    return paymentAmount();
+}
+
+Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
+                                                 bool write)
+{
+    Decimal remaining = paymentAmount();
+    Decimal applied;
+    for (const auto &allocation : paymentAllocations()) {
+        // A negative remainder is as used up as a zero one: the later allocations go.
+        if (!(remaining > Decimal(0))) {
+            if (write)
+                allocation->deleteAllocation(this);
+            continue;
+        }
+        // The locked wrapper of the document when there is one: it has the current list.
+        std::shared_ptr<ZVBRDocument> document;
+        for (const auto &candidate : locked) {
+            if (candidate->estimateID() == allocation->documentID())
+                document = candidate;
+        }
+        if (!document)
+            document = allocation->document();
+        const Decimal cap = allocation->allocatedAmount()
+            + (document ? document->outstandingBalance() : Decimal());
+        const Decimal amount = smaller(remaining, cap);
+        if (!write) {
+            const Decimal taken = notBelowZero(rounded(amount));
+            remaining -= taken;
+            applied += taken;
+            continue;
+        }
+        allocation->setAllocatedAmount(amount);
+        remaining -= allocation->allocatedAmount();
+        applied += allocation->allocatedAmount();
+    }
+    return applied;
+}
+
+Decimal ZVBRPayment::applyUnallocatedAmount()
+{
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey() || !(unallocatedAmount() > Decimal(0))
+        || paymentAllocations().isEmpty())
+        return {};
+    Decimal added;
+    context->performAsOneTransaction([&](QString *error) {
+        QList<std::shared_ptr<ZVBRDocument>> documents;
+        if (!lockWithDocuments(&documents, error))
+            return false;
+        Decimal remaining = unallocatedAmount();
+        added = Decimal();
+        for (const auto &allocation : paymentAllocations()) {
+            if (!(remaining > Decimal(0)))
+                break;
+            std::shared_ptr<ZVBRDocument> document;
+            for (const auto &candidate : std::as_const(documents)) {
+                if (candidate->estimateID() == allocation->documentID())
+                    document = candidate;
+            }
+            const Decimal owed
+                = document ? notBelowZero(document->outstandingBalance()) : Decimal();
+            const Decimal more = notBelowZero(rounded(smaller(remaining, owed)));
+            if (!(more > Decimal(0)))
+                continue;
+            allocation->setAllocatedAmount(allocation->allocatedAmount() + more);
+            remaining -= more;
+            added += more;
+        }
+        return true;
+    });
+    return added;
+}
+
+std::shared_ptr<ZVBRPaymentAllocation>
+ZVBRPayment::allocateToDocument(const std::shared_ptr<ZVBRDocument> &document)
+{
+    if (!document)
+        return nullptr;
+    // What the user saw before anything is locked.
+    const Decimal leftSeen = notBelowZero(unallocatedAmount());
+    const Decimal owedSeen = notBelowZero(document->outstandingBalance());
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        auto made = ZVBRPaymentAllocation::createAllocationForPayment(this, document);
+        if (made)
+            made->setAllocatedAmount(smaller(leftSeen, owedSeen));
+        return made;
+    }
+    std::shared_ptr<ZVBRPaymentAllocation> made;
+    Decimal left;
+    Decimal owed;
+    const bool stored = context->performAsOneTransaction([&](QString *error) {
+        // This payment first, then the document: the order every user takes them in.
+        if (!lockRow(error) || !document->lockDataRow(error))
+            return false;
+        left = notBelowZero(unallocatedAmount());
+        owed = notBelowZero(document->outstandingBalance());
+        made = ZVBRPaymentAllocation::createAllocationForPayment(this, document);
+        if (!made)
+            return false;
+        made->setAllocatedAmount(smaller(left, owed));
+        return true;
+    });
+    if (!stored) {
+        refreshObjectData();
+        return nullptr;
+    }
+    const Decimal applied = made->allocatedAmount();
+    if (applied < rounded(smaller(leftSeen, owedSeen))) {
+        const QString cause = owed < owedSeen
+            ? QStringLiteral("meanwhile another payment was applied to the document")
+            : QStringLiteral("meanwhile more of this payment was allocated to other documents");
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Only %1 of this payment could be applied to %2: %3.")
+                .arg(amountString(applied), document->displayName(), cause)));
+    }
+    return made;
+}

@@ -1,0 +1,522 @@
+// Several users recording payments for one invoice from its payments pane at once, each in a
+// process of their own on one database: the invoice is paid once, in full, and what each user
+// is told is true.
+#include "SharedPaymentsFixture.h"
+
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentPaymentAllocationsSubViewController.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentAllocation.h"
+#include "ZVBRPaymentEditViewController.h"
+#include "ZVBRRetainerPayment.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+constexpr int Users = 4;
+const QString RefusedText = QStringLiteral("no payment was made");
+const QRegularExpression
+    PartlyApplied(QStringLiteral("Only (\\S+) of this payment could be applied"));
+
+void runPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One user's round as the user left it: the payment made (0 for none) and what they were told.
+struct Told
+{
+    qint64 paymentID = 0;
+    QStringList alerts;
+};
+
+// The payment editor the model opens, shown as the program shows it (a dialog), kept at hand.
+class EditorDialog
+{
+public:
+    EditorDialog()
+    {
+        ZVBRPayment::setEditorPresenter([this](const std::shared_ptr<ZVBRPayment> &payment,
+                                               std::function<void(qint64)> completion) {
+            m_dialog = zvbrShowAsDialogWithCompletion(
+                ZVBRPaymentEditViewController::initForPayment(payment), std::move(completion));
+        });
+    }
+    ~EditorDialog()
+    {
+        close();
+        ZVBRPayment::setEditorPresenter({});
+        runPostedEvents();
+    }
+    EditorDialog(const EditorDialog &) = delete;
+    EditorDialog &operator=(const EditorDialog &) = delete;
+
+    std::shared_ptr<ZVBRPaymentEditViewController> editor() const
+    {
+        return m_dialog ? std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(
+                   m_dialog->contentViewController())
+                        : nullptr;
+    }
+    // As the user closes it: its close button.
+    void close()
+    {
+        if (!m_dialog)
+            return;
+        auto *button = m_dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton"));
+        EXPECT_TRUE(button);
+        if (button)
+            button->click();
+        m_dialog.reset();
+        runPostedEvents();
+    }
+
+private:
+    std::shared_ptr<ZVBRDialogController> m_dialog;
+};
+
+class SharedPaymentsPane : public SharedPaymentsFixture
+{
+protected:
+    // In a user process: "New payment" in the document's payments pane, then the amount typed
+    // in the payment editor that opens, which is then closed, as the user would; all users
+    // take each step at the same moment.
+    static Told recordPayment(UserSession &me, int round,
+                              const std::shared_ptr<ZVBRDocument> &document, const QString &amount)
+    {
+        EditorDialog shown;
+        auto pane = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(document);
+        pane->view()->show();
+        const int before = me.alertsContaining(QString());
+        Told told;
+        EXPECT_TRUE(UserProcesses::meet(QStringLiteral("new-%1").arg(round)));
+        pane->tableControlMenu()->actions().first()->trigger();
+        EXPECT_TRUE(UserProcesses::meet(QStringLiteral("type-%1").arg(round)));
+        if (const auto editor = shown.editor()) {
+            told.paymentID = editor->payment()->paymentID().toLongLong();
+            typeAmount(*editor, amount);
+        }
+        EXPECT_TRUE(UserProcesses::meet(QStringLiteral("close-%1").arg(round)));
+        shown.close();
+        told.alerts = me.alerts().mid(before);
+        pane->view()->hide();
+        return told;
+    }
+
+    static void typeAmount(ZVBRPaymentEditViewController &editor, const QString &amount)
+    {
+        editor.amountTextField()->setText(amount);
+        emit editor.amountTextField()->editingFinished();
+    }
+
+    static void writeTold(const QString &folder, int round, const Told &told)
+    {
+        QFile file(QDir(folder).filePath(
+            QStringLiteral("user-%1-round-%2").arg(UserProcesses::userIndex()).arg(round)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QTextStream out(&file);
+        out << told.paymentID << '\n' << told.alerts.join(QLatin1Char('\n'));
+    }
+
+    static Told readTold(const QString &folder, int user, int round)
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("user-%1-round-%2").arg(user).arg(round)));
+        Told told;
+        if (!file.open(QIODevice::ReadOnly))
+            return told;
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        told.paymentID = lines.takeFirst().toLongLong();
+        told.alerts = lines;
+        return told;
+    }
+};
+
+} // namespace
+
+TEST_F(SharedPaymentsPane, UsersRecordingPartPaymentsAtOnceSettleTheInvoiceAndAreToldTheTruth)
+{
+    const int Rounds = UserProcesses::rounds(10);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round) {
+            const auto invoice
+                = ZVBRDocument::initWithEstimateID(arguments.at(1 + round).toLongLong());
+            ASSERT_TRUE(invoice);
+            writeTold(arguments.constFirst(), round,
+                      recordPayment(me, round, invoice, QStringLiteral("37.50")));
+        }
+        return;
+    }
+    QTemporaryDir told;
+    const QStringList ids = invoices(Rounds, "100");
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), QStringList {told.path()} + ids).failed, 0);
+
+    for (int round = 0; round < Rounds; ++round) {
+        const auto invoice = ZVBRDocument::initWithEstimateID(ids.at(round).toLongLong());
+        ASSERT_TRUE(invoice);
+        EXPECT_EQ(invoice->paymentTotal(), Decimal(100))
+            << "round " << round << ": the invoice is paid in full";
+        QList<Decimal> applied;
+        int payments = 0;
+        for (int user = 0; user < Users; ++user) {
+            const Told said = readTold(told.path(), user, round);
+            const std::string who = "round " + std::to_string(round) + ", user "
+                + std::to_string(user) + ": "
+                + said.alerts.join(QStringLiteral(" / ")).toStdString();
+            if (said.alerts.join(QString()).contains(RefusedText)) {
+                EXPECT_EQ(said.paymentID, 0) << who;
+                continue;
+            }
+            const auto payment = ZVBRPayment::paymentWithID(said.paymentID);
+            ASSERT_TRUE(payment) << who << ": a user not told otherwise has their payment";
+            EXPECT_EQ(payment->paymentAmount(), dec("37.50")) << who;
+            applied << payment->allocatedAmount();
+            ++payments;
+            if (payment->unallocatedAmount() > Decimal(0))
+                EXPECT_EQ(invoice->outstandingBalance(), Decimal(0))
+                    << who << ": nothing is left unapplied that the invoice could take";
+            // What a user was told was applied was applied then; a later save (closing the
+            // editor) may only have applied more, once another user's payment was lowered.
+            for (const QString &alert : said.alerts) {
+                const auto match = PartlyApplied.match(alert);
+                if (match.hasMatch()) {
+                    const QString figure
+                        = match.captured(1).remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+                    EXPECT_FALSE(payment->allocatedAmount() < dec(figure.toLatin1().constData()))
+                        << who;
+                }
+            }
+        }
+        Decimal sum;
+        for (const Decimal &amount : std::as_const(applied))
+            sum += amount;
+        EXPECT_EQ(sum, Decimal(100)) << "round " << round;
+        EXPECT_GE(payments, 3) << "round " << round
+                               << ": three payments of 37.50 are needed for 100.00";
+    }
+}
+
+// Every other place where users apply money against a limit, each taken by four users at once:
+// the limit holds, nothing is left unapplied that could have been applied, and what a user is
+// told of a shortfall is what happened.
+namespace {
+
+enum class Place {
+    SupplierOrderPayment, // "New payment" for a supplier order of 100, each typing 37.50
+    RetainerDraw, // "New payment from retainer" of 60 for an invoice of 100
+    ExistingPayment, // "Allocate from existing payment": each their own 37.50 to an invoice of 100
+    TickedInvoice, // one payment of 100, each ticking their own invoice of 37.50 in its editor
+    RaisedDrawnPayment, // four payments of 10 drawn on a retainer of 100, each raised to 60
+};
+
+struct LimitCase
+{
+    const char *name;
+    Place place;
+};
+
+class SharedPaymentLimits : public SharedPaymentsPane,
+                            public ::testing::WithParamInterface<LimitCase>
+{
+protected:
+    std::shared_ptr<ZVBRRetainerPayment> retainerOf(const char *amount)
+    {
+        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+        retainer->setCurrencyCode(QStringLiteral("AUD"));
+        retainer->setPaymentAmount(dec(amount));
+        return retainer;
+    }
+
+    std::shared_ptr<ZVBRPayment> paymentOf(const char *amount)
+    {
+        auto payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+        payment->setCurrencyCode(QStringLiteral("AUD"));
+        payment->setPaymentAmount(dec(amount));
+        return payment;
+    }
+
+    // The round's records, as their IDs joined by "/".
+    QString setUpRound(Place place)
+    {
+        QStringList records;
+        switch (place) {
+        case Place::SupplierOrderPayment:
+            records = documents(1, "100", ZVBRDocument::SupplierOrder);
+            break;
+        case Place::RetainerDraw:
+            records = invoices(1, "100");
+            records << retainerOf("60")->retainerPaymentID().toString();
+            break;
+        case Place::ExistingPayment:
+            records = invoices(1, "100");
+            for (int user = 0; user < Users; ++user)
+                records << paymentOf("37.50")->paymentID().toString();
+            break;
+        case Place::TickedInvoice:
+            records << paymentOf("100")->paymentID().toString();
+            records << invoices(Users, "37.50");
+            break;
+        case Place::RaisedDrawnPayment: {
+            const auto retainer = retainerOf("100");
+            records << retainer->retainerPaymentID().toString();
+            for (int user = 0; user < Users; ++user) {
+                auto drawn = ZVBRPayment::createPaymentForDocument(nullptr, retainer);
+                drawn->setPaymentAmount(dec("10"));
+                records << drawn->paymentID().toString();
+            }
+            break;
+        }
+        }
+        return records.join(QLatin1Char('/'));
+    }
+
+    // One user's part of the round, as that user does it on the screens.
+    static Told act(UserSession &me, Place place, int round, const QStringList &records)
+    {
+        const int user = UserProcesses::userIndex();
+        const auto meet = [round](const char *step) {
+            EXPECT_TRUE(UserProcesses::meet(
+                QStringLiteral("%1-%2").arg(QString::fromLatin1(step)).arg(round)));
+        };
+        if (place == Place::SupplierOrderPayment)
+            return recordPayment(me, round,
+                                 ZVBRDocument::initWithEstimateID(records.at(0).toLongLong()),
+                                 QStringLiteral("37.50"));
+        EditorDialog shown;
+        const int before = me.alertsContaining(QString());
+        Told told;
+        std::shared_ptr<ZVBRDocumentPaymentAllocationsSubViewController> pane;
+        if (place == Place::RetainerDraw || place == Place::ExistingPayment) {
+            pane = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(
+                ZVBRDocument::initWithEstimateID(records.at(0).toLongLong()));
+            pane->view()->show();
+        }
+        switch (place) {
+        case Place::RetainerDraw: {
+            meet("act");
+            QMenu *retainers = nullptr;
+            for (QMenu *menu : pane->tableControlMenu()->findChildren<QMenu *>()) {
+                if (menu->title()
+                    == QLatin1String(ZVBRDocumentPaymentAllocationsSubViewController::
+                                         NewPaymentFromRetainerTitle))
+                    retainers = menu;
+            }
+            EXPECT_TRUE(retainers) << "the retainer is offered";
+            if (retainers)
+                retainers->actions().first()->trigger();
+            break;
+        }
+        case Place::ExistingPayment:
+            meet("act");
+            pane->newPaymentForSender(
+                ZVBRPayment::paymentWithID(records.at(1 + user).toLongLong()));
+            told.paymentID = records.at(1 + user).toLongLong();
+            break;
+        case Place::TickedInvoice: {
+            ZVBRPayment::showEditDialog(ZVBRPayment::paymentWithID(records.at(0).toLongLong()));
+            const auto editor = shown.editor();
+            EXPECT_TRUE(editor);
+            meet("act");
+            if (!editor)
+                break;
+            const qint64 invoiceID = records.at(1 + user).toLongLong();
+            for (int row = 0; row < editor->tableData().size(); ++row) {
+                if (editor->tableData().at(row)->estimateID().toLongLong() == invoiceID) {
+                    QAbstractItemModel *model = editor->tableView()->model();
+                    model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+                }
+            }
+            break;
+        }
+        case Place::RaisedDrawnPayment: {
+            told.paymentID = records.at(1 + user).toLongLong();
+            ZVBRPayment::showEditDialog(ZVBRPayment::paymentWithID(told.paymentID));
+            meet("act");
+            if (const auto editor = shown.editor())
+                typeAmount(*editor, QStringLiteral("60"));
+            break;
+        }
+        case Place::SupplierOrderPayment:
+            break;
+        }
+        if (!told.paymentID) {
+            if (const auto editor = shown.editor())
+                told.paymentID = editor->payment()->paymentID().toLongLong();
+        }
+        meet("close");
+        shown.close();
+        told.alerts = me.alerts().mid(before);
+        if (pane)
+            pane->view()->hide();
+        return told;
+    }
+
+    // A figure an alert names, such as "$25.00", as a number.
+    static Decimal figureIn(const QString &alert, const QRegularExpression &pattern)
+    {
+        const auto match = pattern.match(alert);
+        if (!match.hasMatch())
+            return Decimal(-1);
+        QString figure = match.captured(1);
+        figure.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+        return dec(figure.toLatin1().constData());
+    }
+
+    void checkRound(Place place, const QStringList &records, const QList<Told> &told,
+                    const std::string &round)
+    {
+        auto documentPaid = [](const QString &id) {
+            return ZVBRDocument::initWithEstimateID(id.toLongLong())->paymentTotal();
+        };
+        switch (place) {
+        case Place::SupplierOrderPayment: {
+            EXPECT_EQ(documentPaid(records.at(0)), Decimal(100))
+                << round << ": the order is paid in full";
+            Decimal applied;
+            for (const Told &said : told) {
+                const auto payment = ZVBRPayment::paymentWithID(said.paymentID);
+                ASSERT_TRUE(payment) << round;
+                EXPECT_EQ(payment->paymentAmount(), dec("37.50")) << round;
+                EXPECT_EQ(payment->typeCode(), unsigned(ZVBRPayment::Outgoing)) << round;
+                applied += payment->allocatedAmount();
+            }
+            EXPECT_EQ(applied, Decimal(100)) << round;
+            break;
+        }
+        case Place::RetainerDraw: {
+            const auto retainer
+                = ZVBRRetainerPayment::retainerPaymentWithID(records.at(1).toLongLong());
+            ASSERT_TRUE(retainer);
+            EXPECT_EQ(retainer->allocatedAmount(), Decimal(60))
+                << round << ": the retainer is drawn once, whole";
+            EXPECT_EQ(documentPaid(records.at(0)), Decimal(60)) << round;
+            int made = 0;
+            for (const Told &said : told) {
+                if (ZVBRPayment::paymentWithID(said.paymentID))
+                    ++made;
+                else
+                    EXPECT_TRUE(said.alerts.join(QString()).contains(
+                        QStringLiteral("Nothing is left to draw")))
+                        << round << ": a user who drew nothing is told why";
+            }
+            EXPECT_EQ(made, 1) << round;
+            break;
+        }
+        case Place::ExistingPayment: {
+            EXPECT_EQ(documentPaid(records.at(0)), Decimal(100))
+                << round << ": the invoice is paid in full, once";
+            Decimal applied;
+            for (const Told &said : told) {
+                const auto payment = ZVBRPayment::paymentWithID(said.paymentID);
+                ASSERT_TRUE(payment) << round;
+                EXPECT_FALSE(payment->allocatedAmount() > dec("37.50")) << round;
+                applied += payment->allocatedAmount();
+                for (const QString &alert : said.alerts) {
+                    const Decimal figure = figureIn(alert, PartlyApplied);
+                    if (!(figure < Decimal(0)))
+                        EXPECT_EQ(figure, payment->allocatedAmount())
+                            << round << ": " << alert.toStdString();
+                }
+            }
+            EXPECT_EQ(applied, Decimal(100)) << round;
+            break;
+        }
+        case Place::TickedInvoice: {
+            const auto payment = ZVBRPayment::paymentWithID(records.at(0).toLongLong());
+            ASSERT_TRUE(payment);
+            EXPECT_EQ(payment->allocatedAmount(), Decimal(100))
+                << round << ": the payment is applied once, whole";
+            Decimal paid;
+            for (int user = 0; user < Users; ++user) {
+                const Decimal invoicePaid = documentPaid(records.at(1 + user));
+                EXPECT_FALSE(invoicePaid > dec("37.50")) << round;
+                paid += invoicePaid;
+                for (const QString &alert : told.at(user).alerts) {
+                    const Decimal figure = figureIn(alert, PartlyApplied);
+                    if (!(figure < Decimal(0)))
+                        EXPECT_EQ(figure, invoicePaid) << round << ": " << alert.toStdString();
+                }
+            }
+            EXPECT_EQ(paid, Decimal(100)) << round;
+            break;
+        }
+        case Place::RaisedDrawnPayment: {
+            const auto retainer
+                = ZVBRRetainerPayment::retainerPaymentWithID(records.at(0).toLongLong());
+            ASSERT_TRUE(retainer);
+            EXPECT_EQ(retainer->allocatedAmount(), Decimal(100))
+                << round << ": drawn up to the retainer, no further";
+            const QRegularExpression madeOnly(QStringLiteral("could only be made (\\S+):"));
+            for (const Told &said : told) {
+                const auto payment = ZVBRPayment::paymentWithID(said.paymentID);
+                ASSERT_TRUE(payment) << round;
+                EXPECT_FALSE(payment->paymentAmount() < dec("10")) << round;
+                for (const QString &alert : said.alerts) {
+                    const Decimal figure = figureIn(alert, madeOnly);
+                    if (!(figure < Decimal(0)))
+                        EXPECT_EQ(figure, payment->paymentAmount())
+                            << round << ": " << alert.toStdString();
+                }
+            }
+            break;
+        }
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(SharedPaymentLimits, UsersApplyingMoneyAtOnceKeepTheLimitAndAreToldTheTruth)
+{
+    const Place place = GetParam().place;
+    const int Rounds = UserProcesses::rounds(5);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round)
+            writeTold(arguments.constFirst(), round,
+                      act(me, place, round, arguments.at(1 + round).split(QLatin1Char('/'))));
+        return;
+    }
+    QTemporaryDir told;
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round)
+        rounds << setUpRound(place);
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), QStringList {told.path()} + rounds).failed,
+              0);
+    for (int round = 0; round < Rounds; ++round) {
+        QList<Told> said;
+        for (int user = 0; user < Users; ++user)
+            said << readTold(told.path(), user, round);
+        checkRound(place, rounds.at(round).split(QLatin1Char('/')), said,
+                   std::string(GetParam().name) + ", round " + std::to_string(round));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SharedPaymentLimits,
+    ::testing::Values(LimitCase {"SupplierOrderPayment", Place::SupplierOrderPayment},
+                      LimitCase {"RetainerDraw", Place::RetainerDraw},
+                      LimitCase {"ExistingPayment", Place::ExistingPayment},
+                      LimitCase {"TickedInvoice", Place::TickedInvoice},
+                      LimitCase {"RaisedDrawnPayment", Place::RaisedDrawnPayment}),
+    [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
