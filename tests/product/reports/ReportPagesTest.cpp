@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -326,8 +327,9 @@ TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
         emit type->activated(excel);
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameField"));
         EXPECT_EQ(name->text(), shownTitle + QStringLiteral(".xls")) << "named after the page";
+        const QPointer<QWidget> shown(dialog); // it may go once closed
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, TestDeadline::EventMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, TestDeadline::EventMs));
         QFile sheet(folder.filePath(shownTitle + QStringLiteral(".xls")));
         ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << sheet.fileName().toStdString();
         const QString html = QString::fromUtf8(sheet.readAll());

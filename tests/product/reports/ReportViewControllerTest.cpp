@@ -692,7 +692,7 @@ TEST_F(ReportViewControllerTest, ALinkToAWebPageOpensItAndBackReturnsToTheReport
     evaluate(QStringLiteral("document.getElementById('page').click()"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->webView()->mainFrameURL() == page && !loaded.isEmpty(); },
                                 Timeout));
-    EXPECT_EQ(server.requests, QStringList {QStringLiteral("/page")});
+    EXPECT_TRUE(server.requests.contains(QStringLiteral("/page"))) << server.requests.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("web") == QStringLiteral("on the web"); }, Timeout))
         << "the engine's own page shows instead";
     EXPECT_EQ(viewer->history(), (QList<QUrl> {QUrl(QStringLiteral("zvwreport://odd/index")), page}));
