@@ -136,6 +136,16 @@ void TestSupport::dragColumnWidth(QAbstractItemView *view, int column, int width
     dragInside(header->viewport(), edge, {QPointF(edge.x() + width - header->sectionSize(column), edge.y())});
 }
 
+void TestSupport::typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void TestSupport::dragColumnTitle(QAbstractItemView *view, int column, int onto)
 {
     QHeaderView *header = columnTitles(view);

@@ -51,9 +51,13 @@ namespace TestSupport {
 
 class QAbstractItemView;
 class QComboBox;
+class QWidget;
 
 namespace TestSupport {
 
+// Types the text into the widget key by key, as the user does; unlike QTest::keyClicks it also
+// types what no key of an English keyboard gives ("₹", "€", "é").
+void typeText(QWidget *widget, const QString &text);
 // The titles of a pop-up's items, in order.
 QStringList itemTitles(const QComboBox *popUp);
 // The display texts of a list's column, row by row.

@@ -8,6 +8,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemBulkEditViewController.h"
 #include "ZVBRTax.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,7 +78,7 @@ protected:
     static void typeInto(QLineEdit *field, const QString &text)
     {
         field->selectAll();
-        QTest::keyClicks(field, text);
+        TestSupport::typeText(field, text);
     }
 
     std::shared_ptr<ZVBRTax> gst;

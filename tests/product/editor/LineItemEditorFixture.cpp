@@ -11,6 +11,7 @@
 #include "ZVBRLineItemEditorViewController.h"
 #include "ZVBRProductService.h"
 #include "ZVBRTax.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -144,7 +145,7 @@ void LineItemEditorFixture::type(QLineEdit *field, const QString &text)
     if (text.isEmpty())
         QTest::keyClick(field, Qt::Key_Backspace);
     else
-        QTest::keyClicks(field, text);
+        TestSupport::typeText(field, text);
     QTest::keyClick(field, Qt::Key_Return);
 }
 

@@ -10,6 +10,7 @@
 #include "ZVBRProductEditSellingBreakpointSubViewController.h"
 #include "ZVBRProductEditSellingViewController.h"
 #include "ZVBRProductService.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,7 @@ protected:
     {
         field->setFocus();
         field->selectAll();
-        QTest::keyClicks(field, text);
+        TestSupport::typeText(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     }
     static void selectRows(QTableView *table, const QList<int> &rows)
