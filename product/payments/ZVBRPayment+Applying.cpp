@@ -99,8 +99,14 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
         if (retainer) {
             if (!retainer->lockRow(error))
                 return false;
-            // This payment's amount as stored, and what the retainer holds besides.
-            const Decimal ceiling = paymentAmount() + retainer->unallocatedAmount();
+            // What the retainer holds less what its other payments draw, each read again now:
+            // the amounts this process read before may be another user's since.
+            Decimal drawnByOthers;
+            for (const auto &other : retainer->payments()) {
+                if (other->paymentID() != paymentID())
+                    drawnByOthers += other->paymentAmount();
+            }
+            const Decimal ceiling = retainer->paymentAmount() - drawnByOthers;
             if (wanted && *wanted > ceiling) {
                 wanted = notBelowZero(ceiling);
                 drawnShort = true;

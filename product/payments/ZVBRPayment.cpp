@@ -580,7 +580,6 @@ void ZVBRPayment::checkPaymentForSave()
         deletePayment();
         return;
     }
-    applyUnallocatedAmount();
     if (allocatedAmount() > Decimal(0)) {
         saveChanges();
         return;

@@ -143,6 +143,9 @@ public:
     // applied to the allocations' documents as far as they owe now (another user's payment
     // may have left them owing more since), and then an amount with nothing allocated asks
     // whether to save or delete, and one with something allocated is saved.
+    // Adds what is unallocated to the allocations in their order, each up to what its document
+    // owes now; moves nothing between them and deletes none. Returns what was added.
+    Decimal applyUnallocatedAmount();
     void checkPaymentForSave();
 
     // Marked, booked, or every allocation sent (so a payment without allocations counts).
@@ -173,8 +176,5 @@ private:
     // Inside an action: locks this payment's row and then its documents' rows in key order (the
     // order every user takes them in), reading them afresh; the documents go to `locked`.
     bool lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error);
-    // Adds what is unallocated to the allocations in their order, each up to what its document
-    // owes now; moves nothing between them and deletes none. Returns what was added.
-    Decimal applyUnallocatedAmount();
     bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
 };

@@ -144,8 +144,11 @@ void ZVBRPaymentEditViewController::viewWillAppear()
 
 void ZVBRPaymentEditViewController::viewWillDisappear()
 {
-    if (!m_deleted)
-        m_payment->checkPaymentForSave();
+    if (m_deleted)
+        return;
+    // What another user's payment left unpaid while this one was edited takes what is unallocated.
+    m_payment->applyUnallocatedAmount();
+    m_payment->checkPaymentForSave();
 }
 
 void ZVBRPaymentEditViewController::showPaymentAmount()
