@@ -41,7 +41,16 @@ ZVBRLumafenContractExclusionPreferenceView::ZVBRLumafenContractExclusionPreferen
     });
 }
 
-ZVBRLumafenContractExclusionPreferenceView::~ZVBRLumafenContractExclusionPreferenceView() = default;
+ZVBRLumafenContractExclusionPreferenceView::~ZVBRLumafenContractExclusionPreferenceView()
+{
+    // A cell still being edited is stored while the panel is whole; its editor must not write
+    // into the rows as they go (the view goes after them).
+    if (isViewLoaded()) {
+        if (auto *table = viewIfLoaded()->findChild<QTableView *>(QStringLiteral("tableView")))
+            table->setCurrentIndex(QModelIndex());
+    }
+    m_model->setSetData({});
+}
 
 QTableView *ZVBRLumafenContractExclusionPreferenceView::tableView()
 {

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 #include <QTreeView>
 #include <QDir>
 #include <QFile>
@@ -194,17 +196,29 @@ void TestSupport::leavePopUpCell(QAbstractItemView *view, int row, int column, P
         QTest::keyClick(popUp, Qt::Key_Escape);
         break;
     case PopUpLeaving::ClickElsewhere: {
+        // Another row's first cell, or the empty part of the list below a lone row.
         const int other = row == 0 ? 1 : 0;
-        ASSERT_LT(other, view->model()->rowCount()) << "no other row to click";
-        const QRect cell = view->visualRect(view->model()->index(other, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        const QPoint at = other < view->model()->rowCount()
+                              ? view->visualRect(view->model()->index(other, 0)).center()
+                              : QPoint(view->visualRect(index).left() + 4,
+                                       view->visualRect(index).bottom() + 6);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         break;
     }
     case PopUpLeaving::ChooseNext:
-    case PopUpLeaving::ChooseFirst:
-        QTest::keyClick(popUp, how == PopUpLeaving::ChooseNext ? Qt::Key_Down : Qt::Key_Home);
+    case PopUpLeaving::ChooseFirst: {
+        // A choice from the open list: chosen even when it is the item shown already.
+        int item = 0;
+        if (how == PopUpLeaving::ChooseNext) {
+            item = popUp->currentIndex() + 1;
+            while (item < popUp->count() - 1 && popUp->itemText(item).isEmpty()) // a separator
+                ++item;
+        }
+        popUp->setCurrentIndex(item);
+        emit popUp->activated(item);
         QTest::keyClick(popUp, Qt::Key_Tab);
         break;
+    }
     }
     QCoreApplication::processEvents();
 }

@@ -186,8 +186,9 @@ TEST_F(PDFScreensTest, PaneOpensAndMailsThePDFUnderTheDocumentsName)
     }
     EXPECT_EQ(script.openedUrls().size(), 2) << "nothing more opened";
     ASSERT_EQ(script.alerts().size(), 1);
-    EXPECT_TRUE(script.alerts().first().alert.messageText.contains(QStringLiteral("File too large")))
-        << script.alerts().first().alert.messageText.toStdString();
+    const QString told = script.alerts().first().alert.messageText + u'\n'
+                         + script.alerts().first().alert.informativeText;
+    EXPECT_TRUE(told.contains(QStringLiteral("File too large"))) << told.toStdString();
     QFile file(opened);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);

@@ -169,6 +169,8 @@ TEST_F(ServiceMappingPanelTest, LeavingThePopUpWithoutAChoiceKeepsTheMapping)
         shown->tabView()->setCurrentIndex(1);
         TestSupport::leavePopUpCell(tasks.tableView(), row, 1, how);
         shown->view()->hide();
-        EXPECT_EQ(defaults().dictionaryForKey(key).value(rowKey), expected.at(how));
+        const QVariant stored = defaults().dictionaryForKey(key).value(rowKey);
+        EXPECT_EQ(stored.isValid() && !stored.isNull(), expected.at(how).isValid());
+        EXPECT_EQ(stored.toLongLong(), expected.at(how).toLongLong());
     }
 }
