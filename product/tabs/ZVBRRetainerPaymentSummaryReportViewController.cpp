@@ -3,7 +3,6 @@
 #include "KeyValueCoding.h"
 #include "Logging.h"
 #include "MCReportWrapper.h"
-#include "ZVBRJSReportBridge.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRReportViewController.h"
 #include "ZVBRRetainerPayment.h"
@@ -51,7 +50,6 @@ void ZVBRRetainerPaymentSummaryReportViewController::viewDidLoad()
     if (m_retainerPayment)
         selected << KVC::wrap(m_retainerPayment);
     m_reportViewController->setSelectedObjects(selected);
-    m_jsBridge = std::make_unique<ZVBRJSReportBridge>(webView(), m_reportViewController.get());
     m_reportViewController->loadCurrentReportWithInitialAction();
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 class MCReportWrapper;
-class ZVBRJSReportBridge;
 class ZVBRReportViewController;
 class ZVBRRetainerPayment;
 class WebView;
@@ -40,6 +39,4 @@ protected:
 private:
     std::shared_ptr<ZVBRRetainerPayment> m_retainerPayment;
     std::shared_ptr<ZVBRReportViewController> m_reportViewController;
-    // The pages' "zenvika": their tables' export buttons save through it.
-    std::unique_ptr<ZVBRJSReportBridge> m_jsBridge;
 };
