@@ -290,7 +290,8 @@ TEST_F(ReportPages, TheRetainerPageWithoutARetainerSaysSo)
     QFile file(QDir(path).filePath(QStringLiteral("index.html")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     MiscMergeTemplate mergeTemplate;
-    ASSERT_TRUE(mergeTemplate.parseString(QString::fromUtf8(file.readAll())));
+    mergeTemplate.setPartialLoader(ZVBRMergeOperation::partialLoaderForMergeObject(mergeObject(wrapper)));
+    ASSERT_TRUE(mergeTemplate.parseString(QString::fromUtf8(file.readAll()))) << mergeTemplate.errorString().toStdString();
     for (const QVariant &selected : {QVariant(QVariantList()), QVariant(QVariantList {KVC::wrap(db->estimate)})}) {
         QVariantMap object {{QStringLiteral("selectedObjects"), selected}};
         zvbrAddReportDataProviders(object, wrapper);

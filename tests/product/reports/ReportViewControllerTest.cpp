@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "WebView.h"
 #include "ZVBRMergeOperation.h"
+#include "ZVBRPlugin.h"
 #include "ZVBRReportViewController.h"
 #include "TestDeadline.h"
 
@@ -278,12 +279,20 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
         return bytes;
     }();
     {
+        // Told in an alert where a plug-in is signed in (an earlier test may have left one),
+        // else in the log.
+        const bool alerted = ZVBRPlugin::sharedPlugin() != nullptr;
+        const qsizetype alertsBefore = script.alerts().size();
+        if (alerted)
+            script.acknowledge();
         TestSupport::CapturedLog log;
         FileSizeLimit limit(64);
         ASSERT_TRUE(limit.isActive());
         viewer->openInBrowserButton()->click();
-        EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("File too large")))
-            << log.lines.join(QLatin1Char('\n')).toStdString();
+        QString told = log.lines.join(QLatin1Char('\n'));
+        for (qsizetype i = alertsBefore; i < script.alerts().size(); ++i)
+            told += u'\n' + script.alerts().at(i).alert.informativeText + u'\n' + script.alerts().at(i).alert.messageText;
+        EXPECT_TRUE(told.contains(QStringLiteral("File too large"))) << told.toStdString();
     }
     EXPECT_EQ(script.openedUrls().size(), 1) << "the browser gets no cut page";
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
