@@ -43,6 +43,7 @@
 
 using WebViewBridge::bridgeScriptSource;
 using WebViewBridge::encodeValue;
+using WebViewBridge::frameLoadScriptSource;
 
 // How the page's scripts reach host objects synchronously: a script injected into every
 // main-frame document at its creation defines the globals; their calls (and a proxy's
@@ -285,6 +286,8 @@ struct WebView::Private
     WebViewPage *page = nullptr;
     QString marker;
     QString bridgeName;
+    // What the frames' script sends when a frame has loaded.
+    QString frameMarker;
     QHash<QString, Global> globals;
     QStringList globalOrder;
     quint64 documentID = 0;
@@ -344,6 +347,50 @@ struct WebView::Private
     bool initializing = false;
     // Shown in place of the page when the engine could not show it.
     QLabel *problem = nullptr;
+
+    // The engine tells nothing of loads in frames: the view counts the frame navigations it
+    // let through and the frames' loads its script reports, so that the progress of a link
+    // followed in a frame, or of a frame a script added, ends once the frames are done.
+    bool mainLoading = false;
+    int framesLoading = 0;
+    // Addresses asked for in frames while some load: a download among them came from a frame.
+    QSet<QUrl> frameRequests;
+    // How the main frame's load ended, while frames it left loading go on.
+    std::optional<bool> mainFinishedOk;
+    void frameNavigationStarted(const QUrl &url, bool redirect)
+    {
+        frameRequests.insert(url);
+        if (redirect)
+            return; // the same load going on elsewhere
+        if (framesLoading++ == 0 && !mainLoading && q->m_delegate)
+            q->m_delegate->progressStarted(q);
+    }
+    void frameLoadEnded()
+    {
+        if (framesLoading == 0 || --framesLoading > 0)
+            return;
+        frameRequests.clear();
+        if (mainLoading)
+            return; // the main frame's end tells
+        const bool ok = mainFinishedOk.value_or(true);
+        mainFinishedOk.reset();
+        // After the engine's question has returned.
+        QPointer<WebView> view(q);
+        QMetaObject::invokeMethod(
+            q,
+            [view, ok] {
+                if (view && view->m_delegate)
+                    view->m_delegate->progressFinished(view, ok);
+            },
+            Qt::QueuedConnection);
+    }
+    // The frames of a document are gone, or stopped.
+    void forgetFrames()
+    {
+        framesLoading = 0;
+        frameRequests.clear();
+        mainFinishedOk.reset();
+    }
 
     QJsonObject manifestEntry(const QString &name) const
     {
@@ -541,6 +588,8 @@ protected:
             tellUnableToShow(url, isMainFrame);
             return false;
         }
+        if (!isMainFrame)
+            d->frameNavigationStarted(url, type == NavigationTypeRedirect);
         // A page still arriving in parts goes on until another document takes its place
         // (urlChanged): the address may turn out to be one the engine only downloads.
         return true;
@@ -562,6 +611,11 @@ protected:
 
     bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue, QString *result) override
     {
+        if (message == d->frameMarker) {
+            d->frameLoadEnded();
+            result->clear();
+            return true;
+        }
         if (message != d->marker)
             return false; // the page's own prompts: there is nobody to ask
         const QJsonObject request = QJsonDocument::fromJson(defaultValue.toUtf8()).object();
@@ -587,6 +641,16 @@ protected:
     }
 
 public:
+    // A navigation the engine turned into a download, which is never accepted: the view cannot
+    // show it. In a frame, that frame's load ends there.
+    void downloadRefused(const QUrl &url)
+    {
+        const bool inFrame = d->framesLoading > 0 && d->frameRequests.contains(url);
+        if (inFrame)
+            d->frameLoadEnded();
+        tellUnableToShow(url, !inFrame);
+    }
+
     // Told after the engine's question or signal has returned: the delegate may show an alert.
     void tellUnableToShow(const QUrl &url, bool mainFrame)
     {
@@ -611,7 +675,7 @@ void refuseDownload(QWebEngineDownloadRequest *request)
     // Nothing here saves files from pages: a download is never accepted.
     request->cancel();
     if (auto *page = dynamic_cast<WebViewPage *>(request->page()))
-        page->tellUnableToShow(deliverableURL(request->url()), true);
+        page->downloadRefused(deliverableURL(request->url()));
 }
 
 } // namespace
@@ -720,6 +784,8 @@ WebView::WebView(QWidget *parent)
     d->q = this;
     const quint64 token = QRandomGenerator::global()->generate64();
     d->marker = QStringLiteral("webview-bridge-%1").arg(token, 16, 16, QLatin1Char('0'));
+    d->frameMarker = QStringLiteral("webview-frame-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                             QLatin1Char('0'));
     d->bridgeName = QStringLiteral("__webViewBridge%1").arg(token, 16, 16, QLatin1Char('0'));
 
     auto *layout = new QVBoxLayout(this);
@@ -731,6 +797,9 @@ WebView::WebView(QWidget *parent)
     // dropped in acceptNavigationRequest rather than handed to the desktop.
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Pages are local content (a string, a file): without this the engine refuses every link
+    // they hold to a web address, showing its own "access is blocked" page in place of theirs.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::PrintElementBackgrounds, true);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
@@ -741,6 +810,13 @@ WebView::WebView(QWidget *parent)
     bridge.setRunsOnSubFrames(false);
     bridge.setSourceCode(bridgeScriptSource(d->marker, d->bridgeName));
     d->page->scripts().insert(bridge);
+    QWebEngineScript frames;
+    frames.setName(QStringLiteral("webview-frames"));
+    frames.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    frames.setWorldId(QWebEngineScript::ApplicationWorld);
+    frames.setRunsOnSubFrames(true);
+    frames.setSourceCode(frameLoadScriptSource(d->frameMarker));
+    d->page->scripts().insert(frames);
     d->view->setPage(d->page);
     layout->addWidget(d->view);
     d->problem = new QLabel(this);
@@ -754,6 +830,7 @@ WebView::WebView(QWidget *parent)
     connect(d->page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 d->answerOpenQuestions();
+                d->forgetFrames();
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
                 showEngineProblem(
@@ -769,13 +846,21 @@ WebView::WebView(QWidget *parent)
             d->problem->hide();
             d->view->show();
         }
+        d->mainLoading = true;
         if (m_delegate)
             m_delegate->progressStarted(this);
         emit loadStarted();
     });
     connect(d->page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         d->ownLoadPending = false;
-        if (m_delegate)
+        d->mainLoading = false;
+        // A document that loaded has loaded its frames. A load that ended without one (a
+        // download, a stop) leaves the frames of the page shown loading: their end tells.
+        if (ok)
+            d->forgetFrames();
+        if (d->framesLoading > 0)
+            d->mainFinishedOk = ok;
+        else if (m_delegate)
             m_delegate->progressFinished(this, ok);
         emit loadFinished(ok);
     });
@@ -977,6 +1062,7 @@ void WebView::stopLoading()
     const QString given = d->streamedText;
     stopHTMLStream();
     d->streamLoading = false; // stopped as asked: what came stays
+    d->forgetFrames(); // the frames stop too
     d->page->triggerAction(QWebEnginePage::Stop);
     if (cutShort)
         d->showHTML(given, d->logicalURL);

@@ -165,6 +165,22 @@ QString bridgeScriptSource(const QString &marker, const QString &bridgeName)
     return source;
 }
 
+QString frameLoadScriptSource(const QString &marker)
+{
+    // A frame's load event reaches the document that holds the frame, whether the frame's
+    // page came from here, from elsewhere or is the engine's error page.
+    QString source = QStringLiteral(R"JS((function (marker) {
+    document.addEventListener("load", function (event) {
+        var target = event.target;
+        var name = target && target.localName;
+        if (name === "iframe" || name === "frame")
+            window.prompt(marker, "");
+    }, true);
+})("@MARK@");)JS");
+    source.replace(QStringLiteral("@MARK@"), marker);
+    return source;
+}
+
 QJsonValue encodeValue(const QVariant &value, int depth)
 {
     if (!value.isValid() || depth > 64)

@@ -588,7 +588,8 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
                                                                                    bool mainFrame)
 {
     if (!mainFrame) {
-        progressStarted(view);
+        // The web view tells the progress of the frame's load once it lets it go, and its end
+        // once the frames are done; an address it cannot show in the frame starts nothing.
         return PolicyDecision::Use;
     }
     // A page arriving in parts goes on arriving, rather than stay cut short while the viewer

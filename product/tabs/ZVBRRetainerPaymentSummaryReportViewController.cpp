@@ -3,6 +3,7 @@
 #include "KeyValueCoding.h"
 #include "Logging.h"
 #include "MCReportWrapper.h"
+#include "ZVBRJSReportBridge.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRReportViewController.h"
 #include "ZVBRRetainerPayment.h"
@@ -50,6 +51,7 @@ void ZVBRRetainerPaymentSummaryReportViewController::viewDidLoad()
     if (m_retainerPayment)
         selected << KVC::wrap(m_retainerPayment);
     m_reportViewController->setSelectedObjects(selected);
+    m_jsBridge = std::make_unique<ZVBRJSReportBridge>(webView(), m_reportViewController.get());
     m_reportViewController->loadCurrentReportWithInitialAction();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class MCReportWrapper;
+class ZVBRJSReportBridge;
 class ZVBRReportViewController;
 class ZVBRRetainerPayment;
 class WebView;
@@ -39,4 +40,6 @@ protected:
 private:
     std::shared_ptr<ZVBRRetainerPayment> m_retainerPayment;
     std::shared_ptr<ZVBRReportViewController> m_reportViewController;
+    // The pages' "zenvika": their tables' export buttons save through it.
+    std::unique_ptr<ZVBRJSReportBridge> m_jsBridge;
 };

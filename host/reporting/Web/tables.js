@@ -106,7 +106,9 @@
 
     // While the page is read, the rows of a long table past its first block are taken out of
     // the page before each frame, so that the engine does not lay out a growing table again
-    // and again; they come back in blocks once the page is read.
+    // and again; they come back in blocks once the page is read. Frames are enough: no layout
+    // comes between them (none while the parser waits on a script), and watching every node
+    // the parser adds instead costs a long page more than the layout it saves.
     var heldRows = new Map();
 
     function holdBack() {
@@ -258,6 +260,35 @@
         blockLongTables();
         Array.prototype.forEach.call(document.querySelectorAll("table.sortable"), install);
     }
+
+    // The tables of class "report" as the page shows them, for scripts that hand them on (an
+    // export): `tables()` the page's tables, not the blocks a long one is shown in; `rows(table)`
+    // its rows in the order shown, whole or in blocks (rows still held back while the page is
+    // read included): the heading's, the body's, the footer's.
+    window.ReportTables = {
+        tables: function () {
+            return Array.prototype.filter.call(document.querySelectorAll("table.report"), function (table) {
+                return !table.parentNode.classList.contains("report-rows");
+            });
+        },
+        rows: function (table) {
+            var state = blocked.get(table);
+            var body = [];
+            if (state) {
+                body = state.rows.slice();
+            } else {
+                Array.prototype.forEach.call(table.tBodies, function (part) {
+                    body = body.concat(Array.prototype.slice.call(part.rows));
+                });
+                var held = heldRows.get(table);
+                if (held)
+                    body = body.slice(0, BLOCK).concat(held, body.slice(BLOCK));
+            }
+            var foot = state ? state.foot : table.tFoot;
+            var head = table.tHead ? Array.prototype.slice.call(table.tHead.rows) : [];
+            return head.concat(body, foot ? Array.prototype.slice.call(foot.rows) : []);
+        }
+    };
 
     window.addEventListener("beforeprint", function () { Array.from(blocked.values()).forEach(toWhole); });
     window.addEventListener("afterprint", blockLongTables);

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -49,6 +53,7 @@ public:
         confirms.append(message);
         return true;
     }
+    void progressStarted(WebView *) override { ++started; }
     void progressFinished(WebView *, bool ok) override { finished.append(ok); }
     void unableToImplementPolicy(WebView *, const QUrl &url, const QString &error,
                                  bool mainFrame) override
@@ -75,7 +80,60 @@ public:
     QList<Visit> unable;
     QStringList errors;
     int cleared = 0;
+    int started = 0;
     std::function<void(WebView *)> onClear;
+};
+
+// A web server on this machine: a path ending in ".zip" gets an archive, a path starting with
+// "/held" waits for release(), any other a page that names its path (<p id="remote">).
+class WebServer
+{
+public:
+    WebServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray path = socket->readAll().split(' ').value(1);
+                    requests.append(QString::fromUtf8(path));
+                    if (path.startsWith("/held"))
+                        m_held.append({socket, path});
+                    else
+                        answer(socket, path);
+                });
+            }
+        });
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    int heldCount() const { return int(m_held.size()); }
+    void release()
+    {
+        for (const auto &held : std::exchange(m_held, {})) {
+            if (held.first)
+                answer(held.first, held.second);
+        }
+    }
+
+    QStringList requests;
+
+private:
+    static void answer(QTcpSocket *socket, const QByteArray &path)
+    {
+        const bool archive = path.endsWith(".zip");
+        const QByteArray body = archive ? QByteArray("PK\x03\x04 an archive")
+                                        : "<html><body><p id=\"remote\">" + path + "</p></body></html>";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(archive ? "application/zip" : "text/html")
+                      + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
+                      + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };
 
 // A host object with every kind of call a page makes.
@@ -295,6 +353,88 @@ TEST_F(WebViewTest, ALinkToAFileTheViewCannotShowIsReportedAndThePageStays)
             << link.element << ": the page stays";
     }
     EXPECT_EQ(delegate.unable.size(), 2) << "each link is reported once";
+}
+
+// A page is local content (a string, a file): its links to web addresses open like any other,
+// and one the engine could only download is reported as the view cannot show it.
+TEST_F(WebViewTest, ALinkToAWebAddressOpensAndADownloadThereIsReported)
+{
+    WebServer server;
+    const QUrl page = server.url(QStringLiteral("/page"));
+    const QUrl archive = server.url(QStringLiteral("/files/archive.zip"));
+    delegate.allowed << page << archive;
+    const QUrl base(QStringLiteral("file:///dev/0/rep/index"));
+    showPage(QStringLiteral(R"(<p id="here">here</p><a id="archive" href="%1">archive</a>
+        <a id="page" href="%2">page</a>)")
+                 .arg(archive.toString(), page.toString()),
+             base);
+
+    evaluate(QStringLiteral("document.getElementById('archive').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.unable.isEmpty(); }, Timeout));
+    EXPECT_TRUE(server.requests.contains(QStringLiteral("/files/archive.zip"))) << server.requests.join(' ').toStdString();
+    EXPECT_EQ(delegate.unable.last().url, archive);
+    EXPECT_TRUE(delegate.unable.last().mainFrame);
+    EXPECT_EQ(delegate.errors.last(), QStringLiteral("The address cannot be shown: %1").arg(archive.toString()));
+    EXPECT_EQ(view.mainFrameURL(), base);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('here').textContent")).toString(), QStringLiteral("here"))
+        << "the page stays";
+
+    evaluate(QStringLiteral("document.getElementById('page').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.mainFrameURL() == page; }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(QStringLiteral("(document.getElementById('remote') || {}).textContent")).toString()
+                == QStringLiteral("/page");
+        },
+        Timeout))
+        << evaluate(QStringLiteral("document.body.innerText")).toString().toStdString();
+    EXPECT_EQ(delegate.unable.size(), 1) << "the page was shown";
+}
+
+// The engine tells nothing of what loads in a frame: the view's progress still starts with a
+// link followed in a frame, or a frame a script adds, and ends once the frame is done.
+TEST_F(WebViewTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
+{
+    WebServer server;
+    const QString local = write(QStringLiteral("frame.html"), QStringLiteral("<p>a file in a frame</p>"));
+    const QUrl archive = server.url(QStringLiteral("/frame.zip"));
+    showPage(QStringLiteral(R"(<iframe name="fr" src="about:blank"></iframe>
+        <a id="file" target="fr" href="%1">file</a><a id="web" target="fr" href="%2">web</a>
+        <a id="archive" target="fr" href="%3">archive</a>)")
+                 .arg(QUrl::fromLocalFile(local).toString(), server.url(QStringLiteral("/held-link")).toString(),
+                      archive.toString()));
+    const struct
+    {
+        const char *name;
+        QString script;
+        bool held;
+    } cases[] = {
+        {"a link into a frame, to a file", QStringLiteral("document.getElementById('file').click()"), false},
+        {"a link into a frame, to a web page", QStringLiteral("document.getElementById('web').click()"), true},
+        {"a frame a script adds",
+         QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f); 1")
+             .arg(server.url(QStringLiteral("/held-added")).toString()),
+         true},
+        {"a link into a frame, to an archive", QStringLiteral("document.getElementById('archive').click()"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int started = delegate.started;
+        const qsizetype finished = delegate.finished.size();
+        evaluate(c.script);
+        if (c.held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, Timeout));
+            EXPECT_EQ(delegate.started, started + 1) << "its progress started";
+            EXPECT_EQ(delegate.finished.size(), finished) << "and goes on while the frame loads";
+            server.release();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.finished.size() > finished; }, Timeout));
+        EXPECT_EQ(delegate.started, started + 1);
+        EXPECT_EQ(delegate.finished.size(), finished + 1);
+    }
+    ASSERT_EQ(delegate.unable.size(), 1);
+    EXPECT_EQ(delegate.unable.at(0).url, archive);
+    EXPECT_FALSE(delegate.unable.at(0).mainFrame) << "the archive was asked for in the frame";
 }
 
 TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)

@@ -20,13 +20,27 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
+#include "NSArray+CHCSVAdditions.h"
+#include "PageQuery.h"
+#include "ScriptedInteraction.h"
 #include "TestDeadline.h"
+#include "WebView.h"
+#include "ZVBRExtendedReportViewController.h"
+#include "ZVKFExportSpreadsheetDialog.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QThreadPool>
 #include <QTextBrowser>
@@ -216,6 +230,113 @@ TEST_F(ReportPages, EveryShippedPageMergesOverDemoData)
             EXPECT_TRUE(html.contains(text)) << page.bundle << " lacks " << text.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("{{"))) << page.bundle;
     }
+}
+
+// Every shipped page that shows a table offers it for export in the page itself: "Export CSV..."
+// saves it where the user says, "Export Spreadsheet..." opens the spreadsheet export dialog,
+// which saves it too; each file holds the table's heading and its rows.
+TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
+{
+    // The month of the sample documents.
+    const QVariantMap period {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), now.addDays(-7)},
+                              {QStringLiteral("endDate"), now.addDays(-7)}, {QStringLiteral("sourceListID"), 0}};
+    for (const char *report : {"sales-summary", "won-quote-lines", "supplier-order-lines-due"})
+        ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+            period, QStringLiteral("ZVKFReportDefaults_") + QLatin1String(report)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setString(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
+                                                        QString::fromLatin1(ZVKFExportSpreadsheetDialog::DirectoryKey)));
+
+    QList<std::shared_ptr<MCReportWrapper>> wrappers;
+    for (const QString &bundle : QDir(reportsFolder()).entryList({QStringLiteral("*.zvwreport")}, QDir::Dirs)) {
+        const QString path = QDir(reportsFolder()).filePath(bundle);
+        auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+        ASSERT_TRUE(wrapper) << bundle.toStdString();
+        wrapper->setOriginalPath(path);
+        wrappers.append(wrapper);
+    }
+    // The global reports screen's viewer, which gives pages the plug-in's "zenvika".
+    auto viewer = std::make_shared<ZVBRExtendedReportViewController>();
+    viewer->setReportWrappers(wrappers);
+    viewer->setSelectedObjects({KVC::wrap(retainer)});
+    viewer->view()->resize(1000, 700);
+    viewer->view()->show();
+    const auto ask = [&](const QString &script) { return TestSupport::askPage(*viewer->webView(), script); };
+
+    const struct
+    {
+        const char *name;
+        QString heading; // the first cell of the table's heading
+        QString row;     // a cell of a row
+    } pages[] = {
+        {"aged-debtors", QStringLiteral("Customer"), QStringLiteral("INV-1001")},
+        {"aged-creditors", QStringLiteral("Supplier"), QStringLiteral("Kitchen windows")},
+        {"sales-summary", QStringLiteral("Date"), QStringLiteral("INV-1001")},
+        {"project-status", QStringLiteral("Project"), QStringLiteral("1 project(s)")},
+        {"won-quote-lines", QStringLiteral("Date"), QStringLiteral("Q-2001")},
+        {"supplier-order-lines-due", QStringLiteral("Due"), QStringLiteral("GLASS-6MM")},
+        {"retainer-payment", QStringLiteral("Date"), QStringLiteral("INV-1001")},
+    };
+    EXPECT_EQ(wrappers.size(), qsizetype(std::size(pages))) << "every shipped page shows a table";
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.name);
+        QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        viewer->loadReportWithUniqueURLName(QLatin1String(page.name));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, TestDeadline::EventMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return ask(QStringLiteral("(function () { var b = document.querySelector('[data-export-as=spreadsheet]');"
+                                      " return !!b && !b.disabled && !b.closest('[hidden]'); })()"))
+                .toBool();
+        }, TestDeadline::EventMs)) << "the page offers its table for export";
+        const QString shownTitle = ask(QStringLiteral("document.title")).toString();
+
+        // CSV: the save panel, then the file. Nothing else is asked of the user.
+        const QString csvPath = folder.filePath(QLatin1String(page.name) + QStringLiteral(".csv"));
+        ScriptedInteraction script;
+        script.saveAs(csvPath);
+        ask(QStringLiteral("document.querySelector('[data-export-as=csv]').click(); 1"));
+        ASSERT_EQ(script.questions().size(), 1);
+        EXPECT_EQ(script.questions().at(0).savePanel.allowedTypes, QStringList {QStringLiteral("csv")});
+        const auto read = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csvPath),
+                                                              ZVBRCSVParser::SanitizesFields, u';');
+        ASSERT_TRUE(read);
+        const QVariantList csvRows = *read;
+        ASSERT_GT(csvRows.size(), 1);
+        EXPECT_EQ(csvRows.first().toStringList().value(0), page.heading);
+        bool rowFound = false;
+        for (const QVariant &row : csvRows)
+            rowFound = rowFound || row.toStringList().join(QLatin1Char('|')).contains(page.row);
+        EXPECT_TRUE(rowFound) << page.row.toStdString();
+
+        // The spreadsheet: the dialog, Excel, Save.
+        ask(QStringLiteral("document.querySelector('[data-export-as=spreadsheet]').click(); 1"));
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->findChild<QComboBox *>(QStringLiteral("documentTypePopup")))
+                    dialog = window;
+            }
+            return dialog != nullptr;
+        }, TestDeadline::EventMs)) << "the spreadsheet export dialog opens";
+        auto *type = dialog->findChild<QComboBox *>(QStringLiteral("documentTypePopup"));
+        const int excel = type->findText(QStringLiteral("Excel"));
+        ASSERT_GE(excel, 0);
+        type->setCurrentIndex(excel);
+        emit type->activated(excel);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameField"));
+        EXPECT_EQ(name->text(), shownTitle + QStringLiteral(".xls")) << "named after the page";
+        const QPointer<QWidget> shown(dialog); // it may go once closed
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("saveButton")), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, TestDeadline::EventMs));
+        QFile sheet(folder.filePath(shownTitle + QStringLiteral(".xls")));
+        ASSERT_TRUE(sheet.open(QIODevice::ReadOnly)) << sheet.fileName().toStdString();
+        const QString html = QString::fromUtf8(sheet.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(page.heading))) << html.left(2000).toStdString();
+        EXPECT_TRUE(html.contains(page.row.toHtmlEscaped())) << html.left(4000).toStdString();
+    }
+    viewer->waitForMergeOperations();
 }
 
 TEST_F(ReportPages, PagesWithoutDataSayWhy)

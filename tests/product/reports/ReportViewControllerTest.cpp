@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -36,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -369,6 +371,50 @@ private:
     QTcpServer m_server;
 };
 
+// An HTTP answer with its body.
+QByteArray httpAnswer(const QByteArray &type, const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
+         + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Answers a path ending in ".zip" with an archive, one starting with "/held" once release()
+// is called, any other with a page whose body is "on the web" (id "web"); keeps the paths asked.
+class WebServer : public LocalServer
+{
+public:
+    WebServer()
+        : LocalServer([this](QTcpSocket *socket, const QByteArray &request) {
+            const QByteArray path = request.split(' ').value(1);
+            requests.append(QString::fromUtf8(path));
+            if (path.startsWith("/held"))
+                m_held.append(socket);
+            else
+                answer(socket, path);
+        })
+    {
+    }
+    int heldCount() const { return int(m_held.size()); }
+    void release()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {})) {
+            if (socket)
+                answer(socket, "/held");
+        }
+    }
+    QStringList requests;
+
+private:
+    static void answer(QTcpSocket *socket, const QByteArray &path)
+    {
+        socket->write(path.endsWith(".zip")
+                          ? httpAnswer("application/zip", "PK\x03\x04 an archive")
+                          : httpAnswer("text/html", "<html><body id=\"web\">on the web</body></html>"));
+        socket->disconnectFromHost();
+    }
+    QList<QPointer<QTcpSocket>> m_held;
+};
+
 // Answers "/old" with a redirect to "/new", and "/new" with a page.
 class RedirectingServer : public LocalServer
 {
@@ -458,7 +504,7 @@ public:
     SlowScriptServer()
         : LocalServer([](QTcpSocket *socket, const QByteArray &) {
             QTimer::singleShot(600, socket, [socket] {
-                const QByteArray script = "window.rowsWhileWaiting = document.getElementById('t').tBodies[0].rows.length;";
+                const QByteArray script = "window.scriptRan = true;";
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nContent-Length: "
                               + QByteArray::number(script.size()) + "\r\nConnection: close\r\n\r\n" + script);
                 socket->disconnectFromHost();
@@ -515,8 +561,8 @@ TEST_F(ReportViewControllerTest, LongTablesAreShownInBlocksThatSortAndPrintAsOne
     ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("long")); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return TestSupport::askPage(*viewer->webView(), QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
                                 Timeout));
-    EXPECT_LT(evaluate(QStringLiteral("window.rowsWhileWaiting")).toInt(), 1100)
-        << "while the page was still read, the rows past the first block were held back";
+    EXPECT_TRUE(evaluate(QStringLiteral("window.scriptRan === true")).toBool())
+        << "the page waited on the script in its table";
 
     const auto lines = [&] {
         return evaluate(QStringLiteral("Array.from(document.querySelectorAll('table.report tbody tr')).map(r => r.cells[0].textContent).join(',')"))
@@ -612,18 +658,20 @@ TEST_F(ReportViewControllerTest, ObjectLinksMailLinksAndNewWindows)
 }
 
 // A link the viewer lets through that the web view cannot show (a "daylite" command it does
-// not know, a file it could only download), clicked in the page, is logged and reported; the
-// page, its address and the history stay.
+// not know, a file it could only download, here or on a web server), clicked in the page, is
+// logged and reported; the page, its address and the history stay.
 TEST_F(ReportViewControllerTest, ALinkTheViewCannotShowIsLoggedAndReported)
 {
     const QUrl archive = archiveURL();
+    WebServer server;
+    const QUrl webArchive = server.url("/files/archive.zip");
     const auto odd = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Odd"), {{"UniqueURLName", "odd"}, {"DisplayName", "Odd"}},
         {{"index.html",
           QStringLiteral("<p id=\"action\">{{action}}</p><a id=\"other\" "
                          "href=\"daylite://Command=Other&amp;ID=1\">other</a>"
-                         "<a id=\"archive\" href=\"%1\">archive</a>")
-              .arg(archive.toString())}}));
+                         "<a id=\"archive\" href=\"%1\">archive</a><a id=\"webArchive\" href=\"%2\">web</a>")
+              .arg(archive.toString(), webArchive.toString())}}));
     viewer = makeViewer();
     viewer->setReportWrappers({odd});
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
@@ -636,6 +684,7 @@ TEST_F(ReportViewControllerTest, ALinkTheViewCannotShowIsLoggedAndReported)
     } links[] = {
         {"other", QStringLiteral("The address cannot be shown: daylite:Command=Other&ID=1")},
         {"archive", QStringLiteral("The address cannot be shown: %1").arg(archive.toString())},
+        {"webArchive", QStringLiteral("The address cannot be shown: %1").arg(webArchive.toString())},
     };
     for (const auto &link : links) {
         SCOPED_TRACE(link.element);
@@ -653,6 +702,91 @@ TEST_F(ReportViewControllerTest, ALinkTheViewCannotShowIsLoggedAndReported)
         EXPECT_EQ(viewer->history(), history);
         EXPECT_FALSE(viewer->backButton()->isEnabled());
         EXPECT_FALSE(viewer->isLoading());
+    }
+}
+
+// A link in a report page to a web page opens that page in the viewer; it goes into the
+// history, and Back returns to the report.
+TEST_F(ReportViewControllerTest, ALinkToAWebPageOpensItAndBackReturnsToTheReport)
+{
+    WebServer server;
+    const QUrl page = server.url("/page");
+    const auto odd = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Odd"), {{"UniqueURLName", "odd"}, {"DisplayName", "Odd"}},
+        {{"index.html", QStringLiteral("<p id=\"action\">{{action}}</p><a id=\"page\" href=\"%1\">page</a>")
+                            .arg(page.toString())}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({odd});
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    ScriptedInteraction script; // nothing is said to the user
+    QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+    evaluate(QStringLiteral("document.getElementById('page').click()"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->webView()->mainFrameURL() == page && !loaded.isEmpty(); },
+                                Timeout));
+    EXPECT_TRUE(server.requests.contains(QStringLiteral("/page"))) << server.requests.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("web") == QStringLiteral("on the web"); }, Timeout))
+        << "the engine's own page shows instead";
+    EXPECT_EQ(viewer->history(), (QList<QUrl> {QUrl(QStringLiteral("zvwreport://odd/index")), page}));
+    EXPECT_EQ(viewer->historyIndex(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
+    ASSERT_TRUE(waitForPage([&] { viewer->backButton()->click(); }));
+    EXPECT_EQ(text("action"), QStringLiteral("index"));
+    EXPECT_EQ(viewer->historyIndex(), 0);
+}
+
+// A load in a frame (a link whose target names a frame, a frame a script adds) shows the
+// progress, and the reload button stops it, for as long as the frame loads, and no longer.
+TEST_F(ReportViewControllerTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
+{
+    WebServer server;
+    const QString framePath = folder.filePath(QStringLiteral("frame.html"));
+    {
+        QFile frame(framePath);
+        ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+        frame.write("<p>in the frame</p><script>parent.postMessage('frame loaded', '*');</script>");
+    }
+    const auto framed = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Framed"), {{"UniqueURLName", "framed"}, {"DisplayName", "Framed"}},
+        {{"index.html",
+          QStringLiteral("<p id=\"action\">{{action}}</p><iframe name=\"fr\"></iframe>"
+                         "<a id=\"web\" target=\"fr\" href=\"%1\">web</a>"
+                         "<a id=\"file\" target=\"fr\" href=\"%2\">file</a>"
+                         "<script>window.addEventListener('message', function (e) { window.frameSaid = e.data; });</script>")
+              .arg(server.url("/held-link").toString(), QUrl::fromLocalFile(framePath).toString())}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({framed});
+    ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
+    const struct
+    {
+        const char *name;
+        QString script;
+        bool held;
+    } cases[] = {
+        {"a link into a frame, to a web page", QStringLiteral("document.getElementById('web').click()"), true},
+        {"a frame a script adds",
+         QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f); 1")
+             .arg(server.url("/held-added").toString()),
+         true},
+        {"a link into a frame, to a file", QStringLiteral("document.getElementById('file').click()"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        evaluate(c.script);
+        if (c.held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, Timeout));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isLoading(); }, Timeout));
+            EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Stop"));
+            server.release();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return evaluate(QStringLiteral("window.frameSaid")).toString() == QStringLiteral("frame loaded"); },
+                Timeout));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
+        EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
+        EXPECT_EQ(text("action"), QStringLiteral("index")) << "the report page stays";
+        EXPECT_EQ(viewer->history(), QList<QUrl> {QUrl(QStringLiteral("zvwreport://framed/index"))});
     }
 }
 

@@ -110,6 +110,8 @@ TEST_F(RetainerReportTest, TheSelectedRetainerShowsItsReportPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, Timeout));
     EXPECT_TRUE(viewer->mergedString().contains(QLatin1String("<p id=\"amount\">250 AUD</p>")))
         << viewer->mergedString().toStdString();
+    EXPECT_TRUE(viewer->webView()->scriptObject(QStringLiteral("zenvika")))
+        << "the pages' export buttons save through the plug-in's script object";
     QTest::qWait(300); // lets the page paint before the picture
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRRetainerPaymentSummaryReportViewController"));
 }
