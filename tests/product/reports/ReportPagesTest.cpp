@@ -34,6 +34,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -263,6 +264,11 @@ TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
     viewer->view()->resize(1000, 700);
     viewer->view()->show();
     const auto ask = [&](const QString &script) { return TestSupport::askPage(*viewer->webView(), script); };
+    // A click is sent once: a question left unanswered on a busy machine is asked again, and a
+    // second click would export twice.
+    const auto click = [&](const QString &selector) {
+        viewer->webView()->evaluateScript(QStringLiteral("document.querySelector('%1').click()").arg(selector));
+    };
 
     const struct
     {
@@ -296,7 +302,8 @@ TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
         const QString csvPath = folder.filePath(QLatin1String(page.name) + QStringLiteral(".csv"));
         ScriptedInteraction script;
         script.saveAs(csvPath);
-        ask(QStringLiteral("document.querySelector('[data-export-as=csv]').click(); 1"));
+        click(QStringLiteral("[data-export-as=csv]"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(csvPath); }, TestDeadline::EventMs));
         ASSERT_EQ(script.questions().size(), 1);
         EXPECT_EQ(script.questions().at(0).savePanel.allowedTypes, QStringList {QStringLiteral("csv")});
         const auto read = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csvPath),
@@ -311,12 +318,14 @@ TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
         EXPECT_TRUE(rowFound) << page.row.toStdString();
 
         // The spreadsheet: the dialog, Excel, Save.
-        ask(QStringLiteral("document.querySelector('[data-export-as=spreadsheet]').click(); 1"));
+        click(QStringLiteral("[data-export-as=spreadsheet]"));
         QWidget *dialog = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
+            // The sheet's own window: the viewer's window holds it too, as its child.
             for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (window->isVisible() && window->findChild<QComboBox *>(QStringLiteral("documentTypePopup")))
-                    dialog = window;
+                auto *popup = window->findChild<QComboBox *>(QStringLiteral("documentTypePopup"));
+                if (popup && popup->isVisible())
+                    dialog = popup->window();
             }
             return dialog != nullptr;
         }, TestDeadline::EventMs)) << "the spreadsheet export dialog opens";
