@@ -1,6 +1,7 @@
 #include "ZVBRDatePicker.h"
 
 #include "Clock.h"
+#include "DateFieldTyping.h"
 #include "ZVBRDatepickerPopoverViewController.h"
 #include "ZVBRPopover.h"
 
@@ -23,8 +24,11 @@ ZVBRDatePicker::ZVBRDatePicker(QWidget *parent)
     setDisplayFormat(format);
     setMinimumWidth(100);
     setDate(today());
-    // Any edit by the user counts as typing, however it reached the editor.
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    // A date typed whole counts as typing; typing refused leaves the field as it was, empty too.
+    DateFieldTyping *typing = DateFieldTyping::install(this);
+    typing->setShowsNoDate([this] { return m_isNil; });
+    connect(typing, &DateFieldTyping::dateTyped, this, [this] { m_typed = true; });
+    connect(typing, &DateFieldTyping::refused, this, [this] { m_typed = false; });
     connect(this, &QDateEdit::editingFinished, this, [this] {
         if (m_typed)
             userEditedText();

@@ -1,6 +1,6 @@
 #include "DLDetailEditView.h"
 
-#include "DateEditYears.h"
+#include "DateFieldTyping.h"
 
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
@@ -92,7 +92,17 @@ DLDetailEditView::DLDetailEditView(const QVariantMap &configuration, DLPObjectCo
     buildForm();
 }
 
-DLDetailEditView::~DLDetailEditView() = default;
+DLDetailEditView::~DLDetailEditView()
+{
+    // A window closed with the focus in a field ends its editing as the fields go: nothing is
+    // left to write it to.
+    for (const auto &field : m_fields) {
+        if (field->editor) {
+            field->editor->disconnect(this);
+            field->editor->removeEventFilter(this);
+        }
+    }
+}
 
 QString DLDetailEditView::configurationIdentifier() const
 {
@@ -154,7 +164,7 @@ QWidget *DLDetailEditView::createEditor(Field &field)
         edit->setMinimumDate(NoDate);
         edit->setSpecialValueText(QStringLiteral(" "));
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        readTwoDigitYearsInWindow(edit);
+        DateFieldTyping::install(edit);
         connect(edit, &QDateEdit::editingFinished, this, [this, key] { commitField(key); });
         connect(edit, &QDateEdit::dateChanged, this, [this, key, edit] {
             // A pick in the calendar finishes at once; typing finishes with editingFinished.

@@ -6,6 +6,7 @@
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
+#include "DateFieldTyping.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -75,7 +76,10 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override
     {
-        const auto date = static_cast<ZVBRDatePicker *>(editor)->dateValue();
+        auto *picker = static_cast<ZVBRDatePicker *>(editor);
+        // The table takes the date on the key that ends the typing, before the field reads it.
+        DateFieldTyping::finishTyping(picker);
+        const auto date = picker->dateValue();
         model->setData(index, date ? QVariant(*date) : QVariant(), Qt::EditRole);
     }
 };

@@ -1,6 +1,6 @@
 #include "ZVBRProductEditExtraFieldsViewController.h"
 
-#include "DateEditYears.h"
+#include "DateFieldTyping.h"
 
 #include "ZVBRProductService.h"
 
@@ -26,7 +26,7 @@ void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
     const QDate none(1900, 1, 1);
     m_extraDate1TextField->setMinimumDate(none);
     m_extraDate1TextField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    readTwoDigitYearsInWindow(m_extraDate1TextField);
+    DateFieldTyping::install(m_extraDate1TextField);
     const QDateTime stored = m_product->extraDate1();
     m_extraDate1TextField->setDate(stored.isValid() ? stored.toUTC().date() : none);
     connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this,

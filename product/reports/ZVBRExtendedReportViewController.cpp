@@ -2,7 +2,7 @@
 
 #include "Bundle.h"
 #include "Clock.h"
-#include "DateEditYears.h"
+#include "DateFieldTyping.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "FormLoader.h"
@@ -236,7 +236,7 @@ void ZVBRExtendedReportViewController::loadTimeframeBar()
     // takes the pickers' range in free mode.
     for (QDateEdit *picker : {m_startDatePicker, m_endDatePicker}) {
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        readTwoDigitYearsInWindow(picker);
+        DateFieldTyping::install(picker);
         connect(picker, &QDateEdit::editingFinished, this, [this] { datePickerChanged(); });
         if (QCalendarWidget *calendar = picker->calendarWidget()) {
             connect(calendar, &QCalendarWidget::clicked, this,

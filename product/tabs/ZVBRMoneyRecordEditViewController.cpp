@@ -1,6 +1,6 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
-#include "DateEditYears.h"
+#include "DateFieldTyping.h"
 
 #include "Decimal.h"
 #include "TableView+ZVBR.h"
@@ -64,7 +64,7 @@ void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *mode
     auto *table = tableView();
     table->setModel(model);
     zvbrShareColumnWidths(table, 1);
-    readTwoDigitYearsInWindow(paymentDatePicker());
+    DateFieldTyping::install(paymentDatePicker());
     connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] {
         if (!m_filling)
             paymentDateDidChange();
