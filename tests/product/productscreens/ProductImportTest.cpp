@@ -559,3 +559,67 @@ TEST_F(ProductImportTest, AFileThatBreaksGivesNoRecordsAndImportsNothing)
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
     }
 }
+
+// A UTF-8 file whose only characters beyond ASCII stand alone among it in every row (a unit
+// sign, a size code, an ideograph, an emoji), with one Latin-1 byte pasted into one row, at
+// the start or after a 70,000-byte description: the products keep their characters, the
+// stray byte alone is replaced, and the message says on which line.
+TEST_F(ProductImportTest, AUTF8FileOfLoneCharactersWithOneStrayByteIsReadAsUTF8)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *sku; // %1: the file, %2: the row
+        const char16_t *text;
+        const char16_t *extra;
+    } scripts[] = {
+        {"Greek unit signs", u"G%1-%2", u"Resistor 5k\u03A9 10\u03BCF", u"2"},
+        {"a Cyrillic size code", u"T%1-%2", u"Shirt", u"\u041C"},
+        {"one ideograph", u"C%1-%2", u"Tea \u8336", u"4"},
+        {"an emoji", u"E%1-%2", u"Cake \U0001F382", u"3"},
+    };
+    int file = 0;
+    for (const bool late : {false, true}) {
+        for (const auto &script : scripts) {
+            ++file;
+            const std::string name = std::string(script.name) + (late ? " after 70,000 bytes" : " at the start");
+            QByteArray content = "sku,name,extra\n";
+            int line = 1;
+            if (late) {
+                content += "L" + QByteArray::number(file) + ",Long," + QByteArray(70000, 'x') + "\n";
+                ++line;
+            }
+            const QByteArray strayRow = "X" + QByteArray::number(file) + ",Caf\xE9,3\n";
+            content += strayRow;
+            const int strayLine = ++line;
+            for (int i = 1; i <= 200; ++i) {
+                content += (QString::fromUtf16(script.sku).arg(file).arg(i) + u',' + QString::fromUtf16(script.text)
+                            + u',' + QString::fromUtf16(script.extra) + u'\n')
+                               .toUtf8();
+            }
+            const int rows = 200 + 1 + (late ? 1 : 0);
+            auto controller = openFile(writeFile(QStringLiteral("lone-%1.csv").arg(file), content));
+            EXPECT_FALSE(controller->fileError()) << name;
+            EXPECT_EQ(controller->message(),
+                      QStringLiteral("%1 rows detected. Bytes that are not UTF-8 were replaced by \"\uFFFD\" on line %2.")
+                          .arg(rows)
+                          .arg(strayLine))
+                << name;
+            map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+            map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+            map(*controller, QStringLiteral("extra"), QStringLiteral("extra1"));
+            const auto result = runImport(*controller);
+            EXPECT_EQ(result.created, rows) << name;
+            for (const int row : {1, 200}) {
+                const auto product = productWithSku(QString::fromUtf16(script.sku).arg(file).arg(row));
+                ASSERT_TRUE(product) << name << " row " << row;
+                EXPECT_EQ(product->name(), QString::fromUtf16(script.text)) << name << " row " << row;
+                EXPECT_EQ(product->valueForKey(QStringLiteral("extra1")).toString(), QString::fromUtf16(script.extra))
+                    << name << " row " << row;
+            }
+            const auto stray = productWithSku(QStringLiteral("X%1").arg(file));
+            ASSERT_TRUE(stray) << name;
+            EXPECT_EQ(stray->name(), QString::fromUtf16(u"Caf\uFFFD")) << name;
+        }
+    }
+}
