@@ -243,10 +243,16 @@ void ZVBRCSVParser::decideEncoding(QByteArray &held)
     // lone character of another script amid Latin text; see Tally::lone) - a Western file
     // with a Latin-1 byte pasted in - or when those that are not such accidents are at least
     // as many as the strays - a file in another script, or one with many accents, and a few
-    // strays. Else the bytes are Mac OS Roman, where every byte is a character.
+    // strays. Such an accident needs a sign (a quote, dash or guillemet) right before an
+    // accented letter, while the same text's accents after letters are strays, so its
+    // accidents stay fewer than its strays: well-formed characters more than twice the strays
+    // are UTF-8 whatever they are - a symbol or letter of another script standing alone in
+    // every row ("5kΩ", a size "М"), and a byte pasted in. Else the bytes are Mac OS Roman,
+    // where every byte is a character.
     const qsizetype vouching = tally.multiByte() - tally.lone();
     if (tally.illFormed() == 0
-        || (vouching > 0 && (tally.lone() == 0 || vouching >= tally.illFormed()))) {
+        || (vouching > 0 && (tally.lone() == 0 || vouching >= tally.illFormed()))
+        || tally.multiByte() > 2 * tally.illFormed()) {
         m_encoding = QByteArrayLiteral("UTF-8");
     } else {
         HLOG(QStringLiteral("unable to determine stream encoding; assuming MacOSRoman"));

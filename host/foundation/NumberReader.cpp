@@ -138,6 +138,9 @@ qsizetype affixAt(QStringView text, const QStringList &affixes, bool atFront)
 std::optional<QString> plainNumber(QStringView text, const Form &form)
 {
     const bool spaceGroups = form.group.size() == 1 && isSpace(form.group.front());
+    // Swiss numbers are grouped by a right single quote, which a keyboard types as an
+    // apostrophe: "1'500.50" is "1’500.50".
+    const bool quoteGroups = form.group == QStringView(u"\u2019") || form.group == QLatin1String("'");
     QString plain;
     QList<int> groups{0}; // digits of each group of the whole part
     bool fraction = false;
@@ -156,9 +159,10 @@ std::optional<QString> plainNumber(QStringView text, const Form &form)
             i += form.point.size();
         } else if (!fraction && groups.last() > 0
                    && ((!form.group.isEmpty() && text.mid(i).startsWith(form.group))
-                       || (spaceGroups && isSpace(c)))) {
+                       || (spaceGroups && isSpace(c))
+                       || (quoteGroups && (c == u'\'' || c == QChar(0x2019))))) {
             groups.append(0);
-            i += spaceGroups ? 1 : form.group.size();
+            i += spaceGroups || quoteGroups ? 1 : form.group.size();
         } else {
             return std::nullopt;
         }

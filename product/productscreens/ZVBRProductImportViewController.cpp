@@ -330,6 +330,8 @@ void ZVBRProductImportViewController::finishImport()
         qInfo("Import: %s", qPrintable(problem));
     for (const QString &note : std::as_const(m_result.notes))
         qInfo("Import: %s", qPrintable(note));
+    for (const QString &note : std::as_const(m_result.numbersReadTwoWays))
+        qInfo("Import: %s", qPrintable(note));
     QString details = m_result.summary();
     const auto list = [&details](const QString &heading, const QStringList &lines) {
         details += QStringLiteral("\n\n%1\n").arg(heading) + lines.mid(0, ProblemsShown).join(QLatin1Char('\n'));
@@ -340,6 +342,8 @@ void ZVBRProductImportViewController::finishImport()
         list(QStringLiteral("Records not taken:"), m_result.problems);
     if (!m_result.notes.isEmpty())
         list(QStringLiteral("Values kept as they were:"), m_result.notes);
+    if (!m_result.numbersReadTwoWays.isEmpty())
+        list(QStringLiteral("Numbers that read two ways:"), m_result.numbersReadTwoWays);
     setMessage(m_result.summary());
     emit importFinished(m_result);
     Interaction::Alert report = zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details);

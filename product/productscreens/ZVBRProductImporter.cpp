@@ -65,6 +65,7 @@ ZVBRProductImporter::~ZVBRProductImporter()
 void ZVBRProductImporter::finishRun()
 {
     m_run.reset();
+    m_numberForms.reset();
 }
 
 const QList<ZVBRProductImporter::Attribute> &ZVBRProductImporter::attributes()
@@ -204,17 +205,130 @@ bool ZVBRProductImporter::applyMappingObject(const QVariantMap &object, QString 
     return true;
 }
 
+namespace {
+// Plain digits with a point, as programs write numbers: "1234.50", "-3", ".5".
+std::optional<Decimal> plainDecimal(const QString &trimmed)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (plain.match(trimmed).hasMatch())
+        return Decimal::fromString(trimmed);
+    return std::nullopt;
+}
+
+// A value as a number field shows it, without the zeros that end its fraction: "1500", "1,5".
+QString shownValue(const Decimal &value)
+{
+    int scale = 0;
+    while (scale < value.scale() && value.rounded(scale) != value)
+        ++scale;
+    return NumberReader::plainText(value.rounded(scale));
+}
+} // namespace
+
 std::optional<Decimal> ZVBRProductImporter::decimalFromCell(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (plain.match(trimmed).hasMatch())
-        return Decimal::fromString(trimmed);
+    if (auto plain = plainDecimal(trimmed))
+        return plain;
     // Then the locale's own form ("1,234.50" in English, "1.234,50" in German, "12,34,567.50"
     // in India), read whole as number fields read it.
     return NumberReader().read(trimmed);
+}
+
+std::optional<Decimal> ZVBRProductImporter::decimalFromCell(const QString &text, NumberForm form)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return form == NumberForm::Plain ? plainDecimal(trimmed) : NumberReader().read(trimmed);
+}
+
+bool ZVBRProductImporter::isNumberColumn(const MappingRow &row) const
+{
+    return DecimalKeys.contains(row.nativeAttributeKey) || row.nativeAttributeKey == QLatin1String("units");
+}
+
+QHash<QString, ZVBRProductImporter::ColumnForm> ZVBRProductImporter::numberForms(const QVariantList &records) const
+{
+    // "1.500" is 1.5 in plain digits and 1500 in German: only the cells that read one way
+    // tell how the file writes its numbers.
+    struct Evidence
+    {
+        int count = 0;
+        QString example;
+        int record = 0;
+        void add(const QString &text, int recordNumber)
+        {
+            if (count++ == 0) {
+                example = text;
+                record = recordNumber;
+            }
+        }
+    };
+    QHash<QString, std::pair<Evidence, Evidence>> evidence; // plain, locale
+    for (const MappingRow &row : m_mapping) {
+        if (isNumberColumn(row))
+            evidence.insert(row.sourceKey, {});
+    }
+    if (evidence.isEmpty())
+        return {};
+    const NumberReader reader;
+    for (int i = 0; i < records.size(); ++i) {
+        const QVariantMap cells = records.at(i).value<ZVBRCSVOrderedDictionary>().dictionary();
+        for (auto it = evidence.begin(); it != evidence.end(); ++it) {
+            const QString text = cellText(cells, it.key()).trimmed();
+            if (text.isEmpty())
+                continue;
+            const bool plain = plainDecimal(text).has_value();
+            const bool locale = reader.read(text).has_value();
+            if (plain && !locale)
+                it->first.add(text, i + 1);
+            else if (locale && !plain)
+                it->second.add(text, i + 1);
+        }
+    }
+    QHash<QString, ColumnForm> forms;
+    for (auto it = evidence.cbegin(); it != evidence.cend(); ++it) {
+        const auto &[plain, locale] = it.value();
+        ColumnForm form;
+        if (plain.count > locale.count)
+            form = ColumnForm {NumberForm::Plain, plain.example, plain.record};
+        else if (locale.count > 0)
+            form = ColumnForm {NumberForm::Locale, locale.example, locale.record};
+        forms.insert(it.key(), form);
+    }
+    return forms;
+}
+
+std::optional<Decimal> ZVBRProductImporter::numberFromCell(const MappingRow &row, const QString &text) const
+{
+    if (!m_numberForms)
+        return decimalFromCell(text);
+    return decimalFromCell(text, m_numberForms->value(row.sourceKey).form);
+}
+
+QString ZVBRProductImporter::readTwoWaysNote(const MappingRow &row, const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    const auto plain = plainDecimal(trimmed);
+    const auto locale = plain ? NumberReader().read(trimmed) : std::nullopt;
+    if (!plain || !locale || *plain == *locale || !m_numberForms)
+        return {};
+    const ColumnForm form = m_numberForms->value(row.sourceKey);
+    const bool inPlain = form.form == NumberForm::Plain;
+    QString note = QStringLiteral("\"%1\" in column \"%2\" was read as %3, %4")
+                       .arg(text, row.sourceKey, shownValue(inPlain ? *plain : *locale),
+                            inPlain ? QStringLiteral("in plain digits")
+                                    : QStringLiteral("in the form of this computer's numbers"));
+    if (!form.example.isEmpty())
+        note += QStringLiteral(" like \"%1\" in record %2").arg(form.example).arg(form.exampleRecord);
+    note += QStringLiteral("; %1 it reads as %2.")
+                .arg(inPlain ? QStringLiteral("in the form of this computer's numbers")
+                             : QStringLiteral("in plain digits"),
+                     shownValue(inPlain ? *locale : *plain));
+    return note;
 }
 
 bool ZVBRProductImporter::boolFromCell(const QString &text)
@@ -298,8 +412,14 @@ bool ZVBRProductImporter::checkCells(const QVariantMap &cells, QString *why) con
         const QString text = cellText(cells, row.sourceKey);
         if (text.trimmed().isEmpty())
             continue; // an empty cell clears the value
-        if (!decimalFromCell(text)) {
-            *why = QStringLiteral("\"%1\" in column \"%2\" is not a number.").arg(text, row.sourceKey);
+        if (!numberFromCell(row, text)) {
+            *why = QStringLiteral("\"%1\" in column \"%2\" is not a number").arg(text, row.sourceKey);
+            const ColumnForm form = m_numberForms ? m_numberForms->value(row.sourceKey) : ColumnForm();
+            if (decimalFromCell(text) && !form.example.isEmpty())
+                *why += QStringLiteral(" in the form of the column's numbers, as \"%1\" in record %2 writes them")
+                            .arg(form.example)
+                            .arg(form.exampleRecord);
+            *why += QLatin1Char('.');
             return false;
         }
     }
@@ -327,7 +447,7 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
                 notes.append(QStringLiteral("\"%1\" in column \"%2\" is not a date: the product keeps its %3.")
                                  .arg(text, row.sourceKey, QStringLiteral("Extra Date 1")));
         } else if (DecimalKeys.contains(key)) {
-            const auto value = decimalFromCell(text);
+            const auto value = numberFromCell(row, text);
             product.setValueForKey(value ? QVariant::fromValue(*value) : QVariant(), key);
         } else if (BoolKeys.contains(key)) {
             product.setValueForKey(boolFromCell(text), key);
@@ -335,7 +455,7 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
             product.setProductGrouping(text.isEmpty() ? nullptr
                                                       : ZVBRProductGrouping::productGroupingWithName(text, true));
         } else if (key == QLatin1String("units")) {
-            product.setUnits(decimalFromCell(text).value_or(Decimal()));
+            product.setUnits(numberFromCell(row, text).value_or(Decimal()));
         } else {
             product.setValueForKey(text, key);
         }
@@ -349,6 +469,9 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
         finishRun();
     if (context && !m_run)
         m_run = std::make_unique<Run>(*context);
+    // A file's numbers are read one way, whichever slice a cell comes in.
+    if (!m_numberForms)
+        m_numberForms = numberForms(records);
     // Prices are rounded by the stored settings: read once for the call, not once a price.
     std::optional<MCUserDefaults::ReadSnapshot> settings;
     if (context)
@@ -404,6 +527,13 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
             applyCells(*product, cells, notes);
             for (const QString &note : std::as_const(notes))
                 result.notes.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(note));
+            for (const MappingRow &row : std::as_const(m_mapping)) {
+                if (!isNumberColumn(row))
+                    continue;
+                const QString note = readTwoWaysNote(row, cellText(cells, row.sourceKey));
+                if (!note.isEmpty())
+                    result.numbersReadTwoWays.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(note));
+            }
         }
         if (isNew) {
             ++result.created;

@@ -48,6 +48,8 @@ public:
         QStringList problems;
         // One line per value of a record taken that was kept as it was: "Record N: why".
         QStringList notes;
+        // One line per number that reads two ways, saying the way it was read: "Record N: ...".
+        QStringList numbersReadTwoWays;
         QString summary() const;
     };
 
@@ -92,9 +94,25 @@ public:
     // All records at once, as one run.
     Result importAll(const QVariantList &records);
 
-    // A decimal from the cell: plain digits with a point, or the current locale's form with
-    // its grouping; nullopt for anything else ("$12.50", "12abc").
+    // A decimal from a cell on its own: plain digits with a point, or the current locale's form
+    // with its grouping; nullopt for anything else ("$12.50", "12abc"). An import reads each
+    // column one way instead (see NumberForm).
     static std::optional<Decimal> decimalFromCell(const QString &text);
+
+    // The two ways a file writes its numbers: plain digits with a point ("1234.50"), or the
+    // current locale's form ("1.234,50" in German). A number column of a file is read one way
+    // throughout: the way its cells read that the other way does not read, the most of them
+    // deciding; the locale's when none does.
+    enum class NumberForm { Plain, Locale };
+    struct ColumnForm
+    {
+        NumberForm form = NumberForm::Locale;
+        QString example;     // a cell that reads only this way; empty when none decided
+        int exampleRecord = 0;
+    };
+    static std::optional<Decimal> decimalFromCell(const QString &text, NumberForm form);
+    // The forms of the number columns the mapping reads from `records`, by source key.
+    QHash<QString, ColumnForm> numberForms(const QVariantList &records) const;
     // The cell's truth value: Y, y, T, t or 1-9 after blanks, a sign and zeros.
     static bool boolFromCell(const QString &text);
 
@@ -105,6 +123,11 @@ private:
     bool checkCells(const QVariantMap &cells, QString *why) const;
     // A value that cannot be taken as it is leaves the stored one, said in `notes`.
     void applyCells(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const;
+    bool isNumberColumn(const MappingRow &row) const;
+    // The cell in its column's form.
+    std::optional<Decimal> numberFromCell(const MappingRow &row, const QString &text) const;
+    // How a cell that reads two ways was read; empty when it reads one way.
+    QString readTwoWaysNote(const MappingRow &row, const QString &text) const;
 
     QList<MappingRow> m_mapping;
     std::shared_ptr<GWOrganization> m_supplier;
@@ -116,6 +139,8 @@ private:
     std::optional<ZVBRProductService::ConnectorMapIndex> m_rows;
     // Products made since the last save, by host record: they get their keys at the next.
     QHash<const GWProductService *, std::shared_ptr<ZVBRProductService>> m_unsaved;
+    // The forms of the number columns, decided over the whole file when a run begins.
+    std::optional<QHash<QString, ColumnForm>> m_numberForms;
     // The open run's hold on the product-ID map; none between runs.
     struct Run;
     std::unique_ptr<Run> m_run;

@@ -413,3 +413,92 @@ TEST(CSVEncodings, AStreamThatCannotBeReadAgainIsToldFromItsFirstBlock)
     ASSERT_EQ(near->recorder.records.size(), 2);
     EXPECT_EQ(near->recorder.records.last().first(), QString::fromUtf16(u"Caf\u00E9"));
 }
+
+TEST(CSVEncodings, CharactersOfAnotherScriptStandingAloneOutweighAFewStrayBytes)
+{
+    // 200 rows of UTF-8 whose only characters beyond ASCII stand alone among it (a unit sign,
+    // a size code, one ideograph, an emoji) and one Latin-1 byte pasted in, in the first row or
+    // the last: UTF-8, the stray byte alone replaced and its line told. The file starts with
+    // them or has 70,000 bytes of ASCII first, and is read from memory or from a stream that
+    // cannot be read again. A Mac OS Roman file whose quotes before accents make a UTF-8
+    // character in every row stays Mac OS Roman: its accents after letters are strays.
+    struct Script
+    {
+        const char *name;
+        const char16_t *row; // %1: the row's number
+        const char *encoding;
+    };
+    const Script scripts[] = {
+        {"Greek unit signs", u"G%1-5,Resistor 5k\u03A9 10\u03BCF,2", "UTF-8"},
+        {"a Cyrillic size code", u"T%1,Shirt,\u041C", "UTF-8"},
+        {"one ideograph", u"C%1,Tea \u8336,4", "UTF-8"},
+        {"an emoji", u"E%1,Cake \U0001F382,3", "UTF-8"},
+    };
+    const QByteArray stray = "X0,Caf\xE9,3";
+    for (const qsizetype at : {qsizetype(0), qsizetype(70000)}) {
+        QByteArray plain;
+        while (plain.size() < at)
+            plain += "plain,row,1\n";
+        const qsizetype plainRows = plain.count('\n');
+        for (const Script &script : scripts) {
+            QStringList rows;
+            for (int i = 1; i <= 200; ++i)
+                rows << QString::fromUtf16(script.row).arg(i);
+            for (const bool strayFirst : {true, false}) {
+                const QByteArray body = rows.join(QLatin1Char('\n')).toUtf8();
+                const QByteArray input
+                    = plain + (strayFirst ? stray + '\n' + body : body + '\n' + stray) + '\n';
+                const quint64 strayLine = quint64(plainRows) + (strayFirst ? 1 : 201);
+                for (const bool trickled : {false, true}) {
+                    const std::string name = std::string(script.name) + " after "
+                        + std::to_string(plain.size()) + " bytes, the stray byte "
+                        + (strayFirst ? "first" : "last")
+                        + (trickled ? ", from a stream" : ", from memory");
+                    const auto parse = trickled ? parseTrickled(input) : parseBytes(input);
+                    EXPECT_EQ(parse->encoding, QByteArray(script.encoding)) << name;
+                    EXPECT_FALSE(parse->recorder.error) << name;
+                    ASSERT_EQ(parse->recorder.records.size(), plainRows + 201) << name;
+                    const QList<QStringList> &records = parse->recorder.records;
+                    const qsizetype firstRow = plainRows + (strayFirst ? 1 : 0);
+                    EXPECT_EQ(records[firstRow].join(QLatin1Char(',')), rows.first()) << name;
+                    EXPECT_EQ(records[firstRow + 199].join(QLatin1Char(',')), rows.last()) << name;
+                    EXPECT_EQ(records[qsizetype(strayLine - 1)].join(QLatin1Char(',')),
+                              QString::fromUtf16(u"X0,Caf\uFFFD,3"))
+                        << name;
+                    EXPECT_EQ(parse->replacedByteCount, 1u) << name;
+                    EXPECT_EQ(parse->linesWithReplacedBytes, std::vector<quint64>({strayLine}))
+                        << name;
+                }
+            }
+        }
+        // Mac OS Roman: "l’été" makes one character and one stray a row, "l’été d’Égypte"
+        // two characters and one stray.
+        const struct
+        {
+            const char *name;
+            QByteArray row;
+            const char16_t *read;
+        } macRoman[] = {
+            {"one quote before an accent a row", "Glace de l\xD5\x8Et\x8E",
+             u"Glace de l\u2019\u00E9t\u00E9"},
+            {"two quotes before accents a row", "l\xD5\x8Et\x8E d\xD5\x83gypte",
+             u"l\u2019\u00E9t\u00E9 d\u2019\u00C9gypte"},
+        };
+        for (const auto &c : macRoman) {
+            QByteArray input = plain;
+            for (int i = 0; i < 200; ++i)
+                input += c.row + ",1\n";
+            for (const bool trickled : {false, true}) {
+                const std::string name = std::string(c.name) + " after "
+                    + std::to_string(plain.size()) + " bytes"
+                    + (trickled ? ", from a stream" : ", from memory");
+                const auto parse = trickled ? parseTrickled(input) : parseBytes(input);
+                EXPECT_EQ(parse->encoding, QByteArray("macintosh")) << name;
+                ASSERT_EQ(parse->recorder.records.size(), plainRows + 200) << name;
+                EXPECT_EQ(parse->recorder.records.last().first(), QString::fromUtf16(c.read))
+                    << name;
+                EXPECT_EQ(parse->replacedByteCount, 0u) << name;
+            }
+        }
+    }
+}

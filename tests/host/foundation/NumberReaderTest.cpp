@@ -31,6 +31,7 @@ TEST(NumberReader, ReadsTheLocalesFormWholeWithTheFieldsUnitOrNothing)
     const QLocale de(QLocale::German, QLocale::Germany);
     const QLocale in(QLocale::English, QLocale::India);
     const QLocale fr(QLocale::French, QLocale::France);
+    const QLocale ch(QLocale::German, QLocale::Switzerland);
     const struct
     {
         const char *name;
@@ -89,6 +90,10 @@ TEST(NumberReader, ReadsTheLocalesFormWholeWithTheFieldsUnitOrNothing)
         {"ungrouped in India", in, Unit::None, u"1234567.5", "1234567.5"},
         {"French narrow space", fr, Unit::None, u"1\u202f234,5", "1234.5"},
         {"French plain space", fr, Unit::None, u"1 234,5", "1234.5"},
+        {"Swiss quote", ch, Unit::None, u"1\u2019500.50", "1500.5"},
+        {"Swiss apostrophe", ch, Unit::None, u"1'234'567.50", "1234567.5"},
+        {"Swiss misplaced apostrophe", ch, Unit::None, u"12'50", nullptr},
+        {"apostrophe in Germany", de, Unit::None, u"1'500", nullptr},
     };
     for (const auto &c : cases) {
         const QString typed = QString::fromUtf16(c.typed);

@@ -559,3 +559,156 @@ TEST_F(ProductImportTest, AFileThatBreaksGivesNoRecordsAndImportsNothing)
         EXPECT_FALSE(productWithSku(QStringLiteral("Z-2")));
     }
 }
+
+// A file's numbers are read one way per column: in the locale's form when some cell reads only
+// that way ("1.234,50" in German), so "1.500" beside it is 1500, never 1.5; in plain digits when
+// its cells are written so ("12.50"). A cell that reads two ways is told in the report with the
+// way it was read; one that does not read the column's way is not taken.
+TEST_F(ProductImportTest, EachNumberColumnIsReadOneWayAndACellThatReadsTwoWaysIsTold)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *locale;
+        std::vector<const char16_t *> cells;
+        std::vector<const char *> stored; // nullptr: the record is not taken
+        std::vector<int> readTwoWays;     // records told
+    } cases[] = {
+        {"de_DE", {u"1.234,50", u"1.500", u"1.234", u"12,5"}, {"1234.50", "1500", "1234", "12.5"}, {2, 3}},
+        {"de_DE", {u"1.500,00", u"2,50"}, {"1500.00", "2.50"}, {}},
+        {"de_DE", {u"1.500", u"100"}, {"1500", "100"}, {1}},
+        {"de_DE", {u"12.50", u"1.500", u"100"}, {"12.50", "1.500", "100"}, {2}},
+        {"de_DE", {u"1.234,50", u"2.345,60", u"12.50"}, {"1234.50", "2345.60", nullptr}, {}},
+        {"en_US", {u"1,234.50", u"1.500", u"1500", u"12.5"}, {"1234.50", "1.500", "1500", "12.5"}, {}},
+        {"en_US", {u"1.234,50", u"7"}, {nullptr, "7"}, {}},
+        {"fr_FR", {u"1\u202F234,50", u"1\u00A0500", u"12,5", u"1500"}, {"1234.50", "1500", "12.5", "1500"}, {}},
+        {"fr_FR", {u"12.50", u"1500"}, {"12.50", "1500"}, {}},
+        {"de_CH", {u"1'500.50", u"1\u2019500.50", u"12.5", u"1500"}, {"1500.50", "1500.50", "12.5", "1500"}, {}},
+        {"en_IN", {u"12,34,567.50", u"1,234.50", u"1234567.50"}, {"1234567.50", "1234.50", "1234567.50"}, {}},
+    };
+    int file = 0;
+    for (const auto &c : cases) {
+        ++file;
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        QString content = QStringLiteral("SKU,Name,Cost\n");
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            content += QStringLiteral("N%1-%2,Item,\"%3\"\n").arg(file).arg(i + 1).arg(QString::fromUtf16(c.cells[i]));
+        auto controller = openFile(writeFile(QStringLiteral("numbers-%1.csv").arg(file), content.toUtf8()));
+        map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("Name"), QStringLiteral("name"));
+        map(*controller, QStringLiteral("Cost"), QStringLiteral("buyPrice"));
+        const auto result = runImport(*controller);
+        std::string name = std::string(c.locale);
+        for (const char16_t *cell : c.cells)
+            name += " [" + QString::fromUtf16(cell).toStdString() + "]";
+        for (size_t i = 0; i < c.cells.size(); ++i) {
+            const auto product = productWithSku(QStringLiteral("N%1-%2").arg(file).arg(i + 1));
+            if (!c.stored[i]) {
+                EXPECT_FALSE(product) << name << " record " << i + 1;
+                EXPECT_TRUE(std::any_of(result.problems.cbegin(), result.problems.cend(), [&](const QString &p) {
+                    return p.startsWith(QStringLiteral("Record %1: ").arg(i + 1)) && p.contains(QStringLiteral("is not a number"));
+                })) << name << ": " << qPrintable(result.problems.join(u'\n'));
+                continue;
+            }
+            ASSERT_TRUE(product) << name << " record " << i + 1;
+            EXPECT_EQ(product->buyPrice(), D(c.stored[i]))
+                << name << " record " << i + 1 << " stored " << qPrintable(product->buyPrice().toString());
+        }
+        ASSERT_EQ(result.numbersReadTwoWays.size(), qsizetype(c.readTwoWays.size()))
+            << name << ": " << qPrintable(result.numbersReadTwoWays.join(u'\n'));
+        for (size_t k = 0; k < c.readTwoWays.size(); ++k)
+            EXPECT_TRUE(result.numbersReadTwoWays[qsizetype(k)].startsWith(QStringLiteral("Record %1: ").arg(c.readTwoWays[k])))
+                << name << ": " << qPrintable(result.numbersReadTwoWays[qsizetype(k)]);
+        ASSERT_FALSE(interaction->alerts().isEmpty()) << name;
+        const QString report = interaction->alerts().last().alert.informativeText;
+        if (!c.readTwoWays.empty())
+            EXPECT_TRUE(report.contains(QStringLiteral("Numbers that read two ways:\n") + result.numbersReadTwoWays.first()))
+                << name << ": " << qPrintable(report);
+        else
+            EXPECT_FALSE(report.contains(QStringLiteral("two ways"))) << name << ": " << qPrintable(report);
+    }
+    QLocale::setDefault(before);
+
+    // What the user reads, for a column decided by a cell, and for one that no cell decides.
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    const auto importCosts = [&](const char *fileName, const QByteArray &content) {
+        auto controller = openFile(writeFile(QString::fromLatin1(fileName), "SKU,Cost\n" + content));
+        map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("Cost"), QStringLiteral("buyPrice"));
+        return runImport(*controller);
+    };
+    EXPECT_EQ(importCosts("told.csv", "T-1,\"1.234,50\"\nT-2,1.500\n").numbersReadTwoWays,
+              QStringList {QStringLiteral("Record 2: \"1.500\" in column \"Cost\" was read as 1500, in the form of this "
+                                          "computer's numbers like \"1.234,50\" in record 1; in plain digits it reads as 1,5.")});
+    EXPECT_EQ(importCosts("undecided.csv", "U-1,1.500\n").numbersReadTwoWays,
+              QStringList {QStringLiteral("Record 1: \"1.500\" in column \"Cost\" was read as 1500, in the form of this "
+                                          "computer's numbers; in plain digits it reads as 1,5.")});
+    EXPECT_EQ(importCosts("mixed.csv", "M-1,\"1.234,50\"\nM-2,\"2,5\"\nM-3,12.50\n").problems,
+              QStringList {QStringLiteral("Record 3: \"12.50\" in column \"Cost\" is not a number in the form of the "
+                                          "column's numbers, as \"1.234,50\" in record 1 writes them.")});
+    QLocale::setDefault(before);
+}
+
+// A UTF-8 file whose only characters beyond ASCII stand alone among it in every row (a unit
+// sign, a size code, an ideograph, an emoji), with one Latin-1 byte pasted into one row, at
+// the start or after a 70,000-byte description: the products keep their characters, the
+// stray byte alone is replaced, and the message says on which line.
+TEST_F(ProductImportTest, AUTF8FileOfLoneCharactersWithOneStrayByteIsReadAsUTF8)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *sku; // %1: the file, %2: the row
+        const char16_t *text;
+        const char16_t *extra;
+    } scripts[] = {
+        {"Greek unit signs", u"G%1-%2", u"Resistor 5k\u03A9 10\u03BCF", u"2"},
+        {"a Cyrillic size code", u"T%1-%2", u"Shirt", u"\u041C"},
+        {"one ideograph", u"C%1-%2", u"Tea \u8336", u"4"},
+        {"an emoji", u"E%1-%2", u"Cake \U0001F382", u"3"},
+    };
+    int file = 0;
+    for (const bool late : {false, true}) {
+        for (const auto &script : scripts) {
+            ++file;
+            const std::string name = std::string(script.name) + (late ? " after 70,000 bytes" : " at the start");
+            QByteArray content = "sku,name,extra\n";
+            int line = 1;
+            if (late) {
+                content += "L" + QByteArray::number(file) + ",Long," + QByteArray(70000, 'x') + "\n";
+                ++line;
+            }
+            const QByteArray strayRow = "X" + QByteArray::number(file) + ",Caf\xE9,3\n";
+            content += strayRow;
+            const int strayLine = ++line;
+            for (int i = 1; i <= 200; ++i) {
+                content += (QString::fromUtf16(script.sku).arg(file).arg(i) + u',' + QString::fromUtf16(script.text)
+                            + u',' + QString::fromUtf16(script.extra) + u'\n')
+                               .toUtf8();
+            }
+            const int rows = 200 + 1 + (late ? 1 : 0);
+            auto controller = openFile(writeFile(QStringLiteral("lone-%1.csv").arg(file), content));
+            EXPECT_FALSE(controller->fileError()) << name;
+            EXPECT_EQ(controller->message(),
+                      QStringLiteral("%1 rows detected. Bytes that are not UTF-8 were replaced by \"\uFFFD\" on line %2.")
+                          .arg(rows)
+                          .arg(strayLine))
+                << name;
+            map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+            map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+            map(*controller, QStringLiteral("extra"), QStringLiteral("extra1"));
+            const auto result = runImport(*controller);
+            EXPECT_EQ(result.created, rows) << name;
+            for (const int row : {1, 200}) {
+                const auto product = productWithSku(QString::fromUtf16(script.sku).arg(file).arg(row));
+                ASSERT_TRUE(product) << name << " row " << row;
+                EXPECT_EQ(product->name(), QString::fromUtf16(script.text)) << name << " row " << row;
+                EXPECT_EQ(product->valueForKey(QStringLiteral("extra1")).toString(), QString::fromUtf16(script.extra))
+                    << name << " row " << row;
+            }
+            const auto stray = productWithSku(QStringLiteral("X%1").arg(file));
+            ASSERT_TRUE(stray) << name;
+            EXPECT_EQ(stray->name(), QString::fromUtf16(u"Caf\uFFFD")) << name;
+        }
+    }
+}
