@@ -29,6 +29,9 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 // Points; the bottom margin leaves room for the page footer.
@@ -273,9 +276,12 @@ QList<int> breaksInsideWord(const QString &text, const QList<qreal> &advances, i
 
 // A word wider than its column would widen its table past the margin, and the page would be
 // drawn smaller to hold it. Laid out once with words free to break anywhere (column headings
-// and figures excepted), each cell shows the width its column has without such a word; each
-// word wider than that, and than its column asks, gets a line break inside it so that its
-// pieces fit. Everything is then laid out again with words whole, given back their widths.
+// and figures excepted), each cell shows the width its column has without such a word. That
+// layout narrows every column of the table, not only the long word's; so in a table the width
+// its narrowed columns had together goes first to their words that are short enough to stay
+// whole (a date beside a long link), and only the words wider than what is then left for each
+// column get line breaks inside them so that their pieces fit. Everything is then laid out
+// again with words whole, given back their widths.
 void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
                                      const QList<std::pair<QTextTable *, QTextTableFormat>> &tableFormats)
 {
@@ -314,16 +320,32 @@ void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
     document.setDefaultTextOption(wordWrap);
     restoreTables();
 
-    QList<int> positions;
+    struct Word
+    {
+        int start;
+        int end;
+        qreal width;
+    };
+    struct Paragraph
+    {
+        QTextBlock block;
+        qreal limit;
+        qreal asked;
+        QList<qreal> advances;
+        QList<Word> words;
+        qreal widest = 0;
+    };
+    // A column of one table, its cells spanning one column each.
+    using ColumnKey = std::pair<const QTextTable *, int>;
+    QList<Paragraph> paragraphs;
+    std::map<ColumnKey, QList<int>> columns;
     QPaintDevice *device = document.documentLayout()->paintDevice();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (!limits.contains(block.blockNumber()))
             continue;
-        // A point short of the line, so that rounding never pushes a piece past it.
-        const qreal limit = limits.value(block.blockNumber()) - 1;
-        const qreal asked = askedContentWidth(block, width);
+        Paragraph paragraph{block, limits.value(block.blockNumber()), askedContentWidth(block, width), {}, {}};
         const QString text = block.text();
-        QList<qreal> advances(text.size(), 0);
+        paragraph.advances = QList<qreal>(text.size(), 0);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QFontMetricsF metrics(fragment.charFormat().font().resolve(document.defaultFont()),
@@ -332,9 +354,9 @@ void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
             const int offset = fragment.position() - block.position();
             for (int i = 0; i < part.size(); ++i) {
                 if (part.at(i).isHighSurrogate() && i + 1 < part.size())
-                    advances[offset + i] = metrics.horizontalAdvance(part.mid(i, 2));
+                    paragraph.advances[offset + i] = metrics.horizontalAdvance(part.mid(i, 2));
                 else if (!part.at(i).isLowSurrogate())
-                    advances[offset + i] = metrics.horizontalAdvance(part.at(i));
+                    paragraph.advances[offset + i] = metrics.horizontalAdvance(part.at(i));
             }
         }
         for (int start = 0; start < text.size();) {
@@ -345,12 +367,65 @@ void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
             int end = start;
             qreal wordWidth = 0;
             while (end < text.size() && !separatesWords(text.at(end)))
-                wordWidth += advances.at(end++);
-            if (wordWidth > limit + 1 && wordWidth > asked && limit > 0) {
-                for (const int cut : breaksInsideWord(text, advances, start, end, limit))
-                    positions.append(block.position() + cut);
-            }
+                wordWidth += paragraph.advances.at(end++);
+            paragraph.words.append({start, end, wordWidth});
+            paragraph.widest = qMax(paragraph.widest, wordWidth);
             start = end;
+        }
+        if (const QTextTable *table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            if (cell.columnSpan() == 1)
+                columns[{table, cell.column()}].append(int(paragraphs.size()));
+        }
+        paragraphs.append(paragraph);
+    }
+
+    // Per table: the columns the first layout narrowed below their widest word share the width
+    // it gave them. Narrowest first, a column keeps its widest word whole while that fits an
+    // even share of what is left; the columns whose words do not fit are each given that share.
+    // Words in the other columns stay whole.
+    QHash<int, qreal> breakLimits;
+    QHash<const QTextTable *, QList<std::pair<qreal, QList<int>>>> narrowed; // widest word, paragraphs
+    QHash<const QTextTable *, qreal> given;
+    for (const auto &[key, indexes] : columns) {
+        qreal columnWidth = 0;
+        qreal widest = 0;
+        for (const int index : indexes) {
+            columnWidth = qMax(columnWidth, paragraphs.at(index).limit);
+            widest = qMax(widest, paragraphs.at(index).widest);
+            breakLimits.insert(index, 0);
+        }
+        if (widest > columnWidth + 1) {
+            narrowed[key.first].append({widest, indexes});
+            given[key.first] += columnWidth;
+        }
+    }
+    for (auto it = narrowed.begin(); it != narrowed.end(); ++it) {
+        auto &list = it.value();
+        std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        qreal remaining = given.value(it.key());
+        qsizetype kept = 0;
+        while (kept < list.size() && list.at(kept).first <= remaining / qreal(list.size() - kept))
+            remaining -= list.at(kept++).first;
+        for (qsizetype i = kept; i < list.size(); ++i) {
+            for (const int index : list.at(i).second)
+                breakLimits.insert(index, remaining / qreal(list.size() - kept));
+        }
+    }
+
+    QList<int> positions;
+    for (int index = 0; index < paragraphs.size(); ++index) {
+        const Paragraph &paragraph = paragraphs.at(index);
+        // A point short of the line, so that rounding never pushes a piece past it.
+        const qreal limit = breakLimits.value(index, paragraph.limit) - 1;
+        if (limit <= 0)
+            continue;
+        for (const Word &word : paragraph.words) {
+            if (word.width > limit + 1 && word.width > paragraph.asked) {
+                for (const int cut : breaksInsideWord(paragraph.block.text(), paragraph.advances, word.start,
+                                                      word.end, limit))
+                    positions.append(paragraph.block.position() + cut);
+            }
         }
     }
     std::sort(positions.begin(), positions.end(), std::greater<int>());
@@ -358,6 +433,20 @@ void breakWordsWiderThanTheirColumns(QTextDocument &document, qreal width,
     for (const int position : positions) {
         cursor.setPosition(position);
         cursor.insertText(QString(QChar::LineSeparator));
+    }
+    // The table would still narrow a cell of one word that it may break at a slash or a
+    // hyphen ("1/" and "1/30"): in a table whose long words were broken, a cell of one word
+    // that keeps it whole is held on one line, which the room made for it allows.
+    for (const auto &[key, indexes] : columns) {
+        if (!narrowed.contains(key.first))
+            continue;
+        for (const int index : indexes) {
+            if (breakLimits.value(index) > 0 || paragraphs.at(index).words.size() != 1)
+                continue;
+            QTextBlockFormat oneLine;
+            oneLine.setNonBreakableLines(true);
+            QTextCursor(paragraphs.at(index).block).mergeBlockFormat(oneLine);
+        }
     }
 }
 

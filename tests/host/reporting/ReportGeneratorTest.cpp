@@ -413,3 +413,57 @@ TEST(ReportGenerator, AWordWiderThanItsColumnBreaksInsideItAndTheFiguresKeepThei
         }
     }
 }
+
+// A payment link in one cell split the date in the cell beside it ("1/" and "1/30"): the first
+// layout narrows every column of the table, and breaks were cut into each word wider than its
+// narrowed cell. Only the long word's cell breaks; short words beside it, figures or not and
+// in tables of any width, read back whole, and so does every character of the long word.
+TEST(ReportGenerator, OnlyTheLongWordsCellBreaksAndTheWordsBesideItStayWhole)
+{
+    const QString link = (QStringLiteral("https://pay.example.com/invoice/INV-0042?token=")
+                          + QStringLiteral("a1b2c3d4e5f6g7h8i9j0").repeated(5))
+                             .left(130);
+    const struct
+    {
+        const char *name;
+        QString html; // %1 is the long word
+        QStringList whole;
+        QStringList longWords;
+    } cases[] = {
+        {"a schedule that asks no width",
+         QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\"><tr><td>1/1/30</td><td align=\"right\">1,250.00</td>"
+                        "<td>%1</td></tr></table>"),
+         {QStringLiteral("1/1/30"), QStringLiteral("1,250.00")}, {link}},
+        {"a table of the page's width",
+         QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td>15/03/2026</td><td>Installation</td>"
+                        "<td>%1</td><td align=\"right\">US$&nbsp;1,523.00</td></tr></table>"),
+         {QStringLiteral("15/03/2026"), QStringLiteral("Installation"), QStringLiteral("US$ 1,523.00")}, {link}},
+        {"two long words beside a date",
+         QStringLiteral("<table cellpadding=\"2\"><tr><td>1/1/30</td><td>%1</td><td>%2</td></tr></table>"),
+         {QStringLiteral("1/1/30")}, {link, greekWord()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString html = c.html;
+        html.replace(QLatin1String("%1"), c.longWords.value(0)).replace(QLatin1String("%2"), c.longWords.value(1));
+        const QByteArray pdf = pdfOfHtml(html);
+        QString error;
+        const QString text = TestSupport::pdftotextOf(pdf, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, c.whole).join(QStringLiteral(" | ")).toStdString(), "")
+            << text.toStdString();
+        // Each long word is there, character by character, over the lines it was broken into
+        // (the short words read apart, wherever the lines place them).
+        QString rest = TestSupport::compactText(text);
+        for (const QString &phrase : c.whole)
+            rest.remove(TestSupport::compactText(phrase));
+        for (const QString &word : c.longWords) {
+            QString read;
+            for (const QChar ch : rest) {
+                if (word == greekWord() ? greekWord().contains(ch) : !greekWord().contains(ch))
+                    read += ch;
+            }
+            EXPECT_TRUE(read.contains(word)) << text.toStdString();
+        }
+    }
+}
