@@ -78,12 +78,12 @@ void type(QDateEdit *field, const QString &text, Ending ending)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs));
     field->setFocus(Qt::TabFocusReason);
     TestSupport::typeText(field, text);
-    if (ending == Ending::Return) {
+    if (ending == Ending::Return)
         QTest::keyClick(field, Qt::Key_Return);
-    } else {
-        QPointer<QDateEdit> guard(field);
+    else
         field->clearFocus();
-    }
+    // What the key set going on its way (a table's editor takes the date on the next turn).
+    QCoreApplication::sendPostedEvents();
 }
 
 void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const FieldOpener &open)
