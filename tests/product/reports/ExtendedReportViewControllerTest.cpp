@@ -141,11 +141,10 @@ TEST_F(ExtendedReportViewControllerTest, ThePickersStoreTheDateTyped)
     for (const bool end : {false, true}) {
         std::shared_ptr<MCReportWrapper> report;
         DateTyping::expectTypedDatesStored(end ? "report end date" : "report start date", false, [&](bool) {
+            report = open(QStringLiteral("free"), timeframeFlags(true));
             // The other end far enough out that no date typed reverses the range.
-            const QVariantMap range {{"timeframeMode", qint64(Viewer::Free)},
-                                     {"startDate", end ? localStart(1940, 1, 1) : localStart(2024, 3, 3)},
-                                     {"endDate", end ? localEnd(2024, 3, 3) : localEnd(2099, 12, 31)}};
-            report = open(QStringLiteral("typed"), timeframeFlags(true), range);
+            viewer->startDatePicker()->setDate(end ? QDate(1940, 1, 1) : DateTyping::startDate());
+            viewer->endDatePicker()->setDate(end ? DateTyping::startDate() : QDate(2099, 12, 31));
             viewer->view()->show();
             return DateTyping::OpenField {end ? viewer->endDatePicker() : viewer->startDatePicker(),
                                           [this, report, end]() -> std::optional<QDate> {
