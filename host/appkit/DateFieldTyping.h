@@ -66,7 +66,7 @@ private:
     QPointer<QValidator> m_validator;
     std::function<bool()> m_showsNoDate;
     bool m_typing = false;
-    bool m_fresh = false; // entered and not yet touched: the first character replaces the text
+    bool m_fresh = true; // entered and not yet touched: the first character replaces the text
     bool m_enteringPress = false; // the field was entered by a click, not yet delivered
     bool m_forwarding = false;
 };

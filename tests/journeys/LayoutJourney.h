@@ -10,6 +10,7 @@
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "DLSidebarRegistry.h"
+#include "DateFieldTyping.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
 #include "GWOpportunity.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +62,10 @@ inline void expectWhole(QWidget *window, const QString &what)
     const QStringList figures = TestSupport::figureProblemsBelow(window);
     EXPECT_TRUE(figures.isEmpty()) << what.toStdString() << ":\n  "
                                    << figures.join(QStringLiteral("\n  ")).toStdString();
+    // Every date field takes a date typed whole, not section by section.
+    for (QDateEdit *date : window->findChildren<QDateEdit *>())
+        EXPECT_TRUE(DateFieldTyping::of(date)) << what.toStdString() << ": date field \""
+                                               << date->objectName().toStdString() << "\" reads typing by sections";
 }
 
 // The main window as the program opens it (the journeys' own start makes it larger).

@@ -78,17 +78,17 @@ void type(QDateEdit *field, const QString &text, Ending ending)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, TestDeadline::EventMs));
     field->setFocus(Qt::TabFocusReason);
     TestSupport::typeText(field, text);
-    if (ending == Ending::Return) {
+    if (ending == Ending::Return)
         QTest::keyClick(field, Qt::Key_Return);
-    } else {
-        QPointer<QDateEdit> guard(field);
+    else
         field->clearFocus();
-    }
+    // What the key set going on its way (a table's editor takes the date on the next turn).
+    QCoreApplication::sendPostedEvents();
 }
 
 void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const FieldOpener &open)
 {
-    const QLocale before;
+    const QLocale locale;
     FakeClock clock(now());
     for (const Case &c : cases(fieldCanShowNone)) {
         const std::string name = describe(c, fieldName);
@@ -100,7 +100,12 @@ void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const 
         }
         QPointer<QDateEdit> field(opened.field);
         const std::optional<QDate> held = c.fromNone ? std::nullopt : std::optional<QDate>(startDate());
-        ASSERT_EQ(opened.stored(), held) << name << ": the record before the typing";
+        const std::optional<QDate> before = opened.stored();
+        if (before != held) {
+            ADD_FAILURE() << name << ": the record before the typing holds "
+                          << (before ? before->toString(Qt::ISODate).toStdString() : "no date");
+            continue;
+        }
         type(field, QString::fromLatin1(c.typed), c.ending);
         const std::optional<QDate> expected = c.expected.isValid() ? std::optional<QDate>(c.expected) : held;
         const std::optional<QDate> stored = opened.stored();
@@ -112,7 +117,7 @@ void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const 
             EXPECT_FALSE(field->text().contains(QString::fromLatin1(c.typed))) << name << ": the field shows "
                                                                               << field->text().toStdString();
     }
-    QLocale::setDefault(before);
+    QLocale::setDefault(locale);
 }
 
 } // namespace DateTyping

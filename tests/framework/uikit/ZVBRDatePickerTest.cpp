@@ -1,4 +1,5 @@
 #include "ZVBRDatePicker.h"
+#include "DateTyping.h"
 #include "FakeClock.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
@@ -19,24 +20,11 @@
 
 namespace {
 
-// Types the date section by section, as a user does, and ends with Return.
+// Enters the field with Tab, types the date whole as a user does and ends with Return.
 void typeDate(ZVBRDatePicker *field, const QDate &date)
 {
     field->setFocus(Qt::TabFocusReason);
-    const struct
-    {
-        QDateTimeEdit::Section section;
-        QString digits;
-    } sections[] = {
-        {QDateTimeEdit::YearSection, QString::number(date.year())},
-        {QDateTimeEdit::MonthSection,
-         QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))},
-        {QDateTimeEdit::DaySection, QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))},
-    };
-    for (const auto &part : sections) {
-        field->setSelectedSection(part.section);
-        QTest::keyClicks(field, part.digits);
-    }
+    QTest::keyClicks(field, field->locale().toString(date, field->displayFormat()));
     QTest::keyClick(field, Qt::Key_Return);
 }
 
@@ -95,6 +83,36 @@ TEST_F(DatePickerTest, EmptyFieldShowsTodayInvisiblyAndAnswersNoDate)
     EXPECT_FALSE(textInvisible());
     EXPECT_FALSE(
         TestSupport::saveScreenshot(&window, QStringLiteral("ZVBRDatePicker-date")).isEmpty());
+}
+
+TEST_F(DatePickerTest, ADateTypedWholeIsHeldAndSentOnce)
+{
+    window.hide();
+    std::unique_ptr<QWidget> form;
+    DateTyping::expectTypedDatesStored("date picker", true, [&](bool fromNone) {
+        form = std::make_unique<QWidget>();
+        auto *layout = new QFormLayout(form.get());
+        layout->addRow(QStringLiteral("Reference:"), new QLineEdit);
+        auto *field = new ZVBRDatePicker;
+        layout->addRow(QStringLiteral("Due date:"), field);
+        field->setDateValue(fromNone ? std::nullopt : std::optional<QDate>(DateTyping::startDate()));
+        // What the field's owner stores: the date of its one action; typing refused sends none
+        // and leaves an empty field empty.
+        auto held = std::make_shared<std::optional<QDate>>(field->dateValue());
+        auto actions = std::make_shared<int>(0);
+        QObject::connect(field, &ZVBRDatePicker::action, field, [field, held, actions] {
+            *held = field->dateValue();
+            ++*actions;
+        });
+        QPointer<ZVBRDatePicker> shown(field);
+        return DateTyping::OpenField {field, [shown, held, actions]() -> std::optional<QDate> {
+                                          EXPECT_LE(*actions, 1) << "the action is sent once";
+                                          if (shown)
+                                              EXPECT_EQ(shown->dateValue(), *held) << "the field holds what its owner heard";
+                                          return *held;
+                                      }};
+    });
+    form.reset();
 }
 
 TEST_F(DatePickerTest, ClickingOpensTheCalendarOnlyWhenEnabled)

@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "DLPObjectContext.h"
+#include "DateTyping.h"
 #include "GWCategory.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -493,6 +494,35 @@ TEST_F(DocumentEditorTest, EmptyNumberShowsTheNextNumberWithoutTakingIt)
     pane->view()->hide();
     EXPECT_EQ(ZVBRNumberingManager().nextNumberForTypeString(QStringLiteral("2")), next)
         << "nothing used up";
+}
+
+TEST_F(DocumentEditorTest, HeaderDatesStoreTheDateTyped)
+{
+    auto dayOf = [](const QDateTime &stored) -> std::optional<QDate> {
+        return stored.isValid() ? std::optional<QDate>(stored.toLocalTime().date()) : std::nullopt;
+    };
+    const QDateTime start = QDateTime(DateTyping::startDate(), QTime(12, 0)).toUTC();
+    for (const bool due : {false, true}) {
+        std::shared_ptr<ZVBRDocumentEditGenericSubViewController> pane;
+        // A document without a due date shows the one its date gives: the field never shows none.
+        DateTyping::expectTypedDatesStored(due ? "due date" : "date", false, [&](bool) {
+            if (pane)
+                pane->view()->hide();
+            auto document = documentOfType(ZVBRDocument::Invoice);
+            if (due)
+                document->setDueDate(start);
+            else
+                document->setCreateDate(start);
+            pane = std::make_shared<ZVBRDocumentEditGenericSubViewController>(document, [] {});
+            pane->view()->show();
+            ZVBRDatePicker *picker = due ? pane->dueDatePicker() : pane->createDatePicker();
+            return DateTyping::OpenField {picker, [document, due, dayOf] {
+                                              return dayOf(due ? document->dueDate() : document->createDate());
+                                          }};
+        });
+        if (pane)
+            pane->view()->hide();
+    }
 }
 
 TEST_F(DocumentEditorTest, HeaderFieldsWriteIntoTheDocument)

@@ -3,6 +3,7 @@
 
 #include "Color+ZVBR.h"
 #include "DLPObjectContext.h"
+#include "DateTyping.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
@@ -358,6 +359,48 @@ TEST_F(DocumentPaymentsTabTest, RemovingInstalmentsGivesTheirAmountBackToTheFina
     EXPECT_EQ(pane->tableData().size(), 2);
     EXPECT_EQ(document->paymentPlanData().size(), 2);
     EXPECT_EQ(pane->finalPaymentAmountTextField()->text(), "$800.00");
+}
+
+TEST_F(DocumentPaymentsTabTest, DueAndInstalmentDatesStoreTheDateTyped)
+{
+    auto dayOf = [](const QDateTime &stored) -> std::optional<QDate> {
+        return stored.isValid() ? std::optional<QDate>(stored.toLocalTime().date()) : std::nullopt;
+    };
+    const QDateTime start = QDateTime(DateTyping::startDate(), QTime(12, 0)).toUTC();
+    DateTyping::expectTypedDatesStored("payment due date", false, [&](bool) {
+        for (const auto &tab : tabs)
+            tab->view()->hide();
+        auto document = invoice("1000");
+        document->setDueDate(start);
+        auto tab = showTab(document);
+        return DateTyping::OpenField {tab->dueDatePicker(), [document, dayOf] { return dayOf(document->dueDate()); }};
+    });
+
+    // A cell of the instalments' table, edited in place. An instalment without a date of its own
+    // shows the due date: the cell never shows none.
+    DateTyping::expectTypedDatesStored("instalment date", false, [&](bool) {
+        for (const auto &pane : panes)
+            pane->view()->hide();
+        // Instalments fall between the document's date and its due date: far enough apart here.
+        auto document = invoice("1000");
+        setDates(*document, at(1940, 1, 1), at(2099, 12, 31));
+        save();
+        auto pane = showInstallments(document);
+        pane->tableControlAction(Installments::AddSegment);
+        pane->setObjectValue(QVariant(start), DateColumn, 0);
+        QTableView *table = pane->tableView();
+        table->edit(table->model()->index(0, 0));
+        ZVBRDatePicker *cell = nullptr;
+        for (ZVBRDatePicker *editor : table->findChildren<ZVBRDatePicker *>()) {
+            if (editor->isVisible())
+                cell = editor;
+        }
+        std::weak_ptr<Installments> shown = pane;
+        return DateTyping::OpenField {cell, [shown, dayOf] {
+                                          auto pane = shown.lock();
+                                          return pane ? dayOf(dateOfRow(*pane, 0)) : std::nullopt;
+                                      }};
+    });
 }
 
 TEST_F(DocumentPaymentsTabTest, ChangingTheDueDateReloadsTheInstalmentsAtOnce)

@@ -1,5 +1,6 @@
 #include "LineItemEditorFixture.h"
 
+#include "DateTyping.h"
 #include "GWLineItem.h"
 #include "GWUser.h"
 #include "Screenshots.h"
@@ -147,6 +148,28 @@ TEST_F(LineItemEditorDetailsTest, WorkerAndDateOfAnActivityLine)
     EXPECT_EQ(reread(*line)->derivedActivityDate().toLocalTime().date(), QDate(2026, 5, 4));
     TestSupport::saveScreenshot(
         activity->view(), QStringLiteral("ZVBRLineItemEditorActivityDetailsSubViewController"));
+}
+
+TEST_F(LineItemEditorDetailsTest, ActivityDateStoresTheDateTyped)
+{
+    db->user->setActive(true);
+    ASSERT_TRUE(save());
+    std::shared_ptr<ZVBRLineItemEditorViewController> editor;
+    DateTyping::expectTypedDatesStored("activity date", true, [&](bool fromNone) {
+        if (editor)
+            editor->view()->hide();
+        auto line = customLine(documentOfType(Doc::Invoice), "0", "10");
+        line->setDerivedActivityDate(fromNone ? QDateTime() : QDateTime(DateTyping::startDate(), QTime(12, 0)).toUTC());
+        editor = openEditor(line);
+        auto *picker = control<ZVBRDatePicker>(editor->activityDetailsSubViewController(), "datePicker");
+        return DateTyping::OpenField {picker, [line]() -> std::optional<QDate> {
+                                          const QDateTime stored = reread(*line)->derivedActivityDate();
+                                          return stored.isValid() ? std::optional<QDate>(stored.toLocalTime().date())
+                                                                  : std::nullopt;
+                                      }};
+    });
+    if (editor)
+        editor->view()->hide();
 }
 
 TEST_F(LineItemEditorDetailsTest, ClosingTheEditorKeepsTextStillBeingTyped)

@@ -1,6 +1,7 @@
 #include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
+#include "DateTyping.h"
 #include "GWProductService.h"
 
 #include "ZVBRProductEditAccountingViewController.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -294,6 +296,28 @@ TEST_F(ProductEditDialogTest, ExtraFieldsWriteThrough)
                      QStringLiteral("x"));
     EXPECT_EQ(product->extra(5), "x");
     saveScreenshot(view, QStringLiteral("ZVBRProductEditExtraFieldsViewController"));
+}
+
+TEST_F(ProductEditDialogTest, ExtraDateStoresTheDateTyped)
+{
+    auto product = wrap(db->product);
+    DateTyping::expectTypedDatesStored("Extra Date 1", true, [&](bool fromNone) {
+        for (const auto &editor : editors)
+            editor->close();
+        editors.clear();
+        runPostedEvents();
+        product->setExtraDate1(fromNone ? QDateTime() : QDateTime(DateTyping::startDate(), QTime(12, 0), Qt::UTC));
+        auto editor = openEditor(product);
+        editor->showTabViewWithIdentifier(QStringLiteral("Extra fields"));
+        QWidget *view = editor->additionalViewControllers().first()->view();
+        DateTyping::OpenField opened;
+        opened.field = view->findChild<QDateEdit *>(QStringLiteral("extraDate1TextField"));
+        opened.stored = [product]() -> std::optional<QDate> {
+            const QDateTime stored = product->extraDate1();
+            return stored.isValid() ? std::optional<QDate>(stored.toUTC().date()) : std::nullopt;
+        };
+        return opened;
+    });
 }
 
 TEST_F(ProductEditDialogTest, PictureIsChosenFromAFileAndCleared)

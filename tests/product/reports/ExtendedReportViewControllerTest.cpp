@@ -1,5 +1,6 @@
 #include "ReportsTestSupport.h"
 
+#include "DateTyping.h"
 #include "GWSourceList.h"
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
@@ -133,6 +134,29 @@ TEST_F(ExtendedReportViewControllerTest, ReportThatNeedsATimeFrameStartsFreeWith
     EXPECT_EQ(viewer->timeframeSubContainerView()->contentView(), viewer->freeTimeframeSubView());
     EXPECT_EQ(viewer->startDatePicker()->date(), first);
     EXPECT_EQ(viewer->endDatePicker()->date(), last);
+}
+
+TEST_F(ExtendedReportViewControllerTest, ThePickersStoreTheDateTyped)
+{
+    for (const bool end : {false, true}) {
+        std::shared_ptr<MCReportWrapper> report;
+        DateTyping::expectTypedDatesStored(end ? "report end date" : "report start date", false, [&](bool) {
+            report = open(QStringLiteral("free"), timeframeFlags(true));
+            // The other end far enough out that no date typed reverses the range.
+            viewer->startDatePicker()->setDate(end ? QDate(1940, 1, 1) : DateTyping::startDate());
+            viewer->endDatePicker()->setDate(end ? DateTyping::startDate() : QDate(2099, 12, 31));
+            viewer->view()->show();
+            return DateTyping::OpenField {end ? viewer->endDatePicker() : viewer->startDatePicker(),
+                                          [this, report, end]() -> std::optional<QDate> {
+                                              // What the page is merged with when it loads.
+                                              viewer->prepareLoadingReportWrapper(report);
+                                              const QDateTime stored = this->stored(report, end ? "endDate" : "startDate").toDateTime();
+                                              return stored.isValid() ? std::optional<QDate>(stored.toLocalTime().date())
+                                                                      : std::nullopt;
+                                          }};
+        });
+        viewer->view()->hide();
+    }
 }
 
 TEST_F(ExtendedReportViewControllerTest, FreeModeTakesThePickersRange)

@@ -2,6 +2,7 @@
 #include "ScreenTestSupport.h"
 
 #include "DLPObjectContext.h"
+#include "DateTyping.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -24,6 +25,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -271,6 +273,50 @@ TEST_F(PaymentEditorsTest, ChangingThePartyOrCurrencyRefreshesTheDocuments)
     EXPECT_EQ(payment->paymentMethod()->name(), "Card");
     script.pressButton(QStringLiteral("Delete"));
     editor->view()->hide();
+}
+
+TEST_F(PaymentEditorsTest, PaymentDatesStoreTheDateTyped)
+{
+    // The day is the one the editor shows: the payment's moment in local time.
+    auto dayOf = [](const QDateTime &stored) -> std::optional<QDate> {
+        return stored.isValid() ? std::optional<QDate>(stored.toLocalTime().date()) : std::nullopt;
+    };
+    const QDateTime start = QDateTime(DateTyping::startDate(), QTime(12, 0)).toUTC();
+    std::shared_ptr<ZVBRPaymentEditViewController> paymentEditor;
+    // A payment editor closed with nothing allocated asks whether to keep the payment.
+    auto closePaymentEditor = [&] {
+        if (!paymentEditor)
+            return;
+        script.pressButton(QStringLiteral("Delete"));
+        paymentEditor->view()->hide();
+        paymentEditor.reset();
+    };
+    DateTyping::expectTypedDatesStored("payment date", false, [&](bool) {
+        closePaymentEditor();
+        auto payment = paymentOf("100");
+        payment->setPaymentDate(start);
+        paymentEditor = editorFor(payment);
+        return DateTyping::OpenField {paymentEditor->view()->findChild<QDateEdit *>(QStringLiteral("paymentDatePicker")),
+                                      [payment, dayOf] { return dayOf(payment->paymentDate()); }};
+    });
+    closePaymentEditor();
+    EXPECT_EQ(script.pendingAnswers(), 0);
+
+    std::shared_ptr<ZVBRRetainerPaymentEditViewController> retainerEditor;
+    DateTyping::expectTypedDatesStored("retainer payment date", false, [&](bool) {
+        if (retainerEditor)
+            retainerEditor->view()->hide();
+        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+        retainer->setPaymentAmount(dec("500"));
+        retainer->setPaymentDate(start);
+        retainerEditor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
+        retainerEditor->view()->resize(600, 440);
+        retainerEditor->view()->show();
+        return DateTyping::OpenField {retainerEditor->view()->findChild<QDateEdit *>(QStringLiteral("paymentDatePicker")),
+                                      [retainer, dayOf] { return dayOf(retainer->paymentDate()); }};
+    });
+    if (retainerEditor)
+        retainerEditor->view()->hide();
 }
 
 TEST_F(PaymentEditorsTest, RetainerEditorKeepsTheAmountAboveWhatIsDrawn)
