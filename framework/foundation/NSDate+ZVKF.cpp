@@ -1,14 +1,10 @@
 #include "NSDate+ZVKF.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DateReader.h"
 
 namespace {
-
-QDate localDate(const QDateTime &date)
-{
-    return date.toLocalTime().date();
-}
 
 int firstMonthOfQuarter(const QDateTime &date)
 {
@@ -24,25 +20,25 @@ std::optional<QDate> zvbrDateFromText(const QString &text, const QLocale &locale
 
 bool zvbrIsWeekend(const QDateTime &date)
 {
-    const int day = localDate(date).dayOfWeek();
+    const int day = CalendarDay::dayOf(date).dayOfWeek();
     return day == Qt::Saturday || day == Qt::Sunday;
 }
 
 int zvbrQuarter(const QDateTime &date)
 {
-    return (localDate(date).month() - 1) / 3 + 1;
+    return (CalendarDay::dayOf(date).month() - 1) / 3 + 1;
 }
 
 QDateTime zvbrDateAsBeginingOfQuarter(const QDateTime &date)
 {
-    const QDate first(localDate(date).year(), firstMonthOfQuarter(date), 1);
-    return first.startOfDay(Qt::LocalTime).toUTC();
+    const QDate first(CalendarDay::dayOf(date).year(), firstMonthOfQuarter(date), 1);
+    return CalendarDay::startOf(first);
 }
 
 QDateTime zvbrDateAsEndOfQuarter(const QDateTime &date)
 {
-    const QDate lastMonth(localDate(date).year(), firstMonthOfQuarter(date) + 2, 1);
-    return lastMonth.addDays(lastMonth.daysInMonth() - 1).endOfDay(Qt::LocalTime).toUTC();
+    const QDate lastMonth(CalendarDay::dayOf(date).year(), firstMonthOfQuarter(date) + 2, 1);
+    return CalendarDay::endOf(lastMonth.addDays(lastMonth.daysInMonth() - 1));
 }
 
 double zvbrJSTimestamp(const QDateTime &date)
@@ -54,8 +50,8 @@ qint64 zvbrDaysSinceDate(const QDateTime &date)
 {
     // From the last moment of the date's day to the first of today: a day later than the
     // date's own, less a moment, so completed days are one fewer than the calendar distance.
-    const QDate day = localDate(date);
-    const QDate today = localDate(Clock::current().now());
+    const QDate day = CalendarDay::dayOf(date);
+    const QDate today = CalendarDay::dayOf(Clock::current().now());
     const qint64 distance = day.daysTo(today);
     return distance > 0 ? distance - 1 : distance;
 }

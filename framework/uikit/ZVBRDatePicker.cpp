@@ -1,6 +1,6 @@
 #include "ZVBRDatePicker.h"
 
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "DateFieldTyping.h"
 #include "ZVBRDatepickerPopoverViewController.h"
 #include "ZVBRPopover.h"
@@ -39,7 +39,7 @@ ZVBRDatePicker::~ZVBRDatePicker() = default;
 
 QDate ZVBRDatePicker::today()
 {
-    return Clock::current().now().toLocalTime().date();
+    return CalendarDay::today();
 }
 
 void ZVBRDatePicker::setIsNil(bool isNil)
@@ -66,6 +66,16 @@ void ZVBRDatePicker::setDateValue(const std::optional<QDate> &value)
         m_isNil = true;
     }
     refreshTextColor();
+}
+
+void ZVBRDatePicker::setStoredDate(const QDateTime &stored)
+{
+    setDateValue(CalendarDay::optionalDayOf(stored));
+}
+
+QDateTime ZVBRDatePicker::storedDate(const QDateTime &current) const
+{
+    return CalendarDay::storedDate(dateValue().value_or(QDate()), current);
 }
 
 void ZVBRDatePicker::refreshTextColor()

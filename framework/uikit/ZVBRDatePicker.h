@@ -26,6 +26,10 @@ public:
     std::optional<QDate> dateValue() const;
     // A date fills the field; std::nullopt empties it (showing today, invisibly).
     void setDateValue(const std::optional<QDate> &date);
+    // The same through a stored date without a time (see CalendarDay): the field shows its
+    // day, and gives back the day it holds over `current`, at `current`'s time of day.
+    void setStoredDate(const QDateTime &stored);
+    QDateTime storedDate(const QDateTime &current = QDateTime()) const;
 
     ZVBRDatepickerPopoverViewController *popoverWindowController() const
     {

@@ -1,5 +1,6 @@
 #include "MCMiscMergeGlobals.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "MiscMergeEngine.h"
 
@@ -13,9 +14,9 @@ QVariant MCMiscMergeGlobals::valueForKey(const QString &key) const
     if (key == QLatin1String("now"))
         return m_now;
     if (key == QLatin1String("today"))
-        return m_now.toLocalTime().date();
+        return CalendarDay::dayOf(m_now);
     if (key == QLatin1String("year"))
-        return m_now.toLocalTime().date().year();
+        return CalendarDay::dayOf(m_now).year();
     if (key == QLatin1String("aborted"))
         return m_mergeEngine && m_mergeEngine->isAborted();
     return {};

@@ -1,5 +1,6 @@
 #include "MiscMergeEngine.h"
 
+#include "CalendarDay.h"
 #include "Decimal.h"
 #include "KeyValueCoding.h"
 #include "MCValueFormatter.h"
@@ -435,14 +436,16 @@ bool MiscMergeEngine::applyFilter(const QString &filter, QVariant &value, QStrin
         if (!date.isValid() && decimalFromVariant(value))
             date = ReferenceDate::dateFromValue(value);
         QString written;
-        if (date.isValid()) {
+        if (date.isValid() && name == QLatin1String("date")) {
+            // A day, as every screen shows it (a bare date is stored as its noon).
+            const QDate day = value.metaType().id() == QMetaType::QDate ? value.toDate()
+                                                                        : CalendarDay::dayOf(date);
+            written = argument.isEmpty() ? locale.toString(day, QLocale::ShortFormat)
+                                         : locale.toString(day, unquoted(argument));
+        } else if (date.isValid()) {
             const QDateTime local = date.toLocalTime();
-            if (!argument.isEmpty())
-                written = locale.toString(local, unquoted(argument));
-            else if (name == QLatin1String("date"))
-                written = locale.toString(local.date(), QLocale::ShortFormat);
-            else
-                written = locale.toString(local, QLocale::ShortFormat);
+            written = argument.isEmpty() ? locale.toString(local, QLocale::ShortFormat)
+                                         : locale.toString(local, unquoted(argument));
         }
         text = written.toHtmlEscaped();
     } else if (name == QLatin1String("lines")) {
@@ -496,7 +499,7 @@ QString MiscMergeEngine::stringForValue(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
+        return CalendarDay::shortText(value.toDateTime());
     case QMetaType::QDate:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QVariantList:

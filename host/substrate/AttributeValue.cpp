@@ -1,11 +1,11 @@
 #include "AttributeValue.h"
 
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "Decimal.h"
 #include "KeyValueCoding.h"
 #include "ReferenceDate.h"
 
-#include <QTimeZone>
 #include <cmath>
 
 namespace AttributeValue {
@@ -134,7 +134,7 @@ QVariant coerce(const QVariant &value, AttributeType type, bool *ok)
         }
         if (value.typeId() == QMetaType::QDate) {
             const QDate d = value.toDate();
-            return d.isValid() ? QVariant(QDateTime(d, QTime(0, 0), QTimeZone::utc())) : fail();
+            return d.isValid() ? QVariant(CalendarDay::storedDate(d)) : fail();
         }
         return fail();
     case AttributeType::Data:
@@ -212,7 +212,7 @@ QVariant parameterToColumn(const QVariant &value)
     case QMetaType::QDateTime:
         return secondsSinceReferenceDate(value.toDateTime());
     case QMetaType::QDate:
-        return secondsSinceReferenceDate(QDateTime(value.toDate(), QTime(0, 0), QTimeZone::utc()));
+        return secondsSinceReferenceDate(CalendarDay::storedDate(value.toDate()));
     case QMetaType::Bool:
         return qint64(value.toBool() ? 1 : 0);
     case QMetaType::QVariantList: {

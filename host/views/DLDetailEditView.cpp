@@ -2,6 +2,7 @@
 
 #include "DateFieldTyping.h"
 
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "DLRecordFormatting.h"
@@ -34,13 +35,6 @@ FieldType fieldTypeNamed(const QString &name)
         {QStringLiteral("choice"), FieldType::Choice},   {QStringLiteral("toOne"), FieldType::ToOne},
         {QStringLiteral("custom"), FieldType::Custom}};
     return types.value(name, FieldType::Text);
-}
-
-// Dates are days to the user: stored at noon local time so that no time zone moves them
-// to another day, shown as the local day.
-QDateTime storedDateForDay(const QDate &day)
-{
-    return QDateTime(day, QTime(12, 0)).toUTC();
 }
 
 const QDate NoDate(1900, 1, 1);
@@ -342,8 +336,8 @@ void DLDetailEditView::loadField(Field &field)
         qobject_cast<QPlainTextEdit *>(field.editor)->setPlainText(value.toString());
         break;
     case FieldType::Date: {
-        const QDateTime date = value.toDateTime();
-        qobject_cast<QDateEdit *>(field.editor)->setDate(date.isValid() ? date.toLocalTime().date() : NoDate);
+        const QDate day = CalendarDay::dayOf(value.toDateTime());
+        qobject_cast<QDateEdit *>(field.editor)->setDate(day.isValid() ? day : NoDate);
         break;
     }
     case FieldType::Choice: {
@@ -394,7 +388,11 @@ bool DLDetailEditView::commitField(const QString &key)
         break;
     case FieldType::Date: {
         const QDate day = qobject_cast<QDateEdit *>(field.editor)->date();
-        value = day == NoDate ? QVariant() : QVariant(storedDateForDay(day));
+        // The day shown is the day stored: a stored date on that day stays as it is.
+        const auto record = targetRecord(field, false);
+        const QDateTime current
+            = record ? record->valueForKey(field.key).toDateTime() : QDateTime();
+        value = day == NoDate ? QVariant() : QVariant(CalendarDay::storedDate(day, current));
         break;
     }
     case FieldType::Choice:

@@ -1,5 +1,6 @@
 #include "DLRecordFormatting.h"
 
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "Decimal.h"
 #include "KeyValueCoding.h"
@@ -40,7 +41,7 @@ QString displayString(const QVariant &value)
     }
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat);
+        return CalendarDay::shortText(value.toDateTime());
     case QMetaType::QDate:
         return QLocale().toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::Bool:

@@ -5,7 +5,7 @@
 
 #include "GWConnectorMap+ZVKF.h"
 
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
@@ -179,8 +179,10 @@ QString ZVBRDocument::paymentStatusString()
         return QString();
     const unsigned status = paymentStatus();
     if (type == Invoice && (status == Unpaid || status == PartPaid)) {
-        const QDateTime due = dueDate();
-        if (due.isValid() && Clock::current().now() > due)
+        // Overdue once the due day has passed, as the finance tab shows it: due today is not
+        // late yet.
+        const QDate due = CalendarDay::dayOf(dueDate());
+        if (due.isValid() && due < CalendarDay::today())
             return QStringLiteral("Overdue");
     }
     return ZVBRLocalHelper::displayStringForDocumentPaymentStatus(status);

@@ -2,6 +2,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRDocument+DataRow.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -259,7 +260,11 @@ QDateTime ZVBRDocument::dueDate()
     const QDateTime created = createDate();
     if (!created.isValid())
         return {};
-    const QDateTime due = created.addDays(ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode())));
+    // Whole days after the document's day, at its time of day (local time: a change of the
+    // clocks between the two does not move the due date to another day).
+    const int days = ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode()));
+    const QDateTime due
+        = CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days), created);
     setDueDate(due);
     return due;
 }

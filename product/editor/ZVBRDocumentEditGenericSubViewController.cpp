@@ -13,24 +13,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimeZone>
-
-namespace {
-
-// Days are kept at noon, so that no time zone moves them to another day.
-QDateTime middayOf(const std::optional<QDate> &day)
-{
-    return day ? QDateTime(*day, QTime(12, 0)).toUTC() : QDateTime();
-}
-
-std::optional<QDate> dayOf(const QDateTime &date)
-{
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toLocalTime().date();
-}
-
-} // namespace
 
 ZVBRDocumentEditGenericSubViewController::ZVBRDocumentEditGenericSubViewController(
     std::shared_ptr<ZVBRDocument> document, std::function<void()> summaryViewValuesDidChange)
@@ -110,8 +92,8 @@ void ZVBRDocumentEditGenericSubViewController::viewWillAppear()
         return;
     m_documentIDTextField->setText(m_document->estimateNumber());
     m_documentNameTextField->setText(m_document->name());
-    m_createDatePicker->setDateValue(dayOf(m_document->createDate()));
-    m_dueDatePicker->setDateValue(dayOf(m_document->dueDate()));
+    m_createDatePicker->setStoredDate(m_document->createDate());
+    m_dueDatePicker->setStoredDate(m_document->dueDate());
     m_recipientReferenceTextField->setText(m_document->recipientReferenceNumber());
     if (m_supplierOrderLayout && ZVBRLocalHelper::stockControlEnabled()) {
         // The warehouse stored, else "Direct to client": showing the order stores nothing,
@@ -165,7 +147,7 @@ void ZVBRDocumentEditGenericSubViewController::createDateDidChange()
 {
     if (!m_document)
         return;
-    m_document->setCreateDate(middayOf(m_createDatePicker->dateValue()));
+    m_document->setCreateDate(m_createDatePicker->storedDate(m_document->createDate()));
     notifyParentViewController();
 }
 
@@ -173,7 +155,7 @@ void ZVBRDocumentEditGenericSubViewController::dueDateDidChange()
 {
     if (!m_document)
         return;
-    m_document->setDueDate(middayOf(m_dueDatePicker->dateValue()));
+    m_document->setDueDate(m_dueDatePicker->storedDate(m_document->dueDate()));
     notifyParentViewController();
 }
 

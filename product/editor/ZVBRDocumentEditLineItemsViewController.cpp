@@ -2,6 +2,7 @@
 // line editor, and dragging rows into a new order.
 #include "ZVBRDocumentEditLineItemsViewController.h"
 
+#include "CalendarDay.h"
 #include "Decimal.h"
 #include "KeyValueCoding.h"
 #include "Logging.h"
@@ -512,7 +513,7 @@ QString ZVBRDocumentEditLineItemsViewController::tableViewDisplayText(const QStr
         return ZVBRLineItemEditorSubViewController::percentString(decimalFromVariant(value));
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime date = value.toDateTime();
-        return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
+        return CalendarDay::shortText(date);
     }
     if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString) {
         if (columnIdentifier == CostRate || columnIdentifier == SalesRate)

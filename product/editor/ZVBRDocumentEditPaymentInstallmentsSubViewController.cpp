@@ -1,5 +1,6 @@
 #include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "Decimal.h"
 #include "ReferenceDate.h"
@@ -46,12 +47,6 @@ QDateTime dateOf(const QVariant &seconds)
     const QDateTime date = ReferenceDate::dateFromValue(seconds);
     return date.isValid() ? QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), QTimeZone::utc())
                           : QDateTime();
-}
-
-QString dateText(const QDateTime &date)
-{
-    return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
-                          : QString();
 }
 
 // Dates are edited in a date picker that can also be emptied (a cleared date).
@@ -167,7 +162,7 @@ void ZVBRDocumentEditPaymentInstallmentsSubViewController::refreshLabels()
     const ZVBRNumberFormatter formatter
         = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode());
     finalPaymentAmountTextField()->setText(formatter.stringFromNumber(finalPayment()));
-    dueDateTextField()->setText(dateText(m_document->dueDate()));
+    dueDateTextField()->setText(CalendarDay::shortText(m_document->dueDate()));
 }
 
 void ZVBRDocumentEditPaymentInstallmentsSubViewController::tableControlAction(int segment)
@@ -262,7 +257,7 @@ QVariant ZVBRDocumentEditPaymentInstallmentsSubViewController::cellData(int row,
     const QVariant value = objectValue(key, row);
     if (role == Qt::EditRole) {
         if (key == DateColumn)
-            return value.isValid() ? QVariant(value.toDateTime().toLocalTime().date()) : QVariant();
+            return value.isValid() ? QVariant(CalendarDay::dayOf(value.toDateTime())) : QVariant();
         if (key == AmountColumn)
             return amountOf(value).toString();
         return value.toString();
@@ -270,7 +265,7 @@ QVariant ZVBRDocumentEditPaymentInstallmentsSubViewController::cellData(int row,
     if (role != Qt::DisplayRole)
         return {};
     if (key == DateColumn)
-        return dateText(value.toDateTime());
+        return CalendarDay::shortText(value.toDateTime());
     if (key == AmountColumn)
         return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode())
             .stringFromNumber(amountOf(value));
@@ -282,14 +277,8 @@ bool ZVBRDocumentEditPaymentInstallmentsSubViewController::setCellData(int row, 
 {
     const QString key = Columns.value(column);
     if (key == DateColumn) {
-        // The day picked, at the time of day the instalment had (midnight for a new one).
-        const QDate day = value.toDate();
-        QDateTime date;
-        if (day.isValid()) {
-            const QDateTime old = dateOf(m_tableData.at(row).toMap().value(DateColumn));
-            const QTime time = old.isValid() ? old.toLocalTime().time() : QTime(0, 0);
-            date = QDateTime(day, time).toUTC();
-        }
+        const QDateTime date = CalendarDay::storedDate(
+            value.toDate(), dateOf(m_tableData.at(row).toMap().value(DateColumn)));
         setObjectValue(date.isValid() ? QVariant(date) : QVariant(), key, row);
     } else if (key == AmountColumn) {
         const QString text = value.toString().trimmed();

@@ -108,22 +108,12 @@ void ZVBRDocumentEditPaymentsViewController::viewDidDisappear()
 
 void ZVBRDocumentEditPaymentsViewController::showDueDate()
 {
-    const QDateTime due = m_document->dueDate();
-    dueDatePicker()->setDateValue(due.isValid() ? std::optional<QDate>(due.toLocalTime().date())
-                                                : std::nullopt);
+    dueDatePicker()->setStoredDate(m_document->dueDate());
 }
 
 void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
 {
-    const auto day = dueDatePicker()->dateValue();
-    QDateTime due;
-    if (day) {
-        // The day picked, at the time of day the due date had (midnight otherwise).
-        const QDateTime old = m_document->dueDate();
-        const QTime time = old.isValid() ? old.toLocalTime().time() : QTime(0, 0);
-        due = QDateTime(*day, time).toUTC();
-    }
-    m_document->setDueDate(due);
+    m_document->setDueDate(dueDatePicker()->storedDate(m_document->dueDate()));
     saveDocumentContext(*m_document);
     // The picker shows what the document now holds: an emptied picker does not take the
     // due date away (the document would only derive it again from its date).

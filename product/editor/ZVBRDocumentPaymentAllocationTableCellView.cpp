@@ -1,5 +1,6 @@
 #include "ZVBRDocumentPaymentAllocationTableCellView.h"
 
+#include "CalendarDay.h"
 #include "ZVBRPaymentAllocation.h"
 
 #include <QHBoxLayout>
@@ -26,10 +27,7 @@ ZVBRDocumentPaymentAllocationTableCellView::ZVBRDocumentPaymentAllocationTableCe
 void ZVBRDocumentPaymentAllocationTableCellView::configureForPaymentAllocation(
     ZVBRPaymentAllocation &allocation)
 {
-    const QDateTime date = allocation.paymentDate();
-    m_textField->setText(
-        date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
-                       : QString());
+    m_textField->setText(CalendarDay::shortText(allocation.paymentDate()));
     m_amountLabel->setText(allocation.allocatedAmountString());
 }
 

@@ -1,5 +1,6 @@
 #include "ZVBRLineItemEditorActivityDetailsSubViewController.h"
 
+#include "CalendarDay.h"
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRDatePicker.h"
@@ -7,7 +8,6 @@
 #include "ZVBRLocalHelper.h"
 
 #include <QComboBox>
-#include <QTimeZone>
 
 ZVBRLineItemEditorActivityDetailsSubViewController::
     ZVBRLineItemEditorActivityDetailsSubViewController(ZVBRLineItemEditorViewController *editor)
@@ -45,9 +45,7 @@ void ZVBRLineItemEditorActivityDetailsSubViewController::viewWillAppear()
     const QVariant userID = line->derivedActivityUserID();
     if (userID.isValid() && !userID.isNull())
         zvbrSelectItemWithTag(m_workerPopUp, userID.toLongLong());
-    const QDateTime date = line->derivedActivityDate();
-    m_datePicker->setDateValue(date.isValid() ? std::optional<QDate>(date.toLocalTime().date())
-                                              : std::nullopt);
+    m_datePicker->setStoredDate(line->derivedActivityDate());
 }
 
 QWidget *ZVBRLineItemEditorActivityDetailsSubViewController::firstResponder()
@@ -75,8 +73,6 @@ void ZVBRLineItemEditorActivityDetailsSubViewController::datePickerAction()
         line->setDerivedActivityDate(QDateTime());
         return;
     }
-    // The day the user picked, at the time of day the line already had (midnight otherwise).
-    const QDateTime old = line->derivedActivityDate();
-    const QTime time = old.isValid() ? old.toLocalTime().time() : QTime(0, 0);
-    line->setDerivedActivityDate(QDateTime(*date, time).toUTC());
+    // The day the user picked, at the time of day the activity already had.
+    line->setDerivedActivityDate(CalendarDay::storedDate(*date, line->derivedActivityDate()));
 }

@@ -1,5 +1,6 @@
 #include "ZVBRDemoRecords.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DemoData.h"
@@ -78,17 +79,17 @@ struct Builder
         return check(context.saveChanges(&error), QStringLiteral("%1 (%2)").arg(what, error));
     }
 
-    // Days from today at noon, local time.
+    // Days from today, stored as days.
     QDateTime day(int offset) const
     {
-        return QDateTime(now.toLocalTime().date().addDays(offset), QTime(12, 0)).toUTC();
+        return CalendarDay::storedDate(CalendarDay::dayOf(now).addDays(offset));
     }
 
     // The offset from today of a day of an earlier month, so that each month has its share
     // whatever the day today.
     int dayOfMonthBefore(int monthsBack, int dayOfMonth) const
     {
-        const QDate today = now.toLocalTime().date();
+        const QDate today = CalendarDay::dayOf(now);
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-monthsBack);
         return int(today.daysTo(month.addDays(dayOfMonth - 1)));
     }

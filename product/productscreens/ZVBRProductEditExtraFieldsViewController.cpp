@@ -2,6 +2,7 @@
 
 #include "DateFieldTyping.h"
 
+#include "CalendarDay.h"
 #include "ZVBRProductService.h"
 
 #include <QDateEdit>
@@ -28,10 +29,10 @@ void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
     m_extraDate1TextField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     DateFieldTyping::install(m_extraDate1TextField);
     const QDateTime stored = m_product->extraDate1();
-    m_extraDate1TextField->setDate(stored.isValid() ? stored.toUTC().date() : none);
+    m_extraDate1TextField->setDate(stored.isValid() ? CalendarDay::dayOf(stored) : none);
     connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this,
             [this, none](const QDate &date) {
-                m_product->setExtraDate1(date == none ? QDateTime()
-                                                      : QDateTime(date, QTime(12, 0), Qt::UTC));
+                m_product->setExtraDate1(
+                    date == none ? QDateTime() : CalendarDay::storedDate(date, m_product->extraDate1()));
             });
 }

@@ -2,6 +2,7 @@
 
 #include "ZVBRProductServiceContext.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
@@ -38,7 +39,7 @@ QString cellText(const QVariantMap &cells, const QString &sourceKey)
 QDateTime dateFromCell(const QString &text)
 {
     const std::optional<QDate> date = zvbrDateFromText(text);
-    return date ? QDateTime(*date, QTime(0, 0), Qt::UTC) : QDateTime();
+    return CalendarDay::storedDate(date.value_or(QDate()));
 }
 } // namespace
 

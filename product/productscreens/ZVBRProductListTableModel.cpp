@@ -1,5 +1,7 @@
 #include "ZVBRProductListTableModel.h"
 
+#include "CalendarDay.h"
+
 #include <QDateTime>
 
 ZVBRProductListTableModel::ZVBRProductListTableModel(QList<Column> columns, CellValue cellValue, QObject *parent)
@@ -33,7 +35,7 @@ QString ZVBRProductListTableModel::textOf(const QVariant &value)
     if (value.metaType() == QMetaType::fromType<bool>())
         return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     if (value.metaType() == QMetaType::fromType<QDateTime>())
-        return value.toDateTime().toUTC().date().toString(Qt::ISODate);
+        return CalendarDay::dayOf(value.toDateTime()).toString(Qt::ISODate);
     return value.toString();
 }
 

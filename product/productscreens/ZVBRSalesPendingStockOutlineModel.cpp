@@ -1,5 +1,6 @@
 #include "ZVBRSalesPendingStockOutlineModel.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
@@ -420,9 +421,7 @@ QVariant ZVBRSalesPendingStockOutlineModel::data(const QModelIndex &index, int r
         case DateOrCodeColumn:
             if (lineItem)
                 return lineItem->idCode;
-            return row.createDate.isValid()
-                ? QLocale().toString(row.createDate.toLocalTime().date(), QLocale::ShortFormat)
-                : QString();
+            return CalendarDay::shortText(row.createDate);
         case NameColumn:
             return lineItem ? lineItem->name : row.name;
         case DetailColumn:

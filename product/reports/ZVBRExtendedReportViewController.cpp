@@ -1,6 +1,7 @@
 #include "ZVBRExtendedReportViewController.h"
 
 #include "Bundle.h"
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DateFieldTyping.h"
 #include "DLPObjectContext.h"
@@ -82,25 +83,8 @@ QDateTime dateOf(const QVariant &value)
     return {};
 }
 
-QDate localDate(const QDateTime &date)
-{
-    return date.toLocalTime().date();
-}
-
-QDateTime startOf(const QDate &day)
-{
-    return day.startOfDay(Qt::LocalTime).toUTC();
-}
-
-QDateTime endOf(const QDate &day)
-{
-    return day.endOfDay(Qt::LocalTime).toUTC();
-}
-
-QString shortDate(const QDateTime &date)
-{
-    return QLocale().toString(localDate(date), QLocale::ShortFormat);
-}
+using CalendarDay::endOf;
+using CalendarDay::startOf;
 
 const QString ModeTitleKeys[] = {
     QStringLiteral("timeframeMode.None"),  QStringLiteral("timeframeMode.Free"),  QStringLiteral("timeframeMode.Day"),
@@ -118,17 +102,17 @@ ZVBRExtendedReportViewController::~ZVBRExtendedReportViewController() = default;
 
 QDateTime ZVBRExtendedReportViewController::beginningOfDay(const QDateTime &date)
 {
-    return startOf(localDate(date));
+    return startOf(CalendarDay::dayOf(date));
 }
 
 QDateTime ZVBRExtendedReportViewController::endOfDay(const QDateTime &date)
 {
-    return endOf(localDate(date));
+    return endOf(CalendarDay::dayOf(date));
 }
 
 QDateTime ZVBRExtendedReportViewController::beginningOfWeek(const QDateTime &date)
 {
-    const QDate day = localDate(date);
+    const QDate day = CalendarDay::dayOf(date);
     const int firstDay = QLocale().firstDayOfWeek();
     const int offset = (day.dayOfWeek() - firstDay + 7) % 7;
     return startOf(day.addDays(-offset));
@@ -136,29 +120,29 @@ QDateTime ZVBRExtendedReportViewController::beginningOfWeek(const QDateTime &dat
 
 QDateTime ZVBRExtendedReportViewController::endOfWeek(const QDateTime &date)
 {
-    return endOf(localDate(beginningOfWeek(date)).addDays(6));
+    return endOf(CalendarDay::dayOf(beginningOfWeek(date)).addDays(6));
 }
 
 QDateTime ZVBRExtendedReportViewController::beginningOfMonth(const QDateTime &date)
 {
-    const QDate day = localDate(date);
+    const QDate day = CalendarDay::dayOf(date);
     return startOf(QDate(day.year(), day.month(), 1));
 }
 
 QDateTime ZVBRExtendedReportViewController::endOfMonth(const QDateTime &date)
 {
-    const QDate day = localDate(date);
+    const QDate day = CalendarDay::dayOf(date);
     return endOf(QDate(day.year(), day.month(), day.daysInMonth()));
 }
 
 QDateTime ZVBRExtendedReportViewController::beginningOfYear(const QDateTime &date)
 {
-    return startOf(QDate(localDate(date).year(), 1, 1));
+    return startOf(QDate(CalendarDay::dayOf(date).year(), 1, 1));
 }
 
 QDateTime ZVBRExtendedReportViewController::endOfYear(const QDateTime &date)
 {
-    return endOf(QDate(localDate(date).year(), 12, 31));
+    return endOf(QDate(CalendarDay::dayOf(date).year(), 12, 31));
 }
 
 int ZVBRExtendedReportViewController::weekOfYear(const QDateTime &date)
@@ -169,11 +153,11 @@ int ZVBRExtendedReportViewController::weekOfYear(const QDateTime &date)
     const QByteArray localeName = QLocale().name().toUtf8();
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale(localeName.constData()), status));
     if (U_FAILURE(status) || !calendar)
-        return localDate(date).weekNumber();
+        return CalendarDay::dayOf(date).weekNumber();
     const int firstDay = QLocale().firstDayOfWeek(); // Monday 1 .. Sunday 7
     calendar->setFirstDayOfWeek(UCalendarDaysOfWeek(firstDay % 7 + 1));
     // The day's noon, so time zones cannot move it into a neighbouring day.
-    const QDate day = localDate(date);
+    const QDate day = CalendarDay::dayOf(date);
     calendar->clear();
     calendar->set(day.year(), day.month() - 1, day.day(), 12, 0, 0);
     const int week = calendar->get(UCAL_WEEK_OF_YEAR, status);
@@ -294,8 +278,8 @@ void ZVBRExtendedReportViewController::setPickers(const QDateTime &start, const 
         return;
     const QSignalBlocker blockStart(m_startDatePicker);
     const QSignalBlocker blockEnd(m_endDatePicker);
-    m_startDatePicker->setDate(localDate(start));
-    m_endDatePicker->setDate(localDate(end));
+    m_startDatePicker->setDate(CalendarDay::dayOf(start));
+    m_endDatePicker->setDate(CalendarDay::dayOf(end));
     m_shownStartDate = m_startDatePicker->date();
     m_shownEndDate = m_endDatePicker->date();
 }
@@ -502,11 +486,12 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
             start = beginningOfDay(start);
             end = endOfDay(end);
         }
-        label = QStringLiteral("%1 - %2").arg(shortDate(start), shortDate(end));
+        label = QStringLiteral("%1 - %2").arg(CalendarDay::shortText(start),
+                                              CalendarDay::shortText(end));
         break;
     case Day:
         end = endOfDay(start);
-        label = locale.toString(localDate(start), QLocale::LongFormat);
+        label = locale.toString(CalendarDay::dayOf(start), QLocale::LongFormat);
         break;
     case Week: {
         const QDateTime day = start;
@@ -515,29 +500,33 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
         label = QStringLiteral("%1 %2, %3 - %4")
                     .arg(localized("weekNumber.abbr"))
                     .arg(weekOfYear(start))
-                    .arg(shortDate(start), shortDate(end));
+                    .arg(CalendarDay::shortText(start), CalendarDay::shortText(end));
         break;
     }
     case Month: {
         const QDateTime day = start;
         start = beginningOfMonth(day);
         end = endOfMonth(day);
-        label = QStringLiteral("%1 %2").arg(locale.standaloneMonthName(localDate(start).month(), QLocale::LongFormat))
-                    .arg(localDate(start).year());
+        label = QStringLiteral("%1 %2")
+                    .arg(locale.standaloneMonthName(CalendarDay::dayOf(start).month(),
+                                                    QLocale::LongFormat))
+                    .arg(CalendarDay::dayOf(start).year());
         break;
     }
     case Quarter: {
         const QDateTime day = start;
         start = zvbrDateAsBeginingOfQuarter(day);
         end = zvbrDateAsEndOfQuarter(day);
-        label = QStringLiteral("Q %1 %2").arg(zvbrQuarter(start)).arg(localDate(start).year());
+        label = QStringLiteral("Q %1 %2")
+                    .arg(zvbrQuarter(start))
+                    .arg(CalendarDay::dayOf(start).year());
         break;
     }
     case Year: {
         const QDateTime day = start;
         start = beginningOfYear(day);
         end = endOfYear(day);
-        label = QString::number(localDate(start).year());
+        label = QString::number(CalendarDay::dayOf(start).year());
         break;
     }
     default:

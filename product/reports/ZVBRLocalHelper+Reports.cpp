@@ -1,6 +1,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocalHelper+Reports.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -85,8 +86,7 @@ void addAged(QVariantMap &group, const Decimal &amount, const QDateTime &date)
 
 QDateTime endOfToday()
 {
-    const QDateTime now = Clock::current().now().toLocalTime();
-    return QDateTime(now.date(), QTime(23, 59, 59, 999)).toUTC();
+    return CalendarDay::endOf(CalendarDay::dayOf(Clock::current().now()));
 }
 
 // The records of a saved list, given by primary key; none for an unknown list.

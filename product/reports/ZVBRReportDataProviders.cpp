@@ -1,5 +1,6 @@
 #include "ZVBRReportDataProviders.h"
 
+#include "CalendarDay.h"
 #include "Clock.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
@@ -106,7 +107,7 @@ std::optional<QDateTime> dateArgument(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime && value.toDateTime().isValid())
         return value.toDateTime().toUTC();
     if (value.metaType().id() == QMetaType::QDate && value.toDate().isValid())
-        return value.toDate().startOfDay().toUTC();
+        return CalendarDay::startOf(value.toDate());
     if (value.metaType().id() == QMetaType::QString) {
         const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
         if (parsed.isValid())
@@ -436,8 +437,8 @@ void zvbrAddReportDataProviders(QVariantMap &mergeObject, const std::shared_ptr<
         start = now.addSecs(-DefaultTimeframeSeconds);
     if (!end)
         end = start->addSecs(DefaultTimeframeSeconds);
-    const QDateTime startOfDay = QDateTime(start->toLocalTime().date(), QTime(0, 0)).toUTC();
-    const QDateTime endOfDay = QDateTime(end->toLocalTime().date(), QTime(23, 59, 59, 999)).toUTC();
+    const QDateTime startOfDay = CalendarDay::startOf(CalendarDay::dayOf(*start));
+    const QDateTime endOfDay = CalendarDay::endOf(CalendarDay::dayOf(*end));
     timeframe.insert(QStringLiteral("mode"), mode);
     timeframe.insert(QStringLiteral("hasTimeframe"), mode != 0);
     timeframe.insert(QStringLiteral("startDate"), startOfDay);

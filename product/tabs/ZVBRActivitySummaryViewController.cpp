@@ -1,6 +1,6 @@
 #include "ZVBRActivitySummaryViewController.h"
 
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "Decimal.h"
 #include "Logging.h"
@@ -53,7 +53,7 @@ void ZVBRActivitySummaryViewController::viewDidLoad()
     m_progressIndicator->setVisible(false);
 
     // From the start of this month to the end of today, in the user's time zone.
-    const QDate today = Clock::current().now().toLocalTime().date();
+    const QDate today = CalendarDay::today();
     m_startDatePicker->setDateValue(QDate(today.year(), today.month(), 1));
     m_endDatePicker->setDateValue(today);
 
@@ -69,8 +69,8 @@ void ZVBRActivitySummaryViewController::refreshTableData()
     loadViewIfNeeded();
     const auto start = m_startDatePicker->dateValue();
     const auto end = m_endDatePicker->dateValue();
-    const QDateTime from = start ? QDateTime(*start, QTime(0, 0)).toUTC() : QDateTime();
-    const QDateTime to = end ? QDateTime(*end, QTime(23, 59, 59, 999)).toUTC() : QDateTime();
+    const QDateTime from = CalendarDay::startOf(start.value_or(QDate()));
+    const QDateTime to = CalendarDay::endOf(end.value_or(QDate()));
     const bool unbilledOnly = m_showUnbilledOnlyCheckBox->isChecked();
     // What an earlier run read and has not shown yet is not shown.
     m_pendingRows.clear();

@@ -1,5 +1,6 @@
 #include "ZVBRActivityTable.h"
 
+#include "CalendarDay.h"
 #include "DLImageLibrary.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
@@ -162,7 +163,7 @@ ZVBRActivityTable::Row ZVBRActivityTable::rowForActivity(const ZVBRTimedActivity
     row.price = activity.price();
     row.total = activity.total();
     row.billingStatus = activity.billingStatus();
-    row.dateText = QLocale().toString(row.date.toLocalTime().date(), QLocale::ShortFormat);
+    row.dateText = CalendarDay::shortText(row.date);
     row.priceText = unitPrice(row.price);
     row.totalText = money(row.total);
     return row;

@@ -1,6 +1,7 @@
 #include "ZVBRDocumentSummaryViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "CalendarDay.h"
 #include "DLPObject.h"
 #include "GWOpportunity.h"
 #include "Interaction.h"
@@ -53,8 +54,7 @@ QString exportText(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime date = value.toDateTime();
-        return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
-                              : QString();
+        return CalendarDay::shortText(date);
     }
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");

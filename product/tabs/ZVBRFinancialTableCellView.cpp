@@ -1,6 +1,6 @@
 #include "ZVBRFinancialTableCellView.h"
 
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "Decimal.h"
 #include "GWProject.h"
 #include "ZVBRAccountingConnector.h"
@@ -49,9 +49,8 @@ void ZVBRFinancialTableCellView::configureForDocument(ZVBRDocument &document)
     if (document.outstandingBalance() > Decimal()) {
         balance = document.outstandingBalanceString();
         // Overdue once the due day has passed; due today is not late yet.
-        const QDateTime due = document.dueDate();
-        const QDateTime startOfToday = Clock::current().now().toLocalTime().date().startOfDay();
-        balanceColor = due.isValid() && due < startOfToday ? QColor(Qt::red) : QColor();
+        const QDate due = CalendarDay::dayOf(document.dueDate());
+        balanceColor = due.isValid() && due < CalendarDay::today() ? QColor(Qt::red) : QColor();
     } else {
         balance = QStringLiteral("paid");
         balanceColor = cloverColor();
@@ -109,9 +108,7 @@ QVariant ZVBRFinancialTableCellView::data(int column, int role) const
         case TitleColumn:
             return title;
         case DateColumn:
-            return date.isValid()
-                ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat)
-                : QString();
+            return CalendarDay::shortText(date);
         case AmountColumn:
             return amount;
         case BalanceColumn:

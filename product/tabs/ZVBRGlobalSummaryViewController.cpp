@@ -1,6 +1,6 @@
 #include "ZVBRGlobalSummaryViewController.h"
 
-#include "Clock.h"
+#include "CalendarDay.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRAccountingConnector.h"
 #include "ZVBRContainerView.h"
@@ -42,11 +42,11 @@ void ZVBRGlobalSummaryViewController::viewDidLoad()
         = outlet<QPushButton>(QStringLiteral("disconnectAccountingButton"));
 
     // From the first of this month to the end of today, in the user's time zone.
-    const QDate today = Clock::current().now().toLocalTime().date();
-    m_startDate = QDate(today.year(), today.month(), 1).startOfDay();
-    m_endDate = today.endOfDay();
-    m_startDatePicker->setDateValue(m_startDate.date());
-    m_endDatePicker->setDateValue(m_endDate.date());
+    const QDate today = CalendarDay::today();
+    m_startDate = CalendarDay::startOf(QDate(today.year(), today.month(), 1));
+    m_endDate = CalendarDay::endOf(today);
+    m_startDatePicker->setDateValue(QDate(today.year(), today.month(), 1));
+    m_endDatePicker->setDateValue(today);
 
     struct Entry
     {
@@ -142,14 +142,14 @@ void ZVBRGlobalSummaryViewController::viewSelectionDidChange()
 void ZVBRGlobalSummaryViewController::startDatePickerDidChange()
 {
     if (const auto date = m_startDatePicker->dateValue())
-        m_startDate = date->startOfDay();
+        m_startDate = CalendarDay::startOf(*date);
     pushDatesAndRefresh();
 }
 
 void ZVBRGlobalSummaryViewController::endDatePickerDidChange()
 {
     if (const auto date = m_endDatePicker->dateValue())
-        m_endDate = date->endOfDay();
+        m_endDate = CalendarDay::endOf(*date);
     pushDatesAndRefresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "DateFieldTyping.h"
 
+#include "CalendarDay.h"
 #include "Decimal.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -110,9 +111,7 @@ std::shared_ptr<ZVBRPaymentMethod> ZVBRMoneyRecordEditViewController::chosenMeth
 
 QDateTime ZVBRMoneyRecordEditViewController::pickedDate(const QDateTime &current)
 {
-    QDateTime local = current.toLocalTime();
-    local.setDate(paymentDatePicker()->date());
-    return local.toUTC();
+    return CalendarDay::storedDate(paymentDatePicker()->date(), current);
 }
 
 Decimal ZVBRMoneyRecordEditViewController::typedAmount(const Decimal &fallback)

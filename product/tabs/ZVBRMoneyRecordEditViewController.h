@@ -48,7 +48,7 @@ protected:
     // The active methods with `selected` chosen by name (none chosen without one).
     void fillMethodPopUp(const std::shared_ptr<ZVBRPaymentMethod> &selected);
     std::shared_ptr<ZVBRPaymentMethod> chosenMethod();
-    // `current` moved to the picker's day, kept at its time of day (local time).
+    // The picker's day over `current`, at `current`'s time of day (see CalendarDay).
     QDateTime pickedDate(const QDateTime &current);
     // The amount field's number; 0 when empty, `fallback` when it is no number.
     Decimal typedAmount(const Decimal &fallback);

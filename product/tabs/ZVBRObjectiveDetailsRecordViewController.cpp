@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimeZone>
 
 namespace {
 const QString NameKey = QStringLiteral("name");
@@ -20,16 +19,6 @@ const QString StartDateKey = QStringLiteral("startDate");
 const QString DueDateKey = QStringLiteral("dueDate");
 const QString CategoryKey = QStringLiteral("category");
 const QString AssignedToKey = QStringLiteral("assignedTo");
-
-std::optional<QDate> dateOf(const QDateTime &value)
-{
-    return value.isValid() ? std::optional<QDate>(value.toUTC().date()) : std::nullopt;
-}
-
-QDateTime dateTimeOf(const std::optional<QDate> &date)
-{
-    return date ? QDateTime(*date, QTime(0, 0), QTimeZone::utc()) : QDateTime();
-}
 
 QString nameOf(const std::shared_ptr<DLPObject> &record)
 {
@@ -111,8 +100,8 @@ void ZVBRObjectiveDetailsRecordViewController::viewWillAppear()
     m_showing = true;
     m_nameField->setText(m_record->valueForKey(NameKey).toString());
     m_detailsTextField->setPlainText(m_record->valueForKey(DetailsKey).toString());
-    m_startDatePicker->setDateValue(dateOf(m_record->dateValue(StartDateKey)));
-    m_dueDatePicker->setDateValue(dateOf(m_record->dateValue(DueDateKey)));
+    m_startDatePicker->setStoredDate(m_record->dateValue(StartDateKey));
+    m_dueDatePicker->setStoredDate(m_record->dateValue(DueDateKey));
     selectNamedItem(m_categoryPopUp, m_record->toOneObject(CategoryKey));
     const int status = m_statusPopUp->findText(statusString());
     if (status >= 0)
@@ -125,12 +114,14 @@ void ZVBRObjectiveDetailsRecordViewController::viewWillAppear()
 
 void ZVBRObjectiveDetailsRecordViewController::startDateDidChange()
 {
-    m_record->setStoredValue(StartDateKey, dateTimeOf(m_startDatePicker->dateValue()));
+    m_record->setStoredValue(StartDateKey,
+                             m_startDatePicker->storedDate(m_record->dateValue(StartDateKey)));
 }
 
 void ZVBRObjectiveDetailsRecordViewController::dueDateDidChange()
 {
-    m_record->setStoredValue(DueDateKey, dateTimeOf(m_dueDatePicker->dateValue()));
+    m_record->setStoredValue(DueDateKey,
+                             m_dueDatePicker->storedDate(m_record->dateValue(DueDateKey)));
 }
 
 void ZVBRObjectiveDetailsRecordViewController::categoryPopUpAction()

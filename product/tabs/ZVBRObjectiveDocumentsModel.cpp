@@ -1,5 +1,6 @@
 #include "ZVBRObjectiveDocumentsModel.h"
 
+#include "CalendarDay.h"
 #include "GWEstimate.h"
 #include "ZVBRAccountingConnector.h"
 #include "ZVBRDocument+ReadAhead.h"
@@ -48,7 +49,7 @@ ZVBRObjectiveDocumentsModel::rowFor(const std::shared_ptr<ZVBRDocument> &documen
     row.title = titleForDocument(*document);
     row.toolTip = document->displayName();
     const QDateTime created = document->createDate();
-    row.date = created.isValid() ? QLocale().toString(created.toLocalTime().date(), QLocale::ShortFormat) : QString();
+    row.date = CalendarDay::shortText(created);
     row.status = document->statusDisplayString();
     // A supplier order's amount is what was paid for the goods: a cost.
     if (document->documentTypeCode() != ZVBRDocument::SupplierOrder || ZVBRLocalHelper::currentUserCanViewCosts())

@@ -1,6 +1,7 @@
 #include "ZVBRPaymentEditViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "ReferenceDate.h"
@@ -100,9 +101,7 @@ QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int r
                           : QString();
     const QVariant value = document->valueForKey(column);
     if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime().isValid()
-            ? QLocale().toString(value.toDateTime().toLocalTime().date(), QLocale::ShortFormat)
-            : QString();
+        return CalendarDay::shortText(value.toDateTime());
     if (const auto number = decimalFromVariant(value);
         number && value.metaType().id() != QMetaType::QString)
         return currencyFormatter().stringFromNumber(*number);
@@ -124,7 +123,7 @@ void ZVBRPaymentEditViewController::viewDidLoad()
 void ZVBRPaymentEditViewController::viewWillAppear()
 {
     m_filling = true;
-    paymentDatePicker()->setDate(m_payment->paymentDate().toLocalTime().date());
+    paymentDatePicker()->setDate(CalendarDay::dayOf(m_payment->paymentDate()));
 
     const auto currency = m_payment->currency();
     fillCurrencyPopUp(currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode());

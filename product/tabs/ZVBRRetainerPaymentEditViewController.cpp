@@ -1,5 +1,6 @@
 #include "ZVBRRetainerPaymentEditViewController.h"
 
+#include "CalendarDay.h"
 #include "Decimal.h"
 #include "GWProject.h"
 #include "ViewController+ZVBR.h"
@@ -45,8 +46,7 @@ ZVBRRetainerPaymentEditViewController::ZVBRRetainerPaymentEditViewController(
             const auto &payment = m_tableData[row];
             // Read through the getter: an unset date is stamped there.
             if (column == 0)
-                return QLocale().toString(payment->paymentDate().toLocalTime().date(),
-                                          QLocale::ShortFormat);
+                return CalendarDay::shortText(payment->paymentDate());
             return payment->valueForKey(Columns.value(column));
         },
         this);
@@ -100,7 +100,7 @@ void ZVBRRetainerPaymentEditViewController::viewDidLoad()
 void ZVBRRetainerPaymentEditViewController::viewWillAppear()
 {
     m_filling = true;
-    paymentDatePicker()->setDate(m_retainerPayment->paymentDate().toLocalTime().date());
+    paymentDatePicker()->setDate(CalendarDay::dayOf(m_retainerPayment->paymentDate()));
 
     fillCurrencyPopUp(m_retainerPayment->currencyCode());
     fillMethodPopUp(m_retainerPayment->paymentMethod());

@@ -1,6 +1,7 @@
 #include "ZVBRTimeAndBudgetInvoicingDialogController.h"
 
 #include "Alert+ZVBR.h"
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
@@ -87,9 +88,7 @@ QVariant ZVBRTimeAndBudgetInvoicingDialogController::cellData(int index, int col
     if (column == QLatin1String("name"))
         return row.title();
     if (column == QLatin1String("date"))
-        return row.date().isValid()
-            ? QLocale().toString(row.date().toLocalTime().date(), QLocale::ShortFormat)
-            : QString();
+        return CalendarDay::shortText(row.date());
     // Hours as the invoice's time-based lines show them; an expense is one of itself.
     if (column == QLatin1String("quantity"))
         return row.isExpense() ? ZVBRLocalHelper::quantityString(row.quantity())

@@ -1,0 +1,305 @@
+// A day set on any screen is that day on every screen, list, PDF and export, in every time
+// zone users bring.
+#include "PartiesFixture.h"
+
+#include "DLDetailEditView.h"
+#include "DLListDetailView.h"
+#include "DLPObjectContext.h"
+#include "DLRecordListModel.h"
+#include "GWContact.h"
+#include "GWProductService.h"
+#include "GWProject.h"
+#include "KeyValueCoding.h"
+#include "MCDetailEditView.h"
+#include "MiscMergeEngine.h"
+#include "MiscMergeTemplate.h"
+#include "OrderedVariantMap.h"
+#include "ScopedTimeZone.h"
+#include "ScreenTestSupport.h"
+#include "ViewController+ZVBR.h"
+#include "ZVBRDatePicker.h"
+#include "ZVBRDatepickerPopoverViewController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocumentEditGenericSubViewController.h"
+#include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
+#include "ZVBRDocumentEditPaymentsViewController.h"
+#include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentEditViewController.h"
+#include "ZVBRProductEditExtraFieldsViewController.h"
+#include "ZVBRProductListTableModel.h"
+#include "ZVBRProductService.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+using TestSupport::ScopedTimeZone;
+using TestSupport::UserTimeZones;
+
+QString shortText(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
+}
+
+QString shortText(const std::optional<QDate> &day)
+{
+    return day ? shortText(*day) : QStringLiteral("no date");
+}
+
+// What a PDF template or a report page writes for the object's value under `path` through
+// the date filter ("{{ object.createDate | date }}"); page exports carry the same text.
+QString mergedDay(const QVariant &object, const QString &path)
+{
+    MiscMergeTemplate page;
+    if (!page.parseString(QStringLiteral("{{ object.%1 | date }}").arg(path)))
+        return page.errorString();
+    MiscMergeEngine engine(&page);
+    const QString text = engine.executeWithObject(QVariantMap {{QStringLiteral("object"), object}});
+    return engine.errorString().isEmpty() ? text : engine.errorString();
+}
+
+class CalendarDaysTest : public PartiesFixture
+{
+protected:
+    void TearDown() override
+    {
+        ScreenTest::runPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
+    // Picks the day in the field's calendar popover, as a user does.
+    static void pickDay(ZVBRDatePicker *picker, const QDate &day)
+    {
+        QTest::mouseClick(picker, Qt::LeftButton);
+        QCalendarWidget *calendar = picker->popoverWindowController()->graphicalDatepicker();
+        calendar->setSelectedDate(day);
+        emit calendar->clicked(day);
+        picker->popoverWindowController()->close();
+    }
+
+    // Picks the day in the calendar of one of the host's date fields.
+    static void pickDay(QDateEdit *edit, const QDate &day)
+    {
+        ASSERT_TRUE(edit && edit->calendarWidget());
+        QCalendarWidget *calendar = edit->calendarWidget();
+        calendar->setSelectedDate(day);
+        emit calendar->clicked(day);
+    }
+
+    template<class T> static std::shared_ptr<T> shown(std::shared_ptr<T> controller)
+    {
+        if (controller) {
+            controller->view()->resize(controller->view()->sizeHint());
+            controller->view()->show();
+        }
+        return controller;
+    }
+
+    std::shared_ptr<ZVBRObjectiveDetailsProjectDetailsViewController> projectTab()
+    {
+        return shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(db->project));
+    }
+
+    // The host's own form for the record.
+    std::unique_ptr<DLDetailEditView> hostForm(const QString &entity,
+                                               const std::shared_ptr<DLPObject> &record)
+    {
+        auto form = std::make_unique<DLDetailEditView>(
+            MCDetailEditView::detailEditConfiguration().value(entity).toMap(), &context());
+        form->setModel(record);
+        return form;
+    }
+
+    // The text of the record's cell under the column of `key` in the host's list.
+    static QString hostListText(const QString &entity, const std::shared_ptr<DLPObject> &record,
+                                const QString &key)
+    {
+        DLRecordListModel list;
+        const QVariantList columns = DLListDetailView::listColumnsForEntityName(entity);
+        list.setColumns(columns);
+        list.setRecords({record});
+        for (int column = 0; column < columns.size(); ++column) {
+            if (columns.at(column).toMap().value(QStringLiteral("Key")).toString() == key)
+                return list.data(list.index(0, column), Qt::DisplayRole).toString();
+        }
+        return QStringLiteral("no column %1").arg(key);
+    }
+};
+
+TEST_F(CalendarDaysTest, ADueDateSetInTheObjectiveTabIsThatDayInTheHostsFormAndList)
+{
+    ScopedTimeZone newYork("America/New_York");
+    const QDate day(2026, 3, 15);
+    pickDay(projectTab()->dueDatePicker(), day);
+
+    auto form = hostForm(QStringLiteral("Project"), db->project);
+    EXPECT_EQ(form->displayedTextForKey(QStringLiteral("dueDate")), shortText(day));
+    EXPECT_EQ(hostListText(QStringLiteral("Project"), db->project, QStringLiteral("dueDate")),
+              shortText(day));
+    // The form's field given up again, as when the form is saved, leaves the day as it is.
+    form->commitField(QStringLiteral("dueDate"));
+    EXPECT_EQ(shortText(projectTab()->dueDatePicker()->dateValue()), shortText(day));
+    EXPECT_EQ(hostListText(QStringLiteral("Project"), db->project, QStringLiteral("dueDate")),
+              shortText(day));
+}
+
+TEST_F(CalendarDaysTest, AStartDateSetInTheHostsFormIsThatDayInTheObjectiveTab)
+{
+    ScopedTimeZone auckland("Pacific/Auckland");
+    const QDate day(2026, 12, 20);
+    auto form = hostForm(QStringLiteral("Project"), db->project);
+    pickDay(qobject_cast<QDateEdit *>(form->editorForKey(QStringLiteral("startDate"))), day);
+    ASSERT_TRUE(db->project->valueForKey(QStringLiteral("startDate")).toDateTime().isValid());
+
+    EXPECT_EQ(shortText(projectTab()->startDatePicker()->dateValue()), shortText(day));
+}
+
+// Each place where a user sets a day without a time, and every place that shows that day.
+TEST_F(CalendarDaysTest, EveryPlaceShowsTheDaySetInItInEveryZone)
+{
+    using Shown = QList<std::pair<const char *, QString>>;
+    struct Place
+    {
+        const char *name;
+        std::function<void(const QDate &)> set;
+        std::function<Shown(const QDate &)> shown;
+    };
+    auto invoice = personInvoice("100", QStringLiteral("Days"));
+    ASSERT_TRUE(invoice);
+    auto payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+    payment->setPaymentAmount(dec("40"));
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product);
+    const auto extraDateField
+        = [](const std::shared_ptr<ZVBRProductEditExtraFieldsViewController> &editor) {
+              return editor->view()->findChild<QDateEdit *>(QStringLiteral("extraDate1TextField"));
+          };
+    const QString project = QStringLiteral("Project");
+
+    const Place places[] = {
+        {"a project's due date in its tab",
+         [&](const QDate &day) { pickDay(projectTab()->dueDatePicker(), day); },
+         [&](const QDate &) -> Shown {
+             return {
+                 {"the tab", shortText(projectTab()->dueDatePicker()->dateValue())},
+                 {"the host's form",
+                  hostForm(project, db->project)->displayedTextForKey(QStringLiteral("dueDate"))},
+                 {"the host's list", hostListText(project, db->project, QStringLiteral("dueDate"))},
+                 {"a PDF or report page",
+                  mergedDay(KVC::wrap(db->project), QStringLiteral("dueDate"))}};
+         }},
+        {"a project's start date in the host's form",
+         [&](const QDate &day) {
+             auto form = hostForm(project, db->project);
+             pickDay(qobject_cast<QDateEdit *>(form->editorForKey(QStringLiteral("startDate"))),
+                     day);
+         },
+         [&](const QDate &) -> Shown {
+             return {
+                 {"the tab", shortText(projectTab()->startDatePicker()->dateValue())},
+                 {"the host's form",
+                  hostForm(project, db->project)->displayedTextForKey(QStringLiteral("startDate"))},
+                 {"a PDF or report page",
+                  mergedDay(KVC::wrap(db->project), QStringLiteral("startDate"))}};
+         }},
+        {"a document's date in its editor",
+         [&](const QDate &day) {
+             pickDay(shown(std::make_shared<ZVBRDocumentEditGenericSubViewController>(invoice))
+                         ->createDatePicker(),
+                     day);
+         },
+         [&](const QDate &) -> Shown {
+             auto pane = shown(std::make_shared<ZVBRDocumentEditGenericSubViewController>(invoice));
+             return {{"the editor", shortText(pane->createDatePicker()->dateValue())},
+                     {"the PDF's letterhead",
+                      mergedDay(KVC::wrap(invoice), QStringLiteral("createDate"))}};
+         }},
+        {"a document's due date in its payments tab",
+         [&](const QDate &day) {
+             pickDay(shown(ZVBRDocumentEditPaymentsViewController::initForDocument(invoice))
+                         ->dueDatePicker(),
+                     day);
+         },
+         [&](const QDate &) -> Shown {
+             auto pane = shown(std::make_shared<ZVBRDocumentEditGenericSubViewController>(invoice));
+             auto plan = shown(
+                 ZVBRDocumentEditPaymentInstallmentsSubViewController::initForDocument(invoice));
+             return {{"the editor's header", shortText(pane->dueDatePicker()->dateValue())},
+                     {"the instalments' label", plan->dueDateTextField()->text()},
+                     {"the PDF's letterhead",
+                      mergedDay(KVC::wrap(invoice), QStringLiteral("dueDate"))}};
+         }},
+        {"an instalment's date in its table",
+         [&](const QDate &day) {
+             auto plan = shown(
+                 ZVBRDocumentEditPaymentInstallmentsSubViewController::initForDocument(invoice));
+             if (plan->tableData().isEmpty())
+                 plan->tableControlAction(
+                     ZVBRDocumentEditPaymentInstallmentsSubViewController::AddSegment);
+             QAbstractItemModel *model = plan->tableView()->model();
+             model->setData(model->index(0, 0), day, Qt::EditRole); // what its date field writes
+         },
+         [&](const QDate &) -> Shown {
+             auto plan = shown(
+                 ZVBRDocumentEditPaymentInstallmentsSubViewController::initForDocument(invoice));
+             QAbstractItemModel *model = plan->tableView()->model();
+             const QVariant stored = plan->tableData().value(0).toMap().value(
+                 QLatin1String(ZVBRDocumentEditPaymentInstallmentsSubViewController::DateKey));
+             return {{"the table", model->data(model->index(0, 0), Qt::DisplayRole).toString()},
+                     {"its date field",
+                      shortText(model->data(model->index(0, 0), Qt::EditRole).toDate())},
+                     {"the PDF's payment plan",
+                      mergedDay(QVariantMap {{QStringLiteral("date"), stored}},
+                                QStringLiteral("date"))}};
+         }},
+        {"a payment's date in its editor",
+         [&](const QDate &day) {
+             auto editor = shown(ZVBRPaymentEditViewController::initForPayment(payment));
+             pickDay(editor->paymentDatePicker(), day);
+         },
+         [&](const QDate &) -> Shown {
+             auto editor = shown(ZVBRPaymentEditViewController::initForPayment(payment));
+             return {
+                 {"the editor", shortText(editor->paymentDatePicker()->date())},
+                 {"the receipt",
+                  mergedDay(QVariantMap {{QStringLiteral("paymentDate"), payment->paymentDate()}},
+                            QStringLiteral("paymentDate"))}};
+         }},
+        {"a product's Extra Date 1 in its editor",
+         [&](const QDate &day) {
+             pickDay(extraDateField(shown(
+                         zvbrViewControllerFromNIB<ZVBRProductEditExtraFieldsViewController>(product))),
+                     day);
+         },
+         [&](const QDate &day) -> Shown {
+             auto editor
+                 = shown(zvbrViewControllerFromNIB<ZVBRProductEditExtraFieldsViewController>(product));
+             const QString iso = ZVBRProductListTableModel::textOf(product->extraDate1());
+             return {{"the editor", shortText(extraDateField(editor)->date())},
+                     {"the product list's export",
+                      iso == day.toString(Qt::ISODate) ? shortText(day) : iso}};
+         }},
+    };
+
+    for (const char *zone : UserTimeZones) {
+        ScopedTimeZone inZone(zone);
+        // A day of the southern summer and one of the northern.
+        for (const QDate &day : {QDate(2026, 12, 20), QDate(2026, 3, 15)}) {
+            for (const Place &place : places) {
+                place.set(day);
+                for (const auto &[where, text] : place.shown(day))
+                    EXPECT_EQ(text, shortText(day))
+                        << zone << ": " << place.name << ", shown in " << where;
+                ScreenTest::runPostedEvents();
+            }
+        }
+    }
+}
+
+} // namespace
