@@ -299,7 +299,11 @@ QString zvbrTaxCalculationStringForTax(const std::shared_ptr<GWEstimate> &estima
     if (!documentRate || !taxRate || taxRate->isZero())
         return QString();
     const Decimal rate = ZVBRLocalHelper::currencyRateRoundingHandler().round(Decimal(1) / *taxRate * *documentRate);
-    return QStringLiteral("Calculated at: 1 %1 = %2 %3").arg(tax.currencyCode(), plainDecimal(rate), document->currencyCode());
+    // A figure among the others: the locale's form, without trailing zeros.
+    ZVBRNumberFormatter figure = ZVBRLocalHelper::currencyRateNumberFormatter();
+    figure.setMinimumFractionDigits(0);
+    return QStringLiteral("Calculated at: 1 %1 = %2 %3")
+        .arg(tax.currencyCode(), figure.stringFromNumber(rate), document->currencyCode());
 }
 
 QVariantList zvbrTaxSummaries(const std::shared_ptr<GWEstimate> &estimate)
@@ -309,6 +313,7 @@ QVariantList zvbrTaxSummaries(const std::shared_ptr<GWEstimate> &estimate)
         summaries.append(QVariantMap{
             {QStringLiteral("name"), tax->name()},
             {QStringLiteral("rate"), plainDecimal(tax->rateAsWholeNumber())},
+            {QStringLiteral("rateString"), ZVBRLocalHelper::percentString(tax->rateAsWholeNumber())},
             {QStringLiteral("currencyCode"), tax->currencyCode()},
             {QStringLiteral("taxTotalString"), zvbrTaxTotalStringForTax(estimate, *tax)},
             {QStringLiteral("taxTotalStringInTaxCurrency"), zvbrTaxTotalStringInTaxCurrencyForTax(estimate, *tax)},
@@ -375,6 +380,8 @@ QVariantMap printedValues(ZVBRLineItem &line)
             {QStringLiteral("unitsString"), line.unitsString()},
             {QStringLiteral("salePriceString"), line.salePriceString()},
             {QStringLiteral("discount"), line.discount().isZero() ? QVariant() : toVariant(line.discount())},
+            {QStringLiteral("discountString"),
+             line.discount().isZero() ? QString() : ZVBRLocalHelper::percentString(line.discount())},
             {QStringLiteral("taxName"), line.taxName()},
             {QStringLiteral("totalString"), line.totalString()},
             {QStringLiteral("activityWorker"), worker ? worker->valueForKey(QStringLiteral("contact.name")) : QVariant()},
@@ -413,6 +420,7 @@ QVariantMap zvbrReportSummary(const std::shared_ptr<GWEstimate> &estimate)
         const Decimal amount = round(taxByID.value(tax->taxID().value_or(-1)));
         QVariantMap summary{{QStringLiteral("name"), tax->name()},
                             {QStringLiteral("rate"), plainDecimal(tax->rateAsWholeNumber())},
+                            {QStringLiteral("rateString"), ZVBRLocalHelper::percentString(tax->rateAsWholeNumber())},
                             {QStringLiteral("currencyCode"), tax->currencyCode()},
                             {QStringLiteral("taxTotalString"), formatted(document, amount)},
                             {QStringLiteral("taxTotalStringInTaxCurrency"), inTaxCurrencyString(document, *tax, amount)}};

@@ -603,7 +603,11 @@ QString ZVBRLineItem::currencyCalculationString()
     const QString sales = salesCurrencyCode();
     if (cost == sales)
         return QString();
-    return QStringLiteral("Calculated at: 1 %1 = %2 %3").arg(sales, reverseComparisionCurrencyRate().toString(), cost);
+    // A figure among the others: the locale's form, rounded as rates are, without trailing zeros.
+    ZVBRNumberFormatter figure = ZVBRLocalHelper::currencyRateNumberFormatter();
+    figure.setMinimumFractionDigits(0);
+    return QStringLiteral("Calculated at: 1 %1 = %2 %3")
+        .arg(sales, figure.stringFromNumber(reverseComparisionCurrencyRate()), cost);
 }
 
 // ---- Product, grouping and rights usage

@@ -22,6 +22,8 @@
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemGrouping.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRNumberingManager.h"
 #include "ZVBRTax.h"
 #include "ZVBRTermsAndConditions.h"
@@ -736,4 +738,89 @@ TEST_F(DocumentPDFTest, ShowingOpensAPrivateCopyNamedAfterTheDocument)
     EXPECT_EQ(QFile::permissions(opened.absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
     EXPECT_EQ(invoice->estimate()->estimatePDF()->fileName(), QStringLiteral("INV0042-Fit-out.pdf"));
+}
+
+// In German the quote's PDF printed its discount as "12.5%" among German figures, and its tax
+// rate and currency rate the same way. Read back from the stored PDF in each locale, every
+// figure the built-in template prints is in the locale's form: quantities, prices, discounts,
+// tax rates, currency rates, dates, instalments and totals.
+TEST_F(DocumentPDFTest, EveryFigureOfTheBuiltInTemplateIsInTheLocalesForm)
+{
+    const struct
+    {
+        QLocale locale;
+        QStringList printed; // figures that are in no formatter's hands but the template's
+        QStringList notPrinted;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"12.5 %", "Sales tax 7.5 %", "Calculated at: 1 AUD = 0.8 USD"}, {}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"12,5 %", "Sales tax 7,5 %", "Calculated at: 1 AUD = 0,8 USD"}, {"12.5", "7.5", "0.8 USD"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const auto tax = addTax("Sales tax", "0.075", "AUD");
+        auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Warehouse fit-out")));
+        document->setDocumentTypeCode(ZVBRDocument::Quote);
+        ASSERT_TRUE(document->setCurrencyCode(QStringLiteral("USD")));
+        document->setDueDate(at(2026, 3, 16));
+        auto racking = addLine(document, "Pallet racking", "3", "1234.5", tax, nullptr);
+        racking->setDiscount(D("12.5"));
+        racking->saveToConnectorMap();
+        ASSERT_TRUE(save());
+        document = ZVBRDocument::initWithEstimate(document->estimate());
+        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+                                                  {"amount", toVariant(D("1500.25"))}}});
+        ASSERT_TRUE(save());
+        ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
+        QString error;
+        const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+
+        QStringList printed = c.printed;
+        printed << racking->unitsString() << racking->salePriceString() << racking->totalString()
+                << document->subtotalString() << document->totalString()
+                << ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("USD")).stringFromNumber(D("1500.25"))
+                << QLocale().toString(QDate(2026, 3, 16), QLocale::ShortFormat)
+                << QLocale().toString(QDate(2030, 1, 1), QLocale::ShortFormat);
+        for (const QString &figure : printed)
+            EXPECT_TRUE(TestSupport::pdfTextContains(text, figure)) << figure.toStdString() << " in\n" << text.toStdString();
+        for (const QString &figure : c.notPrinted)
+            EXPECT_FALSE(TestSupport::pdfTextContains(text, figure)) << figure.toStdString() << " in\n" << text.toStdString();
+    }
+}
+
+// A payment link of 130 characters in an instalment's comment split the instalment's date
+// "1/1/30" into "1/" and "1/30" in every kind's PDF. The link breaks inside its own cell; the
+// date and the amount beside it read back whole, and so does every character of the link.
+TEST_F(DocumentPDFTest, ALongWordInAnInstalmentsCommentLeavesItsDateWhole)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString link = (QStringLiteral("https://pay.example.com/invoice/INV-0042?token=")
+                          + QStringLiteral("a1b2c3d4e5f6g7h8i9j0").repeated(5))
+                             .left(130);
+    ASSERT_EQ(link.size(), 130);
+    const QString date = QLocale().toString(QDate(2030, 1, 1), QLocale::ShortFormat);
+    ASSERT_EQ(date, "1/1/30");
+    for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+        if (type == ZVBRDocument::PackingSlip)
+            continue; // a packing slip prints no payment schedule
+        auto document = richDocument(type);
+        const QString kind = document->documentTypeDisplayString();
+        SCOPED_TRACE(kind.toStdString());
+        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+                                                  {"amount", toVariant(D("1250"))},
+                                                  {"comments", link}}});
+        ASSERT_TRUE(save());
+        ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
+        QString error;
+        const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        const QString amount = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(document->currencyCode())
+                                   .stringFromNumber(D("1250"));
+        EXPECT_EQ(TestSupport::phrasesCutShort(text, {date, amount}).join(QStringLiteral(" | ")).toStdString(), "")
+            << text.toStdString();
+        EXPECT_TRUE(TestSupport::compactText(text).contains(link)) << text.toStdString();
+    }
 }
