@@ -59,6 +59,14 @@ QString ZVBRAFHTTPBodyPart::stringForHeaders() const
     return text + CRLF;
 }
 
+QString ZVBRAFHTTPBodyPart::openErrorString(const QIODevice &stream) const
+{
+    // A file part names its file: a form may carry several.
+    if (const auto *url = std::get_if<QUrl>(&body))
+        return QStringLiteral("The file \u201c%1\u201d could not be read: %2").arg(url->fileName(), stream.errorString());
+    return stream.errorString();
+}
+
 quint64 ZVBRAFHTTPBodyPart::contentLength() const
 {
     return quint64(boundaryText().size()) + quint64(encodedText(stringForHeaders()).size())
@@ -114,6 +122,13 @@ qint64 ZVBRAFHTTPBodyPart::readBody(char *buffer, qint64 length)
             m_errorString = QStringLiteral("The part has no content to read");
             return -1;
         }
+        // A stream that would not open has told why already; reading it would only say that
+        // it is not open.
+        if (!stream->isOpen()) {
+            if (m_errorString.isEmpty())
+                m_errorString = openErrorString(*stream);
+            return -1;
+        }
         count = stream->read(buffer, wanted);
         if (count < 0) {
             m_errorString = stream->errorString();
@@ -142,7 +157,7 @@ void ZVBRAFHTTPBodyPart::transitionToNextPhase()
         m_phase = BodyPhase;
         if (QIODevice *stream = inputStream(); stream && !stream->isOpen()) {
             if (!stream->open(QIODevice::ReadOnly))
-                m_errorString = stream->errorString();
+                m_errorString = openErrorString(*stream);
         }
         break;
     case BodyPhase:

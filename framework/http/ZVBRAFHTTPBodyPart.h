@@ -51,6 +51,8 @@ public:
     // `buffer`, across its phases; -1 when the content could not be read (see errorString).
     qint64 read(char *buffer, qint64 length);
     QString errorString() const { return m_errorString; }
+    // Why the content's stream would not open, naming the file of a file part.
+    QString openErrorString(const QIODevice &stream) const;
     Phase phase() const { return m_phase; }
 
     // Same encoding, headers, body, lengths and boundary, from the first phase on.

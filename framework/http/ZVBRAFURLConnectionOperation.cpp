@@ -178,6 +178,9 @@ int urlErrorCodeFor(QNetworkReply::NetworkError error)
     }
 }
 
+// As many redirects as a browser follows before it calls it a loop.
+constexpr int MaximumRedirects = 20;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -687,21 +690,8 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply
         m_connection->redirectBody.append(chunk);
         return;
     }
-    std::shared_ptr<QIODevice> stream = outputStream();
-    if (!stream->isOpen())
-        stream->open(QIODevice::WriteOnly | QIODevice::Append);
-    qint64 written = 0;
-    while (written < chunk.size()) {
-        const qint64 count = stream->write(chunk.constData() + written, chunk.size() - written);
-        if (count < 0) {
-            NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotWriteToFile,
-                               {{QString::fromLatin1(NSLocalizedDescriptionKey), stream->errorString()},
-                                {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
-            connectionDidFail(error);
-            return;
-        }
-        written += count;
-    }
+    if (!writeToOutputStream(chunk))
+        return;
     const qint64 total = m_totalBytesRead += chunk.size();
     const qint64 expected = m_response ? m_response->expectedContentLength() : -1;
     if (DownloadProgressBlock progress = m_downloadProgress) {
@@ -749,8 +739,14 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         // first), so a cancelled reply is the transport's stall timeout or a refused challenge.
         if (reply->error() == QNetworkReply::OperationCanceledError)
             code = m_connection->authenticationCancelled ? URLErrorUserCancelledAuthentication : URLErrorTimedOut;
+        // A body that could not be read (a form's file gone or unreadable) stops the upload:
+        // the transport knows only that, the body knows why.
+        QString reason = reply->errorString();
+        if (auto multipart = std::dynamic_pointer_cast<ZVBRAFMultipartBodyStream>(m_connection->body);
+            multipart && !multipart->streamError().isEmpty())
+            reason = multipart->streamError();
         NetworkError error(QString::fromLatin1(NSURLErrorDomain), code,
-                           {{QString::fromLatin1(NSLocalizedDescriptionKey), reply->errorString()},
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey), reason},
                             {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
         connectionDidFail(error);
         return;
@@ -765,23 +761,33 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
             next = redirect(*this, proposed, *m_response);
         else if (followsByDefault(m_connection->currentRequest.url(), target))
             next = proposed;
-        if (next && m_connection && m_connection->redirectCount < 20) {
+        if (!m_connection)
+            return;
+        if (next && m_connection->redirectCount < MaximumRedirects) {
             const int redirects = m_connection->redirectCount + 1;
             startConnection(*next);
             m_connection->redirectCount = redirects;
             return;
         }
-        if (!m_connection)
+        if (next) {
+            // A redirect still to follow after so many goes round in a loop: that is the
+            // failure, not the last redirect's answer.
+            NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorHTTPTooManyRedirects,
+                               {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                                 ZVBRAFNetworking::localizedString(QStringLiteral("too many HTTP redirects"))},
+                                {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+            error.setFailingURLRequest(m_request);
+            error.setFailingURLResponse(*m_response);
+            connectionDidFail(error);
             return;
+        }
         // Not followed: the redirect is the answer, body and all.
         m_connection->holdingRedirectBody = false;
         if (!takeResumedResponse(reply))
             return;
         const QByteArray held = m_connection->redirectBody;
-        std::shared_ptr<QIODevice> stream = outputStream();
-        if (!stream->isOpen())
-            stream->open(QIODevice::WriteOnly | QIODevice::Append);
-        stream->write(held);
+        if (!writeToOutputStream(held))
+            return;
         m_totalBytesRead += held.size();
     }
 
@@ -791,8 +797,8 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     if (auto *buffer = dynamic_cast<QBuffer *>(stream.get()))
         m_responseData = buffer->data();
     m_responseString.reset();
-    if (stream->isOpen())
-        stream->close();
+    if (!closeOutputStreamWhole())
+        return;
     // A credential the server took is kept for the operations that use the storage.
     const Connection &connection = *m_connection;
     if (m_shouldUseCredentialStorage && !connection.answeredCredential.isNull() && m_response
@@ -801,6 +807,56 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     cacheResponse();
     dropConnection();
     finish();
+}
+
+void ZVBRAFURLConnectionOperation::failWritingOutputStream(const QString &reason)
+{
+    NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotWriteToFile,
+                       {{QString::fromLatin1(NSLocalizedDescriptionKey), reason},
+                        {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+    connectionDidFail(error);
+}
+
+bool ZVBRAFURLConnectionOperation::writeToOutputStream(const QByteArray &bytes)
+{
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (!stream->isOpen() && !stream->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        failWritingOutputStream(stream->errorString());
+        return false;
+    }
+    // A write may take only part of the bytes before the stream says why; the next one tells.
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 count = stream->write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            failWritingOutputStream(stream->errorString());
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+bool ZVBRAFURLConnectionOperation::closeOutputStreamWhole()
+{
+    std::shared_ptr<QIODevice> stream = outputStream();
+    if (!stream->isOpen())
+        return true;
+    auto *file = dynamic_cast<QFileDevice *>(stream.get());
+    if (file) {
+        // A flush may write only part of the buffer before the disk says why; the second
+        // tells why, or finishes.
+        const bool flushed = (file->flush() && file->bytesToWrite() == 0) || (file->flush() && file->bytesToWrite() == 0);
+        if (!flushed || file->error() != QFileDevice::NoError) {
+            failWritingOutputStream(file->errorString());
+            return false;
+        }
+    }
+    stream->close();
+    if (file && file->error() != QFileDevice::NoError) {
+        failWritingOutputStream(file->errorString());
+        return false;
+    }
+    return true;
 }
 
 void ZVBRAFURLConnectionOperation::cacheResponse()

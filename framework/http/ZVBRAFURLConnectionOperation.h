@@ -168,6 +168,13 @@ private:
     // one, decides.
     void cacheResponse();
     bool dropBytesRead();
+    // Writes `bytes` to the output stream, every byte or the failure, which ends the operation.
+    bool writeToOutputStream(const QByteArray &bytes);
+    // Closes the output stream once every byte is out of its buffer: a file's last writes
+    // wait in its buffer until then, and a full disk or a size limit refuses them there. On
+    // failure the operation ends with the reason.
+    bool closeOutputStreamWhole();
+    void failWritingOutputStream(const QString &reason);
     bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
     void answerAuthentication(QNetworkReply *reply, class QAuthenticator *authenticator);
     NetworkError cancelledError() const;

@@ -5,6 +5,7 @@
 #include "ZVBRAFNetworkReachability.h"
 #include "ZVBRAFNetworking.h"
 
+#include "FileSizeLimit.h"
 #include "HttpTestSupport.h"
 #include "Json.h"
 #include "LocalHttpServer.h"
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -261,6 +264,54 @@ TEST(HTTPClient, AMultipartFormWithAFileReachesTheServer)
         + content + "\r\n--" + boundary + "--\r\n";
     EXPECT_EQ(received.body.size(), expected.size());
     EXPECT_TRUE(received.body == expected) << received.body.left(300).toStdString();
+}
+
+// A file taken into a form but gone (or unreadable) when the form is sent fails the upload
+// with what went wrong with the file, not the transport's "Unknown error".
+TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneFailsWithTheFilesReason)
+{
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("stored"); });
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &path)> spoil;
+        const char *reason;
+    } cases[] = {
+        {"removed", [](const QString &path) { QFile::remove(path); }, "No such file or directory"},
+        {"unreadable",
+         [](const QString &path) { QFile::setPermissions(path, QFileDevice::WriteOwner); },
+         "Permission denied"},
+    };
+    for (const auto &c : cases) {
+        if (std::string(c.name) == "unreadable" && geteuid() == 0)
+            continue; // the superuser reads any file
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.txt"));
+        ASSERT_TRUE(TestSupport::placeFile(path, QByteArray(5000, 'r')));
+        const URLRequest request = client->multipartFormRequestWithMethod(
+            "POST", "upload", QVariantMap{{"title", "Quarter"}}, [&](ZVBRAFMultipartFormData &form) {
+                NetworkError error;
+                EXPECT_TRUE(form.appendPartWithFileURL(QUrl::fromLocalFile(path), "file", &error));
+            });
+        c.spoil(path);
+        bool succeeded = false;
+        NetworkError failure;
+        bool failed = false;
+        auto operation = client->HTTPRequestOperationWithRequest(
+            request, [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { succeeded = true; },
+            [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+                failure = error;
+                failed = true;
+            });
+        client->enqueueHTTPRequestOperation(operation);
+        ASSERT_TRUE(waitUntil([&]() { return succeeded || failed; })) << c.name;
+        EXPECT_TRUE(failed) << c.name;
+        const QString description = failure.localizedDescription();
+        EXPECT_TRUE(description.contains(QLatin1String(c.reason))) << c.name << ": " << description.toStdString();
+        EXPECT_TRUE(description.contains(QLatin1String("report.txt"))) << c.name << ": " << description.toStdString();
+    }
 }
 
 TEST(HTTPClient, ConvenienceMethodsTalkToTheServer)

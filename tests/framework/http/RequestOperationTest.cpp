@@ -1,6 +1,7 @@
 #include "ZVBRAFHTTPRequestOperation.h"
 #include "ZVBRAFNetworking.h"
 
+#include "FileSizeLimit.h"
 #include "HttpTestSupport.h"
 #include "LocalHttpServer.h"
 
@@ -372,4 +373,74 @@ TEST(HTTPRequestOperation, MissingBlocksAreSkipped)
     ASSERT_TRUE(waitUntil([&]() { return operation->isFinished(); }));
     QTest::qWait(20);
     EXPECT_FALSE(failed);
+}
+
+// A download into a file that cannot take it all (a full disk, a file-size limit) fails with
+// the reason, whether the refusal comes on the way (20,000 bytes) or only when the file's
+// buffer is flushed at the end (5,000 bytes, all in the buffer until then). It used to call
+// the success block and leave the file cut or empty.
+TEST(HTTPRequestOperation, ADownloadIntoAFileThatCannotTakeItFails)
+{
+    for (const int size : {3000, 5000, 20000}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        LocalHttpServer server;
+        const QByteArray body = QByteArray("0123456789abcdef").repeated(size / 16 + 1).left(size);
+        server.route("/file", CannedResponse::text(body, "application/octet-stream"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("download"));
+        auto file = std::make_shared<QFile>(path);
+        auto operation = operationFor(server, "file");
+        operation->setOutputStream(file);
+        Outcome outcome;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            outcome = run(operation);
+        }
+        if (size < 4096) {
+            EXPECT_TRUE(outcome.succeeded) << outcome.error.localizedDescription().toStdString();
+            EXPECT_EQ(TestSupport::fileBytes(path), body);
+        } else {
+            EXPECT_FALSE(outcome.succeeded);
+            ASSERT_TRUE(outcome.failed);
+            EXPECT_EQ(outcome.error.code(), URLErrorCannotWriteToFile);
+            EXPECT_FALSE(outcome.error.localizedDescription().isEmpty());
+        }
+    }
+}
+
+// A redirect that leads round in a loop fails as too many redirects, not as the status of the
+// last redirect; a long chain that ends is followed to its end.
+TEST(HTTPRequestOperation, ARedirectLoopFailsAsTooManyRedirects)
+{
+    LocalHttpServer server;
+    server.setHandler([&server](const RecordedRequest &request) {
+        const QByteArray path = request.path();
+        CannedResponse response = CannedResponse::text("moved", "text/plain", 302);
+        if (path == "/loop") {
+            response.headers.append({"Location", server.baseUrl().resolved(QUrl("loop")).toEncoded()});
+        } else if (path.startsWith("/hop/")) {
+            const int left = path.mid(5).toInt();
+            if (left == 0)
+                return CannedResponse::text("arrived");
+            response.headers.append({"Location", "/hop/" + QByteArray::number(left - 1)});
+        }
+        return response;
+    });
+    const struct
+    {
+        const char *path;
+        bool succeeds;
+    } cases[] = {{"loop", false}, {"hop/20", true}, {"hop/21", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = run(operationFor(server, c.path));
+        if (c.succeeds) {
+            EXPECT_TRUE(outcome.succeeded) << outcome.error.localizedDescription().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.error.code(), URLErrorHTTPTooManyRedirects);
+        EXPECT_EQ(outcome.error.localizedDescription(), QStringLiteral("too many HTTP redirects"));
+    }
 }
