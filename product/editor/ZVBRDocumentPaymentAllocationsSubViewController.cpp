@@ -204,7 +204,8 @@ void ZVBRDocumentPaymentAllocationsSubViewController::newPaymentForSender(
 {
     std::shared_ptr<ZVBRPayment> payment;
     if (const auto *document = std::get_if<std::shared_ptr<ZVBRDocument>>(&representedObject)) {
-        payment = ZVBRPayment::createPaymentForDocument(*document, nullptr);
+        // Offered for the balance; applied once its user confirms an amount in the editor.
+        payment = ZVBRPayment::offerPaymentForDocument(*document);
     } else if (const auto *retainer
                = std::get_if<std::shared_ptr<ZVBRRetainerPayment>>(&representedObject)) {
         payment = ZVBRPayment::createPaymentForDocument(m_document, *retainer);

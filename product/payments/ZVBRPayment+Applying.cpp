@@ -17,6 +17,7 @@
 #include "ZVBRRoundingHandler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,9 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
     const std::shared_ptr<ZVBRRetainerPayment> retainer
         = withinRetainer ? retainerPayment() : nullptr;
     std::optional<Decimal> wanted = amount;
+    // An amount confirmed for a new payment: its user expects it applied as far as the document
+    // owed when the payment was offered.
+    const std::shared_ptr<const Decimal> offered = std::exchange(m_offeredAmount, nullptr);
     // A drawn payment takes no more than the retainer holds as the user sees it, silently: the
     // editor shows what is left on it.
     const Decimal ceilingSeen
@@ -89,7 +93,12 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
     }
     // What the allocations would take as the documents read now, before anything is locked:
     // what the user expects to see applied.
-    const Decimal expected = spreadAmountOverAllocations({}, false);
+    Decimal expected = spreadAmountOverAllocations({}, false);
+    if (offered && wanted) {
+        const Decimal offeredApplied = notBelowZero(rounded(smaller(*wanted, *offered)));
+        if (expected < offeredApplied)
+            expected = offeredApplied;
+    }
     Decimal applied;
     bool drawnShort = false;
     const bool stored = context->performAsOneTransaction([&](QString *error) {
@@ -116,8 +125,11 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
         applied = spreadAmountOverAllocations(documents);
         return saveChanges();
     });
-    if (!stored)
+    if (!stored) {
         refreshObjectData();
+        // Nothing was confirmed: the amount offered is still on offer.
+        m_offeredAmount = offered;
+    }
     if (stored && drawnShort)
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral(
@@ -167,41 +179,6 @@ Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVB
         applied += allocation->allocatedAmount();
     }
     return applied;
-}
-
-Decimal ZVBRPayment::applyUnallocatedAmount()
-{
-    DLPObjectContext *context = objectContext();
-    if (!context || !cMap() || !cMap()->hasPrimaryKey() || !(unallocatedAmount() > Decimal(0))
-        || paymentAllocations().isEmpty())
-        return {};
-    Decimal added;
-    context->performAsOneTransaction([&](QString *error) {
-        QList<std::shared_ptr<ZVBRDocument>> documents;
-        if (!lockWithDocuments(&documents, error))
-            return false;
-        Decimal remaining = unallocatedAmount();
-        added = Decimal();
-        for (const auto &allocation : paymentAllocations()) {
-            if (!(remaining > Decimal(0)))
-                break;
-            std::shared_ptr<ZVBRDocument> document;
-            for (const auto &candidate : std::as_const(documents)) {
-                if (candidate->estimateID() == allocation->documentID())
-                    document = candidate;
-            }
-            const Decimal owed
-                = document ? notBelowZero(document->outstandingBalance()) : Decimal();
-            const Decimal more = notBelowZero(rounded(smaller(remaining, owed)));
-            if (!(more > Decimal(0)))
-                continue;
-            allocation->setAllocatedAmount(allocation->allocatedAmount() + more);
-            remaining -= more;
-            added += more;
-        }
-        return true;
-    });
-    return added;
 }
 
 std::shared_ptr<ZVBRPaymentAllocation>

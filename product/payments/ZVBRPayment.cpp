@@ -265,6 +265,58 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
     return payment && payment->cMap() && payment->cMap()->objectContext() ? payment : nullptr;
 }
 
+std::shared_ptr<ZVBRPayment>
+ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document)
+{
+    if (!document)
+        return nullptr;
+    const PaymentPlan seen = planPayment(document, nullptr);
+    if (!seen.refusal.isEmpty()) {
+        alertCreateError(seen.refusal);
+        return nullptr;
+    }
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return nullptr;
+    std::shared_ptr<ZVBRPayment> payment;
+    Decimal offered;
+    // The payment and its allocation (of nothing yet) are stored together or not at all; the
+    // document's list of allocations changes under its lock, and what is offered is what the
+    // document owes then.
+    context->performAsOneTransaction([&](QString *error) {
+        if (!document->lockDataRow(error))
+            return false;
+        const PaymentPlan plan = planPayment(document, nullptr);
+        if (!plan.refusal.isEmpty())
+            return false;
+        payment = createPaymentForContact(plan.party, plan.type);
+        if (!payment)
+            return false;
+        payment->setCurrencyCode(plan.currencyCode);
+        CrashPoint::reached("payment.beforeAllocation");
+        if (!ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document))
+            return false;
+        offered = plan.amount > Decimal(0) ? plan.amount : Decimal();
+        CrashPoint::reached("payment.beforeCommit");
+        return true;
+    });
+    if (!payment || !payment->cMap() || !payment->cMap()->objectContext())
+        return nullptr;
+    payment->m_offeredAmount = std::make_shared<const Decimal>(offered);
+    return payment;
+}
+
+std::optional<Decimal> ZVBRPayment::offeredAmount() const
+{
+    return m_offeredAmount ? std::optional<Decimal>(*m_offeredAmount) : std::nullopt;
+}
+
+void ZVBRPayment::acceptOfferedAmount()
+{
+    if (m_offeredAmount)
+        recordPaymentAmount(*m_offeredAmount);
+}
+
 void ZVBRPayment::setEditorPresenter(EditorPresenter presenter)
 {
     editorPresenter() = std::move(presenter);

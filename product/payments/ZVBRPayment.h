@@ -46,6 +46,13 @@ public:
     static std::shared_ptr<ZVBRPayment>
     createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
                              const std::shared_ptr<ZVBRRetainerPayment> &retainer);
+    // A new payment for an invoice or supplier order that its user is about to confirm in the
+    // payment editor: stored with the party, the currency and an allocation to the document,
+    // but no amount, so that nothing is held against other users before its user confirms it.
+    // It offers (offeredAmount) what the document owes now. nullptr (after an alert) for
+    // another document type or a missing party.
+    static std::shared_ptr<ZVBRPayment>
+    offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document);
     // Links every payment's row to the party it names (a repair pass); does not save.
     static void updateCMapLinks();
 
@@ -92,6 +99,13 @@ public:
     // be saved.
     std::shared_ptr<ZVBRPaymentAllocation>
     allocateToDocument(const std::shared_ptr<ZVBRDocument> &document);
+    // The amount a new payment offers its user until they confirm one (by typing an amount,
+    // by accepting this one or by allocating it elsewhere); nullopt once confirmed. Held by
+    // this wrapper only.
+    std::optional<Decimal> offeredAmount() const;
+    // The user took the amount offered: it is recorded (recordPaymentAmount) and applied to the
+    // document it was offered for, as far as that owes now. Nothing without an offer.
+    void acceptOfferedAmount();
     QString paymentAmountString();
     QString unallocatedAmountString();
     // An amount written by the currency formatter of the payment's currency.
@@ -139,13 +153,9 @@ public:
 
     // Takes the payment off its retainer, deletes its allocations and then its row.
     void deletePayment();
-    // When an editor closes: no amount deletes the payment; otherwise what is unallocated is
-    // applied to the allocations' documents as far as they owe now (another user's payment
-    // may have left them owing more since), and then an amount with nothing allocated asks
-    // whether to save or delete, and one with something allocated is saved.
-    // Adds what is unallocated to the allocations in their order, each up to what its document
-    // owes now; moves nothing between them and deletes none. Returns what was added.
-    Decimal applyUnallocatedAmount();
+    // When an editor closes: no amount deletes the payment; an amount with nothing allocated
+    // asks whether to save or delete; one with something allocated is saved. Nothing is
+    // allocated or moved: what stays unallocated stays so until a user applies it.
     void checkPaymentForSave();
 
     // Marked, booked, or every allocation sent (so a payment without allocations counts).
@@ -177,4 +187,7 @@ private:
     // order every user takes them in), reading them afresh; the documents go to `locked`.
     bool lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error);
     bool ownsAllocation(const ZVBRPaymentAllocation &allocation) const;
+
+    // What offerPaymentForDocument offered, until its user confirms an amount.
+    std::shared_ptr<const Decimal> m_offeredAmount;
 };

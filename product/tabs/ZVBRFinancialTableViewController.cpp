@@ -376,7 +376,8 @@ void ZVBRFinancialTableViewController::newPaymentForContact(
 void ZVBRFinancialTableViewController::newPaymentForDocument(
     const std::shared_ptr<ZVBRDocument> &document)
 {
-    showPayment(ZVBRPayment::createPaymentForDocument(document, nullptr));
+    // Offered for the balance; applied once its user confirms an amount in the editor.
+    showPayment(ZVBRPayment::offerPaymentForDocument(document));
 }
 
 void ZVBRFinancialTableViewController::newPaymentFromRetainer(

@@ -145,13 +145,18 @@ void ZVBRPaymentEditViewController::viewWillDisappear()
 {
     if (m_deleted)
         return;
-    // What another user's payment left unpaid while this one was edited takes what is unallocated.
-    m_payment->applyUnallocatedAmount();
+    // Closed with the amount a new payment offered: the user took it. Nothing else is applied
+    // on closing.
+    m_payment->acceptOfferedAmount();
     m_payment->checkPaymentForSave();
 }
 
 void ZVBRPaymentEditViewController::showPaymentAmount()
 {
+    if (const auto offered = m_payment->offeredAmount()) {
+        showAmount(true, *offered);
+        return;
+    }
     showAmount(m_payment->objectData().contains(QStringLiteral("paymentAmount")),
                m_payment->paymentAmount());
 }
@@ -174,7 +179,10 @@ void ZVBRPaymentEditViewController::refreshTableData()
 
 void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
 {
-    showUnallocated(m_payment->unallocatedAmount());
+    // An amount offered and not yet confirmed is all unallocated: nothing of it is applied.
+    const auto offered = m_payment->offeredAmount();
+    showUnallocated(offered ? *offered - m_payment->allocatedAmount()
+                            : m_payment->unallocatedAmount());
 }
 
 void ZVBRPaymentEditViewController::refreshControlStates()
@@ -201,6 +209,8 @@ void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int r
     if (row < 0 || row >= m_tableData.size())
         return;
     const auto document = m_tableData[row];
+    // Allocating works with the amount shown: an offered one is taken first.
+    m_payment->acceptOfferedAmount();
     const auto allocation = allocationForDocument(*document);
     if (active && !allocation) {
         m_payment->allocateToDocument(document);
@@ -214,7 +224,8 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
 {
     if (m_deleted)
         return;
-    const Decimal typed = typedAmount(m_payment->paymentAmount());
+    const Decimal typed
+        = typedAmount(m_payment->offeredAmount().value_or(m_payment->paymentAmount()));
     if (!(typed > Decimal(0)) && m_hadAmount) {
         const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
             QStringLiteral("Delete this payment?"),

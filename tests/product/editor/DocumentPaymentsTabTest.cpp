@@ -64,6 +64,9 @@ protected:
         ZVBRPayment::setEditorPresenter(
             [this](const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> done) {
                 opened.append(payment);
+                allocatedWhenOpened.append(payment->allocatedAmount());
+                // Closed without a change: the amount a new payment offered is taken.
+                payment->acceptOfferedAmount();
                 if (done)
                     done(1);
             });
@@ -80,6 +83,7 @@ protected:
             pane->view()->hide();
         panes.clear();
         opened.clear();
+        allocatedWhenOpened.clear();
         // Views let go of themselves on the next turn of the event loop, which must come
         // while the database is still there.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -177,6 +181,7 @@ protected:
     }
 
     QList<std::shared_ptr<ZVBRPayment>> opened;
+    QList<Decimal> allocatedWhenOpened;
     QList<std::shared_ptr<Tab>> tabs;
     QList<std::shared_ptr<ViewController>> panes;
 };
@@ -554,6 +559,8 @@ TEST_F(DocumentPaymentsTabTest, NewPaymentsAreRecordedForTheBalanceOrDrawnFromAR
     auto pane = showAllocations(document);
     pane->tableControlMenu()->actions().first()->trigger();
     ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(allocatedWhenOpened.first(), Decimal(0))
+        << "nothing is held against the invoice before the user confirms the amount";
     EXPECT_EQ(opened.first()->paymentAmount(), Decimal(100));
     EXPECT_EQ(pane->tableData().size(), 1);
     EXPECT_EQ(pane->paymentTotalTextField()->text(), "$0.00");

@@ -9,10 +9,12 @@
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocumentPaymentAllocationsSubViewController.h"
+#include "ZVBRLineItem.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentEditViewController.h"
 #include "ZVBRRetainerPayment.h"
+#include "TestSupport.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 namespace {
@@ -193,17 +196,20 @@ TEST_F(SharedPaymentsPane, UsersRecordingPartPaymentsAtOnceSettleTheInvoiceAndAr
             if (payment->unallocatedAmount() > Decimal(0))
                 EXPECT_EQ(invoice->outstandingBalance(), Decimal(0))
                     << who << ": nothing is left unapplied that the invoice could take";
-            // What a user was told was applied was applied then; a later save (closing the
-            // editor) may only have applied more, once another user's payment was lowered.
+            // What a user was told was applied is what stays applied: closing the editor
+            // applies nothing more. A user whose payment applied less than they typed was told.
+            bool toldShort = false;
             for (const QString &alert : said.alerts) {
                 const auto match = PartlyApplied.match(alert);
                 if (match.hasMatch()) {
+                    toldShort = true;
                     const QString figure
                         = match.captured(1).remove(QRegularExpression(QStringLiteral("[^0-9.]")));
-                    EXPECT_FALSE(payment->allocatedAmount() < dec(figure.toLatin1().constData()))
+                    EXPECT_EQ(payment->allocatedAmount(), dec(figure.toLatin1().constData()))
                         << who;
                 }
             }
+            EXPECT_EQ(toldShort, payment->allocatedAmount() < dec("37.50")) << who;
         }
         Decimal sum;
         for (const Decimal &amount : std::as_const(applied))
@@ -520,3 +526,287 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase {"TickedInvoice", Place::TickedInvoice},
                       LimitCase {"RaisedDrawnPayment", Place::RaisedDrawnPayment}),
     [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+// Users working on one invoice's payments step by step, each in a process of their own, in an
+// order the case sets: each payment ends applied as far as what it was typed or accepted for
+// reached when its user confirmed it, its user told the truth of any shortfall, and nothing
+// changes an allocation no user touched (closing an editor included).
+namespace {
+
+enum class Act {
+    NewPayment, // "New payment" in the invoice's payments pane
+    Type, // the amount typed into the open editor, ended by Return
+    Close, // the open editor's close button
+    OpenPayment, // a payment set up before, opened in its editor
+    Untick, // the invoice's row unticked in the open editor
+    GrowInvoice, // a line of the amount added to the invoice
+};
+
+struct Step
+{
+    int user;
+    Act act;
+    int record = 0; // the invoice (or for OpenPayment the payment) of the case, by index
+    const char *amount = nullptr;
+};
+
+struct SetUpPayment
+{
+    const char *amount;
+    std::vector<std::pair<int, const char *>> allocations; // invoice index, amount
+};
+
+struct UserEnd
+{
+    int user;
+    const char *amount; // of the payment the user made or opened
+    const char *allocated;
+    const char *toldApplied; // the figure of "Only … could be applied", nullptr for none
+};
+
+struct StepsCase
+{
+    const char *name;
+    std::vector<const char *> invoices;
+    std::vector<SetUpPayment> payments;
+    std::vector<Step> steps;
+    std::vector<const char *> paid; // per invoice, at the end
+    std::vector<UserEnd> ends;
+};
+
+void PrintTo(const StepsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StepsCase StepsCases[] = {
+    // Four users pay one invoice of 100.00 from its pane: A's offer of the whole balance is
+    // held against nobody; B and C apply 37.50 each; A then confirms 37.50 of which 25.00 is
+    // left to apply; D confirms 37.50 when nothing is left.
+    {"FourUsersOneInvoice",
+     {"100"},
+     {},
+     {{0, Act::NewPayment},
+      {1, Act::NewPayment},
+      {2, Act::NewPayment},
+      {3, Act::NewPayment},
+      {1, Act::Type, 0, "37.50"},
+      {1, Act::Close},
+      {2, Act::Type, 0, "37.50"},
+      {2, Act::Close},
+      {0, Act::Type, 0, "37.50"},
+      {3, Act::Type, 0, "37.50"},
+      {0, Act::Close},
+      {3, Act::Close}},
+     {"100"},
+     {{0, "37.50", "25.00", "$25.00"},
+      {1, "37.50", "37.50", nullptr},
+      {2, "37.50", "37.50", nullptr},
+      {3, "37.50", "0.00", "$0.00"}}},
+    // A accepts the 100.00 offered after B confirmed 37.50 of the same balance.
+    {"OfferAcceptedAfterAnotherPayment",
+     {"100"},
+     {},
+     {{0, Act::NewPayment},
+      {1, Act::NewPayment},
+      {1, Act::Type, 0, "37.50"},
+      {1, Act::Close},
+      {0, Act::Close}},
+     {"100"},
+     {{0, "100.00", "62.50", "$62.50"}, {1, "37.50", "37.50", nullptr}}},
+    // A payment of 150.00 with 50.00 unallocated, opened after another user grew its invoice
+    // by 30.00 and closed without a change, stays as it was.
+    {"ClosedUnchangedAfterTheInvoiceGrew",
+     {"100"},
+     {{"150", {{0, "100"}}}},
+     {{0, Act::GrowInvoice, 0, "30"}, {1, Act::OpenPayment, 0}, {1, Act::Close}},
+     {"100"},
+     {{1, "150.00", "100.00", nullptr}}},
+    // A payment split 60/40 over two invoices, the first unticked by one user while another
+    // has the payment open too: the second invoice keeps its 40.00.
+    {"OneOfTwoUnticked",
+     {"60", "80"},
+     {{"100", {{0, "60"}, {1, "40"}}}},
+     {{0, Act::OpenPayment, 0},
+      {1, Act::OpenPayment, 0},
+      {1, Act::Untick, 0},
+      {1, Act::Close},
+      {0, Act::Close}},
+     {"0", "40"},
+     {{0, "100.00", "40.00", nullptr}, {1, "100.00", "40.00", nullptr}}},
+};
+
+class SharedPaymentSteps : public SharedPaymentsPane,
+                           public ::testing::WithParamInterface<StepsCase>
+{
+protected:
+    static int userCount(const StepsCase &c)
+    {
+        int count = 0;
+        for (const Step &step : c.steps)
+            count = std::max(count, step.user + 1);
+        return count;
+    }
+
+    // The round's invoices and payments, as "invoice/invoice;payment/payment".
+    QString setUpRound(const StepsCase &c)
+    {
+        QStringList invoiceIDs;
+        for (const char *total : c.invoices)
+            invoiceIDs << invoices(1, total);
+        QStringList paymentIDs;
+        for (const SetUpPayment &set : c.payments) {
+            auto payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+            payment->setCurrencyCode(QStringLiteral("AUD"));
+            payment->setPaymentAmount(dec(set.amount));
+            for (const auto &[invoice, amount] : set.allocations)
+                ZVBRPaymentAllocation::createAllocationForPayment(
+                    payment.get(),
+                    ZVBRDocument::initWithEstimateID(invoiceIDs.at(invoice).toLongLong()))
+                    ->setAllocatedAmount(dec(amount));
+            paymentIDs << payment->paymentID().toString();
+        }
+        return invoiceIDs.join(QLatin1Char('/')) + QLatin1Char(';')
+            + paymentIDs.join(QLatin1Char('/'));
+    }
+
+    static std::shared_ptr<ZVBRDocument> invoiceOf(const QStringList &ids, int index)
+    {
+        return ZVBRDocument::initWithEstimateID(ids.at(index).toLongLong());
+    }
+
+    // This user's steps of the case, each once the step before it (anyone's) is done.
+    static Told play(UserSession &me, const StepsCase &c, int round, const QString &records)
+    {
+        const QStringList invoiceIDs
+            = records.section(QLatin1Char(';'), 0, 0).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QStringList paymentIDs
+            = records.section(QLatin1Char(';'), 1, 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const int user = UserProcesses::userIndex();
+        EditorDialog shown;
+        std::shared_ptr<ZVBRDocumentPaymentAllocationsSubViewController> pane;
+        const int before = me.alertsContaining(QString());
+        Told told;
+        for (int index = 0; index < int(c.steps.size()); ++index) {
+            const Step &step = c.steps[index];
+            if (step.user != user)
+                continue;
+            if (index > 0)
+                EXPECT_TRUE(UserProcesses::waitUntilDone(
+                    QStringLiteral("%1-%2").arg(round).arg(index - 1)));
+            switch (step.act) {
+            case Act::NewPayment:
+                pane = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(
+                    invoiceOf(invoiceIDs, step.record));
+                pane->view()->show();
+                pane->tableControlMenu()->actions().first()->trigger();
+                EXPECT_TRUE(shown.editor()) << "the new payment is opened";
+                if (const auto editor = shown.editor())
+                    told.paymentID = editor->payment()->paymentID().toLongLong();
+                break;
+            case Act::Type:
+                if (const auto editor = shown.editor()) {
+                    QLineEdit *field = editor->amountTextField();
+                    field->selectAll();
+                    TestSupport::typeText(field, QString::fromLatin1(step.amount));
+                    QTest::keyClick(field, Qt::Key_Return);
+                }
+                break;
+            case Act::Close:
+                shown.close();
+                break;
+            case Act::OpenPayment:
+                told.paymentID = paymentIDs.at(step.record).toLongLong();
+                ZVBRPayment::showEditDialog(ZVBRPayment::paymentWithID(told.paymentID));
+                EXPECT_TRUE(shown.editor());
+                break;
+            case Act::Untick:
+                if (const auto editor = shown.editor()) {
+                    const qint64 invoiceID = invoiceIDs.at(step.record).toLongLong();
+                    for (int row = 0; row < editor->tableData().size(); ++row) {
+                        if (editor->tableData().at(row)->estimateID().toLongLong() == invoiceID) {
+                            QAbstractItemModel *model = editor->tableView()->model();
+                            model->setData(model->index(row, 0), Qt::Unchecked,
+                                           Qt::CheckStateRole);
+                        }
+                    }
+                }
+                break;
+            case Act::GrowInvoice: {
+                auto line = ZVBRLineItem::createCustomLineItemForDocument(
+                    invoiceOf(invoiceIDs, step.record));
+                line->setTaxID(QVariant());
+                line->setSalesCurrencyCode(QStringLiteral("AUD"));
+                line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD"));
+                line->setSalePrice(dec(step.amount));
+                line->setCostOfGoods(dec(step.amount));
+                QString error;
+                EXPECT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+                break;
+            }
+            }
+            EXPECT_TRUE(UserProcesses::markDone(QStringLiteral("%1-%2").arg(round).arg(index)));
+        }
+        told.alerts = me.alerts().mid(before);
+        if (pane)
+            pane->view()->hide();
+        return told;
+    }
+};
+
+} // namespace
+
+TEST_P(SharedPaymentSteps, PaymentsEndAsTheirUsersConfirmedThemAndAreToldTheTruth)
+{
+    const StepsCase &c = GetParam();
+    const int Rounds = UserProcesses::rounds(2);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round)
+            writeTold(arguments.constFirst(), round, play(me, c, round, arguments.at(1 + round)));
+        return;
+    }
+    QTemporaryDir told;
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round)
+        rounds << setUpRound(c);
+    ASSERT_EQ(
+        UserProcesses::run(userCount(c), db->storeUrl(), QStringList {told.path()} + rounds).failed,
+        0);
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string where = std::string(c.name) + ", round " + std::to_string(round);
+        const QStringList invoiceIDs = rounds.at(round).section(QLatin1Char(';'), 0, 0).split(
+            QLatin1Char('/'));
+        for (int index = 0; index < int(c.paid.size()); ++index) {
+            const auto invoice = ZVBRDocument::initWithEstimateID(invoiceIDs.at(index).toLongLong());
+            ASSERT_TRUE(invoice) << where;
+            EXPECT_EQ(invoice->paymentTotal(), dec(c.paid[index]))
+                << where << ": what invoice " << index << " is paid";
+        }
+        for (const UserEnd &end : c.ends) {
+            const Told said = readTold(told.path(), end.user, round);
+            const std::string who = where + ", user " + std::to_string(end.user) + ": "
+                + said.alerts.join(QStringLiteral(" / ")).toStdString();
+            const auto payment = ZVBRPayment::paymentWithID(said.paymentID);
+            ASSERT_TRUE(payment) << who;
+            EXPECT_EQ(payment->paymentAmount(), dec(end.amount)) << who;
+            EXPECT_EQ(payment->allocatedAmount(), dec(end.allocated)) << who;
+            QStringList figures;
+            for (const QString &alert : said.alerts) {
+                const auto match = PartlyApplied.match(alert);
+                if (match.hasMatch())
+                    figures << match.captured(1);
+            }
+            EXPECT_EQ(figures, end.toldApplied ? QStringList {QString::fromLatin1(end.toldApplied)}
+                                               : QStringList())
+                << who;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedPaymentSteps, ::testing::ValuesIn(StepsCases),
+                         [](const ::testing::TestParamInfo<StepsCase> &info) {
+                             return std::string(info.param.name);
+                         });

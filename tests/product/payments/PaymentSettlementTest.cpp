@@ -150,6 +150,79 @@ TEST_F(PaymentSettlementTest, ChangedAmountIsSpreadOverTheAllocationsInOrder)
     EXPECT_EQ(rowCount("ZVBRPaymentAllocation"), 6) << "only the allocations the cases kept";
 }
 
+// A new payment offered for a document's balance holds nothing against it until its user
+// confirms an amount (typed, or the one offered taken); the amount is then applied as far as the
+// document owes at that moment, and a shortfall is told with what was applied.
+TEST_F(PaymentSettlementTest, AnOfferedPaymentHoldsNothingUntilItsAmountIsConfirmed)
+{
+    const struct
+    {
+        const char *name;
+        const char *paidMeanwhile; // by another payment, after the offer
+        const char *confirmed; // typed; nullptr takes the amount offered
+        const char *amount;
+        const char *allocated;
+        const char *told; // the figure of the shortfall alert; nullptr for none
+    } cases[] = {
+        {"offer taken", nullptr, nullptr, "100", "100", nullptr},
+        {"offer taken after a part was paid", "37.50", nullptr, "100", "62.50", "$62.50"},
+        {"less typed", nullptr, "37.50", "37.50", "37.50", nullptr},
+        {"typed after all was paid", "100", "37.50", "37.50", "0", "$0.00"},
+        {"more typed than owed", nullptr, "150", "150", "100", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction script;
+        const auto invoice = document("100");
+        auto offered = ZVBRPayment::offerPaymentForDocument(invoice);
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->offeredAmount(), std::optional<Decimal>(Decimal(100)));
+        EXPECT_EQ(offered->paymentAmount(), Decimal(0));
+        ASSERT_EQ(offered->paymentAllocations().size(), 1);
+        EXPECT_EQ(offered->allocatedAmount(), Decimal(0));
+        EXPECT_EQ(fresh(invoice)->outstandingBalance(), Decimal(100)) << "nothing held";
+        if (c.paidMeanwhile)
+            allocate(*paymentOf(c.paidMeanwhile), invoice, c.paidMeanwhile);
+        if (c.told)
+            script.acknowledge();
+        if (c.confirmed)
+            offered->recordPaymentAmount(dec(c.confirmed));
+        else
+            offered->acceptOfferedAmount();
+        EXPECT_FALSE(offered->offeredAmount());
+        const auto stored = ZVBRPayment::paymentWithID(offered->paymentID());
+        EXPECT_EQ(stored->paymentAmount(), dec(c.amount));
+        ASSERT_EQ(stored->paymentAllocations().size(), 1);
+        EXPECT_EQ(stored->allocatedAmount(), dec(c.allocated));
+        QStringList told;
+        for (const auto &question : script.alerts())
+            told << question.alert.informativeText;
+        EXPECT_EQ(told, c.told ? QStringList {QStringLiteral(
+                            "Only %1 of this payment could be applied: meanwhile another "
+                            "payment was applied to its documents. The rest stays unallocated.")
+                                                  .arg(QString::fromLatin1(c.told))}
+                               : QStringList());
+        // Taken once: a later acceptance changes nothing.
+        stored->acceptOfferedAmount();
+        offered->acceptOfferedAmount();
+        EXPECT_EQ(ZVBRPayment::paymentWithID(offered->paymentID())->paymentAmount(),
+                  dec(c.amount));
+    }
+
+    ScriptedInteraction script;
+    script.acknowledge().acknowledge();
+    const int payments = rowCount("ZVBRPayment");
+    EXPECT_FALSE(ZVBRPayment::offerPaymentForDocument(document("10", ZVBRDocument::Quote)));
+    auto orphan = document("10");
+    orphan->setBillingContact(nullptr);
+    save();
+    EXPECT_FALSE(ZVBRPayment::offerPaymentForDocument(orphan));
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts()[0].alert.informativeText, "Unsupported document type.");
+    EXPECT_EQ(script.alerts()[1].alert.informativeText, "Contact not found.");
+    EXPECT_EQ(rowCount("ZVBRPayment"), payments) << "nothing stored by the refusals";
+}
+
 TEST_F(PaymentSettlementTest, PaymentForADocumentTakesItsPartyCurrencyAndBalance)
 {
     ScriptedInteraction script;

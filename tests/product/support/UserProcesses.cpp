@@ -72,6 +72,33 @@ bool meet(const QString &step)
     return true;
 }
 
+bool markDone(const QString &step)
+{
+    const QString folder = qEnvironmentVariable(StartVariable);
+    if (folder.isEmpty())
+        return true;
+    QFile mark(QDir(folder).filePath(QStringLiteral("done-") + step));
+    if (!mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.close();
+    return true;
+}
+
+bool waitUntilDone(const QString &step)
+{
+    const QString folder = qEnvironmentVariable(StartVariable);
+    if (folder.isEmpty())
+        return true;
+    const QString path = QDir(folder).filePath(QStringLiteral("done-") + step);
+    QDeadlineTimer deadline(TestDeadline::EventMs);
+    while (!QFile::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 bool waitForAllUsers()
 {
     return meet(QStringLiteral("start"));

@@ -43,6 +43,11 @@ bool waitForAllUsers();
 // In a user process: the same for a later step of the work, named (a round's step, say), so
 // that users meet again before each racing step rather than only at the start.
 bool meet(const QString &step);
+// In a user process: says that this user has taken the named step / waits until some user has
+// (false past the deadline of an event): steps taken one after another by different users,
+// in the order the test sets rather than the one the machine happens to give.
+bool markDone(const QString &step);
+bool waitUntilDone(const QString &step);
 
 // How many rounds each user runs: `usual` in an ordinary run (fewer than fifty only where a
 // round is slow, such as rendering a PDF), or VENDAMO_TEST_ROUNDS when it is set

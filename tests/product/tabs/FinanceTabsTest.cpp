@@ -50,6 +50,9 @@ protected:
         ZVBRPayment::setEditorPresenter([this](const std::shared_ptr<ZVBRPayment> &payment,
                                                std::function<void(qint64)> completion) {
             openedPayments.append(payment);
+            allocatedWhenOpened.append(payment->allocatedAmount());
+            // Closed without a change: the amount a new payment offered is taken.
+            payment->acceptOfferedAmount();
             if (completion)
                 completion(1);
         });
@@ -161,6 +164,7 @@ protected:
     }
 
     QList<std::shared_ptr<ZVBRPayment>> openedPayments;
+    QList<Decimal> allocatedWhenOpened;
     QList<std::shared_ptr<ZVBRDocument>> openedDocuments;
 };
 
@@ -433,6 +437,8 @@ TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)
     select(table, identity(invoice));
     table.addButton()->click();
     ASSERT_EQ(openedPayments.size(), 1);
+    EXPECT_EQ(allocatedWhenOpened.at(0), Decimal(0))
+        << "nothing is held against the invoice before the user confirms the amount";
     EXPECT_EQ(openedPayments.at(0)->allocatedAmount(), dec("100")) << "for the selected invoice";
 
     // The new payment's row came before the invoice's, and the selection kept its position.
