@@ -1,5 +1,6 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
+#include "PopUpButton+ZVBR.h"
 #include "DateEditYears.h"
 
 #include "Decimal.h"
@@ -84,12 +85,7 @@ void ZVBRMoneyRecordEditViewController::fillCurrencyPopUp(const QString &code)
     QComboBox *currencies = currencyPopUp();
     currencies->clear();
     ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
-    int index = currencies->findText(code);
-    if (index < 0) {
-        currencies->addItem(code);
-        index = currencies->count() - 1;
-    }
-    currencies->setCurrentIndex(index);
+    zvbrSelectItemTitledOrAddInactive(currencies, code);
     setCurrencyFormatterCode(code);
 }
 
@@ -100,7 +96,10 @@ void ZVBRMoneyRecordEditViewController::fillMethodPopUp(
     methods->clear();
     for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
         methods->addItem(method->name(), QVariant::fromValue(method));
-    methods->setCurrentIndex(selected ? methods->findText(selected->name()) : -1);
+    if (selected)
+        zvbrSelectItemTitledOrAddInactive(methods, selected->name(), QVariant::fromValue(selected));
+    else
+        methods->setCurrentIndex(-1);
 }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRMoneyRecordEditViewController::chosenMethod()

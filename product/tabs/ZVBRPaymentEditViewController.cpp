@@ -1,5 +1,6 @@
 #include "ZVBRPaymentEditViewController.h"
 
+#include "PopUpButton+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -249,7 +250,7 @@ void ZVBRPaymentEditViewController::methodPopUpDidChange()
 
 void ZVBRPaymentEditViewController::currencyPopUpDidChange()
 {
-    const QString code = currencyPopUp()->currentText();
+    const QString code = zvbrSelectedItemTitle(currencyPopUp());
     m_payment->setCurrencyCode(code);
     setCurrencyFormatterCode(code);
     amountTextField()->clear();
