@@ -55,3 +55,55 @@ qint64 zvbrSelectedTag(const QComboBox *popUp)
 {
     return popUp ? popUp->currentData(ZVBRTagRole).toLongLong() : 0;
 }
+
+namespace {
+
+QString plainTitle(const QComboBox *popUp, int index)
+{
+    const QVariant title = popUp->itemData(index, ZVBRTitleRole);
+    return title.isValid() ? title.toString() : popUp->itemText(index);
+}
+
+void selectOrAddInactive(QComboBox *popUp, int index, const QString &title, const QVariant &representedObject,
+                         qint64 tag)
+{
+    if (index < 0 && !title.isEmpty()) {
+        index = zvbrAddPopUpItem(popUp, QStringLiteral("%1 (inactive)").arg(title), representedObject, tag);
+        popUp->setItemData(index, title, ZVBRTitleRole);
+    }
+    popUp->setCurrentIndex(index);
+}
+
+} // namespace
+
+void zvbrSelectItemTitledOrAddInactive(QComboBox *popUp, const QString &title, const QVariant &representedObject,
+                                       qint64 tag)
+{
+    if (!popUp)
+        return;
+    int index = -1;
+    for (int i = 0; i < popUp->count() && index < 0 && !title.isEmpty(); ++i) {
+        if (plainTitle(popUp, i) == title)
+            index = i;
+    }
+    selectOrAddInactive(popUp, index, title, representedObject, tag);
+}
+
+void zvbrSelectItemWithTagOrAddInactive(QComboBox *popUp, qint64 tag, const QString &title,
+                                        const QVariant &representedObject)
+{
+    if (!popUp)
+        return;
+    int index = -1;
+    for (int i = 0; i < popUp->count() && index < 0; ++i) {
+        const QVariant data = popUp->itemData(i, ZVBRTagRole);
+        if (data.isValid() && data.toLongLong() == tag)
+            index = i;
+    }
+    selectOrAddInactive(popUp, index, title, representedObject, tag);
+}
+
+QString zvbrSelectedItemTitle(const QComboBox *popUp)
+{
+    return popUp && popUp->currentIndex() >= 0 ? plainTitle(popUp, popUp->currentIndex()) : QString();
+}

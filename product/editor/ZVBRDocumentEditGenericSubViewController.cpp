@@ -1,5 +1,6 @@
 #include "ZVBRDocumentEditGenericSubViewController.h"
 
+#include "ZVBRWarehouse.h"
 #include "GWEstimate.h"
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -99,8 +100,10 @@ void ZVBRDocumentEditGenericSubViewController::viewWillAppear()
         // The warehouse stored, else "Direct to client": showing the order stores nothing,
         // so an order sent direct to the client stays so.
         const QVariant warehouseID = m_document->objectData().value(QStringLiteral("warehouseID"));
-        zvbrSelectItemWithTag(m_warehousePopUp,
-                              warehouseID.isValid() ? warehouseID.toLongLong() : 0);
+        const auto warehouse = warehouseID.isValid() ? ZVBRWarehouse::warehouseWithID(warehouseID) : nullptr;
+        zvbrSelectItemWithTagOrAddInactive(m_warehousePopUp, warehouseID.isValid() ? warehouseID.toLongLong() : 0,
+                                           warehouse ? warehouse->name() : QString(),
+                                           QVariant::fromValue(warehouse));
     }
     const bool editable = !m_document->isLocked();
     for (QWidget *control : std::initializer_list<QWidget *> {

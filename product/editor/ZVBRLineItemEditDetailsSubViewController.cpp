@@ -43,9 +43,13 @@ void ZVBRLineItemEditDetailsSubViewController::viewDidLoad()
     zvbrAddPopUpSeparator(m_lineItemGroupingPopUp);
     ZVBRLocalHelper::addLineItemGroupingItemsToMenu(m_lineItemGroupingPopUp);
     const QVariant groupingID = line->lineItemGroupingID();
-    if (!groupingID.isValid() || groupingID.isNull()
-        || !zvbrSelectItemWithTag(m_lineItemGroupingPopUp, groupingID.toLongLong()))
+    const auto grouping = groupingID.isValid() && !groupingID.isNull()
+        ? ZVBRLineItemGrouping::lineItemGroupingWithID(groupingID) : nullptr;
+    if (!grouping)
         m_lineItemGroupingPopUp->setCurrentIndex(0);
+    else
+        zvbrSelectItemWithTagOrAddInactive(m_lineItemGroupingPopUp, groupingID.toLongLong(), grouping->name(),
+                                           QVariant::fromValue(grouping));
 
     m_titleTextField->setText(line->name());
     m_productCodeTextField->setText(line->idCode());

@@ -1,5 +1,6 @@
 #include "ZVBRLineItemEditorAdditionalCostsSubViewController.h"
 
+#include "PopUpButton+ZVBR.h"
 #include "Decimal.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -43,7 +44,7 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::viewWillAppear()
     showText(m_additionalCostTextField,
              ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code).stringFromNumber(
                  line->freight()));
-    m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(code));
+    zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, code);
 }
 
 QWidget *ZVBRLineItemEditorAdditionalCostsSubViewController::firstResponder()
@@ -75,7 +76,7 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::currencyPopUpAction()
     if (!line)
         return;
     const Decimal figure = line->freight();
-    line->setFreightCurrencyCode(m_currencyPopUp->currentText());
+    line->setFreightCurrencyCode(zvbrSelectedItemTitle(m_currencyPopUp));
     // The line re-expresses the freight at the new rate when its currency changes; here the
     // user only corrects the currency of the typed figure, so the figure is put back.
     if (line->freight() != figure)

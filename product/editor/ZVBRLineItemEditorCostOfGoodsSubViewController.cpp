@@ -1,5 +1,6 @@
 #include "ZVBRLineItemEditorCostOfGoodsSubViewController.h"
 
+#include "PopUpButton+ZVBR.h"
 #include "Decimal.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -68,7 +69,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::viewWillAppear()
     showText(m_costOfGoodsTextField,
              ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code).stringFromNumber(
                  line->costOfGoods()));
-    m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(code));
+    zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, code);
     showConvertedPrice();
 }
 
@@ -115,7 +116,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::currencyPopUpAction()
     const auto cost = numberFromField(
         m_costOfGoodsTextField,
         ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
-    line->setCostOfGoodsCurrencyCode(m_currencyPopUp->currentText());
+    line->setCostOfGoodsCurrencyCode(zvbrSelectedItemTitle(m_currencyPopUp));
     line->setCostOfGoods(cost ? *cost : line->costOfGoods());
     viewWillAppear();
     notifyEditor();

@@ -34,8 +34,11 @@ void ZVBRLineItemEditorSalesPriceSubViewController::viewDidLoad()
     m_salesPriceTextField->setEnabled(!isLocked());
     auto line = lineItem();
     auto product = line ? line->productService() : nullptr;
-    m_unitTypeStringTextField->setText(
-        QStringLiteral("/ %1").arg(product ? product->sellingUnit() : QStringLiteral("ea")));
+    // A supplier order's line counts buying units, so its price is per buying unit.
+    const QString unit = !product ? QStringLiteral("ea")
+        : isSupplierOrder()       ? product->buyingUnit()
+                                  : product->sellingUnit();
+    m_unitTypeStringTextField->setText(QStringLiteral("/ %1").arg(unit));
     connectEndEditing(m_salesPriceTextField, [this] { controlTextDidEndEditing(); });
 }
 

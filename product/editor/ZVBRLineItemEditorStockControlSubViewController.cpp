@@ -105,7 +105,7 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
     auto line = lineItem();
     m_warehousePopUp->clear();
     ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
-    zvbrSelectItemWithTag(m_warehousePopUp, line->warehouseID().toLongLong());
+    selectLineWarehouse();
 
     const int type = documentTypeCode();
     const bool salesOrder = type == ZVBRDocument::SalesOrder;
@@ -171,8 +171,16 @@ void ZVBRLineItemEditorStockControlSubViewController::warehousePopUpAction()
     if (chosen != line->warehouseID().toLongLong())
         line->setWarehouseID(chosen);
     // A cancelled move shows the old warehouse again.
-    zvbrSelectItemWithTag(m_warehousePopUp, line->warehouseID().toLongLong());
+    selectLineWarehouse();
     refreshStockButtonTitle();
+}
+
+void ZVBRLineItemEditorStockControlSubViewController::selectLineWarehouse()
+{
+    const auto line = lineItem();
+    const auto warehouse = ZVBRWarehouse::warehouseWithID(line->warehouseID());
+    zvbrSelectItemWithTagOrAddInactive(m_warehousePopUp, line->warehouseID().toLongLong(),
+                                       warehouse ? warehouse->name() : QString(), QVariant::fromValue(warehouse));
 }
 
 void ZVBRLineItemEditorStockControlSubViewController::refreshStockButtonTitle()

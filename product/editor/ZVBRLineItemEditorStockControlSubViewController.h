@@ -30,6 +30,7 @@ public:
     void warehousePopUpAction();
     void controlTextDidEndEditing(QLineEdit *field);
     void refreshStockButtonTitle();
+    void selectLineWarehouse();
     // The product editor on its availability tab.
     void stockInfoButtonAction();
 

@@ -40,10 +40,12 @@ void ZVBRLineItemEditorTaxSubViewController::viewWillAppear()
     auto line = lineItem();
     if (!line || !m_taxPopUp)
         return;
-    // A tax no longer active has no item: nothing is shown selected.
+    // A tax no longer offered shows as the line's own, marked inactive; no tax, nothing.
     bool ok = false;
     const qint64 taxID = line->taxID().toLongLong(&ok);
-    if (!ok || !zvbrSelectItemWithTag(m_taxPopUp, taxID))
+    if (ok)
+        zvbrSelectItemWithTagOrAddInactive(m_taxPopUp, taxID, line->taxName(), taxID);
+    else
         m_taxPopUp->setCurrentIndex(-1);
 }
 

@@ -104,16 +104,13 @@ void ZVBRLocationCreationDialogController::windowDidLoad()
     taxes->clear();
     ZVBRLocalHelper::addTaxMenuItemsToMenu(taxes);
 
-    // A currency or tax no longer offered matches no item: the first stays selected and the
+    // A currency or tax no longer offered shows as the location's own, marked inactive; the
     // location is left as it is.
-    if (const auto currency = m_location->defaultCurrency()) {
-        const int index = currencies->findText(currency->currencyCode(), Qt::MatchExactly);
-        if (index >= 0)
-            currencies->setCurrentIndex(index);
-    }
+    if (const auto currency = m_location->defaultCurrency())
+        zvbrSelectItemTitledOrAddInactive(currencies, currency->currencyCode(), QVariant::fromValue(currency));
     if (const auto tax = m_location->defaultTax()) {
         if (const auto taxID = tax->taxID())
-            zvbrSelectItemWithTag(taxes, *taxID);
+            zvbrSelectItemWithTagOrAddInactive(taxes, *taxID, tax->name(), QVariant::fromValue(tax));
     }
     // Only the user's choice is stored (activated is not sent for the selections above).
     connect(currencies, &QComboBox::activated, this, [this] { currencyPopUpAction(); });

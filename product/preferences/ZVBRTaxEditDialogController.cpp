@@ -159,7 +159,7 @@ void ZVBRTaxEditDialogController::windowDidLoad()
         // A new tax is in the primary currency until another is chosen.
         if (m_tax->currencyCode().isEmpty())
             m_tax->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
-        currency->setCurrentIndex(currency->findText(m_tax->currencyCode()));
+        zvbrSelectItemTitledOrAddInactive(currency, m_tax->currencyCode());
         connect(rate, &QLineEdit::editingFinished, this, [this] { takeRateField(); });
         connect(compound, &QCheckBox::toggled, this,
                 [this](bool on) { m_tax->setCompoundTax(on); });
@@ -168,7 +168,7 @@ void ZVBRTaxEditDialogController::windowDidLoad()
         connect(currency, &QComboBox::activated, this, [this, currency] {
             const auto chosen
                 = zvbrSelectedRepresentedObject(currency).value<std::shared_ptr<ZVBRCurrency>>();
-            m_tax->setCurrencyCode(chosen ? chosen->currencyCode() : currency->currentText());
+            m_tax->setCurrencyCode(chosen ? chosen->currencyCode() : zvbrSelectedItemTitle(currency));
         });
         return;
     }

@@ -95,6 +95,9 @@ bool ZVBRKeyedTableModel::setData(const QModelIndex &index, const QVariant &valu
     if (role != Qt::EditRole || !index.isValid() || !m_setValue
         || index.column() >= m_columns.size() || !m_columns.at(index.column()).editable)
         return false;
+    // A cell left as it was shown keeps its stored value, every digit of it.
+    if (value.toString() == data(index, Qt::EditRole).toString())
+        return true;
     m_setValue(index.row(), m_columns.at(index.column()).identifier, value.toString());
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;

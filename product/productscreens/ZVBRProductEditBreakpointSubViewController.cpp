@@ -19,7 +19,7 @@ void ZVBRProductEditBreakpointSubViewController::viewDidLoad()
     m_tableView = outlet<QTableView>(QStringLiteral("tableView"));
     QList<ZVBRKeyedTableModel::Column> columns {
         {QStringLiteral("quantity"), QStringLiteral("From quantity"), true,
-         ZVBRKeyedTableModel::quantityFormat([this] { return m_product ? m_product->sellingUnit() : QString(); })}};
+         ZVBRKeyedTableModel::quantityFormat([this] { return m_product ? quantityUnit() : QString(); })}};
     columns.append(valueColumns());
     m_model = zvbrSetUpRowsTable(this, m_tableView, columns, &m_tableData);
 }
@@ -63,6 +63,11 @@ QVariant ZVBRProductEditBreakpointSubViewController::tableViewObjectValue(int ro
     if (computed.isValid())
         return computed;
     return m_tableData.at(row).toMap().value(identifier);
+}
+
+QString ZVBRProductEditBreakpointSubViewController::quantityUnit() const
+{
+    return m_product->sellingUnit();
 }
 
 NumberReader

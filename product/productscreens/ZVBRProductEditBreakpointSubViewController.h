@@ -49,6 +49,8 @@ protected:
     virtual QList<ZVBRKeyedTableModel::Column> valueColumns() = 0;
     virtual QVariant computedValue(int row, const QString &identifier);
     virtual void willRefresh() { }
+    // The unit the rows' quantities count: sale rows count selling units.
+    virtual QString quantityUnit() const;
     // How a typed value of the column is read: with its unit (a price's currency, a markup's
     // "%"); plain for the quantity.
     virtual NumberReader readerForColumn(const QString &identifier) const;

@@ -27,6 +27,12 @@ void ZVBRProductEditBuyingBreakpointSubViewController::willRefresh()
         product()->includeBreakpointBuyPricingInSalePriceCalculation());
 }
 
+// Buy prices break at quantities of buying units, as pricing reads them.
+QString ZVBRProductEditBuyingBreakpointSubViewController::quantityUnit() const
+{
+    return product()->buyingUnit();
+}
+
 QList<ZVBRKeyedTableModel::Column> ZVBRProductEditBuyingBreakpointSubViewController::valueColumns()
 {
     return {{QStringLiteral("buyPrice"), QStringLiteral("Buy price"), true,

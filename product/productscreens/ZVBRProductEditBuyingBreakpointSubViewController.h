@@ -26,6 +26,7 @@ protected:
     QList<ZVBRKeyedTableModel::Column> valueColumns() override;
     NumberReader readerForColumn(const QString &identifier) const override;
     void willRefresh() override;
+    QString quantityUnit() const override;
 
 private:
     QCheckBox *m_includeInSalesCalcCheckBox = nullptr;

@@ -1,6 +1,7 @@
 #include "ZVBRProductEditBuyingViewController.h"
 
 #include "NumberReader.h"
+#include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -77,9 +78,7 @@ void ZVBRProductEditBuyingViewController::viewWillAppear()
 void ZVBRProductEditBuyingViewController::refresh()
 {
     view();
-    const int currencyIndex = m_currencyPopUp->findText(m_product->currencyCode());
-    if (currencyIndex >= 0)
-        m_currencyPopUp->setCurrentIndex(currencyIndex);
+    zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, m_product->currencyCode());
     if (m_product->isService())
         m_supplierContainerView->setContentViewController(nullptr);
     else
@@ -144,7 +143,7 @@ void ZVBRProductEditBuyingViewController::controlTextDidEndEditing(QLineEdit *fi
 
 void ZVBRProductEditBuyingViewController::currencyPopUpAction()
 {
-    const QString code = m_currencyPopUp->currentText();
+    const QString code = zvbrSelectedItemTitle(m_currencyPopUp);
     if (code.isEmpty())
         return;
     // The amounts are not converted: the same figures now count in the new currency.

@@ -61,8 +61,11 @@ void ZVBRProductEditGeneralViewController::viewDidLoad()
     zvbrAddPopUpSeparator(m_productGroupingPopUp);
     ZVBRLocalHelper::addProductGroupingItemsToMenu(m_productGroupingPopUp);
     m_productGroupingPopUp->setCurrentIndex(0);
-    if (const auto groupingID = m_product->productGroupingID())
-        zvbrSelectItemWithTag(m_productGroupingPopUp, *groupingID);
+    if (const auto groupingID = m_product->productGroupingID()) {
+        if (const auto grouping = ZVBRProductGrouping::productGroupingWithID(QVariant::fromValue(*groupingID)))
+            zvbrSelectItemWithTagOrAddInactive(m_productGroupingPopUp, *groupingID, grouping->name(),
+                                               QVariant::fromValue(grouping));
+    }
 
     refreshCheckBoxes();
 

@@ -4,6 +4,7 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRProductEditFields.h"
 #include "ZVBRProductEditSellingBreakpointSubViewController.h"
 #include "ZVBRProductService.h"
@@ -73,7 +74,12 @@ void ZVBRProductEditSellingViewController::showMarkup()
     m_breakpointPricingCheckBox->setEnabled(hasCost);
     if (hasCost) {
         m_markupTextField->setPlaceholderText(QString());
-        zvbrShowDecimal(m_markupTextField, m_product->salesMarkupPercentage());
+        // The markup solved from a price is a quotient: the field shows a percentage's two
+        // places at most, as percentString does, and the product keeps every digit.
+        ZVBRNumberFormatter percent;
+        percent.setMinimumFractionDigits(0);
+        percent.setMaximumFractionDigits(2);
+        zvbrShowDecimal(m_markupTextField, m_product->salesMarkupPercentage(), &percent);
     } else {
         m_markupTextField->clear();
         m_markupTextField->setPlaceholderText(QString::fromLatin1(NotApplicablePlaceholder));

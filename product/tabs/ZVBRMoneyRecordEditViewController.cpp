@@ -1,6 +1,7 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
 #include "DateFieldTyping.h"
+#include "PopUpButton+ZVBR.h"
 
 #include "CalendarDay.h"
 #include "Decimal.h"
@@ -85,12 +86,7 @@ void ZVBRMoneyRecordEditViewController::fillCurrencyPopUp(const QString &code)
     QComboBox *currencies = currencyPopUp();
     currencies->clear();
     ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(currencies);
-    int index = currencies->findText(code);
-    if (index < 0) {
-        currencies->addItem(code);
-        index = currencies->count() - 1;
-    }
-    currencies->setCurrentIndex(index);
+    zvbrSelectItemTitledOrAddInactive(currencies, code);
     setCurrencyFormatterCode(code);
 }
 
@@ -101,7 +97,10 @@ void ZVBRMoneyRecordEditViewController::fillMethodPopUp(
     methods->clear();
     for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
         methods->addItem(method->name(), QVariant::fromValue(method));
-    methods->setCurrentIndex(selected ? methods->findText(selected->name()) : -1);
+    if (selected)
+        zvbrSelectItemTitledOrAddInactive(methods, selected->name(), QVariant::fromValue(selected));
+    else
+        methods->setCurrentIndex(-1);
 }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRMoneyRecordEditViewController::chosenMethod()

@@ -69,12 +69,16 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewWillAppear()
         m_locationPopUp->setEnabled(true);
     }
     m_externalReferenceTextField->setText(zvbrClientOrderNumber(*m_opportunity));
-    m_currencyPopUp->setCurrentIndex(m_currencyPopUp->findText(zvbrSalesCurrencyCode(*m_opportunity)));
+    zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, zvbrSalesCurrencyCode(*m_opportunity));
     if (const auto location = zvbrLocation(*m_opportunity))
-        m_locationPopUp->setCurrentIndex(m_locationPopUp->findText(location->name()));
+        zvbrSelectItemTitledOrAddInactive(m_locationPopUp, location->name(), QVariant::fromValue(location),
+                                          location->locationID().value_or(0));
     if (ZVBRLocalHelper::stockControlEnabled()) {
-        if (const auto warehouseID = zvbrWarehouseID(*m_opportunity))
-            zvbrSelectItemWithTag(m_warehousePopUp, *warehouseID);
+        if (const auto warehouseID = zvbrWarehouseID(*m_opportunity)) {
+            const auto warehouse = ZVBRWarehouse::warehouseWithID(QVariant::fromValue(*warehouseID));
+            zvbrSelectItemWithTagOrAddInactive(m_warehousePopUp, *warehouseID, warehouse ? warehouse->name() : QString(),
+                                               QVariant::fromValue(warehouse));
+        }
     }
 }
 
@@ -88,7 +92,7 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::warehousePopUpAction()
 void ZVBRObjectiveDetailsGeneralDetailsViewController::currencyPopUpAction()
 {
     if (m_currencyPopUp->currentIndex() >= 0)
-        setZvbrSalesCurrencyCode(*m_opportunity, m_currencyPopUp->currentText());
+        setZvbrSalesCurrencyCode(*m_opportunity, zvbrSelectedItemTitle(m_currencyPopUp));
 }
 
 void ZVBRObjectiveDetailsGeneralDetailsViewController::locationPopUpAction()

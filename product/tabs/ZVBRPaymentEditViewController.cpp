@@ -1,5 +1,6 @@
 #include "ZVBRPaymentEditViewController.h"
 
+#include "PopUpButton+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "CalendarDay.h"
 #include "DLPObjectContext.h"
@@ -259,7 +260,7 @@ void ZVBRPaymentEditViewController::methodPopUpDidChange()
 
 void ZVBRPaymentEditViewController::currencyPopUpDidChange()
 {
-    const QString code = currencyPopUp()->currentText();
+    const QString code = zvbrSelectedItemTitle(currencyPopUp());
     m_payment->setCurrencyCode(code);
     setCurrencyFormatterCode(code);
     amountTextField()->clear();

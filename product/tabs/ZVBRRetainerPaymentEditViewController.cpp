@@ -1,6 +1,7 @@
 #include "ZVBRRetainerPaymentEditViewController.h"
 
 #include "CalendarDay.h"
+#include "PopUpButton+ZVBR.h"
 #include "Decimal.h"
 #include "GWProject.h"
 #include "ViewController+ZVBR.h"
@@ -162,7 +163,7 @@ void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
 
 void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()
 {
-    const QString code = currencyPopUp()->currentText();
+    const QString code = zvbrSelectedItemTitle(currencyPopUp());
     m_retainerPayment->setCurrencyCode(code);
     setCurrencyFormatterCode(code);
     amountTextField()->clear();

@@ -141,7 +141,7 @@ void ZVBRLumafenObjectiveBudgetViewController::viewDidLoad()
     taxes->clear();
     for (const auto &tax : ZVBRTax::activeSalesTaxes()) {
         if (const auto id = tax->taxID())
-            zvbrAddPopUpItem(taxes, tax->name(), *id);
+            zvbrAddPopUpItem(taxes, tax->name(), *id, *id);
     }
     connect(taxes, &QComboBox::activated, this, [this] { taxPopUpDidChange(); });
     m_contractExclusions = ZVBRLumafenContractExclusion::activeExclusions();
@@ -234,8 +234,9 @@ void ZVBRLumafenObjectiveBudgetViewController::viewWillAppear()
              m_statistics->calculatedFrameInstallationRate());
     showPercentages();
     if (const auto tax = m_statistics->tax()) {
+        // A tax no longer offered shows as the job's own, marked inactive.
         if (const auto id = tax->taxID())
-            zvbrSelectItemWithRepresentedObject(taxPopUp(), *id);
+            zvbrSelectItemWithTagOrAddInactive(taxPopUp(), *id, tax->name(), *id);
     }
     refreshTotalViews();
 }

@@ -192,6 +192,9 @@ TEST_F(LineItemEditorPanelsTest, CostHeadingUnitAndConvertedPrice)
         EXPECT_EQ(text(cost, "headingLabel"), c.heading);
         EXPECT_EQ(text(cost, "perUnitStringTextField"),
                   c.type == Doc::SupplierOrder ? "/ box" : "/ each");
+        // The line's price is per the unit its quantity counts, as its cost is.
+        if (auto price = editor->salesPriceSubViewController())
+            EXPECT_EQ(text(price, "unitTypeStringTextField"), c.type == Doc::SupplierOrder ? "/ box" : "/ each");
     }
 
     auto line = customLine(documentOfType(Doc::Quote), "10", "20");
@@ -282,7 +285,8 @@ TEST_F(LineItemEditorPanelsTest, TaxesByDocumentType)
     auto line = customLine(documentOfType(Doc::Quote), "0", "10");
     line->setTaxID(*retired->taxID());
     auto editor = openEditor(line);
-    EXPECT_EQ(control<QComboBox>(editor->taxSubViewController(), "taxPopUp")->currentIndex(), -1);
+    // The line's own tax, no longer offered, shows as its own and marked so.
+    EXPECT_EQ(control<QComboBox>(editor->taxSubViewController(), "taxPopUp")->currentText(), "Old tax (inactive)");
     choose(control<QComboBox>(editor->taxSubViewController(), "taxPopUp"), "GST");
     EXPECT_EQ(line->taxID().toLongLong(), *sales->taxID());
     EXPECT_EQ(text(editor->totalsSubViewController(), "taxesTextField"), "$1.00");
@@ -327,5 +331,30 @@ TEST_F(LineItemEditorPanelsTest, EveryNumberFieldReadsOneWay)
                 field(f.panel(*editor), f.name), f.unit, form, type,
                 [&]() -> std::optional<Decimal> { return f.stored(*line); }, form.name(f.name));
         }
+    }
+}
+
+// A markup solved from a price is a quotient (16 on a cost of 9 is 77.77… %): the markup field
+// shows two places in the user's form, and the line keeps the markup it solved.
+TEST_F(LineItemEditorPanelsTest, ASolvedMarkupShowsItsOwnPlaces)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *shown;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "77.78 %"},
+                 {QLocale(QLocale::German, QLocale::Germany), "77,78 %"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        auto line = customLine(documentOfType(Doc::Quote), "9", "10");
+        auto editor = openEditor(line);
+        const auto price = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode());
+        type(field(editor->salesPriceSubViewController(), "salesPriceTextField"), price.stringFromNumber(D("16")));
+        const Decimal solved = line->markup().value_or(Decimal());
+        EXPECT_TRUE(solved.toString().startsWith(QStringLiteral("0.77777777"))) << solved.toString().toStdString();
+        EXPECT_EQ(text(editor->markupSubViewController(), "markupTextField"), QString::fromLatin1(c.shown));
+        editor->markupSubViewController()->refresh();
+        EXPECT_EQ(line->markup().value_or(Decimal()), solved);
     }
 }

@@ -8,6 +8,7 @@
 #include "ZVBRProductService.h"
 #include "ZVBRWarehouse.h"
 
+#include <QComboBox>
 #include <QPushButton>
 
 using Doc = ZVBRDocument;
@@ -206,4 +207,22 @@ TEST_F(LineItemEditorStockTest, ANewQuantityRereadsThePendingStock)
     EXPECT_EQ(text(stock, "pendingQuantityTextField"), "6");
     EXPECT_EQ(buttonTitle(*editor, "stockViewButton"), "4 available, 6 pending sales");
     EXPECT_EQ(buttonColor(*editor, "stockViewButton"), "orange");
+}
+
+// The line's warehouse made inactive: the pop-up shows the line's own warehouse, marked
+// inactive, never the first warehouse offered.
+TEST_F(LineItemEditorStockTest, AnInactiveWarehouseShowsAsTheLinesOwn)
+{
+    auto line = lineOfType(Doc::Invoice, "1");
+    line->setWarehouseID(second);
+    line->saveToConnectorMap();
+    auto warehouse = ZVBRWarehouse::warehouseWithID(QVariant::fromValue(second));
+    ASSERT_TRUE(warehouse);
+    warehouse->setActive(false);
+    ASSERT_TRUE(warehouse->saveChanges());
+    auto editor = openEditor(line);
+    auto *popUp = control<QComboBox>(editor->stockControlSubViewController(), "warehousePopUp");
+    ASSERT_TRUE(popUp);
+    EXPECT_EQ(popUp->currentText(), "Second (inactive)");
+    EXPECT_EQ(line->warehouseID().toLongLong(), second);
 }

@@ -3,6 +3,8 @@
 #include "GWOrganization.h"
 #include "NumberFields.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRProductEditBuyingBreakpointSubViewController.h"
 #include "ZVBRProductEditBuyingSupplierSubViewController.h"
 #include "ZVBRProductEditBuyingViewController.h"
@@ -405,5 +407,90 @@ TEST_F(ProductEditPricingTabsTest, EveryNumberFieldReadsOneWay)
                 control(tab, f.name), f.unit, form, type, [&] { return f.stored(*product); },
                 form.name(f.name));
         }
+    }
+}
+
+// A box of 12 bottles: buy breakpoints count boxes, as pricing reads them, and sale breakpoints
+// bottles; each table names the unit its quantities count, also after the unit is renamed.
+TEST_F(ProductEditPricingTabsTest, BreakpointQuantitiesNameTheUnitTheyCount)
+{
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("120"));
+    product->setBuyingUnit(QStringLiteral("box"));
+    product->setSellingUnit(QStringLiteral("bottle"));
+    product->setUnitConversionValue(D("12"));
+    product->setBuyPricingData(QVariantList{QVariantMap{{QStringLiteral("quantity"), QVariant::fromValue(D("10"))},
+                                            {QStringLiteral("buyPrice"), QVariant::fromValue(D("100"))}}});
+    product->setUseBreakpointBuyPricing(true);
+    product->setSalePricingData(QVariantList{QVariantMap{{QStringLiteral("quantity"), QVariant::fromValue(D("24"))},
+                                             {QStringLiteral("markup"), QVariant::fromValue(D("20"))}}});
+    product->setUseBreakpointSalePricing(true);
+    const auto firstQuantity = [](const std::shared_ptr<ZVBRProductEditBreakpointSubViewController> &rows) {
+        return rows ? rows->tableView()->model()->index(0, 0).data().toString() : QString();
+    };
+
+    auto buying = openBuying(product);
+    EXPECT_EQ(firstQuantity(buying->breakpointViewController()), "10 box");
+    type(control(buying, "buyingUnitsTextField"), QStringLiteral("crate"));
+    EXPECT_EQ(firstQuantity(buying->breakpointViewController()), "10 crate");
+    auto selling = openSelling(product);
+    EXPECT_EQ(firstQuantity(selling->breakpointViewController()), "24 bottle");
+}
+
+// The cost currency made inactive after the product was priced in it: the Buying tab shows the
+// product's own currency, marked inactive, beside its prices, never the first currency offered;
+// choosing it again changes nothing, and another currency is still chosen as before.
+TEST_F(ProductEditPricingTabsTest, AnInactiveCostCurrencyShowsAsTheProductsOwn)
+{
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(D("0.7")));
+    ASSERT_TRUE(usd->saveChanges());
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    product->setCurrencyCode(QStringLiteral("USD"));
+    usd->setActive(false);
+    ASSERT_TRUE(usd->saveChanges());
+
+    auto buying = openBuying(product);
+    auto *popUp = control<QComboBox>(buying, "currencyPopUp");
+    EXPECT_EQ(popUp->currentText(), "USD (inactive)");
+    EXPECT_EQ(control(buying, "buyPriceTextField")->text(),
+              ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(QStringLiteral("USD")).stringFromNumber(D("10")));
+    buying->refresh();
+    EXPECT_EQ(popUp->findText(QStringLiteral("USD (inactive)")), popUp->count() - 1) << "added once";
+    EXPECT_EQ(popUp->count(), popUp->findText(QStringLiteral("USD (inactive)")) + 1);
+    buying->currencyPopUpAction();
+    EXPECT_EQ(product->currencyCode(), "USD");
+    popUp->setCurrentIndex(popUp->findText(ZVBRCurrency::primaryCurrencyCode()));
+    buying->currencyPopUpAction();
+    EXPECT_EQ(product->currencyCode(), ZVBRCurrency::primaryCurrencyCode());
+}
+
+// A markup solved from a price is a quotient (30 on a cost of 9 is 233.33… %): the field shows
+// its own two places in the user's form, and the product keeps the markup it solved.
+TEST_F(ProductEditPricingTabsTest, ASolvedMarkupShowsItsOwnPlaces)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *shown;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "233.33"},
+                 {QLocale(QLocale::German, QLocale::Germany), "233,33"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        auto product = wrap(db->product);
+        product->setBuyPrice(D("9"));
+        product->setSalesMarkupPercentage(D("10"));
+        auto selling = openSelling(product);
+        type(control(selling, "salePriceTextField"), QStringLiteral("30"));
+        const Decimal solved = (Decimal(30) / Decimal(9) - Decimal(1)) * Decimal(100);
+        EXPECT_EQ(product->salesMarkupPercentage(), solved);
+        EXPECT_EQ(control(selling, "markupTextField")->text(), QString::fromLatin1(c.shown));
+        // Shown again, and left without a change, the markup keeps every digit.
+        selling->refresh();
+        EXPECT_EQ(control(selling, "markupTextField")->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(product->salesMarkupPercentage(), solved);
     }
 }
