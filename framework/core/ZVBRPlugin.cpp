@@ -1,5 +1,6 @@
 #include "ZVBRPlugin.h"
 
+#include "SettingsFile.h"
 #include "Bundle.h"
 #include "DLPObjectContext.h"
 #include "GWUser.h"
@@ -583,6 +584,7 @@ void ZVBRPlugin::addVersionToUpgradeSkipList(const QString &version)
     QStringList list = settings.value(key).toStringList();
     list.append(version);
     settings.setValue(key, list);
+    SettingsFile::save(settings);
 }
 
 bool ZVBRPlugin::versionStringIsHigherThan(const QString &version, const QString &other)

@@ -1,5 +1,7 @@
 #include "ZVBRContextualMenuManager.h"
 
+#include "SettingsFile.h"
+
 #include <QSettings>
 #include <QVariantList>
 
@@ -19,7 +21,7 @@ QVariantList configuration(const QSettings &settings)
 void storeConfiguration(QSettings &settings, const QVariantList &entries)
 {
     settings.setValue(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey), entries);
-    settings.sync();
+    SettingsFile::save(settings);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ZVBRUserDefaultsTableViewController.h"
 
+#include "SettingsFile.h"
 #include "NumberReader.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -282,7 +283,7 @@ int ZVBRUserDefaultsTableViewController::writeBack(int followRow, bool reload)
     announceCanRemove();
     if (!m_userDefaultsKey.isEmpty()) {
         m_settings->setValue(m_userDefaultsKey, m_data);
-        m_settings->sync();
+        SettingsFile::save(*m_settings);
     }
     if (followRow < 0)
         return -1;

@@ -1,6 +1,7 @@
 #include "HostApplication.h"
 #include "Logging.h"
 #include "MemoryAllocator.h"
+#include "SettingsFile.h"
 #include "WebEngineSandbox.h"
 #include "WebView.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vendamo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vendamo"));
     QApplication::setOrganizationName(QStringLiteral("vendamo"));
+    SettingsFile::install();
+    // The settings of an earlier version, in Qt's INI file, come over once.
+    SettingsFile::carryOverEarlierFile();
     QApplication::setApplicationVersion(QStringLiteral(VENDAMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("vendamo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vendamo/icons/vendamo.svg")));

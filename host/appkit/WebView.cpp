@@ -1070,13 +1070,30 @@ void WebView::stopLoading()
 
 QString WebView::mainFrameTitle() const { return d->page->title(); }
 
-void WebView::print(QPrinter *printer, const std::function<void(bool)> &done)
+void WebView::print(QPrinter *printer, const std::function<void(bool ok, const QString &error)> &done)
 {
     disconnect(d->printConnection);
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        // The engine would write the PDF into the file as it goes, over the old one: a full
+        // disk would leave it cut. It is made in memory and put in the file's place whole.
+        const QString path = printer->outputFileName();
+        const QPointer<WebView> guard(this);
+        d->page->printToPdf(
+            [guard, path, done](const QByteArray &pdf) {
+                if (!guard)
+                    return;
+                QString why = QStringLiteral("the page could not be made into a PDF");
+                const bool written = !pdf.isEmpty() && SafeSave::writeFile(path, pdf, &why);
+                if (done)
+                    done(written, written ? QString() : why);
+            },
+            printer->pageLayout(), printer->pageRanges());
+        return;
+    }
     d->printConnection = connect(d->view, &QWebEngineView::printFinished, this, [this, done](bool ok) {
         disconnect(d->printConnection);
         if (done)
-            done(ok);
+            done(ok, ok ? QString() : QStringLiteral("the printer did not take the page"));
     });
     d->view->print(printer);
 }

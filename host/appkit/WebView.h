@@ -137,8 +137,9 @@ public:
     void stopLoading();
     void reload();
     QString mainFrameTitle() const;
-    // Prints backgrounds too.
-    void print(QPrinter *printer, const std::function<void(bool ok)> &done);
+    // Prints backgrounds too. Printing to a PDF file replaces the file only once the whole
+    // PDF is written; on failure the file stays as it was and `error` says why.
+    void print(QPrinter *printer, const std::function<void(bool ok, const QString &error)> &done);
 
     // Installs `object` as the global `name` of the current document and of every later
     // one, until replaced or removed.

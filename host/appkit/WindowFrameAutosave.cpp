@@ -1,5 +1,7 @@
 #include "WindowFrameAutosave.h"
 
+#include "SettingsFile.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QObject>
@@ -112,8 +114,7 @@ void WindowFrameAutosave::save(const QWidget *window)
     const QString name = WindowFrameAutosave::name(window);
     if (name.isEmpty())
         return;
-    QSettings settings;
-    settings.setValue(settingsKey(name), window->saveGeometry());
+    SettingsFile::setValue(settingsKey(name), window->saveGeometry());
 }
 
 bool WindowFrameAutosave::hasSavedFrame(const QString &name)

@@ -1,6 +1,7 @@
 #include "DLLoginController.h"
 
 #include "Interaction.h"
+#include "SettingsFile.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -271,7 +272,7 @@ void DLLoginController::noteRecentDatabaseLocation(const QString &location)
     recent.prepend(location);
     while (recent.size() > MaxRecent)
         recent.removeLast();
-    QSettings().setValue(QLatin1String(RecentKey), recent);
+    SettingsFile::setValue(QLatin1String(RecentKey), recent);
 }
 
 void DLLoginController::chooseExistingDatabase()

@@ -1,6 +1,7 @@
 // The line table's header menu and the column layout kept per user between openings.
 #include "ZVBRDocumentEditLineItemsViewController.h"
 
+#include "SettingsFile.h"
 #include "TableView+ZVBR.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
             entry.insert(QStringLiteral("userWidth"), width.value());
         layout.insert(m_columns.at(column).identifier, entry);
     }
-    QSettings().setValue(autosaveName(), layout);
+    SettingsFile::setValue(autosaveName(), layout);
 }
 
 void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()

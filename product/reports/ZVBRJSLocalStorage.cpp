@@ -1,5 +1,6 @@
 #include "ZVBRJSLocalStorage.h"
 
+#include "SettingsFile.h"
 #include "Json.h"
 #include "Logging.h"
 #include "WebScriptObject.h"
@@ -194,12 +195,11 @@ void ZVBRJSLocalStorage::writeData()
 {
     QSettings settings;
     settings.setValue(settingsKey(m_userDefaultsKey), mutableData());
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        HLOG(QStringLiteral("Storage of report %1 could not be written.").arg(m_userDefaultsKey));
+    SettingsFile::save(settings);
 }
 
 void ZVBRJSLocalStorage::synchronize()
 {
-    QSettings().sync();
+    QSettings settings;
+    SettingsFile::save(settings);
 }

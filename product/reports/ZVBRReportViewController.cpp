@@ -510,9 +510,20 @@ void ZVBRReportViewController::print()
     dialog.setWindowTitle(printJobTitle());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_webView->print(printer.get(), [printer](bool ok) {
-        if (!ok)
-            HLOG(QStringLiteral("printing the report page failed"));
+    printWithPrinter(printer);
+}
+
+void ZVBRReportViewController::printWithPrinter(const std::shared_ptr<QPrinter> &printer)
+{
+    if (!m_webView)
+        return;
+    const QPointer<ZVBRReportViewController> self(this);
+    m_webView->print(printer.get(), [self, printer](bool ok, const QString &error) {
+        if (ok || !self)
+            return;
+        const QString file = printer->outputFileName();
+        self->reportError(file.isEmpty() ? QStringLiteral("The report could not be printed: %1").arg(error)
+                                         : QStringLiteral("The report could not be printed to %1: %2").arg(file, error));
     });
 }
 

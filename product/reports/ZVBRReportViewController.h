@@ -16,6 +16,7 @@ class DLPObjectContext;
 class MCReportWrapper;
 class QComboBox;
 class QLabel;
+class QPrinter;
 class QProgressBar;
 class QStackedWidget;
 class QThreadPool;
@@ -114,7 +115,11 @@ public:
     void stopLoading();
     // A page is being merged or loaded: the reload button stops it.
     bool isLoading() const { return m_loading; }
+    // Asks for a printer, then prints the page shown.
     void print();
+    // Prints the page shown with the printer chosen; a failure (a PDF file that cannot be
+    // written whole) is told, and an earlier file of that name stays as it was.
+    void printWithPrinter(const std::shared_ptr<QPrinter> &printer);
     void openInBrowser();
     void goBack();
     void goForward();

@@ -2,6 +2,7 @@
 // build time, without the test environment) must not need a display, so no QApplication
 // is made then; a real run gets one on the offscreen platform.
 #include "ScriptedInteraction.h"
+#include "SettingsFile.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
         app = std::make_unique<QApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("vendamo-tests"));
         QCoreApplication::setOrganizationName(QStringLiteral("vendamo-tests"));
+        SettingsFile::install();
     }
     // No test may reach a real dialog: with nothing scripted, any question fails the test.
     ScriptedInteraction noQuestions;

@@ -1,6 +1,7 @@
 #include "FrameworkTestPlugin.h"
 
 #include "Bundle.h"
+#include "SettingsFile.h"
 #include "ZVBRPluginUpdater.h"
 #include "ZVBRTimer.h"
 
@@ -37,7 +38,7 @@ protected:
         FrameworkTestPlugin::useSourceResources();
         // The skip list lives in the program's per-user settings: a folder of the run.
         static QTemporaryDir settingsFolder;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, settingsFolder.path());
         QSettings().clear();
         updater = std::make_shared<RecordingUpdater>();
         ZVBRPlugin::setUpdater(updater);

@@ -1,6 +1,7 @@
 #include "UikitTestSupport.h"
 
 #include "Bundle.h"
+#include "SettingsFile.h"
 #include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRInterfaceKit.h"
@@ -22,7 +23,7 @@ public:
     void SetUp() override
     {
         m_settingsDir = std::make_unique<QTemporaryDir>();
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setDefaultFormat(SettingsFile::format());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir->path());
         ZVBRContainerView::setAnimationDuration(0);
         zvbrRegisterInterfaceKitWidgets();

@@ -8,6 +8,7 @@
 #include "DLPObjectContext.h"
 #include "GWOpportunity.h"
 #include "Screenshots.h"
+#include "SettingsFile.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
@@ -99,7 +100,7 @@ protected:
         // Column layouts live in the program's settings: kept apart from other test
         // programs running at the same time.
         ASSERT_TRUE(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, settingsDir.path());
         clearLayouts();
         shown.clear();
         ZVBRDocument::setObjectPresenter([this](const std::shared_ptr<DLPObject> &record, bool inNewTab) {
@@ -112,7 +113,7 @@ protected:
         ZVBRDocument::setObjectPresenter({});
         ZVBRDocument::setRightsUsageConnector(nullptr);
         clearLayouts();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         LineItemEditorFixture::TearDown();
     }

@@ -1,9 +1,18 @@
 #include "ReportsTestSupport.h"
 
+#include "DLLoginController.h"
+#include "FileSizeLimit.h"
+#include "ScriptedInteraction.h"
+#include "SettingsFile.h"
 #include "WebView.h"
+#include "WindowFrameAutosave.h"
+#include "ZVBRContextualMenuManager.h"
 #include "ZVBRJSLocalStorage.h"
+#include "ZVBRUserDefaultsTableViewController.h"
 
 #include <QSettings>
+#include <QWidget>
+#include <functional>
 
 namespace {
 
@@ -85,6 +94,115 @@ TEST_F(JSLocalStorageTest, RegisteredDefaultsFillOnlyMissingKeys)
     EXPECT_EQ(storage.jsonStringForKey(QStringLiteral("owner")), QStringLiteral("\"mine\""));
     EXPECT_EQ(storage.jsonStringForKey(QStringLiteral("rows")), QStringLiteral("[1,2]"));
     EXPECT_TRUE(storage.jsonStringForKey(QStringLiteral("bad")).isNull());
+}
+
+// Every writer of the program's settings file, on a full disk (a 4 KiB file-size limit under a
+// file of 150 settings): the file keeps every setting it held, byte for byte, the user is told,
+// and the change is written once there is room. Storing one value through a report's local
+// storage used to cut the file to its first 4 KiB, or empty it, without a word.
+TEST_F(JSLocalStorageTest, EveryWriterOfTheSettingsFileKeepsItWholeOnAFullDisk)
+{
+    WebView view;
+    const struct
+    {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<void()> write;
+        std::function<bool()> written;
+    } places[] = {
+        {"report storage through its script object", [] {},
+         [&view] {
+             ZVBRJSLocalStorage storage(&view, QStringLiteral("sales"));
+             if (auto object = view.scriptObject(QStringLiteral("storage")))
+                 object->setProperty(QStringLiteral("filter"), QStringLiteral("north"));
+             else
+                 storage.setJSONString(QStringLiteral("\"north\""), QStringLiteral("filter"));
+         },
+         [] {
+             return ZVBRJSLocalStorage(nullptr, QStringLiteral("sales")).jsonStringForKey(QStringLiteral("filter"))
+                 == QStringLiteral("\"north\"");
+         }},
+        {"report storage synchronised", [] {},
+         [] {
+             QSettings().setValue(QStringLiteral("pending/value"), 1);
+             ZVBRJSLocalStorage(nullptr, QStringLiteral("sales")).synchronize();
+         },
+         [] { return QSettings().value(QStringLiteral("pending/value")).toInt() == 1; }},
+        {"window frame", [] {},
+         [] {
+             QWidget window;
+             window.resize(320, 200);
+             WindowFrameAutosave::setName(&window, QStringLiteral("Settings Test Window"));
+             WindowFrameAutosave::save(&window);
+         },
+         [] { return WindowFrameAutosave::hasSavedFrame(QStringLiteral("Settings Test Window")); }},
+        {"recent sign-ins", [] {},
+         [] { DLLoginController::noteRecentDatabaseLocation(QStringLiteral("/srv/shop.sqlite")); },
+         [] { return DLLoginController::recentDatabaseLocations().contains(QStringLiteral("/srv/shop.sqlite")); }},
+        {"contextual menu",
+         [] {
+             QSettings().setValue(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey),
+                                  QVariantList {QVariantMap {{QStringLiteral("Classname"), QStringLiteral("GWEstimate")},
+                                                             {QStringLiteral("MenuItems"), QVariantList {}}}});
+         },
+         [] {
+             ZVBRContextualMenuManager::addMenuItemToContextualMenuForClassNamed(
+                 QStringLiteral("GWEstimate"), QStringLiteral("Print"), QStringLiteral("Prints"), QStringLiteral("print:"), 0);
+         },
+         [] {
+             return QSettings().value(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey)).toList().value(0).toMap()
+                        .value(QStringLiteral("MenuItems")).toList().size() == 1;
+         }},
+        {"user-defaults table", [] {},
+         [] {
+             ZVBRUserDefaultsTableViewController table;
+             table.setUserDefaultsKey(QStringLiteral("ZVBRTestUnits"));
+             table.setData({QStringLiteral("box"), QStringLiteral("bottle")});
+         },
+         [] { return QSettings().value(QStringLiteral("ZVBRTestUnits")).toList().size() == 2; }},
+        {"upgrade skip list", [] {}, [this] { plugin->addVersionToUpgradeSkipList(QStringLiteral("9.9")); },
+         [this] { return plugin->isVersionOnUpgradeSkipList(QStringLiteral("9.9")); }},
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.name);
+        QSettings().clear();
+        {
+            QSettings settings;
+            for (int i = 0; i < 150; ++i)
+                settings.setValue(QStringLiteral("kept/key%1").arg(i), QString(40, QLatin1Char('k')));
+        }
+        place.prepare();
+        QSettings().sync();
+        const QString path = QSettings().fileName();
+        const QByteArray before = TestSupport::fileBytes(path);
+        ASSERT_GT(before.size(), 4096);
+
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isActive());
+            place.write();
+        }
+        EXPECT_TRUE(TestSupport::fileBytes(path) == before) << "the file was replaced: " << TestSupport::fileBytes(path).size() << " bytes";
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is not told";
+        EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Your settings could not be saved."));
+        EXPECT_TRUE(script.alerts().first().alert.informativeText.contains(QStringLiteral("File too large")))
+            << script.alerts().first().alert.informativeText.toStdString();
+
+        // With room again, the change is written, and the settings kept beside it. (A place
+        // that finds its change already made writes nothing itself: the next save takes it.)
+        place.write();
+        QSettings pending;
+        ASSERT_TRUE(SettingsFile::save(pending));
+        const QString copy = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("reread.") + QFileInfo(path).suffix());
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        QSettings reread(copy, QSettings().format());
+        EXPECT_EQ(reread.value(QStringLiteral("kept/key149")).toString(), QString(40, QLatin1Char('k')));
+        EXPECT_TRUE(place.written());
+        QFile::remove(copy);
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -300,6 +301,50 @@ TEST_F(ReportViewControllerTest, AddressesWithoutAnActionShowTheInitialOne)
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(opened.readAll(), before);
     opened.remove();
+}
+
+// Printing the report to a PDF file writes the whole PDF, and on a full disk (a file-size
+// limit) tells why and leaves the PDF printed before as it was. The engine used to write over
+// the old file as it went, leaving a cut one.
+TEST_F(ReportViewControllerTest, PrintingToAPDFFileReplacesItOnlyWhole)
+{
+    viewer = makeViewer();
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Sales.pdf"));
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    const auto isWholePDF = [](const QByteArray &bytes) {
+        return bytes.startsWith("%PDF-") && bytes.right(16).contains("%%EOF");
+    };
+
+    viewer->printWithPrinter(printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isWholePDF(TestSupport::fileBytes(path)); }, Timeout));
+    const QByteArray printed = TestSupport::fileBytes(path);
+    ASSERT_GT(printed.size(), 512);
+
+    ScriptedInteraction script;
+    // Told in an alert where a plug-in is signed in, else in the log.
+    if (ZVBRPlugin::sharedPlugin())
+        script.acknowledge();
+    TestSupport::CapturedLog log;
+    const auto told = [&] {
+        QString text = log.lines.join(QLatin1Char('\n'));
+        for (const auto &question : script.alerts())
+            text += u'\n' + question.alert.messageText + u'\n' + question.alert.informativeText;
+        return text;
+    };
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.isActive());
+        viewer->printWithPrinter(printer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told().contains(QStringLiteral("could not be printed")); }, Timeout))
+            << told().toStdString();
+    }
+    EXPECT_TRUE(told().contains(QStringLiteral("File too large"))) << told().toStdString();
+    EXPECT_TRUE(TestSupport::fileBytes(path) == printed) << "the PDF printed before was replaced";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Sales.pdf")});
 }
 
 // A reload asked for while another report is being merged (a time frame chosen at once after
