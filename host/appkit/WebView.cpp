@@ -1,5 +1,6 @@
 #include "WebView.h"
 
+#include "FrameLoadWatch.h"
 #include "Interaction.h"
 #include "Logging.h"
 #include "SafeSave.h"
@@ -348,33 +349,82 @@ struct WebView::Private
     // Shown in place of the page when the engine could not show it.
     QLabel *problem = nullptr;
 
-    // The engine tells nothing of loads in frames: the view counts the frame navigations it
-    // let through and the frames' loads its script reports, so that the progress of a link
-    // followed in a frame, or of a frame a script added, ends once the frames are done.
+    // The engine's page tells nothing of loads in frames. Once a page has frames, a watch
+    // through the engine's inspector follows each frame's load to its end, however it ends
+    // (its document, an empty answer, another navigation in its place, an error): a frame
+    // navigation the view lets through is followed until the watch has answered a question
+    // asked after it and no frame loads. Until the watch is attached, the view counts the
+    // frame navigations it let through against the frames' loads its script reports.
     bool mainLoading = false;
-    int framesLoading = 0;
-    // Addresses asked for in frames while some load: a download among them came from a frame.
+    int framesLoading = 0; // let through before the watch was attached
+    QPointer<FrameLoadWatch> frameWatch;
+    QString mainFrameID;
+    QSet<QString> loadingFrames;     // as the watch tells
+    QSet<quint64> frameQuestions;    // asked after a frame navigation, not yet answered
+    bool framesWatched = false;      // a frame navigation the watch follows is going on
+    bool framesBusy = false;         // the progress of frames' loads is shown
+    // Addresses asked for in frames of the document: a download among them came from a frame.
     QSet<QUrl> frameRequests;
     // How the main frame's load ended, while frames it left loading go on.
     std::optional<bool> mainFinishedOk;
+    void watchFrames();
+    bool framesStillLoading() const
+    {
+        if (framesLoading > 0 || !frameQuestions.isEmpty())
+            return true;
+        if (!framesWatched)
+            return false;
+        for (const QString &frame : loadingFrames) {
+            if (frame != mainFrameID)
+                return true;
+        }
+        return false;
+    }
     void frameNavigationStarted(const QUrl &url, bool redirect)
     {
         frameRequests.insert(url);
-        if (redirect)
-            return; // the same load going on elsewhere
-        if (framesLoading++ == 0 && !mainLoading && q->m_delegate)
-            q->m_delegate->progressStarted(q);
+        if (!frameWatch) {
+            // Not while the engine asks: the watch attaches to the page.
+            QPointer<WebView> view(q);
+            QMetaObject::invokeMethod(q, [view] { if (view) view->d->watchFrames(); }, Qt::QueuedConnection);
+        }
+        if (frameWatch && frameWatch->isReady()) {
+            // Its load, or the frame's load it replaced, has started by the time the answer comes.
+            frameQuestions.insert(frameWatch->ask());
+            framesWatched = true;
+        } else if (!redirect) {
+            ++framesLoading; // a redirect is the same load going on elsewhere
+        }
+        if (!framesBusy && framesStillLoading()) {
+            framesBusy = true;
+            if (!mainLoading && q->m_delegate)
+                q->m_delegate->progressStarted(q);
+        }
     }
+    // A frame's load event (its document, or the engine's page for an error), or a download
+    // refused in a frame.
     void frameLoadEnded()
     {
-        if (framesLoading == 0 || --framesLoading > 0)
+        if (!frameWatch) {
+            // A page with frames: watched from now on.
+            QPointer<WebView> view(q);
+            QMetaObject::invokeMethod(q, [view] { if (view) view->d->watchFrames(); }, Qt::QueuedConnection);
+        }
+        if (framesLoading > 0)
+            --framesLoading;
+        settleFrames();
+    }
+    void settleFrames()
+    {
+        if (!framesBusy || framesStillLoading())
             return;
-        frameRequests.clear();
+        framesBusy = false;
+        framesWatched = false;
         if (mainLoading)
             return; // the main frame's end tells
         const bool ok = mainFinishedOk.value_or(true);
         mainFinishedOk.reset();
-        // After the engine's question has returned.
+        // After the engine's question or signal has returned.
         QPointer<WebView> view(q);
         QMetaObject::invokeMethod(
             q,
@@ -388,6 +438,10 @@ struct WebView::Private
     void forgetFrames()
     {
         framesLoading = 0;
+        frameQuestions.clear();
+        loadingFrames.clear();
+        framesWatched = false;
+        framesBusy = false;
         frameRequests.clear();
         mainFinishedOk.reset();
     }
@@ -645,7 +699,8 @@ public:
     // show it. In a frame, that frame's load ends there.
     void downloadRefused(const QUrl &url)
     {
-        const bool inFrame = d->framesLoading > 0 && d->frameRequests.contains(url);
+        // The engine may tell that the frame stopped loading before the download comes.
+        const bool inFrame = d->frameRequests.contains(url) && d->mainFrameRequest != url;
         if (inFrame)
             d->frameLoadEnded();
         tellUnableToShow(url, !inFrame);
@@ -679,6 +734,33 @@ void refuseDownload(QWebEngineDownloadRequest *request)
 }
 
 } // namespace
+
+void WebView::Private::watchFrames()
+{
+    if (frameWatch)
+        return;
+    frameWatch = new FrameLoadWatch(page, q);
+    QObject::connect(frameWatch, &FrameLoadWatch::ready, q, [this](const QString &main) { mainFrameID = main; });
+    QObject::connect(frameWatch, &FrameLoadWatch::started, q, [this](const QString &frame) {
+        loadingFrames.insert(frame);
+    });
+    QObject::connect(frameWatch, &FrameLoadWatch::stopped, q, [this](const QString &frame) {
+        loadingFrames.remove(frame);
+        settleFrames();
+    });
+    QObject::connect(frameWatch, &FrameLoadWatch::answered, q, [this](quint64 question, const QString &main) {
+        mainFrameID = main;
+        if (frameQuestions.remove(question))
+            settleFrames();
+    });
+    QObject::connect(frameWatch, &FrameLoadWatch::lost, q, [this] {
+        // Nothing more is told: what it followed ends here.
+        frameQuestions.clear();
+        loadingFrames.clear();
+        framesWatched = false;
+        settleFrames();
+    });
+}
 
 void WebView::Private::run(const QString &script, const std::function<void(const QVariant &)> &done)
 {
@@ -858,7 +940,7 @@ WebView::WebView(QWidget *parent)
         // download, a stop) leaves the frames of the page shown loading: their end tells.
         if (ok)
             d->forgetFrames();
-        if (d->framesLoading > 0)
+        if (d->framesBusy)
             d->mainFinishedOk = ok;
         else if (m_delegate)
             m_delegate->progressFinished(this, ok);
@@ -921,12 +1003,18 @@ WebView::~WebView()
     m_delegate = nullptr;
     // A page still arriving ends here; the engine may read its stream after the view went.
     d->endStream();
+    delete d->frameWatch; // leaves the page before it goes
     delete d->view;
     d->view = nullptr;
     d->page = nullptr;
 }
 
 void WebView::setDelegate(WebViewDelegate *delegate) { m_delegate = delegate; }
+
+bool WebView::followsLoadsInFrames() const
+{
+    return d->frameWatch && d->frameWatch->isReady();
+}
 
 QString WebView::problemText() const
 {

@@ -162,6 +162,12 @@ public:
     // The page may forget the function (it is kept until then, or until the page changes).
     void releaseScriptFunction(const WebScriptFunction &function);
 
+    // Whether the view follows every load in a frame of its page to its end, however it ends
+    // (an empty answer, another navigation in its place...). It does once a page with frames
+    // was shown and the engine's inspector is attached; until then a frame's load ends its
+    // progress when the frame's document (or the engine's error page) has loaded.
+    bool followsLoadsInFrames() const;
+
     // What the view shows in place of its page when the web engine could not show it
     // (its page process crashed or could not start); empty while pages show.
     QString problemText() const;

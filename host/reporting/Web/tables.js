@@ -1,7 +1,11 @@
 // Shared by report pages: a table of class "sortable" sorts its body rows by the column whose
 // heading is clicked, ascending first, then descending; the heading is marked
-// "sorted-ascending" or "sorted-descending". Cells that all read as numbers (currency signs,
-// group separators and a trailing "%" aside; "(12.00)" is negative) sort as numbers.
+// "sorted-ascending" or "sorted-descending". A cell sorts by its "data-sort" value where it has
+// one (a date as yyyy-MM-dd, an amount or a quantity as a plain number), which the page writes
+// because the text it shows reads another way in the user's language ("1/2/26", "1.234,50 €");
+// else by its text. Values that all read as numbers sort as numbers: a "data-sort" value as a
+// plain number, a text with currency signs, group separators and a trailing "%" aside
+// ("(12.00)" is negative); others as text.
 //
 // A long table of class "report" (five hundred rows and more: a report over years of records)
 // is shown as blocks of rows, each its own table with the same columns, that the engine lays
@@ -61,15 +65,27 @@
         });
     }
 
+    var PLAIN_NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+
+    // What a cell sorts by: its text, and its number (null when it reads as none).
+    function sortKey(cell) {
+        if (!cell)
+            return {text: "", number: null};
+        if (cell.hasAttribute("data-sort")) {
+            var value = cell.getAttribute("data-sort").trim();
+            return {text: value, number: PLAIN_NUMBER.test(value) ? parseFloat(value) : null};
+        }
+        var text = cell.textContent.trim();
+        return {text: text, number: numberOf(text)};
+    }
+
     function sortTable(table, column, descending) {
         if (!table.tBodies[0])
             return;
         var rows = rowsOf(table);
-        var texts = rows.map(function (row) {
-            var cell = row.cells[column];
-            return cell ? cell.textContent.trim() : "";
-        });
-        var numbers = texts.map(numberOf);
+        var keys = rows.map(function (row) { return sortKey(row.cells[column]); });
+        var texts = keys.map(function (key) { return key.text; });
+        var numbers = keys.map(function (key) { return key.number; });
         var numeric = texts.every(function (text, i) { return text === "" || numbers[i] !== null; });
         var order = rows.map(function (row, i) { return i; });
         order.sort(function (a, b) {

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "HostAppTestSupport.h"
 #include "PageQuery.h"
+#include "RefusingAddress.h"
 #include "ScriptedInteraction.h"
 #include "TestDeadline.h"
 
@@ -85,7 +86,8 @@ public:
 };
 
 // A web server on this machine: a path ending in ".zip" gets an archive, a path starting with
-// "/held" waits for release(), any other a page that names its path (<p id="remote">).
+// "/held" waits for release(), "/empty" an answer with no content (204), "/cut" its
+// connection closed without an answer, any other a page that names its path (<p id="remote">).
 class WebServer
 {
 public:
@@ -96,10 +98,16 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray path = socket->readAll().split(' ').value(1);
                     requests.append(QString::fromUtf8(path));
-                    if (path.startsWith("/held"))
+                    if (path.startsWith("/held")) {
                         m_held.append({socket, path});
-                    else
+                    } else if (path.startsWith("/empty")) {
+                        socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                    } else if (path.startsWith("/cut")) {
+                        socket->abort();
+                    } else {
                         answer(socket, path);
+                    }
                 });
             }
         });
@@ -113,7 +121,7 @@ public:
     void release()
     {
         for (const auto &held : std::exchange(m_held, {})) {
-            if (held.first)
+            if (held.first && held.first->state() == QAbstractSocket::ConnectedState)
                 answer(held.first, held.second);
         }
     }
@@ -392,30 +400,49 @@ TEST_F(WebViewTest, ALinkToAWebAddressOpensAndADownloadThereIsReported)
 }
 
 // The engine tells nothing of what loads in a frame: the view's progress still starts with a
-// link followed in a frame, or a frame a script adds, and ends once the frame is done.
+// link followed in a frame, or a frame a script adds, and ends once the frame is done, however
+// its load ends: its page shown, an answer with no content, another link followed into the
+// frame in its place, a refused or dropped connection, a download refused.
 TEST_F(WebViewTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
 {
     WebServer server;
     const QString local = write(QStringLiteral("frame.html"), QStringLiteral("<p>a file in a frame</p>"));
     const QUrl archive = server.url(QStringLiteral("/frame.zip"));
+    const QUrl refused = TestSupport::refusingURL();
     showPage(QStringLiteral(R"(<iframe name="fr" src="about:blank"></iframe>
         <a id="file" target="fr" href="%1">file</a><a id="web" target="fr" href="%2">web</a>
-        <a id="archive" target="fr" href="%3">archive</a>)")
+        <a id="archive" target="fr" href="%3">archive</a><a id="empty" target="fr" href="%4">empty</a>
+        <a id="first" target="fr" href="%5">first</a><a id="second" target="fr" href="%6">second</a>
+        <a id="refused" target="fr" href="%7">refused</a><a id="cut" target="fr" href="%8">cut</a>)")
                  .arg(QUrl::fromLocalFile(local).toString(), server.url(QStringLiteral("/held-link")).toString(),
-                      archive.toString()));
+                      archive.toString(), server.url(QStringLiteral("/empty")).toString(),
+                      server.url(QStringLiteral("/held-first")).toString(),
+                      server.url(QStringLiteral("/second")).toString(), refused.toString(),
+                      server.url(QStringLiteral("/cut")).toString()));
+    // A deadline for a machine that hangs, never a measure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.followsLoadsInFrames(); }, Timeout))
+        << "a page with frames has its frames' loads followed";
+    const auto click = [](const char *id) {
+        return QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id));
+    };
     const struct
     {
         const char *name;
         QString script;
-        bool held;
+        bool held;     // its server waits
+        QString then;  // done while it waits (else the server answers)
     } cases[] = {
-        {"a link into a frame, to a file", QStringLiteral("document.getElementById('file').click()"), false},
-        {"a link into a frame, to a web page", QStringLiteral("document.getElementById('web').click()"), true},
+        {"a link into a frame, to a file", click("file"), false, {}},
+        {"a link into a frame, to a web page", click("web"), true, {}},
         {"a frame a script adds",
          QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f); 1")
              .arg(server.url(QStringLiteral("/held-added")).toString()),
-         true},
-        {"a link into a frame, to an archive", QStringLiteral("document.getElementById('archive').click()"), false},
+         true, {}},
+        {"a link into a frame, to an archive", click("archive"), false, {}},
+        {"a link into a frame answered with no content", click("empty"), false, {}},
+        {"a second link into a frame while the first one's server waits", click("first"), true, click("second")},
+        {"a link into a frame whose server refuses the connection", click("refused"), false, {}},
+        {"a link into a frame whose server closes the connection", click("cut"), false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,15 +453,21 @@ TEST_F(WebViewTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
             ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, Timeout));
             EXPECT_EQ(delegate.started, started + 1) << "its progress started";
             EXPECT_EQ(delegate.finished.size(), finished) << "and goes on while the frame loads";
-            server.release();
+            if (c.then.isEmpty())
+                server.release();
+            else
+                evaluate(c.then);
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.finished.size() > finished; }, Timeout));
         EXPECT_EQ(delegate.started, started + 1);
         EXPECT_EQ(delegate.finished.size(), finished + 1);
+        server.release(); // what waits still (the replaced load) is answered: nothing changes
     }
     ASSERT_EQ(delegate.unable.size(), 1);
     EXPECT_EQ(delegate.unable.at(0).url, archive);
     EXPECT_FALSE(delegate.unable.at(0).mainFrame) << "the archive was asked for in the frame";
+    EXPECT_TRUE(server.requests.contains(QStringLiteral("/second"))) << server.requests.join(' ').toStdString();
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('file') !== null")).toBool(), true) << "the page stays";
 }
 
 TEST_F(WebViewTest, GlobalsAnswerSynchronouslyThrowAndCallBackLater)

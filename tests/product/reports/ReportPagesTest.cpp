@@ -46,6 +46,7 @@
 #include <QThreadPool>
 #include <QTextBrowser>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -345,6 +346,206 @@ TEST_F(ReportPages, EveryShippedTableExportsFromItsPageAsCSVAndAsASpreadsheet)
         EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(page.heading))) << html.left(2000).toStdString();
         EXPECT_TRUE(html.contains(page.row.toHtmlEscaped())) << html.left(4000).toStdString();
     }
+    viewer->waitForMergeOperations();
+}
+
+// Dates read in the user's own form sort by the day they name, not by their text ("1/2/26" is
+// the first of February in en_AU, after "10/1/26"); amounts and quantities by their value
+// ("1.125" units before "2"); and what is exported is the order shown. Every sortable column of
+// every shipped page, in languages whose dates read in different orders.
+TEST_F(ReportPages, SortableColumnsSortByTheValuesTheyShowAndExportInThatOrder)
+{
+    // Listed out of order: by day, D-1 to D-5.
+    const struct
+    {
+        const char *tag;
+        QDate day;
+        const char *amount;
+        const char *units;
+    } records[] = {
+        {"D-4", QDate(2026, 2, 3), "99", "10"},
+        {"D-1", QDate(2026, 1, 2), "1200", "1.125"},
+        {"D-5", QDate(2026, 3, 1), "5", "0.5"},
+        {"D-2", QDate(2026, 1, 10), "10000", "2"},
+        {"D-3", QDate(2026, 2, 1), "350.50", "3"},
+    };
+    const auto atNoon = [](const QDate &day) { return QDateTime(day, QTime(12, 0), QTimeZone::utc()); };
+    for (const auto &record : records) {
+        const auto make = [&](unsigned type, const QString &number, const char *units, const char *price) {
+            auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+            estimate->setCreateDate(atNoon(record.day));
+            estimate->setName(QStringLiteral("Sorting"));
+            estimate->setOpportunity(db->opportunity);
+            EXPECT_TRUE(save());
+            auto made = ZVBRDocument::initWithEstimate(estimate);
+            made->setDocumentTypeCode(type);
+            made->setPrimaryContact(db->organization);
+            made->setBillingContact(db->organization);
+            made->setDueDate(atNoon(record.day));
+            made->setEstimateNumber(number);
+            auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
+            line->setTaxID(QVariant());
+            line->setIdCode(number);
+            line->setUnits(D(units));
+            line->setCostOfGoods(D(price));
+            line->setSalePrice(D(price));
+            EXPECT_TRUE(save());
+            return made;
+        };
+        make(ZVBRDocument::Invoice, QStringLiteral("INV-") + QLatin1String(record.tag), "1", record.amount);
+        make(ZVBRDocument::Quote, QStringLiteral("Q-") + QLatin1String(record.tag), record.units, "1")
+            ->setStatusString(QStringLiteral("won"));
+        make(ZVBRDocument::SupplierOrder, QStringLiteral("SO-") + QLatin1String(record.tag), record.units, "1");
+        ASSERT_TRUE(save());
+    }
+    // The quarter of those days.
+    const QVariantMap period {{QStringLiteral("timeframeMode"), 5},
+                              {QStringLiteral("startDate"), atNoon(QDate(2026, 1, 1))},
+                              {QStringLiteral("endDate"), atNoon(QDate(2026, 3, 31))},
+                              {QStringLiteral("sourceListID"), 0}};
+    for (const char *report : {"sales-summary", "won-quote-lines", "supplier-order-lines-due"})
+        ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+            period, QStringLiteral("ZVKFReportDefaults_") + QLatin1String(report)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    QList<std::shared_ptr<MCReportWrapper>> wrappers;
+    QStringList sortablePages;
+    for (const QString &bundle : QDir(reportsFolder()).entryList({QStringLiteral("*.zvwreport")}, QDir::Dirs)) {
+        const QString path = QDir(reportsFolder()).filePath(bundle);
+        auto wrapper = MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(path), 0);
+        ASSERT_TRUE(wrapper) << bundle.toStdString();
+        wrapper->setOriginalPath(path);
+        wrappers.append(wrapper);
+        QFile page(QDir(path).filePath(wrapper->webViewFilenameForAction(wrapper->webViewInitialAction())));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        if (page.readAll().contains("sortable"))
+            sortablePages.append(wrapper->uniqueURLName());
+    }
+    auto viewer = std::make_shared<ZVBRExtendedReportViewController>();
+    viewer->setReportWrappers(wrappers);
+    viewer->view()->resize(1000, 700);
+    viewer->view()->show();
+    const auto ask = [&](const QString &script) { return TestSupport::askPage(*viewer->webView(), script); };
+    // Clicks the heading of a column of the page's sortable table; the page's rows after it:
+    // per row its cells' "data-sort" values ("" where none) and texts.
+    const auto sortBy = [&](int column) {
+        viewer->webView()->evaluateScript(QStringLiteral(
+            "(function () { var t = document.querySelector('table.sortable');"
+            " t.tHead.rows[t.tHead.rows.length - 1].cells[%1].click(); })()").arg(column));
+        const QVariantList rows = ask(QStringLiteral(
+            "Array.prototype.map.call(document.querySelector('table.sortable').tBodies[0].rows, function (row) {"
+            " return Array.prototype.map.call(row.cells, function (cell) {"
+            "  return [cell.getAttribute('data-sort') || '', cell.textContent.trim()]; }); })")).toList();
+        return rows;
+    };
+    const auto cellOf = [](const QVariant &row, int column, int part) {
+        return row.toList().value(column).toList().value(part).toString();
+    };
+    // Each page's column whose texts name the rows, and the orders the rows take.
+    const struct
+    {
+        const char *page;
+        int names;
+        QList<std::pair<int, QStringList>> orders; // column, names in ascending order
+    } expected[] = {
+        {"sales-summary", 1, {{0, {"INV-D-1", "INV-D-2", "INV-D-3", "INV-D-4", "INV-D-5"}},
+                              {5, {"INV-D-5", "INV-D-4", "INV-D-3", "INV-D-1", "INV-D-2"}}}},
+        {"won-quote-lines", 1, {{0, {"Q-D-1", "Q-D-2", "Q-D-3", "Q-D-4", "Q-D-5"}},
+                                {5, {"Q-D-5", "Q-D-1", "Q-D-2", "Q-D-3", "Q-D-4"}}}},
+        {"supplier-order-lines-due", 3, {{0, {"SO-D-1", "SO-D-2", "SO-D-3", "SO-D-4", "SO-D-5"}},
+                                         {4, {"SO-D-5", "SO-D-1", "SO-D-2", "SO-D-3", "SO-D-4"}}}},
+    };
+    EXPECT_EQ(sortablePages.size(), 4) << sortablePages.join(' ').toStdString();
+
+    const QLocale original;
+    for (const char *language : {"en_AU", "en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QLatin1String(language)));
+        for (const QString &name : std::as_const(sortablePages)) {
+            SCOPED_TRACE(std::string(language) + " " + name.toStdString());
+            QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+            QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+            viewer->loadReportWithUniqueURLName(name);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, TestDeadline::EventMs));
+            const int columns = ask(QStringLiteral("(function () { var t = document.querySelector('table.sortable');"
+                                                   " return t ? t.tHead.rows[t.tHead.rows.length - 1].cells.length : 0; })()"))
+                                    .toInt();
+            ASSERT_GT(columns, 0) << "the page shows its table";
+            for (int column = 0; column < columns; ++column) {
+                SCOPED_TRACE(column);
+                for (const bool descending : {false, true}) {
+                    const QVariantList rows = sortBy(column);
+                    ASSERT_FALSE(rows.isEmpty());
+                    // A column with values sorts by them: days by their day, figures by their value.
+                    for (qsizetype i = 1; i < rows.size(); ++i) {
+                        const QString before = cellOf(rows.at(i - 1), column, 0);
+                        const QString after = cellOf(rows.at(i), column, 0);
+                        if (before.isEmpty() || after.isEmpty())
+                            continue;
+                        const auto x = Decimal::fromString(before);
+                        const auto y = Decimal::fromString(after);
+                        const bool inOrder = x && y ? (descending ? !(*x < *y) : !(*y < *x))
+                                                    : (descending ? before >= after : before <= after);
+                        EXPECT_TRUE(inOrder) << (descending ? "descending: " : "ascending: ")
+                                             << before.toStdString() << " then " << after.toStdString() << " ("
+                                             << cellOf(rows.at(i - 1), column, 1).toStdString() << ", "
+                                             << cellOf(rows.at(i), column, 1).toStdString() << ")";
+                    }
+                    for (const auto &page : expected) {
+                        if (name != QLatin1String(page.page))
+                            continue;
+                        for (const auto &[sorted, names] : page.orders) {
+                            if (sorted != column)
+                                continue;
+                            QStringList shown;
+                            for (const QVariant &row : rows)
+                                shown.append(cellOf(row, page.names, 1));
+                            QStringList wanted = names;
+                            if (descending)
+                                std::reverse(wanted.begin(), wanted.end());
+                            EXPECT_EQ(shown, wanted) << (descending ? "descending" : "ascending") << " as shown: "
+                                                     << [&] {
+                                                            QStringList texts;
+                                                            for (const QVariant &row : rows)
+                                                                texts.append(cellOf(row, column, 1));
+                                                            return texts.join(QLatin1String(", ")).toStdString();
+                                                        }();
+                        }
+                    }
+                }
+            }
+        }
+
+        // The export writes the rows in the order shown: the sales summary by date, latest first.
+        SCOPED_TRACE(std::string(language) + " export");
+        QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        viewer->loadReportWithUniqueURLName(QStringLiteral("sales-summary"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, TestDeadline::EventMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return ask(QStringLiteral("(function () { var b = document.querySelector('[data-export-as=csv]');"
+                                      " return !!b && !b.disabled && !b.closest('[hidden]'); })()"))
+                .toBool();
+        }, TestDeadline::EventMs)) << "the page offers its table for export";
+        sortBy(0);
+        sortBy(0);
+        const QString csvPath = folder.filePath(QLatin1String(language) + QStringLiteral(".csv"));
+        ScriptedInteraction script;
+        script.saveAs(csvPath);
+        viewer->webView()->evaluateScript(QStringLiteral("document.querySelector('[data-export-as=csv]').click()"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(csvPath); }, TestDeadline::EventMs));
+        const auto read = zvbrArrayWithContentsOfDelimitedURL(QUrl::fromLocalFile(csvPath),
+                                                              ZVBRCSVParser::SanitizesFields, u';');
+        ASSERT_TRUE(read);
+        QStringList exported;
+        for (const QVariant &row : *read) {
+            const QString number = row.toStringList().value(1);
+            if (number.startsWith(QLatin1String("INV-")))
+                exported.append(number);
+        }
+        EXPECT_EQ(exported, (QStringList {"INV-D-5", "INV-D-4", "INV-D-3", "INV-D-2", "INV-D-1"}));
+    }
+    QLocale::setDefault(original);
     viewer->waitForMergeOperations();
 }
 

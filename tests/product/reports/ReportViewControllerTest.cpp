@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "PageQuery.h"
+#include "RefusingAddress.h"
 #include "FileSizeLimit.h"
 #include "PartiesFixture.h"
 #include "ReportTestSupport.h"
@@ -424,7 +425,8 @@ QByteArray httpAnswer(const QByteArray &type, const QByteArray &body)
 }
 
 // Answers a path ending in ".zip" with an archive, one starting with "/held" once release()
-// is called, any other with a page whose body is "on the web" (id "web"); keeps the paths asked.
+// is called, "/empty" with no content (204), "/cut" by closing the connection, any other with a
+// page whose body is "on the web" (id "web"); keeps the paths asked.
 class WebServer : public LocalServer
 {
 public:
@@ -432,10 +434,16 @@ public:
         : LocalServer([this](QTcpSocket *socket, const QByteArray &request) {
             const QByteArray path = request.split(' ').value(1);
             requests.append(QString::fromUtf8(path));
-            if (path.startsWith("/held"))
+            if (path.startsWith("/held")) {
                 m_held.append(socket);
-            else
+            } else if (path.startsWith("/empty")) {
+                socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            } else if (path.startsWith("/cut")) {
+                socket->abort();
+            } else {
                 answer(socket, path);
+            }
         })
     {
     }
@@ -443,7 +451,7 @@ public:
     void release()
     {
         for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {})) {
-            if (socket)
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
                 answer(socket, "/held");
         }
     }
@@ -780,7 +788,9 @@ TEST_F(ReportViewControllerTest, ALinkToAWebPageOpensItAndBackReturnsToTheReport
 }
 
 // A load in a frame (a link whose target names a frame, a frame a script adds) shows the
-// progress, and the reload button stops it, for as long as the frame loads, and no longer.
+// progress, and the reload button stops it, for as long as the frame loads, and no longer,
+// however the load ends: the frame's page shown, an answer with no content, another link
+// followed into the frame in its place, a refused or dropped connection.
 TEST_F(ReportViewControllerTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
 {
     WebServer server;
@@ -790,48 +800,69 @@ TEST_F(ReportViewControllerTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
         ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
         frame.write("<p>in the frame</p><script>parent.postMessage('frame loaded', '*');</script>");
     }
+    const auto link = [](const char *id, const QUrl &url) {
+        return QStringLiteral("<a id=\"%1\" target=\"fr\" href=\"%2\">%1</a>").arg(QLatin1String(id), url.toString());
+    };
     const auto framed = ReportTest::openReportBundle(ReportTest::writeReportBundle(
         folder.path(), QStringLiteral("Framed"), {{"UniqueURLName", "framed"}, {"DisplayName", "Framed"}},
         {{"index.html",
-          QStringLiteral("<p id=\"action\">{{action}}</p><iframe name=\"fr\"></iframe>"
-                         "<a id=\"web\" target=\"fr\" href=\"%1\">web</a>"
-                         "<a id=\"file\" target=\"fr\" href=\"%2\">file</a>"
-                         "<script>window.addEventListener('message', function (e) { window.frameSaid = e.data; });</script>")
-              .arg(server.url("/held-link").toString(), QUrl::fromLocalFile(framePath).toString())}}));
+          QStringLiteral("<p id=\"action\">{{action}}</p><iframe name=\"fr\"></iframe>")
+              + link("web", server.url("/held-link")) + link("file", QUrl::fromLocalFile(framePath))
+              + link("empty", server.url("/empty")) + link("first", server.url("/held-first"))
+              + link("second", server.url("/second")) + link("refused", TestSupport::refusingURL())
+              + link("cut", server.url("/cut"))
+              + QStringLiteral("<script>window.addEventListener('message', function (e) { window.frameSaid = e.data; });</script>")}}));
     viewer = makeViewer();
     viewer->setReportWrappers({framed});
     ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->webView()->followsLoadsInFrames(); }, Timeout))
+        << "a page with frames has its frames' loads followed";
+    const auto click = [](const char *id) {
+        return QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id));
+    };
     const struct
     {
         const char *name;
         QString script;
-        bool held;
+        bool held;    // its server waits
+        QString then; // done while it waits (else the server answers)
     } cases[] = {
-        {"a link into a frame, to a web page", QStringLiteral("document.getElementById('web').click()"), true},
+        {"a link into a frame, to a web page", click("web"), true, {}},
         {"a frame a script adds",
          QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f); 1")
              .arg(server.url("/held-added").toString()),
-         true},
-        {"a link into a frame, to a file", QStringLiteral("document.getElementById('file').click()"), false},
+         true, {}},
+        {"a link into a frame, to a file", click("file"), false, {}},
+        {"a link into a frame answered with no content", click("empty"), false, {}},
+        {"a second link into a frame while the first one's server waits", click("first"), true, click("second")},
+        {"a link into a frame whose server refuses the connection", click("refused"), false, {}},
+        {"a link into a frame whose server closes the connection", click("cut"), false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const qsizetype asked = server.requests.size();
         evaluate(c.script);
         if (c.held) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() > 0; }, Timeout));
             ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isLoading(); }, Timeout));
             EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Stop"));
-            server.release();
-        } else {
+            if (c.then.isEmpty())
+                server.release();
+            else
+                evaluate(c.then);
+        } else if (c.script == click("file")) {
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return evaluate(QStringLiteral("window.frameSaid")).toString() == QStringLiteral("frame loaded"); },
                 Timeout));
+        } else if (c.script != click("refused")) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() > asked; }, Timeout)) << "it was asked for";
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
         EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
         EXPECT_EQ(text("action"), QStringLiteral("index")) << "the report page stays";
         EXPECT_EQ(viewer->history(), QList<QUrl> {QUrl(QStringLiteral("zvwreport://framed/index"))});
+        server.release(); // what waits still (the replaced load) is answered: nothing changes
     }
 }
 
