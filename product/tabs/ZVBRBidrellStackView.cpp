@@ -94,10 +94,13 @@ void ZVBRBidrellStackView::setModel(const std::shared_ptr<DLPObject> &model)
         m_navigation = ZVBRNavigationViewController::initWithItems(
             items, ZVBRNavigationViewController::SegmentedControlStyle);
         m_mainView->setContentViewController(m_navigation);
-    } else {
+    } else if (model) {
         m_mainView->setContentViewController(
             ZVBRMessageViewController::messageViewControllerWithMessage(
                 QString::fromLatin1(UnsavedMessage), QString::fromLatin1(UnsavedSubject)));
+    } else {
+        // No record (nothing selected in the list): nothing to extend, and nothing to say.
+        m_mainView->setContentViewController(nullptr);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "PartiesFixture.h"
 
 #include "ClassRegistry.h"
+#include "DLDocument.h"
+#include "DLMultiColumnListDetailView.h"
 #include "DLObjectTabView.h"
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -20,7 +22,10 @@
 #include "ZVBRNavigationViewController.h"
 #include "ZVBRObjective.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -231,4 +236,50 @@ TEST_F(BidrellStackViewTest, TheHostShowsTheTabOnTheRecordsDetailArea)
     EXPECT_NE(tab->navigationViewController(), nullptr);
 }
 
+// A click on the empty space of the Opportunities list leaves nothing selected: the tab has no
+// record to show, and says nothing about one.
+TEST_F(BidrellStackViewTest, AClickOnEmptySpaceInTheListShowsNoMessage)
+{
+    DLDocument document(std::shared_ptr<DLPObjectContext>(&context(), [](DLPObjectContext *) {}),
+                        QStringLiteral("test"));
+    DLMultiColumnListDetailView list;
+    list.resize(900, 500);
+    list.setupWithDocument(&document, QStringLiteral("Opportunity"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(
+        list.tabView()->selectTabItemWithIdentifier(QStringLiteral("ZVBRBidrellStackView")));
+    auto *tab = qobject_cast<ZVBRBidrellStackView *>(
+        list.tabView()->viewForTabIdentifier(QStringLiteral("ZVBRBidrellStackView")));
+    ASSERT_NE(tab, nullptr);
+    const auto saidUnsaved = [&list] {
+        for (const QLabel *label : list.findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&list)
+                && label->text().contains(QStringLiteral("Cannot extend unsaved object!")))
+                return true;
+        }
+        return false;
+    };
+
+    for (const bool selectedFirst : {true, false}) {
+        SCOPED_TRACE(selectedFirst ? "a row selected" : "nothing selected");
+        if (selectedFirst) {
+            list.listView()->setCurrentIndex(list.listView()->model()->index(0, 0));
+            ASSERT_EQ(list.selectedObjects().size(), 1);
+            EXPECT_EQ(tab->model(), db->opportunity);
+        } else {
+            list.listView()->clearSelection();
+        }
+        QWidget *viewport = list.listView()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 10));
+        EXPECT_TRUE(list.selectedObjects().isEmpty());
+        EXPECT_EQ(tab->model(), nullptr);
+        EXPECT_FALSE(saidUnsaved());
+        EXPECT_EQ(std::dynamic_pointer_cast<ZVBRMessageViewController>(
+                      tab->mainView()->contentViewController()),
+                  nullptr);
+    }
+}
+
 } // namespace
+
