@@ -179,7 +179,7 @@ TEST_F(LocationsPanelTest, CancelStoresNothingAndANewLocationTakesNoID)
     EXPECT_FALSE(stored(0).contains("defaultTaxID"));
 }
 
-TEST_F(LocationsPanelTest, AnInactiveCurrencyOrTaxLeavesThePopUpOnItsFirstItem)
+TEST_F(LocationsPanelTest, AnInactiveCurrencyOrTaxShowsAsTheLocationsOwnAndIsKept)
 {
     auto location = std::make_shared<ZVBRLocation>();
     location->setName(QStringLiteral("Old"));
@@ -193,9 +193,10 @@ TEST_F(LocationsPanelTest, AnInactiveCurrencyOrTaxLeavesThePopUpOnItsFirstItem)
     vat->saveChanges();
 
     auto dialog = ZVBRLocationCreationDialogController::initWithLocation(location);
-    EXPECT_EQ(dialog->defaultCurrencyPopUp()->currentIndex(), 0);
-    EXPECT_EQ(dialog->defaultTaxRatePopUp()->findText("VAT"), -1);
-    EXPECT_EQ(dialog->defaultTaxRatePopUp()->currentIndex(), 0);
+    // The pop-ups name the location's own currency and tax, marked as no longer on offer,
+    // rather than showing the first item beside a record that holds another.
+    EXPECT_EQ(dialog->defaultCurrencyPopUp()->currentText(), "USD (inactive)");
+    EXPECT_EQ(dialog->defaultTaxRatePopUp()->currentText(), "VAT (inactive)");
     dialog->saveButtonAction();
     const QVariantMap data
         = ZVBRLocation::locationWithLocationID(*location->locationID())->objectData();

@@ -104,7 +104,7 @@ TEST_F(ProductTableFiguresTest, EveryProductTableShowsFormattedFigures)
         {"selling breakpoints", selling->breakpointViewController()->tableView()->model(), 0,
          "Sale price", "$18.89", ""},
         {"buying breakpoints", buying->breakpointViewController()->tableView()->model(), 0,
-         "From quantity", "5 box", "5"},
+         "From quantity", "5 ea", "5"}, // buy breakpoints count buying units
         {"buying breakpoints", buying->breakpointViewController()->tableView()->model(), 0,
          "Buy price", "$8.50", "8.5"},
         {"warehouses", stock->warehouseTableView()->model(), firstWarehouseRow, "On hand",
