@@ -47,6 +47,37 @@ qint64 wholeSecondsNow()
     return ReferenceDate::wholeSecondsFromDate(Clock::current().now());
 }
 
+// A saved stocktake may change only while it is stored and active, and a new one (when asked)
+// only while its warehouse has no active one: the guard reads the rows as stored now, under the write's
+// lock, never the copy a screen opened earlier.
+ZVBRConfigurationRecordStore::Guard changeGuard(bool isNew, std::optional<qint64> warehouseID)
+{
+    return [isNew, warehouseID](const QVariantMap *stored, const QVariantMap &dictionary) -> QString {
+        if (isNew) {
+            if (!warehouseID)
+                return {};
+            for (const QVariant &entry : dictionary) {
+                const QVariantMap other = entry.toMap();
+                if (integerFrom(other.value(WarehouseIDKey)) == warehouseID
+                    && !dateFrom(other.value(FinalisedDateKey)).isValid())
+                    return QString::fromLatin1(ZVBRStocktake::ActiveStocktakeExistsReason);
+            }
+            return {};
+        }
+        if (!stored)
+            return QString::fromLatin1(ZVBRStocktake::DeletedSinceOpenedReason);
+        if (dateFrom(stored->value(FinalisedDateKey)).isValid())
+            return QString::fromLatin1(ZVBRStocktake::FinalisedSinceOpenedReason);
+        return {};
+    };
+}
+
+void tell(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+}
+
 } // namespace
 
 ZVBRStocktake::ZVBRStocktake()
@@ -193,61 +224,116 @@ void ZVBRStocktake::createInitialStocktakeData()
     setStocktakeData(sheet);
 }
 
-bool ZVBRStocktake::saveChanges()
+bool ZVBRStocktake::saveChanges(QString *reason, bool onlyWhileItsWarehouseHasNone)
 {
     if (!createDate().isValid())
         setCreateDate(Clock::current().now());
-    return saveRecord();
+    QVariantMap record = objectData();
+    const auto result = store().saveGuarded(record, changeGuard(recordKey().isEmpty(),
+                                                onlyWhileItsWarehouseHasNone ? warehouseID() : std::nullopt), reason);
+    if (result != ZVBRConfigurationRecordStore::SaveResult::Saved)
+        return false;
+    *sharedData() = record;
+    return true;
 }
 
-bool ZVBRStocktake::finaliseStocktake()
+bool ZVBRStocktake::finaliseStocktake(QString *reason)
 {
-    // Finalising twice would book every difference twice.
-    if (isFinalised())
+    if (isFinalised()) {
+        tell(reason, QString::fromLatin1(FinalisedSinceOpenedReason));
         return false;
+    }
+    const bool isNew = recordKey().isEmpty();
+    if (!createDate().isValid())
+        setCreateDate(Clock::current().now());
+    QVariantMap record = objectData();
+    record.insert(FinalisedDateKey, wholeSecondsNow());
+    const auto user = ZVBRHelper::activeUser();
+    if (user && user->hasPrimaryKey())
+        record.insert(FinalisedByKey, user->primaryKey());
+    else
+        record.remove(FinalisedByKey);
+
     const auto warehouse = this->warehouse();
     const QVariant warehouseKey = warehouseID() ? QVariant(*warehouseID()) : QVariant();
     const QVariantMap sheet = stocktakeData();
-    for (auto it = sheet.cbegin(); it != sheet.cend(); ++it) {
-        const QVariantMap entry = it.value().toMap();
-        const auto counted = decimalFromVariant(entry.value(CountedKey));
-        if (!counted)
-            continue;
-        const Decimal difference = *counted - decimalFromVariant(entry.value(SnapshotKey)).value_or(Decimal(0));
-        if (difference.isZero())
-            continue;
-        auto product = ZVBRProductService::initWithProductServiceID(it.key().toLongLong());
-        if (!product)
-            continue; // a product deleted since: nothing to adjust
-        if (difference.sign() > 0) {
-            ZVBRStockAdjustment::createStockAdjustmentForProduct(product, warehouse, ZVBRStockAdjustment::StockIn,
-                                                                 difference, QString::fromLatin1(AdjustmentReason));
-            product->addStockToWarehouseID(warehouseKey, difference);
-        } else {
-            ZVBRStockAdjustment::createStockAdjustmentForProduct(product, warehouse, ZVBRStockAdjustment::StockOut,
-                                                                 -difference, QString::fromLatin1(AdjustmentReason));
-            product->removeStockFromWarehouseID(warehouseKey, -difference);
+    QString refusal;
+    // The stocktake is marked finalised first, under its lock, then the stock is moved in
+    // the same transaction: a second user finalising a copy of it waits, then finds it
+    // finalised, so the differences are booked once.
+    auto work = [&](QString *error) {
+        const auto claimed = store().saveGuarded(record, changeGuard(isNew, std::nullopt), &refusal);
+        if (claimed != ZVBRConfigurationRecordStore::SaveResult::Saved) {
+            if (error && refusal.isEmpty())
+                *error = QStringLiteral("The stocktake could not be stored.");
+            return false;
         }
+        for (auto it = sheet.cbegin(); it != sheet.cend(); ++it) {
+            const QVariantMap entry = it.value().toMap();
+            const auto counted = decimalFromVariant(entry.value(CountedKey));
+            if (!counted)
+                continue;
+            const Decimal difference
+                = *counted - decimalFromVariant(entry.value(SnapshotKey)).value_or(Decimal(0));
+            if (difference.isZero())
+                continue;
+            auto product = ZVBRProductService::initWithProductServiceID(it.key().toLongLong());
+            if (!product)
+                continue; // a product deleted since: nothing to adjust
+            if (difference.sign() > 0) {
+                ZVBRStockAdjustment::createStockAdjustmentForProduct(
+                    product, warehouse, ZVBRStockAdjustment::StockIn, difference,
+                    QString::fromLatin1(AdjustmentReason));
+                product->addStockToWarehouseID(warehouseKey, difference);
+            } else {
+                ZVBRStockAdjustment::createStockAdjustmentForProduct(
+                    product, warehouse, ZVBRStockAdjustment::StockOut, -difference,
+                    QString::fromLatin1(AdjustmentReason));
+                product->removeStockFromWarehouseID(warehouseKey, -difference);
+            }
+        }
+        // The moved stock reaches the database with the adjustments that explain it.
+        DLPObjectContext *context = ZVBRHelper::objectContext();
+        return !context || !context->hasChanges() || context->saveChanges(error);
+    };
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    QString error;
+    const bool done = context ? context->performAsOneTransaction(work, &error) : work(&error);
+    if (!done) {
+        if (!refusal.isEmpty()) {
+            tell(reason, refusal);
+        } else {
+            HLOG(QStringLiteral("error: the stocktake could not be finalised: %1").arg(error));
+            tell(reason, error);
+        }
+        return false;
     }
-    // The moved stock reaches the database with the adjustments that explain it.
-    if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
-        QString error;
-        if (context->hasChanges() && !context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
-    }
-    setValueForKey(wholeSecondsNow(), FinalisedDateKey);
-    const auto user = ZVBRHelper::activeUser();
-    setValueForKey(user && user->hasPrimaryKey() ? QVariant(user->primaryKey()) : QVariant(), FinalisedByKey);
-    return saveChanges();
+    *sharedData() = record;
+    return true;
 }
 
-bool ZVBRStocktake::deleteStocktake()
+bool ZVBRStocktake::deleteStocktake(QString *reason)
 {
     const QString key = recordKey();
-    if (!active() || key.isEmpty())
+    if (key.isEmpty())
         return false;
-    if (!store().removeEntry(key))
+    if (!active()) {
+        tell(reason, QString::fromLatin1(FinalisedCannotBeDeletedReason));
         return false;
+    }
+    QString refusal;
+    const bool removed = store().removeEntryGuarded(
+        key,
+        [](const QVariantMap *stored, const QVariantMap &) -> QString {
+            if (stored && dateFrom(stored->value(FinalisedDateKey)).isValid())
+                return QString::fromLatin1(FinalisedCannotBeDeletedReason);
+            return {};
+        },
+        &refusal);
+    if (!removed) {
+        tell(reason, refusal);
+        return false;
+    }
     setStocktakeID(std::nullopt);
     return true;
 }

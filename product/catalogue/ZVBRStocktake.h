@@ -57,11 +57,28 @@ public:
     // Snapshots every inventoried product's stored stock at the warehouse, keeping counts
     // already entered (in memory; saved with the next saveChanges).
     void createInitialStocktakeData();
-    // Gives an ID and a create date when missing and writes the record.
-    bool saveChanges();
-    // Adjusts and moves stock by count − snapshot for every counted product, then marks the
-    // stocktake finalised and saves. Does nothing for a stocktake already finalised.
-    bool finaliseStocktake();
-    // Removes an active, saved stocktake from the store and clears its ID; false otherwise.
-    bool deleteStocktake();
+    // Texts of the refusals below.
+    static constexpr const char *FinalisedSinceOpenedReason
+        = "The stocktake has been finalised since it was opened.";
+    static constexpr const char *DeletedSinceOpenedReason
+        = "The stocktake has been deleted since it was opened.";
+    static constexpr const char *FinalisedCannotBeDeletedReason
+        = "Stocktake has been finalised and cannot be deleted.";
+    static constexpr const char *ActiveStocktakeExistsReason
+        = "Please finalise the existing stocktake before starting a new stocktake.";
+
+    // Gives an ID and a create date when missing and writes the record. A saved stocktake is
+    // written only while it is stored and active: false with the reason when another user (or
+    // window) has finalised or deleted it since this copy was read. With
+    // `onlyWhileItsWarehouseHasNone`, a new one is written only while its warehouse has no
+    // active stocktake as stored now (the screens keep one active stocktake per warehouse).
+    bool saveChanges(QString *reason = nullptr, bool onlyWhileItsWarehouseHasNone = false);
+    // Adjusts and moves stock by count − snapshot for every counted product, marks the
+    // stocktake finalised and saves, all in one transaction and only when the stocktake as
+    // stored now is active: the difference is booked once however many copies finalise it.
+    // false with the reason otherwise (nothing booked).
+    bool finaliseStocktake(QString *reason = nullptr);
+    // Removes a saved stocktake that is active as stored now and clears its ID; false (with
+    // the reason where there is one) otherwise.
+    bool deleteStocktake(QString *reason = nullptr);
 };

@@ -329,7 +329,9 @@ void ZVBRDocument::setCustomAddress(AddressRole role, AddressField field, const 
 
 QString ZVBRDocument::addressLine(AddressRole role, AddressField field) const
 {
-    if (const auto stored = address(role))
+    // A stored address with nothing in it (left blank, or emptied since) gives way to the
+    // lines typed on the document, as the recipient pane shows them.
+    if (const auto stored = address(role); stored && stored->hasContent())
         return hostFieldValue(*stored, field);
     return customAddress(role, field);
 }

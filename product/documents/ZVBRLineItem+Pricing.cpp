@@ -231,15 +231,25 @@ static QString supportedOrPrimary(const QString &code)
     return ZVBRCurrency::isSupportedCurrencyCode(code) ? code : ZVBRCurrency::primaryCurrencyCode();
 }
 
+// A currency chosen for a line must have a rate now; one without is not taken.
+static QString convertibleOrPrimary(const QString &code)
+{
+    const QString chosen = supportedOrPrimary(code);
+    if (hasActiveRate(chosen))
+        return chosen;
+    logNoRate(chosen);
+    return ZVBRCurrency::primaryCurrencyCode();
+}
+
 void ZVBRLineItem::setCostOfGoodsCurrencyCode(const QString &code)
 {
-    setValueInData(supportedOrPrimary(code), CostCodeKey);
+    setValueInData(convertibleOrPrimary(code), CostCodeKey);
     setCachedCostOfGoodsCurrencyRate(rateOf(costOfGoodsCurrency()).value_or(Decimal(1)));
 }
 
 void ZVBRLineItem::setFreightCurrencyCode(const QString &code)
 {
-    setValueInData(supportedOrPrimary(code), FreightCodeKey);
+    setValueInData(convertibleOrPrimary(code), FreightCodeKey);
     setCachedFreightCurrencyRate(rateOf(freightCurrency()).value_or(Decimal(1)));
 }
 
@@ -262,9 +272,13 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
     // A stored rate of zero or below is as good as none: it could not be divided by.
     if (auto stored = positive(m_objectData.value(key)))
         return RR(*stored);
-    const Decimal rate = fetch().value_or(Decimal(1));
-    setValueInData(toVariant(rate), key);
-    const Decimal rounded = RR(rate);
+    // Only a rate the currency has is kept with the line: a currency without one now (made
+    // inactive, or its rate lost) converts at 1 for this reading, and the line waits for one.
+    const std::optional<Decimal> fetched = fetch();
+    if (!fetched || fetched->sign() <= 0)
+        return Decimal(1);
+    setValueInData(toVariant(*fetched), key);
+    const Decimal rounded = RR(*fetched);
     return rounded.sign() > 0 ? rounded : Decimal(1);
 }
 
@@ -306,12 +320,12 @@ void ZVBRLineItem::setCachedFreightCurrencyRate(const Decimal &rate)
 
 std::shared_ptr<ZVBRCurrency> ZVBRLineItem::currencyRecord(const QString &codeKey, const QString &code)
 {
-    auto currency = ZVBRCurrency::currencyWithCode(code);
-    if (currency && currency->active() && currency->rate())
+    Q_UNUSED(codeKey);
+    // Reading never rewrites the line: a currency without a rate now is still the one its
+    // amounts are in (they convert at the rate the line keeps).
+    if (auto currency = ZVBRCurrency::currencyWithCode(code))
         return currency;
     logNoRate(code);
-    HLOG(QStringLiteral("Reverting to primary currency..."));
-    setValueInData(QVariant(), codeKey);
     return ZVBRCurrency::primaryCurrency();
 }
 
@@ -342,7 +356,10 @@ Decimal ZVBRLineItem::costOfGoods()
     if (auto stored = decimalFromVariant(m_objectData.value(CostKey)))
         return RU(*stored);
     const Decimal cost = m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate();
-    setCostOfGoods(cost);
+    // Stored on first read only at rates the line keeps: without them storing would move the
+    // line's amounts to the primary currency, and a read never rewrites a line's currency.
+    if (positive(m_objectData.value(CostRateKey)) && positive(m_objectData.value(SalesRateKey)))
+        setCostOfGoods(cost);
     return RU(cost);
 }
 
@@ -352,7 +369,8 @@ void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
     setValueInData(toVariant(cost), CostKey);
     const QString code = m_objectData.value(CostCodeKey).toString();
     const auto rate = positive(m_objectData.value(CostRateKey));
-    if (rate && (code.isEmpty() || hasActiveRate(code))) {
+    // The rate kept with the line converts, whatever the currency's rate is today.
+    if (rate) {
         m_lineItem->setCostOfGoods(cost / RR(*rate));
     } else {
         logNoRate(code);
@@ -364,7 +382,7 @@ void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
     m_lineItem->setProfit(keptMarkup ? hostCost * *keptMarkup : Decimal(0));
     if (hostCost.sign() > 0) {
         const auto salesRate = positive(m_objectData.value(SalesRateKey));
-        if (salesRate && hasActiveRate(salesCurrencyCode())) {
+        if (salesRate) {
             setSalePrice(m_lineItem->salePrice() * RR(*salesRate));
         } else {
             revertSalesCurrencyToPrimary();
@@ -393,7 +411,7 @@ void ZVBRLineItem::setMarkup(const std::optional<Decimal> &markup)
     m_lineItem->setProfit(m_lineItem->costOfGoods() * *markup);
     // The line's cached rate, not today's: setSalePrice divides by it again, and every other
     // figure of the line is at the rate the line was priced at.
-    if (hasActiveRate(salesCurrencyCode())) {
+    if (positive(m_objectData.value(SalesRateKey)) || hasActiveRate(salesCurrencyCode())) {
         setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
     } else {
         revertSalesCurrencyToPrimary();
@@ -407,9 +425,9 @@ Decimal ZVBRLineItem::salePrice()
         return m_lineItem->costOfGoods() * cachedSalesCurrencyRate();
     if (auto stored = decimalFromVariant(m_objectData.value(SalePriceKey)))
         return RU(*stored);
-    if (positive(m_objectData.value(SalesRateKey)) && hasActiveRate(salesCurrencyCode()))
+    // Read at the rate the line keeps; never moved to another currency by reading it.
+    if (positive(m_objectData.value(SalesRateKey)))
         return RU(m_lineItem->salePrice() * cachedSalesCurrencyRate());
-    revertSalesCurrencyToPrimary();
     return RU(m_lineItem->salePrice());
 }
 

@@ -249,6 +249,16 @@ void ZVBRDocumentEditRecipientSubViewController::fillRecipientPopUp(
         zvbrAddPopUpSeparator(m_recipientPopUp);
         m_recipientItems << nullptr << nullptr;
     }
+    const bool listed = std::any_of(contacts.cbegin(), contacts.cend(),
+                                    [&](const auto &candidate) { return sameRecord(candidate, current); });
+    if (current && !listed) {
+        // The document's own contact, no longer linked to the job (or no longer a supplier):
+        // shown as it is, never another one in its place.
+        zvbrAddPopUpItem(m_recipientPopUp, nameOf(current));
+        zvbrAddPopUpSeparator(m_recipientPopUp);
+        m_recipientItems << current << nullptr;
+        m_recipientPopUp->setCurrentIndex(0);
+    }
     for (const auto &candidate : contacts) {
         zvbrAddPopUpItem(m_recipientPopUp, nameOf(candidate));
         m_recipientItems << candidate;
@@ -305,16 +315,18 @@ void ZVBRDocumentEditRecipientSubViewController::refreshAddressEditViews()
         = index >= 0 && index < m_addressItems.size() ? m_addressItems.at(index) : nullptr;
     const Role role = addressRoleOf(m_recipientType);
     m_filling = true;
+    // "Custom..." shows the lines the document prints: its typed lines, or those of a stored
+    // address the pop-up cannot offer (no longer the contact's).
     m_streetTextField->setPlainText(chosen ? chosen->street()
-                                           : m_document->customAddress(role, Field::Street));
+                                           : m_document->addressLine(role, Field::Street));
     m_cityTextField->setText(chosen ? chosen->city()
-                                    : m_document->customAddress(role, Field::City));
+                                    : m_document->addressLine(role, Field::City));
     m_stateTextField->setText(chosen ? chosen->state()
-                                     : m_document->customAddress(role, Field::State));
+                                     : m_document->addressLine(role, Field::State));
     m_postcodeTextField->setText(chosen ? chosen->postcode()
-                                        : m_document->customAddress(role, Field::Postcode));
+                                        : m_document->addressLine(role, Field::Postcode));
     m_countryTextField->setText(chosen ? chosen->country()
-                                       : m_document->customAddress(role, Field::Country));
+                                       : m_document->addressLine(role, Field::Country));
     m_streetTextField->setReadOnly(chosen != nullptr);
     for (QLineEdit *field : {m_cityTextField.data(), m_stateTextField.data(),
                              m_postcodeTextField.data(), m_countryTextField.data()})
@@ -346,6 +358,14 @@ void ZVBRDocumentEditRecipientSubViewController::reloadAttentionToPopUpOptions()
             return QString::localeAwareCompare(a->name(), b->name()) < 0;
         });
         const auto current = attentionToPerson();
+        const bool listed = std::any_of(people.cbegin(), people.cend(),
+                                        [&](const auto &person) { return sameRecord(person, current); });
+        if (current && !listed) {
+            // Someone who has left the organisation since: shown as the document holds them.
+            zvbrAddPopUpItem(m_attentionToPopUp, current->name());
+            m_attentionToItems << current;
+            m_attentionToPopUp->setCurrentIndex(int(m_attentionToItems.size()) - 1);
+        }
         for (const auto &person : people) {
             zvbrAddPopUpItem(m_attentionToPopUp, person->name());
             m_attentionToItems << person;
@@ -428,6 +448,20 @@ void ZVBRDocumentEditRecipientSubViewController::customLineDidChange(QObject *fi
     if (m_streetTextField->isReadOnly())
         return;
     const Role role = addressRoleOf(m_recipientType);
+    if (address()) {
+        // The document still holds an address the pop-up cannot offer (blank, emptied or no
+        // longer the contact's): the lines as shown, with what was typed, take its place, so
+        // that what the pane shows is what is stored and printed.
+        const QString lines[] = {m_streetTextField->toPlainText(), m_cityTextField->text(),
+                                 m_stateTextField->text(), m_postcodeTextField->text(),
+                                 m_countryTextField->text()};
+        const Field fields[]
+            = {Field::Street, Field::City, Field::State, Field::Postcode, Field::Country};
+        setAddress(nullptr);
+        for (int i = 0; i < 5; ++i)
+            m_document->setCustomAddress(role, fields[i], lines[i]);
+        return;
+    }
     if (field == m_streetTextField)
         m_document->setCustomAddress(role, Field::Street, m_streetTextField->toPlainText());
     else if (field == m_cityTextField)

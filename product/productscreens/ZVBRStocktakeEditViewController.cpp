@@ -110,9 +110,11 @@ void ZVBRStocktakeEditViewController::finishStocktakeAction()
 {
     if (m_stocktake->isFinalised())
         return;
-    if (!m_stocktake->finaliseStocktake()) {
+    QString reason;
+    if (!m_stocktake->finaliseStocktake(&reason)) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The stocktake could not be finalised."),
-                                        QStringLiteral("Please try again."), {QStringLiteral("OK")}));
+                                        reason.isEmpty() ? QStringLiteral("Please try again.") : reason,
+                                        {QStringLiteral("OK")}));
         return;
     }
     closeWithResult(1);
@@ -134,9 +136,15 @@ void ZVBRStocktakeEditViewController::saveAndCloseButtonAction()
             return;
         }
     }
-    if (!m_stocktake->saveChanges()) {
-        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The stocktake could not be saved."),
-                                        QStringLiteral("Please try again."), {QStringLiteral("OK")}));
+    QString reason;
+    if (!m_stocktake->saveChanges(&reason, true)) {
+        // The check above read the list before the save: the store, under its lock, has the
+        // last word when another user started one in between.
+        const bool another = reason == QLatin1String(ZVBRStocktake::ActiveStocktakeExistsReason);
+        zvbrRunAlert(zvbrAlertWithTitle(another ? QStringLiteral("Active stocktake exists for warehouse.")
+                                                : QStringLiteral("The stocktake could not be saved."),
+                                        reason.isEmpty() ? QStringLiteral("Please try again.") : reason,
+                                        {QStringLiteral("OK")}));
         return;
     }
     closeWithResult(1);

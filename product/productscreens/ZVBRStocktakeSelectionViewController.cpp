@@ -151,13 +151,12 @@ void ZVBRStocktakeSelectionViewController::deleteSelectedStocktake()
     if (row < 0 || row >= m_tableData.size())
         return;
     const auto stocktake = m_tableData.at(row);
-    if (stocktake->isFinalised()) {
+    // The list may be older than the stocktake: whether it may still go is decided on the
+    // stored row, under its lock.
+    QString reason;
+    if (!stocktake->deleteStocktake(&reason))
         showRefusal(QStringLiteral("Unable to delete stocktake."),
-                    QStringLiteral("Stocktake has been finalised and cannot be deleted."));
-        return;
-    }
-    if (!stocktake->deleteStocktake())
-        showRefusal(QStringLiteral("Unable to delete stocktake."), QStringLiteral("The stocktake could not be deleted."));
+                    reason.isEmpty() ? QStringLiteral("The stocktake could not be deleted.") : reason);
     refreshTableData();
 }
 

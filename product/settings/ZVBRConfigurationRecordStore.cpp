@@ -91,6 +91,20 @@ ZVBRConfigurationRecordStore::SaveResult
 ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
                                          const std::function<bool(const QVariantMap &entry)> &matches) const
 {
+    return write(record, matches, {}, nullptr);
+}
+
+ZVBRConfigurationRecordStore::SaveResult
+ZVBRConfigurationRecordStore::saveGuarded(QVariantMap &record, const Guard &guard, QString *reason) const
+{
+    return write(record, {}, guard, reason);
+}
+
+ZVBRConfigurationRecordStore::SaveResult
+ZVBRConfigurationRecordStore::write(QVariantMap &record,
+                                    const std::function<bool(const QVariantMap &entry)> &matches,
+                                    const Guard &guard, QString *reason) const
+{
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults) {
         HLOG(QStringLiteral("error: %1 not saved: not signed in").arg(m_defaultsKey));
@@ -102,9 +116,22 @@ ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
     QVariantMap saved = record;
     std::optional<QVariantMap> found;
     bool hasKey = true;
+    QString refusal;
     const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
         QVariantMap dictionary = current.toMap();
         found.reset();
+        refusal.clear();
+        if (guard) {
+            const QString key = keyForID(record.value(m_idKey));
+            const QVariant stored = key.isEmpty() ? QVariant() : dictionary.value(key);
+            const QVariantMap entry = stored.typeId() == QMetaType::QVariantMap
+                                          ? withID(stored.toMap(), key)
+                                          : QVariantMap();
+            refusal = guard(stored.typeId() == QMetaType::QVariantMap ? &entry : nullptr,
+                            dictionary);
+            if (!refusal.isEmpty())
+                return current;
+        }
         if (matches) {
             for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
                 if (it.value().typeId() != QMetaType::QVariantMap)
@@ -130,6 +157,11 @@ ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
         HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
         return SaveResult::Failed;
     }
+    if (!refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return SaveResult::Refused;
+    }
     if (found) {
         record = *found;
         return SaveResult::Found;
@@ -145,17 +177,39 @@ ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
 
 bool ZVBRConfigurationRecordStore::removeEntry(const QString &key) const
 {
+    return removeEntryGuarded(key, {}, nullptr);
+}
+
+bool ZVBRConfigurationRecordStore::removeEntryGuarded(const QString &key, const Guard &guard,
+                                                      QString *reason) const
+{
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults || key.isEmpty())
         return false;
     bool removed = false;
+    QString refusal;
     const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
         QVariantMap dictionary = current.toMap();
+        refusal.clear();
+        if (guard) {
+            const QVariant stored = dictionary.value(key);
+            const QVariantMap entry = stored.typeId() == QMetaType::QVariantMap
+                                          ? withID(stored.toMap(), key)
+                                          : QVariantMap();
+            refusal = guard(stored.typeId() == QMetaType::QVariantMap ? &entry : nullptr,
+                            dictionary);
+            if (!refusal.isEmpty()) {
+                removed = false;
+                return current;
+            }
+        }
         removed = dictionary.remove(key) > 0;
         return removed ? QVariant(dictionary) : current;
     });
     if (!ok)
         HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    if (ok && !refusal.isEmpty() && reason)
+        *reason = refusal;
     return ok && removed;
 }
 

@@ -52,12 +52,22 @@ public:
     // record: when a stored entry is accepted by `matches` (the last such in key order), the
     // record becomes that entry and nothing is written (Found); otherwise it is saved as
     // save() does (Saved). Failed (logged) as save() fails.
-    enum class SaveResult { Failed, Found, Saved };
+    enum class SaveResult { Failed, Found, Saved, Refused };
     SaveResult findOrSave(QVariantMap &record,
                           const std::function<bool(const QVariantMap &entry)> &matches) const;
+    // What a guarded write asks of the dictionary as stored now, read under the write's lock
+    // (the stored entry under the record's key, nullptr when there is none): a reason refuses
+    // the write, an empty text lets it go. A guard asked of a copy read earlier would let a
+    // second user act on what the first has just changed.
+    using Guard = std::function<QString(const QVariantMap *storedEntry, const QVariantMap &dictionary)>;
+    // As save(), once the guard lets it: Saved, Refused (the reason in *reason, nothing
+    // written) or Failed.
+    SaveResult saveGuarded(QVariantMap &record, const Guard &guard, QString *reason = nullptr) const;
     // Removes the entry under the key (for kinds deleted outright); false when it was absent
     // or the write failed.
     bool removeEntry(const QString &key) const;
+    // The same once the guard lets it; false with the reason when it refuses.
+    bool removeEntryGuarded(const QString &key, const Guard &guard, QString *reason = nullptr) const;
 
     // The key text of an ID: an integer (number or integral text) as decimal text, a
     // non-numeric text as it stands (currency codes); empty for nothing.
@@ -66,6 +76,8 @@ public:
     static std::optional<qint64> integerID(const QVariant &id);
 
 private:
+    SaveResult write(QVariantMap &record, const std::function<bool(const QVariantMap &entry)> &matches,
+                     const Guard &guard, QString *reason) const;
     // The entry with its ID field filled from its key when it lacks one.
     QVariantMap withID(QVariantMap entry, const QString &key) const;
 

@@ -127,7 +127,7 @@ QString ZVBRCurrency::primaryCurrencyCode()
     const QString code = localeCurrencyCode();
     if (code.isEmpty() || !defaults)
         return code;
-    const QString stored = storePrimaryCurrencyCode(code, true);
+    const QString stored = storePrimaryCurrencyCode(code, true, std::nullopt, nullptr);
     return stored.isEmpty() ? code : stored;
 }
 
@@ -138,12 +138,59 @@ std::shared_ptr<ZVBRCurrency> ZVBRCurrency::primaryCurrency()
 
 bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode)
 {
-    if (!isSupportedCurrencyCode(currencyCode))
-        return false;
-    return storePrimaryCurrencyCode(currencyCode, false) == currencyCode;
+    return setPrimaryCurrencyCode(currencyCode, std::nullopt, nullptr);
 }
 
-QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset)
+bool ZVBRCurrency::setPrimaryCurrencyCode(const QString &currencyCode,
+                                          const std::optional<Decimal> &rateOfNewPrimary,
+                                          QString *reason)
+{
+    if (!isSupportedCurrencyCode(currencyCode))
+        return false;
+    if (rateOfNewPrimary && rateOfNewPrimary->sign() <= 0) {
+        if (reason)
+            *reason = QStringLiteral("The rate of %1 must be a number greater than zero.")
+                          .arg(currencyCode);
+        return false;
+    }
+    return storePrimaryCurrencyCode(currencyCode, false, rateOfNewPrimary, reason)
+        == currencyCode;
+}
+
+bool ZVBRCurrency::hasRateForRebaseTo(const QString &currencyCode)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    const QString former
+        = defaults ? defaults->stringForKey(QString::fromLatin1(PrimaryCurrencyCodeKey)) : QString();
+    if (former.isEmpty() || former == currencyCode)
+        return true;
+    const std::optional<Decimal> stored = decimalFromVariant(
+        currencyStore().entryForKey(currencyCode).value(SellRateKey));
+    return stored && stored->sign() > 0;
+}
+
+QStringList ZVBRCurrency::ratesLostWithoutBase(const QVariantMap &currencies,
+                                               const QString &formerCode, const QString &newCode)
+{
+    QStringList lost;
+    for (auto it = currencies.cbegin(); it != currencies.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap data = it.value().toMap();
+        const QString code = data.value(CurrencyCodeKey, it.key()).toString();
+        if (code == newCode || code == formerCode || !isSupportedCurrencyCode(code))
+            continue;
+        const std::optional<Decimal> rate = decimalFromVariant(data.value(SellRateKey));
+        if (rate && rate->sign() > 0)
+            lost.append(code);
+    }
+    lost.sort();
+    return lost;
+}
+
+QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset,
+                                               const std::optional<Decimal> &rateOfNewPrimary,
+                                               QString *reason)
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults)
@@ -154,19 +201,39 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
     const ZVBRRoundingHandler rateRounding = ZVBRLocalHelper::currencyRateRoundingHandler();
     const QVariant now = toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now()));
     QString inForce;
+    QString refusal;
     // The code and the rates change together, so nobody ever reads rates against another
     // primary than the stored one, and a rate another user saves meanwhile is rebased too.
     const bool ok
         = defaults->updateObjectsForKeys({codeKey, dataKey}, [&](const QVariantMap &current) {
               const QString formerCode = current.value(codeKey).toString();
+              refusal.clear();
               if (onlyWhenUnset && !formerCode.isEmpty()) {
                   inForce = formerCode;
                   return QVariantMap();
               }
               QVariantMap currencies = current.value(dataKey).toMap();
-              if (!formerCode.isEmpty() && formerCode != currencyCode)
-                  currencies
-                      = rebasedCurrencies(currencies, formerCode, currencyCode, now, rateRounding);
+              if (!formerCode.isEmpty() && formerCode != currencyCode) {
+                  const std::optional<Decimal> base = rateOfNewPrimary
+                      ? rateOfNewPrimary
+                      : decimalFromVariant(
+                          currencies.value(currencyCode).toMap().value(SellRateKey));
+                  const QStringList lost
+                      = base && base->sign() > 0
+                          ? QStringList()
+                          : ratesLostWithoutBase(currencies, formerCode, currencyCode);
+                  if (!lost.isEmpty()) {
+                      refusal = QStringLiteral("%1 has no rate against %2, so the rates of %3 "
+                                               "could not be re-expressed in it. Enter how many "
+                                               "%1 one %2 buys.")
+                                    .arg(currencyCode, formerCode,
+                                         QLocale().createSeparatedList(lost));
+                      inForce = formerCode;
+                      return QVariantMap();
+                  }
+                  currencies = rebasedCurrencies(currencies, formerCode, currencyCode, base, now,
+                                                 rateRounding);
+              }
               QVariantMap primary
                   = currencyFromEntry(currencyCode, currencies.value(currencyCode).toMap(),
                                       currencyCode)
@@ -176,21 +243,25 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
               inForce = currencyCode;
               return QVariantMap {{codeKey, currencyCode}, {dataKey, currencies}};
           });
+    if (!refusal.isEmpty()) {
+        HLOG(refusal);
+        if (reason)
+            *reason = refusal;
+    }
     return ok ? inForce : QString();
 }
 
 QVariantMap ZVBRCurrency::rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
-                                            const QString &newCode, const QVariant &historyDate,
+                                            const QString &newCode,
+                                            const std::optional<Decimal> &base,
+                                            const QVariant &historyDate,
                                             const ZVBRRoundingHandler &rateRounding)
 {
     // Stored rates are divided unrounded, so the rates between the other currencies stay
     // exactly as entered; they read rounded as ever.
-    const std::optional<Decimal> base
-        = decimalFromVariant(currencies.value(newCode).toMap().value(SellRateKey));
     const bool hasBase = base && base->sign() > 0;
     if (!hasBase)
-        HLOG(QStringLiteral("No rate for %1: the rates of the other currencies are removed.")
-                 .arg(newCode));
+        HLOG(QStringLiteral("No rate for %1: %2 is left without a rate.").arg(newCode, formerCode));
     if (isSupportedCurrencyCode(formerCode) && !currencies.contains(formerCode))
         currencies.insert(formerCode, QVariantMap());
     for (auto it = currencies.begin(); it != currencies.end(); ++it) {

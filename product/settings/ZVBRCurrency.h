@@ -35,10 +35,19 @@ public:
     static std::shared_ptr<ZVBRCurrency> primaryCurrency();
     // Stores the code and saves its record (active, rate 1). Every stored rate is re-expressed
     // against the new primary (divided by its former rate, the former primary getting
-    // 1 ÷ that rate) in the same step of the database; without a former rate of the new
-    // primary the other rates are unknown and are removed. Each changed record gains a
+    // 1 ÷ that rate) in the same step of the database. The new primary's former rate is
+    // `rateOfNewPrimary` when given (how many of it one unit of the former primary buys),
+    // else its stored rate. Without one the other rates cannot be re-expressed: while another
+    // currency has a rate of its own nothing changes (false, with the reason), since losing
+    // them would leave every amount kept in them unconvertible. Each changed record gains a
     // history entry. Ignores an empty or unsupported code (false).
     static bool setPrimaryCurrencyCode(const QString &currencyCode);
+    static bool setPrimaryCurrencyCode(const QString &currencyCode,
+                                       const std::optional<Decimal> &rateOfNewPrimary,
+                                       QString *reason);
+    // Whether making the code primary re-expresses every rate without being given one: it is
+    // the primary already, there is no primary yet, or it has a rate of its own.
+    static bool hasRateForRebaseTo(const QString &currencyCode);
 
     // The common, current ISO 4217 codes, alphabetical.
     static QStringList supportedCurrencyCodes();
@@ -96,10 +105,18 @@ public:
 private:
     // Stores the code and rebases the rates; with `onlyWhenUnset` a code another user stored
     // meanwhile is kept. The primary code in force afterwards (empty on failure).
-    static QString storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset);
+    static QString storePrimaryCurrencyCode(const QString &currencyCode, bool onlyWhenUnset,
+                                            const std::optional<Decimal> &rateOfNewPrimary,
+                                            QString *reason);
+    // The codes, other than these two, whose stored rates a rebase without a rate for the new
+    // primary would lose.
+    static QStringList ratesLostWithoutBase(const QVariantMap &currencies, const QString &formerCode,
+                                            const QString &newCode);
     // The stored currencies with every rate re-expressed against the new primary.
     static QVariantMap rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
-                                         const QString &newCode, const QVariant &historyDate,
+                                         const QString &newCode,
+                                         const std::optional<Decimal> &base,
+                                         const QVariant &historyDate,
                                          const ZVBRRoundingHandler &rateRounding);
     // The rate a non-primary record reads: nothing when inactive or without a positive rate.
     static std::optional<Decimal> readRate(const QVariantMap &data,

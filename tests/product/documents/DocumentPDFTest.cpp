@@ -301,6 +301,9 @@ TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
 {
     const auto account = businessAccount();
     ASSERT_TRUE(account);
+    // Every primary of the formats has a rate, so that making it primary loses none.
+    useRate("CHF", "0.6");
+    useRate("INR", "55");
     for (const CurrencyFormats::Format &format : CurrencyFormats::All) {
         SCOPED_TRACE(format.name);
         QLocale::setDefault(QLocale(format.language, format.territory));

@@ -369,3 +369,61 @@ TEST_F(LinePricingWithoutCurrenciesTest, LinesArePricedAtRateOne)
     ASSERT_TRUE(custom);
     EXPECT_EQ(custom->costOfGoods(), Decimal());
 }
+
+// A currency that has lost its rate (made inactive, or its rate gone with a change of the
+// primary currency) is still the currency of the lines priced in it: no read, by a report or
+// a screen, moves a line's amounts to another currency.
+TEST_F(LinePricingTest, NoReadRewritesALinesCurrency)
+{
+    const QStringList reportKeys{
+        "zvbrCostOfGoodsCurrency", "zvbrSalesCurrency", "zvbrFreightCurrency",
+        "zvbrCostOfGoodsCurrencyCode", "zvbrSalesCurrencyCode", "zvbrFreightCurrencyCode",
+        "zvbrCachedCostOfGoodsCurrencyRate", "zvbrCachedSalesCurrencyRate",
+        "zvbrCachedFreightCurrencyRate", "zvbrCostOfGoods", "zvbrSalePrice", "zvbrMarkup",
+        "zvbrFreight", "zvbrCostOfGoodsCurrencyFormatter", "zvbrSalesCurrencyFormatter"};
+    const QStringList kept{"costOfGoodsCurrencyCode", "cachedCostOfGoodsCurrencyRate",
+                           "salesCurrencyCode",       "cachedSalesCurrencyRate",
+                           "freightCurrencyCode",     "cachedFreightCurrencyRate",
+                           "costOfGoods",             "salePrice",
+                           "freight"};
+    enum class Lost { MadeInactive, RateRemoved };
+    for (const Lost lost : {Lost::MadeInactive, Lost::RateRemoved}) {
+        SCOPED_TRACE(lost == Lost::MadeInactive ? "made inactive" : "rate removed");
+        useRate("USD", "2");
+        auto line = customLine();
+        line->setCostOfGoodsCurrencyCode("USD");
+        line->setCostOfGoods(D("50"));
+        line->setFreightCurrencyCode("USD");
+        line->setFreight(D("10"));
+        line->setSalePrice(D("40"));
+        ASSERT_TRUE(save());
+        const QVariantMap before = line->objectData();
+        ASSERT_EQ(before.value("costOfGoodsCurrencyCode"), QStringLiteral("USD"));
+
+        auto usd = ZVBRCurrency::currencyWithCode("USD");
+        if (lost == Lost::MadeInactive)
+            usd->setActive(false);
+        else
+            usd->setRate(std::nullopt);
+        ASSERT_TRUE(usd->saveChanges());
+        ASSERT_FALSE(ZVBRCurrency::rateForCurrencyCode("USD"));
+
+        // A report reads each value of the line from a wrapper of its own, as templates do.
+        for (const QString &key : reportKeys)
+            line->lineItem()->valueForKey(key);
+        auto reread = ZVBRLineItem::initWithLineItem(line->lineItem());
+        EXPECT_EQ(reread->costOfGoods(), D("50"));
+        EXPECT_EQ(reread->salePrice(), D("40"));
+        EXPECT_EQ(reread->costOfGoodsCurrency()->currencyCode(), QStringLiteral("USD"));
+        ASSERT_TRUE(save());
+        const QVariantMap after = ZVBRLineItem::initWithLineItem(line->lineItem())->objectData();
+        for (const QString &key : kept) {
+            const auto number = decimalFromVariant(after.value(key));
+            if (number)
+                EXPECT_EQ(number, decimalFromVariant(before.value(key))) << key.toStdString();
+            else
+                EXPECT_EQ(after.value(key).toString(), before.value(key).toString())
+                    << key.toStdString();
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
+#include "PdfText.h"
 #include "Screenshots.h"
 #include "WindowController.h"
 #include "ZVBRBidrellDialogController.h"
@@ -823,6 +824,130 @@ TEST_F(DocumentEditorTest, LockedDocumentDisablesEveryPartyControl)
                  pane->countryTextField(), pane->deliveryReferenceTextField()})
             EXPECT_FALSE(control->isEnabled())
                 << role << " " << control->objectName().toStdString();
+    }
+}
+
+// When the document holds an address the pane cannot offer, the pane shows "Custom..." with the
+// lines the document prints; what the user types there is what is stored and printed.
+TEST_F(DocumentEditorTest, TypedLinesReplaceAnAddressThePaneCannotOffer)
+{
+    using Role = ZVBRDocument::AddressRole;
+    using Field = ZVBRDocument::AddressField;
+    enum class Held { OnlyAddressBlank, EmptiedLater, NotTheContacts };
+    const struct
+    {
+        const char *role;
+        Role addressRole;
+        Held held;
+        const char *name;
+    } cases[] = {
+        {"billing", Role::Billing, Held::OnlyAddressBlank, "billing, only address blank"},
+        {"shipping", Role::Shipping, Held::OnlyAddressBlank, "shipping, only address blank"},
+        {"billing", Role::Billing, Held::EmptiedLater, "billing, address emptied later"},
+        {"shipping", Role::Shipping, Held::EmptiedLater, "shipping, address emptied later"},
+        {"billing", Role::Billing, Held::NotTheContacts, "billing, another party's address"},
+        {"shipping", Role::Shipping, Held::NotTheContacts, "shipping, another party's address"},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto person = newPerson(QStringLiteral("Ada"), QStringLiteral("Lovelace%1").arg(++made));
+        db->context().linkObject(db->opportunity, person);
+        auto home = db->context().create<GWGeoAddress>(QStringLiteral("GeoAddress"));
+        home->setIsDefault(true);
+        home->setContact(person);
+        if (c.held != Held::OnlyAddressBlank) {
+            home->setStreet(QStringLiteral("5 Elm Street"));
+            home->setCity(QStringLiteral("Perth"));
+        }
+        ASSERT_TRUE(save());
+        auto document = quoteOnOpportunity();
+        if (c.addressRole == Role::Billing)
+            document->setBillingContact(person);
+        else
+            document->setShippingContact(person);
+        ASSERT_EQ(document->address(c.addressRole), home);
+        QString shown; // what the pane shows before anything is typed
+        if (c.held == Held::EmptiedLater) {
+            home->setStreet(QString());
+            home->setCity(QString());
+            ASSERT_TRUE(save());
+        } else if (c.held == Held::NotTheContacts) {
+            document->setAddress(c.addressRole, db->organization->defaultGeoAddress());
+            shown = QStringLiteral("1 Harbour Road");
+        }
+
+        auto pane = openPane(document, c.role);
+        ASSERT_EQ(pane->addressLabelPopUp()->currentText(), QStringLiteral("Custom..."));
+        EXPECT_EQ(pane->streetTextField()->toPlainText(), shown) << "the lines it prints";
+        ASSERT_FALSE(pane->cityTextField()->isReadOnly());
+        pane->cityTextField()->setFocus();
+        pane->cityTextField()->selectAll();
+        QTest::keyClicks(pane->cityTextField(), QStringLiteral("Hobart"));
+        pane->streetTextField()->setFocus();
+        pane->streetTextField()->selectAll();
+        QTest::keyClicks(pane->streetTextField(), QStringLiteral("9 Quay St"));
+        EXPECT_EQ(document->addressLine(c.addressRole, Field::City), QStringLiteral("Hobart"));
+        EXPECT_EQ(document->addressLine(c.addressRole, Field::Street), QStringLiteral("9 Quay St"));
+
+        ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, {}, false));
+        const auto pdf = document->pdfDocument();
+        ASSERT_TRUE(pdf);
+        QString error;
+        const QString text = TestSupport::pdftotextOf(pdf->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("9 Quay St"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Hobart"))) << text.toStdString();
+
+        // Read back as a new editor reads it: the typed lines, shown and printed.
+        auto reopened = openPane(ZVBRDocument::initWithEstimate(document->estimate()), c.role);
+        EXPECT_EQ(reopened->addressLabelPopUp()->currentText(), QStringLiteral("Custom..."));
+        EXPECT_EQ(reopened->cityTextField()->text(), QStringLiteral("Hobart"));
+    }
+}
+
+// A pop-up shows the document's own contact (and attention-to person) even when it is not
+// among those on offer, never the first one offered in its place.
+TEST_F(DocumentEditorTest, PopUpsShowTheDocumentsOwnPartyWhenItIsNotOnOffer)
+{
+    auto stranger = newPerson(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+    auto leaver = newPerson(QStringLiteral("Zed"), QStringLiteral("Adams"));
+    ASSERT_TRUE(save());
+    const auto setContact = [](ZVBRDocument &document, const QString &role,
+                               const std::shared_ptr<DLPObject> &contact) {
+        if (role == QLatin1String("primary"))
+            document.setPrimaryContact(contact);
+        else if (role == QLatin1String("billing"))
+            document.setBillingContact(contact);
+        else
+            document.setShippingContact(contact);
+    };
+    const auto setAttention = [](ZVBRDocument &document, const QString &role,
+                                 const std::shared_ptr<GWContact> &person) {
+        if (role == QLatin1String("primary"))
+            document.setPrimaryAttentionToPerson(person);
+        else if (role == QLatin1String("billing"))
+            document.setBillingAttentionToPerson(person);
+        else
+            document.setShippingAttentionToPerson(person);
+    };
+    for (const char *role : {"primary", "billing", "shipping"}) {
+        SCOPED_TRACE(role);
+        auto document = quoteOnOpportunity();
+        const QString kind = QString::fromLatin1(role);
+        setContact(*document, kind, stranger);
+        auto pane = openPane(document, role);
+        EXPECT_EQ(pane->recipientPopUp()->currentText(), QStringLiteral("Ada Lovelace"));
+        EXPECT_TRUE(titlesOf(pane->recipientPopUp()).contains(QStringLiteral("Grace Hopper")))
+            << "the linked contacts still offered";
+        EXPECT_FALSE(titlesOf(pane->recipientPopUp())
+                         .contains(QStringLiteral("No recipient selected...")));
+
+        setContact(*document, kind, db->organization);
+        setAttention(*document, kind, leaver);
+        pane = openPane(document, role);
+        EXPECT_EQ(pane->recipientPopUp()->currentText(), QStringLiteral("Hopper Widgets Ltd"));
+        EXPECT_EQ(pane->attentionToPopUp()->currentText(), QStringLiteral("Zed Adams"));
     }
 }
 

@@ -172,6 +172,69 @@ TEST_F(CurrenciesPanelTest, ChangingThePrimaryCurrencyRebasesTheRates)
     EXPECT_EQ(storedRate("EUR"), dec("1.2"));
 }
 
+// A new primary without a rate of its own: the sheet asks how many of it one of the former
+// primary buys, and the rates are re-expressed from the answer; cancelled or unreadable,
+// nothing changes and no rate is lost.
+TEST_F(CurrenciesPanelTest, ANewPrimaryWithoutARateIsAskedForOne)
+{
+    addCurrency("USD", "0.5");
+    addCurrency("EUR", "0.6");
+    auto shown = panel();
+    const auto choosePrimary = [&](const char *code) {
+        shown->changePrimaryCurrencyAction();
+        auto dialog = shown->primaryCurrencyDialog();
+        dialog->currencyPopUp()->setCurrentIndex(
+            dialog->currencyPopUp()->findData(QString::fromLatin1(code)));
+        dialog->saveAction();
+        return dialog;
+    };
+    const QString question = QStringLiteral("How many NZD does one AUD buy?");
+    const struct
+    {
+        const char *name;
+        int button;
+        const char *typed;
+        const char *told; // what the user is told after the question, if anything
+    } refused[] = {
+        {"cancelled", 1, "2", nullptr},
+        {"no number", 0, "two", "Please enter the sell rate of NZD as a number greater than zero."},
+        {"zero", 0, "0", "Please enter the sell rate of NZD as a number greater than zero."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction script;
+        script.enterText(QString::fromLatin1(c.typed), c.button);
+        if (c.told)
+            script.acknowledge();
+        auto dialog = choosePrimary("NZD");
+        ASSERT_GE(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().at(0).alert.messageText, question);
+        if (c.told)
+            EXPECT_EQ(script.alerts().last().alert.informativeText, QString::fromLatin1(c.told));
+        EXPECT_TRUE(dialog->isRunning()) << "the sheet stays for another choice";
+        dialog->cancelAction();
+        EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+        EXPECT_EQ(storedRate("USD"), dec("0.5"));
+        EXPECT_EQ(storedRate("EUR"), dec("0.6"));
+    }
+
+    ScriptedInteraction script;
+    script.enterText(QStringLiteral("1.25"));
+    auto dialog = choosePrimary("NZD");
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "NZD");
+    EXPECT_EQ(storedRate("USD"), dec("0.4"));
+    EXPECT_EQ(storedRate("EUR"), dec("0.48"));
+    EXPECT_EQ(storedRate("AUD"), dec("0.8"));
+
+    // A currency with a rate of its own is made primary without a question.
+    ScriptedInteraction none;
+    choosePrimary("USD");
+    EXPECT_TRUE(none.alerts().isEmpty());
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "USD");
+    EXPECT_EQ(storedRate("NZD"), dec("2.5"));
+}
+
 TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)
 {
     for (const char *name : {"ZVBRCurrenciesPreferencePanel", "ZVBRTaxesPreferencePanel",

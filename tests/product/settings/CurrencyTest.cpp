@@ -280,27 +280,45 @@ TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
     check(before, "back to AUD");
 }
 
-TEST_F(ZVBRCurrencyRebaseTest, ANewPrimaryWithoutARateLeavesTheOthersWithoutOne)
+// Without a rate for the new primary the other rates cannot be re-expressed: the change is
+// refused with the reason and every rate stays, or made from the rate given for it.
+TEST_F(ZVBRCurrencyRebaseTest, ANewPrimaryWithoutARateIsRefusedOrTakesTheRateGiven)
 {
-    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("NZD"));
+    const QVariantMap before = stored(ZVBRCurrency::CurrencyDataKey);
+    EXPECT_FALSE(ZVBRCurrency::hasRateForRebaseTo("NZD"));
+    EXPECT_TRUE(ZVBRCurrency::hasRateForRebaseTo("USD"));
+    EXPECT_TRUE(ZVBRCurrency::hasRateForRebaseTo("AUD"));
+    QString reason;
+    EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode("NZD", std::nullopt, &reason));
+    EXPECT_EQ(reason, QStringLiteral("NZD has no rate against AUD, so the rates of EUR, GBP and "
+                                     "USD could not be re-expressed in it. Enter how many NZD "
+                                     "one AUD buys."));
+    EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode("NZD", dec("0"), &reason));
     EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode(""));
     EXPECT_FALSE(ZVBRCurrency::setPrimaryCurrencyCode("XYZ"));
-    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
-    const QVariantMap nzd = record("NZD");
-    EXPECT_EQ(nzd.value("active"), QVariant(true));
-    EXPECT_EQ(decimalFromVariant(nzd.value("sellRate")), Decimal(1));
-    ASSERT_EQ(history("NZD").size(), 1);
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
+    EXPECT_EQ(stored(ZVBRCurrency::CurrencyDataKey), before) << "no rate lost, no record touched";
 
-    // Nothing tells how many of them one NZD buys: no rate rather than a wrong one.
-    for (const char *code : {"AUD", "USD", "EUR", "GBP"}) {
-        SCOPED_TRACE(code);
-        EXPECT_FALSE(record(code).contains("sellRate"));
-        EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QString::fromLatin1(code)).has_value());
-        EXPECT_FALSE(history(code).last().toMap().contains("sellRate"));
-    }
+    // Given the rate (1 AUD buys 1.3 NZD), every rate is re-expressed from it.
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("NZD", dec("1.3"), &reason));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
+    EXPECT_EQ(decimalFromVariant(record("NZD").value("sellRate")), Decimal(1));
+    EXPECT_EQ(storedRate("USD"), dec("0.5"));
+    EXPECT_EQ(storedRate("EUR"), dec("0.4615384615"));
+    EXPECT_EQ(storedRate("AUD"), dec("0.7692307692"));
+    EXPECT_EQ(storedRate("GBP"), dec("0.3846153846"));
+    EXPECT_FALSE(record("JPY").contains("sellRate")) << "no rate before, none after";
+}
+
+// A database whose only rate is the former primary's own changes as before: the former
+// primary is kept, active, without a rate until one is entered.
+TEST_F(ZVBRCurrencyTest, ANewPrimaryWithoutARateWhereNoOtherCurrencyHasOne)
+{
+    ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("AUD"));
+    ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("NZD"));
+    EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), QStringLiteral("NZD"));
     EXPECT_TRUE(ZVBRCurrency::currencyWithCode("AUD")->active());
-    EXPECT_EQ(decimalFromVariant(history("AUD").first().toMap().value("sellRate")), Decimal(1))
-        << "the history keeps the rates of before";
+    EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode("AUD"));
 }
 
 TEST_F(ZVBRCurrencyRebaseTest, TheSamePrimaryAgainChangesNoRate)

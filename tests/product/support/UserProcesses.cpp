@@ -201,8 +201,12 @@ int UserSession::alertsContaining(const QString &text) const
 Interaction::AlertAnswer UserSession::runAlert(const Alert &alert)
 {
     m_alerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
+    // The default button, with the accessory left as it was shown.
     AlertAnswer answer;
     answer.button = FirstButton;
+    answer.text = alert.accessory.initialText;
+    if (!alert.accessory.popUpTitles.isEmpty())
+        answer.popUpIndex = alert.accessory.initialIndex;
     return answer;
 }
 

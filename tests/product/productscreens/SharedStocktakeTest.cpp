@@ -1,0 +1,161 @@
+// Two users at the stocktake screens of one database, each in a process of their own: one
+// finalises while the other still has the stocktake open in its list and its count sheet.
+#include "UserProcesses.h"
+
+#include "DLPObjectContext.h"
+#include "GWProductService.h"
+#include "Decimal.h"
+#include "ZVBRProductService.h"
+#include "ZVBRStockAdjustment.h"
+#include "ZVBRStocktake.h"
+#include "ZVBRStocktakeEditViewController.h"
+#include "ZVBRStocktakeSelectionViewController.h"
+#include "ZVBRStocktakeSheetModel.h"
+#include "ZVBRWarehouse.h"
+
+namespace {
+
+using SharedStocktake = SharedDatabaseFixture;
+
+// The list as a user has it open, its count sheets kept instead of opened in windows.
+struct OpenList
+{
+    std::shared_ptr<ZVBRStocktakeSelectionViewController> controller
+        = std::make_shared<ZVBRStocktakeSelectionViewController>();
+    QList<std::shared_ptr<ZVBRStocktakeEditViewController>> sheets;
+
+    OpenList()
+    {
+        controller->setSheetPresenter([this](std::shared_ptr<ZVBRStocktakeEditViewController> sheet,
+                                             std::function<void(qint64)>) {
+            sheet->view();
+            sheets.append(sheet);
+        });
+        controller->view();
+    }
+    // The count sheet of the first stocktake listed, as a double click opens it.
+    std::shared_ptr<ZVBRStocktakeEditViewController> openFirst()
+    {
+        controller->selectRow(0);
+        controller->doubleClick();
+        return sheets.isEmpty() ? nullptr : sheets.last();
+    }
+};
+
+bool count(ZVBRStocktakeEditViewController &sheet, const QVariant &productID, const QString &text)
+{
+    auto *model = sheet.sheetModel();
+    const auto &products = model->products();
+    for (int row = 0; row < products.size(); ++row) {
+        if (products.at(row)->productServiceID() == productID)
+            return model->setData(
+                model->index(row, model->columnWithIdentifier(QStringLiteral("counted"))), text);
+    }
+    return false;
+}
+
+} // namespace
+
+// A counts 7 of 10 and finalises; B's list and sheet, read before that, are stale: B's save,
+// finalising and deleting are each refused with the reason, and the 3 are written off once.
+TEST_F(SharedStocktake, ACopyOpenedBeforeAnotherUserFinalisedChangesNothing)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QVariant productID = UserProcesses::arguments().value(0).toLongLong();
+        OpenList list;
+        ASSERT_EQ(list.controller->tableData().size(), 1);
+        auto sheet = list.openFirst();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(count(*sheet, productID, QStringLiteral("7")));
+        if (UserProcesses::userIndex() == 0) {
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("opened")));
+            sheet->finishStocktakeAction();
+            EXPECT_TRUE(sheet->stocktake()->isFinalised());
+            EXPECT_TRUE(me.alerts().isEmpty()) << me.alerts().join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("finalised")));
+            return;
+        }
+        OpenList older; // a second window of the list, read before A finalised too
+        ASSERT_EQ(older.controller->tableData().size(), 1);
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("opened")));
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("finalised")));
+
+        const QString finalised = QString::fromLatin1(ZVBRStocktake::FinalisedSinceOpenedReason);
+        sheet->saveAndCloseButtonAction();
+        EXPECT_EQ(me.alertsContaining(finalised), 1) << "save";
+        sheet->finishStocktakeAction();
+        EXPECT_EQ(me.alertsContaining(finalised), 2) << "finalise";
+
+        older.controller->selectRow(0);
+        older.controller->tableControlAction(1);
+        EXPECT_EQ(me.alertsContaining(QString::fromLatin1(
+                      ZVBRStocktake::FinalisedCannotBeDeletedReason)),
+                  1)
+            << "delete";
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    ASSERT_TRUE(warehouse && warehouse->warehouseID());
+    const QVariant warehouseID = *warehouse->warehouseID();
+    auto made = db->context().create<GWProductService>(QStringLiteral("ProductService"));
+    made->setName(QStringLiteral("Widget"));
+    made->setTypeCode(2); // a product, not a service
+    ASSERT_TRUE(save());
+    auto product = ZVBRProductService::initWithProductService(made);
+    ASSERT_TRUE(product);
+    product->setIsInventoried(true);
+    product->setStockForWarehouseID(warehouseID, Decimal(10));
+    ASSERT_TRUE(save());
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(warehouseID);
+    ASSERT_TRUE(stocktake->saveChanges());
+    ASSERT_TRUE(stocktake->stocktakeData().contains(product->productServiceID().toString()));
+
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), {product->productServiceID().toString()})
+                  .failed,
+              0);
+
+    const auto stored = ZVBRStocktake::allStocktakes();
+    ASSERT_EQ(stored.size(), 1) << "the finalised stocktake is kept";
+    EXPECT_TRUE(stored.first()->isFinalised());
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(product).size(), 1);
+    EXPECT_EQ(ZVBRProductService::initWithProductService(made)
+                  ->stockQuantityAtWarehouseID(warehouseID),
+              Decimal(7))
+        << "the 3 missing written off once";
+}
+
+// Two users start a stocktake of one warehouse at once, each with the count sheet open before
+// either saved: one is stored, the other is told and stored by no path, its sheet's check passed
+// or not, so the warehouse keeps one active stocktake.
+TEST_F(SharedStocktake, TwoUsersStartingAStocktakeOfOneWarehouseStoreOne)
+{
+    const QString exists = QString::fromLatin1(ZVBRStocktake::ActiveStocktakeExistsReason);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        OpenList list;
+        ASSERT_EQ(list.controller->tableData().size(), 0);
+        list.controller->tableControlAction(0);
+        ASSERT_EQ(list.sheets.size(), 1) << me.alerts().join(QLatin1Char('\n')).toStdString();
+        auto sheet = list.sheets.last();
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("opened")));
+        sheet->saveAndCloseButtonAction();
+        if (me.alertsContaining(exists) == 0)
+            return; // stored first
+        // The store itself refuses it, however the screen's check came out.
+        QString reason;
+        EXPECT_FALSE(sheet->stocktake()->saveChanges(&reason, true));
+        EXPECT_EQ(reason, exists);
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+    ASSERT_TRUE(warehouse && warehouse->warehouseID());
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl()).failed, 0);
+    EXPECT_EQ(ZVBRStocktake::activeStocktakes().size(), 1);
+}
