@@ -39,6 +39,22 @@ QVariant contactIDOf(const std::shared_ptr<GWUser> &user)
     return id.isValid() ? id : QVariant(qint64(-1));
 }
 
+// Every permission row of the feature for the user (all users for none), in the order the
+// query gives them; rows made before switching took turns may be doubled.
+QList<std::shared_ptr<GWConnectorMap>> permissionRows(const QString &identifier, const std::shared_ptr<GWUser> &user)
+{
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (!context)
+        return {};
+    const QVariantMap bindings{
+        {QStringLiteral("appName"), appName()},
+        {QStringLiteral("entity"), QString::fromLatin1(ZVBRFeature::FeaturePermissionEntity)},
+        {QStringLiteral("identifier"), identifier},
+        {QStringLiteral("contactID"), contactIDOf(user)},
+    };
+    return context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
+}
+
 } // namespace
 
 ZVBRFeature::ZVBRFeature(const QString &identifier, const QVariantMap &defaults)
@@ -114,16 +130,7 @@ bool ZVBRFeature::currentUserHasAnyFeatureWithIDs(const QStringList &identifiers
 
 std::shared_ptr<GWConnectorMap> ZVBRFeature::connectorMapForUser(const std::shared_ptr<GWUser> &user) const
 {
-    DLPObjectContext *context = ZVBRHelper::objectContext();
-    if (!context)
-        return nullptr;
-    const QVariantMap bindings{
-        {QStringLiteral("appName"), appName()},
-        {QStringLiteral("entity"), QString::fromLatin1(FeaturePermissionEntity)},
-        {QStringLiteral("identifier"), m_identifier},
-        {QStringLiteral("contactID"), contactIDOf(user)},
-    };
-    const auto rows = context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
+    const auto rows = permissionRows(m_identifier, user);
     return rows.isEmpty() ? nullptr : rows.last();
 }
 
@@ -139,20 +146,30 @@ bool ZVBRFeature::setActive(bool active, const std::shared_ptr<GWUser> &user)
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return false;
-    const auto row = connectorMapForUser(user);
-    if (active && !row) {
-        auto created = context->create<GWConnectorMap>(kConnectorMapEntity);
-        if (!created)
-            return false;
-        created->setForeignAppName(appName());
-        created->setForeignEntityType(QString::fromLatin1(FeaturePermissionEntity));
-        created->setForeignID(m_identifier);
-        created->setContactID(contactIDOf(user));
-    } else if (!active && row) {
-        context->deleteObject(row, true);
-    }
     QString error;
-    if (!context->saveChanges(&error)) {
+    const bool done = context->performAsOneTransaction([&](QString *failure) {
+        // Users switching this feature for one contact at once take turns, so that they make
+        // one row between them, and a switch off finds every row there is.
+        if (!context->lockName(QStringLiteral("FeaturePermission/%1/%2")
+                                   .arg(m_identifier, contactIDOf(user).toString()),
+                               failure))
+            return false;
+        const auto rows = permissionRows(m_identifier, user);
+        if (active && rows.isEmpty()) {
+            auto created = context->create<GWConnectorMap>(kConnectorMapEntity);
+            if (!created)
+                return false;
+            created->setForeignAppName(appName());
+            created->setForeignEntityType(QString::fromLatin1(FeaturePermissionEntity));
+            created->setForeignID(m_identifier);
+            created->setContactID(contactIDOf(user));
+        } else if (!active) {
+            for (const auto &row : rows)
+                context->deleteObject(row, true);
+        }
+        return context->saveChanges(failure);
+    }, &error);
+    if (!done) {
         HLOG(QStringLiteral("error: %1").arg(error));
         return false;
     }

@@ -51,15 +51,22 @@ std::shared_ptr<GWCategory> zvbrCreateCategoryIfNeccessaryWithName(DLPObject &re
     if (!context)
         return nullptr;
     const QString entity = QStringLiteral("Category");
-    if (auto existing = firstNamed<GWCategory>(*context, entity, name))
-        return existing;
-    auto category = context->create<GWCategory>(entity);
-    if (!category)
-        return nullptr;
-    category->setName(name);
-    markUsableForKindOf(*category, receiver);
-    context->saveChanges();
-    return category;
+    std::shared_ptr<GWCategory> category;
+    context->performAsOneTransaction([&](QString *failure) {
+        // Users asking for one name at once take turns, so that they make one between them.
+        if (!context->lockName(entity + QLatin1Char('/') + name, failure))
+            return false;
+        category = firstNamed<GWCategory>(*context, entity, name);
+        if (category)
+            return true;
+        category = context->create<GWCategory>(entity);
+        if (!category)
+            return false;
+        category->setName(name);
+        markUsableForKindOf(*category, receiver);
+        return context->saveChanges(failure);
+    });
+    return category && category->hasPrimaryKey() ? category : nullptr;
 }
 
 std::shared_ptr<GWKeyword> zvbrCreateKeywordIfNeccessaryWithName(DLPObject &receiver, const QString &name)
@@ -68,14 +75,20 @@ std::shared_ptr<GWKeyword> zvbrCreateKeywordIfNeccessaryWithName(DLPObject &rece
     if (!context)
         return nullptr;
     const QString entity = QStringLiteral("Keyword");
-    auto keyword = firstNamed<GWKeyword>(*context, entity, name);
-    if (!keyword) {
-        keyword = context->create<GWKeyword>(entity);
-        if (!keyword)
-            return nullptr;
-        keyword->setName(name);
-    }
-    markUsableForKindOf(*keyword, receiver);
-    context->saveChanges();
-    return keyword;
+    std::shared_ptr<GWKeyword> keyword;
+    context->performAsOneTransaction([&](QString *failure) {
+        // As for categories: one keyword of a name, however many users ask for it at once.
+        if (!context->lockName(entity + QLatin1Char('/') + name, failure))
+            return false;
+        keyword = firstNamed<GWKeyword>(*context, entity, name);
+        if (!keyword) {
+            keyword = context->create<GWKeyword>(entity);
+            if (!keyword)
+                return false;
+            keyword->setName(name);
+        }
+        markUsableForKindOf(*keyword, receiver);
+        return context->saveChanges(failure);
+    });
+    return keyword && keyword->hasPrimaryKey() ? keyword : nullptr;
 }

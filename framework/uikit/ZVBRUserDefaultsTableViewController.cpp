@@ -47,6 +47,14 @@ bool lessThan(const QVariant &a, const QVariant &b)
     return a.toString() < b.toString();
 }
 
+// A number as its cell shows it and its editor offers it: every digit, the locale's decimal
+// point, as the cell reads typed text back (a double's own editor would round it to two places).
+QString textOfNumber(const QVariant &value)
+{
+    const std::optional<Decimal> number = decimalFromVariant(value);
+    return number ? NumberReader::plainText(*number, QLocale()) : value.toString();
+}
+
 // Text typed into a number cell as a number, read as every number field reads: an integer
 // when it is written as one.
 std::optional<QVariant> numberFromText(const QString &text)
@@ -80,8 +88,10 @@ public:
     {
         if (!index.isValid() || index.row() >= m_controller->m_data.size())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return m_controller->m_data.at(index.row());
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            const QVariant &value = m_controller->m_data.at(index.row());
+            return isNumber(value) ? QVariant(textOfNumber(value)) : value;
+        }
         return {};
     }
     bool setData(const QModelIndex &index, const QVariant &value, int role) override

@@ -41,6 +41,81 @@ bool isActiveObjective(const DLPObjectPtr &record)
     return false;
 }
 
+// The first user to mark a record as made here makes the keyword; users doing so at once
+// take turns, so that they find the one made before rather than make another.
+bool takeCreatedByKeywordTurn(DLPObjectContext &context, QString *failure)
+{
+    return context.lockName(QStringLiteral("Keyword/") + QString::fromLatin1(ZVBRLocalHelper::CreatedByKeywordName),
+                            failure);
+}
+
+std::shared_ptr<GWOpportunity> makeOpportunity(DLPObjectContext *context, const std::shared_ptr<DLPObject> &client,
+                                               const std::shared_ptr<GWProject> &project)
+{
+    auto opportunity = context->create<GWOpportunity>(QStringLiteral("Opportunity"));
+    if (!opportunity)
+        return nullptr;
+    ZVBRLocalHelper::addCreatedByKeywordToObject(opportunity);
+    if (client) {
+        context->linkObject(opportunity, client);
+        // The parties live in the opportunity's data, kept under its ID: the first of these
+        // saves it so that it has one.
+        setZvbrPrimaryContact(*opportunity, client);
+        setZvbrBillingContact(*opportunity, client);
+        setZvbrShippingContact(*opportunity, client);
+    }
+    if (project) {
+        opportunity->addToProjects(project);
+        opportunity->setAssignedTo(project->assignedTo());
+        opportunity->setVisibilityPreset(project->visibilityPreset());
+        opportunity->setName(QStringLiteral("Opportunity for %1").arg(project->name()));
+        if (client)
+            context->linkObject(project, client);
+        const QDateTime now = Clock::current().now();
+        opportunity->setStartDate(now);
+        opportunity->setDueDate(now);
+        opportunity->setCompleteDate(now);
+        opportunity->setOpportunityStateType(GWOpportunity::Won);
+        opportunity->setProbability(Decimal(100));
+    }
+    if (!saveUntilKeyed(*context, *opportunity))
+        return nullptr;
+    return opportunity;
+}
+
+std::shared_ptr<GWProject> makeProject(DLPObjectContext *context, const std::shared_ptr<DLPObject> &client,
+                                       const std::shared_ptr<GWOpportunity> &givenOpportunity)
+{
+    auto project = context->create<GWProject>(QStringLiteral("Project"));
+    if (!project)
+        return nullptr;
+    ZVBRLocalHelper::addCreatedByKeywordToObject(project);
+    if (client)
+        context->linkObject(project, client);
+
+    std::shared_ptr<GWOpportunity> opportunity = givenOpportunity;
+    if (!opportunity) {
+        opportunity = makeOpportunity(context, client, project);
+        if (!opportunity)
+            return nullptr;
+    }
+    opportunity->setOpportunityStateType(GWOpportunity::Won);
+    project->setOpportunity(opportunity);
+    project->setAssignedTo(opportunity->assignedTo());
+    project->setVisibilityPreset(opportunity->visibilityPreset());
+    project->setDetails(opportunity->details());
+    project->setName(opportunity->name());
+    if (client)
+        context->linkObject(opportunity, client);
+    // Its people, organisations, tasks, appointments, e-mails, notes and files.
+    for (const DLPObjectPtr &linked : opportunity->linkedObjects())
+        context->linkObject(project, linked);
+
+    if (!saveUntilKeyed(*context, *project))
+        return nullptr;
+    return project;
+}
+
 } // namespace
 
 QString ZVBRLocalHelper::displayStringForStockFulfillmentStatus(qint64 status)
@@ -101,35 +176,14 @@ std::shared_ptr<GWOpportunity> ZVBRLocalHelper::createOpportunityForClient(const
     DLPObjectContext *context = objectContext();
     if (!context)
         return nullptr;
-    auto opportunity = context->create<GWOpportunity>(QStringLiteral("Opportunity"));
-    if (!opportunity)
-        return nullptr;
-    addCreatedByKeywordToObject(opportunity);
-    if (client) {
-        context->linkObject(opportunity, client);
-        // The parties live in the opportunity's data, kept under its ID: the first of these
-        // saves it so that it has one.
-        setZvbrPrimaryContact(*opportunity, client);
-        setZvbrBillingContact(*opportunity, client);
-        setZvbrShippingContact(*opportunity, client);
-    }
-    if (project) {
-        opportunity->addToProjects(project);
-        opportunity->setAssignedTo(project->assignedTo());
-        opportunity->setVisibilityPreset(project->visibilityPreset());
-        opportunity->setName(QStringLiteral("Opportunity for %1").arg(project->name()));
-        if (client)
-            context->linkObject(project, client);
-        const QDateTime now = Clock::current().now();
-        opportunity->setStartDate(now);
-        opportunity->setDueDate(now);
-        opportunity->setCompleteDate(now);
-        opportunity->setOpportunityStateType(GWOpportunity::Won);
-        opportunity->setProbability(Decimal(100));
-    }
-    if (!saveUntilKeyed(*context, *opportunity))
-        return nullptr;
-    return opportunity;
+    std::shared_ptr<GWOpportunity> made;
+    context->performAsOneTransaction([&](QString *failure) {
+        if (!takeCreatedByKeywordTurn(*context, failure))
+            return false;
+        made = makeOpportunity(context, client, project);
+        return made != nullptr;
+    });
+    return made && made->hasPrimaryKey() ? made : nullptr;
 }
 
 std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::shared_ptr<DLPObject> &client,
@@ -138,34 +192,14 @@ std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::sh
     DLPObjectContext *context = objectContext();
     if (!context)
         return nullptr;
-    auto project = context->create<GWProject>(QStringLiteral("Project"));
-    if (!project)
-        return nullptr;
-    addCreatedByKeywordToObject(project);
-    if (client)
-        context->linkObject(project, client);
-
-    std::shared_ptr<GWOpportunity> opportunity = givenOpportunity;
-    if (!opportunity) {
-        opportunity = createOpportunityForClient(client, project);
-        if (!opportunity)
-            return nullptr;
-    }
-    opportunity->setOpportunityStateType(GWOpportunity::Won);
-    project->setOpportunity(opportunity);
-    project->setAssignedTo(opportunity->assignedTo());
-    project->setVisibilityPreset(opportunity->visibilityPreset());
-    project->setDetails(opportunity->details());
-    project->setName(opportunity->name());
-    if (client)
-        context->linkObject(opportunity, client);
-    // Its people, organisations, tasks, appointments, e-mails, notes and files.
-    for (const DLPObjectPtr &linked : opportunity->linkedObjects())
-        context->linkObject(project, linked);
-
-    if (!saveUntilKeyed(*context, *project))
-        return nullptr;
-    return project;
+    std::shared_ptr<GWProject> made;
+    context->performAsOneTransaction([&](QString *failure) {
+        if (!takeCreatedByKeywordTurn(*context, failure))
+            return false;
+        made = makeProject(context, client, givenOpportunity);
+        return made != nullptr;
+    });
+    return made && made->hasPrimaryKey() ? made : nullptr;
 }
 
 QList<std::shared_ptr<DLPObject>> ZVBRLocalHelper::objectivesForClient(const std::shared_ptr<DLPObject> &client,

@@ -1,11 +1,16 @@
+#include "Decimal.h"
 #include "FrameworkTestPlugin.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "ZVBRUserDefaultsTableViewController.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -43,6 +48,14 @@ protected:
     static QLineEdit *openEditor(ZVBRUserDefaultsTableViewController &editor)
     {
         return editor.tableView()->viewport()->findChild<QLineEdit *>();
+    }
+    // The text the table shows in the row's cell.
+    static QString shown(ZVBRUserDefaultsTableViewController &editor, int row)
+    {
+        QTableView *table = editor.tableView();
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(table->itemDelegate());
+        const QVariant value = table->model()->index(row, 0).data();
+        return delegate ? delegate->displayText(value, QLocale()) : value.toString();
     }
     static void select(ZVBRUserDefaultsTableViewController &editor, int row)
     {
@@ -207,4 +220,54 @@ TEST_F(UserDefaultsTableTest, TheDefaultInsertValue)
     editor->add();
     EXPECT_EQ(editor->data(), (QVariantList{QStringLiteral("a"), QStringLiteral("new unit")}));
     EXPECT_EQ(editor->tableView()->currentIndex().row(), 1);
+}
+
+// A number list edited as its user edits it: the cell opened with its edit key, the value
+// typed over in the locale's own form, Return pressed; what the cell shows before and after.
+TEST_F(UserDefaultsTableTest, NumbersTypedIntoTheCellAreStoredAndShownWhole)
+{
+    const QLocale savedLocale;
+    const struct
+    {
+        QLocale locale;
+        QVariant stored;   // the row's value before
+        QString shownFirst; // what its cell shows
+        QString typed;      // "" for opening and closing the cell untouched
+        QVariant expected;
+        QString shownAfter;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 7.125, "7.125", "", 7.125, "7.125"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 2.5, "2.5", "1234567.125", 1234567.125, "1234567.125"},
+        {QLocale(QLocale::German, QLocale::Germany), 2.5, "2,5", "1.234,375", 1234.375, "1234,375"},
+        {QLocale(QLocale::German, QLocale::Germany), qint64(4), "4", "0,0625", 0.0625, "0,0625"},
+        {QLocale(QLocale::French, QLocale::France), 1500000.5, "1500000,5", "", 1500000.5, "1500000,5"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        const std::string name = (c.locale.name() + QLatin1Char(' ') + c.stored.toString() + QStringLiteral(" -> ")
+                                  + c.typed)
+                                     .toStdString();
+        auto editor = makeEditor({c.stored}, 0, ZVBRUserDefaultsTableViewController::TypeNumber);
+        QTableView *table = editor->tableView();
+        const QModelIndex cell = table->model()->index(0, 0);
+        EXPECT_EQ(shown(*editor, 0), c.shownFirst) << name;
+
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *line = openEditor(*editor);
+        ASSERT_NE(line, nullptr) << name << ": the cell opens for typing";
+        EXPECT_EQ(line->text(), c.shownFirst) << name << ": the value to type over";
+        if (!c.typed.isEmpty()) {
+            line->selectAll();
+            TestSupport::typeText(line, c.typed);
+        }
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the table commits a Return on its next turn
+        EXPECT_FALSE(editor->isEditingCell()) << name;
+        ASSERT_EQ(stored().size(), 1) << name;
+        EXPECT_EQ(Decimal::fromDouble(stored().first().toDouble()), Decimal::fromDouble(c.expected.toDouble()))
+            << name << ": stored";
+        EXPECT_EQ(shown(*editor, 0), c.shownAfter) << name;
+    }
+    QLocale::setDefault(savedLocale);
 }
