@@ -41,6 +41,16 @@ QDateTime zvbrDateAsEndOfQuarter(const QDateTime &date)
     return CalendarDay::endOf(lastMonth.addDays(lastMonth.daysInMonth() - 1));
 }
 
+QDate zvbrDayOfPeriodStart(const QDateTime &start)
+{
+    return start.isValid() ? CalendarDay::dayOf(start.addSecs(12 * 3600)) : QDate();
+}
+
+QDate zvbrDayOfPeriodEnd(const QDateTime &end)
+{
+    return end.isValid() ? CalendarDay::dayOf(end.addSecs(-12 * 3600)) : QDate();
+}
+
 double zvbrJSTimestamp(const QDateTime &date)
 {
     return double(date.toMSecsSinceEpoch());

@@ -16,6 +16,12 @@ int zvbrQuarter(const QDateTime &date);
 QDateTime zvbrDateAsBeginingOfQuarter(const QDateTime &date);
 // The last millisecond of the last day of the date's quarter.
 QDateTime zvbrDateAsEndOfQuarter(const QDateTime &date);
+// The first and the last day of a stored period, whose start is the first moment of a local
+// day and whose end the last. Each is read from the middle of its day, so a period stored
+// by a user in one time zone keeps its days for a user less than twelve hours away, as a
+// day's noon does (CalendarDay).
+QDate zvbrDayOfPeriodStart(const QDateTime &start);
+QDate zvbrDayOfPeriodEnd(const QDateTime &end);
 // Milliseconds since 1970-01-01 00:00:00 UTC.
 double zvbrJSTimestamp(const QDateTime &date);
 // Whole days completed between the end of the date's day and the start of today: 0 for

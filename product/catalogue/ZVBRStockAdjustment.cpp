@@ -135,6 +135,26 @@ ZVBRStockAdjustment::newAdjustment(const std::shared_ptr<ZVBRProductService> &pr
     return adjustment;
 }
 
+namespace {
+
+// Inside an action: stores what is pending, locks the product's row until the action ends
+// and takes its stock levels as stored now, so a level moves from what other users left
+// rather than from what this wrapper read earlier.
+bool lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QString *error)
+{
+    const auto map = product.connectorMap();
+    if (!map || !map->hasPrimaryKey())
+        return true;
+    if (map->hasChanges() && !context.saveChanges(error))
+        return false;
+    if (!context.lockObject(map, error))
+        return false;
+    product.setStockData(zvbrJSONDictionaryForForeignDatabase(*map).value(QStringLiteral("stockData")).toMap());
+    return true;
+}
+
+} // namespace
+
 bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &product,
                                     const std::shared_ptr<ZVBRWarehouse> &from, const std::shared_ptr<ZVBRWarehouse> &to,
                                     const Decimal &quantity, const QString &reason, QString *error)
@@ -169,22 +189,32 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
             }
         }
     };
-    for (const auto &[warehouse, typeCode] : {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
-        if (!warehouse)
-            continue;
-        const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
-        Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
-        product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
-                                                                          : side.levelBefore + quantity);
-        side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
-        sides.append(side);
-        if (!sides.last().adjustment->writeToRow()) {
-            undo();
-            return fail(QStringLiteral("The stock adjustment could not be written."));
-        }
-    }
+    // Another user may have moved this product's stock since it was read: its row is locked
+    // and read again, so each level moves from what is stored, and the levels and the
+    // adjustments are stored together or not at all.
     QString saveError;
-    if (!ctx->saveChanges(&saveError)) {
+    const bool stored = ctx->performAsOneTransaction([&](QString *failure) {
+        if (!lockStockLevels(*ctx, *product, failure))
+            return false;
+        for (const auto &[warehouse, typeCode] :
+             {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
+            if (!warehouse)
+                continue;
+            const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
+            Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
+            product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
+                                                                              : side.levelBefore + quantity);
+            side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
+            sides.append(side);
+            if (!sides.last().adjustment->writeToRow()) {
+                if (failure)
+                    *failure = QStringLiteral("The stock adjustment could not be written.");
+                return false;
+            }
+        }
+        return ctx->saveChanges(failure);
+    }, &saveError);
+    if (!stored) {
         HLOG(QStringLiteral("error: %1").arg(saveError));
         undo();
         return fail(saveError);

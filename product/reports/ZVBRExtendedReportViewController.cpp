@@ -469,8 +469,11 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
     const QDateTime now = Clock::current().now();
     const QDateTime storedStart = dateOf(defaults->objectForKey(QLatin1String(StartDateKey)));
     const QDateTime storedEnd = dateOf(defaults->objectForKey(QLatin1String(EndDateKey)));
-    QDateTime start = storedStart.isValid() ? beginningOfDay(storedStart) : now.addSecs(-DefaultTimeframeSeconds);
-    QDateTime end = storedEnd.isValid() ? endOfDay(storedEnd) : start.addSecs(DefaultTimeframeSeconds);
+    // The stored period may have been chosen in another time zone (a colleague's, or this
+    // user's before travelling): it keeps its days.
+    QDateTime start = storedStart.isValid() ? startOf(zvbrDayOfPeriodStart(storedStart))
+                                            : now.addSecs(-DefaultTimeframeSeconds);
+    QDateTime end = storedEnd.isValid() ? endOf(zvbrDayOfPeriodEnd(storedEnd)) : start.addSecs(DefaultTimeframeSeconds);
 
     const QLocale locale;
     QString label;

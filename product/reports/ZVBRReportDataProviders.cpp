@@ -12,6 +12,7 @@
 #include "MCReportWrapper.h"
 #include "MCUserDefaults.h"
 #include "MiscMergeEngine.h"
+#include "NSDate+ZVKF.h"
 #include "ReferenceDate.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRCurrency.h"
@@ -432,13 +433,12 @@ void zvbrAddReportDataProviders(QVariantMap &mergeObject, const std::shared_ptr<
     auto start = dateArgument(defaults.value(QStringLiteral("startDate")));
     auto end = dateArgument(defaults.value(QStringLiteral("endDate")));
     // Nothing stored yet: the viewer starts a report that needs a period with the last 14
-    // days, and so do the pages.
-    if (!start)
-        start = now.addSecs(-DefaultTimeframeSeconds);
-    if (!end)
-        end = start->addSecs(DefaultTimeframeSeconds);
-    const QDateTime startOfDay = CalendarDay::startOf(CalendarDay::dayOf(*start));
-    const QDateTime endOfDay = CalendarDay::endOf(CalendarDay::dayOf(*end));
+    // days, and so do the pages. A stored period keeps its days in whatever zone it was chosen.
+    const QDate firstDay = start ? zvbrDayOfPeriodStart(*start)
+                                 : CalendarDay::dayOf(now.addSecs(-DefaultTimeframeSeconds));
+    const QDate lastDay = end ? zvbrDayOfPeriodEnd(*end) : firstDay.addDays(DefaultTimeframeSeconds / 86400);
+    const QDateTime startOfDay = CalendarDay::startOf(firstDay);
+    const QDateTime endOfDay = CalendarDay::endOf(lastDay);
     timeframe.insert(QStringLiteral("mode"), mode);
     timeframe.insert(QStringLiteral("hasTimeframe"), mode != 0);
     timeframe.insert(QStringLiteral("startDate"), startOfDay);

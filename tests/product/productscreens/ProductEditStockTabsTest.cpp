@@ -5,6 +5,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
+#include "UserProcesses.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRProductEditComponentsViewController.h"
 #include "ZVBRProductEditDialogController.h"
@@ -509,4 +510,77 @@ TEST_F(ProductEditStockTabsTest, TheComponentChooserClosesWithItsEditor)
     components.reset();
     runPostedEvents();
     EXPECT_FALSE(chooser->isRunning());
+}
+
+namespace {
+
+using SharedStockTab = SharedDatabaseFixture;
+
+} // namespace
+
+// Two users have the product's Stock tab open; one moves stock, then the other, each from the
+// level the first left, as the warehouse's shelves have it.
+TEST_F(SharedStockTab, AMovementStartsFromTheLevelAnotherUserLeft)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        auto product = ZVBRProductService::initWithProductServiceID(ids.at(0).toLongLong());
+        ASSERT_TRUE(product);
+        auto editor = ZVBRProductEditDialogController::initWithProduct(product);
+        editor->runWindow({});
+        editor->showTabViewWithIdentifier(QStringLiteral("Stock"));
+        auto stock = editor->inventoryViewController();
+        ASSERT_TRUE(stock);
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("opened")));
+        const auto move = [&](qint64 from, std::optional<qint64> to, const char *quantity) {
+            ASSERT_TRUE(zvbrSelectItemWithTag(stock->fromWarehousePopUp(), from));
+            if (to) {
+                ASSERT_TRUE(zvbrSelectItemWithTag(stock->toWarehousePopUp(), *to));
+            } else {
+                stock->toWarehousePopUp()->setCurrentIndex(stock->toWarehousePopUp()->count() - 1);
+            }
+            stock->transferQtyTextField()->setText(QString::fromLatin1(quantity));
+            stock->view()->findChild<QPushButton *>(QStringLiteral("transferStockButton"))->click();
+        };
+        if (UserProcesses::userIndex() == 0) {
+            move(ids.at(1).toLongLong(), ids.at(2).toLongLong(), "4");
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("moved")));
+        } else {
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("moved")));
+            move(ids.at(1).toLongLong(), std::nullopt, "3");
+        }
+        editor->close();
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const auto first = ZVBRWarehouse::defaultWarehouse();
+    ASSERT_TRUE(first && first->warehouseID());
+    auto second = std::make_shared<ZVBRWarehouse>();
+    second->setName(QStringLiteral("Second"));
+    ASSERT_TRUE(second->saveChanges());
+    const qint64 firstID = *first->warehouseID();
+    const qint64 secondID = *second->warehouseID();
+    ASSERT_NE(firstID, secondID);
+    auto record = context().create<GWProductService>(QStringLiteral("ProductService"));
+    record->setName(QStringLiteral("Shelved"));
+    record->setTypeCode(2);
+    ASSERT_TRUE(save());
+    auto product = ZVBRProductService::initWithProductService(record);
+    product->setIsInventoried(true);
+    product->setStockForWarehouseID(firstID, D("10"));
+    ASSERT_TRUE(save());
+
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
+                                 {product->productServiceID().toString(), QString::number(firstID),
+                                  QString::number(secondID)})
+                  .failed,
+              0);
+    // As another user reads it now.
+    auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID());
+    EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D("3")) << "10, less 4 moved, less 3 written off";
+    EXPECT_EQ(stored->stockQuantityAtWarehouseID(secondID), D("4"));
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(stored).size(), 3);
 }

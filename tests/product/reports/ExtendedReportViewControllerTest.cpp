@@ -1,9 +1,11 @@
 #include "ReportsTestSupport.h"
 
+#include "CalendarDay.h"
 #include "DateTyping.h"
 #include "GWSourceList.h"
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
+#include "ScopedTimeZone.h"
 #include "Screenshots.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRExtendedReportViewController.h"
@@ -229,6 +231,50 @@ TEST_F(ExtendedReportViewControllerTest, PeriodsAndTheirLabels)
         EXPECT_EQ(stored(report, "startDate").toDateTime(), c.start) << c.label;
         EXPECT_EQ(stored(report, "endDate").toDateTime(), wholeSeconds(c.end)) << c.label;
         EXPECT_EQ(viewer->timeframeLabel()->text().toStdString(), c.label);
+    }
+}
+
+TEST_F(ExtendedReportViewControllerTest, APeriodStoredInOneTimeZoneShowsItsDaysInAnother)
+{
+    // The period is stored in the database the users share; a colleague, or the same user
+    // travelling, opens the report in another zone.
+    const struct
+    {
+        const char *writer;
+        const char *reader;
+        Viewer::TimeframeMode mode;
+        QDate first;
+        QDate last;
+        const char *label;
+        QDate shownEnd;
+    } cases[] = {
+        {"Europe/Berlin", "UTC", Viewer::Month, {2026, 12, 1}, {2026, 12, 31}, "December 2026", {2026, 12, 31}},
+        {"Pacific/Kiritimati", "Pacific/Auckland", Viewer::Year, {2027, 1, 1}, {2027, 12, 31}, "2027", {2027, 12, 31}},
+        {"UTC", "America/New_York", Viewer::Day, {2024, 3, 7}, {2024, 3, 7}, "Thursday, 7 March 2024", {2024, 3, 7}},
+        {"America/New_York", "Pacific/Honolulu", Viewer::Quarter, {2025, 1, 1}, {2025, 3, 31}, "Q 1 2025", {2025, 3, 31}},
+        {"Pacific/Auckland", "Pacific/Kiritimati", Viewer::None, {2024, 3, 4}, {2024, 3, 10}, "", {2024, 3, 10}},
+    };
+    for (const auto &c : cases) {
+        const std::string name = std::string(c.writer) + " to " + c.reader;
+        std::shared_ptr<MCReportWrapper> report;
+        {
+            TestSupport::ScopedTimeZone writer(c.writer);
+            report = makeReport(QStringLiteral("zones") + QString::fromLatin1(c.reader), timeframeFlags(false));
+            auto defaults = zvbrDefaults(report);
+            defaults->setObject(qint64(c.mode), QStringLiteral("timeframeMode"));
+            defaults->setObject(CalendarDay::startOf(c.first), QStringLiteral("startDate"));
+            defaults->setObject(CalendarDay::endOf(c.last), QStringLiteral("endDate"));
+        }
+        TestSupport::ScopedTimeZone reader(c.reader);
+        makeViewer();
+        viewer->setReportWrappers({report});
+        viewer->prepareLoadingReportWrapper(report);
+        EXPECT_EQ(viewer->timeframeLabel()->text().toStdString(), c.label) << name;
+        EXPECT_EQ(viewer->startDatePicker()->date(), c.first) << name;
+        EXPECT_EQ(viewer->endDatePicker()->date(), c.shownEnd) << name;
+        if (c.mode != Viewer::None) {
+            EXPECT_EQ(stored(report, "startDate").toDateTime(), CalendarDay::startOf(c.first)) << name;
+        }
     }
 }
 
