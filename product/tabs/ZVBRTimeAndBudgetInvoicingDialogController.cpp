@@ -19,6 +19,7 @@
 #include "ZVBRPlugin.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetLineItem.h"
+#include "ZVBRTimedActivity.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -225,12 +226,14 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
     ActivityList invoiced;
     QStringList invoicedMeanwhile;
     bool nothingLeft = false;
+    bool draftSentMeanwhile = false;
     QString error;
     const bool stored = context->performAsOneTransaction([&](QString *failure) {
         target.reset();
         invoiced.clear();
         invoicedMeanwhile.clear();
         nothingLeft = false;
+        draftSentMeanwhile = false;
         QSet<const DLPObject *> alreadyInvoiced;
         for (const auto &row : lockOrder) {
             const std::optional<bool> marked = ZVBRTimeAndBudgetAdapter::lockInvoicing(row->activity(), failure);
@@ -245,8 +248,19 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
             const auto activity = row->activity();
             if (alreadyInvoiced.contains(activity.get()))
                 continue;
+            if (!target && *draft) {
+                // The draft was chosen from what this user saw: another user may have sent it.
+                const std::optional<bool> open = ZVBRTimedActivity::lockDraftInvoice(*draft, failure);
+                if (!open)
+                    return false;
+                if (!*open) {
+                    draftSentMeanwhile = true;
+                    return false;
+                }
+                target = *draft;
+            }
             if (!target)
-                target = *draft ? *draft : createInvoice(job);
+                target = createInvoice(job);
             if (!target) {
                 *failure = QStringLiteral("The invoice could not be made.");
                 return false;
@@ -278,6 +292,13 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
         // Once, after every line and marker: the markers are not saved as they are made.
         return context->saveChanges(failure);
     }, &error);
+    if (draftSentMeanwhile) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile another user sent %1, so the work was not added to it.")
+                .arg((*draft)->name()),
+            {QStringLiteral("OK")}));
+        return;
+    }
     if (!stored && !nothingLeft) {
         HLOG(QStringLiteral("error: the activities could not be invoiced: %1").arg(error));
         zvbrRunAlert(zvbrAlertWithMessage(

@@ -4,8 +4,11 @@
 
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWTask.h"
+#include "MCReportLocator.h"
 #include "ScreenTestSupport.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -14,11 +17,33 @@
 
 #include <QMap>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 constexpr int Users = 4;
+
+// A user who, asked which draft invoice to add the work to, picks the first and waits, before
+// answering, until another user has taken the step `waitFor`.
+class SlowToChoose : public UserSession
+{
+public:
+    explicit SlowToChoose(QString waitFor) : m_waitFor(std::move(waitFor)) {}
+    AlertAnswer runAlert(const Alert &alert) override
+    {
+        AlertAnswer answer = UserSession::runAlert(alert);
+        if (alert.messageText.startsWith(QStringLiteral("Draft invoices"))) {
+            EXPECT_TRUE(UserProcesses::markDone(QStringLiteral("asked")));
+            EXPECT_TRUE(UserProcesses::waitUntilDone(m_waitFor));
+            answer.popUpIndex = 0;
+        }
+        return answer;
+    }
+
+private:
+    QString m_waitFor;
+};
 
 class SharedTimeAndBudgetInvoicing : public SharedDatabaseFixture
 {
@@ -108,4 +133,56 @@ TEST_F(SharedTimeAndBudgetInvoicing, UsersInvoicingOneActivityAtOnceBillItOnce)
         EXPECT_EQ(linesPerActivity.value(task->stringReferenceIdentifier()), 1) << "task " << key.toStdString();
         EXPECT_EQ(markers(key), 1) << "task " << key.toStdString();
     }
+}
+
+// A user adding work to a draft invoice that another user sent while the first was choosing
+// it: the sent invoice keeps its lines, the work stays uninvoiced, and the user is told.
+TEST_F(SharedTimeAndBudgetInvoicing, WorkIsNotAddedToADraftAnotherUserSentMeanwhile)
+{
+    if (UserProcesses::isUser()) {
+        const QStringList arguments = UserProcesses::arguments();
+        if (UserProcesses::userIndex() == 1) {
+            UserSession me;
+            ASSERT_TRUE(me.isOpen());
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("asked")));
+            QTemporaryDir templates;
+            MCReportLocator::sharedReportLocator().setUserTemplatesFolder(templates.path());
+            const auto draft = ZVBRDocument::initWithEstimateID(arguments.at(1).toLongLong());
+            ASSERT_TRUE(draft && draft->createPDFForReportWrapper(nullptr, {}, false));
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("sent")));
+            return;
+        }
+        SlowToChoose me(QStringLiteral("sent"));
+        ASSERT_TRUE(me.isOpen());
+        const auto opportunity = me.context().objectForEntityNamed(QStringLiteral("Opportunity"),
+                                                                   arguments.at(0).toLongLong());
+        const auto task = me.context().objectForEntityNamed(QStringLiteral("Task"), arguments.at(2).toLongLong());
+        ASSERT_TRUE(opportunity && task);
+        ZVBRTimeAndBudgetAdapter connector;
+        std::optional<qint64> result;
+        auto sheet = std::make_shared<ZVBRTimeAndBudgetInvoicingDialogController>(
+            QList<std::shared_ptr<DLPObject>> {task}, opportunity, connector);
+        sheet->runSheetInWindow(nullptr, [&result](qint64 code) { result = code; });
+        QTest::mouseClick(sheet->invoiceButton(), Qt::LeftButton);
+        EXPECT_EQ(me.alertsContaining(QStringLiteral("another user sent")), 1) << me.alerts().join(u'|').toStdString();
+        EXPECT_FALSE(result.has_value()) << "the sheet stays open for another choice";
+        sheet->cancelButtonAction();
+        ScreenTest::runPostedEvents();
+        return;
+    }
+    auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, db->opportunity, nullptr);
+    ASSERT_TRUE(draft);
+    draft->setName(QStringLiteral("Draft for the deal"));
+    draft->setBillingContact(db->person);
+    ZVBRLineItem::createCustomLineItemForDocument(draft)->setName(QStringLiteral("Deposit"));
+    ASSERT_TRUE(save());
+    const QStringList tasks = work(1);
+    const QString opportunity = db->opportunity->primaryKeyValue().toString();
+    const QString draftID = draft->estimate()->estimateID().toString();
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), {opportunity, draftID, tasks.first()}).failed, 0);
+
+    const auto sent = ZVBRDocument::initWithEstimateID(draftID.toLongLong());
+    ASSERT_TRUE(sent && sent->isLocked());
+    EXPECT_EQ(sent->lineItems().size(), 1) << "the sent invoice keeps the lines it was sent with";
+    EXPECT_EQ(markers(tasks.first()), 0) << "the work stays uninvoiced";
 }
