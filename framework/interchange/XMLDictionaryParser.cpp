@@ -29,7 +29,10 @@ std::optional<QVariantMap> XMLDictionaryParser::dictionaryWithData(const QByteAr
 std::optional<QVariantMap> XMLDictionaryParser::dictionaryWithString(const QString &string,
                                                                      QString *error) const
 {
-    return dictionaryWithData(string.toUtf8(), error);
+    // The string holds characters already: the encoding its declaration names was the one of
+    // the bytes it was read from, so the declaration is not followed.
+    QXmlStreamReader reader(string);
+    return dictionaryWithParser(reader, error);
 }
 
 std::optional<QVariantMap> XMLDictionaryParser::dictionaryWithFile(const QString &path,

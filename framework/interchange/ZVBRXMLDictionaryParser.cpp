@@ -28,7 +28,10 @@ std::optional<QVariantMap> ZVBRXMLDictionaryParser::dictionaryWithData(const QBy
 std::optional<QVariantMap> ZVBRXMLDictionaryParser::dictionaryWithString(const QString &string,
                                                                          QString *error) const
 {
-    return dictionaryWithData(string.toUtf8(), error);
+    // The string holds characters already: the encoding its declaration names was the one of
+    // the bytes it was read from, so the declaration is not followed.
+    QXmlStreamReader reader(string);
+    return XMLDictionaryBuilder::build(reader, m_options, error);
 }
 
 std::optional<QVariantMap> ZVBRXMLDictionaryParser::dictionaryWithFile(const QString &path,

@@ -104,6 +104,39 @@ void ZVBRTimeAndBudgetAdapter::invoiceActivitiy(const std::shared_ptr<DLPObject>
         completion(marked);
 }
 
+std::optional<bool> ZVBRTimeAndBudgetAdapter::lockInvoicing(const std::shared_ptr<DLPObject> &activity,
+                                                            QString *error)
+{
+    if (!activity)
+        return false;
+    // A marker made in this context and not saved yet counts as well.
+    const bool markedHere = connectorMapForActivity(activity, false) != nullptr;
+    DLPObjectContext *context = activity->objectContext();
+    const QString keyAttribute = dynamic_cast<const GWTask *>(activity.get())       ? QStringLiteral("taskID")
+                                 : dynamic_cast<const GWTimeblock *>(activity.get()) ? QStringLiteral("timeblockID")
+                                 : dynamic_cast<const GWNote *>(activity.get())      ? QStringLiteral("noteID")
+                                                                                     : QString();
+    // Nobody else can know an activity not yet saved.
+    if (!context || !activity->hasPrimaryKey() || keyAttribute.isEmpty())
+        return markedHere;
+    // A name, not the marker's row: the first user to invoice an activity has no row to lock.
+    if (!context->lockName(QStringLiteral("IOTBLineItem-") + activity->stringReferenceIdentifier(), error))
+        return std::nullopt;
+    const QString app = QString::fromLatin1(MarkerAppName);
+    const auto stored = context->objects<GWConnectorMap>(
+        QStringLiteral("ConnectorMap"),
+        keyAttribute + QStringLiteral(" = $key AND foreignAppName = $app AND foreignDatabase = $app AND "
+                                      "foreignEntityType = $type"),
+        {{QStringLiteral("key"), activity->primaryKey()},
+         {QStringLiteral("app"), app},
+         {QStringLiteral("type"), QString::fromLatin1(MarkerEntityType)}});
+    for (const auto &marker : stored) {
+        if (!marker->isDeleted())
+            return true;
+    }
+    return markedHere;
+}
+
 void ZVBRTimeAndBudgetAdapter::removeInvoiceFromActivitiy(const std::shared_ptr<DLPObject> &activity,
                                                           const std::shared_ptr<DLPObject> &,
                                                           std::function<void(bool)> completion)

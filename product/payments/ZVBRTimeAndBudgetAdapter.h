@@ -4,6 +4,7 @@
 #include "ZVBRPreferenceItem.h"
 
 #include <QObject>
+#include <optional>
 
 class GWConnectorMap;
 class ZVBRProductService;
@@ -40,6 +41,13 @@ public:
                           std::function<void(bool invoiced)> completion) override;
     void removeInvoiceFromActivitiy(const std::shared_ptr<DLPObject> &activity, const std::shared_ptr<DLPObject> &relatedObject,
                                     std::function<void(bool removed)> completion) override;
+
+    // Inside an action of the activity's context (performAsOneTransaction): holds the
+    // activity's invoicing for this user until the action ends and reads its invoiced markers
+    // as stored, so that a marker another user saved meanwhile counts. Whether it is invoiced;
+    // nullopt with an error when the lock cannot be taken. Users lock activities in the order
+    // of their reference identifiers.
+    static std::optional<bool> lockInvoicing(const std::shared_ptr<DLPObject> &activity, QString *error = nullptr);
 
     // The activity's invoiced marker; made on it (not saved) when missing and `create`.
     static std::shared_ptr<GWConnectorMap> connectorMapForActivity(const std::shared_ptr<DLPObject> &activity,

@@ -8,6 +8,7 @@
 #include "GWCategory.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
+#include "GWEstimate.h"
 #include "GWNote.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
@@ -552,6 +553,21 @@ bool ZVBRTimedActivity::setBillingStatusOfActivities(const QList<std::shared_ptr
     if (!saved)
         HLOG(QStringLiteral("could not save the billing status: %1").arg(error));
     return saved;
+}
+
+std::optional<bool> ZVBRTimedActivity::lockDraftInvoice(const std::shared_ptr<ZVBRDocument> &invoice,
+                                                        QString *error)
+{
+    if (!invoice || !invoice->estimate())
+        return false;
+    const auto estimate = invoice->estimate();
+    DLPObjectContext *context = estimate->objectContext();
+    // Nobody else can send an invoice not yet saved.
+    if (context && estimate->hasPrimaryKey()
+        && (!context->lockObject(estimate, error) || !invoice->lockDataRow(error)))
+        return std::nullopt;
+    return invoice->isInvoice() && !invoice->isLocked()
+        && invoice->statusString().compare(QLatin1String("draft"), Qt::CaseInsensitive) == 0;
 }
 
 ZVBRTimedActivity::Invoicing

@@ -117,6 +117,12 @@ public:
     // row. false (nothing stored, error logged) when the save fails.
     static bool setBillingStatusOfActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
                                              unsigned status);
+    // Inside an action (performAsOneTransaction): locks the invoice's rows until the action
+    // ends and reads them again, so that whether work may still be added to it is current:
+    // an invoice that is a draft and holds no stored PDF (another user may have sent it
+    // meanwhile). nullopt with the error when a row cannot be locked.
+    static std::optional<bool> lockDraftInvoice(const std::shared_ptr<ZVBRDocument> &invoice,
+                                                QString *error = nullptr);
     static Invoicing invoiceActivities(const QList<std::shared_ptr<ZVBRTimedActivity>> &activities,
                                        const std::function<std::shared_ptr<ZVBRDocument>()> &invoiceFor);
     // A time-based line for this work on the invoice, at its hours, cost and price in the

@@ -198,10 +198,22 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
         refreshTableData();
         return;
     }
-    const auto invoicing = ZVBRTimedActivity::invoiceActivities(unbilled, [&invoice, &opportunity] {
-        return invoice ? invoice
-                       : ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+    bool draftSentMeanwhile = false;
+    const auto invoicing = ZVBRTimedActivity::invoiceActivities(unbilled, [&] {
+        if (!invoice)
+            return ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+        // The draft was chosen from what this user saw: another user may have sent it.
+        const std::optional<bool> open = ZVBRTimedActivity::lockDraftInvoice(invoice);
+        draftSentMeanwhile = open.has_value() && !*open;
+        return open.value_or(false) ? invoice : std::shared_ptr<ZVBRDocument>();
     });
+    if (draftSentMeanwhile) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile another user sent %1, so the work was not added to it.").arg(invoice->name()),
+            {QStringLiteral("OK")}));
+        refreshTableData();
+        return;
+    }
     if (!invoicing.billedMeanwhile.isEmpty()) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Meanwhile another user billed %1, so it was not invoiced again.")

@@ -19,11 +19,14 @@
 #include "ZVBRPlugin.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetLineItem.h"
+#include "ZVBRTimedActivity.h"
 
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
+#include <algorithm>
 
 namespace {
 
@@ -209,34 +212,110 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
     const auto draft = chooseDraftInvoice(job);
     if (!draft)
         return;
-    std::shared_ptr<ZVBRDocument> target = *draft ? *draft : createInvoice(job);
-    if (!target)
+    DLPObjectContext *context = objectContext();
+    if (!context)
         return;
+    // Every activity is locked first, in the order every user locks them, and what is stored
+    // of its invoicing read again: one that another user invoiced meanwhile is left out.
+    QList<std::shared_ptr<ZVBRTimeAndBudgetLineItem>> lockOrder = selected;
+    std::sort(lockOrder.begin(), lockOrder.end(), [](const auto &a, const auto &b) {
+        return a->activity()->stringReferenceIdentifier() < b->activity()->stringReferenceIdentifier();
+    });
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    std::shared_ptr<ZVBRDocument> target;
     ActivityList invoiced;
-    for (const auto &row : selected) {
-        const auto activity = row->activity();
-        auto line = ZVBRLineItem::createLineItemForDocument(
-            target, ZVBRTimeAndBudgetAdapter::productServiceForActivity(activity));
-        if (!line)
-            continue;
-        if (!row->isExpense())
-            line->setIsTimeBased(true);
-        line->setDerivedActivityID(activity->stringReferenceIdentifier());
-        line->setDerivedActivityDate(row->date());
-        line->setDerivedActivityUserID(row->userID());
-        line->setName(row->title());
-        line->setDetails(row->details());
-        line->setUnits(row->quantity());
-        line->setCostOfGoodsCurrencyCode(primary);
-        line->setCostOfGoods(row->costRate());
-        line->setSalesCurrencyCode(primary);
-        line->setSalePrice(row->price());
-        m_connector.invoiceActivitiy(activity, nullptr, {});
-        invoiced.append(activity);
+    QStringList invoicedMeanwhile;
+    bool nothingLeft = false;
+    bool draftSentMeanwhile = false;
+    QString error;
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
+        target.reset();
+        invoiced.clear();
+        invoicedMeanwhile.clear();
+        nothingLeft = false;
+        draftSentMeanwhile = false;
+        QSet<const DLPObject *> alreadyInvoiced;
+        for (const auto &row : lockOrder) {
+            const std::optional<bool> marked = ZVBRTimeAndBudgetAdapter::lockInvoicing(row->activity(), failure);
+            if (!marked)
+                return false;
+            if (*marked) {
+                alreadyInvoiced.insert(row->activity().get());
+                invoicedMeanwhile.append(row->title());
+            }
+        }
+        for (const auto &row : selected) {
+            const auto activity = row->activity();
+            if (alreadyInvoiced.contains(activity.get()))
+                continue;
+            if (!target && *draft) {
+                // The draft was chosen from what this user saw: another user may have sent it.
+                const std::optional<bool> open = ZVBRTimedActivity::lockDraftInvoice(*draft, failure);
+                if (!open)
+                    return false;
+                if (!*open) {
+                    draftSentMeanwhile = true;
+                    return false;
+                }
+                target = *draft;
+            }
+            if (!target)
+                target = createInvoice(job);
+            if (!target) {
+                *failure = QStringLiteral("The invoice could not be made.");
+                return false;
+            }
+            auto line = ZVBRLineItem::createLineItemForDocument(
+                target, ZVBRTimeAndBudgetAdapter::productServiceForActivity(activity));
+            if (!line)
+                continue;
+            if (!row->isExpense())
+                line->setIsTimeBased(true);
+            line->setDerivedActivityID(activity->stringReferenceIdentifier());
+            line->setDerivedActivityDate(row->date());
+            line->setDerivedActivityUserID(row->userID());
+            line->setName(row->title());
+            line->setDetails(row->details());
+            line->setUnits(row->quantity());
+            line->setCostOfGoodsCurrencyCode(primary);
+            line->setCostOfGoods(row->costRate());
+            line->setSalesCurrencyCode(primary);
+            line->setSalePrice(row->price());
+            m_connector.invoiceActivitiy(activity, nullptr, {});
+            invoiced.append(activity);
+        }
+        // Nothing left to invoice: nothing is stored, a new invoice neither.
+        if (invoiced.isEmpty()) {
+            nothingLeft = true;
+            return false;
+        }
+        // Once, after every line and marker: the markers are not saved as they are made.
+        return context->saveChanges(failure);
+    }, &error);
+    if (draftSentMeanwhile) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile another user sent %1, so the work was not added to it.")
+                .arg((*draft)->name()),
+            {QStringLiteral("OK")}));
+        return;
     }
-    // Once, after every line and marker: the markers are not saved as they are made.
-    saveContext(objectContext());
+    if (!stored && !nothingLeft) {
+        HLOG(QStringLiteral("error: the activities could not be invoiced: %1").arg(error));
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("The activities could not be invoiced: %1").arg(error), {QStringLiteral("OK")}));
+        return;
+    }
+    if (!invoicedMeanwhile.isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile another user invoiced %1, so it was not invoiced again.")
+                .arg(QLocale().createSeparatedList(invoicedMeanwhile)),
+            {QStringLiteral("OK")}));
+    }
+    if (nothingLeft) {
+        // Every ticked activity was invoiced by another user: there is no new invoice to tell of.
+        closeWithResult(0);
+        return;
+    }
     m_invoice = target;
     m_invoicedActivities = invoiced;
     closeWithResult(1);

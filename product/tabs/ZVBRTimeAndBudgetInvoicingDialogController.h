@@ -46,8 +46,11 @@ public:
     QTableView *tableView();
     QPushButton *invoiceButton();
 
-    // Invoices the ticked rows; closes with 1 when done, stays open when nothing is ticked
-    // or the draft question is cancelled.
+    // Invoices the ticked rows; closes with 1 when done, stays open when nothing is ticked,
+    // the draft question is cancelled, the draft chosen was sent meanwhile by another user, or
+    // the save fails. Rows whose activity another user
+    // invoiced meanwhile are left out and named to the user; when that leaves nothing, it
+    // closes with 0.
     void invoiceButtonAction();
     void cancelButtonAction() { closeWithResult(0); }
 

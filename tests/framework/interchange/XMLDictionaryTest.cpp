@@ -223,6 +223,31 @@ TEST(XMLDictionary, ParsesFiles)
               QString::fromUtf8("{\"__name\":\"a\",\"b\":\"caf\xC3\xA9\"}"));
 }
 
+// A string holds characters already: the encoding its declaration names was the one of the
+// bytes it was once read from, so the text reads the same whatever the declaration says.
+TEST(XMLDictionary, AStringIsReadAsTheCharactersItHolds)
+{
+    const struct
+    {
+        const char *declaration;
+        const char *text; // UTF-8
+    } cases[] = {
+        {"", "caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE2\x82\xAC"},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "\xD0\x96\xD1\x83\xD0\xBA"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QString xml = QString::fromLatin1(c.declaration) + QStringLiteral("<a><b>%1</b></a>").arg(text);
+        const QString expected = QStringLiteral("{\"__name\":\"a\",\"b\":\"%1\"}").arg(text);
+        EXPECT_EQ(json(XMLDictionary::dictionaryWithXMLString(xml)), expected) << c.declaration;
+        EXPECT_EQ(json(zvbrDictionaryWithXMLString(xml)), expected) << c.declaration;
+    }
+}
+
 TEST(ZVBRXMLDictionary, KeepsEmptyLeavesAndAlwaysNamesTheElement)
 {
     struct Case

@@ -45,6 +45,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -348,6 +350,48 @@ TEST_F(ObjectiveActivitiesTest, DraftInvoicesAreOfferedAndCancelChangesNothing)
         EXPECT_EQ(draft->lineItems().size(), 1) << "added to the draft";
         EXPECT_EQ(invoiceCount(), 1) << "no new invoice";
     }
+}
+
+// The draft offered is the one this user saw: when another user has sent it meanwhile, the
+// work is not added to the sent invoice, stays unbilled, and the user is told.
+TEST_F(ObjectiveActivitiesTest, WorkIsNotAddedToADraftAnotherUserSentMeanwhile)
+{
+    auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
+    ASSERT_TRUE(draft);
+    draft->setName(QStringLiteral("Draft for rail"));
+    save();
+    auto activities = tab();
+    activities->activityTable()->selectRows({0});
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+
+    // While this user picks the draft, another user sends it.
+    struct SentWhileChosen : ScriptedInteraction
+    {
+        std::function<void()> meanwhile;
+        AlertAnswer runAlert(const Alert &alert) override
+        {
+            if (meanwhile && alert.messageText == QLatin1String("Draft invoices detected."))
+                std::exchange(meanwhile, nullptr)();
+            return ScriptedInteraction::runAlert(alert);
+        }
+    } script;
+    script.meanwhile = [&] {
+        const auto theirs = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), draft->estimate()->primaryKey())));
+        ASSERT_TRUE(theirs);
+        theirs->setStatusString(QStringLiteral("sent"));
+        QString error;
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    };
+    script.choosePopUp(0).acknowledge();
+    activities->invoiceSelectedActivitiesAction();
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().last().alert.informativeText,
+              QStringLiteral("Meanwhile another user sent Draft for rail, so the work was not added to it."));
+    EXPECT_TRUE(draft->lineItems().isEmpty()) << "nothing added to the sent invoice";
+    EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Unbilled);
+    EXPECT_EQ(invoiceCount(), 1) << "no other invoice made";
 }
 
 TEST_F(ObjectiveActivitiesTest, FutureAndOpenActivitiesCanBeHiddenAndAreThenNotInvoiced)
