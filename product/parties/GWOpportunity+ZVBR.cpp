@@ -175,6 +175,11 @@ QVariantMap zvbrObjectData(const GWOpportunity &opportunity)
 
 bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data)
 {
+    return zvbrUpdateObjectData(opportunity, [&](QVariantMap &stored) { stored = data; });
+}
+
+bool zvbrUpdateObjectData(GWOpportunity &opportunity, const std::function<void(QVariantMap &data)> &edit)
+{
     DLPObjectContext *context = contextOf(opportunity);
     MCUserDefaults *defaults = userDefaultsOf(opportunity);
     if (!context || !defaults)
@@ -192,6 +197,8 @@ bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data)
     const bool stored = defaults->updateObjectForKey(
         QString::fromLatin1(ZVBROpportunityDataKey), [&](const QVariant &current) {
             QVariantMap store = current.toMap();
+            QVariantMap data = store.value(key).toMap();
+            edit(data);
             store.insert(key, data);
             return QVariant(store);
         });
@@ -202,12 +209,12 @@ bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data)
 
 bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, const QVariant &value)
 {
-    QVariantMap data = zvbrObjectData(opportunity);
-    if (value.isValid() && !value.isNull())
-        data.insert(key, value);
-    else
-        data.remove(key);
-    return setZvbrObjectData(opportunity, data);
+    return zvbrUpdateObjectData(opportunity, [&](QVariantMap &data) {
+        if (value.isValid() && !value.isNull())
+            data.insert(key, value);
+        else
+            data.remove(key);
+    });
 }
 
 QString zvbrSalesCurrencyCode(GWOpportunity &opportunity)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -28,6 +30,9 @@ QVariantMap zvbrObjectData(const GWOpportunity &opportunity);
 // Replaces the entry. An opportunity without an ID is saved first so that it gets one;
 // false (nothing stored) when it still has none or the store refuses the write.
 bool setZvbrObjectData(GWOpportunity &opportunity, const QVariantMap &data);
+// Changes the data as it is stored now, read and written in one step of the database, so that
+// what another user wrote meanwhile is never written over with an older copy.
+bool zvbrUpdateObjectData(GWOpportunity &opportunity, const std::function<void(QVariantMap &data)> &edit);
 // Changes one key of the entry (an invalid value removes it) and writes the entry back.
 bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, const QVariant &value);
 

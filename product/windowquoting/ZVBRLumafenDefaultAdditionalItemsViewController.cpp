@@ -67,6 +67,7 @@ void ZVBRLumafenDefaultAdditionalItemsViewController::viewWillAppear()
 void ZVBRLumafenDefaultAdditionalItemsViewController::loadData()
 {
     m_preferenceData = ZVBRLumafenHelper::lumafenPreferenceData();
+    m_readData = m_preferenceData;
     m_tableData.clear();
     DLPObjectContext *context = ZVBRHelper::objectContext();
     const QVariantList ids
@@ -136,5 +137,8 @@ void ZVBRLumafenDefaultAdditionalItemsViewController::savePreferences()
     for (const auto &product : m_tableData)
         ids.append(product->productServiceID());
     m_preferenceData.insert(QString::fromLatin1(ZVBRLumafenHelper::DefaultProductIDsKey), ids);
-    ZVBRLumafenHelper::setLumafenPreferenceData(m_preferenceData);
+    // The other settings, and a list another user saved while this one was unchanged here,
+    // stay as stored now.
+    if (ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData))
+        m_preferenceData = m_readData;
 }

@@ -46,6 +46,8 @@ private:
     void loadData();
 
     QVariantMap m_preferenceData;
+    // The settings as last read or written here: a save writes only what differs from it.
+    QVariantMap m_readData;
     QList<std::shared_ptr<GWProductService>> m_tableData;
     ZVBRColumnTableModel *m_model = nullptr;
     std::weak_ptr<ZVBRDialogController> m_productChooser;

@@ -1,5 +1,7 @@
 #include "ZVBRLumafenHelper.h"
 
+#include "MCUserDefaults+ZVKF.h"
+
 #include "Decimal.h"
 #include "MCUserDefaults.h"
 #include "ZVBRPreferenceItem.h"
@@ -43,6 +45,23 @@ bool ZVBRLumafenHelper::setLumafenPreferenceData(const QVariantMap &data)
     if (!defaults)
         return false;
     return defaults->setObject(data, QString::fromLatin1(LumafenPreferenceDataKey));
+}
+
+bool ZVBRLumafenHelper::saveLumafenPreferenceData(const QVariantMap &data, QVariantMap &base)
+{
+    MCUserDefaults *defaults = mcUserDefaults();
+    if (!defaults)
+        return false;
+    const QVariantMap changes = zvbrChangedKeys(base, data);
+    QVariantMap stored;
+    if (!zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(LumafenPreferenceDataKey),
+                                    [&](QVariantMap &dictionary) {
+                                        zvbrApplyChangedKeys(dictionary, changes);
+                                        stored = dictionary;
+                                    }))
+        return false;
+    base = stored;
+    return true;
 }
 
 Decimal ZVBRLumafenHelper::decimalForKey(const char *key)

@@ -47,6 +47,10 @@ public:
     static QVariantMap lumafenPreferenceData();
     // Writes the whole dictionary back; false when nobody is signed in or the write fails.
     static bool setLumafenPreferenceData(const QVariantMap &data);
+    // Writes only the keys in which `data` differs from `base`, the dictionary as the caller
+    // read it, over the dictionary as it is stored now, so that what another user saved
+    // meanwhile stays; `base` then holds what is stored. false as above.
+    static bool saveLumafenPreferenceData(const QVariantMap &data, QVariantMap &base);
 
     // The stored numbers; zero when unset or not a number. The markup is a fraction of one
     // (0.35 for 35 %).

@@ -3,6 +3,7 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRLumafenHelper.h"
@@ -85,6 +86,7 @@ ZVBRLumafenObjectiveStatistics::initForModel(const std::shared_ptr<DLPObject> &m
     const QVariant stored = zvbrObjectData(*opportunity).value(QString::fromLatin1(StatisticsKey));
     if (stored.typeId() == QMetaType::QVariantMap) {
         statistics->m_statisticsData = stored.toMap();
+        statistics->m_readData = statistics->m_statisticsData;
         return statistics;
     }
 
@@ -107,9 +109,19 @@ ZVBRLumafenObjectiveStatistics::initForModel(const std::shared_ptr<DLPObject> &m
 
 bool ZVBRLumafenObjectiveStatistics::saveChanges()
 {
-    QVariantMap data = zvbrObjectData(*m_opportunity);
-    data.insert(QString::fromLatin1(StatisticsKey), m_statisticsData);
-    return setZvbrObjectData(*m_opportunity, data);
+    // The job may be open in another screen, or for another user, that saved since this copy
+    // was read: only what changed here goes over the job as stored now.
+    const QVariantMap changes = zvbrChangedKeys(m_readData, m_statisticsData);
+    QVariantMap stored;
+    if (!zvbrUpdateObjectData(*m_opportunity, [&](QVariantMap &data) {
+            stored = data.value(QString::fromLatin1(StatisticsKey)).toMap();
+            zvbrApplyChangedKeys(stored, changes);
+            data.insert(QString::fromLatin1(StatisticsKey), stored);
+        }))
+        return false;
+    m_statisticsData = stored;
+    m_readData = stored;
+    return true;
 }
 
 // ---- Stored values

@@ -174,4 +174,6 @@ private:
     std::shared_ptr<DLPObject> m_model;
     std::shared_ptr<GWOpportunity> m_opportunity;
     QVariantMap m_statisticsData;
+    // The job as last read or saved here: a save writes only what differs from it.
+    QVariantMap m_readData;
 };

@@ -62,6 +62,7 @@ ZVBRNumberFormatter percentageFormatter()
 
 ZVBRLumafenPreferenceViewController::ZVBRLumafenPreferenceViewController()
     : m_preferenceData(ZVBRLumafenHelper::lumafenPreferenceData())
+    , m_readData(m_preferenceData)
 { }
 
 ZVBRLumafenPreferenceViewController::~ZVBRLumafenPreferenceViewController() = default;
@@ -145,6 +146,7 @@ void ZVBRLumafenPreferenceViewController::viewDidLoad()
 void ZVBRLumafenPreferenceViewController::viewWillAppear()
 {
     m_preferenceData = ZVBRLumafenHelper::lumafenPreferenceData();
+    m_readData = m_preferenceData;
     showMarkup();
     showMinimum();
     DLPObjectContext *context = ZVBRHelper::objectContext();
@@ -251,5 +253,8 @@ void ZVBRLumafenPreferenceViewController::controlTextDidEndEditing(QLineEdit *fi
 
 void ZVBRLumafenPreferenceViewController::savePreferences()
 {
-    ZVBRLumafenHelper::setLumafenPreferenceData(m_preferenceData);
+    // Another user may have saved settings since they were read: only this panel's own
+    // changes go over them.
+    if (ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData))
+        m_preferenceData = m_readData;
 }

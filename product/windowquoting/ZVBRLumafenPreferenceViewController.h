@@ -53,4 +53,6 @@ private:
     void showMinimum();
 
     QVariantMap m_preferenceData;
+    // The settings as last read or written here: a save writes only what differs from it.
+    QVariantMap m_readData;
 };

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -216,6 +217,54 @@ TEST_F(LumafenJobScreensTest, StatisticsKeepTheValueOfTextThatIsNoNumberAndAReti
     EXPECT_EQ(stored->frameArea(), D("6"));
     ASSERT_TRUE(stored->framingSystem()) << "the stored choice stays until the user picks another";
     EXPECT_EQ(stored->framingSystem()->name(), QStringLiteral("Old frame"));
+}
+
+// The job open in two screens at once (one user's two windows, or two users): each save
+// writes what its own screen changed over the job as stored then, so neither screen's edits
+// are lost when the other saves.
+TEST_F(LumafenJobScreensTest, AJobOpenInTwoScreensKeepsTheEditsOfBoth)
+{
+    {
+        auto stored = job();
+        stored->setFrameArea(D("4"));
+        stored->setAluminiumCostValue(D("100"));
+        stored->saveChanges();
+    }
+    auto typeInto = [](QLineEdit *field, const char *text) {
+        field->setFocus();
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromLatin1(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    const struct
+    {
+        const char *first; // edited first and left first
+        const char *second;
+    } cases[] = {{"Job Statistics", "Budget"}, {"Budget", "Job Statistics"}};
+    for (const auto &c : cases) {
+        const bool statisticsFirst = c.first == QLatin1String("Job Statistics");
+        auto statistics = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+        auto budget = show<Budget>(900, 700);
+        auto editStatistics = [&] {
+            typeInto(statistics->textFieldForKey(QStringLiteral("frameArea")), statisticsFirst ? "6" : "7");
+        };
+        auto editBudget = [&] { typeInto(budget->marginPercentageTextField(), statisticsFirst ? "20" : "30"); };
+        if (statisticsFirst) {
+            editStatistics();
+            editBudget();
+            statistics->view()->hide();
+            budget->view()->hide();
+        } else {
+            editBudget();
+            editStatistics();
+            budget->view()->hide();
+            statistics->view()->hide();
+        }
+        auto stored = job();
+        EXPECT_EQ(stored->frameArea().toString(), statisticsFirst ? "6" : "7") << c.first;
+        EXPECT_EQ(stored->marginPercentage().toString(), statisticsFirst ? "20" : "30") << c.first;
+        EXPECT_EQ(stored->aluminiumCostValue().toString(), "100") << c.first;
+    }
 }
 
 TEST_F(LumafenJobScreensTest, JobViewsAreMadeOnlyForObjectives)

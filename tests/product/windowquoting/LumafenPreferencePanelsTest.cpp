@@ -3,6 +3,8 @@
 
 #include "DLPObjectContext.h"
 #include "GWProductService.h"
+#include "Json.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "NumberFields.h"
 #include "Screenshots.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <map>
 
@@ -567,6 +570,65 @@ TEST_F(LumafenPreferencePanelsTest,
 } // namespace
 
 namespace {
+
+// Another user of the database saves settings while a panel is open: the panel writes the
+// keys its user changed over the settings as they are stored then, and keeps the others'.
+TEST_F(LumafenPreferencePanelsTest, SettingsPanelsKeepWhatAnotherUserSavedWhileTheyWereOpen)
+{
+    const auto sill = makeProduct(QStringLiteral("Sill flashing"));
+    const auto tape = makeProduct(QStringLiteral("Sealing tape"));
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const QString key = QString::fromLatin1(H::LumafenPreferenceDataKey);
+    const struct
+    {
+        const char *panel;
+        QVariantMap theirs;  // saved by the other user while the panel is open
+        QVariantMap expected;  // stored once the panel has gone
+    } cases[] = {
+        {"Job Settings",
+         {{H::DefaultProductIDsKey, QVariantList {sill->productServiceID(), tape->productServiceID()}},
+          {H::HardwareProductKey, tape->productServiceID()}},
+         {{H::QuoteMarkupPercentageKey, toVariant(D("0.4"))},
+          {H::DefaultProductIDsKey, QVariantList {sill->productServiceID(), tape->productServiceID()}},
+          {H::HardwareProductKey, tape->productServiceID()}}},
+        {"Default Additional Items",
+         {{H::QuoteMarkupPercentageKey, toVariant(D("0.25"))},
+          {H::HardwareProductKey, tape->productServiceID()}},
+         {{H::QuoteMarkupPercentageKey, toVariant(D("0.25"))},
+          {H::DefaultProductIDsKey, QVariantList {}},
+          {H::HardwareProductKey, tape->productServiceID()}}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(H::setLumafenPreferenceData({{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
+                                                 {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}}));
+        std::shared_ptr<ZVBRAbstractPreferencePanel> panel;
+        if (c.panel == QLatin1String("Job Settings")) {
+            auto jobSettings = show<ZVBRLumafenPreferenceViewController>();
+            ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key, c.theirs));
+            QLineEdit *markup = jobSettings->quoteMarkupPercentageTextField();
+            markup->setFocus();
+            markup->selectAll();
+            TestSupport::typeText(markup, QStringLiteral("40"));
+            QTest::keyClick(markup, Qt::Key_Return);
+            panel = jobSettings;
+        } else {
+            auto items = show<ZVBRLumafenDefaultAdditionalItemsViewController>(520, 360);
+            ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key, c.theirs));
+            selectRows(items->tableView(), {0});
+            items->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
+            panel = items;
+        }
+        panel->view()->hide();
+        const QVariantMap after = other->userDefaults().dictionaryForKey(key);
+        EXPECT_EQ(after, c.expected) << c.panel << ": " << Json::serialize(after).toStdString();
+        // Saved again as the pane closes: what the other user changes meanwhile stays too.
+        ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key,
+                                                    {{H::AluminiumProductKey, sill->productServiceID()}}));
+        panel->paneWillClose();
+        EXPECT_EQ(stored().value(H::AluminiumProductKey), sill->productServiceID()) << c.panel;
+    }
+}
 
 TEST_F(LumafenPreferencePanelsTest, PanelsThatWereNeverShownWriteNothingWhenThePaneCloses)
 {
