@@ -135,12 +135,7 @@ ZVBRStockAdjustment::newAdjustment(const std::shared_ptr<ZVBRProductService> &pr
     return adjustment;
 }
 
-namespace {
-
-// Inside an action: stores what is pending, locks the product's row until the action ends
-// and takes its stock levels as stored now, so a level moves from what other users left
-// rather than from what this wrapper read earlier.
-bool lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QString *error)
+bool ZVBRStockAdjustment::lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QString *error)
 {
     const auto map = product.connectorMap();
     if (!map || !map->hasPrimaryKey())
@@ -152,8 +147,6 @@ bool lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QSt
     product.setStockData(zvbrJSONDictionaryForForeignDatabase(*map).value(QStringLiteral("stockData")).toMap());
     return true;
 }
-
-} // namespace
 
 bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &product,
                                     const std::shared_ptr<ZVBRWarehouse> &from, const std::shared_ptr<ZVBRWarehouse> &to,

@@ -257,6 +257,7 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
     const auto warehouse = this->warehouse();
     const QVariant warehouseKey = warehouseID() ? QVariant(*warehouseID()) : QVariant();
     const QVariantMap sheet = stocktakeData();
+    DLPObjectContext *context = ZVBRHelper::objectContext();
     QString refusal;
     // The stocktake is marked finalised first, under its lock, then the stock is moved in
     // the same transaction: a second user finalising a copy of it waits, then finds it
@@ -280,6 +281,10 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
             auto product = ZVBRProductService::initWithProductServiceID(it.key().toLongLong());
             if (!product)
                 continue; // a product deleted since: nothing to adjust
+            // The level moves from what is stored now: others may have sold or received
+            // since the sheet was opened.
+            if (context && !ZVBRStockAdjustment::lockStockLevels(*context, *product, error))
+                return false;
             if (difference.sign() > 0) {
                 ZVBRStockAdjustment::createStockAdjustmentForProduct(
                     product, warehouse, ZVBRStockAdjustment::StockIn, difference,
@@ -293,10 +298,8 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
             }
         }
         // The moved stock reaches the database with the adjustments that explain it.
-        DLPObjectContext *context = ZVBRHelper::objectContext();
         return !context || !context->hasChanges() || context->saveChanges(error);
     };
-    DLPObjectContext *context = ZVBRHelper::objectContext();
     QString error;
     const bool done = context ? context->performAsOneTransaction(work, &error) : work(&error);
     if (!done) {

@@ -159,3 +159,51 @@ TEST_F(SharedStocktake, TwoUsersStartingAStocktakeOfOneWarehouseStoreOne)
     ASSERT_EQ(UserProcesses::run(2, db->storeUrl()).failed, 0);
     EXPECT_EQ(ZVBRStocktake::activeStocktakes().size(), 1);
 }
+
+// A counts 7 of 10 at the sheet; meanwhile B writes off 2 broken ones. A's finalising writes
+// off the 3 missing from what is stored then: 5 are left, not the 7 A's sheet last read.
+TEST_F(SharedStocktake, FinalisingMovesStockFromTheLevelAnotherUserLeft)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QVariant productID = UserProcesses::arguments().value(0).toLongLong();
+        if (UserProcesses::userIndex() == 0) {
+            OpenList list;
+            auto sheet = list.openFirst();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(count(*sheet, productID, QStringLiteral("7")));
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("counted")));
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("written off")));
+            sheet->finishStocktakeAction();
+            EXPECT_TRUE(sheet->stocktake()->isFinalised());
+            return;
+        }
+        ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("counted")));
+        auto product = ZVBRProductService::initWithProductServiceID(productID.toLongLong());
+        ASSERT_TRUE(product);
+        QString error;
+        EXPECT_TRUE(ZVBRStockAdjustment::moveStock(product, ZVBRWarehouse::defaultWarehouse(), nullptr,
+                                                   Decimal(2), QStringLiteral("Broken"), &error))
+            << error.toStdString();
+        ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("written off")));
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const QVariant warehouseID = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+    auto made = db->context().create<GWProductService>(QStringLiteral("ProductService"));
+    made->setName(QStringLiteral("Widget"));
+    made->setTypeCode(2);
+    ASSERT_TRUE(save());
+    auto product = ZVBRProductService::initWithProductService(made);
+    product->setStockForWarehouseID(warehouseID, Decimal(10));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(ZVBRStocktake::createNewStocktakeForWarehouseID(warehouseID)->saveChanges());
+
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), {product->productServiceID().toString()}).failed, 0);
+
+    EXPECT_EQ(ZVBRProductService::initWithProductService(made)->stockQuantityAtWarehouseID(warehouseID),
+              Decimal(5));
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(product).size(), 2);
+}
