@@ -149,47 +149,43 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
         return fail(QStringLiteral("There is no stock movement to record."));
     ZVBRProductServiceContext route(ctx);
 
-    // Each side: its level moves and its adjustment is written, all pending until the one save.
-    struct Side
-    {
-        QVariant warehouseID;
-        Decimal levelBefore;
-        std::shared_ptr<ZVBRStockAdjustment> adjustment;
-    };
-    QList<Side> sides;
-    // Last side first: both sides may be the one warehouse, and the first side's level is the
-    // one it had before the whole movement.
-    const auto undo = [&] {
-        for (auto it = sides.crbegin(); it != sides.crend(); ++it) {
-            const Side &side = *it;
-            product->setStockForWarehouseID(side.warehouseID, side.levelBefore);
-            if (side.adjustment && side.adjustment->m_cMap) {
-                ctx->deleteObject(side.adjustment->m_cMap, true);
-                side.adjustment->m_cMap.reset();
+    // Each side moves the stock as stored now (another user may be moving it too) and writes
+    // its adjustment; both sides commit together or not at all.
+    QList<std::shared_ptr<ZVBRStockAdjustment>> written;
+    QString failure;
+    const bool stored = ctx->performAsOneTransaction([&](QString *error) {
+        for (const auto &[warehouse, typeCode] :
+             {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
+            if (!warehouse)
+                continue;
+            const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
+            const bool out = typeCode == StockOut;
+            if (!product->changeStockAtWarehouseID(warehouseID, [&quantity, out](const Decimal &level) {
+                    return out ? level - quantity : level + quantity;
+                })) {
+                *error = QStringLiteral("The stock could not be stored.");
+                return false;
+            }
+            auto adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
+            written.append(adjustment);
+            if (!adjustment->writeToRow()) {
+                *error = QStringLiteral("The stock adjustment could not be written.");
+                return false;
             }
         }
-    };
-    for (const auto &[warehouse, typeCode] : {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
-        if (!warehouse)
-            continue;
-        const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
-        Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
-        product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
-                                                                          : side.levelBefore + quantity);
-        side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
-        sides.append(side);
-        if (!sides.last().adjustment->writeToRow()) {
-            undo();
-            return fail(QStringLiteral("The stock adjustment could not be written."));
-        }
+        return ctx->saveChanges(error);
+    }, &failure);
+    if (stored)
+        return true;
+    HLOG(QStringLiteral("error: %1").arg(failure));
+    // Nothing of it is stored: the product reads its stock as stored, the rows are gone.
+    product->rereadStock();
+    for (const auto &adjustment : std::as_const(written)) {
+        if (adjustment->m_cMap && !adjustment->m_cMap->hasPrimaryKey())
+            ctx->deleteObject(adjustment->m_cMap, true);
+        adjustment->m_cMap.reset();
     }
-    QString saveError;
-    if (!ctx->saveChanges(&saveError)) {
-        HLOG(QStringLiteral("error: %1").arg(saveError));
-        undo();
-        return fail(saveError);
-    }
-    return true;
+    return fail(failure);
 }
 
 std::shared_ptr<ZVBRStockAdjustment> ZVBRStockAdjustment::initWithObjectData(const std::optional<QVariantMap> &data,
