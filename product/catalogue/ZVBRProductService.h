@@ -456,7 +456,8 @@ private:
     std::shared_ptr<GWProductService> m_productService;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
-    // The dictionary as last read or written: a save writes only the keys changed since.
+    // The dictionary as last read or written; its "stockData" is marked when the figures were
+    // set whole through this wrapper, which a save then writes over the stored ones.
     QVariantMap m_baseData;
     bool m_isEditable = false;
     int m_writeBatchDepth = 0;

@@ -54,6 +54,25 @@ protected:
         return ZVBRDocument::initWithEstimateID(document->estimateID());
     }
 
+    // A saved document of the type on the sample opportunity, in the warehouse, with one line
+    // of the product.
+    std::shared_ptr<ZVBRLineItem> lineOfType(int type, const QVariant &warehouseID,
+                                             const std::shared_ptr<ZVBRProductService> &product, int units)
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Document"));
+        estimate->setOpportunity(db->opportunity);
+        save();
+        auto document = ZVBRDocument::initWithEstimate(estimate);
+        document->setDocumentTypeCode(type);
+        document->setWarehouseID(warehouseID);
+        auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+        if (line)
+            line->setUnits(Decimal(units));
+        save();
+        return line;
+    }
+
     QString nextQuoteNumber()
     {
         return ZVBRNumberingManager(&context()).nextNumberForTypeString(QStringLiteral("1"));
@@ -469,17 +488,8 @@ TEST_F(SharedDocuments, UsersMovingStockOfOneProductOnDifferentLinesAtOnceKeepEv
         for (int user = 0; user < Users; ++user) {
             // Even users deliver on invoices, odd ones receive on supplier orders.
             const bool receives = user % 2 == 1;
-            auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-            estimate->setName(QStringLiteral("Document %1-%2").arg(round + 1).arg(user + 1));
-            estimate->setOpportunity(db->opportunity);
-            save();
-            auto document = ZVBRDocument::initWithEstimate(estimate);
-            document->setDocumentTypeCode(receives ? ZVBRDocument::SupplierOrder : ZVBRDocument::Invoice);
-            document->setWarehouseID(warehouseID);
-            auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+            auto line = lineOfType(receives ? ZVBRDocument::SupplierOrder : ZVBRDocument::Invoice, warehouseID, product, 4);
             ASSERT_TRUE(line);
-            line->setUnits(Decimal(4));
-            save();
             lines << line->lineItemID().toString();
             expected += receives ? Decimal(4 * 3) : Decimal(-4);
         }
@@ -542,17 +552,8 @@ TEST_F(SharedDocuments, WorkOnAProductFromAStaleCopyKeepsAnotherUsersStockMove)
     for (const Case &c : {Case {EditAField, Decimal(0)}, Case {WriteOffStock, Decimal(-10)}}) {
         SCOPED_TRACE(int(c.action));
         const Decimal before = ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID);
-        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(QStringLiteral("Invoice"));
-        estimate->setOpportunity(db->opportunity);
-        save();
-        auto invoice = ZVBRDocument::initWithEstimate(estimate);
-        invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
-        invoice->setWarehouseID(warehouseID);
-        auto line = ZVBRLineItem::createLineItemForDocument(invoice, product);
+        auto line = lineOfType(ZVBRDocument::Invoice, warehouseID, product, 4);
         ASSERT_TRUE(line);
-        line->setUnits(Decimal(4));
-        save();
         ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
                                      {product->productServiceID().toString(), line->lineItemID().toString(),
                                       QString::number(c.action), QString::number(++round)})
@@ -616,17 +617,8 @@ TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIs
         QList<Decimal> levels;
         for (const QVariant &warehouse : warehouses)
             levels << before->stockQuantityAtWarehouseID(warehouse);
-        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(QStringLiteral("Document"));
-        estimate->setOpportunity(db->opportunity);
-        save();
-        auto document = ZVBRDocument::initWithEstimate(estimate);
-        document->setDocumentTypeCode(c.type);
-        document->setWarehouseID(warehouses.at(0));
-        auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+        auto line = lineOfType(c.type, warehouses.at(0), product, 5);
         ASSERT_TRUE(line);
-        line->setUnits(Decimal(5));
-        save();
         ASSERT_TRUE(line->setFulfilledQuantity(Decimal(5)));
         ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
                                      {line->lineItemID().toString(), warehouses.at(0).toString(),
@@ -671,17 +663,8 @@ TEST_F(SharedDocuments, ALineDeliveredByAnotherUserSinceItWasReadIsNotDeleted)
     ASSERT_TRUE(product && product->isInventoried());
     for (const int type : {int(ZVBRDocument::Invoice), int(ZVBRDocument::SupplierOrder)}) {
         SCOPED_TRACE(type);
-        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-        estimate->setName(QStringLiteral("Document"));
-        estimate->setOpportunity(db->opportunity);
-        save();
-        auto document = ZVBRDocument::initWithEstimate(estimate);
-        document->setDocumentTypeCode(type);
-        document->setWarehouseID(warehouseID);
-        auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+        auto line = lineOfType(type, warehouseID, product, 5);
         ASSERT_TRUE(line);
-        line->setUnits(Decimal(5));
-        save();
         ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), {line->lineItemID().toString(), QString::number(type)}).failed, 0);
 
         const auto stored = ZVBRLineItem::initWithLineItemID(line->lineItemID());
