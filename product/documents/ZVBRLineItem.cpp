@@ -409,27 +409,50 @@ void ZVBRLineItem::showEditDialog(std::function<void(qint64 result)> completion)
 bool ZVBRLineItem::deleteLineItem()
 {
     const int type = documentTypeCode();
-    // The stored quantity is what this line has moved stock by, whatever the settings now.
-    if (!storedFulfilledQuantity().isZero() && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
+    const bool movesStock = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+    const auto refuse = [] {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
                                         QStringLiteral("Unable to delete line item with received stock."),
                                         {QStringLiteral("OK")}));
         return false;
-    }
+    };
+    // The stored quantity is what this line has moved stock by, whatever the settings now.
+    if (movesStock && !storedFulfilledQuantity().isZero())
+        return refuse();
     DLPObjectContext *context = m_lineItem->objectContext();
     if (!context)
         return false;
-    if (auto estimate = m_lineItem->estimate())
-        estimate->removeFromLineItems(m_lineItem);
-    if (m_connectorMap)
-        context->deleteObject(m_connectorMap, true);
-    context->deleteObject(m_lineItem, true);
+    bool delivered = false;
+    const auto remove = [&](QString *failure) {
+        // Another user may have delivered on this line since it was read: the row is locked
+        // and read again, and the line goes only while it has moved no stock.
+        if (movesStock && m_connectorMap && m_connectorMap->hasPrimaryKey()) {
+            if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
+                return false;
+            if (!context->lockObject(m_connectorMap, failure))
+                return false;
+            const QVariant stored
+                = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(QStringLiteral("fulfilledQuantity"));
+            if (!decimalFromVariant(stored).value_or(Decimal(0)).isZero()) {
+                m_objectData.insert(QStringLiteral("fulfilledQuantity"), stored);
+                delivered = true;
+                return false;
+            }
+        }
+        if (auto estimate = m_lineItem->estimate())
+            estimate->removeFromLineItems(m_lineItem);
+        if (m_connectorMap)
+            context->deleteObject(m_connectorMap, true);
+        context->deleteObject(m_lineItem, true);
+        return context->saveChanges(failure);
+    };
     QString error;
-    if (!context->saveChanges(&error)) {
-        HLOG(QStringLiteral("error: %1").arg(error));
-        return false;
-    }
-    return true;
+    if (context->performAsOneTransaction(remove, &error))
+        return true;
+    if (delivered)
+        return refuse();
+    HLOG(QStringLiteral("error: %1").arg(error));
+    return false;
 }
 
 // ---- Key-value access
