@@ -4,6 +4,7 @@
 #include "ViewController.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -84,6 +85,12 @@ void ZVBRPopover::closePopover()
 
 void ZVBRPopover::hideEvent(QHideEvent *event)
 {
+    // What is still being typed into the popover counts, as in any window that closes: the
+    // field holding it is told that focus left, which is what makes editors take their text.
+    if (QWidget *focus = focusWidget(); focus && isAncestorOf(focus)) {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(focus, &out);
+    }
     QFrame::hideEvent(event);
     if (m_filtering) {
         qApp->removeEventFilter(this);

@@ -253,10 +253,9 @@ ZVBRDocument::reportGeneratorForReportWrapper(const std::shared_ptr<MCReportWrap
 QString ZVBRDocument::pdfFileName()
 {
     const QString number = estimateNumber();
-    QString file = number.isEmpty() ? QStringLiteral("%1.pdf").arg(name())
-                                    : QStringLiteral("%1-%2.pdf").arg(number, name());
-    file.remove(QLatin1Char('/'));
-    return file;
+    QString base = number.isEmpty() ? name() : QStringLiteral("%1-%2").arg(number, name());
+    base.remove(QLatin1Char('/'));
+    return ZVBRTemporaryPDFFile::fittedFileName(base, QStringLiteral(".pdf"));
 }
 
 Interaction::Alert ZVBRDocument::noTemplateFoundErrorAlert()

@@ -3,6 +3,7 @@
 #include "CalendarDay.h"
 #include "Clock.h"
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "ReferenceDate.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -258,8 +259,15 @@ QVariant ZVBRDocumentEditPaymentInstallmentsSubViewController::cellData(int row,
     if (role == Qt::EditRole) {
         if (key == DateColumn)
             return value.isValid() ? QVariant(CalendarDay::dayOf(value.toDateTime())) : QVariant();
-        if (key == AmountColumn)
-            return amountOf(value).toString();
+        if (key == AmountColumn) {
+            // Every digit, in the form the cell reads back: the user's own decimal mark where
+            // the currency's figures follow the user's locale, the neutral one elsewhere.
+            const ZVBRNumberFormatter formatter
+                = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(m_document->currencyCode());
+            return NumberReader::plainText(amountOf(value), formatter.usesLocaleConventions()
+                                                                ? formatter.locale()
+                                                                : QLocale::c());
+        }
         return value.toString();
     }
     if (role != Qt::DisplayRole)

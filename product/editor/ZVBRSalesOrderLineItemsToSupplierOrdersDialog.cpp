@@ -173,9 +173,10 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::tableViewSetObjectValue(cons
     const QString key = keyForLine(*m_tableData.at(row));
     Choice choice = m_lineItemSupplierData.value(key);
     if (columnIdentifier == QuantityColumn) {
-        std::optional<Decimal> quantity = decimalFromVariant(value);
-        if (!quantity && value.typeId() == QMetaType::QString)
-            quantity = quantityFormatter().numberFromString(value.toString().trimmed());
+        // Typed text reads in the user's form only: "1.500" is fifteen hundred in Germany.
+        const std::optional<Decimal> quantity = value.typeId() == QMetaType::QString
+            ? quantityFormatter().numberFromString(value.toString().trimmed())
+            : decimalFromVariant(value);
         if (!quantity)
             return; // not a number: the row keeps its quantity
         choice.orderQty = *quantity;

@@ -210,6 +210,53 @@ TEST_F(DocumentPaymentsTabTest, InstalmentAmountsShowInTheDocumentsCurrency)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
+// The amount cell's editor starts from the amount in the form the cell reads back: the
+// user's decimal mark for the primary currency, the neutral one for another currency. A
+// figure added to it is read whole.
+TEST_F(DocumentPaymentsTabTest, AnInstalmentAmountEditsInTheFormItIsRead)
+{
+    addCurrency("USD", "0.65");
+    const QLocale au(QLocale::English, QLocale::Australia);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale fr(QLocale::French, QLocale::France);
+    const struct
+    {
+        QLocale locale;
+        const char *currency;
+        const char *editText;
+    } cases[] = {
+        {au, "AUD", "500.5"},
+        {de, "AUD", "500,5"},
+        {fr, "AUD", "500,5"},
+        {de, "USD", "500.5"},
+    };
+    for (const auto &c : cases) {
+        const std::string name = c.locale.name().toStdString() + " " + c.currency;
+        QLocale::setDefault(c.locale);
+        auto document = invoice("2000");
+        document->setCurrencyCode(QString::fromLatin1(c.currency));
+        document->setPaymentPlanData(QVariantList {
+            QVariantMap {{DateColumn, qint64(ReferenceDate::wholeSecondsFromDate(at(2026, 3, 10)))},
+                         {AmountColumn, toVariant(dec("500.5"))},
+                         {QStringLiteral("comments"), QString()}}});
+        save();
+        auto pane = showInstallments(document);
+        QTableView *table = pane->tableView();
+        const QModelIndex cell = table->model()->index(0, 1);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(editor) << name << ": the amount cell opens no editor";
+        EXPECT_EQ(editor->text(), QString::fromLatin1(c.editText)) << name;
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_5);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the edit on its next turn.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(amountOfRow(*pane, 0), dec("500.55")) << name;
+    }
+}
+
 TEST_F(DocumentPaymentsTabTest, ANewInstalmentIsDueOnTheDueDateAndNeverAtTheEpoch)
 {
     const QDateTime today = clock.now();

@@ -3,9 +3,17 @@
 #include "Screenshots.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "TestSupport.h"
+#include "ZVBRLineItemEditorQuantitySubViewController.h"
+#include "ZVBRLineItemEditorViewController.h"
 #include "ZVBRLineItemSerialNumbersEditViewController.h"
+#include "ZVBRPopover.h"
 
+#include <QAbstractButton>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
 #include <QTableWidget>
 
 using SerialNumbers = ZVBRLineItemSerialNumbersEditViewController;
@@ -77,4 +85,46 @@ TEST_F(LineItemSerialNumbersTest, RemovingSelectedRows)
     EXPECT_EQ(stored().at(0).toMap().value("serialNumber"), "A2");
     EXPECT_EQ(editor->tableView()->rowCount(), 1);
     EXPECT_EQ(line->serialNumberDisplayString(), "A2");
+}
+
+// A serial number still being typed when the popover closes is kept, as in any window that
+// closes: the popover closes on a click elsewhere or when it is dismissed.
+TEST_F(LineItemSerialNumbersTest, ASerialNumberBeingTypedIsKeptWhenThePopoverCloses)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(QWidget *editorView, ZVBRPopover &popover)> close;
+    } cases[] = {
+        {"a click elsewhere",
+         [](QWidget *editorView, ZVBRPopover &) {
+             QTest::mouseClick(editorView, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+         }},
+        {"dismissed", [](QWidget *, ZVBRPopover &popover) { popover.closePopover(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto invoiceLine = customLine(documentOfType(ZVBRDocument::Invoice), "0", "10", "3");
+        auto lineEditor = openEditor(invoiceLine);
+        auto quantity = std::dynamic_pointer_cast<ZVBRLineItemEditorQuantitySubViewController>(
+            lineEditor->quantitySubViewController());
+        ASSERT_TRUE(quantity);
+        control<QAbstractButton>(quantity, "serialNumbersButton")->click();
+        ZVBRPopover *popover = quantity->serialNumbersPopover();
+        ASSERT_TRUE(popover && popover->isVisible());
+        auto *table = popover->findChild<QTableWidget *>(QStringLiteral("tableView"));
+        ASSERT_TRUE(table);
+        popover->findChild<QAbstractButton *>(QStringLiteral("addButton"))->click();
+        const QModelIndex cell = table->model()->index(0, 0);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *field = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(field);
+        TestSupport::typeText(field, QStringLiteral("SN-1"));
+        c.close(lineEditor->view(), *popover);
+        EXPECT_FALSE(popover->isVisible());
+        const QVariantList kept = ZVBRLineItem::initWithLineItem(invoiceLine->lineItem())->serialNumberData();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.first().toMap().value(QStringLiteral("serialNumber")), "SN-1");
+    }
 }

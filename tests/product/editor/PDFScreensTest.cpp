@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QTextDocumentFragment>
 #include <QUrlQuery>
 
@@ -201,6 +202,54 @@ TEST_F(PDFScreensTest, PaneOpensAndMailsThePDFUnderTheDocumentsName)
 
 // The e-mail goes to the address of the party the document bills, kept with the party
 // as the host keeps it; an organisation billed gets it as a person does.
+// A document with a long name (longer than a file name may be) still gets its PDF: stored,
+// opened and mailed under its name cut between whole characters to what a file name holds.
+TEST_F(PDFScreensTest, ALongNameIsCutToAFileNameBetweenCharacters)
+{
+    const struct
+    {
+        const char *name;
+        QString documentName;
+    } cases[] = {
+        {"CJK", QString(100, QChar(0x6F22))},
+        {"Latin", QString(300, QLatin1Char('a'))},
+        {"emoji", QString::fromUtf8("\xF0\x9F\x9B\x81").repeated(70)},
+        {"accents", QString::fromUtf8("e\xCC\x81").repeated(90)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = quote(c.documentName);
+        ScriptedInteraction script;
+        ASSERT_TRUE(document->createPDFForReportWrapper(nullptr, allOn(), false));
+        const auto stored = document->estimate()->estimatePDF();
+        ASSERT_TRUE(stored);
+        QString error;
+        EXPECT_TRUE(TestSupport::pdfTextContains(TestSupport::pdftotextOf(stored->rawData(), &error),
+                                                 QStringLiteral("Vanity unit")))
+            << error.toStdString();
+        auto pane = ZVBRGenericPDFViewController::initForObject(
+            ZVBRGenericPDFViewController::objectForDocument(document), [] {});
+        pane->view();
+        pane->openPDFButtonAction();
+        EXPECT_EQ(script.openedUrls().size(), 1);
+        if (script.openedUrls().isEmpty())
+            continue;
+        const QString opened = QFileInfo(script.openedUrls().first().toLocalFile()).fileName();
+        for (const QString &file : {stored->fileName(), opened}) {
+            EXPECT_LE(file.toUtf8().size(), 255) << file.toStdString();
+            ASSERT_TRUE(file.endsWith(QStringLiteral(".pdf"))) << file.toStdString();
+            QString base = file.chopped(4);
+            if (!c.documentName.startsWith(base)) // the stored file starts with the number
+                base = base.mid(base.indexOf(QLatin1Char('-')) + 1);
+            EXPECT_GT(base.size(), 60) << file.toStdString();
+            EXPECT_TRUE(c.documentName.startsWith(base)) << file.toStdString();
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, c.documentName);
+            characters.setPosition(base.size());
+            EXPECT_TRUE(characters.isAtBoundary()) << "cut inside a character: " << file.toStdString();
+        }
+    }
+}
+
 TEST_F(PDFScreensTest, PaneMailsThePDFToTheBilledPartysAddress)
 {
     db->person->setCustomValueForKey(QStringLiteral("ada@lovelace.example"),

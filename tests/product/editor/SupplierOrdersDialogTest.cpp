@@ -1,5 +1,8 @@
 #include "LineItemEditorFixture.h"
 
+#include "NumberFields.h"
+#include "TestSupport.h"
+
 #include "DLPObjectContext.h"
 #include "FigureCells.h"
 #include "GWCategory.h"
@@ -13,6 +16,8 @@
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -236,6 +241,39 @@ TEST_F(SupplierOrdersDialogTest, QuantitiesShowTheirUnitAndEditAsNumbers)
     problems = FigureCells::mismatches(cells);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     dialog->cancelAction();
+}
+
+// A quantity typed into the cell's editor reads as every number field reads, in the user's
+// locale: "1.500" in Germany is fifteen hundred, and a form the locale does not write is no
+// quantity at all.
+TEST_F(SupplierOrdersDialogTest, ATypedQuantityReadsTheLocalesForm)
+{
+    auto order = salesOrder();
+    lineOf(order, productOf(QStringLiteral("Pine board"), timber), "4");
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto dialog = Dialog::initWithSalesOrder(order);
+        dialog->runWindow({});
+        QTableWidget *table = dialog->tableView();
+        const auto typeIntoCell = [table](const QString &text) {
+            const QModelIndex cell = table->model()->index(0, 1);
+            table->setCurrentIndex(cell);
+            table->edit(cell);
+            auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+            ASSERT_TRUE(editor) << "the quantity cell opens no editor";
+            editor->selectAll();
+            TestSupport::typeText(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view takes the edit on its next turn.
+            QCoreApplication::processEvents();
+        };
+        typeIntoCell(QStringLiteral("7"));
+        ASSERT_EQ(dialog->orderQuantity(0), D("7")) << form.name("quantity");
+        typeIntoCell(QString::fromUtf8(form.typed));
+        EXPECT_EQ(dialog->orderQuantity(0), form.valueFor(NumberUnit::None).value_or(D("7")))
+            << form.name("quantity");
+        dialog->cancelAction();
+    }
 }
 
 TEST_F(SupplierOrdersDialogTest, TheRowShowsTheSupplierItWillBeOrderedFrom)
