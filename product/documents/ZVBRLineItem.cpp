@@ -409,27 +409,42 @@ void ZVBRLineItem::showEditDialog(std::function<void(qint64 result)> completion)
 bool ZVBRLineItem::deleteLineItem()
 {
     const int type = documentTypeCode();
-    // The stored quantity is what this line has moved stock by, whatever the settings now.
-    if (!storedFulfilledQuantity().isZero() && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
+    const bool movesStock = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
+    DLPObjectContext *context = m_lineItem->objectContext();
+    if (!context)
+        return false;
+    // The stored quantity is what this line has moved stock by, whatever the settings now;
+    // another user may be delivering on it at this moment, so it is read as stored, under the
+    // row's lock, until the line is gone.
+    bool received = false;
+    QString error;
+    const bool deleted = context->performAsOneTransaction([&](QString *failure) {
+        if (m_connectorMap && m_connectorMap->hasPrimaryKey()) {
+            if (!context->lockObject(m_connectorMap, failure))
+                return false;
+            // The line goes, so nothing of this wrapper's own is kept.
+            m_objectData = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+            m_baseData = m_objectData;
+        }
+        received = movesStock && !storedFulfilledQuantity().isZero();
+        if (received)
+            return false;
+        if (auto estimate = m_lineItem->estimate())
+            estimate->removeFromLineItems(m_lineItem);
+        if (m_connectorMap)
+            context->deleteObject(m_connectorMap, true);
+        context->deleteObject(m_lineItem, true);
+        return context->saveChanges(failure);
+    }, &error);
+    if (received) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
                                         QStringLiteral("Unable to delete line item with received stock."),
                                         {QStringLiteral("OK")}));
         return false;
     }
-    DLPObjectContext *context = m_lineItem->objectContext();
-    if (!context)
-        return false;
-    if (auto estimate = m_lineItem->estimate())
-        estimate->removeFromLineItems(m_lineItem);
-    if (m_connectorMap)
-        context->deleteObject(m_connectorMap, true);
-    context->deleteObject(m_lineItem, true);
-    QString error;
-    if (!context->saveChanges(&error)) {
+    if (!deleted)
         HLOG(QStringLiteral("error: %1").arg(error));
-        return false;
-    }
-    return true;
+    return deleted;
 }
 
 // ---- Key-value access
