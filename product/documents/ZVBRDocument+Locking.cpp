@@ -10,6 +10,8 @@
 #include "Logging.h"
 #include "ZVBRLineItem.h"
 
+#include <functional>
+
 namespace {
 
 bool movesStock(ZVBRDocument &document)
@@ -40,6 +42,54 @@ bool refused(bool refuse, const QString &message)
     return refuse;
 }
 
+// Inside an action of the object context: locks the estimate, its data row and its lines'
+// rows and reads them again as stored.
+bool readStoredLinesUnderLock(ZVBRDocument &document, QString *error)
+{
+    const auto estimate = document.nativeEstimate();
+    DLPObjectContext *context = estimate->objectContext();
+    if (estimate->hasPrimaryKey() && !context->lockObject(estimate, error))
+        return false;
+    if (const auto map = document.connectorMap(); map && map->hasPrimaryKey() && !document.lockDataRow(error))
+        return false;
+    for (const auto &line : document.lineItems()) {
+        const auto map = line->connectorMap();
+        if (map && map->hasPrimaryKey() && !context->lockObject(map, error))
+            return false;
+    }
+    return true;
+}
+
+// Runs `change` as one action unless `stockMoved` finds that the lines moved stock; then says
+// `refusal` and changes nothing. Another user may deliver on a line at the same moment: the
+// guard judges the rows as stored, locked until the change is committed.
+bool changeUnlessStockMoved(ZVBRDocument &document, bool (*stockMoved)(ZVBRDocument &), const QString &refusal,
+                            const std::function<bool(DLPObjectContext &, QString *)> &change)
+{
+    const auto estimate = document.nativeEstimate();
+    DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
+    if (!context)
+        return false;
+    bool stockHasMoved = false;
+    QString error;
+    const bool done = context->performAsOneTransaction([&](QString *failure) {
+        if (!readStoredLinesUnderLock(document, failure))
+            return false;
+        stockHasMoved = stockMoved(document);
+        return !stockHasMoved && change(*context, failure);
+    }, &error);
+    if (refused(stockHasMoved, refusal))
+        return false;
+    if (!done)
+        HLOG(QStringLiteral("error: %1").arg(error));
+    return done;
+}
+
+bool hasFulfilledStock(ZVBRDocument &document)
+{
+    return movesStock(document) && document.hasFulfilledLineItems();
+}
+
 } // namespace
 
 bool ZVBRDocument::isLocked() const
@@ -51,40 +101,39 @@ bool ZVBRDocument::clearPDFDocument()
 {
     // Clearing keeps the lines and what they moved, so only fulfilled stock under stock
     // control holds the document to its PDF.
-    if (refused(movesStock(*this) && hasFulfilledLineItems(),
-                QStringLiteral("Unable to clear PDF on document with fulfilled stock.")))
-        return false;
-    if (auto pdf = m_estimate->estimatePDF()) {
-        m_estimate->setEstimatePDF(nullptr);
-        if (DLPObjectContext *context = m_estimate->objectContext())
-            context->deleteObject(pdf, true);
-    }
-    if (paymentAllocations().isEmpty())
-        setStatusString(QStringLiteral("draft"));
-    setApprovedByID(QVariant());
-    return saveContext();
+    return changeUnlessStockMoved(
+        *this, hasFulfilledStock, QStringLiteral("Unable to clear PDF on document with fulfilled stock."),
+        [this](DLPObjectContext &context, QString *failure) {
+            if (auto pdf = m_estimate->estimatePDF()) {
+                m_estimate->setEstimatePDF(nullptr);
+                context.deleteObject(pdf, true);
+            }
+            if (paymentAllocations().isEmpty())
+                setStatusString(QStringLiteral("draft"));
+            setApprovedByID(QVariant());
+            return context.saveChanges(failure);
+        });
 }
 
 bool ZVBRDocument::checkCanBeDeleted()
 {
-    return !refused(hasMovedStock(*this),
-                    QStringLiteral("Unable to delete document with fulfilled stock."));
+    return changeUnlessStockMoved(*this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
+                                  [](DLPObjectContext &, QString *) { return true; });
 }
 
 bool ZVBRDocument::deleteDocument()
 {
-    if (!checkCanBeDeleted())
-        return false;
-    DLPObjectContext *context = m_estimate->objectContext();
-    if (!context)
-        return false;
-    for (const auto &line : lineItems()) {
-        // A line that refuses keeps the document, so no line is left without its document.
-        if (!line->deleteLineItem())
-            return false;
-    }
-    if (m_connectorMap)
-        context->deleteObject(m_connectorMap, true);
-    context->deleteObject(m_estimate, true);
-    return saveContext();
+    return changeUnlessStockMoved(
+        *this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
+        [this](DLPObjectContext &context, QString *failure) {
+            for (const auto &line : lineItems()) {
+                // A line that refuses keeps the document, so no line is left without its document.
+                if (!line->deleteLineItem())
+                    return false;
+            }
+            if (m_connectorMap)
+                context.deleteObject(m_connectorMap, true);
+            context.deleteObject(m_estimate, true);
+            return context.saveChanges(failure);
+        });
 }

@@ -11,6 +11,7 @@
 #include "Logging.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocumentEditViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
@@ -91,6 +92,10 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleLineItemSetSelection(
 
 void ZVBRDocumentEditLineItemsViewController::saveContext()
 {
+    if (m_document) {
+        zvbrSaveDocumentEdits(*m_document);
+        return;
+    }
     DLPObjectContext *context = ZVBRHelper::objectContext();
     QString error;
     if (context && !context->saveChanges(&error))

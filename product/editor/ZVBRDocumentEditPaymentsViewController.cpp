@@ -7,6 +7,7 @@
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocumentEditPaymentInstallmentsSubViewController.h"
 #include "ZVBRDocumentPaymentAllocationsSubViewController.h"
 
@@ -16,12 +17,9 @@
 namespace {
 
 // The estimate's own fields are saved with its object context.
-void saveDocumentContext(const ZVBRDocument &document)
+void saveDocumentContext(ZVBRDocument &document)
 {
-    if (const auto estimate = document.estimate()) {
-        if (DLPObjectContext *context = estimate->objectContext())
-            context->saveChanges();
-    }
+    zvbrSaveDocumentEdits(document);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ZVBRDefaults.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
@@ -185,11 +186,7 @@ void ZVBRDocumentEditPreviewViewController::summaryViewValuesDidChange()
     if (!m_document)
         return;
     m_document->saveToConnectorMap();
-    if (DLPObjectContext *context = m_document->estimate()->objectContext()) {
-        QString error;
-        if (!context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
-    }
+    zvbrSaveDocumentEdits(*m_document);
     refreshPDFView();
 }
 

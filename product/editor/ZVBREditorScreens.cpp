@@ -7,6 +7,7 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocumentEditPreviewViewController.h"
 #include "ZVBRDocumentEditViewController.h"
 #include "ZVBRHelper.h"
@@ -24,7 +25,7 @@ void zvbrInstallEditorScreens()
                                  [document, completion = std::move(completion)](qint64 result) {
                                      // What the editor wrote is stored once it closes, or
                                      // it would be lost when the program quits.
-                                     DLRecordSaving::saveChanges(document->nativeEstimate()->objectContext());
+                                     zvbrSaveDocumentEdits(*document);
                                      if (completion)
                                          completion(result);
                                  });

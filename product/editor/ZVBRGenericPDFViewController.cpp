@@ -8,6 +8,7 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Approval.h"
 #include "ZVBRDocumentEditPreviewViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
@@ -46,7 +47,15 @@ ZVBRGenericPDFViewController::objectForDocument(const std::shared_ptr<ZVBRDocume
     object.clearPDFDocument = [document]() { return document->clearPDFDocument(); };
     object.requiresApproval = [document]() { return document->requiresApproval(); };
     object.approvedByID = [document]() { return document->approvedByID(); };
-    object.setApprovedByID = [document](const QVariant &userID) { document->setApprovedByID(userID); };
+    // What the pane built from this object shows, and so what its user approves.
+    const auto shown = document->pdfDocument();
+    object.setApprovedByID = [document, shownPDF = shown ? shown->data : QByteArray()](const QVariant &userID) {
+        QString error;
+        if (zvbrApproveShownPDF(*document, userID, shownPDF, &error))
+            return true;
+        zvbrRunAlert(zvbrAlertWithMessage(error.isEmpty() ? QStringLiteral("The approval could not be saved.") : error));
+        return false;
+    };
     object.createPDF = [document](std::function<void()> finished) {
         auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
         zvbrShowAsDialogWithCompletion(dialog, [finished](qint64) {
@@ -225,8 +234,14 @@ void ZVBRGenericPDFViewController::approvalButtonAction()
         return;
     }
     const auto user = ZVBRHelper::activeUser();
-    if (m_object.setApprovedByID && user)
-        m_object.setApprovedByID(user->userID());
+    if (m_object.setApprovedByID && user && !m_object.setApprovedByID(user->userID())) {
+        // Show the document as it is now; the pane may be replaced, so nothing of it is used after.
+        if (m_parent)
+            m_parent();
+        else
+            refreshButtonStates();
+        return;
+    }
     refreshButtonStates();
 }
 

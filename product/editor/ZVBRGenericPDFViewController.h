@@ -34,7 +34,7 @@ public:
         std::function<bool()> clearPDFDocument;
         std::function<bool()> requiresApproval;
         std::function<QVariant()> approvedByID;              // with requiresApproval
-        std::function<void(const QVariant &)> setApprovedByID; // with requiresApproval
+        std::function<bool(const QVariant &)> setApprovedByID; // with requiresApproval; false: refused
         // Shows the create-PDF dialog; `finished` runs when it closes, whatever the result.
         std::function<void(std::function<void()> finished)> createPDF;
     };

@@ -9,6 +9,7 @@
 #include "ViewController+ZVBR.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -214,7 +215,9 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
         line->setCachedSalesCurrencyRate(rates->second);
         context = line->lineItem()->objectContext();
     }
-    if (context) {
+    if (context && m_document) {
+        zvbrSaveDocumentEdits(*m_document);
+    } else if (context) {
         QString error;
         if (!context->saveChanges(&error))
             HLOG(QStringLiteral("error: %1").arg(error));

@@ -87,6 +87,20 @@ protected:
              {QStringLiteral("type"), QString::fromLatin1(ZVBRNumberingManager::ForeignEntityType)}});
     }
 
+    // Stock control on and the sample product in stock at the default warehouse, whose ID it gives.
+    void stockTheSampleProduct(QVariant *warehouseID)
+    {
+        ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+        ASSERT_TRUE(plugin->setStockControlEnabled(true));
+        const auto warehouse = ZVBRWarehouse::defaultWarehouse();
+        ASSERT_TRUE(warehouse && warehouse->warehouseID());
+        *warehouseID = *warehouse->warehouseID();
+        auto product = ZVBRProductService::initWithProductService(db->product);
+        ASSERT_TRUE(product && product->isInventoried());
+        product->addStockToWarehouseID(*warehouseID, Decimal(1000));
+        ASSERT_TRUE(save());
+    }
+
     int estimateCount() { return int(context().objectsForEntityNamed(QStringLiteral("Estimate")).size()); }
 };
 
@@ -416,15 +430,9 @@ TEST_F(SharedDocuments, UsersDeliveringOnOneLineAtOnceMoveItsStockOnce)
         }
         return;
     }
-    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
-    ASSERT_TRUE(plugin->setStockControlEnabled(true));
-    const auto warehouse = ZVBRWarehouse::defaultWarehouse();
-    ASSERT_TRUE(warehouse && warehouse->warehouseID());
-    const QVariant warehouseID = *warehouse->warehouseID();
-    auto product = ZVBRProductService::initWithProductService(db->product);
-    ASSERT_TRUE(product && product->isInventoried());
-    product->addStockToWarehouseID(warehouseID, Decimal(1000));
-    ASSERT_TRUE(save());
+    QVariant warehouseID;
+    ASSERT_NO_FATAL_FAILURE(stockTheSampleProduct(&warehouseID));
+    const auto product = ZVBRProductService::initWithProductService(db->product);
     const Decimal before = product->stockQuantityAtWarehouseID(warehouseID);
     QStringList lines;
     for (int round = 0; round < Rounds; ++round) {
@@ -671,4 +679,76 @@ TEST_F(SharedDocuments, ALineDeliveredByAnotherUserSinceItWasReadIsNotDeleted)
         ASSERT_TRUE(stored) << "the line is kept";
         EXPECT_EQ(stored->fulfilledQuantity(), Decimal(2));
     }
+}
+
+// One user deleting invoices, or their lines, while another delivers on those lines at the
+// same moment: a delivery that is made keeps its invoice and its line, and what was deleted
+// had nothing delivered.
+TEST_F(SharedDocuments, AnInvoiceOrItsLineIsNotDeletedWhileAnotherUserDeliversOnIt)
+{
+    const int Rounds = UserProcesses::rounds(50);
+    const QString DeleteInvoice = QStringLiteral("invoice");
+    const QString DeleteLine = QStringLiteral("line");
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList args = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round) {
+            const QStringList ids = args.at(round).split(QLatin1Char('/'));
+            // Both read the invoice before either acts.
+            const auto invoice = ZVBRDocument::initWithEstimateID(ids.at(0).toLongLong());
+            const auto line = ZVBRLineItem::initWithLineItemID(ids.at(1).toLongLong());
+            ASSERT_TRUE(invoice && line);
+            ASSERT_FALSE(invoice->hasFulfilledLineItems());
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("round-%1").arg(round)));
+            if (UserProcesses::userIndex() == 0 && ids.at(2) == DeleteInvoice)
+                invoice->deleteDocument();
+            else if (UserProcesses::userIndex() == 0)
+                line->deleteLineItem();
+            else
+                line->setFulfilledQuantity(Decimal(4));
+        }
+        return;
+    }
+    QVariant warehouseID;
+    ASSERT_NO_FATAL_FAILURE(stockTheSampleProduct(&warehouseID));
+    const auto product = ZVBRProductService::initWithProductService(db->product);
+    const Decimal before = product->stockQuantityAtWarehouseID(warehouseID);
+
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round) {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Invoice %1").arg(round + 1));
+        save();
+        const auto invoice = ZVBRDocument::initWithEstimate(estimate);
+        invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+        invoice->setWarehouseID(warehouseID);
+        auto line = ZVBRLineItem::createLineItemForDocument(invoice, product);
+        ASSERT_TRUE(line);
+        line->setUnits(Decimal(4));
+        ASSERT_TRUE(save());
+        rounds << QStringLiteral("%1/%2/%3").arg(invoice->estimateID().toString(), line->lineItemID().toString(),
+                                                 round % 2 ? DeleteLine : DeleteInvoice);
+    }
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), rounds).failed, 0);
+
+    // What the database holds now, as a new user reads it.
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    Decimal delivered;
+    for (const QString &round : rounds) {
+        const QStringList ids = round.split(QLatin1Char('/'));
+        SCOPED_TRACE(round.toStdString());
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), ids.at(0).toLongLong()));
+        const auto line = other->objectForEntityNamed(QStringLiteral("LineItem"), ids.at(1).toLongLong());
+        if (!estimate || !line) {
+            EXPECT_FALSE(line) << "a deleted invoice takes its line";
+            continue;
+        }
+        delivered += ZVBRLineItem::initWithLineItem(std::dynamic_pointer_cast<GWLineItem>(line))->storedFulfilledQuantity();
+    }
+    EXPECT_EQ(ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID),
+              before - delivered)
+        << "the stock moved by what the invoices kept say was delivered";
 }

@@ -318,7 +318,10 @@ TEST_F(PDFScreensTest, PaneWaitsForApprovalAndOffersNoClearToPayments)
     object.pdfDocument = [&] { return std::optional(ZVBRPDFDocument{document->pdfDocument()->data, QString()}); };
     object.requiresApproval = [] { return true; };
     object.approvedByID = [&] { return approver; };
-    object.setApprovedByID = [&](const QVariant &id) { approver = id; };
+    object.setApprovedByID = [&](const QVariant &id) {
+        approver = id;
+        return true;
+    };
     auto pane = ZVBRGenericPDFViewController::initForObject(object, {});
     QWidget *view = pane->view();
     view->resize(560, 700);

@@ -1,0 +1,48 @@
+#include "ZVBRDocument+Editing.h"
+
+#include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "GWFileStorage.h"
+#include "Interaction.h"
+#include "Logging.h"
+#include "ZVBRDocument.h"
+
+#include <QObject>
+
+bool zvbrSaveDocumentEdits(ZVBRDocument &document)
+{
+    const auto estimate = document.nativeEstimate();
+    DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
+    if (!context)
+        return false;
+    if (!context->hasChanges())
+        return true;
+    QString error;
+    const bool saved = context->performAsOneTransaction([&](QString *failure) {
+        // A locked copy offered only what a locked document allows; a new one no other user has.
+        if (document.isLocked() || !estimate->hasPrimaryKey())
+            return context->saveChanges(failure);
+        // Whoever locks the document next waits for this save, and this save for theirs.
+        if (!context->lockObject(estimate, failure))
+            return false;
+        // This copy holds the edits, so what is stored now is read on a connection of its own
+        // (none for a private in-memory database, which no other user shares).
+        if (auto reader = context->createChildContext()) {
+            const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+                reader->objectForEntityNamed(QStringLiteral("Estimate"), estimate->primaryKeyValue()));
+            if (stored && stored->estimatePDF()) {
+                *failure = QStringLiteral("Another user has created the PDF of this document while you were "
+                                          "editing it, which locks it. Your changes were not saved.");
+                return false;
+            }
+        }
+        return context->saveChanges(failure);
+    }, &error);
+    if (saved)
+        return true;
+    HLOG(QStringLiteral("saving failed: %1").arg(error));
+    context->revertChanges();
+    Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("Your changes could not be saved."),
+                                 error, {QObject::tr("OK")});
+    return false;
+}
