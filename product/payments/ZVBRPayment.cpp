@@ -487,6 +487,39 @@ void ZVBRPayment::setCurrencyCode(const QString &currencyCode)
                     currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
 }
 
+bool ZVBRPayment::changeWhileFree(const std::function<void()> &change)
+{
+    auto isHeld = [this] {
+        return retainerPaymentID().isValid() || !paymentAllocations().isEmpty();
+    };
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        if (isHeld())
+            return false;
+        change();
+        return true;
+    }
+    const bool changed = context->performAsOneTransaction([&](QString *error) {
+        if (!lockRow(error) || isHeld())
+            return false;
+        change();
+        return true;
+    });
+    if (!changed)
+        refreshObjectData();
+    return changed;
+}
+
+bool ZVBRPayment::changeContact(const std::shared_ptr<DLPObject> &contact)
+{
+    return changeWhileFree([&] { setContact(contact); });
+}
+
+bool ZVBRPayment::changeCurrencyCode(const QString &currencyCode)
+{
+    return changeWhileFree([&] { setCurrencyCode(currencyCode); });
+}
+
 std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()
 {
     if (retainerPaymentID().isValid()) {

@@ -74,6 +74,12 @@ public:
     QString contactStringReferenceIdentifier() const;
     // Stores the party and links the row to it; nullptr removes the party.
     void setContact(const std::shared_ptr<DLPObject> &contact);
+    // The party and the currency a user changes in the editor: only while the payment is
+    // neither allocated nor drawn on a retainer as stored now, read again under the payment's
+    // lock, since another user may have allocated it meanwhile. false, changing nothing, when
+    // it is.
+    bool changeContact(const std::shared_ptr<DLPObject> &contact);
+    bool changeCurrencyCode(const QString &currencyCode);
 
     // Unset (or stored as 0) reads as now, which is then stored and saved.
     QDateTime paymentDate();
@@ -183,6 +189,8 @@ private:
     Decimal spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
                                         bool write = true);
     Decimal applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer);
+    // Runs the change under this payment's lock unless the payment is allocated or drawn.
+    bool changeWhileFree(const std::function<void()> &change);
     // Inside an action: locks this payment's row and then its documents' rows in key order (the
     // order every user takes them in), reading them afresh; the documents go to `locked`.
     bool lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error);

@@ -247,6 +247,26 @@ void ZVBRRetainerPayment::setCurrencyCode(const QString &currencyCode)
     setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
 }
 
+bool ZVBRRetainerPayment::changeCurrencyCode(const QString &currencyCode)
+{
+    DLPObjectContext *context = objectContext();
+    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
+        if (!paymentIDs().isEmpty())
+            return false;
+        setCurrencyCode(currencyCode);
+        return true;
+    }
+    const bool changed = context->performAsOneTransaction([&](QString *error) {
+        if (!lockRow(error) || !paymentIDs().isEmpty())
+            return false;
+        setCurrencyCode(currencyCode);
+        return true;
+    });
+    if (!changed)
+        refreshObjectData();
+    return changed;
+}
+
 std::shared_ptr<ZVBRCurrency> ZVBRRetainerPayment::currency() const
 {
     return ZVBRCurrency::currencyWithCode(currencyCode());

@@ -69,6 +69,10 @@ public:
     // The stored code, else the primary currency code (not stored).
     QString currencyCode() const;
     void setCurrencyCode(const QString &currencyCode);
+    // The currency a user changes in the editor: only while nothing is drawn on the retainer
+    // as stored now, read again under its lock (drawing takes the same lock). false, changing
+    // nothing, when something is.
+    bool changeCurrencyCode(const QString &currencyCode);
     std::shared_ptr<ZVBRCurrency> currency() const;
     void setCurrency(const ZVBRCurrency *currency);
 

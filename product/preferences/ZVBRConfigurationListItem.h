@@ -20,6 +20,11 @@ public:
     virtual void setDisplayOrder(qint64 order) = 0;
     // Writes the record (the first save gives it its ID).
     virtual bool saveChanges() = 0;
+    // Write only that field over the record as stored now, so what another user changed of
+    // it since the list was read stays (a record never saved is saved whole).
+    virtual bool saveName() = 0;
+    virtual bool saveActive() = 0;
+    virtual bool saveDisplayOrder() = 0;
 };
 
 template<class Record> class ZVBRConfigurationListItemOf final : public ZVBRConfigurationListItem
@@ -54,6 +59,12 @@ public:
     qint64 displayOrder() const override { return m_record->displayOrder(); }
     void setDisplayOrder(qint64 order) override { m_record->setDisplayOrder(order); }
     bool saveChanges() override { return m_record->saveChanges(); }
+    bool saveName() override { return m_record->saveKeys({QStringLiteral("name")}); }
+    bool saveActive() override { return m_record->saveKeys({QStringLiteral("active")}); }
+    bool saveDisplayOrder() override
+    {
+        return m_record->saveKeys({QStringLiteral("displayOrder")});
+    }
 
 private:
     std::shared_ptr<Record> m_record;

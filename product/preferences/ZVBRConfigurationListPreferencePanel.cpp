@@ -277,7 +277,7 @@ void ZVBRConfigurationListPreferencePanel::refreshDisplayOrder()
 {
     for (int row = 0; row < m_tableData.size(); ++row) {
         m_tableData[row]->setDisplayOrder(row);
-        m_tableData[row]->saveChanges();
+        m_tableData[row]->saveDisplayOrder();
     }
 }
 
@@ -379,7 +379,7 @@ void ZVBRConfigurationListPreferencePanel::removeInline()
     refreshDisplayOrder();
     // The removed record keeps its old display order.
     if (removed)
-        removed->saveChanges();
+        removed->saveActive();
     reloadTable();
 }
 
@@ -392,7 +392,7 @@ void ZVBRConfigurationListPreferencePanel::removeSelected()
         if (row < 0 || row >= m_tableData.size())
             continue;
         m_tableData.at(row)->setActive(false);
-        m_tableData.at(row)->saveChanges();
+        m_tableData.at(row)->saveActive();
     }
     refreshTableData();
 }
@@ -467,7 +467,7 @@ bool ZVBRConfigurationListPreferencePanel::setNameForRow(int row, const QString 
     if (row < 0 || row >= m_tableData.size())
         return false;
     m_tableData.at(row)->setName(name);
-    m_tableData.at(row)->saveChanges();
+    m_tableData.at(row)->saveName();
     m_model->rowRenamed(row);
     return true;
 }

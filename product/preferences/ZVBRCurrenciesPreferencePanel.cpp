@@ -170,7 +170,8 @@ void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
             return;
         const auto &currency = m_tableData.at(row);
         currency->setActive(false);
-        currency->saveChanges();
+        // Only the flag: a rate another user set meanwhile stays.
+        currency->saveKeys({QStringLiteral("active")});
         refreshTableData();
     }
 }

@@ -136,7 +136,7 @@ void ZVBRTaxPreferencesTaxViewController::tableControlAction(int segment)
             return;
         for (int row : rows) {
             m_tableData.at(row)->setActive(false);
-            m_tableData.at(row)->saveChanges();
+            m_tableData.at(row)->saveKeys({QStringLiteral("active")});
         }
         reload();
     }

@@ -101,6 +101,11 @@ bool ZVBRConfigurationRecord::saveRecord()
     return m_store->save(*m_objectData);
 }
 
+bool ZVBRConfigurationRecord::saveKeys(const QStringList &keys)
+{
+    return m_store->saveKeys(*m_objectData, keys);
+}
+
 bool ZVBRConfigurationRecord::saveRecordUnlessStored(const std::function<bool(const QVariantMap &entry)> &matches)
 {
     return m_store->findOrSave(*m_objectData, matches) != ZVBRConfigurationRecordStore::SaveResult::Failed;

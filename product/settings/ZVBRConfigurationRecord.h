@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <algorithm>
@@ -30,6 +31,9 @@ public:
     // A stored flag: a boolean, a number (zero is false) or "YES"/"NO", "true"/"false";
     // `absent` when missing or anything else.
     static bool boolFromValue(const QVariant &value, bool absent);
+    // Writes only these keys over the record as stored now, which the record then holds:
+    // what another user changed of it meanwhile stays. A record never saved is saved whole.
+    bool saveKeys(const QStringList &keys);
 
 protected:
     ZVBRConfigurationRecord(const ZVBRConfigurationRecordStore &store,

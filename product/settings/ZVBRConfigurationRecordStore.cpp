@@ -87,6 +87,34 @@ bool ZVBRConfigurationRecordStore::save(QVariantMap &record) const
     return findOrSave(record, {}) == SaveResult::Saved;
 }
 
+bool ZVBRConfigurationRecordStore::saveKeys(QVariantMap &record, const QStringList &keys) const
+{
+    const QString key = keyForID(record.value(m_idKey));
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (key.isEmpty() || !defaults)
+        return save(record);
+    QVariantMap saved;
+    const bool ok = defaults->updateObjectForKey(m_defaultsKey, [&](const QVariant &current) {
+        QVariantMap dictionary = current.toMap();
+        const QVariant stored = dictionary.value(key);
+        saved = stored.typeId() == QMetaType::QVariantMap ? withID(stored.toMap(), key) : record;
+        for (const QString &each : keys) {
+            if (record.contains(each))
+                saved.insert(each, record.value(each));
+            else
+                saved.remove(each);
+        }
+        dictionary.insert(key, saved);
+        return QVariant(dictionary);
+    });
+    if (!ok) {
+        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+        return false;
+    }
+    record = saved;
+    return true;
+}
+
 ZVBRConfigurationRecordStore::SaveResult
 ZVBRConfigurationRecordStore::findOrSave(QVariantMap &record,
                                          const std::function<bool(const QVariantMap &entry)> &matches) const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -48,6 +49,11 @@ public:
     // it under its key. false, logged, when the record has no usable key, nobody is signed
     // in or the database refuses the write.
     bool save(QVariantMap &record) const;
+    // Writes only the named keys of a stored record over its entry as stored now (a key the
+    // record lacks is removed), in one step, and the record becomes that entry: what other
+    // users saved of the record since it was read stays. A record without a stored entry is
+    // saved whole, as save() does.
+    bool saveKeys(QVariantMap &record, const QStringList &keys) const;
     // Find-or-create in one locked step, so that several users asking at once make one
     // record: when a stored entry is accepted by `matches` (the last such in key order), the
     // record becomes that entry and nothing is written (Found); otherwise it is saved as

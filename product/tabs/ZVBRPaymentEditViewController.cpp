@@ -45,6 +45,8 @@ const QStringList ColumnTitles = {QString(),
                                   QStringLiteral("Outstanding"),
                                   QStringLiteral("Allocated")};
 const QString RetainerMethodTitle = QStringLiteral("Retainer");
+// Allocated by another user while the editor was open: the party and currency are held.
+const QString HeldMessage = QStringLiteral("Meanwhile this payment was allocated: %1.");
 
 } // namespace
 
@@ -260,8 +262,13 @@ void ZVBRPaymentEditViewController::methodPopUpDidChange()
 
 void ZVBRPaymentEditViewController::currencyPopUpDidChange()
 {
-    const QString code = zvbrSelectedItemTitle(currencyPopUp());
-    m_payment->setCurrencyCode(code);
+    QString code = zvbrSelectedItemTitle(currencyPopUp());
+    if (!m_payment->changeCurrencyCode(code)) {
+        code = m_payment->currencyCode();
+        zvbrRunAlert(zvbrAlertWithMessage(HeldMessage.arg(QStringLiteral("its currency stays %1")
+                                                              .arg(code))));
+        zvbrSelectItemTitledOrAddInactive(currencyPopUp(), code);
+    }
     setCurrencyFormatterCode(code);
     amountTextField()->clear();
     showPaymentAmount();
@@ -298,7 +305,13 @@ void ZVBRPaymentEditViewController::popoverDidClose(
 {
     if (!selectedObject)
         return;
-    m_payment->setContact(selectedObject);
+    if (!m_payment->changeContact(selectedObject)) {
+        const auto party = m_payment->contact();
+        zvbrRunAlert(zvbrAlertWithMessage(HeldMessage.arg(
+            QStringLiteral("it stays with %1")
+                .arg(party ? party->valueForKey(QStringLiteral("name")).toString()
+                           : QStringLiteral("no contact")))));
+    }
     refreshContactNameLabel();
     refreshTableData();
 }

@@ -1,5 +1,6 @@
 #include "ZVBRRetainerPaymentEditViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "CalendarDay.h"
 #include "PopUpButton+ZVBR.h"
 #include "Decimal.h"
@@ -163,8 +164,15 @@ void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
 
 void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()
 {
-    const QString code = zvbrSelectedItemTitle(currencyPopUp());
-    m_retainerPayment->setCurrencyCode(code);
+    QString code = zvbrSelectedItemTitle(currencyPopUp());
+    if (!m_retainerPayment->changeCurrencyCode(code)) {
+        // Drawn on by another user while the editor was open.
+        code = m_retainerPayment->currencyCode();
+        zvbrRunAlert(zvbrAlertWithMessage(
+            QStringLiteral("Meanwhile a payment was drawn on this retainer: its currency stays %1.")
+                .arg(code)));
+        zvbrSelectItemTitledOrAddInactive(currencyPopUp(), code);
+    }
     setCurrencyFormatterCode(code);
     amountTextField()->clear();
     showRetainerAmount();

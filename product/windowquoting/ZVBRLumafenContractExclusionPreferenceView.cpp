@@ -141,7 +141,8 @@ void ZVBRLumafenContractExclusionPreferenceView::tableControlAction(int segment)
         const QList<int> rows = zvbrSelectedRows(tableView());
         if (!rows.isEmpty() && rows.first() < m_tableData.size()) {
             m_tableData.at(rows.first())->setActive(false);
-            m_tableData.at(rows.first())->saveChanges();
+            // Only the flag, over the exclusion as stored now.
+            m_tableData.at(rows.first())->saveKeys({QStringLiteral("active")});
             tableView()->clearSelection();
         }
     }

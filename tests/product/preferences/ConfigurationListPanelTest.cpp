@@ -1,7 +1,9 @@
 #include "PartiesFixture.h"
 
+#include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
+#include "ZVBRConfigurationRecord.h"
 #include "ZVBRLineItemGrouping.h"
 #include "ZVBRLineItemGroupingPreferencePanel.h"
 #include "ZVBRLocalHelper.h"
@@ -289,6 +291,64 @@ TEST_P(InlineListPanelTest, ADropOnTheTableMovesTheRowAndKeepsEveryRecord)
     EXPECT_EQ(rows(*panel), QStringList({"B", "C", "A"}));
     EXPECT_EQ(storedOrders({"B", "C", "A"}), QList<qint64>({0, 1, 2}));
     EXPECT_EQ(stored().size(), 4);
+}
+
+// Another user removes B and C while this user's list still shows them: dragging, removing
+// or renaming in the list writes only what this user changed, so B and C stay removed.
+TEST_P(InlineListPanelTest, ListActionsKeepWhatAnotherUserChangedMeanwhile)
+{
+    const struct
+    {
+        const char *action;
+        std::function<void(ZVBRConfigurationListPreferencePanel &)> act;
+    } cases[] = {
+        {"drag A to the end",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             QAbstractItemModel *model = panel.tableView()->model();
+             std::unique_ptr<QMimeData> data(model->mimeData({model->index(0, 0)}));
+             EXPECT_TRUE(model->dropMimeData(data.get(), Qt::CopyAction, 3, 0, {}));
+         }},
+        {"remove A",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             selectRow(panel, 0);
+             panel.tableControlAction(ZVBRConfigurationListPreferencePanel::RemoveSegment);
+         }},
+        {"rename B",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             QAbstractItemModel *model = panel.tableView()->model();
+             EXPECT_TRUE(model->setData(model->index(1, 0), QStringLiteral("Bravo"), Qt::EditRole));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        defaults().setDictionary({}, kindOf().storeKey);
+        seed();
+        auto panel = shown();
+        ASSERT_EQ(rows(*panel), QStringList({"A", "B", "C"}));
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        QVariantMap theirs = other->userDefaults().dictionaryForKey(kindOf().storeKey);
+        for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+            QVariantMap entry = it.value().toMap();
+            const QString name = entry.value(QStringLiteral("name")).toString();
+            if (name == QLatin1String("B") || name == QLatin1String("C"))
+                entry.insert(QStringLiteral("active"), false);
+            it.value() = entry;
+        }
+        other->userDefaults().setDictionary(theirs, kindOf().storeKey);
+
+        c.act(*panel);
+        for (const char *name : {"B", "Bravo", "C"}) {
+            const QVariantMap entry = storedNamed(QString::fromLatin1(name));
+            if (!entry.isEmpty()) {
+                EXPECT_FALSE(ZVBRConfigurationRecord::boolFromValue(
+                    entry.value(QStringLiteral("active")), true))
+                    << name << " was removed by the other user";
+            }
+        }
+        EXPECT_EQ(stored().size(), 4);
+    }
 }
 
 TEST_P(InlineListPanelTest, DropsOfOtherListsOrGarbledPayloadsAreRefused)
