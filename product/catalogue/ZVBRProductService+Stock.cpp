@@ -4,12 +4,9 @@
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
-#include "GWConnectorMap+ZVKF.h"
-#include "GWConnectorMap.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
 #include "GWProductService.h"
-#include "Logging.h"
 #include "ZVBRCatalogueValues.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -132,6 +129,7 @@ QVariantMap ZVBRProductService::stockData() const
     return isInventoried() ? storedDictionary("stockData") : QVariantMap();
 }
 
+void ZVBRProductService::setStockData(const QVariantMap &data) { store("stockData", data); }
 
 Decimal ZVBRProductService::stockQuantityAtWarehouseID(const QVariant &warehouseID) const
 {
@@ -140,66 +138,24 @@ Decimal ZVBRProductService::stockQuantityAtWarehouseID(const QVariant &warehouse
 
 void ZVBRProductService::setStockForWarehouseID(const QVariant &warehouseID, const Decimal &quantity)
 {
-    changeStockAtWarehouseID(warehouseID, [quantity](const Decimal &) { return quantity; });
+    const QString key = warehouseKey(warehouseID);
+    if (key.isEmpty())
+        return;
+    // The stored entries, not the empty view of a product that is not inventoried: writing
+    // one warehouse must not drop the others.
+    QVariantMap data = storedDictionary("stockData");
+    data.insert(key, toVariant(quantity));
+    setStockData(data);
 }
 
 void ZVBRProductService::addStockToWarehouseID(const QVariant &warehouseID, const Decimal &quantity)
 {
-    changeStockAtWarehouseID(warehouseID, [quantity](const Decimal &stored) { return stored + quantity; });
+    setStockForWarehouseID(warehouseID, stockQuantityAtWarehouseID(warehouseID) + quantity);
 }
 
 void ZVBRProductService::removeStockFromWarehouseID(const QVariant &warehouseID, const Decimal &quantity)
 {
-    changeStockAtWarehouseID(warehouseID, [quantity](const Decimal &stored) { return stored - quantity; });
-}
-
-bool ZVBRProductService::changeStockAtWarehouseID(const QVariant &warehouseID,
-                                                  const std::function<Decimal(const Decimal &)> &change)
-{
-    const QString key = warehouseKey(warehouseID);
-    if (key.isEmpty())
-        return false;
-    // A product that is not inventoried shows no stock, so a move starts from 0; the other
-    // warehouses' stored entries are kept all the same.
-    const bool inventoried = isInventoried();
-    const auto edit = [key, change, inventoried](QVariantMap &dictionary) {
-        QVariantMap stock = dictionary.value(QStringLiteral("stockData")).toMap();
-        const Decimal before = inventoried ? decimalFromVariant(stock.value(key)).value_or(Decimal(0)) : Decimal(0);
-        stock.insert(key, toVariant(change(before)));
-        dictionary.insert(QStringLiteral("stockData"), stock);
-    };
-    // Several users move one product's stock at once, each from a copy read earlier: the move
-    // is made on the figure as stored now, under the row's lock, and written at once (with the
-    // action it is part of), so no user's move is lost.
-    if (m_connectorMap && m_connectorMap->objectContext()) {
-        const auto stored = zvbrEditForeignDatabaseNow(*m_connectorMap, edit);
-        if (!stored) {
-            HLOG(QStringLiteral("error: the stock of product %1 could not be stored")
-                     .arg(productServiceID().toString()));
-            return false;
-        }
-        const QVariant stock = stored->value(QStringLiteral("stockData"));
-        m_objectData.insert(QStringLiteral("stockData"), stock);
-        m_baseData.insert(QStringLiteral("stockData"), stock);
-        return true;
-    }
-    QVariantMap data = m_objectData;
-    edit(data);
-    setStockData(data.value(QStringLiteral("stockData")).toMap());
-    return true;
-}
-
-void ZVBRProductService::rereadStock()
-{
-    if (!m_connectorMap)
-        return;
-    const QVariant stock = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(QStringLiteral("stockData"));
-    for (QVariantMap *data : {&m_objectData, &m_baseData}) {
-        if (stock.isValid())
-            data->insert(QStringLiteral("stockData"), stock);
-        else
-            data->remove(QStringLiteral("stockData"));
-    }
+    setStockForWarehouseID(warehouseID, stockQuantityAtWarehouseID(warehouseID) - quantity);
 }
 
 Decimal ZVBRProductService::totalStockQuantity() const

@@ -46,7 +46,6 @@ ZVBRProductService::ZVBRProductService(std::shared_ptr<GWProductService> product
     : m_productService(std::move(product))
     , m_connectorMap(std::move(map))
     , m_objectData(std::move(data))
-    , m_baseData(m_objectData)
     , m_isEditable(editable)
 { }
 
@@ -511,24 +510,6 @@ ZVBRProductService::showProductSelectionDialogWithHandler(ZVBRProductServiceSele
 
 // ---- Record operations ----
 
-namespace {
-
-// Stands in the base dictionary for stock figures set whole through this wrapper.
-const QVariant &stockSetMark()
-{
-    static const QVariant mark(QStringLiteral("\u0001stock set"));
-    return mark;
-}
-
-} // namespace
-
-// Set whole, the figures go over the stored ones (a stocktake, the key-value setter).
-void ZVBRProductService::setStockData(const QVariantMap &data)
-{
-    m_baseData.insert(QStringLiteral("stockData"), stockSetMark());
-    store("stockData", data);
-}
-
 bool ZVBRProductService::saveToConnectorMap()
 {
     if (m_writeBatchDepth > 0) {
@@ -536,26 +517,7 @@ bool ZVBRProductService::saveToConnectorMap()
         return true;
     }
     m_writePending = false;
-    // The stock figures are counters that other users (and other wrappers) move at once, each
-    // move written on its own: a save of this wrapper's dictionary keeps them as stored then,
-    // unless the whole figures were set through it.
-    const bool stockSet = m_baseData.value(QStringLiteral("stockData")) == stockSetMark();
-    const QVariantMap mine = m_objectData;
-    const auto edited = zvbrEditForeignDatabaseOnSave(*m_connectorMap, [mine, stockSet](QVariantMap &stored) {
-        const QVariant stock = stored.value(QStringLiteral("stockData"));
-        stored = mine;
-        if (stockSet)
-            return;
-        if (stock.isValid())
-            stored.insert(QStringLiteral("stockData"), stock);
-        else
-            stored.remove(QStringLiteral("stockData"));
-    });
-    if (!edited)
-        return false;
-    m_objectData = *edited;
-    m_baseData = *edited;
-    return true;
+    return setZvbrJSONDictionaryForForeignDatabase(*m_connectorMap, m_objectData);
 }
 
 ZVBRProductService::WriteBatch::WriteBatch(ZVBRProductService &product)

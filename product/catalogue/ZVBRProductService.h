@@ -382,11 +382,6 @@ public:
     void setStockForWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
     void addStockToWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
     void removeStockFromWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
-    // One warehouse's stored stock made anew from its stored figure; false when it could
-    // not be stored.
-    bool changeStockAtWarehouseID(const QVariant &warehouseID, const std::function<Decimal(const Decimal &)> &change);
-    // Takes the stock again from the row (after an action that stored none of its moves).
-    void rereadStock();
     Decimal totalStockQuantity() const;
     QVariantMap warehouseLocationData() const;
     void setWarehouseLocationData(const QVariantMap &data);
@@ -456,9 +451,6 @@ private:
     std::shared_ptr<GWProductService> m_productService;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
-    // The dictionary as last read or written; its "stockData" is marked when the figures were
-    // set whole through this wrapper, which a save then writes over the stored ones.
-    QVariantMap m_baseData;
     bool m_isEditable = false;
     int m_writeBatchDepth = 0;
     bool m_writePending = false;

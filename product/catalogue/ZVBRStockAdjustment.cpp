@@ -135,6 +135,19 @@ ZVBRStockAdjustment::newAdjustment(const std::shared_ptr<ZVBRProductService> &pr
     return adjustment;
 }
 
+bool ZVBRStockAdjustment::lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QString *error)
+{
+    const auto map = product.connectorMap();
+    if (!map || !map->hasPrimaryKey())
+        return true;
+    if (map->hasChanges() && !context.saveChanges(error))
+        return false;
+    if (!context.lockObject(map, error))
+        return false;
+    product.setStockData(zvbrJSONDictionaryForForeignDatabase(*map).value(QStringLiteral("stockData")).toMap());
+    return true;
+}
+
 bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &product,
                                     const std::shared_ptr<ZVBRWarehouse> &from, const std::shared_ptr<ZVBRWarehouse> &to,
                                     const Decimal &quantity, const QString &reason, QString *error)
@@ -149,43 +162,57 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
         return fail(QStringLiteral("There is no stock movement to record."));
     ZVBRProductServiceContext route(ctx);
 
-    // Each side moves the stock as stored now (another user may be moving it too) and writes
-    // its adjustment; both sides commit together or not at all.
-    QList<std::shared_ptr<ZVBRStockAdjustment>> written;
-    QString failure;
-    const bool stored = ctx->performAsOneTransaction([&](QString *error) {
+    // Each side: its level moves and its adjustment is written, all pending until the one save.
+    struct Side
+    {
+        QVariant warehouseID;
+        Decimal levelBefore;
+        std::shared_ptr<ZVBRStockAdjustment> adjustment;
+    };
+    QList<Side> sides;
+    // Last side first: both sides may be the one warehouse, and the first side's level is the
+    // one it had before the whole movement.
+    const auto undo = [&] {
+        for (auto it = sides.crbegin(); it != sides.crend(); ++it) {
+            const Side &side = *it;
+            product->setStockForWarehouseID(side.warehouseID, side.levelBefore);
+            if (side.adjustment && side.adjustment->m_cMap) {
+                ctx->deleteObject(side.adjustment->m_cMap, true);
+                side.adjustment->m_cMap.reset();
+            }
+        }
+    };
+    // Another user may have moved this product's stock since it was read: its row is locked
+    // and read again, so each level moves from what is stored, and the levels and the
+    // adjustments are stored together or not at all.
+    QString saveError;
+    const bool stored = ctx->performAsOneTransaction([&](QString *failure) {
+        if (!lockStockLevels(*ctx, *product, failure))
+            return false;
         for (const auto &[warehouse, typeCode] :
              {std::pair {from, qint64(StockOut)}, std::pair {to, qint64(StockIn)}}) {
             if (!warehouse)
                 continue;
             const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
-            const bool out = typeCode == StockOut;
-            if (!product->changeStockAtWarehouseID(warehouseID, [&quantity, out](const Decimal &level) {
-                    return out ? level - quantity : level + quantity;
-                })) {
-                *error = QStringLiteral("The stock could not be stored.");
-                return false;
-            }
-            auto adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
-            written.append(adjustment);
-            if (!adjustment->writeToRow()) {
-                *error = QStringLiteral("The stock adjustment could not be written.");
+            Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
+            product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
+                                                                              : side.levelBefore + quantity);
+            side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
+            sides.append(side);
+            if (!sides.last().adjustment->writeToRow()) {
+                if (failure)
+                    *failure = QStringLiteral("The stock adjustment could not be written.");
                 return false;
             }
         }
-        return ctx->saveChanges(error);
-    }, &failure);
-    if (stored)
-        return true;
-    HLOG(QStringLiteral("error: %1").arg(failure));
-    // Nothing of it is stored: the product reads its stock as stored, the rows are gone.
-    product->rereadStock();
-    for (const auto &adjustment : std::as_const(written)) {
-        if (adjustment->m_cMap && !adjustment->m_cMap->hasPrimaryKey())
-            ctx->deleteObject(adjustment->m_cMap, true);
-        adjustment->m_cMap.reset();
+        return ctx->saveChanges(failure);
+    }, &saveError);
+    if (!stored) {
+        HLOG(QStringLiteral("error: %1").arg(saveError));
+        undo();
+        return fail(saveError);
     }
-    return fail(failure);
+    return true;
 }
 
 std::shared_ptr<ZVBRStockAdjustment> ZVBRStockAdjustment::initWithObjectData(const std::optional<QVariantMap> &data,

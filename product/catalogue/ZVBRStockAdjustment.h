@@ -49,6 +49,10 @@ public:
                                     const std::shared_ptr<ZVBRWarehouse> &warehouse, qint64 typeCode,
                                     const Decimal &quantity, const QString &reason);
 
+    // Inside an action of the context: stores what is pending, locks the product's row until
+    // the action ends and takes its stock levels as stored now, so a level moves from what
+    // other users left rather than from what the wrapper read earlier.
+    static bool lockStockLevels(DLPObjectContext &context, ZVBRProductService &product, QString *error);
     // Moves the quantity out of `from` (a stock-out adjustment, the level lowered) and into
     // `to` (a stock-in adjustment, the level raised); either side may be none. Both sides are
     // saved in one transaction: when the save fails, no adjustment is recorded and every level

@@ -281,6 +281,10 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
             auto product = ZVBRProductService::initWithProductServiceID(it.key().toLongLong());
             if (!product)
                 continue; // a product deleted since: nothing to adjust
+            // The level moves from what is stored now: others may have sold or received
+            // since the sheet was opened.
+            if (context && !ZVBRStockAdjustment::lockStockLevels(*context, *product, error))
+                return false;
             if (difference.sign() > 0) {
                 ZVBRStockAdjustment::createStockAdjustmentForProduct(
                     product, warehouse, ZVBRStockAdjustment::StockIn, difference,

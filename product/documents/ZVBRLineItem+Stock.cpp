@@ -46,29 +46,6 @@ bool confirmStockMove(const QString &message)
     return answer.button == Interaction::FirstButton;
 }
 
-// Another user may be moving this line's stock too: `move` runs with the line's row locked and
-// read again as stored, so it judges what the other user left, and what it stores is stored
-// together or not at all. When nothing is stored, the wrapper's dictionary reads as before.
-bool withRowLocked(DLPObjectContext &context, const std::shared_ptr<GWConnectorMap> &row, QVariantMap &data,
-                   QVariantMap &base, const std::function<bool()> &move)
-{
-    const QVariantMap dataBefore = data;
-    const QVariantMap baseBefore = base;
-    QString error;
-    const bool stored = context.performAsOneTransaction([&](QString *failure) {
-        if (row->hasChanges() && !context.saveChanges(failure))
-            return false;
-        if (!context.lockObject(row, failure))
-            return false;
-        return move();
-    }, &error);
-    if (stored)
-        return true;
-    data = dataBefore;
-    base = baseBefore;
-    return false;
-}
-
 } // namespace
 
 bool ZVBRLineItem::requiresStockControl() const
@@ -106,8 +83,27 @@ bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
     DLPObjectContext *context = m_lineItem->objectContext();
     if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
         return moveFulfilledQuantity(quantity);
-    return withRowLocked(*context, m_connectorMap, m_objectData, m_baseData,
-                         [&] { return moveFulfilledQuantity(quantity); });
+    // Another user may be delivering on this line too: the row is locked and read again as
+    // stored, so the difference is judged against what the other delivery left, and the move
+    // and the new quantity are stored together or not at all.
+    const QVariantMap objectData = m_objectData;
+    const QVariantMap baseData = m_baseData;
+    bool moved = false;
+    QString error;
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
+        if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
+            return false;
+        if (!context->lockObject(m_connectorMap, failure))
+            return false;
+        moved = moveFulfilledQuantity(quantity);
+        return moved;
+    }, &error);
+    if (stored)
+        return true;
+    // Nothing was stored: the wrapper reads as before.
+    m_objectData = objectData;
+    m_baseData = baseData;
+    return false;
 }
 
 bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
@@ -235,51 +231,26 @@ bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
     const Decimal fulfilled = fulfilledQuantity();
     const int type = documentTypeCode();
     if (!fulfilled.isZero() && current.isValid()) {
-        if (type == ZVBRDocument::Invoice
-            && !confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
-                                                "and fulfilled from the new warehouse.")))
-            return false;
-        if (type == ZVBRDocument::SupplierOrder
-            && !confirmStockMove(QStringLiteral("Existing received stock will be removed from the current warehouse "
-                                                "and added to the new warehouse.")))
-            return false;
-    }
-    DLPObjectContext *context = m_lineItem->objectContext();
-    if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
-        return moveToWarehouse(target);
-    return withRowLocked(*context, m_connectorMap, m_objectData, m_baseData,
-                         [&] { return moveToWarehouse(target); });
-}
-
-bool ZVBRLineItem::moveToWarehouse(const QVariant &target)
-{
-    if (m_connectorMap) {
-        const QVariantMap row = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
-        for (const QString &key : {FulfilledQuantityKey, WarehouseIDKey}) {
-            if (row.contains(key))
-                m_objectData.insert(key, row.value(key));
-            else
-                m_objectData.remove(key);
-        }
-    }
-    const QVariant current = effectiveWarehouseID();
-    if (target == current)
-        return true;
-    const Decimal fulfilled = fulfilledQuantity();
-    const int type = documentTypeCode();
-    if (!fulfilled.isZero() && current.isValid()) {
-        const auto product = productService();
         if (type == ZVBRDocument::Invoice) {
+            if (!confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
+                                                 "and fulfilled from the new warehouse.")))
+                return false;
+            const auto product = productService();
             product->addStockToWarehouseID(current, fulfilled);
             product->removeStockFromWarehouseID(target, fulfilled);
         } else if (type == ZVBRDocument::SupplierOrder) {
+            if (!confirmStockMove(QStringLiteral("Existing received stock will be removed from the current warehouse "
+                                                 "and added to the new warehouse.")))
+                return false;
+            const auto product = productService();
             const Decimal received = fulfilled * product->unitConversionValue();
             product->removeStockFromWarehouseID(current, received);
             product->addStockToWarehouseID(target, received);
         }
     }
     m_objectData.insert(WarehouseIDKey, target);
-    return storeAndSave();
+    storeAndSave();
+    return true;
 }
 
 int ZVBRLineItem::stockFulfillmentStatus() const

@@ -410,49 +410,41 @@ bool ZVBRLineItem::deleteLineItem()
 {
     const int type = documentTypeCode();
     const bool movesStock = type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder;
-    const auto refuse = [] {
-        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
-                                        QStringLiteral("Unable to delete line item with received stock."),
-                                        {QStringLiteral("OK")}));
-        return false;
-    };
-    // The stored quantity is what this line has moved stock by, whatever the settings now.
-    if (movesStock && !storedFulfilledQuantity().isZero())
-        return refuse();
     DLPObjectContext *context = m_lineItem->objectContext();
     if (!context)
         return false;
-    bool delivered = false;
-    const auto remove = [&](QString *failure) {
-        // Another user may have delivered on this line since it was read: the row is locked
-        // and read again, and the line goes only while it has moved no stock.
-        if (movesStock && m_connectorMap && m_connectorMap->hasPrimaryKey()) {
-            if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
-                return false;
+    // The stored quantity is what this line has moved stock by, whatever the settings now;
+    // another user may be delivering on it at this moment, so it is read as stored, under the
+    // row's lock, until the line is gone.
+    bool received = false;
+    QString error;
+    const bool deleted = context->performAsOneTransaction([&](QString *failure) {
+        if (m_connectorMap && m_connectorMap->hasPrimaryKey()) {
             if (!context->lockObject(m_connectorMap, failure))
                 return false;
-            const QVariant stored
-                = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(QStringLiteral("fulfilledQuantity"));
-            if (!decimalFromVariant(stored).value_or(Decimal(0)).isZero()) {
-                m_objectData.insert(QStringLiteral("fulfilledQuantity"), stored);
-                delivered = true;
-                return false;
-            }
+            // The line goes, so nothing of this wrapper's own is kept.
+            m_objectData = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+            m_baseData = m_objectData;
         }
+        received = movesStock && !storedFulfilledQuantity().isZero();
+        if (received)
+            return false;
         if (auto estimate = m_lineItem->estimate())
             estimate->removeFromLineItems(m_lineItem);
         if (m_connectorMap)
             context->deleteObject(m_connectorMap, true);
         context->deleteObject(m_lineItem, true);
         return context->saveChanges(failure);
-    };
-    QString error;
-    if (context->performAsOneTransaction(remove, &error))
-        return true;
-    if (delivered)
-        return refuse();
-    HLOG(QStringLiteral("error: %1").arg(error));
-    return false;
+    }, &error);
+    if (received) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        QStringLiteral("Unable to delete line item with received stock."),
+                                        {QStringLiteral("OK")}));
+        return false;
+    }
+    if (!deleted)
+        HLOG(QStringLiteral("error: %1").arg(error));
+    return deleted;
 }
 
 // ---- Key-value access

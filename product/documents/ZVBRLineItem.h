@@ -328,8 +328,6 @@ private:
     bool storeAndSave();
     // setFulfilledQuantity's move, judged against the quantity the row holds now.
     bool moveFulfilledQuantity(const Decimal &quantity);
-    // setWarehouseID's move, from the warehouse and by the quantity the row holds now.
-    bool moveToWarehouse(const QVariant &target);
     // A new line's warehouse, its document's, written with the line's other values by the
     // save that stores the line.
     void takeDocumentWarehouse(ZVBRDocument &document);
