@@ -129,7 +129,13 @@ QVariantMap ZVBRProductService::stockData() const
     return isInventoried() ? storedDictionary("stockData") : QVariantMap();
 }
 
-void ZVBRProductService::setStockData(const QVariantMap &data) { store("stockData", data); }
+// Stock levels set whole are written as set, over what other users stored meanwhile (a save
+// that did not set them keeps theirs).
+void ZVBRProductService::setStockData(const QVariantMap &data)
+{
+    m_keysSetWhole.insert(QStringLiteral("stockData"));
+    store("stockData", data);
+}
 
 Decimal ZVBRProductService::stockQuantityAtWarehouseID(const QVariant &warehouseID) const
 {
@@ -156,6 +162,41 @@ void ZVBRProductService::addStockToWarehouseID(const QVariant &warehouseID, cons
 void ZVBRProductService::removeStockFromWarehouseID(const QVariant &warehouseID, const Decimal &quantity)
 {
     setStockForWarehouseID(warehouseID, stockQuantityAtWarehouseID(warehouseID) - quantity);
+}
+
+bool ZVBRProductService::moveStockAsStored(const QList<QPair<QVariant, Decimal>> &moves, QString *error)
+{
+    const auto move = [&] {
+        for (const auto &[warehouseID, change] : moves)
+            setStockForWarehouseID(warehouseID, stockQuantityAtWarehouseID(warehouseID) + change);
+    };
+    DLPObjectContext *context = objectContext();
+    if (!context || !m_connectorMap) {
+        move();
+        return true;
+    }
+    // Users deliver, receive and transfer one product at once, each from a copy read earlier:
+    // each level moves from what is stored, under the row's lock, so no move is lost.
+    const QVariant before = m_objectData.value(QStringLiteral("stockData"));
+    const QVariant baseBefore = m_baseData.value(QStringLiteral("stockData"));
+    const bool setWholeBefore = m_keysSetWhole.contains(QStringLiteral("stockData"));
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
+        if (!ZVBRStockAdjustment::lockStockLevels(*context, *this, failure))
+            return false;
+        move();
+        return context->saveChanges(failure);
+    }, error);
+    if (stored)
+        return true;
+    for (auto &[data, value] : {std::pair {&m_objectData, before}, std::pair {&m_baseData, baseBefore}}) {
+        if (value.isValid())
+            data->insert(QStringLiteral("stockData"), value);
+        else
+            data->remove(QStringLiteral("stockData"));
+    }
+    if (!setWholeBefore)
+        m_keysSetWhole.remove(QStringLiteral("stockData"));
+    return false;
 }
 
 Decimal ZVBRProductService::totalStockQuantity() const

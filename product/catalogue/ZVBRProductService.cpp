@@ -8,6 +8,7 @@
 #include "GWConnectorMap.h"
 #include "GWProductService.h"
 #include "Logging.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "NotificationCenter.h"
 #include "ZVBRCatalogueValues.h"
@@ -46,6 +47,7 @@ ZVBRProductService::ZVBRProductService(std::shared_ptr<GWProductService> product
     : m_productService(std::move(product))
     , m_connectorMap(std::move(map))
     , m_objectData(std::move(data))
+    , m_baseData(m_objectData)
     , m_isEditable(editable)
 { }
 
@@ -517,7 +519,22 @@ bool ZVBRProductService::saveToConnectorMap()
         return true;
     }
     m_writePending = false;
-    return setZvbrJSONDictionaryForForeignDatabase(*m_connectorMap, m_objectData);
+    // Other users change a product while this copy is open, its stock above all (deliveries,
+    // receipts, transfers): only the keys changed through this copy are written, over the row
+    // as stored when it is saved, so a save from an older copy undoes nobody's change.
+    QVariantMap changes = zvbrChangedKeys(m_baseData, m_objectData);
+    for (const QString &key : std::as_const(m_keysSetWhole))
+        changes.insert(key, m_objectData.value(key));
+    const auto merged = changes.isEmpty()
+        ? std::optional(zvbrJSONDictionaryForForeignDatabase(*m_connectorMap))
+        : zvbrEditForeignDatabaseOnSave(*m_connectorMap,
+                                        [changes](QVariantMap &stored) { zvbrApplyChangedKeys(stored, changes); });
+    if (!merged)
+        return false;
+    m_keysSetWhole.clear();
+    m_objectData = *merged;
+    m_baseData = *merged;
+    return true;
 }
 
 ZVBRProductService::WriteBatch::WriteBatch(ZVBRProductService &product)

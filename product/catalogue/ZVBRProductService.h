@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QSet>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -176,8 +177,9 @@ public:
     // The context of the host record.
     DLPObjectContext *objectContext() const;
 
-    // Writes the data dictionary into the row (not saved to the database); under a
-    // WriteBatch, when the batch ends.
+    // Writes the keys changed since the row was read or last written into the row (not saved
+    // to the database), over the row as stored when it is saved; under a WriteBatch, when the
+    // batch ends.
     bool saveToConnectorMap();
     // While one lives, setters change the data dictionary only, and the row is written once
     // when the outermost ends: for code that sets many values in a row, which would otherwise
@@ -382,6 +384,10 @@ public:
     void setStockForWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
     void addStockToWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
     void removeStockFromWarehouseID(const QVariant &warehouseID, const Decimal &quantity);
+    // Moves each warehouse's stock by its amount from the level as stored now, the row locked,
+    // and saves it: inside the caller's action (with what it stores), else in one of its own.
+    // False with the reason when nothing is stored; the wrapper's stock then reads as before.
+    bool moveStockAsStored(const QList<QPair<QVariant, Decimal>> &moves, QString *error = nullptr);
     Decimal totalStockQuantity() const;
     QVariantMap warehouseLocationData() const;
     void setWarehouseLocationData(const QVariantMap &data);
@@ -451,6 +457,11 @@ private:
     std::shared_ptr<GWProductService> m_productService;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
     QVariantMap m_objectData;
+    // The dictionary as last read or written: a save writes the keys that differ from it.
+    QVariantMap m_baseData;
+    // Keys set whole through this copy since it last wrote (stock levels): written as they
+    // are, even where they equal what this copy read.
+    QSet<QString> m_keysSetWhole;
     bool m_isEditable = false;
     int m_writeBatchDepth = 0;
     bool m_writePending = false;

@@ -18,6 +18,7 @@ namespace {
 const QString FulfilledQuantityKey = QStringLiteral("fulfilledQuantity");
 const QString ReservedQuantityKey = QStringLiteral("reservedQuantity");
 const QString WarehouseIDKey = QStringLiteral("warehouseID");
+const QString InvoiceLineItemIDsKey = QStringLiteral("invoiceLineItemIDs");
 
 bool stockControlEnabled()
 {
@@ -80,23 +81,28 @@ bool ZVBRLineItem::setFulfilledQuantity(const Decimal &quantity)
 {
     if (!requiresStockControl())
         return false;
+    return withRowLocked([&] { return moveFulfilledQuantity(quantity); });
+}
+
+bool ZVBRLineItem::withRowLocked(const std::function<bool()> &move)
+{
     DLPObjectContext *context = m_lineItem->objectContext();
-    if (!context || !m_connectorMap || !m_connectorMap->hasPrimaryKey())
-        return moveFulfilledQuantity(quantity);
-    // Another user may be delivering on this line too: the row is locked and read again as
-    // stored, so the difference is judged against what the other delivery left, and the move
-    // and the new quantity are stored together or not at all.
+    if (!context || !m_connectorMap)
+        return move();
+    // Another user may be moving this line's stock too: the row is locked and read again as
+    // stored, so the move is judged against what the other user left, and the line and the
+    // product's stock are stored together or not at all.
     const QVariantMap objectData = m_objectData;
     const QVariantMap baseData = m_baseData;
-    bool moved = false;
     QString error;
     const bool stored = context->performAsOneTransaction([&](QString *failure) {
-        if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
-            return false;
-        if (!context->lockObject(m_connectorMap, failure))
-            return false;
-        moved = moveFulfilledQuantity(quantity);
-        return moved;
+        if (m_connectorMap->hasPrimaryKey()) {
+            if (m_connectorMap->hasChanges() && !context->saveChanges(failure))
+                return false;
+            if (!context->lockObject(m_connectorMap, failure))
+                return false;
+        }
+        return move();
     }, &error);
     if (stored)
         return true;
@@ -145,10 +151,10 @@ bool ZVBRLineItem::moveFulfilledQuantity(const Decimal &quantity)
     }
     if (moves) {
         const auto product = productService();
-        if (type == ZVBRDocument::SupplierOrder)
-            product->addStockToWarehouseID(warehouse, difference * product->unitConversionValue());
-        else
-            product->removeStockFromWarehouseID(warehouse, difference);
+        const Decimal change = type == ZVBRDocument::SupplierOrder ? difference * product->unitConversionValue()
+                                                                   : Decimal(0) - difference;
+        if (!product->moveStockAsStored({{warehouse, change}}))
+            return false;
     }
     return storeAndSave();
 }
@@ -171,8 +177,23 @@ void ZVBRLineItem::setReservedQuantity(const Decimal &quantity)
         return;
     // A negative reservation, or one beyond what is still to deliver, reserves nothing real.
     warehouseID();
-    m_objectData.insert(ReservedQuantityKey, toVariant(clamped(quantity, pendingQuantity())));
-    storeAndSave();
+    // What is still to deliver is judged as stored: another user may have invoiced part of the
+    // order, or changed its quantity, since this copy was read.
+    withRowLocked([&] {
+        DLPObjectContext *context = m_lineItem->objectContext();
+        if (context && m_connectorMap && m_connectorMap->hasPrimaryKey()) {
+            const QVariant invoiced
+                = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap).value(InvoiceLineItemIDsKey);
+            if (invoiced.isValid())
+                m_objectData.insert(InvoiceLineItemIDsKey, invoiced);
+            else
+                m_objectData.remove(InvoiceLineItemIDsKey);
+            if (m_lineItem->hasPrimaryKey() && !context->lockObject(m_lineItem))
+                return false;
+        }
+        m_objectData.insert(ReservedQuantityKey, toVariant(clamped(quantity, pendingQuantity())));
+        return storeAndSave();
+    });
 }
 
 QVariant ZVBRLineItem::effectiveWarehouseID() const
@@ -228,29 +249,47 @@ bool ZVBRLineItem::setWarehouseID(const QVariant &warehouseID)
     const QVariant current = this->warehouseID();
     if (target == current)
         return false;
-    const Decimal fulfilled = fulfilledQuantity();
-    const int type = documentTypeCode();
-    if (!fulfilled.isZero() && current.isValid()) {
-        if (type == ZVBRDocument::Invoice) {
-            if (!confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
-                                                 "and fulfilled from the new warehouse.")))
-                return false;
-            const auto product = productService();
-            product->addStockToWarehouseID(current, fulfilled);
-            product->removeStockFromWarehouseID(target, fulfilled);
-        } else if (type == ZVBRDocument::SupplierOrder) {
-            if (!confirmStockMove(QStringLiteral("Existing received stock will be removed from the current warehouse "
-                                                 "and added to the new warehouse.")))
-                return false;
-            const auto product = productService();
-            const Decimal received = fulfilled * product->unitConversionValue();
-            product->removeStockFromWarehouseID(current, received);
-            product->addStockToWarehouseID(target, received);
+    if (!fulfilledQuantity().isZero() && current.isValid()) {
+        const int type = documentTypeCode();
+        if (type == ZVBRDocument::Invoice
+            && !confirmStockMove(QStringLiteral("Existing fulfilled stock will be restored to the current warehouse "
+                                                "and fulfilled from the new warehouse.")))
+            return false;
+        if (type == ZVBRDocument::SupplierOrder
+            && !confirmStockMove(QStringLiteral("Existing received stock will be removed from the current warehouse "
+                                                "and added to the new warehouse.")))
+            return false;
+    }
+    return withRowLocked([&] { return moveToWarehouse(target); });
+}
+
+bool ZVBRLineItem::moveToWarehouse(const QVariant &target)
+{
+    // Another user may have moved the line, or delivered on it, since this copy was read: the
+    // stock leaves the warehouse the row holds now, by the quantity it holds now.
+    if (m_connectorMap) {
+        const QVariantMap row = zvbrJSONDictionaryForForeignDatabase(*m_connectorMap);
+        for (const QString &key : {FulfilledQuantityKey, WarehouseIDKey}) {
+            if (row.contains(key))
+                m_objectData.insert(key, row.value(key));
+            else
+                m_objectData.remove(key);
         }
     }
+    const QVariant current = effectiveWarehouseID();
+    if (target == current)
+        return true;
+    const Decimal fulfilled = fulfilledQuantity();
+    const int type = documentTypeCode();
+    if (!fulfilled.isZero() && current.isValid()
+        && (type == ZVBRDocument::Invoice || type == ZVBRDocument::SupplierOrder)) {
+        const auto product = productService();
+        const Decimal moved = type == ZVBRDocument::Invoice ? fulfilled : Decimal(0) - fulfilled * product->unitConversionValue();
+        if (!product->moveStockAsStored({{current, moved}, {target, Decimal(0) - moved}}))
+            return false;
+    }
     m_objectData.insert(WarehouseIDKey, target);
-    storeAndSave();
-    return true;
+    return storeAndSave();
 }
 
 int ZVBRLineItem::stockFulfillmentStatus() const

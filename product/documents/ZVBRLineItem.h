@@ -328,6 +328,11 @@ private:
     bool storeAndSave();
     // setFulfilledQuantity's move, judged against the quantity the row holds now.
     bool moveFulfilledQuantity(const Decimal &quantity);
+    // setWarehouseID's move, from the warehouse and by the quantity the row holds now.
+    bool moveToWarehouse(const QVariant &target);
+    // Runs a stock move with the line's row locked and read again; the wrapper reads as
+    // before when nothing is stored.
+    bool withRowLocked(const std::function<bool()> &move);
     // A new line's warehouse, its document's, written with the line's other values by the
     // save that stores the line.
     void takeDocumentWarehouse(ZVBRDocument &document);

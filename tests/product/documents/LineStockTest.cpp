@@ -394,6 +394,13 @@ TEST_F(LineStockTest, SalesOrderCountsItsInvoiceLinesAndCapsTheReservation)
     EXPECT_EQ(line->reservedQuantity(), D("4"));
     EXPECT_EQ(reread(*order)->objectData().value("reservedQuantity").toLongLong(), 7);
     EXPECT_EQ(product->totalReservedQuantity(), D("4"));
+
+    // A copy read before 2 more were invoiced reserves no more than is left to deliver now.
+    auto stale = reread(*order);
+    order->addToInvoiceLineItemIDs(lineOn(invoice, "2")->lineItemID());
+    ASSERT_TRUE(save());
+    stale->setReservedQuantity(D("4"));
+    EXPECT_EQ(decimalFromVariant(reread(*order)->objectData().value("reservedQuantity")), D("2"));
 }
 
 // What an invoice line may deliver: the warehouse's available stock (on hand less every

@@ -14,6 +14,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRNumberingManager.h"
 #include "ZVBRProductService.h"
+#include "ZVBRStockAdjustment.h"
 #include "ZVBRWarehouse.h"
 
 #include <QSet>
@@ -51,6 +52,25 @@ protected:
     std::shared_ptr<ZVBRDocument> reread(const std::shared_ptr<ZVBRDocument> &document)
     {
         return ZVBRDocument::initWithEstimateID(document->estimateID());
+    }
+
+    // A saved document of the type on the sample opportunity, in the warehouse, with one line
+    // of the product.
+    std::shared_ptr<ZVBRLineItem> lineOfType(int type, const QVariant &warehouseID,
+                                             const std::shared_ptr<ZVBRProductService> &product, int units)
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("Document"));
+        estimate->setOpportunity(db->opportunity);
+        save();
+        auto document = ZVBRDocument::initWithEstimate(estimate);
+        document->setDocumentTypeCode(type);
+        document->setWarehouseID(warehouseID);
+        auto line = ZVBRLineItem::createLineItemForDocument(document, product);
+        if (line)
+            line->setUnits(Decimal(units));
+        save();
+        return line;
     }
 
     QString nextQuoteNumber()
@@ -508,4 +528,177 @@ TEST_F(SharedDocuments, AnInvoiceOrItsLineIsNotDeletedWhileAnotherUserDeliversOn
     EXPECT_EQ(ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID),
               before - delivered)
         << "the stock moved by what the invoices kept say was delivered";
+}
+
+// Users delivering and receiving on different lines of one product at once, each having read
+// the product's stock before the others moved it: every line's move counts.
+TEST_F(SharedDocuments, UsersMovingStockOfOneProductOnDifferentLinesAtOnceKeepEveryMove)
+{
+    const int Rounds = UserProcesses::rounds(10);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round) {
+            const auto line = ZVBRLineItem::initWithLineItemID(ids.at(round * Users + UserProcesses::userIndex()).toLongLong());
+            ASSERT_TRUE(line);
+            // The stock as a list shows it, read before the others deliver.
+            const auto product = line->productService();
+            ASSERT_TRUE(product);
+            product->totalStockQuantity();
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("move-%1").arg(round)));
+            EXPECT_TRUE(line->setFulfilledQuantity(Decimal(4)));
+        }
+        return;
+    }
+    QVariant warehouseID;
+    ASSERT_NO_FATAL_FAILURE(stockTheSampleProduct(&warehouseID));
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    product->setUnitConversionValue(Decimal(3));
+    ASSERT_TRUE(save());
+    const Decimal before = product->stockQuantityAtWarehouseID(warehouseID);
+    Decimal expected = before;
+    QStringList lines;
+    for (int round = 0; round < Rounds; ++round) {
+        for (int user = 0; user < Users; ++user) {
+            // Even users deliver on invoices, odd ones receive on supplier orders.
+            const bool receives = user % 2 == 1;
+            auto line = lineOfType(receives ? ZVBRDocument::SupplierOrder : ZVBRDocument::Invoice, warehouseID, product, 4);
+            ASSERT_TRUE(line);
+            lines << line->lineItemID().toString();
+            expected += receives ? Decimal(4 * 3) : Decimal(-4);
+        }
+    }
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), lines).failed, 0);
+
+    EXPECT_EQ(ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID),
+              expected)
+        << "every delivery and receipt moved the stock";
+}
+
+// A user working on a product from a copy read before another user delivered some of it
+// (its editor open): what the user does is kept, and so is the delivery.
+TEST_F(SharedDocuments, WorkOnAProductFromAStaleCopyKeepsAnotherUsersStockMove)
+{
+    enum Action { EditAField, WriteOffStock };
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        const QString round = ids.at(3);
+        if (UserProcesses::userIndex() == 0) {
+            const auto product = ZVBRProductService::initWithProductServiceID(ids.at(0).toLongLong());
+            ASSERT_TRUE(product);
+            product->totalStockQuantity();
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("read-") + round));
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("delivered-") + round));
+            if (ids.at(2).toInt() == EditAField) {
+                product->setBuyingUnit(QStringLiteral("box"));
+                QString error;
+                EXPECT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+            } else {
+                EXPECT_TRUE(ZVBRStockAdjustment::moveStock(product, ZVBRWarehouse::defaultWarehouse(), nullptr,
+                                                           Decimal(10), QStringLiteral("Write off")));
+            }
+        } else {
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("read-") + round));
+            const auto line = ZVBRLineItem::initWithLineItemID(ids.at(1).toLongLong());
+            ASSERT_TRUE(line);
+            EXPECT_TRUE(line->setFulfilledQuantity(Decimal(4)));
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("delivered-") + round));
+        }
+        return;
+    }
+    QVariant warehouseID;
+    ASSERT_NO_FATAL_FAILURE(stockTheSampleProduct(&warehouseID));
+    const auto product = ZVBRProductService::initWithProductService(db->product);
+    struct Case
+    {
+        Action action;
+        Decimal userMoved;
+    };
+    int round = 0;
+    for (const Case &c : {Case {EditAField, Decimal(0)}, Case {WriteOffStock, Decimal(-10)}}) {
+        SCOPED_TRACE(int(c.action));
+        const Decimal before = ZVBRProductService::initWithProductService(db->product)->stockQuantityAtWarehouseID(warehouseID);
+        auto line = lineOfType(ZVBRDocument::Invoice, warehouseID, product, 4);
+        ASSERT_TRUE(line);
+        ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
+                                     {product->productServiceID().toString(), line->lineItemID().toString(),
+                                      QString::number(c.action), QString::number(++round)})
+                      .failed,
+                  0);
+
+        const auto stored = ZVBRProductService::initWithProductService(db->product);
+        if (c.action == EditAField)
+            EXPECT_EQ(stored->buyingUnit(), QStringLiteral("box"));
+        EXPECT_EQ(stored->stockQuantityAtWarehouseID(warehouseID), before - Decimal(4) + c.userMoved)
+            << "the delivery is kept";
+    }
+}
+
+// A user moving a delivered line to another warehouse from a copy read before another user
+// moved it: the stock leaves the warehouse the line is in now, and every warehouse's figure
+// matches where the line's delivery stands.
+TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIsNow)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList ids = UserProcesses::arguments();
+        const auto line = ZVBRLineItem::initWithLineItemID(ids.at(0).toLongLong());
+        ASSERT_TRUE(line);
+        line->warehouseID();
+        if (UserProcesses::userIndex() == 0) {
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("read-") + ids.at(4)));
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("moved-") + ids.at(4)));
+            EXPECT_TRUE(line->setWarehouseID(ids.at(3).toLongLong()));
+        } else {
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("read-") + ids.at(4)));
+            EXPECT_TRUE(line->setWarehouseID(ids.at(2).toLongLong()));
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("moved-") + ids.at(4)));
+        }
+        return;
+    }
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    QList<QVariant> warehouses {*ZVBRWarehouse::defaultWarehouse()->warehouseID()};
+    for (const QString &name : {QStringLiteral("North"), QStringLiteral("South")}) {
+        auto warehouse = std::make_shared<ZVBRWarehouse>();
+        warehouse->setName(name);
+        ASSERT_TRUE(warehouse->saveChanges());
+        warehouses << *warehouse->warehouseID();
+    }
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    ASSERT_TRUE(product && product->isInventoried());
+    product->setUnitConversionValue(Decimal(3));
+    for (const QVariant &warehouse : warehouses)
+        product->addStockToWarehouseID(warehouse, Decimal(100));
+    ASSERT_TRUE(save());
+    struct Case
+    {
+        int type;
+        Decimal moved; // stock the line's 5 fulfilled units stand for
+    };
+    for (const Case &c : {Case {ZVBRDocument::Invoice, Decimal(-5)}, Case {ZVBRDocument::SupplierOrder, Decimal(15)}}) {
+        SCOPED_TRACE(c.type);
+        const auto before = ZVBRProductService::initWithProductService(db->product);
+        QList<Decimal> levels;
+        for (const QVariant &warehouse : warehouses)
+            levels << before->stockQuantityAtWarehouseID(warehouse);
+        auto line = lineOfType(c.type, warehouses.at(0), product, 5);
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(line->setFulfilledQuantity(Decimal(5)));
+        ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
+                                     {line->lineItemID().toString(), warehouses.at(0).toString(),
+                                      warehouses.at(1).toString(), warehouses.at(2).toString(), QString::number(c.type)})
+                      .failed,
+                  0);
+
+        EXPECT_EQ(ZVBRLineItem::initWithLineItemID(line->lineItemID())->warehouseID(), warehouses.at(2));
+        const auto after = ZVBRProductService::initWithProductService(db->product);
+        EXPECT_EQ(after->stockQuantityAtWarehouseID(warehouses.at(0)), levels.at(0)) << "delivered from there no more";
+        EXPECT_EQ(after->stockQuantityAtWarehouseID(warehouses.at(1)), levels.at(1)) << "passed through only";
+        EXPECT_EQ(after->stockQuantityAtWarehouseID(warehouses.at(2)), levels.at(2) + c.moved) << "where the line is";
+    }
 }
