@@ -9,6 +9,7 @@
 #include "GWFileStorage.h"
 #include "Logging.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRPaymentAllocation.h"
 
 #include <functional>
 
@@ -123,9 +124,23 @@ bool ZVBRDocument::checkCanBeDeleted()
 
 bool ZVBRDocument::deleteDocument()
 {
+    return deleteDocument(AllocationRemoval::None);
+}
+
+bool ZVBRDocument::deleteDocumentWithAllocations()
+{
+    return deleteDocument(AllocationRemoval::First);
+}
+
+bool ZVBRDocument::deleteDocument(AllocationRemoval allocations)
+{
     return changeUnlessStockMoved(
         *this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
-        [this](DLPObjectContext &context, QString *failure) {
+        [this, allocations](DLPObjectContext &context, QString *failure) {
+            if (allocations == AllocationRemoval::First) {
+                for (const auto &allocation : paymentAllocations())
+                    allocation->deleteAllocation(nullptr, this);
+            }
             for (const auto &line : lineItems()) {
                 // A line that refuses keeps the document, so no line is left without its document.
                 if (!line->deleteLineItem())

@@ -253,6 +253,11 @@ public:
     // removing nothing, for an invoice or supplier order whose lines moved stock. Returns
     // whether the document was deleted.
     bool deleteDocument();
+    // Takes the document's payment allocations off their payments and deletes them, then
+    // deletes the document as deleteDocument does, in one action: when the deletion is
+    // refused (another user may have delivered on a line since it was checked), every
+    // allocation stays.
+    bool deleteDocumentWithAllocations();
     // Whether deleteDocument would go ahead; when it would not, says why with the same alert.
     // Callers that remove records of the document first ask this before touching any.
     bool checkCanBeDeleted();
@@ -522,6 +527,9 @@ public:
 
 private:
     ZVBRDocument() = default;
+
+    enum class AllocationRemoval { None, First };
+    bool deleteDocument(AllocationRemoval allocations);
 
     QString stringForKey(const QString &key) const;
     std::shared_ptr<DLPObject> objectForReferenceKey(const QString &key) const;

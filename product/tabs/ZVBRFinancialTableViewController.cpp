@@ -455,13 +455,19 @@ void ZVBRFinancialTableViewController::removeDocument(const std::shared_ptr<ZVBR
                 "The document and its lines are deleted, and the payments allocated to it "
                 "are no longer allocated. This cannot be undone.")))
         return;
+    QList<QVariant> paymentIDs;
     for (const auto &allocation : document->paymentAllocations()) {
-        const auto payment = allocation->payment();
-        allocation->deleteAllocation(payment.get(), document.get());
-        if (payment)
+        if (const auto payment = allocation->payment(); payment && !paymentIDs.contains(payment->paymentID()))
+            paymentIDs.append(payment->paymentID());
+    }
+    // Another user may deliver on a line while this asks: the allocations go only with the
+    // document, so a refusal then leaves every one of them.
+    if (!document->deleteDocumentWithAllocations())
+        return;
+    for (const QVariant &id : std::as_const(paymentIDs)) {
+        if (const auto payment = ZVBRPayment::paymentWithID(id))
             payment->checkPaymentForSave();
     }
-    document->deleteDocument();
 }
 
 void ZVBRFinancialTableViewController::doubleClick()

@@ -389,6 +389,44 @@ TEST_F(FinanceTabsTest, ADocumentThatMovedStockIsRefusedBeforeAnythingIsRemoved)
     EXPECT_EQ(table.selectedRow()->identity, identity(invoice));
 }
 
+// Another user delivers on the invoice while its deletion is being confirmed: the deletion is
+// refused then, and the allocation stays with the invoice.
+TEST_F(FinanceTabsTest, ADeliveryWhileTheDeletionIsConfirmedKeepsTheAllocations)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    auto invoice = document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("To deliver"));
+    auto line = ZVBRLineItem::createLineItemForDocument(invoice, ZVBRProductService::initWithProductService(db->product));
+    line->setUnits(dec("5"));
+    save();
+    auto received = payment(ZVBRPayment::Incoming, "60", "AUD", {2030, 1, 6});
+    allocate(received, invoice, "60");
+
+    auto shown = tab(party());
+    Table &table = *shown->financialTable();
+    select(table, identity(invoice));
+    struct DeliveringMeanwhile : ScriptedInteraction
+    {
+        std::function<void()> meanwhile;
+        AlertAnswer runAlert(const Alert &alert) override
+        {
+            if (const auto deliver = std::exchange(meanwhile, nullptr))
+                deliver();
+            return ScriptedInteraction::runAlert(alert);
+        }
+    } script;
+    const QVariant lineID = line->lineItemID();
+    script.meanwhile = [lineID] { ASSERT_TRUE(ZVBRLineItem::initWithLineItemID(lineID)->setFulfilledQuantity(dec("3"))); };
+    script.pressButton(QStringLiteral("Delete")).acknowledge();
+    table.removeButton()->click();
+    ASSERT_EQ(script.alerts().size(), 2);
+    EXPECT_EQ(script.alerts().at(1).alert.informativeText, "Unable to delete document with fulfilled stock.");
+
+    EXPECT_TRUE(exists(invoice));
+    EXPECT_EQ(ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).size(), 1) << "the allocation stays";
+    EXPECT_EQ(ZVBRPayment::paymentWithID(received->paymentID())->allocatedAmount(), dec("60"));
+}
+
 TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
 {
     auto [invoice, received] = partlyPaidInvoice();
