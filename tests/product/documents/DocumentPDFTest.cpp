@@ -827,3 +827,31 @@ TEST_F(DocumentPDFTest, ALongWordInAnInstalmentsCommentLeavesItsDateWhole)
         EXPECT_TRUE(TestSupport::compactText(text).contains(link)) << text.toStdString();
     }
 }
+
+// Names and details typed in other scripts printed as blank space where the document's font has
+// no glyphs. Read back from the stored PDF, each prints in its own letters.
+TEST_F(DocumentPDFTest, TextInEveryScriptPrintsInTheStoredPDF)
+{
+    const QStringList samples{
+        QStringLiteral("Zoë Ångström Łódź"), QStringLiteral("Ελληνικά"),  QStringLiteral("Кириллица"),
+        QStringLiteral("ภาษาไทย"),           QStringLiteral("漢字かなカナ"), QStringLiteral("简体中文"),
+        QStringLiteral("한국어"),             QStringLiteral("कमल नगर"),    QStringLiteral("বাংলা"),
+    };
+    auto document = richDocument(ZVBRDocument::Invoice);
+    for (const QString &sample : samples) {
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        ASSERT_TRUE(line);
+        line->setName(sample);
+        line->setUnits(D("1"));
+        line->setSalePrice(D("10"));
+        line->setTaxID(QVariant::fromValue(*gst->taxID()));
+    }
+    ASSERT_TRUE(save());
+    document = ZVBRDocument::initWithEstimate(document->estimate());
+    ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
+    // Read back, a CJK font's glyph can map to its compatibility character (文 as ⽂).
+    const QString text = TestSupport::compactText(TestSupport::pdfPageTexts(document->pdfDocument()->data).join(QString()))
+                             .normalized(QString::NormalizationForm_KC);
+    for (const QString &sample : samples)
+        EXPECT_TRUE(text.contains(TestSupport::compactText(sample))) << sample.toStdString() << " in\n" << text.toStdString();
+}
