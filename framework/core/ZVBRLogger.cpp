@@ -73,7 +73,8 @@ QFile *ZVBRLogger::fileHandle()
     if (!QDir().mkpath(folder))
         return nullptr;
     auto file = std::make_unique<QFile>(m_logFile);
-    if (!file->open(QIODevice::ReadWrite))
+    // Unbuffered: a line that failed is not kept back to go out with the next one.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return nullptr;
     file->flush();
     m_file = std::move(file);
@@ -87,8 +88,13 @@ void ZVBRLogger::logString(const QString &text)
     {
         QMutexLocker lock(&m_mutex);
         if (QFile *file = fileHandle()) {
-            if (!file->seek(file->size()) || file->write(line) != line.size() || !file->flush())
+            const qint64 end = file->size();
+            if (!file->seek(end) || file->write(line) != line.size() || !file->flush()) {
                 HLOG(QStringLiteral("caught exception: %1 (%2)").arg(file->errorString(), m_logFile));
+                // Part of the line may have gone in before the disk or the size limit
+                // stopped it: the file ends with its last whole line, as before.
+                file->resize(end);
+            }
         }
     }
     if (m_alsoLogToStdOut)

@@ -1,6 +1,7 @@
 #include "HostApplication.h"
 #include "Logging.h"
 #include "MemoryAllocator.h"
+#include "SafeSave.h"
 #include "SettingsFile.h"
 #include "WebEngineSandbox.h"
 #include "WebView.h"
@@ -35,6 +36,7 @@ void tellOfUnexpectedEnd()
 int main(int argc, char *argv[])
 {
     MemoryAllocator::startWithSettings(argv);
+    SafeSave::letWritesPastTheSizeLimitFail();
     WebEngineSandbox::turnOffWhereItCannotRun();
     // Report pages link to these; the web engine must know them before the application.
     WebView::registerURLSchemes({QStringLiteral("zvwreport"), QStringLiteral("daylite")});

@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 
+#include <csignal>
+
 namespace SafeSave {
 
 namespace {
@@ -52,6 +54,11 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
         written += count;
     }
     return commit(file, error);
+}
+
+void letWritesPastTheSizeLimitFail()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace SafeSave

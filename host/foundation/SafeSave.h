@@ -19,4 +19,9 @@ bool commit(QSaveFile &file, QString *error = nullptr);
 // Writes `bytes` to `path` through a save file; `error` gets the reason of a failure.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Run once at the program's start: a write past the user's file-size limit then fails with
+// its error (EFBIG), which every write above reports and survives, instead of the system
+// ending the whole program with SIGXFSZ, unsaved work and all.
+void letWritesPastTheSizeLimitFail();
+
 } // namespace SafeSave

@@ -77,6 +77,10 @@ public:
     // at once, named after it. nullptr when it cannot be saved.
     static std::shared_ptr<GWOpportunity> createOpportunityForClient(const std::shared_ptr<DLPObject> &client,
                                                                      const std::shared_ptr<GWProject> &project);
+    // The project's opportunity as stored now, else one made for it as above: users and
+    // screens opening one project at once make one between them, so the job's settings
+    // stay together. nullptr when it cannot be saved.
+    static std::shared_ptr<GWOpportunity> opportunityForProject(const std::shared_ptr<GWProject> &project);
     // A new saved project marked with the plug-in's keyword, for the opportunity (a new one
     // for the client when none is given), named and described as it and linked to what it
     // is linked to; the opportunity is marked won. nullptr when it cannot be saved.

@@ -186,6 +186,29 @@ std::shared_ptr<GWOpportunity> ZVBRLocalHelper::createOpportunityForClient(const
     return made && made->hasPrimaryKey() ? made : nullptr;
 }
 
+std::shared_ptr<GWOpportunity> ZVBRLocalHelper::opportunityForProject(const std::shared_ptr<GWProject> &project)
+{
+    if (!project)
+        return nullptr;
+    if (auto existing = project->opportunity())
+        return existing;
+    DLPObjectContext *context = objectContext();
+    if (!context || !project->hasPrimaryKey())
+        return createOpportunityForClient(nullptr, project);
+    std::shared_ptr<GWOpportunity> found;
+    context->performAsOneTransaction([&](QString *failure) {
+        // The keyword's turn first, as every maker of objectives takes it, then the project
+        // read again: another user may have made its opportunity meanwhile.
+        if (!takeCreatedByKeywordTurn(*context, failure) || !context->lockObject(project, failure))
+            return false;
+        found = project->opportunity();
+        if (!found)
+            found = makeOpportunity(context, nullptr, project);
+        return found != nullptr;
+    });
+    return found && found->hasPrimaryKey() ? found : nullptr;
+}
+
 std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::shared_ptr<DLPObject> &client,
                                                                    const std::shared_ptr<GWOpportunity> &givenOpportunity)
 {

@@ -150,7 +150,7 @@ void ZVBRObjective::showAsSlideOver() const
 std::shared_ptr<GWOpportunity> ZVBRObjective::opportunity()
 {
     if (!m_opportunity && m_project)
-        m_opportunity = ZVBRLocalHelper::createOpportunityForClient(nullptr, m_project);
+        m_opportunity = ZVBRLocalHelper::opportunityForProject(m_project);
     return m_opportunity;
 }
 

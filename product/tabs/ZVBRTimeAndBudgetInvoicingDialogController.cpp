@@ -140,11 +140,8 @@ void ZVBRTimeAndBudgetInvoicingDialogController::windowDidLoad()
 
 std::shared_ptr<GWOpportunity> ZVBRTimeAndBudgetInvoicingDialogController::opportunity()
 {
-    if (const auto project = std::dynamic_pointer_cast<GWProject>(m_relatedObject)) {
-        if (auto existing = project->opportunity())
-            return existing;
-        return ZVBRLocalHelper::createOpportunityForClient(nullptr, project);
-    }
+    if (const auto project = std::dynamic_pointer_cast<GWProject>(m_relatedObject))
+        return ZVBRLocalHelper::opportunityForProject(project);
     return std::dynamic_pointer_cast<GWOpportunity>(m_relatedObject);
 }
 

@@ -1,12 +1,16 @@
+#include "ChildProcess.h"
 #include "Decimal.h"
 #include "FakeClock.h"
+#include "SafeSave.h"
 #include "TestSupport.h"
 #include "ZVBRLogger.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -191,4 +195,32 @@ TEST(ZVBRLoggerDefault, IsProcessWide)
     EXPECT_EQ(ZVBRLogger::defaultLogger(), logger);
     ZVBRLogger::setDefaultLogger(nullptr);
     EXPECT_EQ(ZVBRLogger::defaultLogger(), nullptr);
+}
+
+// The program under a file-size limit (a quota, `ulimit -f`): a line that would pass the
+// limit is not written, the file keeps its earlier lines whole, the system log says why and
+// the program goes on, where the system would otherwise have ended it.
+TEST_F(LoggerTest, ALinePastTheFileSizeLimitFailsAndTheProgramGoesOn)
+{
+    if (!ChildProcess::isChild()) {
+        const ChildProcess::Outcome outcome = ChildProcess::run(QStringLiteral("limited"));
+        EXPECT_FALSE(outcome.crashed) << "the program was ended by the file-size limit";
+        EXPECT_EQ(outcome.exitCode, 0);
+        return;
+    }
+    SafeSave::letWritesPastTheSizeLimitFail(); // as the program starts
+    ZVBRLogger logger(QStringLiteral("Job"));
+    logger.logString(QStringLiteral("first"));
+    const qint64 size = QFileInfo(logger.logFile()).size();
+    ASSERT_GT(size, 0);
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = rlim_t(size + 40);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    TestSupport::CapturedLog log;
+    logger.logString(QStringLiteral("second, far too long for what is left: ") + QString(200, u'x'));
+    EXPECT_EQ(linesOf(logger.logFile()), QStringList{stamp(clock.now()) + QStringLiteral(" first")});
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.at(0).contains(QStringLiteral("caught exception: "))) << log.lines.at(0).toStdString();
 }

@@ -3,7 +3,11 @@
 #include "UikitTestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ViewController.h"
+#include "ZVBRCurrencyTextField.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRDialogController.h"
+#include "TestSupport.h"
+#include "Decimal.h"
 #include "ZVBRPluginBundle.h"
 #include "ZVBRPluginSession.h"
 #include "TestDeadline.h"
@@ -16,6 +20,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -417,3 +422,56 @@ TEST_F(DialogControllerTest, ShowAsDialogRunsAFreeWindow)
 }
 
 #include "ZVBRDialogControllerTest.moc"
+
+// A date or an amount typed whole and the dialog closed at once (its OK button's action), as
+// a user who types and presses OK without leaving the field: the completion sees what was typed.
+TEST_F(DialogControllerTest, ATypedDateOrAmountIsCommittedBeforeTheCompletion)
+{
+    const QLocale saved;
+    for (const char *localeName : {"en_AU", "de_DE", "en_US", "fr_FR"}) {
+        for (const bool typingDate : {true, false}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(localeName)));
+            auto content = std::make_shared<ViewController>();
+            auto *view = new QWidget;
+            auto *date = new ZVBRDatePicker(view);
+            auto *amount = new ZVBRCurrencyTextField(view);
+            auto *layout = new QVBoxLayout(view);
+            layout->addWidget(date);
+            layout->addWidget(amount);
+            content->setView(view);
+            date->setDateValue(QDate(2020, 1, 1));
+            amount->setDecimalValue(Decimal(5));
+            QDate seenDate = date->date();
+            std::optional<Decimal> seenAmount = amount->decimalValue();
+            QObject::connect(date, &ZVBRDatePicker::action, date, [&] { seenDate = date->date(); });
+            QObject::connect(amount, &ZVBRCurrencyTextField::decimalValueEdited, amount,
+                             [&](const std::optional<Decimal> &v) { seenAmount = v; });
+            auto dialog = std::make_shared<ZVBRDialogController>(content);
+            QDate dateAtClose;
+            std::optional<Decimal> amountAtClose;
+            dialog->runWindow([&](qint64) {
+                dateAtClose = seenDate;
+                amountAtClose = seenAmount;
+            });
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog->window(), TestDeadline::EventMs)) << localeName;
+            const QString typedDate = QLocale().toString(QDate(2025, 12, 13), date->displayFormat());
+            const QString typedAmount = QLocale().toString(1234.5, 'f', 2);
+            if (typingDate) {
+                date->setFocus();
+                TestSupport::typeText(date, typedDate);
+            } else {
+                amount->setFocus();
+                amount->selectAll();
+                TestSupport::typeText(amount, typedAmount);
+            }
+            dialog->closeWithResult(1);
+            if (typingDate)
+                EXPECT_EQ(dateAtClose, QDate(2025, 12, 13)) << localeName << " typed " << typedDate.toStdString();
+            else
+                EXPECT_EQ(amountAtClose, Decimal::fromString(QStringLiteral("1234.5")).value())
+                    << localeName << " typed " << typedAmount.toStdString();
+            UikitTest::runPostedEvents();
+        }
+    }
+    QLocale::setDefault(saved);
+}

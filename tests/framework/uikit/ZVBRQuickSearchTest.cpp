@@ -5,6 +5,7 @@
 #include "GWOrganization.h"
 #include "Screenshots.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "UikitTestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContactSearchPopoverViewController.h"
@@ -189,3 +190,42 @@ TEST_F(QuickSearchTest, PickerAsDialogClosesWithOneOnAChoice)
 }
 
 } // namespace
+
+// Names in other scripts are found as users type them: in their own case, with or without
+// their accents.
+TEST_F(QuickSearchTest, NamesInEveryScriptAreFoundAsTyped)
+{
+    const QStringList people = {QStringLiteral("Zoë Ångström"), QStringLiteral("Σωκράτης Παππάς"),
+                                QStringLiteral("山田 太郎"), QStringLiteral("Łukasz Żółw"),
+                                QStringLiteral("Émile Ñúñez")};
+    for (const QString &name : people) {
+        auto organization = db.context().create<GWOrganization>(QStringLiteral("Organization"));
+        organization->setName(name);
+    }
+    ASSERT_TRUE(db.context().saveChanges());
+    const struct
+    {
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("ångs"), QStringLiteral("Zoë Ångström")},
+        {QStringLiteral("ANGSTROM"), QStringLiteral("Zoë Ångström")},
+        {QStringLiteral("zoe"), QStringLiteral("Zoë Ångström")},
+        {QStringLiteral("ΣΩΚΡ"), QStringLiteral("Σωκράτης Παππάς")},
+        {QStringLiteral("σωκρατης"), QStringLiteral("Σωκράτης Παππάς")},
+        {QStringLiteral("山田"), QStringLiteral("山田 太郎")},
+        {QStringLiteral("łukasz"), QStringLiteral("Łukasz Żółw")},
+        {QStringLiteral("ŻÓŁW"), QStringLiteral("Łukasz Żółw")},
+        {QStringLiteral("emile"), QStringLiteral("Émile Ñúñez")},
+        {QStringLiteral("nunez"), QStringLiteral("Émile Ñúñez")},
+    };
+    for (const auto &c : cases) {
+        field->clear();
+        TestSupport::typeText(field, c.typed);
+        QStringList hits;
+        for (const auto &record : controller.quickSearchView()->results())
+            hits << record->textValue(QStringLiteral("name"));
+        EXPECT_TRUE(hits.contains(c.expected)) << c.typed.toStdString() << " found " << hits.join(", ").toStdString();
+        controller.rejectSearch();
+    }
+}

@@ -147,6 +147,24 @@ TEST_F(ObjectiveTest, SettingsOfAProjectWithoutOpportunityCreateOne)
     EXPECT_EQ(context().objects<GWOpportunity>(QStringLiteral("Opportunity")).size(), 2);
 }
 
+// Two screens of one project (its tab and a list, say) each hold an objective made before
+// the project had an opportunity: the one that needs it first makes it, the other takes it,
+// and what either stores stays with the project.
+TEST_F(ObjectiveTest, ObjectivesOfOneProjectShareTheOpportunityTheFirstMakes)
+{
+    auto project = projectWithoutOpportunity(QStringLiteral("Fence"));
+    auto tab = ZVBRObjective::initForProject(project);
+    auto list = ZVBRObjective::initForProject(project);
+    EXPECT_EQ(tab->currencyCode(), "AUD");
+    const auto made = project->opportunity();
+    ASSERT_TRUE(made);
+    list->setClientOrderNumber(QStringLiteral("PO-9"));
+    EXPECT_EQ(list->opportunity(), made);
+    EXPECT_EQ(project->opportunity(), made) << "the project keeps the opportunity made first";
+    EXPECT_EQ(tab->clientOrderNumber(), "PO-9");
+    EXPECT_EQ(context().objects<GWOpportunity>(QStringLiteral("Opportunity")).size(), 2) << "exactly one made";
+}
+
 TEST_F(ObjectiveTest, CreateProjectIfNeededMakesOneLinkedToTheOpportunity)
 {
     auto bare = context().create<GWOpportunity>(QStringLiteral("Opportunity"));

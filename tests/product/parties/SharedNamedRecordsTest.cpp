@@ -10,6 +10,7 @@
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRObjective.h"
 
 #include <functional>
 
@@ -97,5 +98,39 @@ TEST_F(SharedNamedRecords, UsersNeedingOneNamedRecordAtOnceMakeItOnce)
     for (int round = 0; round < Rounds; ++round) {
         EXPECT_EQ(countNamed(context(), "Keyword", keywordName(round)), 1) << round;
         EXPECT_EQ(countNamed(context(), "Category", categoryName(round)), 1) << round;
+    }
+}
+
+// Users opening one project that has no opportunity yet, each in a process of their own (its
+// tab reads the job's settings, which live under the project's opportunity): one opportunity
+// is made for it, and every user's settings are kept under that one.
+TEST_F(SharedNamedRecords, UsersOpeningAProjectWithoutOpportunityAtOnceMakeOneOpportunity)
+{
+    const int Rounds = UserProcesses::rounds(10);
+    const auto projectName = [](int round) { return QStringLiteral("Zaun %1 – Süd").arg(round); };
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        for (int round = 0; round < Rounds; ++round) {
+            const auto projects = me.context().objects<GWProject>(
+                QStringLiteral("Project"), QStringLiteral("name == $name"), {{QStringLiteral("name"), projectName(round)}});
+            ASSERT_EQ(projects.size(), 1) << round;
+            auto objective = ZVBRObjective::initForProject(projects.first());
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("open %1").arg(round)));
+            EXPECT_EQ(objective->currencyCode(), QStringLiteral("AUD")) << round;
+            ASSERT_TRUE(objective->opportunity()) << round;
+        }
+        return;
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        auto project = context().create<GWProject>(QStringLiteral("Project"));
+        project->setName(projectName(round));
+    }
+    ASSERT_TRUE(save());
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl()).failed, 0);
+
+    for (int round = 0; round < Rounds; ++round) {
+        EXPECT_EQ(countNamed(context(), "Opportunity", QStringLiteral("Opportunity for ") + projectName(round)), 1)
+            << projectName(round).toStdString();
     }
 }
