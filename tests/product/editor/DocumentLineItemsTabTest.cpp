@@ -815,3 +815,17 @@ TEST_F(DocumentLineItemsTabTest, AChooserLeftOpenWhileThePDFIsMadeAddsNoLine)
             chooser->close();
     }
 }
+
+// The order of a locked document's lines is the order its PDF shows them in: a drag there is
+// refused, as the add and remove segments are off.
+TEST_F(DocumentLineItemsTabTest, ALockedDocumentsLinesKeepTheirOrder)
+{
+    auto document = quoteWithLines({"A", "B", "C"});
+    lock(*document);
+    auto tab = openTab(document);
+    EXPECT_FALSE(tab->tableView()->dragEnabled());
+    std::unique_ptr<QMimeData> data(tab->writeRowsWithIndexes({0}));
+    EXPECT_FALSE(tab->validateDrop(data.get(), 3));
+    EXPECT_FALSE(tab->acceptDrop(data.get(), 3));
+    EXPECT_EQ(storedNames(*document), (QStringList {"A", "B", "C"}));
+}
