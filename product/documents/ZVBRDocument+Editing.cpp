@@ -46,3 +46,14 @@ bool zvbrSaveDocumentEdits(ZVBRDocument &document)
                                  error, {QObject::tr("OK")});
     return false;
 }
+
+bool zvbrRefuseEditSinceLocked(const ZVBRDocument &document, bool lockedWhenOpened)
+{
+    if (lockedWhenOpened || !document.isLocked())
+        return false;
+    Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("The change was not made."),
+                                 QObject::tr("The PDF of this document has been created since this window "
+                                             "was opened, which locks the document."),
+                                 {QObject::tr("OK")});
+    return true;
+}

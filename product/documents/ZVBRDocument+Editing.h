@@ -9,3 +9,8 @@ class ZVBRDocument;
 // unlocked and another user has locked the document since, by making its PDF: edits made to
 // what the PDF no longer shows are not stored over it. A save that fails is told too.
 bool zvbrSaveDocumentEdits(ZVBRDocument &document);
+
+// Whether an editor that found the document unlocked when it opened must refuse an edit now:
+// its PDF has been made since (in another tab or window of this program), and the lines are
+// what that PDF shows. Tells the user why when it refuses.
+bool zvbrRefuseEditSinceLocked(const ZVBRDocument &document, bool lockedWhenOpened);

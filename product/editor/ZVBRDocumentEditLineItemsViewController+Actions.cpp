@@ -50,6 +50,9 @@ QString ZVBRDocumentEditLineItemsViewController::zvbrProductServiceSelectionHand
 void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
     const QList<std::shared_ptr<ZVBRProductService>> &products)
 {
+    // The chooser may have stayed open while the document's PDF was made.
+    if (!m_document || zvbrRefuseEditSinceLocked(*m_document, false))
+        return;
     QList<std::shared_ptr<ZVBRLineItem>> made;
     for (const auto &product : products)
         if (auto line = ZVBRLineItem::createLineItemForDocument(m_document, product))
@@ -82,6 +85,8 @@ std::optional<QString> ZVBRDocumentEditLineItemsViewController::zvbrLineItemSetS
 void ZVBRDocumentEditLineItemsViewController::zvbrHandleLineItemSetSelection(
     const QList<std::shared_ptr<ZVBRLineItemSet>> &sets)
 {
+    if (!m_document || zvbrRefuseEditSinceLocked(*m_document, false))
+        return;
     for (const auto &set : sets)
         if (set)
             set->addLineItemSetToDocument(m_document);

@@ -466,6 +466,7 @@ void ZVBRDocumentEditLineItemsViewController::viewWillAppear()
     m_segments.at(AddSegment)->setEnabled(editable);
     m_segments.at(RemoveSegment)->setEnabled(editable);
     m_currencyPopUp->setEnabled(editable);
+    m_tableView->setDragEnabled(editable);
     m_segments.at(ActionsSegment)->setEnabled(m_actionsMenuAttached);
     m_segments.at(CurrencyRatesSegment)->setEnabled(true);
 }
@@ -661,8 +662,9 @@ QMimeData *ZVBRDocumentEditLineItemsViewController::writeRowsWithIndexes(const Q
 
 bool ZVBRDocumentEditLineItemsViewController::validateDrop(const QMimeData *data, int proposedRow) const
 {
+    // A locked document's lines stay in the order its PDF shows.
     const auto payload = readPayload(data);
-    if (!payload || payload->owner != m_dragOwner)
+    if (!payload || payload->owner != m_dragOwner || !m_document || m_document->isLocked())
         return false;
     const int count = int(m_tableData.size());
     return payload->rows.first() < count && proposedRow >= 0 && proposedRow <= count;

@@ -9,6 +9,8 @@
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditorSubViewController.h"
 #include "ZVBRLocalHelper.h"
@@ -102,6 +104,9 @@ void ZVBRLineItemBulkEditViewController::viewDidLoad()
     m_taxPopUp->clear();
     ZVBRLocalHelper::addTaxMenuItemsToMenu(m_taxPopUp);
     m_editButton->setText(title());
+    // The lines of a document whose PDF is made are what the PDF shows.
+    const auto document = this->document();
+    m_editButton->setEnabled(!document || !document->isLocked());
 
     const std::pair<QCheckBox *, void (ZVBRLineItemBulkEditViewController::*)()> boxes[] = {
         {m_nameCheckBox, &ZVBRLineItemBulkEditViewController::nameCheckBoxAction},
@@ -156,9 +161,23 @@ void ZVBRLineItemBulkEditViewController::taxCheckBoxAction()
     taxPopUp()->setEnabled(m_taxCheckBox->isChecked());
 }
 
+std::shared_ptr<ZVBRDocument> ZVBRLineItemBulkEditViewController::document() const
+{
+    for (const auto &line : m_lineItems) {
+        if (line)
+            return line->document();
+    }
+    return nullptr;
+}
+
 void ZVBRLineItemBulkEditViewController::editButtonAction()
 {
     loadViewIfNeeded();
+    const auto document = this->document();
+    if (document && zvbrRefuseEditSinceLocked(*document, !m_editButton->isEnabled())) {
+        m_editButton->setEnabled(false);
+        return;
+    }
     const bool applyName = m_nameCheckBox->isChecked();
     const bool applyDescription = m_descriptionCheckBox->isChecked();
     const bool applyNotes = m_notesCheckBox->isChecked();
@@ -202,8 +221,11 @@ void ZVBRLineItemBulkEditViewController::editButtonAction()
         if (applyTax)
             line->setTaxID(QVariant::fromValue(taxID));
     }
-    // Pressing the button is the commit: the lines are stored at once.
-    if (!m_lineItems.isEmpty() && m_lineItems.first()) {
+    // Pressing the button is the commit: the lines are stored at once, unless another user
+    // has locked the document meanwhile.
+    if (document) {
+        zvbrSaveDocumentEdits(*document);
+    } else if (!m_lineItems.isEmpty() && m_lineItems.first()) {
         if (DLPObjectContext *context = m_lineItems.first()->lineItem()->objectContext()) {
             QString error;
             if (!context->saveChanges(&error))

@@ -11,6 +11,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class ZVBRDocument;
 class ZVBRLineItem;
 
 // Sets the same values on several lines of a document at once: name, description, notes,
@@ -59,6 +60,7 @@ protected:
 
 private:
     void loadOutlets();
+    std::shared_ptr<ZVBRDocument> document() const;
 
     QList<std::shared_ptr<ZVBRLineItem>> m_lineItems;
     QPointer<QCheckBox> m_nameCheckBox;

@@ -194,6 +194,11 @@ QList<int> ZVBRLineItemCurrencyRateViewController::selectedRows() const
 
 void ZVBRLineItemCurrencyRateViewController::recalculateAction()
 {
+    // Shown while the document was unlocked; its PDF may have been made since.
+    if (m_document && zvbrRefuseEditSinceLocked(*m_document, !m_recalculateButton->isEnabled())) {
+        m_recalculateButton->setEnabled(false);
+        return;
+    }
     const QList<int> rows = selectedRows();
     if (rows.isEmpty()) {
         zvbrRunAlert(zvbrAlertWithMessage(NoSelectionMessage, {QStringLiteral("OK")}));

@@ -122,7 +122,7 @@ QWidget *ZVBRLineItemEditDetailsSubViewController::firstResponder()
 void ZVBRLineItemEditDetailsSubViewController::controlTextDidChange(QLineEdit *field)
 {
     auto line = lineItem();
-    if (!line || isLocked() && field != m_accountNumberTextField)
+    if (!line || refusedSinceLocked() || isLocked() && field != m_accountNumberTextField)
         return;
     if (field == m_titleTextField)
         line->setName(field->text());
@@ -138,9 +138,12 @@ void ZVBRLineItemEditDetailsSubViewController::textDidEndEditing(QTextEdit *view
     if (!line || !view || view->isReadOnly())
         return;
     const QString text = view->toPlainText();
-    if (view == m_descriptionTextView && text != line->details())
+    const bool description = view == m_descriptionTextView;
+    if (text == (description ? line->details() : line->notes()) || refusedSinceLocked())
+        return;
+    if (description)
         line->setDetails(text);
-    else if (view == m_notesTextView && text != line->notes())
+    else if (view == m_notesTextView)
         line->setNotes(text);
 }
 

@@ -57,7 +57,7 @@ QWidget *ZVBRLineItemEditorActivityDetailsSubViewController::firstResponder()
 void ZVBRLineItemEditorActivityDetailsSubViewController::workerPopUpAction()
 {
     auto line = lineItem();
-    if (!line)
+    if (!line || refusedSinceLocked())
         return;
     const auto user = zvbrSelectedRepresentedObject(m_workerPopUp).value<std::shared_ptr<GWUser>>();
     line->setDerivedActivityUserID(user ? user->userID() : QVariant());
@@ -66,7 +66,7 @@ void ZVBRLineItemEditorActivityDetailsSubViewController::workerPopUpAction()
 void ZVBRLineItemEditorActivityDetailsSubViewController::datePickerAction()
 {
     auto line = lineItem();
-    if (!line)
+    if (!line || refusedSinceLocked())
         return;
     const auto date = m_datePicker->dateValue();
     if (!date) {

@@ -73,7 +73,7 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::controlTextDidEndEditin
 void ZVBRLineItemEditorAdditionalCostsSubViewController::currencyPopUpAction()
 {
     auto line = lineItem();
-    if (!line)
+    if (!line || refusedSinceLocked())
         return;
     const Decimal figure = line->freight();
     line->setFreightCurrencyCode(zvbrSelectedItemTitle(m_currencyPopUp));

@@ -111,7 +111,7 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::controlTextDidEndEditing()
 void ZVBRLineItemEditorCostOfGoodsSubViewController::currencyPopUpAction()
 {
     auto line = lineItem();
-    if (!line)
+    if (!line || refusedSinceLocked())
         return;
     const auto cost = numberFromField(
         m_costOfGoodsTextField,

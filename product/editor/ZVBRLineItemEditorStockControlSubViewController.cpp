@@ -125,11 +125,12 @@ void ZVBRLineItemEditorStockControlSubViewController::viewDidLoad()
     showText(m_fulfilledQuantityTextField,
              quantityFormatter().stringFromNumber(line->fulfilledQuantity()));
 
+    // Stock is moved on an issued document too.
     if (!salesOrder)
         connectEndEditing(m_fulfilledQuantityTextField,
-                          [this] { controlTextDidEndEditing(m_fulfilledQuantityTextField); });
+                          [this] { controlTextDidEndEditing(m_fulfilledQuantityTextField); }, true);
     connectEndEditing(m_reservedQuantityTextField,
-                      [this] { controlTextDidEndEditing(m_reservedQuantityTextField); });
+                      [this] { controlTextDidEndEditing(m_reservedQuantityTextField); }, true);
     connect(m_warehousePopUp, &QComboBox::activated, this, [this] { warehousePopUpAction(); });
     connect(m_stockInfoButton, &QPushButton::clicked, this, [this] { stockInfoButtonAction(); });
 }

@@ -77,16 +77,25 @@ ZVBRNumberFormatter ZVBRLineItemEditorSubViewController::quantityFormatter()
 }
 
 void ZVBRLineItemEditorSubViewController::connectEndEditing(QLineEdit *field,
-                                                            std::function<void()> handler)
+                                                            std::function<void()> handler,
+                                                            bool openWhenLocked)
 {
     if (!field)
         return;
-    connect(field, &QLineEdit::editingFinished, this, [field, handler = std::move(handler)] {
-        if (!field->isModified())
-            return;
-        field->setModified(false);
-        handler();
-    });
+    connect(field, &QLineEdit::editingFinished, this,
+            [this, field, openWhenLocked, handler = std::move(handler)] {
+                if (!field->isModified())
+                    return;
+                field->setModified(false);
+                if (!openWhenLocked && refusedSinceLocked())
+                    return;
+                handler();
+            });
+}
+
+bool ZVBRLineItemEditorSubViewController::refusedSinceLocked() const
+{
+    return m_editor && m_editor->refusesEditSinceLocked();
 }
 
 void ZVBRLineItemEditorSubViewController::showText(QLineEdit *field, const QString &text)

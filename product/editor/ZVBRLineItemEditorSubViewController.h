@@ -47,7 +47,12 @@ public:
 protected:
     // Runs the handler when the user ends editing the field after changing its text; leaving
     // a field untouched writes nothing (the text shown may be a rounded form of the value).
-    void connectEndEditing(QLineEdit *field, std::function<void()> handler);
+    // Calls the handler when the user ends an edit that changed the field's text; an edit of a
+    // document locked since the editor opened is refused, unless the field stays open on a
+    // locked document.
+    void connectEndEditing(QLineEdit *field, std::function<void()> handler, bool openWhenLocked = false);
+    // Asked before a pop-up or text view writes: true when the edit is refused (see the editor).
+    bool refusedSinceLocked() const;
     // Shows a text in a field as not modified by the user.
     static void showText(QLineEdit *field, const QString &text);
     // Tells the editor this panel wrote an edit.

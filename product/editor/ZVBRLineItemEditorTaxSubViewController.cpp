@@ -58,7 +58,7 @@ QWidget *ZVBRLineItemEditorTaxSubViewController::firstResponder()
 void ZVBRLineItemEditorTaxSubViewController::taxPopUpAction()
 {
     auto line = lineItem();
-    if (!line || m_taxPopUp->currentIndex() < 0)
+    if (!line || m_taxPopUp->currentIndex() < 0 || refusedSinceLocked())
         return;
     line->setTaxID(zvbrSelectedRepresentedObject(m_taxPopUp));
     notifyEditor();

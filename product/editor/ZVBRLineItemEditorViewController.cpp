@@ -6,6 +6,7 @@
 #include "ZVBRContainerView.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditDetailsSubViewController.h"
 #include "ZVBRLineItemEditorActivityDetailsSubViewController.h"
@@ -80,8 +81,39 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
     m_totalsContainerView = container("totalsContainerView");
     m_saveButton = outlet<QPushButton>(QStringLiteral("saveButton"));
 
-    m_saveButton->setEnabled(!isDocumentLocked());
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveButtonAction(); });
+    stackPanels();
+}
+
+bool ZVBRLineItemEditorViewController::refusesEditSinceLocked()
+{
+    auto document = m_lineItem ? m_lineItem->document() : nullptr;
+    if (!document || m_restackPending || !zvbrRefuseEditSinceLocked(*document, m_openedLocked))
+        return m_restackPending;
+    // The panels are made again after the edit that found the lock has ended.
+    m_restackPending = true;
+    QPointer<ZVBRLineItemEditorViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            // Panels let go meanwhile write nothing more.
+            self->stackPanels();
+            self->m_restackPending = false;
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void ZVBRLineItemEditorViewController::stackPanels()
+{
+    // What the panels allow follows the lock as it is now.
+    const bool locked = isDocumentLocked();
+    m_saveButton->setEnabled(!locked);
+    for (auto *panel : {&m_details, &m_quantity, &m_stockControl, &m_costOfGoods, &m_markup, &m_salesPrice,
+                        &m_discount, &m_additionalCosts, &m_tax, &m_activityDetails, &m_totals})
+        panel->reset();
 
     m_activityDetails
         = ZVBRLineItemEditorActivityDetailsSubViewController::initForEditorViewController(this);
@@ -143,6 +175,7 @@ void ZVBRLineItemEditorViewController::viewDidLoad()
     }
     refreshSaveButton();
     orderTabStops();
+    m_openedLocked = locked;
 }
 
 void ZVBRLineItemEditorViewController::orderTabStops()

@@ -32,6 +32,10 @@ public:
 
     std::shared_ptr<ZVBRLineItem> lineItem() const { return m_lineItem; }
     bool isDocumentLocked() const;
+    // A panel asks before writing an edit: true (the user told why) when the document was
+    // opened unlocked and has been locked since; the editor then shows itself as it opens on
+    // a locked document.
+    bool refusesEditSinceLocked();
 
     // Closes the dialog with 1 (or the window, outside a dialog).
     void saveButtonAction();
@@ -97,6 +101,7 @@ private:
               const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, int height);
     void hide(ZVBRContainerView *container);
     void costOfGoodsChanged();
+    void stackPanels();
     void refreshSaveButton();
     // Tab through the panels as they read: the left column, then the right, then Save.
     void orderTabStops();
@@ -113,4 +118,6 @@ private:
         m_salesPriceContainerView, m_discountContainerView, m_additionalCostsContainerView,
         m_taxContainerView, m_activityDetailsContainerView, m_totalsContainerView;
     QPointer<QPushButton> m_saveButton;
+    bool m_openedLocked = false;
+    bool m_restackPending = false;
 };

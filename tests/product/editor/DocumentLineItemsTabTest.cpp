@@ -7,6 +7,9 @@
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRObjectContextScope.h"
 
+#include <QPushButton>
+#include <QTableWidget>
+
 // Which columns and boxes a document shows, by type, stock control and the cost right.
 TEST_F(DocumentLineItemsTabTest, ColumnsFollowTypeStockControlAndCostRight)
 {
@@ -766,4 +769,63 @@ TEST_F(DocumentLineItemsTabTest, ASupplierOrderSentDirectToTheClientStaysSoWhenA
     ASSERT_TRUE(line->setFulfilledQuantity(line->units()));
     EXPECT_EQ(line->fulfilledQuantity(), line->units());
     EXPECT_EQ(ZVBRProductService::initWithProductServiceID(bought->productServiceID())->totalStockQuantity(), stockBefore);
+}
+
+// The choosers are windows of their own and the product chooser stays open after each
+// addition: the document's PDF can be made meanwhile, and a locked document takes no new line.
+TEST_F(DocumentLineItemsTabTest, AChooserLeftOpenWhileThePDFIsMadeAddsNoLine)
+{
+    auto source = quoteWithLines({QStringLiteral("A")});
+    ASSERT_TRUE(ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Kit"), source->lineItems()));
+    const struct
+    {
+        const char *chooser;
+        const char *menuItem;
+        std::function<void(ZVBRDialogController &)> choose;
+    } cases[] = {
+        {"products", "Add existing product/service...",
+         [](ZVBRDialogController &dialog) {
+             auto &chooser = dynamic_cast<ZVBRProductServiceSelectionDialogController &>(dialog);
+             chooser.selectRows({0});
+             chooser.selectButton()->click();
+         }},
+        {"saved sets", "Add line items from saved set...",
+         [](ZVBRDialogController &dialog) {
+             auto &chooser = dynamic_cast<ZVBRLineItemSetSelectionDialogController &>(dialog);
+             chooser.tableView()->selectRow(0);
+             chooser.selectButton()->click();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chooser);
+        interaction.reset();
+        interaction = std::make_unique<ScriptedInteraction>();
+        auto document = quoteWithLines({QStringLiteral("B")});
+        auto tab = openTab(document);
+        actionTitled(tab->addMenu(), QString::fromLatin1(c.menuItem))->trigger();
+        const auto chooser = tab->lastOpenedDialog();
+        ASSERT_TRUE(chooser);
+        lock(*document); // Create on the PDF tab, the chooser still open
+        interaction->acknowledge();
+        c.choose(*chooser);
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(document->estimate())->lineItems().size(), 1);
+        ASSERT_EQ(interaction->alerts().size(), 1);
+        EXPECT_EQ(interaction->alerts().first().alert.messageText, "The change was not made.");
+        if (chooser->isRunning())
+            chooser->close();
+    }
+}
+
+// The order of a locked document's lines is the order its PDF shows them in: a drag there is
+// refused, as the add and remove segments are off.
+TEST_F(DocumentLineItemsTabTest, ALockedDocumentsLinesKeepTheirOrder)
+{
+    auto document = quoteWithLines({"A", "B", "C"});
+    lock(*document);
+    auto tab = openTab(document);
+    EXPECT_FALSE(tab->tableView()->dragEnabled());
+    std::unique_ptr<QMimeData> data(tab->writeRowsWithIndexes({0}));
+    EXPECT_FALSE(tab->validateDrop(data.get(), 3));
+    EXPECT_FALSE(tab->acceptDrop(data.get(), 3));
+    EXPECT_EQ(storedNames(*document), (QStringList {"A", "B", "C"}));
 }

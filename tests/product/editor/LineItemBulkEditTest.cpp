@@ -248,3 +248,26 @@ TEST_F(LineItemBulkEditTest, TheDiscountReadsTheFormsEveryNumberFieldReads)
         }
     }
 }
+
+// Two or more rows of a document whose PDF is made open this editor too: its lines are what the
+// PDF shows, so the editor has nothing to apply; one left open while the PDF is made refuses
+// with the reason.
+TEST_F(LineItemBulkEditTest, ALockedDocumentsLinesAreNotChanged)
+{
+    const QStringList before = stored();
+    auto editor = open();
+    lock(*lines.first()->document()); // Create on the PDF tab, this window still open
+    editor->taxCheckBox()->click();
+    choose(editor->taxPopUp(), QStringLiteral("VAT"));
+    interaction->acknowledge();
+    editor->editButton()->click();
+    EXPECT_EQ(stored(), before);
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "The change was not made.");
+    EXPECT_EQ(result, -1) << "the window stays open, showing what was not applied";
+    EXPECT_FALSE(editor->editButton()->isEnabled());
+    dialog->cancel();
+
+    auto reopened = open();
+    EXPECT_FALSE(reopened->editButton()->isEnabled());
+}

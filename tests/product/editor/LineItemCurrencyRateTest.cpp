@@ -228,3 +228,22 @@ TEST_F(LineItemCurrencyRateTest, LinesWithoutAUsableRateShowBlanksAndAreNotRepri
     EXPECT_EQ(figure(*rates, Rates::VarianceColumn, 1), D("0"));
     EXPECT_EQ(ZVBRLineItem::initWithLineItemID(zeroStored->lineItemID())->cachedSalesCurrencyRate(), D("1"));
 }
+
+// The dialog is a window of its own: the PDF can be made while it stays open, and the lines are
+// then what the PDF shows. Re-pricing is refused with the reason.
+TEST_F(LineItemCurrencyRateTest, ThePDFMadeWhileTheDialogIsOpenStopsRepricing)
+{
+    auto sold = line(QStringLiteral("Sold in euros"), "USD", "EUR");
+    useRate("EUR", "1.5");
+    auto rates = open();
+    ASSERT_TRUE(rates->recalculateButton()->isEnabled());
+    const Decimal stored = sold->cachedSalesCurrencyRate();
+    lock(*document);
+    rates->tableView()->selectRow(0);
+    interaction->acknowledge();
+    rates->recalculateButton()->click();
+    EXPECT_EQ(ZVBRLineItem::initWithLineItemID(sold->lineItemID())->cachedSalesCurrencyRate(), stored);
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "The change was not made.");
+    EXPECT_FALSE(rates->recalculateButton()->isEnabled());
+}

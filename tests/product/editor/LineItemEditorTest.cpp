@@ -1,6 +1,7 @@
 #include "LineItemEditorFixture.h"
 
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDialogController.h"
@@ -12,6 +13,7 @@
 #include "ZVBRTax.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -282,4 +284,69 @@ TEST_F(LineItemEditorTest, ALockedDocumentOpensReadOnly)
         control<QWidget>(editor->detailsSubViewController(), "lineItemGroupingPopUp")->isEnabled());
     TestSupport::saveScreenshot(editor->view(),
                                 QStringLiteral("ZVBRLineItemEditorViewController-locked"));
+}
+
+// The editor is a window of its own: the document's PDF can be made while it stays open, and
+// from then on the line is what the PDF shows. An edit ended afterwards, in any panel, is refused
+// with the reason, and the editor then shows itself as it opens on a locked document.
+TEST_F(LineItemEditorTest, AnEditorLeftOpenWhileThePDFIsMadeChangesTheLineNoMore)
+{
+    makeTax(QStringLiteral("GST"), "0.1", false, true);
+    using Editor = ZVBRLineItemEditorViewController;
+    const auto typeInto = [this](const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                                 const char *name, const char *text) {
+        type(field(panel, name), QString::fromLatin1(text));
+    };
+    const auto chooseIn = [this](const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel,
+                                 const char *name, const char *title) {
+        choose(control<QComboBox>(panel, name), QString::fromLatin1(title));
+    };
+    const struct
+    {
+        const char *edit;
+        std::function<void(Editor &)> act;
+    } edits[] = {
+        {"quantity", [&](Editor &e) { typeInto(e.quantitySubViewController(), "decimalUnitsTextField", "7"); }},
+        {"cost", [&](Editor &e) { typeInto(e.costOfGoodsSubViewController(), "costOfGoodsTextField", "3"); }},
+        {"cost currency", [&](Editor &e) { chooseIn(e.costOfGoodsSubViewController(), "currencyPopUp", "EUR"); }},
+        {"markup", [&](Editor &e) { typeInto(e.markupSubViewController(), "markupTextField", "80"); }},
+        {"sale price", [&](Editor &e) { typeInto(e.salesPriceSubViewController(), "salesPriceTextField", "99"); }},
+        {"discount", [&](Editor &e) { typeInto(e.discountSubViewController(), "percentageTextField", "10"); }},
+        {"discount amount",
+         [&](Editor &e) { typeInto(e.discountSubViewController(), "discountValueTextField", "5"); }},
+        {"freight", [&](Editor &e) { typeInto(e.additionalCostsSubViewController(), "additionalCostTextField", "4"); }},
+        {"freight currency",
+         [&](Editor &e) { chooseIn(e.additionalCostsSubViewController(), "currencyPopUp", "EUR"); }},
+        {"tax", [&](Editor &e) { chooseIn(e.taxSubViewController(), "taxPopUp", "GST"); }},
+        {"title",
+         [&](Editor &e) {
+             TestSupport::typeText(field(e.detailsSubViewController(), "titleTextField"), QStringLiteral("Sofa"));
+         }},
+    };
+    const auto stored = [](ZVBRLineItem &line) {
+        return QStringList {line.units().toString(), line.costOfGoods().toString(), line.costOfGoodsCurrencyCode(),
+                            line.salePrice().toString(), line.discount().toString(), line.freight().toString(),
+                            line.freightCurrencyCode(), line.taxID().toString(), line.name()}
+            .join(QStringLiteral(" | "));
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        interaction.reset();
+        interaction = std::make_unique<ScriptedInteraction>();
+        auto document = documentOfType(Doc::Quote);
+        auto line = customLine(document, "10", "15", "2");
+        auto editor = openEditor(line);
+        const QString before = stored(*line);
+        lock(*document); // Create on the PDF tab, the editor still open
+        interaction->acknowledge();
+        edit.act(*editor);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored(*line), before);
+        ASSERT_EQ(interaction->alerts().size(), 1);
+        EXPECT_EQ(interaction->alerts().first().alert.messageText, "The change was not made.");
+        EXPECT_FALSE(editor->saveButton()->isEnabled());
+        EXPECT_FALSE(field(editor->salesPriceSubViewController(), "salesPriceTextField")->isEnabled());
+        EXPECT_EQ(text(editor->salesPriceSubViewController(), "salesPriceTextField"),
+                  unitPrice(line->salesCurrencyCode(), line->salePrice()));
+    }
 }
