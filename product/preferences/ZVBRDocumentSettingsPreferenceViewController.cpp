@@ -113,14 +113,15 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
             unchanged << QString::fromLatin1(each.key);
     }
     if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
-        zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
-                                   [&](QVariantMap &dictionary) {
-                                       for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
-                                           if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
-                                               || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
-                                               dictionary.insert(it.key(), it.value());
-                                       }
-                                   });
+        zvbrUpdateDictionaryForKey(
+            *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
+            [&](QVariantMap &dictionary) {
+                for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+                    if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
+                        || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
+                        dictionary.insert(it.key(), it.value());
+                }
+            });
     }
     m_preferenceData = ZVBRLocalHelper::preferenceData();
     m_shownTexts.clear();

@@ -191,8 +191,8 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
         return;
     // Other users share these settings. The switch is written when it is clicked; on leaving,
     // a control is written when this user changed it, or when its key holds what the panel
-    // read (or nothing), over the settings as stored now. Switched off (as stored now), the team and
-    // thresholds go; switched on by someone else meanwhile, this panel writes nothing.
+    // read (or nothing), over the settings as stored now. Switched off (as stored now), the team
+    // and thresholds go; switched on by someone else meanwhile, this panel writes nothing.
     const bool ticked = enabledCheckbox()->isChecked();
     QVariantMap mine;
     QStringList unchanged;

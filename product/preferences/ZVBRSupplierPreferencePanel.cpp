@@ -3,9 +3,9 @@
 #include "DLPObjectContext.h"
 #include "DLPOptionsCache.h"
 #include "GWCategory.h"
-#include "PopUpButton+ZVBR.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
+#include "PopUpButton+ZVBR.h"
 #include "ZVBRLocalHelper.h"
 
 #include <QCheckBox>
@@ -118,19 +118,18 @@ void ZVBRSupplierPreferencePanel::savePreferences()
     // Other users share the setting: only this key is written, over the settings as stored
     // now, and only when this user chose a category, or to drop a stored category that no
     // longer exists (unless another user has chosen one meanwhile).
-    zvbrUpdateDictionaryForKey(
-        *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
-        [&](QVariantMap &dictionary) {
-            if (changed) {
-                if (category)
-                    dictionary.insert(key, category->categoryID());
-                else
-                    dictionary.remove(key);
-            } else if (!category && m_shownCategoryID.isValid()
-                       && dictionary.value(key) == m_shownCategoryID) {
-                dictionary.remove(key);
-            }
-        });
+    zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
+                               [&](QVariantMap &dictionary) {
+                                   if (changed) {
+                                       if (category)
+                                           dictionary.insert(key, category->categoryID());
+                                       else
+                                           dictionary.remove(key);
+                                   } else if (!category && m_shownCategoryID.isValid()
+                                              && dictionary.value(key) == m_shownCategoryID) {
+                                       dictionary.remove(key);
+                                   }
+                               });
     m_preferenceData = ZVBRLocalHelper::preferenceData();
     m_shownCategoryID = m_preferenceData->value(key);
     m_shownCategoryIndex = orgCategoryPopUp()->currentIndex();

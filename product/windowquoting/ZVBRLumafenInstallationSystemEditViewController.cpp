@@ -84,9 +84,9 @@ void ZVBRLumafenInstallationSystemEditViewController::viewDidLoad()
         textView->clear();
         QTextCursor(textView->document()).insertFragment(*notes);
     }
-    m_shownNotesHtml
-        = QTextDocumentFragment(outlet<QTextEdit>(QStringLiteral("generalNotesTextView"))->document())
-              .toHtml();
+    m_shownNotesHtml = QTextDocumentFragment(
+                           outlet<QTextEdit>(QStringLiteral("generalNotesTextView"))->document())
+                           .toHtml();
 }
 
 void ZVBRLumafenInstallationSystemEditViewController::saveChanges()

@@ -133,10 +133,12 @@ TEST_F(RightsUsageGroupingsPanelTest, LeavingThePanelKeepsWhatAnotherUserChoseMe
         {"looked only", [](Panel &) {}, {1, 3}},
         {"ticked Film", [](Panel &panel) { tick(panel, 0, true); }, {1, 3, 0}},
         {"unticked Music", [](Panel &panel) { tick(panel, 1, false); }, {3}},
-        {"ticked and unticked Film", [](Panel &panel) {
+        {"ticked and unticked Film",
+         [](Panel &panel) {
              tick(panel, 0, true);
              tick(panel, 0, false);
-         }, {1, 3}},
+         },
+         {1, 3}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);

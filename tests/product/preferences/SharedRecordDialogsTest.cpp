@@ -15,9 +15,9 @@
 #include "ZVBRWarehouseEditDialogController.h"
 
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <functional>
 
 namespace {

@@ -95,17 +95,20 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
     const struct
     {
         const char *what;
-        QVariantMap before;                      // stored when the panel appears
+        QVariantMap before; // stored when the panel appears
         std::function<Panel()> show;
-        QVariantMap theirs;                      // saved by the other user meanwhile
+        QVariantMap theirs; // saved by the other user meanwhile
         std::function<void(ViewController &)> act; // this user's edit, if any
-        QVariantMap expected;                    // stored after this user left
+        QVariantMap expected; // stored after this user left
     } cases[] = {
-        {"Document Settings, looked only", days,
+        {"Document Settings, looked only",
+         days,
          [&] { return showPanel<ZVBRDocumentSettingsPreferenceViewController>(); },
-         {{"defaultInvoiceDueInDays", qint64(30)}}, [](ViewController &) {},
+         {{"defaultInvoiceDueInDays", qint64(30)}},
+         [](ViewController &) {},
          {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(14)}}},
-        {"Document Settings, quote days typed", days,
+        {"Document Settings, quote days typed",
+         days,
          [&] { return showPanel<ZVBRDocumentSettingsPreferenceViewController>(); },
          {{"defaultInvoiceDueInDays", qint64(30)}},
          [](ViewController &panel) {
@@ -114,7 +117,8 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
                       QStringLiteral("21"));
          },
          {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(21)}}},
-        {"Sales Approval shown on, switched off by the other", approvalOn,
+        {"Sales Approval shown on, switched off by the other",
+         approvalOn,
          [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
          {{"salesApprovalEnabled", false},
           {"approvalTeamID", QVariant()},
@@ -124,13 +128,16 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
          {{"salesApprovalEnabled", false},
           {"approvalTeamID", QVariant()},
           {"approvalValueThreshold", QVariant()}}},
-        {"Sales Approval shown off, switched on by the other", approvalOff,
-         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); }, approvalOn,
+        {"Sales Approval shown off, switched on by the other",
+         approvalOff,
+         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
+         approvalOn,
          [](ViewController &) {},
          {{"salesApprovalEnabled", true},
           {"approvalTeamID", teams[0]->teamID()},
           {"approvalValueThreshold", qint64(500)}}},
-        {"Sales Approval, margin typed while the other raised the value", approvalOn,
+        {"Sales Approval, margin typed while the other raised the value",
+         approvalOn,
          [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
          {{"approvalValueThreshold", qint64(900)}, {"approvalTeamID", teams[1]->teamID()}},
          [](ViewController &panel) {
@@ -140,9 +147,11 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
          {{"approvalMarginThreshold", qint64(20)},
           {"approvalValueThreshold", qint64(900)},
           {"approvalTeamID", teams[1]->teamID()}}},
-        {"Suppliers, looked only", {{"supplierCategoryID", categories[0]->categoryID()}},
+        {"Suppliers, looked only",
+         {{"supplierCategoryID", categories[0]->categoryID()}},
          [&] { return showPanel<ZVBRSupplierPreferencePanel>(); },
-         {{"supplierCategoryID", categories[1]->categoryID()}}, [](ViewController &) {},
+         {{"supplierCategoryID", categories[1]->categoryID()}},
+         [](ViewController &) {},
          {{"supplierCategoryID", categories[1]->categoryID()}}},
     };
     for (const auto &c : cases) {
@@ -157,9 +166,11 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
         const QVariantMap stored = preferenceData();
         for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
             if (it.value().isValid() && it.value().typeId() == QMetaType::Bool) {
-                EXPECT_EQ(stored.value(it.key()).toBool(), it.value().toBool()) << it.key().toStdString();
+                EXPECT_EQ(stored.value(it.key()).toBool(), it.value().toBool())
+                    << it.key().toStdString();
             } else if (it.value().isValid()) {
-                EXPECT_EQ(number(stored.value(it.key())), number(it.value())) << it.key().toStdString();
+                EXPECT_EQ(number(stored.value(it.key())), number(it.value()))
+                    << it.key().toStdString();
             } else {
                 EXPECT_FALSE(stored.contains(it.key())) << it.key().toStdString();
             }

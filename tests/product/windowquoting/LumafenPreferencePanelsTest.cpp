@@ -382,7 +382,8 @@ TEST_F(LumafenPreferencePanelsTest, EditsKeepWhatAnotherUserSavedOfTheRecordMean
 
     auto other = db->openAnotherContext();
     ASSERT_TRUE(other);
-    const QString key = QString::fromLatin1(ZVBRLumafenInstallationSystem::InstallationSystemDataKey);
+    const QString key
+        = QString::fromLatin1(ZVBRLumafenInstallationSystem::InstallationSystemDataKey);
     QVariantMap all = other->userDefaults().dictionaryForKey(key);
     QVariantMap theirs = all.value(id).toMap();
     ASSERT_FALSE(theirs.isEmpty());
