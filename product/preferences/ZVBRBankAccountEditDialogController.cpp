@@ -2,6 +2,7 @@
 
 #include "ZVBRBankAccount.h"
 #include "ZVBRBankAccountLabelEditDialogController.h"
+#include "ZVBRConfigurationRecordEdit.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -151,7 +152,8 @@ void ZVBRBankAccountEditDialogController::saveButtonAction()
             last = std::max(last, account->displayOrder());
         m_bankAccount->setDisplayOrder(last + 1);
     }
-    m_bankAccount->saveChanges();
+    // Only what this user changed goes over the account as stored now.
+    zvbrSaveEditedKeys(*m_bankAccount, m_originalData);
     m_originalData = m_bankAccount->objectData();
     closeWithResult(1);
 }

@@ -1,11 +1,16 @@
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
 
 #include "Decimal.h"
+#include "MCUserDefaults+ZVKF.h"
+#include "MCUserDefaults.h"
 #include "NumberReader.h"
 #include "ZVBRLocalHelper.h"
 
 #include <QIntValidator>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <iterator>
 
 struct ZVBRDocumentSettingsPreferenceViewController::Field
 {
@@ -72,6 +77,7 @@ void ZVBRDocumentSettingsPreferenceViewController::viewDidLoad()
 void ZVBRDocumentSettingsPreferenceViewController::viewDidAppear()
 {
     m_preferenceData = ZVBRLocalHelper::preferenceData();
+    m_shownTexts.clear();
     for (const Field &each : Fields) {
         const QVariant stored = m_preferenceData.value(QString::fromLatin1(each.key));
         QString text;
@@ -80,6 +86,7 @@ void ZVBRDocumentSettingsPreferenceViewController::viewDidAppear()
         else if (stored.isValid())
             text = stored.toString();
         outlet<QLineEdit>(QString::fromLatin1(each.outlet))->setText(text);
+        m_shownTexts << text;
     }
     m_shown = true;
 }
@@ -88,17 +95,36 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
 {
     if (!m_shown)
         return;
-    // Settings other panels or users wrote meanwhile are kept: only these four are replaced.
-    QVariantMap changes;
-    for (const Field &each : Fields) {
+    // Other users share these settings: a field is written when this user changed it, or
+    // when its key holds what the panel read (or nothing: the default then), over the
+    // settings as stored now, so what others saved while the panel was open stays.
+    QVariantMap mine;
+    QStringList unchanged;
+    for (int i = 0; i < int(std::size(Fields)); ++i) {
+        const Field &each = Fields[i];
         const QString text = outlet<QLineEdit>(QString::fromLatin1(each.outlet))->text().trimmed();
         const std::optional<Decimal> number = NumberReader().read(text);
         const std::optional<qint64> value = number ? number->toInt64() : std::nullopt;
         // A field that holds no whole number is saved as its default, never as a missing key.
         const int stored
             = value ? int(std::clamp<qint64>(*value, 0, each.maximum)) : each.defaultValue;
-        changes.insert(QString::fromLatin1(each.key), qint64(stored));
+        mine.insert(QString::fromLatin1(each.key), qint64(stored));
+        if (i < m_shownTexts.size() && text == m_shownTexts.at(i).trimmed())
+            unchanged << QString::fromLatin1(each.key);
     }
-    ZVBRLocalHelper::setPreferenceValues(changes);
+    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
+        zvbrUpdateDictionaryForKey(
+            *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
+            [&](QVariantMap &dictionary) {
+                for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+                    if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
+                        || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
+                        dictionary.insert(it.key(), it.value());
+                }
+            });
+    }
     m_preferenceData = ZVBRLocalHelper::preferenceData();
+    m_shownTexts.clear();
+    for (const Field &each : Fields)
+        m_shownTexts << outlet<QLineEdit>(QString::fromLatin1(each.outlet))->text();
 }

@@ -2,6 +2,7 @@
 
 #include "ZVBRAbstractPreferencePanel.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 class QLineEdit;
@@ -37,6 +38,9 @@ private:
     QLineEdit *field(const Field &field);
 
     QVariantMap m_preferenceData;
+    // What each field showed when the panel appeared: a field still showing it was not
+    // changed by this user.
+    QStringList m_shownTexts;
     // Nothing is written before the stored values were shown: empty fields would otherwise
     // overwrite them with the defaults.
     bool m_shown = false;

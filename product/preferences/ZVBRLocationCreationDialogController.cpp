@@ -2,6 +2,7 @@
 
 #include "PopUpButton+ZVBR.h"
 #include "TextField+ZVBR.h"
+#include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
@@ -31,6 +32,7 @@ ZVBRLocationCreationDialogController::ZVBRLocationCreationDialogController(
     std::shared_ptr<ZVBRLocation> location)
     : ZVBRDialogController(QStringLiteral("ZVBRLocationCreationDialogController"))
     , m_location(location ? std::move(location) : std::make_shared<ZVBRLocation>())
+    , m_before(m_location->objectData())
 { }
 
 ZVBRLocationCreationDialogController::~ZVBRLocationCreationDialogController() = default;
@@ -173,7 +175,8 @@ void ZVBRLocationCreationDialogController::saveButtonAction()
         if (edit->isModified())
             controlTextDidEndEditing(edit);
     }
-    m_location->saveChanges();
+    zvbrSaveEditedKeys(*m_location, m_before);
+    m_before = m_location->objectData();
     closeWithResult(1);
 }
 

@@ -3,6 +3,7 @@
 #include "ZVBRDialogController.h"
 
 #include <QHash>
+#include <QVariantMap>
 #include <memory>
 
 class QComboBox;
@@ -48,4 +49,7 @@ private:
     void writeField(QLineEdit *field);
 
     std::shared_ptr<ZVBRLocation> m_location;
+    // The record as the dialog found it: Save writes only what changed since, over the record
+    // as stored now.
+    QVariantMap m_before;
 };

@@ -1,5 +1,6 @@
 #include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 
+#include "Logging.h"
 #include "MCUserDefaults.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
@@ -9,6 +10,8 @@
 
 #include <QHeaderView>
 #include <QTableView>
+
+#include <algorithm>
 
 ZVBRRightsUsageProductGroupingPreferenceViewController::
     ZVBRRightsUsageProductGroupingPreferenceViewController()
@@ -68,6 +71,7 @@ void ZVBRRightsUsageProductGroupingPreferenceViewController::viewDidAppear()
     m_activeGroupingIDs = defaults
         ? defaults->arrayForKey(QString::fromLatin1(RightsUsageProductGroupingDataKey))
         : QVariantList();
+    m_changes.clear();
     m_loaded = true;
     m_model->reload();
 }
@@ -81,17 +85,46 @@ void ZVBRRightsUsageProductGroupingPreferenceViewController::viewDidDisappear()
 void ZVBRRightsUsageProductGroupingPreferenceViewController::savePreferences()
 {
     // Before the panel has read the stored IDs it holds none of its own to write.
-    if (!m_loaded)
+    if (!m_loaded || m_changes.isEmpty())
         return;
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        defaults->setArray(m_activeGroupingIDs,
-                           QString::fromLatin1(RightsUsageProductGroupingDataKey));
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return;
+    // Other users share the array: only this user's changes go over it as stored now.
+    QVariantList written;
+    const bool stored = defaults->updateObjectForKey(
+        QString::fromLatin1(RightsUsageProductGroupingDataKey), [&](const QVariant &current) {
+            written = current.toList();
+            for (const auto &[id, chosen] : std::as_const(m_changes)) {
+                if (chosen) {
+                    if (indexOfID(written, id) < 0)
+                        written.append(id);
+                } else {
+                    for (int i = indexOfID(written, id); i >= 0; i = indexOfID(written, id))
+                        written.removeAt(i);
+                }
+            }
+            return QVariant(written);
+        });
+    if (!stored) {
+        HLOG(QStringLiteral("The BUR applicable product groupings were not saved: %1")
+                 .arg(defaults->lastError()));
+        return;
+    }
+    m_changes.clear();
+    m_activeGroupingIDs = written;
 }
 
 int ZVBRRightsUsageProductGroupingPreferenceViewController::indexOfID(qint64 id) const
 {
-    for (int i = 0; i < m_activeGroupingIDs.size(); ++i) {
-        if (ZVBRConfigurationRecordStore::integerID(m_activeGroupingIDs.at(i)) == id)
+    return indexOfID(m_activeGroupingIDs, id);
+}
+
+int ZVBRRightsUsageProductGroupingPreferenceViewController::indexOfID(const QVariantList &ids,
+                                                                      qint64 id)
+{
+    for (int i = 0; i < ids.size(); ++i) {
+        if (ZVBRConfigurationRecordStore::integerID(ids.at(i)) == id)
             return i;
     }
     return -1;
@@ -120,6 +153,12 @@ void ZVBRRightsUsageProductGroupingPreferenceViewController::setGroupingChosen(i
         for (int i = indexOfID(*id); i >= 0; i = indexOfID(*id))
             m_activeGroupingIDs.removeAt(i);
     }
+    auto change = std::find_if(m_changes.begin(), m_changes.end(),
+                               [&](const auto &each) { return each.first == *id; });
+    if (change != m_changes.end())
+        change->second = chosen;
+    else
+        m_changes.append({*id, chosen});
     if (m_model)
         m_model->dataChanged(m_model->index(row, ActiveColumn), m_model->index(row, ActiveColumn));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantList>
 #include <memory>
+#include <utility>
 
 class QTableView;
 class ZVBRColumnTableModel;
@@ -43,7 +44,8 @@ public:
     // Ticks or unticks the row's grouping; nothing is written yet.
     void setGroupingChosen(int row, bool chosen);
 
-    // Writes the chosen IDs (once the panel has read them).
+    // Writes what this user ticked and unticked over the array as stored now, so what
+    // another user chose meanwhile stays; nothing when nothing was changed here.
     void savePreferences() override;
 
 protected:
@@ -53,9 +55,12 @@ protected:
 
 private:
     int indexOfID(qint64 id) const;
+    static int indexOfID(const QVariantList &ids, qint64 id);
 
     QList<std::shared_ptr<ZVBRProductGrouping>> m_productGroupings;
     QVariantList m_activeGroupingIDs;
+    // This user's ticks (true) and unticks (false) since the array was read, in order.
+    QList<std::pair<qint64, bool>> m_changes;
     bool m_loaded = false;
     ZVBRColumnTableModel *m_model = nullptr;
     QPointer<QTableView> m_tableView;

@@ -3,6 +3,8 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWTeam.h"
+#include "MCUserDefaults+ZVKF.h"
+#include "MCUserDefaults.h"
 #include "NumberReader.h"
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRLocalHelper.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -138,7 +141,15 @@ void ZVBRSalesApprovalPreferencePanel::showStoredValues()
         marginTextField()->clear();
         valueTextField()->setDecimalValue(std::nullopt);
     }
+    rememberShownValues();
     m_shown = true;
+}
+
+void ZVBRSalesApprovalPreferencePanel::rememberShownValues()
+{
+    m_shownTeamIndex = approvalTeamPopUp()->currentIndex();
+    m_shownMarginText = marginTextField()->text().trimmed();
+    m_shownValueText = valueTextField()->text().trimmed();
 }
 
 void ZVBRSalesApprovalPreferencePanel::enabledCheckboxClicked()
@@ -178,31 +189,58 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
 {
     if (!m_shown)
         return;
-    // Settings other panels or users wrote meanwhile are kept.
-    QVariantMap changes;
-    if (enabledCheckbox()->isChecked()) {
+    // Other users share these settings. The switch is written when it is clicked; on leaving,
+    // a control is written when this user changed it, or when its key holds what the panel
+    // read (or nothing), over the settings as stored now. Switched off (as stored now), the team
+    // and thresholds go; switched on by someone else meanwhile, this panel writes nothing.
+    const bool ticked = enabledCheckbox()->isChecked();
+    QVariantMap mine;
+    QStringList unchanged;
+    if (ticked) {
         QComboBox *popUp = approvalTeamPopUp();
-        changes.insert(EnabledKey, true);
-        changes.insert(
-            TeamKey, popUp->currentIndex() >= 0 ? popUp->currentData().toLongLong() : qint64(-1));
+        mine.insert(TeamKey,
+                    popUp->currentIndex() >= 0 ? popUp->currentData().toLongLong() : qint64(-1));
+        if (popUp->currentIndex() == m_shownTeamIndex)
+            unchanged << TeamKey;
         const QString marginText = marginTextField()->text().trimmed();
         const auto margin
             = marginText.isEmpty() ? std::optional<Decimal>(Decimal()) : marginFromText(marginText);
         // Unreadable text keeps what was stored.
         if (margin)
-            changes.insert(MarginKey, toVariant(*margin));
+            mine.insert(MarginKey, toVariant(*margin));
+        if (marginText == m_shownMarginText)
+            unchanged << MarginKey;
         ZVBRCurrencyTextField *valueField = valueTextField();
-        const auto value = valueField->text().trimmed().isEmpty()
-            ? std::optional<Decimal>(Decimal())
-            : valueField->decimalValue();
+        const QString valueText = valueField->text().trimmed();
+        const auto value
+            = valueText.isEmpty() ? std::optional<Decimal>(Decimal()) : valueField->decimalValue();
         if (value && !value->isNegative())
-            changes.insert(ValueKey, toVariant(*value));
-    } else {
-        changes.insert(EnabledKey, false);
-        changes.insert(TeamKey, QVariant());
-        changes.insert(MarginKey, QVariant());
-        changes.insert(ValueKey, QVariant());
+            mine.insert(ValueKey, toVariant(*value));
+        if (valueText == m_shownValueText)
+            unchanged << ValueKey;
     }
-    ZVBRLocalHelper::setPreferenceValues(changes);
+    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
+        zvbrUpdateDictionaryForKey(
+            *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
+            [&](QVariantMap &dictionary) {
+                const bool on = isOn(dictionary.value(EnabledKey));
+                if (on != ticked)
+                    return;
+                if (!on) {
+                    dictionary.insert(EnabledKey, false);
+                    for (const QString &key : {TeamKey, MarginKey, ValueKey})
+                        dictionary.remove(key);
+                    return;
+                }
+                // A control left as shown still writes its value where the store holds what
+                // the panel read (0 for no team becomes -1), never over another user's value.
+                for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+                    if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
+                        || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
+                        dictionary.insert(it.key(), it.value());
+                }
+            });
+    }
     m_preferenceData = ZVBRLocalHelper::preferenceData();
+    rememberShownValues();
 }

@@ -2,6 +2,7 @@
 
 #include "ZVBRAbstractPreferencePanel.h"
 
+#include <QString>
 #include <QVariantMap>
 
 class QCheckBox;
@@ -38,8 +39,14 @@ private:
     void marginEditingFinished();
     void valueEditingFinished();
     void showStoredValues();
+    void rememberShownValues();
 
     QVariantMap m_preferenceData;
+    // The team and thresholds as shown when the stored values were last read or written: a
+    // control still showing them was not changed by this user.
+    int m_shownTeamIndex = -1;
+    QString m_shownMarginText;
+    QString m_shownValueText;
     // Nothing is written before the stored values were shown.
     bool m_shown = false;
 };

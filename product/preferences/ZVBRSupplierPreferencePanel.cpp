@@ -3,6 +3,8 @@
 #include "DLPObjectContext.h"
 #include "DLPOptionsCache.h"
 #include "GWCategory.h"
+#include "MCUserDefaults+ZVKF.h"
+#include "MCUserDefaults.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRLocalHelper.h"
 
@@ -75,6 +77,8 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
     popUp->setCurrentIndex(0);
     m_storedCategoryNotOffered = false;
     m_categoryChosen = false;
+    m_shownCategoryID = categoryID;
+    m_shownCategoryIndex = 0;
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!context || !categoryID.isValid())
         return;
@@ -87,6 +91,7 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
         popUp->setCurrentIndex(index);
     else
         m_storedCategoryNotOffered = true;
+    m_shownCategoryIndex = popUp->currentIndex();
 }
 
 void ZVBRSupplierPreferencePanel::enabledCheckboxAction()
@@ -105,7 +110,28 @@ void ZVBRSupplierPreferencePanel::savePreferences()
     const auto category
         = zvbrSelectedRepresentedObject(orgCategoryPopUp()).value<std::shared_ptr<GWCategory>>();
     const QString key = QString::fromLatin1(SupplierCategoryIDKey);
-    // Only this key is written, so keys other panels or users wrote meanwhile are kept.
-    ZVBRLocalHelper::setPreferenceValue(key, category ? category->categoryID() : QVariant());
+    const bool changed
+        = m_categoryChosen || orgCategoryPopUp()->currentIndex() != m_shownCategoryIndex;
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults)
+        return;
+    // Other users share the setting: only this key is written, over the settings as stored
+    // now, and only when this user chose a category, or to drop a stored category that no
+    // longer exists (unless another user has chosen one meanwhile).
+    zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
+                               [&](QVariantMap &dictionary) {
+                                   if (changed) {
+                                       if (category)
+                                           dictionary.insert(key, category->categoryID());
+                                       else
+                                           dictionary.remove(key);
+                                   } else if (!category && m_shownCategoryID.isValid()
+                                              && dictionary.value(key) == m_shownCategoryID) {
+                                       dictionary.remove(key);
+                                   }
+                               });
     m_preferenceData = ZVBRLocalHelper::preferenceData();
+    m_shownCategoryID = m_preferenceData->value(key);
+    m_shownCategoryIndex = orgCategoryPopUp()->currentIndex();
+    m_categoryChosen = false;
 }

@@ -2,6 +2,7 @@
 
 #include "ZVBRAbstractPreferencePanel.h"
 
+#include <QVariant>
 #include <QVariantMap>
 #include <optional>
 
@@ -48,4 +49,7 @@ private:
     // the first item, and only a choice of the user's replaces the stored one.
     bool m_storedCategoryNotOffered = false;
     bool m_categoryChosen = false;
+    // The pop-up's item and the stored category ID when the category was last shown.
+    int m_shownCategoryIndex = 0;
+    QVariant m_shownCategoryID;
 };

@@ -1,6 +1,7 @@
 #include "ZVBRTermsAndConditionsEditDialogController.h"
 
 #include "Alert+ZVBR.h"
+#include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRTermsAndConditions.h"
 
 #include <QDialogButtonBox>
@@ -21,6 +22,7 @@ ZVBRTermsAndConditionsEditDialogController::ZVBRTermsAndConditionsEditDialogCont
     : ZVBRDialogController(QStringLiteral("ZVBRTermsAndConditionsEditDialogController"))
     , m_termsAndConditions(termsAndConditions ? std::move(termsAndConditions)
                                               : std::make_shared<ZVBRTermsAndConditions>())
+    , m_before(m_termsAndConditions->objectData())
 { }
 
 std::shared_ptr<ZVBRTermsAndConditionsEditDialogController>
@@ -158,10 +160,11 @@ void ZVBRTermsAndConditionsEditDialogController::saveButtonAction()
     controlTextDidEndEditing(m_nameTextField);
     m_termsAndConditions->setTermsAndConditionsString(
         QTextDocumentFragment(m_termsAndConditionsTextView->document()));
-    if (!m_termsAndConditions->saveChanges()) {
+    if (!zvbrSaveEditedKeys(*m_termsAndConditions, m_before)) {
         zvbrRunAlert(zvbrAlertWithMessage(SaveFailedMessage));
         return;
     }
+    m_before = m_termsAndConditions->objectData();
     closeWithResult(1);
 }
 

@@ -3,6 +3,7 @@
 #include "ZVBRDialogController.h"
 
 #include <QPointer>
+#include <QVariantMap>
 #include <memory>
 
 class QLineEdit;
@@ -41,6 +42,9 @@ private:
     void updateFormatButtons();
 
     std::shared_ptr<ZVBRTermsAndConditions> m_termsAndConditions;
+    // The record as the dialog found it: Save writes only what changed since, over the record
+    // as stored now.
+    QVariantMap m_before;
     QPointer<QLineEdit> m_nameTextField;
     QPointer<QTextEdit> m_termsAndConditionsTextView;
 };

@@ -1,6 +1,7 @@
 #include "ZVBRWarehouseEditDialogController.h"
 
 #include "TextField+ZVBR.h"
+#include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRWarehouse.h"
 
 #include <QLineEdit>
@@ -33,6 +34,7 @@ ZVBRWarehouseEditDialogController::ZVBRWarehouseEditDialogController(
     std::shared_ptr<ZVBRWarehouse> warehouse)
     : ZVBRDialogController(QStringLiteral("ZVBRWarehouseEditDialogController"))
     , m_warehouse(warehouse ? std::move(warehouse) : std::make_shared<ZVBRWarehouse>())
+    , m_before(m_warehouse->objectData())
 { }
 
 ZVBRWarehouseEditDialogController::~ZVBRWarehouseEditDialogController() = default;
@@ -89,7 +91,8 @@ void ZVBRWarehouseEditDialogController::saveButtonAction()
         if (edit->isModified())
             controlTextDidEndEditing(edit);
     }
-    m_warehouse->saveChanges();
+    zvbrSaveEditedKeys(*m_warehouse, m_before);
+    m_before = m_warehouse->objectData();
     closeWithResult(1);
 }
 

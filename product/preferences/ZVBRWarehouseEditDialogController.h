@@ -2,6 +2,7 @@
 
 #include "ZVBRDialogController.h"
 
+#include <QVariantMap>
 #include <memory>
 
 class QLineEdit;
@@ -36,4 +37,7 @@ protected:
 
 private:
     std::shared_ptr<ZVBRWarehouse> m_warehouse;
+    // The record as the dialog found it: Save writes only what changed since, over the record
+    // as stored now.
+    QVariantMap m_before;
 };

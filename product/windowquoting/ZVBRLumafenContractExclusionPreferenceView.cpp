@@ -1,6 +1,7 @@
 #include "ZVBRLumafenContractExclusionPreferenceView.h"
 
 #include "ZVBRColumnTableModel.h"
+#include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRLumafenContractExclusion.h"
 #include "ZVBRMappingPopUpDelegate.h"
 #include "ZVBRProductEditFields.h"
@@ -114,6 +115,7 @@ void ZVBRLumafenContractExclusionPreferenceView::tableViewSetObjectValue(const Q
     if (row < 0 || row >= m_tableData.size())
         return;
     const auto exclusion = m_tableData.at(row);
+    const QVariantMap before = exclusion->objectData();
     if (identifier == NameColumn) {
         exclusion->setName(value.toString());
     } else if (identifier == MappedGroupingColumn) {
@@ -125,7 +127,8 @@ void ZVBRLumafenContractExclusionPreferenceView::tableViewSetObjectValue(const Q
     } else {
         return;
     }
-    exclusion->saveChanges();
+    // Only the cell this user edited goes over the exclusion as stored now.
+    zvbrSaveEditedKeys(*exclusion, before);
     reloadTableData();
 }
 

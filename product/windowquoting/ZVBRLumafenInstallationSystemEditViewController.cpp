@@ -2,6 +2,7 @@
 
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRLumafenInstallationSystem.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ ZVBRLumafenInstallationSystemEditViewController::ZVBRLumafenInstallationSystemEd
         m_installationSystem->setActive(true);
         m_installationSystem->saveChanges();
     }
+    m_before = m_installationSystem->objectData();
 }
 
 std::shared_ptr<ZVBRLumafenInstallationSystemEditViewController>
@@ -82,6 +84,9 @@ void ZVBRLumafenInstallationSystemEditViewController::viewDidLoad()
         textView->clear();
         QTextCursor(textView->document()).insertFragment(*notes);
     }
+    m_shownNotesHtml = QTextDocumentFragment(
+                           outlet<QTextEdit>(QStringLiteral("generalNotesTextView"))->document())
+                           .toHtml();
 }
 
 void ZVBRLumafenInstallationSystemEditViewController::saveChanges()
@@ -90,7 +95,11 @@ void ZVBRLumafenInstallationSystemEditViewController::saveChanges()
     const QVariant typeCode = zvbrSelectedRepresentedObject(systemTypePopUp());
     if (typeCode.isValid())
         m_installationSystem->setTypeCode(typeCode.toString());
-    m_installationSystem->setGeneralNotes(
-        QTextDocumentFragment(generalNotesTextView()->document()));
-    m_installationSystem->saveChanges();
+    // The notes' HTML comes back in another form than it was stored in: they are set only
+    // when this user changed them, so notes another user saved meanwhile stay.
+    const QTextDocumentFragment notes(generalNotesTextView()->document());
+    if (notes.toHtml() != m_shownNotesHtml)
+        m_installationSystem->setGeneralNotes(notes);
+    zvbrSaveEditedKeys(*m_installationSystem, m_before);
+    m_before = m_installationSystem->objectData();
 }

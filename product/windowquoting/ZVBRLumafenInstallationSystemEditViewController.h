@@ -3,6 +3,8 @@
 #include "ViewController.h"
 #include "ZVBRBidrellDialogController.h"
 
+#include <QString>
+#include <QVariantMap>
 #include <memory>
 
 class QComboBox;
@@ -44,4 +46,9 @@ protected:
 
 private:
     std::shared_ptr<ZVBRLumafenInstallationSystem> m_installationSystem;
+    // The record as the dialog found it: Save writes only what changed since, over the record
+    // as stored now.
+    QVariantMap m_before;
+    // The notes as the editor showed them when it loaded.
+    QString m_shownNotesHtml;
 };

@@ -1,5 +1,6 @@
 #include "PartiesFixture.h"
 
+#include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
 #include "Screenshots.h"
 #include "ZVBRProductGrouping.h"
@@ -7,6 +8,8 @@
 
 #include <QAbstractItemModel>
 #include <QTableView>
+
+#include <functional>
 
 namespace {
 
@@ -114,6 +117,48 @@ TEST_F(RightsUsageGroupingsPanelTest, NothingStoredMeansNothingTickedAndAnUnshow
     tick(*panel, 2, true);
     panel->paneWillClose();
     EXPECT_EQ(storedIDs(), QList<qint64>({ids[3]}));
+}
+
+// Two users have the panel open on one database. What one ticks or unticks is written over
+// the array as stored when the panel goes, so the other's choices stay; a panel whose user
+// changed nothing writes nothing.
+TEST_F(RightsUsageGroupingsPanelTest, LeavingThePanelKeepsWhatAnotherUserChoseMeanwhile)
+{
+    const struct
+    {
+        const char *action;
+        std::function<void(Panel &)> act;
+        QList<int> expected; // indexes into ids, in stored order
+    } cases[] = {
+        {"looked only", [](Panel &) {}, {1, 3}},
+        {"ticked Film", [](Panel &panel) { tick(panel, 0, true); }, {1, 3, 0}},
+        {"unticked Music", [](Panel &panel) { tick(panel, 1, false); }, {3}},
+        {"ticked and unticked Film",
+         [](Panel &panel) {
+             tick(panel, 0, true);
+             tick(panel, 0, false);
+         },
+         {1, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        defaults().setArray({ids[1]}, ArrayKey);
+        auto panel = shown();
+        ASSERT_EQ(rows(*panel), QStringList({"[ ] Film", "[x] Music", "[ ] Stills"}));
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        QVariantList theirs = other->userDefaults().arrayForKey(ArrayKey);
+        theirs << ids[3];
+        ASSERT_TRUE(other->userDefaults().setArray(theirs, ArrayKey));
+
+        c.act(*panel);
+        panel->view()->hide();
+        QList<qint64> expected;
+        for (int index : c.expected)
+            expected << ids[index];
+        EXPECT_EQ(storedIDs(), expected);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
+#include "NumberFields.h"
+#include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRTimedActivityCategoriesPreferencePanel.h"
@@ -234,4 +236,47 @@ TEST_F(TimedActivityPanelsTest, NoAllowedKindListsNoCategoriesInTheRatesView)
     ASSERT_TRUE(panel->ratesViewController());
     EXPECT_TRUE(panel->ratesViewController()->categories().isEmpty());
     EXPECT_EQ(ZVBRUserTimedActivityRatesViewController::initForUser(nullptr), nullptr);
+}
+
+// The rates a user types in the locales whose forms differ most: read whole in the locale's
+// own form (the primary currency's sign allowed), or refused with the stored rate kept.
+TEST_F(TimedActivityPanelsTest, RatesAreReadInTheUsersOwnNumberForm)
+{
+    const QLocale before;
+    for (const NumberForm &form : numberForms()) {
+        QLocale::setDefault(form.locale);
+        auto panel = shown<ZVBRTimedActivityRatesPreferencePanel>(720, 360);
+        auto rates = panel->ratesViewController();
+        ASSERT_TRUE(rates);
+        const auto user = rates->user();
+        // Each refused form is told once per field and once for the cell.
+        ScriptedInteraction script;
+        if (!form.valueFor(NumberUnit::Money)) {
+            for (int i = 0; i < 3; ++i)
+                script.acknowledge();
+        }
+        const auto typeAsUser = [](QLineEdit *field, const QString &text) {
+            field->clear();
+            TestSupport::typeText(field, text);
+            emit field->editingFinished();
+        };
+        expectFieldReadsForm(
+            rates->costTextField(), NumberUnit::Money, form, typeAsUser,
+            [&] { return std::optional<Decimal>(zvbrHourlyCostRate(*user)); },
+            form.name("hourly cost"));
+        expectFieldReadsForm(
+            rates->chargeTextField(), NumberUnit::Money, form, typeAsUser,
+            [&] { return std::optional<Decimal>(zvbrDefaultHourlyChargeRate(*user)); },
+            form.name("hourly charge"));
+
+        const int row = int(rates->categories().indexOf(support));
+        ASSERT_GE(row, 0);
+        QAbstractItemModel *model = rates->tableView()->model();
+        ASSERT_TRUE(model->setData(model->index(row, 3), QStringLiteral("7"), Qt::EditRole));
+        model->setData(model->index(row, 3), QString::fromUtf8(form.typed), Qt::EditRole);
+        EXPECT_EQ(zvbrHourlyChargeRateForCategory(*user, support.get()),
+                  form.valueFor(NumberUnit::Money).value_or(Decimal(7)))
+            << form.name("category rate");
+    }
+    QLocale::setDefault(before);
 }

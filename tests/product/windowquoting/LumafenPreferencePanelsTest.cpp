@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <map>
 
@@ -355,6 +356,69 @@ TEST_F(LumafenPreferencePanelsTest, SystemsAreAddedEditedAndRetiredFromTheList)
     EXPECT_TRUE(panel->tableData().isEmpty());
     EXPECT_EQ(ZVBRLumafenInstallationSystem::allInstallationSystems().size(), 2);
     EXPECT_TRUE(ZVBRLumafenInstallationSystem::activeInstallationSystems().isEmpty());
+}
+
+// Two users edit one record: the other saves one field while this user's editor or list shows
+// the record as read before; this user's Done or cell edit writes only what they changed.
+TEST_F(LumafenPreferencePanelsTest, EditsKeepWhatAnotherUserSavedOfTheRecordMeanwhile)
+{
+    ZVBRLumafenInstallationSystem stored;
+    stored.setName(QStringLiteral("Timber frame"));
+    stored.setTypeCode(QStringLiteral("framing"));
+    stored.setActive(true);
+    stored.setGeneralNotes(QTextDocumentFragment::fromHtml(QStringLiteral("<p>Pine</p>")));
+    ASSERT_TRUE(stored.saveChanges());
+    const QString id = QString::number(*stored.installationSystemID());
+
+    auto panel = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
+    ASSERT_EQ(panel->tableData().size(), 1);
+    selectRows(panel->tableView(), {0});
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::EditSegment);
+    auto dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    ASSERT_TRUE(dialog);
+    auto editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    ASSERT_TRUE(editor);
+
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const QString key
+        = QString::fromLatin1(ZVBRLumafenInstallationSystem::InstallationSystemDataKey);
+    QVariantMap all = other->userDefaults().dictionaryForKey(key);
+    QVariantMap theirs = all.value(id).toMap();
+    ASSERT_FALSE(theirs.isEmpty());
+    const QString theirNotes = QStringLiteral("<p>Treated hardwood</p>");
+    theirs.insert(QStringLiteral("generalNotesHTMLString"), theirNotes);
+    all.insert(id, theirs);
+    ASSERT_TRUE(other->userDefaults().setDictionary(all, key));
+
+    editor->nameTextField()->setFocus();
+    editor->nameTextField()->selectAll();
+    QTest::keyClicks(editor->nameTextField(), QStringLiteral("Hardwood frame"));
+    dialog->successButtonAction();
+    const QVariantMap now = ZVBRHelper::mcUserDefaults()->dictionaryForKey(key).value(id).toMap();
+    EXPECT_EQ(now.value(QStringLiteral("name")).toString(), QStringLiteral("Hardwood frame"));
+    EXPECT_EQ(now.value(QStringLiteral("generalNotesHTMLString")).toString(), theirNotes);
+
+    // The exclusions list: the other user maps the exclusion to a grouping; this user renames it.
+    const auto doors = grouping("Doors", 0);
+    auto exclusions = show<ZVBRLumafenContractExclusionPreferenceView>(520, 360);
+    exclusions->tableControlAction(ZVBRLumafenContractExclusionPreferenceView::AddSegment);
+    ASSERT_EQ(exclusions->numberOfRowsInTableView(), 1);
+    const QString exclusionID = QString::number(*exclusions->tableData().at(0)->exclusionID());
+    const QString exclusionsKey
+        = QString::fromLatin1(ZVBRLumafenContractExclusion::ContractExclusionDataKey);
+    QVariantMap allExclusions = other->userDefaults().dictionaryForKey(exclusionsKey);
+    QVariantMap mapped = allExclusions.value(exclusionID).toMap();
+    mapped.insert(QStringLiteral("productGroupingID"), *doors->groupingID());
+    allExclusions.insert(exclusionID, mapped);
+    ASSERT_TRUE(other->userDefaults().setDictionary(allExclusions, exclusionsKey));
+    QAbstractItemModel *model = exclusions->tableView()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 0), QStringLiteral("Site cleaning"), Qt::EditRole));
+    const auto renamed = ZVBRLumafenContractExclusion::exclusionWithID(exclusionID.toLongLong());
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->name(), QStringLiteral("Site cleaning"));
+    EXPECT_EQ(renamed->productGroupingID(), doors->groupingID());
 }
 
 TEST_F(LumafenPreferencePanelsTest, SystemActionsNeedASelectionAndAnUnknownKindBecomesFraming)

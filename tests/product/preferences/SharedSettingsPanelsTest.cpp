@@ -1,0 +1,180 @@
+// Two administrators have the same settings panel open on one database. One saves settings
+// while the other's panel still shows the values read when it appeared; leaving that panel
+// writes only what its own user changed, so the first one's settings stay.
+#include "PreferencePanelFixture.h"
+
+#include "DLPObjectContext.h"
+#include "Decimal.h"
+#include "GWCategory.h"
+#include "GWTeam.h"
+#include "ZVBRCurrencyTextField.h"
+#include "ZVBRDocumentSettingsPreferenceViewController.h"
+#include "ZVBRSalesApprovalPreferencePanel.h"
+#include "ZVBRSupplierPreferencePanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+const QString PreferenceKey = QStringLiteral("ZVBRPreferenceData");
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QString number(const QVariant &value)
+{
+    const auto read = decimalFromVariant(value);
+    return read ? read->toString() : QStringLiteral("<none>");
+}
+
+class SharedSettingsPanelsTest : public PreferencePanelFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferencePanelFixture::SetUp();
+        for (const char *name : {"Approvers", "Managers"}) {
+            auto made = context().create<GWTeam>(QStringLiteral("Team"));
+            made->setName(QString::fromLatin1(name));
+            made->setIsUserPrivateTeam(false);
+            teams << made;
+        }
+        for (const char *name : {"Wholesalers", "Makers"}) {
+            auto made = context().create<GWCategory>(QStringLiteral("Category"));
+            made->setName(QString::fromLatin1(name));
+            made->setForOrganization(true);
+            made->setActive(true);
+            categories << made;
+        }
+        save();
+        ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    }
+
+    // What the other administrator saves, in a connection of their own.
+    void otherUserSets(const QVariantMap &changes)
+    {
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        QVariantMap theirs = other->userDefaults().dictionaryForKey(PreferenceKey);
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value().isValid())
+                theirs.insert(it.key(), it.value());
+            else
+                theirs.remove(it.key());
+        }
+        ASSERT_TRUE(other->userDefaults().setDictionary(theirs, PreferenceKey));
+    }
+
+    QList<std::shared_ptr<GWTeam>> teams;
+    QList<std::shared_ptr<GWCategory>> categories;
+};
+
+} // namespace
+
+TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWasOpen)
+{
+    const QVariantMap approvalOn = {{"salesApprovalEnabled", true},
+                                    {"approvalTeamID", teams[0]->teamID()},
+                                    {"approvalMarginThreshold", qint64(10)},
+                                    {"approvalValueThreshold", qint64(500)}};
+    const QVariantMap approvalOff = {{"salesApprovalEnabled", false}};
+    const QVariantMap days = {{"defaultQuoteValidToDays", qint64(14)},
+                              {"defaultInvoiceDueInDays", qint64(14)},
+                              {"unitPriceRounding", qint64(2)},
+                              {"currencyRateRounding", qint64(4)}};
+    using Panel = std::shared_ptr<ViewController>;
+    const struct
+    {
+        const char *what;
+        QVariantMap before; // stored when the panel appears
+        std::function<Panel()> show;
+        QVariantMap theirs; // saved by the other user meanwhile
+        std::function<void(ViewController &)> act; // this user's edit, if any
+        QVariantMap expected; // stored after this user left
+    } cases[] = {
+        {"Document Settings, looked only",
+         days,
+         [&] { return showPanel<ZVBRDocumentSettingsPreferenceViewController>(); },
+         {{"defaultInvoiceDueInDays", qint64(30)}},
+         [](ViewController &) {},
+         {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(14)}}},
+        {"Document Settings, quote days typed",
+         days,
+         [&] { return showPanel<ZVBRDocumentSettingsPreferenceViewController>(); },
+         {{"defaultInvoiceDueInDays", qint64(30)}},
+         [](ViewController &panel) {
+             typeInto(static_cast<ZVBRDocumentSettingsPreferenceViewController &>(panel)
+                          .quoteDaysTextField(),
+                      QStringLiteral("21"));
+         },
+         {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(21)}}},
+        {"Sales Approval shown on, switched off by the other",
+         approvalOn,
+         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
+         {{"salesApprovalEnabled", false},
+          {"approvalTeamID", QVariant()},
+          {"approvalMarginThreshold", QVariant()},
+          {"approvalValueThreshold", QVariant()}},
+         [](ViewController &) {},
+         {{"salesApprovalEnabled", false},
+          {"approvalTeamID", QVariant()},
+          {"approvalValueThreshold", QVariant()}}},
+        {"Sales Approval shown off, switched on by the other",
+         approvalOff,
+         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
+         approvalOn,
+         [](ViewController &) {},
+         {{"salesApprovalEnabled", true},
+          {"approvalTeamID", teams[0]->teamID()},
+          {"approvalValueThreshold", qint64(500)}}},
+        {"Sales Approval, margin typed while the other raised the value",
+         approvalOn,
+         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
+         {{"approvalValueThreshold", qint64(900)}, {"approvalTeamID", teams[1]->teamID()}},
+         [](ViewController &panel) {
+             typeInto(static_cast<ZVBRSalesApprovalPreferencePanel &>(panel).marginTextField(),
+                      QStringLiteral("20"));
+         },
+         {{"approvalMarginThreshold", qint64(20)},
+          {"approvalValueThreshold", qint64(900)},
+          {"approvalTeamID", teams[1]->teamID()}}},
+        {"Suppliers, looked only",
+         {{"supplierCategoryID", categories[0]->categoryID()}},
+         [&] { return showPanel<ZVBRSupplierPreferencePanel>(); },
+         {{"supplierCategoryID", categories[1]->categoryID()}},
+         [](ViewController &) {},
+         {{"supplierCategoryID", categories[1]->categoryID()}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap before = c.before;
+        before.insert(QStringLiteral("approvalTeamIDOfAnotherPanel"), qint64(1));
+        setPreferenceData(before);
+        Panel panel = c.show();
+        otherUserSets(c.theirs);
+        c.act(*panel);
+        leave(panel);
+        const QVariantMap stored = preferenceData();
+        for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it) {
+            if (it.value().isValid() && it.value().typeId() == QMetaType::Bool) {
+                EXPECT_EQ(stored.value(it.key()).toBool(), it.value().toBool())
+                    << it.key().toStdString();
+            } else if (it.value().isValid()) {
+                EXPECT_EQ(number(stored.value(it.key())), number(it.value()))
+                    << it.key().toStdString();
+            } else {
+                EXPECT_FALSE(stored.contains(it.key())) << it.key().toStdString();
+            }
+        }
+        EXPECT_EQ(stored.value(QStringLiteral("approvalTeamIDOfAnotherPanel")), qint64(1));
+    }
+}
