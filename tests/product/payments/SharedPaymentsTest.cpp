@@ -10,6 +10,8 @@
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWTask.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
@@ -288,6 +290,60 @@ TEST_F(SharedPayments, UsersSettingOneActivitysStatusAtOnceLeaveItOneBillingRow)
     ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), work).failed, 0);
     for (const QString &key : work)
         EXPECT_EQ(billingRows(key), 1) << "task " << key.toStdString();
+}
+
+// One user picks another currency for an invoice in its editor (saved with the editor's next
+// save) while another user pays the invoice: whichever comes first, the invoice and its
+// payments end in one currency, and the user who came second is told why not.
+TEST_F(SharedPayments, AnInvoicesCurrencyAndItsPaymentsStayOneWhenUsersChangeAndPayItAtOnce)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto invoice = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(invoice);
+        EXPECT_TRUE(ZVBRPayment::createPaymentForDocument(invoice, nullptr));
+        return;
+    }
+    auto dollars = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    ASSERT_TRUE(dollars);
+    dollars->setActive(true);
+    ASSERT_TRUE(dollars->setRate(dec("0.65")));
+    ASSERT_TRUE(dollars->saveChanges());
+
+    for (const bool changedFirst : {true, false}) {
+        SCOPED_TRACE(changedFirst ? "currency changed, then paid" : "paid, then currency changed");
+        const QString id = invoices(1, "100").constFirst();
+        // The editor's wrapper, opened before either user acts.
+        const auto edited = ZVBRDocument::initWithEstimateID(id.toLongLong());
+        ASSERT_TRUE(edited);
+        ScriptedInteraction answers;
+        if (changedFirst) {
+            EXPECT_TRUE(edited->setCurrencyCode(QStringLiteral("USD")));
+            ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {id}).failed, 0);
+        } else {
+            ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {id}).failed, 0);
+            answers.acknowledge();
+            EXPECT_FALSE(edited->setCurrencyCode(QStringLiteral("USD")));
+        }
+        ASSERT_TRUE(save()) << "the editor's later save";
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto stored = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), id.toLongLong())));
+        ASSERT_TRUE(stored);
+        const QString currency = stored->currencyCode();
+        EXPECT_EQ(currency, changedFirst ? QStringLiteral("USD") : QStringLiteral("AUD"));
+        const auto allocations = ZVBRPaymentAllocation::paymentAllocationsForDocument(*stored);
+        ASSERT_EQ(allocations.size(), 1);
+        const auto payment = ZVBRPayment::paymentWithID(allocations.constFirst()->paymentID());
+        ASSERT_TRUE(payment);
+        payment->refreshObjectData();
+        EXPECT_EQ(payment->currencyCode(), currency);
+        for (const auto &line : stored->lineItems())
+            EXPECT_EQ(line->salesCurrencyCode(), currency);
+    }
 }
 
 // One user deletes a payment (or a retainer) from the copy its editor read, while another user
