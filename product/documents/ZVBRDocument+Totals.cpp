@@ -2,7 +2,9 @@
 #include "ZVBRDocument.h"
 
 #include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWConnectorMap.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
 #include "GWOpportunity+ZVBR.h"
@@ -92,18 +94,48 @@ QString ZVBRDocument::defaultCurrencyCode()
 
 bool ZVBRDocument::setCurrencyCode(const QString &code)
 {
-    if (!ZVBRPaymentAllocation::paymentAllocationsForDocument(*this).isEmpty()) {
+    auto isPaid = [this] { return !ZVBRPaymentAllocation::paymentAllocationsForDocument(*this).isEmpty(); };
+    auto change = [&] {
+        setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
+        // A cleared code stays cleared: the lines take the job's currency of now, and the
+        // document keeps following the job's currency rather than being pinned to it here.
+        const QString lineCode = code.isEmpty() ? defaultCurrencyCode() : code;
+        for (const auto &line : lineItems())
+            line->setSalesCurrencyCode(lineCode);
+    };
+    bool paid = false;
+    DLPObjectContext *context = m_connectorMap ? m_connectorMap->objectContext() : nullptr;
+    if (!context || !m_connectorMap->hasPrimaryKey()) {
+        paid = isPaid();
+        if (!paid)
+            change();
+    } else {
+        // Another user may be paying the document at this moment: payments are applied under
+        // its data row's lock, in the currency stored then. So the allocations are read, and
+        // the new currency stored, under that lock, as one action.
+        QString error;
+        const bool changed = context->performAsOneTransaction([&](QString *failure) {
+            if (!lockDataRow(failure))
+                return false;
+            paid = isPaid();
+            if (paid)
+                return false;
+            change();
+            return context->saveChanges(failure);
+        }, &error);
+        if (!changed && !paid) {
+            zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                            QStringLiteral("The currency could not be changed: %1").arg(error),
+                                            {QStringLiteral("OK")}));
+            return false;
+        }
+    }
+    if (paid) {
         zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
                                         QStringLiteral("Unable to change currency code while payments have been allocated."),
                                         {QStringLiteral("OK")}));
         return false;
     }
-    setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
-    // A cleared code stays cleared: the lines take the job's currency of now, and the
-    // document keeps following the job's currency rather than being pinned to it here.
-    const QString lineCode = code.isEmpty() ? defaultCurrencyCode() : code;
-    for (const auto &line : lineItems())
-        line->setSalesCurrencyCode(lineCode);
     return true;
 }
 

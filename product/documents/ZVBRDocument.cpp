@@ -248,7 +248,11 @@ QString ZVBRDocument::name()
     QString name = documentTypeDisplayString();
     if (primaryObjective())
         name += QStringLiteral(" for %1").arg(primaryObjectiveName());
-    m_estimate->setName(name);
+    // A default shown by a reader is stored only where no name is stored yet: another user
+    // may have named the document since this copy was read.
+    m_estimate->setStoredValue(QStringLiteral("name"), name, [name](const QVariant &stored) {
+        return stored.toString().isEmpty() ? QVariant(name) : stored;
+    });
     return name;
 }
 
@@ -265,7 +269,10 @@ QDateTime ZVBRDocument::dueDate()
     const int days = ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode()));
     const QDateTime due
         = CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days), created);
-    setDueDate(due);
+    // Stored only where no due date is stored yet, as the default name is.
+    m_estimate->setStoredValue(QStringLiteral("dueDate"), due, [due](const QVariant &stored) {
+        return stored.toDateTime().isValid() ? stored : QVariant(due);
+    });
     return due;
 }
 

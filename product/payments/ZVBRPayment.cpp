@@ -24,6 +24,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRRecordDeletion.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
 
@@ -646,17 +647,12 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRPayment::availableDocuments()
 
 void ZVBRPayment::deletePayment()
 {
-    if (auto retainer = retainerPayment())
-        retainer->removeFromPayments(this);
-    for (const auto &allocation : paymentAllocations())
-        allocation->deleteAllocation(this);
-    if (const auto row = cMap()) {
-        DLPObjectContext *context = objectContext();
-        if (context) {
-            context->deleteObject(row, true);
-            saveContext(context);
-        }
-    }
+    zvbrDeleteWithDependants(*this, QStringLiteral("payment"), [this] {
+        if (auto retainer = retainerPayment())
+            retainer->removeFromPayments(this);
+        for (const auto &allocation : paymentAllocations())
+            allocation->deleteAllocation(this);
+    });
 }
 
 void ZVBRPayment::checkPaymentForSave()

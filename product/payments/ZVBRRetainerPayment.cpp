@@ -16,6 +16,7 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentMethod.h"
+#include "ZVBRRecordDeletion.h"
 
 #include <algorithm>
 
@@ -362,16 +363,12 @@ void ZVBRRetainerPayment::setDescriptionTextString(const QString &text)
 
 void ZVBRRetainerPayment::deleteRetainerPayment()
 {
-    for (const auto &payment : payments())
-        payment->deletePayment();
-    // The payments took themselves off the stored list; this wrapper reads it again.
-    refreshObjectData();
-    if (const auto row = cMap()) {
-        if (DLPObjectContext *context = objectContext()) {
-            context->deleteObject(row, true);
-            saveContext(context);
-        }
-    }
+    zvbrDeleteWithDependants(*this, QStringLiteral("retainer"), [this] {
+        for (const auto &payment : payments())
+            payment->deletePayment();
+        // The payments took themselves off the stored list; this wrapper reads it again.
+        refreshObjectData();
+    });
 }
 
 QVariant ZVBRRetainerPayment::valueForKey(const QString &key) const

@@ -19,6 +19,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -701,4 +702,57 @@ TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIs
         EXPECT_EQ(after->stockQuantityAtWarehouseID(warehouses.at(1)), levels.at(1)) << "passed through only";
         EXPECT_EQ(after->stockQuantityAtWarehouseID(warehouses.at(2)), levels.at(2) + c.moved) << "where the line is";
     }
+}
+
+// Another user's list reads a new document's name and due date before its user has given
+// them: the defaults it shows are kept for that list only until they are stored, and never
+// written over the name and due date the document's user saved meanwhile.
+TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocumentsUserSaved)
+{
+    auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setOpportunity(db->opportunity);
+    ASSERT_TRUE(save());
+    const auto mine = ZVBRDocument::initWithEstimate(estimate);
+    mine->setDocumentTypeCode(ZVBRDocument::Invoice);
+    ASSERT_TRUE(save());
+
+    // B's list shows the new invoice as it reads: its default name and due date.
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto theirs = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), mine->estimateID())));
+    ASSERT_TRUE(theirs);
+    EXPECT_TRUE(theirs->name().startsWith(QStringLiteral("Invoice")));
+    EXPECT_TRUE(theirs->dueDate().isValid());
+
+    // A names the invoice and gives it a due date; then B saves something of their own.
+    const QDateTime due(QDate(2031, 3, 15), QTime(12, 0), QTimeZone::utc());
+    mine->setName(QStringLiteral("Kitchen refit"));
+    mine->setDueDate(due);
+    ASSERT_TRUE(save());
+    theirs->setDeliveryReference(QStringLiteral("DEL-4"));
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    auto third = db->openAnotherContext();
+    ASSERT_TRUE(third);
+    const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        third->objectForEntityNamed(QStringLiteral("Estimate"), mine->estimateID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), QStringLiteral("Kitchen refit"));
+    EXPECT_EQ(stored->dueDate(), due);
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(stored)->deliveryReference(), QStringLiteral("DEL-4"));
+
+    // A default read where nothing is stored yet is stored by the reader's save.
+    auto fresh = context().create<GWEstimate>(QStringLiteral("Estimate"));
+    ASSERT_TRUE(save());
+    const auto unnamed = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), fresh->estimateID())));
+    const QString shown = unnamed->name();
+    const QDateTime shownDue = unnamed->dueDate();
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    const auto kept = std::dynamic_pointer_cast<GWEstimate>(
+        third->objectForEntityNamed(QStringLiteral("Estimate"), fresh->estimateID()));
+    EXPECT_EQ(kept->name(), shown);
+    EXPECT_EQ(kept->dueDate(), shownDue);
 }

@@ -10,12 +10,15 @@
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "GWTask.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRetainerPayment.h"
 #include "ZVBRTimedActivity.h"
 
 namespace {
@@ -287,4 +290,120 @@ TEST_F(SharedPayments, UsersSettingOneActivitysStatusAtOnceLeaveItOneBillingRow)
     ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), work).failed, 0);
     for (const QString &key : work)
         EXPECT_EQ(billingRows(key), 1) << "task " << key.toStdString();
+}
+
+// One user picks another currency for an invoice in its editor (saved with the editor's next
+// save) while another user pays the invoice: whichever comes first, the invoice and its
+// payments end in one currency, and the user who came second is told why not.
+TEST_F(SharedPayments, AnInvoicesCurrencyAndItsPaymentsStayOneWhenUsersChangeAndPayItAtOnce)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto invoice = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(invoice);
+        EXPECT_TRUE(ZVBRPayment::createPaymentForDocument(invoice, nullptr));
+        return;
+    }
+    auto dollars = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    ASSERT_TRUE(dollars);
+    dollars->setActive(true);
+    ASSERT_TRUE(dollars->setRate(dec("0.65")));
+    ASSERT_TRUE(dollars->saveChanges());
+
+    for (const bool changedFirst : {true, false}) {
+        SCOPED_TRACE(changedFirst ? "currency changed, then paid" : "paid, then currency changed");
+        const QString id = invoices(1, "100").constFirst();
+        // The editor's wrapper, opened before either user acts.
+        const auto edited = ZVBRDocument::initWithEstimateID(id.toLongLong());
+        ASSERT_TRUE(edited);
+        ScriptedInteraction answers;
+        if (changedFirst) {
+            EXPECT_TRUE(edited->setCurrencyCode(QStringLiteral("USD")));
+            ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {id}).failed, 0);
+        } else {
+            ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {id}).failed, 0);
+            answers.acknowledge();
+            EXPECT_FALSE(edited->setCurrencyCode(QStringLiteral("USD")));
+        }
+        ASSERT_TRUE(save()) << "the editor's later save";
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto stored = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), id.toLongLong())));
+        ASSERT_TRUE(stored);
+        const QString currency = stored->currencyCode();
+        EXPECT_EQ(currency, changedFirst ? QStringLiteral("USD") : QStringLiteral("AUD"));
+        const auto allocations = ZVBRPaymentAllocation::paymentAllocationsForDocument(*stored);
+        ASSERT_EQ(allocations.size(), 1);
+        const auto payment = ZVBRPayment::paymentWithID(allocations.constFirst()->paymentID());
+        ASSERT_TRUE(payment);
+        payment->refreshObjectData();
+        EXPECT_EQ(payment->currencyCode(), currency);
+        for (const auto &line : stored->lineItems())
+            EXPECT_EQ(line->salesCurrencyCode(), currency);
+    }
+}
+
+// One user deletes a payment (or a retainer) from the copy its editor read, while another user
+// allocates that payment to an invoice (or draws a payment on the retainer for it): what the
+// other user hung on it goes with it, and the invoice is not left paid by money that is gone.
+TEST_F(SharedPayments, DeletingAPaymentOrRetainerTakesWhatAnotherUserHungOnItMeanwhile)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        const auto invoice = ZVBRDocument::initWithEstimateID(arguments.at(1).toLongLong());
+        ASSERT_TRUE(invoice);
+        if (arguments.at(0) == QLatin1String("payment")) {
+            const auto payment = ZVBRPayment::paymentWithID(arguments.at(2).toLongLong());
+            ASSERT_TRUE(payment);
+            EXPECT_TRUE(payment->allocateToDocument(invoice));
+        } else {
+            const auto retainer = ZVBRRetainerPayment::retainerPaymentWithID(arguments.at(2).toLongLong());
+            ASSERT_TRUE(retainer);
+            EXPECT_TRUE(ZVBRPayment::createPaymentForDocument(invoice, retainer));
+        }
+        return;
+    }
+    for (const QString kind : {QStringLiteral("payment"), QStringLiteral("retainer")}) {
+        SCOPED_TRACE(kind.toStdString());
+        const int paymentsBefore = settlement({}).payments;
+        const QString invoice = invoices(1, "100").constFirst();
+        QString id;
+        std::shared_ptr<ZVBRPayment> payment;
+        std::shared_ptr<ZVBRRetainerPayment> retainer;
+        if (kind == QLatin1String("payment")) {
+            payment = ZVBRPayment::createPaymentForContact(db->person, ZVBRPayment::Incoming);
+            ASSERT_TRUE(payment);
+            payment->setCurrencyCode(QStringLiteral("AUD"));
+            payment->setPaymentAmount(dec("100"));
+            ASSERT_TRUE(payment->saveChanges());
+            id = payment->paymentID().toString();
+        } else {
+            retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+            ASSERT_TRUE(retainer);
+            retainer->setCurrencyCode(QStringLiteral("AUD"));
+            retainer->setPaymentAmount(dec("100"));
+            ASSERT_TRUE(retainer->saveChanges());
+            id = retainer->retainerPaymentID().toString();
+        }
+        // The deleting user's copy is read before the other user acts.
+        ASSERT_EQ(UserProcesses::run(1, db->storeUrl(), {kind, invoice, id}).failed, 0);
+        if (payment)
+            payment->deletePayment();
+        else
+            retainer->deleteRetainerPayment();
+
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto stored = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), invoice.toLongLong())));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paymentTotal(), Decimal(0));
+        EXPECT_TRUE(ZVBRPaymentAllocation::paymentAllocationsForDocument(*stored).isEmpty());
+        EXPECT_EQ(settlement({invoice}).payments, paymentsBefore) << "no payment is left of it";
+    }
 }
