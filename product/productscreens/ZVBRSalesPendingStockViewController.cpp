@@ -1,6 +1,9 @@
 #include "ZVBRSalesPendingStockViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "DLRecordSaving.h"
+#include "GWLineItem.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
@@ -160,8 +163,26 @@ void ZVBRSalesPendingStockViewController::setLoading(bool loading)
         m_progressIndicator->setVisible(loading);
 }
 
+void ZVBRSalesPendingStockViewController::storeLineEdits()
+{
+    // The pane's editor writes into the line as the user types; leaving the line is what
+    // closing its dialog is elsewhere, so what was typed is stored then.
+    if (!m_selectedLineItem || !m_selectedLineItem->lineItem())
+        return;
+    DLPObjectContext *context = m_selectedLineItem->lineItem()->objectContext();
+    if (context && context->hasChanges())
+        DLRecordSaving::saveChanges(context);
+}
+
+void ZVBRSalesPendingStockViewController::viewWillDisappear()
+{
+    storeLineEdits();
+    ViewController::viewWillDisappear();
+}
+
 void ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging()
 {
+    storeLineEdits();
     m_selectedDocument.reset();
     m_selectedLineItem.reset();
     const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();

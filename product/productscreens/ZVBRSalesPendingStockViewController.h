@@ -67,12 +67,15 @@ signals:
 
 protected:
     void viewDidLoad() override;
+    void viewWillDisappear() override;
 
 private:
     void startReading(const std::optional<QList<qint64>> &estimateIDs);
     void documentsRead(quint64 generation, const QVariant &payload, bool finished);
     void showDocuments(const ZVBRSalesPendingStockDocuments &documents);
     void setLoading(bool loading);
+    // Stores what the pane's line editor wrote into the selected line.
+    void storeLineEdits();
 
     ZVBRListWorker m_worker;
     ZVBRSalesPendingStockOutlineModel *m_model = nullptr;

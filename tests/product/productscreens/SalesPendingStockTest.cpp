@@ -2,6 +2,7 @@
 
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
+#include "GWLineItem.h"
 #include "GWProject.h"
 #include "MCReportLocator.h"
 #include "Screenshots.h"
@@ -20,6 +21,7 @@
 
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPdfView>
 #include <QProgressBar>
@@ -461,6 +463,44 @@ TEST_F(SalesPendingStockTest, TheDetailPaneFollowsTheSelection)
     select(*list, QModelIndex());
     EXPECT_FALSE(list->containerView()->contentViewController());
     EXPECT_FALSE(list->fulfillStockButton()->isVisibleTo(list->view()));
+}
+
+// The pane's editor writes into the line as the user types; leaving the line, by another row
+// or by the list going out of sight, stores it, as closing the editor's dialog does.
+TEST_F(SalesPendingStockTest, LeavingALineEditedInThePaneStoresIt)
+{
+    for (const bool byHiding : {false, true}) {
+        SCOPED_TRACE(byHiding ? "list hidden" : "another row chosen");
+        auto invoice = document(ZVBRDocument::Invoice, 1, QStringLiteral("Invoice"));
+        auto item = line(invoice, widget, "3");
+        auto list = loaded();
+        list->view()->resize(1300, 620);
+        list->view()->show();
+        const QModelIndex invoiceRow = documentIndex(*list, *invoice);
+        list->outlineView()->expand(invoiceRow);
+        select(*list, list->outlineModel()->index(0, 0, invoiceRow));
+        auto *units = list->containerView()->findChild<QLineEdit *>(
+            QStringLiteral("decimalUnitsTextField"));
+        ASSERT_TRUE(units);
+        units->setFocus();
+        units->selectAll();
+        QTest::keyClicks(units, QStringLiteral("5"));
+        QTest::keyClick(units, Qt::Key_Return);
+        ASSERT_EQ(list->selectedLineItem()->units(), D("5")) << "typed into the line";
+
+        if (byHiding)
+            list->view()->hide();
+        else
+            select(*list, documentIndex(*list, *invoice));
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing left only in memory";
+        auto other = db->openAnotherContext();
+        if (!other)
+            continue; // a private in-memory store has no second connection
+        const auto stored = std::dynamic_pointer_cast<GWLineItem>(other->objectForEntityNamed(
+            QStringLiteral("LineItem"), item->lineItem()->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->units(), D("5"));
+    }
 }
 
 TEST_F(SalesPendingStockTest, AnEditorClosingRereadsTheListedDocumentsOnly)
