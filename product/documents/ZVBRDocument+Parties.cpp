@@ -6,12 +6,14 @@
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWGeoAddress.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "ZVBRHelper.h"
 
 #include <QHash>
@@ -121,6 +123,36 @@ bool parseLineKey(const QString &key, Role *role, Field *field)
     return false;
 }
 
+// The data keys of a stored address for the role: its ID, and none of the typed-in lines.
+void putAddress(QVariantMap &data, Role role, const std::shared_ptr<GWGeoAddress> &address)
+{
+    if (address && !address->hasPrimaryKey() && address->objectContext())
+        address->objectContext()->saveChanges();
+    if (address && address->hasPrimaryKey())
+        data.insert(addressIDKey(role), address->primaryKey());
+    else
+        data.remove(addressIDKey(role));
+    for (Field field : Fields)
+        data.remove(ZVBRDocument::customAddressKey(role, field));
+}
+
+// A party taken from the job when the document has none is this copy's default, not a
+// choice: what it wrote into `data` since `base` is stored over the row as stored at the save
+// only where the row has no party under `partyKey` then, so a party another user chose for
+// the document meanwhile stays.
+void storeDefaultParty(GWConnectorMap *map, QVariantMap &data, QVariantMap &base, const QString &partyKey)
+{
+    const QVariantMap changes = zvbrChangedKeys(base, data);
+    if (!map || changes.isEmpty())
+        return;
+    const auto stored = zvbrEditForeignIDOnSave(*map, [changes, partyKey](QVariantMap &dictionary) {
+        if (!dictionary.contains(partyKey))
+            zvbrApplyChangedKeys(dictionary, changes);
+    });
+    if (stored)
+        data = base = *stored;
+}
+
 } // namespace
 
 QString ZVBRDocument::customAddressKey(AddressRole role, AddressField field)
@@ -190,9 +222,8 @@ std::shared_ptr<DLPObject> ZVBRDocument::primaryContact()
         typedIn = typedIn || !customAddress(Role::Recipient, field).isEmpty();
     const auto fallback = defaultAddressOf(party);
     if (!recipientAddress() && !typedIn && fallback)
-        setRecipientAddress(fallback);
-    else
-        saveToConnectorMap();
+        putAddress(m_objectData, Role::Recipient, fallback);
+    storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, PrimaryContactKey);
     return party;
 }
 
@@ -218,8 +249,13 @@ std::shared_ptr<DLPObject> ZVBRDocument::billingContact()
         return objectForReferenceKey(BillingContactKey);
     const auto job = opportunity();
     const auto party = job ? zvbrBillingContact(*job) : nullptr;
-    if (party)
-        setBillingContact(party);
+    if (party) {
+        setReferenceForKey(party, BillingContactKey);
+        putAddress(m_objectData, Role::Billing, defaultAddressOf(party));
+        storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, BillingContactKey);
+        if (isInvoice() || isProforma())
+            m_estimate->setSendTo(party);
+    }
     return party;
 }
 
@@ -237,8 +273,13 @@ std::shared_ptr<DLPObject> ZVBRDocument::shippingContact()
         return objectForReferenceKey(ShippingContactKey);
     const auto job = opportunity();
     const auto party = job ? zvbrShippingContact(*job) : nullptr;
-    if (party)
-        setShippingContact(party);
+    if (party) {
+        setReferenceForKey(party, ShippingContactKey);
+        putAddress(m_objectData, Role::Shipping, defaultAddressOf(party));
+        storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, ShippingContactKey);
+        if (isPackingSlip())
+            m_estimate->setSendTo(party);
+    }
     return party;
 }
 
@@ -306,14 +347,7 @@ std::shared_ptr<GWGeoAddress> ZVBRDocument::address(AddressRole role) const
 
 void ZVBRDocument::setAddress(AddressRole role, const std::shared_ptr<GWGeoAddress> &address)
 {
-    if (address && !address->hasPrimaryKey() && address->objectContext())
-        address->objectContext()->saveChanges();
-    if (address && address->hasPrimaryKey())
-        m_objectData.insert(addressIDKey(role), address->primaryKey());
-    else
-        m_objectData.remove(addressIDKey(role));
-    for (Field field : Fields)
-        m_objectData.remove(customAddressKey(role, field));
+    putAddress(m_objectData, role, address);
     saveToConnectorMap();
 }
 

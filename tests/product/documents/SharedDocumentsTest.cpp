@@ -5,9 +5,12 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap.h"
+#include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
 #include "GWOpportunity.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOrganization.h"
 #include "MCReportLocator.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRDocument.h"
@@ -47,6 +50,26 @@ protected:
         line->setCostOfGoods(Decimal(100));
         save();
         return made;
+    }
+
+    // A saved invoice on the sample opportunity, with nothing else stored: no name, due
+    // date or parties yet.
+    std::shared_ptr<ZVBRDocument> bareInvoice()
+    {
+        auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setOpportunity(db->opportunity);
+        save();
+        auto made = ZVBRDocument::initWithEstimate(estimate);
+        made->setDocumentTypeCode(ZVBRDocument::Invoice);
+        save();
+        return made;
+    }
+    // The document as read through another connection.
+    static std::shared_ptr<ZVBRDocument> readIn(DLPObjectContext &other, const QVariant &estimateID)
+    {
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+            other.objectForEntityNamed(QStringLiteral("Estimate"), estimateID));
+        return estimate ? ZVBRDocument::initWithEstimate(estimate) : nullptr;
     }
 
     // The document as another user reads it now.
@@ -709,18 +732,12 @@ TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIs
 // written over the name and due date the document's user saved meanwhile.
 TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocumentsUserSaved)
 {
-    auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
-    estimate->setOpportunity(db->opportunity);
-    ASSERT_TRUE(save());
-    const auto mine = ZVBRDocument::initWithEstimate(estimate);
-    mine->setDocumentTypeCode(ZVBRDocument::Invoice);
-    ASSERT_TRUE(save());
+    const auto mine = bareInvoice();
 
     // B's list shows the new invoice as it reads: its default name and due date.
     auto other = db->openAnotherContext();
     ASSERT_TRUE(other);
-    const auto theirs = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
-        other->objectForEntityNamed(QStringLiteral("Estimate"), mine->estimateID())));
+    const auto theirs = readIn(*other, mine->estimateID());
     ASSERT_TRUE(theirs);
     EXPECT_TRUE(theirs->name().startsWith(QStringLiteral("Invoice")));
     EXPECT_TRUE(theirs->dueDate().isValid());
@@ -755,4 +772,67 @@ TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocuments
         third->objectForEntityNamed(QStringLiteral("Estimate"), fresh->estimateID()));
     EXPECT_EQ(kept->name(), shown);
     EXPECT_EQ(kept->dueDate(), shownDue);
+}
+
+// A party a reader takes from the job (the customer, the billing or shipping party) is stored
+// by the reader's save only where the document has none stored: a party the document's user
+// chose meanwhile stays, in each role.
+TEST_F(SharedDocuments, PartiesAnotherUserTookFromTheJobDoNotReplaceThoseTheDocumentsUserChose)
+{
+    setZvbrPrimaryContact(*db->opportunity, db->organization);
+    setZvbrBillingContact(*db->opportunity, db->organization);
+    setZvbrShippingContact(*db->opportunity, db->organization);
+    ASSERT_TRUE(save());
+    using Getter = std::shared_ptr<DLPObject> (ZVBRDocument::*)();
+    using Setter = void (ZVBRDocument::*)(const std::shared_ptr<DLPObject> &);
+    const struct
+    {
+        const char *role;
+        Getter get;
+        Setter set;
+        const char *key;
+    } roles[] = {
+        {"customer", &ZVBRDocument::primaryContact, &ZVBRDocument::setPrimaryContact, "primaryContactStringID"},
+        {"billing", &ZVBRDocument::billingContact, &ZVBRDocument::setBillingContact, "billingContactStringID"},
+        {"shipping", &ZVBRDocument::shippingContact, &ZVBRDocument::setShippingContact, "shippingContactStringID"},
+    };
+    for (const auto &role : roles) {
+        SCOPED_TRACE(role.role);
+        const auto mine = bareInvoice();
+
+        // B reads the party: the job's, as nothing is stored yet.
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto theirs = readIn(*other, mine->estimateID());
+        ASSERT_TRUE(theirs);
+        const auto taken = ((*theirs).*role.get)();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->stringReferenceIdentifier(), db->organization->stringReferenceIdentifier());
+
+        // A chooses the person; then B saves something of their own.
+        ((*mine).*role.set)(db->person);
+        ASSERT_TRUE(save());
+        theirs->setDeliveryReference(QStringLiteral("DEL-7"));
+        QString error;
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+        auto third = db->openAnotherContext();
+        ASSERT_TRUE(third);
+        const auto stored = readIn(*third, mine->estimateID());
+        ASSERT_TRUE(stored);
+        const auto party = ((*stored).*role.get)();
+        ASSERT_TRUE(party);
+        EXPECT_EQ(party->stringReferenceIdentifier(), db->person->stringReferenceIdentifier());
+        EXPECT_EQ(stored->deliveryReference(), QStringLiteral("DEL-7"));
+
+        // Where nothing is stored, the reader's save stores the job's party.
+        const auto fresh = bareInvoice();
+        const auto unset = readIn(*other, fresh->estimateID());
+        ASSERT_TRUE(((*unset).*role.get)());
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+        const auto kept = readIn(*db->openAnotherContext(), fresh->estimateID());
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->objectData().value(QString::fromLatin1(role.key)).toString(),
+                  db->organization->stringReferenceIdentifier());
+    }
 }
