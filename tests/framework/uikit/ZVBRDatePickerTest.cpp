@@ -56,7 +56,7 @@ protected:
     }
     bool popoverShown() const { return !picker->popoverWindowController()->isClosed(); }
 
-    FakeClock clock {QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc())};
+    FakeClock clock {QDateTime(QDate(2024, 3, 14), QTime(12, 0))}; // noon here: the 14th in every zone
     QWidget window;
     QLineEdit *other = nullptr;
     ZVBRDatePicker *picker = nullptr;

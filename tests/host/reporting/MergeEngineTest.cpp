@@ -52,8 +52,10 @@ QVariantMap sample()
             {"address", "1 Main St\nSpringfield"},
             {"record", KVC::wrap(std::make_shared<Record>())},
             {"formatter", QVariant::fromValue(MCValueFormatterPtr(std::make_shared<Shouting>()))},
-            {"date", QDateTime(QDate(2026, 12, 7), QTime(12, 0), QTimeZone::utc())},
-            {"storedDate", toVariant(Decimal(86400 + 43200))},
+            {"date", QDateTime(QDate(2026, 12, 7), QTime(12, 0))},
+            // Noon of 2 January 2001 here, in seconds since the reference date, whatever the zone.
+            {"storedDate", toVariant(Decimal(QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc())
+                                                 .secsTo(QDateTime(QDate(2001, 1, 2), QTime(12, 0)))))},
             {"nested", QVariantMap{{"inner", QVariantMap{{"value", "deep"}}}}}};
 }
 

@@ -1,5 +1,6 @@
 #include "DocumentsFixture.h"
 
+#include "CalendarDay.h"
 #include "CurrencyFormats.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -321,7 +322,7 @@ TEST_F(DocumentPDFTest, EveryFigureAndHeadingIsWholeInTheStoredPDFOfEveryKind)
             auto fitOut = addLine(document, "Fit-out", "1", "8040909091", tax, nullptr);
             ASSERT_TRUE(save());
             document = ZVBRDocument::initWithEstimate(document->estimate());
-            document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+            document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(CalendarDay::storedDate(QDate(2030, 1, 1))).toString()},
                                                       {"amount", toVariant(document->total())}}});
             ASSERT_TRUE(save());
             const QString kind = document->documentTypeDisplayString();
@@ -458,7 +459,7 @@ TEST_F(DocumentPDFTest, ALongUnbrokenWordOfALineBreaksInsideItsColumnInTheStored
 TEST_F(DocumentPDFTest, EachLayoutOptionRemovesItsElement)
 {
     auto document = richDocument(ZVBRDocument::Invoice);
-    document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()}, {"amount", toVariant(Decimal(100))},
+    document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(CalendarDay::storedDate(QDate(2030, 1, 1))).toString()}, {"amount", toVariant(Decimal(100))},
                                               {"comments", QStringLiteral("Deposit due")}}});
     ASSERT_TRUE(save());
     const struct
@@ -767,13 +768,13 @@ TEST_F(DocumentPDFTest, EveryFigureOfTheBuiltInTemplateIsInTheLocalesForm)
         auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Warehouse fit-out")));
         document->setDocumentTypeCode(ZVBRDocument::Quote);
         ASSERT_TRUE(document->setCurrencyCode(QStringLiteral("USD")));
-        document->setDueDate(at(2026, 3, 16));
+        document->setDueDate(CalendarDay::storedDate(QDate(2026, 3, 16)));
         auto racking = addLine(document, "Pallet racking", "3", "1234.5", tax, nullptr);
         racking->setDiscount(D("12.5"));
         racking->saveToConnectorMap();
         ASSERT_TRUE(save());
         document = ZVBRDocument::initWithEstimate(document->estimate());
-        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(CalendarDay::storedDate(QDate(2030, 1, 1))).toString()},
                                                   {"amount", toVariant(D("1500.25"))}}});
         ASSERT_TRUE(save());
         ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
@@ -812,7 +813,7 @@ TEST_F(DocumentPDFTest, ALongWordInAnInstalmentsCommentLeavesItsDateWhole)
         auto document = richDocument(type);
         const QString kind = document->documentTypeDisplayString();
         SCOPED_TRACE(kind.toStdString());
-        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(at(2030, 1, 1)).toString()},
+        document->setPaymentPlanData({QVariantMap{{"date", ReferenceDate::decimalSecondsFromDate(CalendarDay::storedDate(QDate(2030, 1, 1))).toString()},
                                                   {"amount", toVariant(D("1250"))},
                                                   {"comments", link}}});
         ASSERT_TRUE(save());

@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         DocumentsFixture::SetUp();
-        clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 7), QTime(12, 0), QTimeZone::utc()));
+        // Noon here: numbers take the local day, which is the 7th in every zone.
+        clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 12, 7), QTime(12, 0)));
     }
     void TearDown() override
     {

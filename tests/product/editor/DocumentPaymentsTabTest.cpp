@@ -1,6 +1,7 @@
 #include "FigureCells.h"
 #include "PartiesFixture.h"
 
+#include "CalendarDay.h"
 #include "Color+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
@@ -351,7 +352,7 @@ TEST_F(DocumentPaymentsTabTest, InstalmentDatesStayWithinTheBoundsTheDocumentHas
     auto *picker = qobject_cast<ZVBRDatePicker *>(editor.get());
     ASSERT_TRUE(picker);
     delegate->setEditorData(picker, cell);
-    EXPECT_EQ(picker->dateValue(), inside.date());
+    EXPECT_EQ(picker->dateValue(), CalendarDay::dayOf(inside));
     picker->setDateValue(std::nullopt);
     delegate->setModelData(picker, model, cell);
     EXPECT_EQ(dateOfRow(*pane, 0), created);
@@ -469,15 +470,16 @@ TEST_F(DocumentPaymentsTabTest, ChangingTheDueDateReloadsTheInstalmentsAtOnce)
 
     tab->dueDatePicker()->setDateValue(QDate(2026, 4, 30));
     emit tab->dueDatePicker()->action(tab->dueDatePicker());
-    EXPECT_EQ(document->dueDate().date(), QDate(2026, 4, 30));
-    EXPECT_EQ(document->dueDate().time(), QTime(9, 0)) << "the time of day is kept";
+    EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), QDate(2026, 4, 30));
+    EXPECT_EQ(document->dueDate().toLocalTime().time(), at(2026, 3, 31).toLocalTime().time())
+        << "the time of day is kept";
     EXPECT_EQ(pane->dueDateTextField()->text(), QLocale().toString(QDate(2026, 4, 30), QLocale::ShortFormat));
     EXPECT_LT(dateOfRow(*pane, 0), dateOfRow(*pane, 1)) << "rows read back sorted by date";
 
     // An emptied picker leaves the due date as it was and shows it again.
     tab->dueDatePicker()->setDateValue(std::nullopt);
     emit tab->dueDatePicker()->action(tab->dueDatePicker());
-    EXPECT_EQ(document->dueDate().date(), QDate(2026, 4, 30));
+    EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), QDate(2026, 4, 30));
     EXPECT_EQ(tab->dueDatePicker()->dateValue(), QDate(2026, 4, 30));
 }
 

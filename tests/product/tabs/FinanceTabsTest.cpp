@@ -278,7 +278,7 @@ TEST_F(FinanceTabsTest, FiltersHideRowsButNotBalances)
 
 TEST_F(FinanceTabsTest, OverdueBalancesAreRedFromTheDayAfterTheDueDate)
 {
-    clock.set(QDateTime(QDate(2030, 3, 10), QTime(12, 0), QTimeZone::utc()));
+    clock.set(QDateTime(QDate(2030, 3, 10), QTime(12, 0))); // noon here: today is the 10th in every zone
     struct Case
     {
         QDate due;
