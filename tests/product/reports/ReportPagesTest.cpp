@@ -1,3 +1,4 @@
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DocumentsFixture.h"
@@ -600,7 +601,8 @@ TEST_F(ReportPages, TheHookGivesPagesTheReportsPeriodAndList)
     ASSERT_TRUE(listFilter);
     ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
         {{QStringLiteral("timeframeMode"), 0},
-         {QStringLiteral("startDate"), ReferenceDate::secondsFromDate(now.addDays(-3))},
+         {QStringLiteral("startDate"),
+          ReferenceDate::secondsFromDate(CalendarDay::startOf(CalendarDay::dayOf(now).addDays(-3)))},
          {QStringLiteral("sourceListID"), 42}},
         QStringLiteral("ZVKFReportDefaults_") + listFilter->uniqueURLName()));
     object.clear();
@@ -608,7 +610,8 @@ TEST_F(ReportPages, TheHookGivesPagesTheReportsPeriodAndList)
     timeframe = object.value(QStringLiteral("timeframe")).toMap();
     EXPECT_EQ(timeframe.value(QStringLiteral("mode")).toLongLong(), 0);
     EXPECT_FALSE(timeframe.value(QStringLiteral("hasTimeframe")).toBool());
-    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(), now.addDays(-3).toLocalTime().date());
+    EXPECT_EQ(timeframe.value(QStringLiteral("startDate")).toDateTime().toLocalTime().date(),
+              CalendarDay::dayOf(now).addDays(-3));
     EXPECT_EQ(timeframe.value(QStringLiteral("sourceListID")).toLongLong(), 42);
     EXPECT_EQ(object.value(QStringLiteral("defaults")).toMap().value(QStringLiteral("sourceListID")).toLongLong(), 42);
 }
