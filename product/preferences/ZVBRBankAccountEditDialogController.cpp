@@ -1,5 +1,6 @@
 #include "ZVBRBankAccountEditDialogController.h"
 
+#include "Alert+ZVBR.h"
 #include "ZVBRBankAccount.h"
 #include "ZVBRBankAccountLabelEditDialogController.h"
 #include "ZVBRConfigurationRecordEdit.h"
@@ -153,7 +154,11 @@ void ZVBRBankAccountEditDialogController::saveButtonAction()
         m_bankAccount->setDisplayOrder(last + 1);
     }
     // Only what this user changed goes over the account as stored now.
-    zvbrSaveEditedKeys(*m_bankAccount, m_originalData);
+    // A save the database refuses is told, and the dialog stays open with what was typed.
+    if (!zvbrSaveEditedKeys(*m_bankAccount, m_originalData)) {
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The bank account could not be saved.")));
+        return;
+    }
     m_originalData = m_bankAccount->objectData();
     closeWithResult(1);
 }

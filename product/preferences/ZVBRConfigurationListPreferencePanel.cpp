@@ -1,5 +1,6 @@
 #include "ZVBRConfigurationListPreferencePanel.h"
 
+#include "Alert+ZVBR.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRDialogController.h"
 
@@ -273,12 +274,20 @@ void ZVBRConfigurationListPreferencePanel::reloadTable()
     m_model->reload();
 }
 
-void ZVBRConfigurationListPreferencePanel::refreshDisplayOrder()
+bool ZVBRConfigurationListPreferencePanel::refreshDisplayOrder()
 {
+    bool saved = true;
     for (int row = 0; row < m_tableData.size(); ++row) {
         m_tableData[row]->setDisplayOrder(row);
-        m_tableData[row]->saveDisplayOrder();
+        saved = m_tableData[row]->saveDisplayOrder() && saved;
     }
+    return saved;
+}
+
+void ZVBRConfigurationListPreferencePanel::listWriteFailed()
+{
+    zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The change could not be saved.")));
+    refreshTableData();
 }
 
 int ZVBRConfigurationListPreferencePanel::selectedRow()
@@ -320,9 +329,10 @@ void ZVBRConfigurationListPreferencePanel::tableControlAction(int segment)
         // Only remove deactivates; any other segment renumbers and saves every row.
         if (segment == RemoveSegment) {
             removeInline();
-        } else {
-            refreshDisplayOrder();
+        } else if (refreshDisplayOrder()) {
             reloadTable();
+        } else {
+            listWriteFailed();
         }
         return;
     }
@@ -356,8 +366,11 @@ void ZVBRConfigurationListPreferencePanel::addInline()
     item->setActive(true);
     m_tableData.append(item);
     // Renumbering gives the new record the last index and, with its first save, its ID.
-    refreshDisplayOrder();
-    item->saveChanges();
+    const bool ordered = refreshDisplayOrder();
+    if (!item->saveChanges() || !ordered) {
+        listWriteFailed();
+        return;
+    }
     reloadTable();
 
     // The new row is selected with its name open for typing.
@@ -376,10 +389,14 @@ void ZVBRConfigurationListPreferencePanel::removeInline()
         removed = m_tableData.takeAt(row);
         removed->setActive(false);
     }
-    refreshDisplayOrder();
+    bool saved = refreshDisplayOrder();
     // The removed record keeps its old display order.
     if (removed)
-        removed->saveActive();
+        saved = removed->saveActive() && saved;
+    if (!saved) {
+        listWriteFailed();
+        return;
+    }
     reloadTable();
 }
 
@@ -388,11 +405,16 @@ void ZVBRConfigurationListPreferencePanel::removeSelected()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
+    bool saved = true;
     for (const int row : rows) {
         if (row < 0 || row >= m_tableData.size())
             continue;
         m_tableData.at(row)->setActive(false);
-        m_tableData.at(row)->saveActive();
+        saved = m_tableData.at(row)->saveActive() && saved;
+    }
+    if (!saved) {
+        listWriteFailed();
+        return;
     }
     refreshTableData();
 }
@@ -457,7 +479,10 @@ void ZVBRConfigurationListPreferencePanel::moveRow(int sourceRow, int dropRow)
         m_tableData.move(sourceRow, newRow);
         m_model->endMove();
     }
-    refreshDisplayOrder();
+    if (!refreshDisplayOrder()) {
+        listWriteFailed();
+        return;
+    }
     if (m_tableView)
         m_tableView->selectRow(newRow);
 }
@@ -466,8 +491,15 @@ bool ZVBRConfigurationListPreferencePanel::setNameForRow(int row, const QString 
 {
     if (row < 0 || row >= m_tableData.size())
         return false;
-    m_tableData.at(row)->setName(name);
-    m_tableData.at(row)->saveName();
+    const auto &item = m_tableData.at(row);
+    const QString before = item->name();
+    item->setName(name);
+    if (!item->saveName()) {
+        // The list keeps showing the name as stored.
+        item->setName(before);
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The change could not be saved.")));
+        return false;
+    }
     m_model->rowRenamed(row);
     return true;
 }

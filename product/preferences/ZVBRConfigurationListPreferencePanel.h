@@ -56,7 +56,8 @@ public:
     void setListEnabled(bool enabled);
     bool listEnabled() const { return m_listEnabled; }
     // Every row gets its index as display order and is saved.
-    void refreshDisplayOrder();
+    // Numbers the rows as listed and saves each one's order; false when a save was refused.
+    bool refreshDisplayOrder();
 
     // Dragging: the payload names the rows; a drop moves the first of them to the drop row
     // (a row index, the row count for the end) and renumbers.
@@ -142,6 +143,9 @@ private:
     void addInline();
     void removeInline();
     void removeSelected();
+    // A write of the list the database refused: the user is told and the list shows what is
+    // stored.
+    void listWriteFailed();
     void reloadTable();
 
     QString m_dragType;

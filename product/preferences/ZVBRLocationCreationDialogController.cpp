@@ -1,5 +1,6 @@
 #include "ZVBRLocationCreationDialogController.h"
 
+#include "Alert+ZVBR.h"
 #include "PopUpButton+ZVBR.h"
 #include "TextField+ZVBR.h"
 #include "ZVBRConfigurationRecordEdit.h"
@@ -175,7 +176,11 @@ void ZVBRLocationCreationDialogController::saveButtonAction()
         if (edit->isModified())
             controlTextDidEndEditing(edit);
     }
-    zvbrSaveEditedKeys(*m_location, m_before);
+    // A save the database refuses is told, and the dialog stays open with what was typed.
+    if (!zvbrSaveEditedKeys(*m_location, m_before)) {
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The location could not be saved.")));
+        return;
+    }
     m_before = m_location->objectData();
     closeWithResult(1);
 }

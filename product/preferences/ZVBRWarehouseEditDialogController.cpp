@@ -1,5 +1,6 @@
 #include "ZVBRWarehouseEditDialogController.h"
 
+#include "Alert+ZVBR.h"
 #include "TextField+ZVBR.h"
 #include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRWarehouse.h"
@@ -91,7 +92,11 @@ void ZVBRWarehouseEditDialogController::saveButtonAction()
         if (edit->isModified())
             controlTextDidEndEditing(edit);
     }
-    zvbrSaveEditedKeys(*m_warehouse, m_before);
+    // A save the database refuses is told, and the dialog stays open with what was typed.
+    if (!zvbrSaveEditedKeys(*m_warehouse, m_before)) {
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The warehouse could not be saved.")));
+        return;
+    }
     m_before = m_warehouse->objectData();
     closeWithResult(1);
 }

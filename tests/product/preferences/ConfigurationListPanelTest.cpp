@@ -1,7 +1,9 @@
 #include "PartiesFixture.h"
 
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
+#include "ScriptedInteraction.h"
 #include "Screenshots.h"
 #include "ZVBRConfigurationRecord.h"
 #include "ZVBRLineItemGrouping.h"
@@ -392,6 +394,70 @@ const Kind &paymentMethods()
     static const Kind k = kind<ZVBRPaymentMethod, ZVBRPaymentMethodsPreferencePanel>(
         "PaymentMethods", "ZVBRPaymentMethodData", "ZVBRPaymentMethod");
     return k;
+}
+
+// The disk under the database full: an action of the list is refused by the store. The user
+// is told and the list shows what is stored, not what the action would have made of it.
+TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsWhatIsStored)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    plugin->setObjectContext(nullptr);
+    db.reset();
+    db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    plugin->setObjectContext(&db->context());
+    ZVBRLocalHelper::preferenceItems();
+
+    const struct
+    {
+        const char *action;
+        std::function<void(ZVBRConfigurationListPreferencePanel &)> act;
+    } cases[] = {
+        {"rename B in the list",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             QAbstractItemModel *model = panel.tableView()->model();
+             EXPECT_FALSE(model->setData(model->index(1, 0), QStringLiteral("Bravo Ωμέγα"), Qt::EditRole));
+         }},
+        {"add",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             panel.tableControlAction(ZVBRConfigurationListPreferencePanel::AddSegment);
+         }},
+        {"remove A",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             selectRow(panel, 0);
+             panel.tableControlAction(ZVBRConfigurationListPreferencePanel::RemoveSegment);
+         }},
+        {"drag C to the top",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             QAbstractItemModel *model = panel.tableView()->model();
+             std::unique_ptr<QMimeData> data(model->mimeData({model->index(2, 0)}));
+             model->dropMimeData(data.get(), Qt::CopyAction, 0, 0, {});
+         }},
+        {"renumber",
+         [](ZVBRConfigurationListPreferencePanel &panel) {
+             panel.tableControlAction(ZVBRConfigurationListPreferencePanel::EditSegment);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        defaults().setDictionary({}, kindOf().storeKey);
+        seed();
+        const QVariantMap before = stored();
+        auto panel = shown();
+        ASSERT_EQ(rows(*panel), QStringList({"A", "B", "C"}));
+
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            c.act(*panel);
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is told";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The change could not be saved."));
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(rows(*panel), QStringList({"A", "B", "C"})) << "the list shows what is stored";
+    }
 }
 
 class PanelRegistrationTest : public PartiesFixture

@@ -1,0 +1,121 @@
+// A record's edit dialog saved while the database cannot take the write (the disk under it
+// full): the user is told, and the dialog stays open with what was typed, so that Save can be
+// pressed again once there is room.
+#include "PreferenceDialogsFixture.h"
+
+#include "FileSizeLimit.h"
+#include "MCUserDefaults.h"
+#include "ScriptedInteraction.h"
+#include "TestSupport.h"
+#include "ZVBRBankAccount.h"
+#include "ZVBRBankAccountEditDialogController.h"
+#include "ZVBRLocation.h"
+#include "ZVBRLocationCreationDialogController.h"
+#include "ZVBRWarehouse.h"
+#include "ZVBRWarehouseEditDialogController.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+class RecordDialogSavingTest : public PreferenceDialogsFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferenceDialogsFixture::SetUp();
+        if (TestDatabase::usesPostgres())
+            return; // the server's disk is not this process's to fill
+        // A store in a file, so that a full disk reaches it.
+        plugin->setObjectContext(nullptr);
+        db.reset();
+        db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+        plugin->setObjectContext(&db->context());
+    }
+
+    QString storedName(const char *dataKey, const QString &recordKey) const
+    {
+        return defaults()
+            .dictionaryForKey(QString::fromLatin1(dataKey))
+            .value(recordKey)
+            .toMap()
+            .value(QStringLiteral("name"))
+            .toString();
+    }
+};
+
+struct OpenDialog
+{
+    std::shared_ptr<ZVBRDialogController> dialog;
+    QLineEdit *name;
+};
+
+} // namespace
+
+TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    const struct
+    {
+        const char *what;
+        const char *dataKey;
+        const char *recordKey; // of the record the dialog makes
+        std::function<OpenDialog()> open;
+        const char *message;
+    } cases[] = {
+        {"warehouse", ZVBRWarehouse::WarehouseDataKey, "2",
+         [] {
+             ZVBRWarehouse::allWarehouses(); // the default one, ID 1
+             auto dialog = ZVBRWarehouseEditDialogController::initForWarehouse(nullptr);
+             return OpenDialog {dialog, dialog->textField(QStringLiteral("nameTextField"))};
+         },
+         "The warehouse could not be saved."},
+        {"location", ZVBRLocation::LocationDataKey, "1",
+         [] {
+             ZVBRLocation::allLocations(); // the untitled one, ID 0
+             auto dialog = ZVBRLocationCreationDialogController::initWithLocation(nullptr);
+             return OpenDialog {dialog, dialog->nameTextField()};
+         },
+         "The location could not be saved."},
+        {"bank account", ZVBRBankAccount::BankAccountDataKey, "0",
+         [] {
+             auto dialog = ZVBRBankAccountEditDialogController::initForBankAccount(nullptr);
+             return OpenDialog {dialog, dialog->textField(QStringLiteral("name"))};
+         },
+         "The bank account could not be saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpenDialog open = c.open();
+        ASSERT_TRUE(open.dialog && open.name);
+        open.dialog->runSheetInWindow(nullptr, [](qint64) {});
+        const QString name = QStringLiteral("Lager Süd 倉庫");
+        open.name->setFocus();
+        open.name->selectAll();
+        TestSupport::typeText(open.name, name);
+        auto *save = open.dialog->window()->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        ASSERT_TRUE(save);
+
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            save->click();
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is told";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QString::fromLatin1(c.message));
+        EXPECT_TRUE(open.dialog->isRunning()) << "what was typed is not lost";
+        EXPECT_EQ(open.name->text(), name);
+        EXPECT_TRUE(storedName(c.dataKey, QString::fromLatin1(c.recordKey)).isEmpty());
+
+        // With room again, Save stores it and closes.
+        save->click();
+        EXPECT_FALSE(open.dialog->isRunning());
+        EXPECT_EQ(storedName(c.dataKey, QString::fromLatin1(c.recordKey)), name);
+    }
+}
