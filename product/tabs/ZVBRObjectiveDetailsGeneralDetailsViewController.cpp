@@ -70,9 +70,11 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewWillAppear()
     }
     m_externalReferenceTextField->setText(zvbrClientOrderNumber(*m_opportunity));
     zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, zvbrSalesCurrencyCode(*m_opportunity));
+    // By the location's ID, which each item carries as its tag: two locations may share a
+    // name, and choosing the other one would move the opportunity and its currency.
     if (const auto location = zvbrLocation(*m_opportunity))
-        zvbrSelectItemTitledOrAddInactive(m_locationPopUp, location->name(), QVariant::fromValue(location),
-                                          location->locationID().value_or(0));
+        zvbrSelectItemWithTagOrAddInactive(m_locationPopUp, location->locationID().value_or(0),
+                                           location->name(), QVariant::fromValue(location));
     if (ZVBRLocalHelper::stockControlEnabled()) {
         if (const auto warehouseID = zvbrWarehouseID(*m_opportunity)) {
             const auto warehouse = ZVBRWarehouse::warehouseWithID(QVariant::fromValue(*warehouseID));

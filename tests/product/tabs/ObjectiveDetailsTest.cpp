@@ -222,6 +222,37 @@ TEST_F(ObjectiveDetailsTest, SalesSettingsFollowTheLocationAndStockControl)
     EXPECT_FALSE(withDocuments->locationPopUp()->isEnabled());
 }
 
+// Two users adding "Main" at once leave two locations of one name: the pop-up shows the
+// opportunity's own, and choosing it again keeps it and its currency.
+TEST_F(ObjectiveDetailsTest, TheLocationShownIsTheOpportunitysOwnAmongLocationsOfOneName)
+{
+    addCurrency("EUR", "0.6");
+    addCurrency("NZD", "1.1");
+    QList<qint64> ids;
+    for (const char *code : {"EUR", "NZD"}) {
+        ZVBRLocation location;
+        location.setLocationID(ZVBRLocation::nextLocationID());
+        location.setName(QStringLiteral("Main"));
+        location.setActive(true);
+        location.setDefaultCurrency(ZVBRCurrency::currencyWithCode(QString::fromLatin1(code)).get());
+        ASSERT_TRUE(location.saveChanges());
+        ids.append(location.locationID().value_or(0));
+    }
+    const auto record = newOpportunity(QStringLiteral("Second Main"));
+    setZvbrLocationID(*record, ids.last());
+    setZvbrSalesCurrencyCode(*record, QStringLiteral("NZD"));
+    save();
+
+    auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
+    const auto shownLocation
+        = zvbrSelectedRepresentedObject(pane->locationPopUp()).value<std::shared_ptr<ZVBRLocation>>();
+    ASSERT_TRUE(shownLocation);
+    EXPECT_EQ(shownLocation->locationID(), ids.last());
+    pane->locationPopUpAction();
+    EXPECT_EQ(zvbrLocationID(*record), ids.last());
+    EXPECT_EQ(zvbrSalesCurrencyCode(*record), QStringLiteral("NZD"));
+}
+
 class ObjectiveContactsTest : public ObjectiveDetailsTest
 {
 protected:
