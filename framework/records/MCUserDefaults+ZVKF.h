@@ -22,9 +22,11 @@ QVariantMap zvbrDatabaseUserDefaultRegistration(const QString &key, const QStrin
 bool zvbrUpdateDictionaryForKey(MCUserDefaults &defaults, const QString &key,
                                 const std::function<void(QVariantMap &dictionary)> &edit);
 // The keys that differ between `base` (a dictionary as read) and `mine` (as edited since):
-// their new values, an invalid value for a key `mine` removed.
+// their new values, an invalid value for a key `mine` removed; for a dictionary under a key
+// (entries by warehouse, say), only the entries that differ.
 QVariantMap zvbrChangedKeys(const QVariantMap &base, const QVariantMap &mine);
-// Puts such changes into a dictionary (an invalid value removes its key).
+// Puts such changes into a dictionary (an invalid value removes its key); a dictionary's
+// changed entries go into the one stored under its key, keeping the entries not changed.
 void zvbrApplyChangedKeys(QVariantMap &dictionary, const QVariantMap &changes);
 // Sets keys of a shared dictionary (an invalid value removes its key).
 bool zvbrSetValuesInDictionaryForKey(MCUserDefaults &defaults, const QString &key, const QVariantMap &changes);

@@ -1,6 +1,9 @@
 #include "ZVBRProductEditStockViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRKeyedTableModel.h"
@@ -33,6 +36,27 @@ QVariant idOf(const std::shared_ptr<ZVBRWarehouse> &warehouse)
 {
     const auto id = warehouse ? warehouse->warehouseID() : std::nullopt;
     return id ? QVariant(*id) : QVariant();
+}
+
+// The warehouse's level as the product's row stores it now, which other users may have moved
+// since this tab read it: a plain read of the stored row. This copy's level where the row is not
+// stored yet or cannot be read, or while rows have changes here that are not saved yet.
+Decimal storedStockQuantity(const ZVBRProductService &product, const QVariant &warehouseID)
+{
+    const Decimal own = product.stockQuantityAtWarehouseID(warehouseID);
+    DLPObjectContext *context = product.objectContext();
+    const auto map = product.connectorMap();
+    if (!product.isInventoried() || !context || !map || !map->hasPrimaryKey() || !warehouseID.isValid())
+        return own;
+    const auto stored = context->storedValuesForEntityNamed(
+        QStringLiteral("ConnectorMap"), {QStringLiteral("foreignDatabase")},
+        QStringLiteral("connectorMapID == $key"), {{QStringLiteral("key"), map->connectorMapID()}});
+    if (!stored || stored->size() != 1)
+        return own;
+    const QVariantMap levels = zvbrJSONDictionaryFromText(stored->first().values.value(0).toString())
+                                   .value(QStringLiteral("stockData"))
+                                   .toMap();
+    return decimalFromVariant(levels.value(QString::number(warehouseID.toLongLong()))).value_or(Decimal(0));
 }
 
 } // namespace
@@ -180,14 +204,17 @@ void ZVBRProductEditStockViewController::transferStockButtonAction()
         return;
     const QVariant fromID = idOf(from);
     if (from) {
-        if (*quantity > m_product->stockQuantityAtWarehouseID(fromID)) {
+        // Other users move this stock while the tab is open: the questions weigh the level
+        // stored now, not the one this tab read.
+        const Decimal level = storedStockQuantity(*m_product, fromID);
+        if (*quantity > level) {
             if (!confirm(
                     QStringLiteral(
                         "This transfer will cause stock levels at %1 to fall below zero.\nDo you "
                         "wish to proceed?")
                         .arg(from->name())))
                 return;
-        } else if (*quantity > m_product->availableStockQuantityForWarehouseID(fromID)
+        } else if (*quantity > level - m_product->reservedStockQuantityForWarehouseID(fromID)
                        - m_product->pendingSalesQuantityForWarehouseID(fromID)) {
             if (!confirm(
                     QStringLiteral(

@@ -5,6 +5,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "SqlStore.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "UserProcesses.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRProductEditComponentsViewController.h"
@@ -24,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -334,6 +336,98 @@ TEST_F(ProductEditStockTabsTest, LocationAndThresholdPerWarehouse)
     EXPECT_FALSE(product->thresholdQuantityForWarehouseID(firstID).has_value());
     EXPECT_EQ(product->thresholdQuantity(), D("4"));
     EXPECT_EQ(product->warehouseLocationForWarehouseID(secondID), "Shelf B");
+}
+
+// Another user sets the first warehouse's threshold and shelf while this editor is open; the
+// second warehouse's, typed here afterwards, join theirs instead of replacing them.
+TEST_F(ProductEditStockTabsTest, WarehouseEntriesTypedHereKeepThoseAnotherUserStored)
+{
+    auto other = db->openAnotherContext();
+    if (!other)
+        GTEST_SKIP() << "the store takes one connection";
+    auto stock = openStock();
+    {
+        auto theirs = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
+        ASSERT_TRUE(theirs);
+        theirs->setThresholdQuantity(D("7"), firstID);
+        theirs->setWarehouseLocation(QStringLiteral("Aisle 1"), firstID);
+        QString error;
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    }
+    QTableView *table = stock->warehouseTableView();
+    const auto type = [table](int row, int column, const QString &text) {
+        const QModelIndex cell = table->model()->index(row, column);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *field = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(field);
+        field->selectAll();
+        TestSupport::typeText(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        runPostedEvents();
+    };
+    type(1, 3, QStringLiteral("4"));
+    type(1, 2, QStringLiteral("Shelf B"));
+    ASSERT_TRUE(save());
+
+    // As a third user reads it now.
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->thresholdQuantityForWarehouseID(firstID), D("7"));
+    EXPECT_EQ(stored->thresholdQuantityForWarehouseID(secondID), D("4"));
+    EXPECT_EQ(stored->warehouseLocationForWarehouseID(firstID), "Aisle 1");
+    EXPECT_EQ(stored->warehouseLocationForWarehouseID(secondID), "Shelf B");
+}
+
+// Another user takes stock from the first warehouse while this editor shows its old level: the
+// questions before a transfer weigh the level as it is stored now.
+TEST_F(ProductEditStockTabsTest, TransferQuestionsWeighTheLevelAnotherUserLeft)
+{
+    auto other = db->openAnotherContext();
+    if (!other)
+        GTEST_SKIP() << "the store takes one connection";
+    const struct
+    {
+        const char *name;
+        const char *takenByTheOther;
+        const char *pendingSale; // on an invoice from the first warehouse, none when empty
+        const char *quantity;
+        const char *question;
+    } cases[] = {
+        {"below zero", "8", "", "5",
+         "This transfer will cause stock levels at Default Warehouse to fall below zero."},
+        {"needed for sales", "6", "3", "2",
+         "This stock may be required to fulfill existing sales at Default Warehouse."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        product->setStockForWarehouseID(firstID, D("10"));
+        product->setStockForWarehouseID(secondID, D("0"));
+        if (*c.pendingSale)
+            addLine(db->product, 2u, c.pendingSale, {{"warehouseID", firstID}});
+        ASSERT_TRUE(save());
+        auto stock = openStock();
+        {
+            auto theirs = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
+            ASSERT_TRUE(theirs);
+            ASSERT_TRUE(theirs->moveStockAsStored({{firstID, -D(c.takenByTheOther)}}));
+        }
+        auto script = std::make_unique<ScriptedInteraction>();
+        script->pressButton(1); // "No"
+        transfer(stock, firstID, secondID, QString::fromLatin1(c.quantity));
+        ASSERT_EQ(script->alerts().size(), 1);
+        EXPECT_TRUE(script->alerts().first().alert.informativeText.startsWith(QString::fromLatin1(c.question)))
+            << script->alerts().first().alert.informativeText.toStdString();
+        script.reset();
+        EXPECT_TRUE(adjustments().isEmpty());
+        auto reader = db->openAnotherContext();
+        ASSERT_TRUE(reader);
+        auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+        EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D("10") - D(c.takenByTheOther));
+        EXPECT_EQ(stored->stockQuantityAtWarehouseID(secondID), D("0"));
+    }
 }
 
 TEST_F(ProductEditStockTabsTest, AvailabilityShowsReservedPendingAndWhatIsLeft)
