@@ -1,4 +1,5 @@
 #include "PartiesFixture.h"
+#include "SampleInAFile.h"
 
 #include "DLPObjectContext.h"
 #include "FileSizeLimit.h"
@@ -402,10 +403,7 @@ TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsW
 {
     if (TestDatabase::usesPostgres())
         GTEST_SKIP() << "a full disk is made for a store in a file";
-    plugin->setObjectContext(nullptr);
-    db.reset();
-    db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
-    plugin->setObjectContext(&db->context());
+    reopenSampleInAFile(db, *plugin);
     ZVBRLocalHelper::preferenceItems();
 
     const struct

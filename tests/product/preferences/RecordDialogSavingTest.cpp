@@ -2,6 +2,7 @@
 // full): the user is told, and the dialog stays open with what was typed, so that Save can be
 // pressed again once there is room.
 #include "PreferenceDialogsFixture.h"
+#include "SampleInAFile.h"
 
 #include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
@@ -30,10 +31,7 @@ protected:
         if (TestDatabase::usesPostgres())
             return; // the server's disk is not this process's to fill
         // A store in a file, so that a full disk reaches it.
-        plugin->setObjectContext(nullptr);
-        db.reset();
-        db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
-        plugin->setObjectContext(&db->context());
+        reopenSampleInAFile(db, *plugin);
     }
 
     QString storedName(const char *dataKey, const QString &recordKey) const

@@ -40,6 +40,8 @@ inline QList<NumberForm> numberForms()
     const QLocale au(QLocale::English, QLocale::Australia);
     const QLocale de(QLocale::German, QLocale::Germany);
     const QLocale in(QLocale::English, QLocale::India);
+    const QLocale ch(QLocale::German, QLocale::Switzerland);
+    const QLocale fr(QLocale::French, QLocale::Switzerland);
     return {
         {au, "1,234.5", "1234.5"},
         {au, ".75", "0.75"},
@@ -59,6 +61,13 @@ inline QList<NumberForm> numberForms()
         {in, "12,34,567.5", "1234567.5"},
         {in, "1,00,000", "100000"},
         {in, "1,234,567", nullptr},
+        // Swiss groups: an apostrophe as the keyboard types it, or the right single quote the
+        // locale writes; a space, plain or the narrow no-break one, in French.
+        {ch, "1'234.5", "1234.5"},
+        {ch, "1\u2019234.5", "1234.5"},
+        {ch, "1,5", nullptr},
+        {fr, "1 234,5", "1234.5"},
+        {fr, "1\u202f234,5", "1234.5"},
     };
 }
 
