@@ -86,11 +86,11 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
         context->objectForEntityNamed(QStringLiteral("Category"), categoryID));
     if (!category)
         return;
-    const int index = popUp->findText(category->name(), Qt::MatchExactly);
-    if (index > 1)
-        popUp->setCurrentIndex(index);
-    else
+    // By the category's key: two categories can share a name.
+    if (!zvbrSelectItemWithTag(popUp, category->primaryKey()) || popUp->currentIndex() <= 1) {
+        popUp->setCurrentIndex(0);
         m_storedCategoryNotOffered = true;
+    }
     m_shownCategoryIndex = popUp->currentIndex();
 }
 

@@ -95,9 +95,14 @@ void ZVBRMoneyRecordEditViewController::fillMethodPopUp(
 {
     QComboBox *methods = methodPopUp();
     methods->clear();
+    // Each item is tagged with its method's ID: two methods of one name (added by two users
+    // at once) still show the record's own.
     for (const auto &method : ZVBRPaymentMethod::activePaymentMethods())
-        methods->addItem(method->name(), QVariant::fromValue(method));
-    if (selected)
+        zvbrAddPopUpItem(methods, method->name(), QVariant::fromValue(method), method->paymentMethodID().value_or(0));
+    if (selected && selected->paymentMethodID())
+        zvbrSelectItemWithTagOrAddInactive(methods, *selected->paymentMethodID(), selected->name(),
+                                           QVariant::fromValue(selected));
+    else if (selected)
         zvbrSelectItemTitledOrAddInactive(methods, selected->name(), QVariant::fromValue(selected));
     else
         methods->setCurrentIndex(-1);

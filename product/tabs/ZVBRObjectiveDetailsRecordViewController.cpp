@@ -56,9 +56,8 @@ void ZVBRObjectiveDetailsRecordViewController::selectNamedItem(QComboBox *popUp,
         popUp->setCurrentIndex(0);
         return;
     }
-    const int index = popUp->findText(nameOf(related));
-    if (index >= 0)
-        popUp->setCurrentIndex(index);
+    // The record's own item, not the first of its name: categories and types can share one.
+    zvbrSelectItemWithRepresentedObject(popUp, QVariant::fromValue(related));
 }
 
 void ZVBRObjectiveDetailsRecordViewController::viewDidLoad()

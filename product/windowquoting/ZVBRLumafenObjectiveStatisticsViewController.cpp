@@ -214,9 +214,9 @@ void ZVBRLumafenObjectiveStatisticsViewController::viewWillAppear()
             continue;
         // A retired system is not listed: the pop-up keeps what it showed.
         auto *popUp = outlet<QComboBox>(QString::fromLatin1(entry.outlet));
-        const int index = popUp->findText(system->name(), Qt::MatchExactly);
-        if (index >= 0)
-            popUp->setCurrentIndex(index);
+        // By the system's ID, which each item holds: two systems can share a name.
+        if (const auto id = system->installationSystemID())
+            zvbrSelectItemWithRepresentedObject(popUp, *id);
     }
 }
 

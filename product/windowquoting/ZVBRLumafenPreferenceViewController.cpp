@@ -161,9 +161,8 @@ void ZVBRLumafenPreferenceViewController::viewWillAppear()
         if (!record)
             continue;
         auto *popUp = outlet<QComboBox>(QString::fromLatin1(entry.outlet));
-        const int index = popUp->findText(record->name(), Qt::MatchExactly);
-        if (index >= 0)
-            popUp->setCurrentIndex(index);
+        // By the product's ID, which each item holds: two products can share a name.
+        zvbrSelectItemWithRepresentedObject(popUp, record->productServiceID());
     }
     rebuildFlyscreenPopUp();
 }

@@ -171,6 +171,29 @@ TEST_F(SupplierPanelTest, AnInactiveCategoryIsKeptUntilTheUserChoosesAnother)
 
 // The preference tree built at sign-in makes these panels by class name: each is
 // registered, loads its form and takes the title of its item.
+// Two organisation categories of one name: the panel shows the stored one, and choosing it
+// again keeps it.
+TEST_F(SupplierPanelTest, TheCategoryShownIsTheStoredOneAmongCategoriesOfOneName)
+{
+    auto twin = context().create<GWCategory>(QStringLiteral("Category"));
+    twin->setName(QStringLiteral("Wholesalers"));
+    twin->setForOrganization(true);
+    twin->setActive(true);
+    save();
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    for (const auto &own : {wholesale, twin}) {
+        defaults().setDictionary({{"supplierCategoryID", own->categoryID()}}, PreferenceKey);
+        auto shown = panel();
+        const auto category = shown->orgCategoryPopUp()->currentData().value<std::shared_ptr<GWCategory>>();
+        ASSERT_TRUE(category);
+        EXPECT_EQ(category->categoryID(), own->categoryID());
+        emit shown->orgCategoryPopUp()->activated(shown->orgCategoryPopUp()->currentIndex());
+        shown->savePreferences();
+        EXPECT_EQ(stored().value("supplierCategoryID"), own->categoryID());
+        shown->view()->hide();
+    }
+}
+
 TEST_F(SupplierPanelTest, PanelsAreMadeByClassNameWithTheirFormAndTitle)
 {
     QHash<QString, ZVBRPreferenceItemPtr> tree;

@@ -23,6 +23,7 @@
 #include "ZVBRObjectiveDetailsOpportunityDetailsViewController.h"
 #include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
 
+#include <functional>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -251,6 +252,57 @@ TEST_F(ObjectiveDetailsTest, TheLocationShownIsTheOpportunitysOwnAmongLocationsO
     pane->locationPopUpAction();
     EXPECT_EQ(zvbrLocationID(*record), ids.last());
     EXPECT_EQ(zvbrSalesCurrencyCode(*record), QStringLiteral("NZD"));
+}
+
+// Categories and types of one name (two users adding "Retail" at once): each pane shows the
+// record's own, so choosing it again keeps it.
+TEST_F(ObjectiveDetailsTest, TheCategoryAndTypeShownAreTheRecordsOwnAmongThoseOfOneName)
+{
+    const auto twoNamed = [&](const QString &entity, const char *flag) {
+        QList<DLPObjectPtr> records;
+        for (int i = 0; i < 2; ++i) {
+            auto record = context().createObjectForEntityNamed(entity);
+            record->setValueForKey(QStringLiteral("Retail"), QStringLiteral("name"));
+            record->setValueForKey(true, QStringLiteral("active"));
+            if (flag)
+                record->setValueForKey(true, QString::fromLatin1(flag));
+            records.append(record);
+        }
+        save();
+        return records;
+    };
+    const auto projectCategories = twoNamed(QStringLiteral("Category"), "forProject");
+    const auto opportunityCategories = twoNamed(QStringLiteral("Category"), "forOpportunity");
+    const auto types = twoNamed(QStringLiteral("OpportunityType"), nullptr);
+
+    db->project->setCategory(std::dynamic_pointer_cast<GWCategory>(projectCategories.last()));
+    const auto opportunityRecord = newOpportunity(QStringLiteral("Shopfront"));
+    opportunityRecord->setCategory(std::dynamic_pointer_cast<GWCategory>(opportunityCategories.last()));
+    opportunityRecord->setOpportunityType(types.last());
+    save();
+
+    auto project = shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(db->project));
+    auto opportunity = shown(ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(opportunityRecord));
+    const struct
+    {
+        const char *name;
+        QComboBox *popUp;
+        DLPObjectPtr own;
+        std::function<void()> choose;
+        std::function<DLPObjectPtr()> stored;
+    } cases[] = {
+        {"project category", project->categoryPopUp(), projectCategories.last(), [&] { project->categoryPopUpAction(); },
+         [&]() -> DLPObjectPtr { return db->project->category(); }},
+        {"opportunity category", opportunity->categoryPopUp(), opportunityCategories.last(),
+         [&] { opportunity->categoryPopUpAction(); }, [&]() -> DLPObjectPtr { return opportunityRecord->category(); }},
+        {"opportunity type", opportunity->typePopUp(), types.last(), [&] { opportunity->typePopUpAction(); },
+         [&]() -> DLPObjectPtr { return opportunityRecord->opportunityType(); }},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.popUp->currentData().value<DLPObjectPtr>(), c.own) << c.name;
+        c.choose();
+        EXPECT_EQ(c.stored(), c.own) << c.name;
+    }
 }
 
 class ObjectiveContactsTest : public ObjectiveDetailsTest

@@ -219,6 +219,26 @@ TEST_F(LumafenJobScreensTest, StatisticsKeepTheValueOfTextThatIsNoNumberAndAReti
     EXPECT_EQ(stored->framingSystem()->name(), QStringLiteral("Old frame"));
 }
 
+// Two glazing systems named "Clear" (two users adding one each): the view shows the job's own,
+// and choosing it again keeps it.
+TEST_F(LumafenJobScreensTest, StatisticsShowTheJobsOwnSystemAmongSystemsOfOneName)
+{
+    system("Clear", "glazing");
+    const auto own = system("Clear", "glazing");
+    {
+        auto stored = job();
+        stored->setGlazingSystem(own);
+        stored->saveChanges();
+    }
+    auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+    QComboBox *popUp = view->popUpForTypeCode(QStringLiteral("glazing"));
+    EXPECT_EQ(popUp->currentData(), QVariant(*own->installationSystemID()));
+    view->popUpDidChange(popUp);
+    view->view()->hide();
+    ASSERT_TRUE(job()->glazingSystem());
+    EXPECT_EQ(job()->glazingSystem()->installationSystemID(), own->installationSystemID());
+}
+
 // The job open in two screens at once (one user's two windows, or two users): each save
 // writes what its own screen changed over the job as stored then, so neither screen's edits
 // are lost when the other saves.
