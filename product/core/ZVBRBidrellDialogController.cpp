@@ -92,8 +92,8 @@ void ZVBRBidrellDialogController::refreshViews()
 void ZVBRBidrellDialogController::successButtonAction()
 {
     const auto page = m_mainView ? m_mainView->contentViewController() : currentViewController();
-    if (auto *saving = dynamic_cast<ZVBRBidrellDialogPage *>(page.get()))
-        saving->saveChanges();
+    if (auto *saving = dynamic_cast<ZVBRBidrellDialogPage *>(page.get()); saving && !saving->saveChanges())
+        return;
     if (m_currentViewIndex < m_contentViewControllers.size() - 1) {
         ++m_currentViewIndex;
         refreshViews();

@@ -12,12 +12,14 @@ class ViewController;
 
 // A page of the multi-page dialog that keeps its edits until asked: the dialog calls
 // saveChanges when the right button is pressed on it (moving on or finishing), never when
-// going back. Pages that write through as they are edited need not be one.
+// going back. Pages that write through as they are edited need not be one. A page whose save
+// the database refuses tells the user and answers false: the dialog then stays on it, so what
+// was typed is neither lost nor taken for saved.
 class ZVBRBidrellDialogPage
 {
 public:
     virtual ~ZVBRBidrellDialogPage() = default;
-    virtual void saveChanges() = 0;
+    virtual bool saveChanges() = 0;
 };
 
 // The window documents are edited in, and any other short sequence of pages: one page at a

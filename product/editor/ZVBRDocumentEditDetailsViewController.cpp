@@ -59,6 +59,16 @@ void ZVBRDocumentEditDetailsViewController::viewDidLoad()
     m_primaryRecipientView->setContentViewController(m_primaryPane);
     m_billingRecipientView->setContentViewController(m_billingPane);
     m_shippingRecipientView->setContentViewController(m_shippingPane);
+    // The panes' fields join the Tab order after the form's own: the comment, below them all,
+    // is put back after the last of them, so Tab goes down the tab as it reads.
+    QWidget *root = view();
+    QWidget *last = nullptr;
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (w != m_commentsTextField && root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            last = w;
+    }
+    if (last)
+        QWidget::setTabOrder(last, m_commentsTextField);
 }
 
 void ZVBRDocumentEditDetailsViewController::viewDidAppear()

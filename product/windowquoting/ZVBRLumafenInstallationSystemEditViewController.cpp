@@ -1,5 +1,6 @@
 #include "ZVBRLumafenInstallationSystemEditViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRConfigurationRecordEdit.h"
@@ -89,7 +90,7 @@ void ZVBRLumafenInstallationSystemEditViewController::viewDidLoad()
                            .toHtml();
 }
 
-void ZVBRLumafenInstallationSystemEditViewController::saveChanges()
+bool ZVBRLumafenInstallationSystemEditViewController::saveChanges()
 {
     m_installationSystem->setName(nameTextField()->text());
     const QVariant typeCode = zvbrSelectedRepresentedObject(systemTypePopUp());
@@ -100,6 +101,10 @@ void ZVBRLumafenInstallationSystemEditViewController::saveChanges()
     const QTextDocumentFragment notes(generalNotesTextView()->document());
     if (notes.toHtml() != m_shownNotesHtml)
         m_installationSystem->setGeneralNotes(notes);
-    zvbrSaveEditedKeys(*m_installationSystem, m_before);
+    if (!zvbrSaveEditedKeys(*m_installationSystem, m_before)) {
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The installation system could not be saved.")));
+        return false;
+    }
     m_before = m_installationSystem->objectData();
+    return true;
 }

@@ -38,8 +38,9 @@ public:
     QComboBox *systemTypePopUp();
     QTextEdit *generalNotesTextView();
 
-    // Name, kind and notes from the fields into the record, then the record is saved.
-    void saveChanges() override;
+    // Name, kind and notes from the fields into the record, then the record is saved. A save
+    // the database refuses is told; false then, and the fields keep what was typed.
+    bool saveChanges() override;
 
 protected:
     void viewDidLoad() override;

@@ -11,6 +11,7 @@
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PdfText.h"
+#include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "WindowController.h"
 #include "ZVBRBidrellDialogController.h"
@@ -64,8 +65,13 @@ namespace {
 class SavingPage : public ViewController, public ZVBRBidrellDialogPage
 {
 public:
-    void saveChanges() override { ++saves; }
+    bool saveChanges() override
+    {
+        ++saves;
+        return !refused;
+    }
     int saves = 0;
+    bool refused = false;
 };
 
 // The multi-page dialog the edit presenter is running.
@@ -245,6 +251,30 @@ TEST_F(DocumentEditorTest, MultiPageDialogFinishesWithOneOnTheLastPage)
     EXPECT_EQ(result, 0);
 }
 
+// A page whose save the database refuses (it tells the user itself) keeps the dialog on it,
+// whether Continue or Done was pressed; once its save goes through the dialog moves on.
+TEST_F(DocumentEditorTest, APageWhoseSaveIsRefusedKeepsTheDialogOnIt)
+{
+    auto first = std::make_shared<SavingPage>();
+    auto second = std::make_shared<SavingPage>();
+    auto dialog = std::make_shared<ZVBRBidrellDialogController>(
+        ZVBRBidrellDialogController::Pages {first, second});
+    qint64 result = -1;
+    dialog->runWindow([&result](qint64 r) { result = r; });
+    for (const auto &page : {first, second}) {
+        page->refused = true;
+        const int index = dialog->currentViewIndex();
+        dialog->successButton()->click();
+        EXPECT_EQ(page->saves, 1);
+        EXPECT_EQ(dialog->currentViewIndex(), index) << "stays on the page";
+        EXPECT_EQ(result, -1) << "still open";
+        page->refused = false;
+        dialog->successButton()->click();
+        EXPECT_EQ(page->saves, 2);
+    }
+    EXPECT_EQ(result, 1);
+}
+
 TEST_F(DocumentEditorTest, ReplacingThePageLeavesAOnePageDialog)
 {
     auto dialog = std::make_shared<ZVBRBidrellDialogController>(ZVBRBidrellDialogController::Pages {
@@ -365,6 +395,8 @@ TEST_F(DocumentEditorTest, EditDialogShowsTheEditorAsItsOnlyPage)
     EXPECT_EQ(editor->document(), document);
     EXPECT_EQ(editor->dialogController(), dialog);
     EXPECT_FALSE(dialog->backButton()->isVisible());
+    // Tab goes down the Details tab as it reads: the header, the three parties, the comment.
+    EXPECT_EQ(TestSupport::tabOrderProblems(dialog->window()).join(u'\n').toStdString(), "");
     TestSupport::saveScreenshot(dialog->window(),
                                 QStringLiteral("ZVBRBidrellDialogController-Quote"));
     dialog->successButton()->click();

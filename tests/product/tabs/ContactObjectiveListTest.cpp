@@ -1,6 +1,8 @@
 #include "PartiesFixture.h"
+#include "SampleInAFile.h"
 
 #include "DLPObjectContext.h"
+#include "LayoutCheck.h"
 #include "GWEstimate.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -88,10 +90,7 @@ protected:
     void SetUp() override
     {
         ContactObjectiveListTest::SetUp();
-        plugin->setObjectContext(nullptr);
-        db.reset(); // one test database at a time on a shared server
-        db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
-        plugin->setObjectContext(&db->context());
+        reopenSampleInAFile(db, *plugin);
     }
 };
 
@@ -167,10 +166,14 @@ TEST_F(ContactObjectiveListTest, WizardsKeepWhatIsFinishedAndRemoveWhatIsCancell
             TestSupport::saveScreenshot(wizard->window(), QStringLiteral("ZVBRBidrellDialogController-NewInvoice"));
         if (c.finish) {
             EXPECT_EQ(wizard->successButton()->text(), QStringLiteral("Continue")) << c.name;
+            EXPECT_EQ(TestSupport::tabOrderProblems(wizard->window()).join(u'\n').toStdString(), "") << c.name << ": page 1";
             wizard->successButton()->click();
             EXPECT_TRUE(tab->wizardDialog()) << c.name << ": finished only on the last page";
             EXPECT_EQ(wizard->currentViewIndex(), 1) << c.name;
             EXPECT_EQ(wizard->successButton()->text(), QStringLiteral("Done")) << c.name;
+            EXPECT_EQ(TestSupport::tabOrderProblems(wizard->window()).join(u'\n').toStdString(), "") << c.name << ": page 2";
+            if (c.name == std::string("quote finished"))
+                TestSupport::saveScreenshot(wizard->window(), QStringLiteral("ZVBRBidrellDialogController-NewQuote-page2"));
             wizard->successButton()->click();
         } else {
             EXPECT_EQ(wizard->backButton()->text(), QStringLiteral("Close")) << c.name;

@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
 #include "TestSupport.h"
 #include "ProductFixture.h"
 
@@ -278,15 +280,20 @@ TEST_F(LumafenPreferencePanelsTest, JobSettingsReadNumbersAsTheLocaleWritesThem)
     }
 }
 
-TEST_F(LumafenPreferencePanelsTest, JobSettingsSelectTheFirstOfTwoProductsWithTheStoredName)
+// Two products named "Twin": the pop-up shows the stored one, not the first of its name.
+TEST_F(LumafenPreferencePanelsTest, JobSettingsShowTheStoredProductAmongProductsOfOneName)
 {
-    makeProduct(QStringLiteral("Twin"));
+    const auto first = makeProduct(QStringLiteral("Twin"));
     const auto second = makeProduct(QStringLiteral("Twin"));
-    ASSERT_TRUE(
-        H::setLumafenPreferenceData({{H::GlassSupplyProductKey, second->productServiceID()}}));
+    for (const auto &stored : {second, first}) {
+        ASSERT_TRUE(
+            H::setLumafenPreferenceData({{H::GlassSupplyProductKey, stored->productServiceID()}}));
+        auto panel = show<ZVBRLumafenPreferenceViewController>();
+        auto *popUp = panel->popUpForKey(H::GlassSupplyProductKey);
+        EXPECT_EQ(popUp->currentText(), QStringLiteral("Twin"));
+        EXPECT_EQ(popUp->currentData().toLongLong(), stored->productServiceID().toLongLong());
+    }
     auto panel = show<ZVBRLumafenPreferenceViewController>();
-    auto *popUp = panel->popUpForKey(H::GlassSupplyProductKey);
-    EXPECT_EQ(popUp->currentIndex(), popUp->findText(QStringLiteral("Twin")));
     EXPECT_EQ(panel->popUpForKey(QStringLiteral("unknown")), nullptr);
     panel->popUpDidChange(nullptr);
 }
@@ -360,6 +367,49 @@ TEST_F(LumafenPreferencePanelsTest, SystemsAreAddedEditedAndRetiredFromTheList)
 
 // Two users edit one record: the other saves one field while this user's editor or list shows
 // the record as read before; this user's Done or cell edit writes only what they changed.
+// Done while the database cannot take the write (its disk full): the user is told, and the
+// editor stays open with what was typed, so that Done stores it once there is room.
+TEST_F(LumafenPreferencePanelsTest, ASystemSaveTheDatabaseRefusesIsToldAndKeepsTheEditorOpen)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+
+    auto panel = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
+    panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::AddSegment);
+    auto dialog = std::dynamic_pointer_cast<ZVBRBidrellDialogController>(panel->editorDialog());
+    ASSERT_TRUE(dialog);
+    auto editor = std::dynamic_pointer_cast<ZVBRLumafenInstallationSystemEditViewController>(
+        dialog->currentViewController());
+    ASSERT_TRUE(editor);
+    const QString name = QStringLiteral("Verre feuilleté 安全");
+    QLineEdit *field = editor->nameTextField();
+    field->setFocus();
+    field->selectAll();
+    TestSupport::typeText(field, name);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        dialog->successButton()->click();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1) << "the user is told";
+    EXPECT_EQ(interaction->alerts().at(0).alert.informativeText,
+              QStringLiteral("The installation system could not be saved."));
+    EXPECT_TRUE(dialog->isRunning()) << "what was typed is not lost";
+    EXPECT_EQ(field->text(), name);
+    const auto storedName = [] {
+        const auto all = ZVBRLumafenInstallationSystem::allInstallationSystems();
+        return all.size() == 1 ? all.first()->name() : QString();
+    };
+    EXPECT_EQ(storedName(), QStringLiteral("New Notes"));
+
+    dialog->successButton()->click();
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(storedName(), name);
+    EXPECT_EQ(column(panel->tableView()), QStringList({name}));
+}
+
 TEST_F(LumafenPreferencePanelsTest, EditsKeepWhatAnotherUserSavedOfTheRecordMeanwhile)
 {
     ZVBRLumafenInstallationSystem stored;
