@@ -129,6 +129,7 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
         refreshObjectData();
         // Nothing was confirmed: the amount offered is still on offer.
         m_offeredAmount = offered;
+        zvbrRunAlert(zvbrAlertWithMessage(refusedSaveMessage()));
     }
     if (stored && drawnShort)
         zvbrRunAlert(zvbrAlertWithMessage(

@@ -410,9 +410,9 @@ QDateTime ZVBRPayment::paymentDate()
     return ReferenceDate::dateFromWholeSeconds(qint32(seconds));
 }
 
-void ZVBRPayment::setPaymentDate(const QDateTime &date)
+bool ZVBRPayment::setPaymentDate(const QDateTime &date)
 {
-    setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
 }
 
 Decimal ZVBRPayment::paymentAmount() const
@@ -460,15 +460,15 @@ QVariant ZVBRPayment::paymentMethodID()
     return *method->paymentMethodID();
 }
 
-void ZVBRPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
+bool ZVBRPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
 {
-    setPaymentMethodID(method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
+    return setPaymentMethodID(method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
                                                            : QVariant());
 }
 
-void ZVBRPayment::setPaymentMethodID(const QVariant &paymentMethodID)
+bool ZVBRPayment::setPaymentMethodID(const QVariant &paymentMethodID)
 {
-    setValueAndSave(PaymentMethodIDKey, paymentMethodID);
+    return setValueAndSave(PaymentMethodIDKey, paymentMethodID);
 }
 
 QString ZVBRPayment::currencyCode()
@@ -661,8 +661,14 @@ void ZVBRPayment::checkPaymentForSave()
         deletePayment();
         return;
     }
+    // A save the database refuses is told: the editor closes all the same, and its changes
+    // wait in this copy for the next save that goes through.
+    auto save = [this] {
+        if (!saveChanges())
+            zvbrRunAlert(zvbrAlertWithMessage(refusedSaveMessage()));
+    };
     if (allocatedAmount() > Decimal(0)) {
-        saveChanges();
+        save();
         return;
     }
     const Interaction::AlertAnswer answer = zvbrRunAlert(
@@ -670,7 +676,7 @@ void ZVBRPayment::checkPaymentForSave()
                            QStringLiteral("Do you want to save or delete this payment?"),
                            {QStringLiteral("Save"), QStringLiteral("Delete")}));
     if (answer.buttonIndex() == 0)
-        saveChanges();
+        save();
     else if (answer.buttonIndex() == 1)
         deletePayment();
 }

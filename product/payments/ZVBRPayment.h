@@ -83,7 +83,8 @@ public:
 
     // Unset (or stored as 0) reads as now, which is then stored and saved.
     QDateTime paymentDate();
-    void setPaymentDate(const QDateTime &date);
+    // False when the database refused the write.
+    bool setPaymentDate(const QDateTime &date);
 
     // Rounded to 2 places on every read (the stored value is kept as given); 0 when unset.
     Decimal paymentAmount() const;
@@ -95,8 +96,8 @@ public:
     void setPaymentAmount(const std::optional<Decimal> &amount);
     // An amount a user typed for the payment: set as setPaymentAmount does, but a payment drawn
     // from a retainer takes no more than the retainer still holds when it is saved (read under
-    // the retainer's lock; the user is told when another draw took it meanwhile). Returns the
-    // amount stored.
+    // the retainer's lock; the user is told when another draw took it meanwhile, or when the
+    // database refuses the write). Returns the amount stored.
     Decimal recordPaymentAmount(const Decimal &amount);
     // A new allocation of what is left of the payment to the document, up to what the document
     // owes: both read under their locks when it is saved, so that users allocating to one
@@ -121,8 +122,9 @@ public:
     // stored, the first active method, which is then stored. nullptr without any.
     std::shared_ptr<ZVBRPaymentMethod> paymentMethod();
     QVariant paymentMethodID();
-    void setPaymentMethod(const ZVBRPaymentMethod *method);
-    void setPaymentMethodID(const QVariant &paymentMethodID);
+    // False when the database refused the write.
+    bool setPaymentMethod(const ZVBRPaymentMethod *method);
+    bool setPaymentMethodID(const QVariant &paymentMethodID);
 
     // The stored code; when absent, the primary currency code, which is then stored.
     QString currencyCode();
@@ -161,8 +163,11 @@ public:
     void deletePayment();
     // When an editor closes: no amount deletes the payment; an amount with nothing allocated
     // asks whether to save or delete; one with something allocated is saved. Nothing is
-    // allocated or moved: what stays unallocated stays so until a user applies it.
+    // allocated or moved: what stays unallocated stays so until a user applies it. A save the
+    // database refuses is told.
     void checkPaymentForSave();
+    // What the user is told of a write the database refused.
+    static QString refusedSaveMessage() { return QStringLiteral("The payment could not be saved."); }
 
     // Marked, booked, or every allocation sent (so a payment without allocations counts).
     bool sentToAccounting() const;

@@ -171,9 +171,9 @@ QDateTime ZVBRRetainerPayment::paymentDate()
     return ReferenceDate::dateFromWholeSeconds(qint32(intValue(PaymentDateKey, 0)));
 }
 
-void ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
+bool ZVBRRetainerPayment::setPaymentDate(const QDateTime &date)
 {
-    setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
+    return setValueAndSave(PaymentDateKey, qint64(ReferenceDate::wholeSecondsFromDate(date)));
 }
 
 std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const
@@ -184,9 +184,9 @@ std::shared_ptr<ZVBRPaymentMethod> ZVBRRetainerPayment::paymentMethod() const
     return ZVBRPaymentMethod::paymentMethodWithID(stored);
 }
 
-void ZVBRRetainerPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
+bool ZVBRRetainerPayment::setPaymentMethod(const ZVBRPaymentMethod *method)
 {
-    setValueAndSave(PaymentMethodIDKey,
+    return setValueAndSave(PaymentMethodIDKey,
                     method && method->paymentMethodID() ? QVariant(*method->paymentMethodID())
                                                         : QVariant());
 }
@@ -227,9 +227,10 @@ Decimal ZVBRRetainerPayment::recordPaymentAmount(const Decimal &amount)
         setValue(PaymentAmountKey, wanted.isZero() ? QVariant() : toVariant(wanted));
         return saveChanges();
     });
-    if (!saved)
+    if (!saved) {
         refreshObjectData();
-    else if (keptHigher)
+        zvbrRunAlert(zvbrAlertWithMessage(refusedSaveMessage()));
+    } else if (keptHigher)
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("The retainer is kept at %1: meanwhile another payment was drawn on it, "
                            "and it holds no less than is drawn.")

@@ -51,11 +51,13 @@ public:
 
     // Unset (or stored as 0) reads as now, which is then stored and saved.
     QDateTime paymentDate();
-    void setPaymentDate(const QDateTime &date);
+    // False when the database refused the write.
+    bool setPaymentDate(const QDateTime &date);
 
     // The stored method; nullptr when none is stored.
     std::shared_ptr<ZVBRPaymentMethod> paymentMethod() const;
-    void setPaymentMethod(const ZVBRPaymentMethod *method);
+    // False when the database refused the write.
+    bool setPaymentMethod(const ZVBRPaymentMethod *method);
 
     // Not rounded; 0 when unset.
     Decimal paymentAmount() const;
@@ -63,7 +65,7 @@ public:
     void setPaymentAmount(const std::optional<Decimal> &amount);
     // An amount a user typed for the retainer: never below what is drawn on it, read under the
     // retainer's lock when it is saved (the user is told when another draw meanwhile kept it
-    // higher than typed). Returns the amount stored.
+    // higher than typed, or when the database refuses the write). Returns the amount stored.
     Decimal recordPaymentAmount(const Decimal &amount);
 
     // The stored code, else the primary currency code (not stored).
@@ -97,6 +99,8 @@ public:
 
     // Deletes every drawn payment (and so their allocations), then the row.
     void deleteRetainerPayment();
+    // What the user is told of a write the database refused.
+    static QString refusedSaveMessage() { return QStringLiteral("The retainer could not be saved."); }
 
     QVariant valueForKey(const QString &key) const override;
 

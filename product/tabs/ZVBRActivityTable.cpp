@@ -1,5 +1,6 @@
 #include "ZVBRActivityTable.h"
 
+#include "Alert+ZVBR.h"
 #include "CalendarDay.h"
 #include "DLImageLibrary.h"
 #include "DLPObject.h"
@@ -341,7 +342,14 @@ void ZVBRActivityTable::setBillingStatusFromPopUp(int row, int popUpIndex)
     QList<std::shared_ptr<ZVBRTimedActivity>> targets;
     for (int target : std::as_const(rows))
         targets.append(m_activities.at(target));
-    ZVBRTimedActivity::setBillingStatusOfActivities(targets, status);
+    const bool saved = ZVBRTimedActivity::setBillingStatusOfActivities(targets, status);
+    if (!saved) {
+        // Refused by the store: these rows' activities are read again, so they show what is
+        // stored rather than what was chosen.
+        for (int target : std::as_const(rows))
+            m_activities[target].reset();
+        readActivities(rows);
+    }
     for (int target : std::as_const(rows)) {
         const auto &activity = m_activities.at(target);
         if (!activity)
@@ -351,4 +359,6 @@ void ZVBRActivityTable::setBillingStatusFromPopUp(int row, int popUpIndex)
         showRow(target);
     }
     emit billingStatusesChanged();
+    if (!saved)
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The billing status could not be saved.")));
 }

@@ -249,15 +249,18 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
     refreshTableData();
 }
 
+// A refused write stays in this copy and goes with the next save that goes through, the one on
+// closing at the latest: the user is told now.
 void ZVBRPaymentEditViewController::paymentDateDidChange()
 {
-    m_payment->setPaymentDate(pickedDate(m_payment->paymentDate()));
+    if (!m_payment->setPaymentDate(pickedDate(m_payment->paymentDate())))
+        zvbrRunAlert(zvbrAlertWithMessage(ZVBRPayment::refusedSaveMessage()));
 }
 
 void ZVBRPaymentEditViewController::methodPopUpDidChange()
 {
-    if (const auto method = chosenMethod())
-        m_payment->setPaymentMethod(method.get());
+    if (const auto method = chosenMethod(); method && !m_payment->setPaymentMethod(method.get()))
+        zvbrRunAlert(zvbrAlertWithMessage(ZVBRPayment::refusedSaveMessage()));
 }
 
 void ZVBRPaymentEditViewController::currencyPopUpDidChange()

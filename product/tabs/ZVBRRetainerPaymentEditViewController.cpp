@@ -137,9 +137,10 @@ void ZVBRRetainerPaymentEditViewController::refreshControlStates()
 
 void ZVBRRetainerPaymentEditViewController::checkRetainerPaymentAmount()
 {
-    if (m_retainerPayment->paymentAmount() > Decimal(0))
-        m_retainerPayment->saveChanges();
-    else
+    if (m_retainerPayment->paymentAmount() > Decimal(0)) {
+        if (!m_retainerPayment->saveChanges())
+            zvbrRunAlert(zvbrAlertWithMessage(ZVBRRetainerPayment::refusedSaveMessage()));
+    } else
         m_retainerPayment->deleteRetainerPayment();
 }
 
@@ -151,15 +152,18 @@ void ZVBRRetainerPaymentEditViewController::controlTextDidEndEditing()
     refreshUnallocatedTotal();
 }
 
+// A refused write stays in this copy and goes with the next save that goes through, the one on
+// closing at the latest: the user is told now.
 void ZVBRRetainerPaymentEditViewController::paymentDateDidChange()
 {
-    m_retainerPayment->setPaymentDate(pickedDate(m_retainerPayment->paymentDate()));
+    if (!m_retainerPayment->setPaymentDate(pickedDate(m_retainerPayment->paymentDate())))
+        zvbrRunAlert(zvbrAlertWithMessage(ZVBRRetainerPayment::refusedSaveMessage()));
 }
 
 void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
 {
-    if (const auto method = chosenMethod())
-        m_retainerPayment->setPaymentMethod(method.get());
+    if (const auto method = chosenMethod(); method && !m_retainerPayment->setPaymentMethod(method.get()))
+        zvbrRunAlert(zvbrAlertWithMessage(ZVBRRetainerPayment::refusedSaveMessage()));
 }
 
 void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()

@@ -6,6 +6,7 @@
 #include "DLPObjectContext.h"
 #include "DLTabViewSlideoverContainer.h"
 #include "FakeClock.h"
+#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -14,6 +15,7 @@
 #include "GWTimeblock.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "VolumeData.h"
 #include "ScreenTestSupport.h"
@@ -58,6 +60,12 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
+        makeWork();
+    }
+
+    void makeWork()
+    {
+        tasks.clear();
         ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
         worker = context().create<GWUser>(QStringLiteral("User"));
         worker->setName(QStringLiteral("Wren"));
@@ -192,6 +200,61 @@ TEST_F(ObjectiveActivitiesTest, StatusPopUpWritesToItsRowAndToTheSelectionOnlyWh
         EXPECT_EQ(activities->activityTable()->model()->item(c.row, ZVBRActivityTable::BillingStatusColumn)->text(),
                   QStringLiteral("Non-billable"))
             << c.name;
+    }
+}
+
+// Both lists share the status pop-up: a status the database cannot store (its disk full) is
+// told, and the rows show what is stored, not what was chosen; nothing of it is written later.
+TEST_F(ObjectiveActivitiesTest, AStatusTheDatabaseRefusesIsToldAndTheRowsShowWhatIsStored)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    makeWork();
+    for (const bool summaryList : {false, true}) {
+        std::shared_ptr<ViewController> shown;
+        ZVBRActivityTable *table = nullptr;
+        if (summaryList) {
+            auto summary = std::make_shared<ZVBRActivitySummaryViewController>();
+            summary->view()->resize(860, 460);
+            summary->view()->show();
+            summary->startDatePicker()->setDateValue(clock.now().addDays(-2).date());
+            summary->endDatePicker()->setDateValue(clock.now().date());
+            summary->runReportButton()->click();
+            ASSERT_TRUE(ScreenTest::waitUntilLoaded(*summary));
+            table = summary->activityTable();
+            shown = summary;
+        } else {
+            auto activities = tab();
+            table = activities->activityTable();
+            shown = activities;
+        }
+        ASSERT_EQ(table->rows().size(), 3) << summaryList;
+        ScriptedInteraction script;
+        script.acknowledge();
+        table->selectRows({0, 1});
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            table->setBillingStatusFromPopUp(0, 1);
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is told; " << summaryList;
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The billing status could not be saved."));
+        for (int row : {0, 1}) {
+            EXPECT_EQ(table->model()->item(row, ZVBRActivityTable::BillingStatusColumn)->text(),
+                      QStringLiteral("Unbilled"))
+                << "row " << row << "; " << summaryList;
+            EXPECT_EQ(statusOf(tasks.at(row)), ZVBRTimedActivity::Unbilled) << "row " << row << "; " << summaryList;
+        }
+
+        // The next status stored is that one alone.
+        table->selectRows({});
+        table->setBillingStatusFromPopUp(2, 3);
+        EXPECT_EQ(script.alerts().size(), 1) << summaryList;
+        EXPECT_EQ(statusOf(tasks.at(0)), ZVBRTimedActivity::Unbilled) << summaryList;
+        EXPECT_EQ(statusOf(tasks.at(1)), ZVBRTimedActivity::Unbilled) << summaryList;
+        EXPECT_EQ(statusOf(tasks.at(2)), ZVBRTimedActivity::NonBillable) << summaryList;
+        setStatus(2, ZVBRTimedActivity::Unbilled);
     }
 }
 

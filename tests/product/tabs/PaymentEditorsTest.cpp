@@ -8,6 +8,9 @@
 #include "GWEstimate.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "TestSupport.h"
 #include "ScriptedInteraction.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContactSearchPopoverViewController.h"
@@ -275,6 +278,41 @@ TEST_F(PaymentEditorsTest, ChangingThePartyOrCurrencyRefreshesTheDocuments)
     editor->view()->hide();
 }
 
+// Two methods named "Card" (two users adding one each at once): both editors show the
+// record's own method, and choosing it again keeps it.
+TEST_F(PaymentEditorsTest, TheMethodShownIsTheRecordsOwnAmongMethodsOfOneName)
+{
+    ZVBRPaymentMethod second;
+    second.setName(QStringLiteral("Card"));
+    ASSERT_TRUE(second.saveChanges());
+    const auto own = ZVBRPaymentMethod::paymentMethodWithID(QVariant(*second.paymentMethodID()));
+    ASSERT_TRUE(own);
+    const auto shownID = [](QComboBox *popUp) {
+        const auto method = popUp->currentData().value<std::shared_ptr<ZVBRPaymentMethod>>();
+        return method ? method->paymentMethodID() : std::nullopt;
+    };
+
+    auto payment = paymentOf("10");
+    payment->setPaymentMethod(own.get());
+    auto editor = editorFor(payment);
+    EXPECT_EQ(editor->methodPopUp()->currentText(), "Card");
+    EXPECT_EQ(shownID(editor->methodPopUp()), second.paymentMethodID()) << "payment";
+    editor->methodPopUpDidChange();
+    EXPECT_EQ(payment->paymentMethod()->paymentMethodID(), second.paymentMethodID()) << "payment";
+    script.pressButton(QStringLiteral("Delete"));
+    editor->view()->hide();
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("50"));
+    retainer->setPaymentMethod(own.get());
+    auto retainerEditor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
+    retainerEditor->view()->show();
+    EXPECT_EQ(shownID(retainerEditor->methodPopUp()), second.paymentMethodID()) << "retainer";
+    retainerEditor->methodPopUpDidChange();
+    EXPECT_EQ(retainer->paymentMethod()->paymentMethodID(), second.paymentMethodID()) << "retainer";
+    retainerEditor->view()->hide();
+}
+
 TEST_F(PaymentEditorsTest, PaymentDatesStoreTheDateTyped)
 {
     // The day is the one the editor shows: the payment's moment in local time.
@@ -394,4 +432,84 @@ TEST_F(PaymentEditorsTest, ChangeLooksThePartyUpInThePersonAndCompanySearch)
     }
     script.pressButton(QStringLiteral("Delete"));
     editor->view()->hide();
+}
+
+// The editors write each change as it is made. One the database refuses (its disk full) is
+// told, and nothing of it is lost: a refused amount shows the stored one again; a refused method
+// goes with the next save that goes through; a refused save on closing is told too.
+TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    for (const char *name : {"Cash", "Card"}) {
+        ZVBRPaymentMethod method;
+        method.setName(QString::fromLatin1(name));
+        ASSERT_TRUE(method.saveChanges());
+    }
+    auto typeAmountOnAFullDisk = [](QLineEdit *field, const QString &text) {
+        field->setFocus();
+        field->selectAll();
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        TestSupport::typeText(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    auto told = [this](int alert, const QString &message) {
+        return script.alerts().size() > alert && script.alerts().at(alert).alert.informativeText == message;
+    };
+
+    auto payment = paymentOf("100");
+    const QVariant paymentID = payment->paymentID();
+    auto editor = editorFor(payment);
+    QLineEdit *amount = editor->amountTextField();
+    const QString shownBefore = amount->text();
+    script.acknowledge();
+    typeAmountOnAFullDisk(amount, QStringLiteral("80"));
+    EXPECT_TRUE(told(0, QStringLiteral("The payment could not be saved.")));
+    EXPECT_EQ(amount->text(), shownBefore);
+    EXPECT_EQ(ZVBRPayment::paymentWithID(paymentID)->paymentAmount(), Decimal(100));
+
+    QComboBox *methods = editor->view()->findChild<QComboBox *>(QStringLiteral("methodPopUp"));
+    ASSERT_GE(methods->count(), 2);
+    const int chosen = methods->currentIndex() == 0 ? 1 : 0;
+    const QString chosenName = methods->itemText(chosen);
+    script.acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        methods->setCurrentIndex(chosen);
+        emit methods->activated(chosen);
+    }
+    EXPECT_TRUE(told(1, QStringLiteral("The payment could not be saved.")));
+    script.pressButton(QStringLiteral("Save")).acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        editor->view()->hide();
+    }
+    ASSERT_EQ(script.alerts().size(), 4) << "asked whether to save, then told it could not be";
+    EXPECT_TRUE(told(3, QStringLiteral("The payment could not be saved.")));
+    // Once there is room, the next save takes what was chosen.
+    EXPECT_TRUE(payment->saveChanges());
+    const auto stored = ZVBRPayment::paymentWithID(paymentID);
+    ASSERT_TRUE(stored && stored->paymentMethod());
+    EXPECT_EQ(stored->paymentMethod()->name(), chosenName);
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("500"));
+    auto retainerEditor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
+    retainerEditor->view()->resize(600, 440);
+    retainerEditor->view()->show();
+    QLineEdit *retainerAmount = retainerEditor->amountTextField();
+    const QString retainerShown = retainerAmount->text();
+    script.acknowledge();
+    typeAmountOnAFullDisk(retainerAmount, QStringLiteral("650"));
+    EXPECT_TRUE(told(4, QStringLiteral("The retainer could not be saved.")));
+    EXPECT_EQ(retainerAmount->text(), retainerShown);
+    EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->paymentAmount(), Decimal(500));
+    retainerEditor->view()->hide();
+    {
+        FileSizeLimit fullDisk(1);
+        retainerEditor->checkRetainerPaymentAmount();
+    }
+    EXPECT_EQ(script.alerts().size(), 5) << "a retainer with an amount is saved on closing: nothing to write";
 }
