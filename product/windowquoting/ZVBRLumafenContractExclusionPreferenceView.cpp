@@ -1,5 +1,6 @@
 #include "ZVBRLumafenContractExclusionPreferenceView.h"
 
+#include "Alert+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRConfigurationRecordEdit.h"
 #include "ZVBRLumafenContractExclusion.h"
@@ -128,28 +129,39 @@ void ZVBRLumafenContractExclusionPreferenceView::tableViewSetObjectValue(const Q
         return;
     }
     // Only the cell this user edited goes over the exclusion as stored now.
-    zvbrSaveEditedKeys(*exclusion, before);
+    const bool saved = zvbrSaveEditedKeys(*exclusion, before);
     reloadTableData();
+    if (!saved)
+        tellRefusedWrite();
+}
+
+// The list has been read again: it shows what is stored.
+void ZVBRLumafenContractExclusionPreferenceView::tellRefusedWrite()
+{
+    zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The change could not be saved.")));
 }
 
 void ZVBRLumafenContractExclusionPreferenceView::tableControlAction(int segment)
 {
     view();
+    bool saved = true;
     if (segment == AddSegment) {
         auto exclusion = std::make_shared<ZVBRLumafenContractExclusion>();
         exclusion->setName(QString::fromLatin1(NewExclusionName));
         exclusion->setActive(true);
-        exclusion->saveChanges();
+        saved = exclusion->saveChanges();
     } else if (segment == RemoveSegment) {
         const QList<int> rows = zvbrSelectedRows(tableView());
         if (!rows.isEmpty() && rows.first() < m_tableData.size()) {
             m_tableData.at(rows.first())->setActive(false);
             // Only the flag, over the exclusion as stored now.
-            m_tableData.at(rows.first())->saveKeys({QStringLiteral("active")});
+            saved = m_tableData.at(rows.first())->saveKeys({QStringLiteral("active")});
             tableView()->clearSelection();
         }
     }
     reloadTableData();
+    if (!saved)
+        tellRefusedWrite();
 }
 
 void ZVBRLumafenContractExclusionPreferenceView::reloadTableData()

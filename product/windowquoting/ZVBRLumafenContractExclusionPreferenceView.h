@@ -55,6 +55,7 @@ protected:
 
 private:
     void reloadTableData();
+    void tellRefusedWrite();
 
     QList<std::shared_ptr<ZVBRLumafenContractExclusion>> m_tableData;
     QList<std::shared_ptr<ZVBRProductGrouping>> m_productGroupings;

@@ -1,5 +1,7 @@
 #include "ZVBRLumafenInstallationSystemSummaryViewController.h"
 
+#include "Alert+ZVBR.h"
+
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRLumafenInstallationSystem.h"
@@ -90,15 +92,21 @@ void ZVBRLumafenInstallationSystemSummaryViewController::tableControlAction(int 
     case RemoveSegment:
         if (rows.isEmpty())
             return;
+    {
+        bool saved = true;
         for (int row : rows) {
             if (row < m_tableData.size()) {
                 m_tableData.at(row)->setActive(false);
-                m_tableData.at(row)->saveChanges();
+                saved = m_tableData.at(row)->saveChanges() && saved;
             }
         }
         tableView()->clearSelection();
+        // The list is read again as stored: a system the database would not retire stays.
         reloadTableData();
+        if (!saved)
+            zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The change could not be saved.")));
         break;
+    }
     case EditSegment:
         if (rows.isEmpty() || rows.first() >= m_tableData.size())
             return;

@@ -1,5 +1,6 @@
 #include "ZVBRLumafenObjectiveBudgetViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWOpportunity.h"
@@ -388,9 +389,16 @@ void ZVBRLumafenObjectiveBudgetViewController::setItemValue(ItemList list, const
     saveAndRefresh(list);
 }
 
+// What the database refuses is told; the edits stay in this copy and go with the next save.
+void ZVBRLumafenObjectiveBudgetViewController::saveStatistics()
+{
+    if (!m_statistics->saveChanges())
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The job could not be saved.")));
+}
+
 void ZVBRLumafenObjectiveBudgetViewController::saveAndRefresh(ItemList list)
 {
-    m_statistics->saveChanges();
+    saveStatistics();
     m_itemModels.at(list)->reload();
     m_exclusionsModel->reload();
     refreshTotalViews();
@@ -513,7 +521,7 @@ void ZVBRLumafenObjectiveBudgetViewController::controlTextDidEndEditing(QLineEdi
             m_statistics->setMarginPercentage(*value);
         else
             m_statistics->setDiscountPercentage(*value);
-        m_statistics->saveChanges();
+        saveStatistics();
     }
     showPercentages();
     refreshSaleTotalViews();
@@ -527,6 +535,6 @@ void ZVBRLumafenObjectiveBudgetViewController::taxPopUpDidChange()
     if (!id.isValid())
         return;
     m_statistics->setTax(ZVBRTax::taxWithTaxID(id));
-    m_statistics->saveChanges();
+    saveStatistics();
     refreshSaleTotalViews();
 }

@@ -89,6 +89,7 @@ private:
     void setRowsOfList(ItemList list, const QVariantList &rows);
     void refreshSubtotalViews();
     void saveAndRefresh(ItemList list);
+    void saveStatistics();
     void addProducts(ItemList list, const QList<std::shared_ptr<class GWProductService>> &products);
     void setMoney(const QString &outletName, const class Decimal &value);
     void showPercentages();

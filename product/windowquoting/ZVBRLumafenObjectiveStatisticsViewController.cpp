@@ -1,5 +1,6 @@
 #include "ZVBRLumafenObjectiveStatisticsViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "Decimal.h"
 #include "GWOpportunity.h"
 #include "PopUpButton+ZVBR.h"
@@ -223,7 +224,14 @@ void ZVBRLumafenObjectiveStatisticsViewController::viewWillAppear()
 void ZVBRLumafenObjectiveStatisticsViewController::viewDidDisappear()
 {
     if (m_statistics)
-        m_statistics->saveChanges();
+        saveStatistics();
+}
+
+// What the database refuses is told; the edits stay in this copy and go with the next save.
+void ZVBRLumafenObjectiveStatisticsViewController::saveStatistics()
+{
+    if (!m_statistics->saveChanges())
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The job could not be saved.")));
 }
 
 void ZVBRLumafenObjectiveStatisticsViewController::showField(const Field &field)
@@ -253,7 +261,7 @@ void ZVBRLumafenObjectiveStatisticsViewController::controlTextDidEndEditing(QLin
         }
         break;
     }
-    m_statistics->saveChanges();
+    saveStatistics();
 }
 
 void ZVBRLumafenObjectiveStatisticsViewController::popUpDidChange(QComboBox *sender)
@@ -267,7 +275,7 @@ void ZVBRLumafenObjectiveStatisticsViewController::popUpDidChange(QComboBox *sen
         setSystemOfType(*m_statistics, QString::fromLatin1(entry.typeCode),
                         id.isValid() ? ZVBRLumafenInstallationSystem::installationSystemWithID(id)
                                      : nullptr);
-        m_statistics->saveChanges();
+        saveStatistics();
         return;
     }
 }

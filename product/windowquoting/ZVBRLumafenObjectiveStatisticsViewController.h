@@ -56,6 +56,7 @@ private:
     struct Field;
     static const QList<Field> &fields();
     void showField(const Field &field);
+    void saveStatistics();
 
     std::shared_ptr<GWOpportunity> m_opportunity;
     std::shared_ptr<ZVBRLumafenObjectiveStatistics> m_statistics;

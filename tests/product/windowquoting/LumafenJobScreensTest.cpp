@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 #include "ProductFixture.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
 
 #include "ClassRegistry.h"
 #include "FigureCells.h"
@@ -284,6 +287,66 @@ TEST_F(LumafenJobScreensTest, AJobOpenInTwoScreensKeepsTheEditsOfBoth)
         EXPECT_EQ(stored->frameArea().toString(), statisticsFirst ? "6" : "7") << c.first;
         EXPECT_EQ(stored->marginPercentage().toString(), statisticsFirst ? "20" : "30") << c.first;
         EXPECT_EQ(stored->aluminiumCostValue().toString(), "100") << c.first;
+    }
+}
+
+// Both job screens save every edit at once. One the database refuses (its disk full) is told,
+// and the figure typed is kept: it goes with the next save that goes through.
+TEST_F(LumafenJobScreensTest, AnEditTheDatabaseRefusesIsToldAndKeptForTheNextSave)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    auto typeInto = [](QLineEdit *field, const char *text) {
+        field->setFocus();
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromLatin1(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    const struct
+    {
+        const char *screen;
+        std::function<std::shared_ptr<ViewController>(QLineEdit **refused, QLineEdit **next)> open;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"Job Statistics",
+         [this](QLineEdit **refused, QLineEdit **next) {
+             auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+             *refused = view->textFieldForKey(QStringLiteral("frameArea"));
+             *next = view->textFieldForKey(QStringLiteral("numberOfWindows"));
+             return view;
+         },
+         [this] { return job()->frameArea().toString(); }},
+        {"Budget",
+         [this](QLineEdit **refused, QLineEdit **next) {
+             auto view = show<Budget>(900, 700);
+             *refused = view->marginPercentageTextField();
+             *next = view->discountPercentageTextField();
+             return view;
+         },
+         [this] { return job()->marginPercentage().toString(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        ScriptedInteraction script;
+        QLineEdit *refused = nullptr;
+        QLineEdit *next = nullptr;
+        auto view = c.open(&refused, &next);
+        ASSERT_TRUE(refused && next);
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            typeInto(refused, "17");
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is told";
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QStringLiteral("The job could not be saved."));
+        EXPECT_NE(c.stored(), QStringLiteral("17"));
+        EXPECT_EQ(refused->text(), QStringLiteral("17")) << "what was typed stays";
+        typeInto(next, "3");
+        EXPECT_EQ(c.stored(), QStringLiteral("17")) << "stored with the next save, once there is room";
+        EXPECT_EQ(script.alerts().size(), 1);
+        view->view()->hide();
     }
 }
 

@@ -410,6 +410,87 @@ TEST_F(LumafenPreferencePanelsTest, ASystemSaveTheDatabaseRefusesIsToldAndKeepsT
     EXPECT_EQ(column(panel->tableView()), QStringList({name}));
 }
 
+// The systems and exclusions lists write as the user acts. A write the database refuses (its
+// disk full) is told, and the list shows what is stored.
+TEST_F(LumafenPreferencePanelsTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsWhatIsStored)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    ZVBRLumafenInstallationSystem system;
+    system.setName(QStringLiteral("Timber frame"));
+    system.setTypeCode(QStringLiteral("framing"));
+    system.setActive(true);
+    ASSERT_TRUE(system.saveChanges());
+    ZVBRLumafenContractExclusion exclusion;
+    exclusion.setName(QStringLiteral("Site cleaning"));
+    exclusion.setActive(true);
+    ASSERT_TRUE(exclusion.saveChanges());
+
+    const struct
+    {
+        const char *name;
+        bool exclusions;
+        std::function<void(ViewController &panel, QTableView *table)> act;
+        QStringList stored;
+    } cases[] = {
+        {"remove a system", false,
+         [](ViewController &panel, QTableView *table) {
+             table->selectRow(0);
+             static_cast<ZVBRLumafenInstallationSystemSummaryViewController &>(panel).tableControlAction(
+                 ZVBRLumafenInstallationSystemSummaryViewController::RemoveSegment);
+         },
+         {"Timber frame"}},
+        {"add an exclusion", true,
+         [](ViewController &panel, QTableView *) {
+             static_cast<ZVBRLumafenContractExclusionPreferenceView &>(panel).tableControlAction(
+                 ZVBRLumafenContractExclusionPreferenceView::AddSegment);
+         },
+         {"Site cleaning"}},
+        {"rename an exclusion", true,
+         [](ViewController &, QTableView *table) {
+             table->model()->setData(table->model()->index(0, 0), QStringLiteral("Skip hire"), Qt::EditRole);
+         },
+         {"Site cleaning"}},
+        {"remove an exclusion", true,
+         [](ViewController &panel, QTableView *table) {
+             table->selectRow(0);
+             static_cast<ZVBRLumafenContractExclusionPreferenceView &>(panel).tableControlAction(
+                 ZVBRLumafenContractExclusionPreferenceView::RemoveSegment);
+         },
+         {"Site cleaning"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<ViewController> panel;
+        QTableView *table = nullptr;
+        if (c.exclusions) {
+            auto shown = show<ZVBRLumafenContractExclusionPreferenceView>(520, 360);
+            table = shown->tableView();
+            panel = shown;
+        } else {
+            auto shown = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
+            table = shown->tableView();
+            panel = shown;
+        }
+        const int told = int(interaction->alerts().size());
+        interaction->acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            c.act(*panel, table);
+        }
+        ASSERT_EQ(interaction->alerts().size(), told + 1) << "the user is told";
+        EXPECT_EQ(interaction->alerts().last().alert.informativeText, QStringLiteral("The change could not be saved."));
+        EXPECT_EQ(column(table), c.stored);
+    }
+    ASSERT_EQ(ZVBRLumafenInstallationSystem::allInstallationSystems().size(), 1);
+    EXPECT_TRUE(ZVBRLumafenInstallationSystem::allInstallationSystems().first()->active());
+    const auto exclusions = ZVBRLumafenContractExclusion::activeExclusions();
+    ASSERT_EQ(exclusions.size(), 1);
+    EXPECT_EQ(exclusions.first()->name(), QStringLiteral("Site cleaning"));
+}
+
 TEST_F(LumafenPreferencePanelsTest, EditsKeepWhatAnotherUserSavedOfTheRecordMeanwhile)
 {
     ZVBRLumafenInstallationSystem stored;
