@@ -114,9 +114,12 @@ private:
                                    const QString &currentVersion, const QByteArray &body);
     void downloadArrived(ZVBRPlugin &plugin, const UpdateInformation &information, int status,
                          const QByteArray &body, const QString &error);
-    // The steps after the download; false with the failure's text key when one fails.
-    bool installArchive(ZVBRPlugin &plugin, const QString &archivePath, QString *failureKey);
-    void failInstallation(const QString &failureKey, const QString &logLine);
+    // The steps after the download; false with the failure's text key, and why when that is
+    // known, when one fails.
+    bool installArchive(ZVBRPlugin &plugin, const QString &archivePath, QString *failureKey,
+                        QString *reason);
+    // Ends the self-update with the failure's text and its reason in the progress window.
+    void failInstallation(const QString &failureKey, const QString &logLine, const QString &reason);
     void offerRestart(const UpdateInformation &information);
 
     std::vector<std::shared_ptr<ZVBRAFHTTPRequestOperation>> m_operations;
