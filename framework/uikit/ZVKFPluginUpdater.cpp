@@ -334,8 +334,14 @@ void ZVKFPluginUpdater::updateInformationArrived(ZVBRPlugin &plugin, const QUrl 
         plugin.checkForUpgrades();
         return;
     }
-    if (m_installing
-        || !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion, currentVersion)) {
+    // One offer at a time: a check that comes round while the last offer is still open (its
+    // alert runs the event loop) or its update is being installed offers nothing more. A
+    // version installed already and waiting for the restart is not offered again either.
+    if (m_installing || m_offering
+        || !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion, currentVersion)
+        || (!m_installedVersion.isEmpty()
+            && !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion,
+                                                      m_installedVersion))) {
         plugin.checkForUpgrades();
         return;
     }
@@ -346,7 +352,9 @@ void ZVKFPluginUpdater::updateInformationArrived(ZVBRPlugin &plugin, const QUrl 
     alert.messageText = format("Update.Title", {zvbrProductName(), information->latestVersion});
     alert.informativeText = updateAlertText(*information, QLocale().name());
     alert.buttons = {localized("Update.Button.Accept"), localized("Update.Button.Cancel")};
+    m_offering = true;
     const Interaction::AlertAnswer answer = Interaction::current().runAlert(alert);
+    m_offering = false;
     if (answer.button == Interaction::FirstButton)
         installUpdate(plugin, *information);
     plugin.checkForUpgrades();
@@ -442,6 +450,7 @@ void ZVKFPluginUpdater::downloadArrived(ZVBRPlugin &plugin, const UpdateInformat
     }
     // The download folder goes with `downloads`.
     m_progress->setProgressPercentage(90);
+    m_installedVersion = information.latestVersion;
     m_installing = false;
     offerRestart(information);
 }
@@ -607,7 +616,10 @@ void ZVKFPluginUpdater::upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl
     const QString latest = information->value(QStringLiteral("latest-version")).toString();
     const QString minOS = information->value(QStringLiteral("min-version-osx")).toString();
     const QString minHost = information->value(QStringLiteral("min-version-daylite")).toString();
+    // A version this process has installed already waits only for the restart.
     if (!ZVBRPlugin::versionStringIsHigherThan(latest, currentVersion)
+        || (!m_installedVersion.isEmpty()
+            && !ZVBRPlugin::versionStringIsHigherThan(latest, m_installedVersion))
         || plugin.isVersionOnUpgradeSkipList(latest))
         return;
     if (!ZVBRPlugin::versionStringIsHigherThanOrEqualTo(ZVBRPlugin::hostShortVersionString(),

@@ -126,4 +126,6 @@ private:
     std::shared_ptr<ZVKFUpdateProgressDialogController> m_progress;
     std::shared_ptr<ZVBRUpgradeReminderDialogController> m_reminder;
     bool m_installing = false;
+    bool m_offering = false; // the update alert is open
+    QString m_installedVersion; // installed by this process, in use after the restart
 };

@@ -655,3 +655,94 @@ TEST_F(PluginUpdater, AFailedSelfUpdateTellsWhy)
         updater->progressDialog()->closeButton()->click();
     }
 }
+
+namespace {
+// Answers as scripted; while one alert (the first unless told) is open, something else
+// happens (as a timer firing in the alert's own event loop).
+class InteractionWithAWait : public ScriptedInteraction
+{
+public:
+    std::function<void()> whileAnAlertIsOpen;
+    qsizetype alertIndex = 0;
+    AlertAnswer runAlert(const Alert &alert) override
+    {
+        if (whileAnAlertIsOpen && questions().size() == alertIndex)
+            std::exchange(whileAnAlertIsOpen, {})();
+        return ScriptedInteraction::runAlert(alert);
+    }
+};
+} // namespace
+
+// The 12-hour check may come round while the offer of the last one is still open: the user
+// gets one offer, never a second one on top that could start a second self-update.
+TEST_F(PluginUpdater, ACheckWhileAnOfferIsOpenOffersNothingMore)
+{
+    installInstalledBundle();
+    serveUpdate(QStringLiteral("2.0"), bundleArchive(QStringLiteral("2.0")));
+    InteractionWithAWait script;
+    script.whileAnAlertIsOpen = [&] {
+        updater->checkForUpdates(*plugin, address("/update.json"));
+        ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+    };
+    script.pressButton(1); // "Not Now"
+    checkForUpdates();
+
+    ASSERT_EQ(script.questions().size(), 1) << "one offer";
+    EXPECT_EQ(script.questions().at(0).alert.messageText, QStringLiteral("Vendamo 2.0 is available"));
+    EXPECT_EQ(updater->progressDialog(), nullptr) << "nothing is downloaded";
+
+    // Once it is answered, the next check offers again.
+    ScriptedInteraction next;
+    next.pressButton(1);
+    checkForUpdates();
+    EXPECT_EQ(next.questions().size(), 1);
+}
+
+// An update installed and waiting for the restart is not offered again, neither by a check
+// that comes round while the restart is being asked nor by one after "Later"; a newer one is.
+TEST_F(PluginUpdater, AnUpdateWaitingForTheRestartIsNotOfferedAgain)
+{
+    installInstalledBundle();
+    serveUpdate(QStringLiteral("2.0"), bundleArchive(QStringLiteral("2.0")));
+    FakeCommandRunner commands;
+    commands.setPassThrough(true);
+    {
+        InteractionWithAWait script;
+        script.pressButton(0); // install
+        script.pressButton(1); // restart later
+        script.alertIndex = 1; // the restart question
+        script.whileAnAlertIsOpen = [&] {
+            updater->checkForUpdates(*plugin, address("/update.json"));
+            ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+        };
+        checkForUpdates();
+        ASSERT_EQ(script.questions().size(), 2);
+        EXPECT_EQ(script.questions().at(1).alert.messageText,
+                  QStringLiteral("Vendamo 2.0 is installed"));
+    }
+    {
+        ScriptedInteraction afterLater; // any alert fails the test
+        checkForUpdates();
+        EXPECT_TRUE(afterLater.questions().isEmpty()) << "2.0 is installed already";
+
+        // Nor does the upgrade reminder send the user to download it.
+        server.route("/upgrade.json",
+                     CannedResponse::text("{\"latest-version\": \"2.0\", "
+                                          "\"download-url\": \"https://example.com/vendamo\"}",
+                                          "application/json"));
+        updater->checkForUpgrades(*plugin, address("/upgrade.json"));
+        ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+        UikitTest::runPostedEvents();
+        EXPECT_FALSE(updater->reminderDialog() && updater->reminderDialog()->isRunning())
+            << "2.0 is installed already";
+    }
+    {
+        serveUpdate(QStringLiteral("2.1"), bundleArchive(QStringLiteral("2.1")));
+        ScriptedInteraction newer;
+        newer.pressButton(1); // "Not Now"
+        checkForUpdates();
+        ASSERT_EQ(newer.questions().size(), 1);
+        EXPECT_EQ(newer.questions().at(0).alert.messageText,
+                  QStringLiteral("Vendamo 2.1 is available"));
+    }
+}
