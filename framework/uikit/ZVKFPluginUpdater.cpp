@@ -5,9 +5,11 @@
 #include "Interaction.h"
 #include "Json.h"
 #include "Logging.h"
+#include "NetworkError.h"
 #include "PropertyList.h"
 #include "SafeSave.h"
 #include "ZVBRAFHTTPRequestOperation.h"
+#include "ZVBRAFNetworking.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLogger.h"
 #include "ZVBRPlugin.h"
@@ -90,6 +92,41 @@ QString downloadFileName(const QUrl &url)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("update.tar.gz");
     return name;
+}
+
+// Why a fetch failed, in words a user can act on: a stall is told as such (the transport
+// reports it as a cancellation), an answer with another status by its status.
+QString failureReason(int status, const NetworkError &error)
+{
+    if (error.code() == URLErrorTimedOut)
+        return format("Update.Failed.TimedOut", {qint64(ZVKFPluginUpdater::RequestTimeout)});
+    if (error.domain() == QLatin1String(ZVBRAFNetworkingErrorDomain) && status != 0)
+        return format("Update.Failed.Status", {qint64(status)});
+    return error.localizedDescription();
+}
+
+// The text of a failed self-update: what failed, then why when that is known.
+QString failureText(const QString &failureKey, const QString &reason)
+{
+    const QString text = ZVBRHelper::ZVKFlocalizeString(failureKey);
+    QString why = reason.trimmed();
+    if (why.isEmpty())
+        return text;
+    why[0] = why[0].toUpper();
+    return text + QStringLiteral("\n\n") + why;
+}
+
+// What a command said when it failed: its last line of error output.
+QString commandFailure(const CommandRunner::Result &result)
+{
+    const QList<QByteArray> lines = result.standardError.trimmed().split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromUtf8(*line).trimmed();
+        // GNU tar closes with a summary line that says nothing of the cause.
+        if (!text.isEmpty() && !text.contains(QLatin1String("Exiting with failure status")))
+            return text;
+    }
+    return {};
 }
 
 } // namespace
@@ -222,7 +259,7 @@ void ZVKFPluginUpdater::fetch(const QUrl &url, Fetched done, Progress progress)
             if (!self)
                 return;
             self->forget(&op);
-            done(statusOf(op), QByteArray(), error.localizedDescription());
+            done(statusOf(op), QByteArray(), failureReason(statusOf(op), error));
         });
     if (progress) {
         operation->setDownloadProgressBlock(
@@ -297,8 +334,14 @@ void ZVKFPluginUpdater::updateInformationArrived(ZVBRPlugin &plugin, const QUrl 
         plugin.checkForUpgrades();
         return;
     }
-    if (m_installing
-        || !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion, currentVersion)) {
+    // One offer at a time: a check that comes round while the last offer is still open (its
+    // alert runs the event loop) or its update is being installed offers nothing more. A
+    // version installed already and waiting for the restart is not offered again either.
+    if (m_installing || m_offering
+        || !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion, currentVersion)
+        || (!m_installedVersion.isEmpty()
+            && !ZVBRPlugin::versionStringIsHigherThan(information->latestVersion,
+                                                      m_installedVersion))) {
         plugin.checkForUpgrades();
         return;
     }
@@ -309,7 +352,9 @@ void ZVKFPluginUpdater::updateInformationArrived(ZVBRPlugin &plugin, const QUrl 
     alert.messageText = format("Update.Title", {zvbrProductName(), information->latestVersion});
     alert.informativeText = updateAlertText(*information, QLocale().name());
     alert.buttons = {localized("Update.Button.Accept"), localized("Update.Button.Cancel")};
+    m_offering = true;
     const Interaction::AlertAnswer answer = Interaction::current().runAlert(alert);
+    m_offering = false;
     if (answer.button == Interaction::FirstButton)
         installUpdate(plugin, *information);
     plugin.checkForUpgrades();
@@ -359,12 +404,13 @@ void ZVKFPluginUpdater::installUpdate(ZVBRPlugin &plugin, const UpdateInformatio
         });
 }
 
-void ZVKFPluginUpdater::failInstallation(const QString &failureKey, const QString &logLine)
+void ZVKFPluginUpdater::failInstallation(const QString &failureKey, const QString &logLine,
+                                         const QString &reason)
 {
     HLOG(QStringLiteral("self-update: %1").arg(logLine));
     m_installing = false;
     if (m_progress)
-        m_progress->showFailure(ZVBRHelper::ZVKFlocalizeString(failureKey));
+        m_progress->showFailure(failureText(failureKey, reason));
 }
 
 void ZVKFPluginUpdater::downloadArrived(ZVBRPlugin &plugin, const UpdateInformation &information,
@@ -372,8 +418,13 @@ void ZVKFPluginUpdater::downloadArrived(ZVBRPlugin &plugin, const UpdateInformat
 {
     const QString address = information.downloadURL.toString();
     if (status != 200 || body.isEmpty()) {
+        QString reason = error;
+        if (reason.isEmpty())
+            reason = status != 200 ? format("Update.Failed.Status", {qint64(status)})
+                                   : localized("Update.Failed.Empty");
         failInstallation(QStringLiteral("Update.Failed.Download"),
-                         QStringLiteral("%1 answered %2 %3").arg(address).arg(status).arg(error));
+                         QStringLiteral("%1 answered %2 %3").arg(address).arg(status).arg(error),
+                         reason);
         return;
     }
     QTemporaryDir downloads(
@@ -384,25 +435,28 @@ void ZVKFPluginUpdater::downloadArrived(ZVBRPlugin &plugin, const UpdateInformat
     QString why = downloads.errorString();
     if (archivePath.isEmpty() || !SafeSave::writeFile(archivePath, body, &why)) {
         failInstallation(QStringLiteral("Update.Failed.Download"),
-                         QStringLiteral("cannot keep the download of %1: %2").arg(address, why));
+                         QStringLiteral("cannot keep the download of %1: %2").arg(address, why),
+                         why);
         return;
     }
 
     QString failureKey;
-    if (!installArchive(plugin, archivePath, &failureKey)) {
+    QString reason;
+    if (!installArchive(plugin, archivePath, &failureKey, &reason)) {
         m_installing = false;
         if (m_progress)
-            m_progress->showFailure(ZVBRHelper::ZVKFlocalizeString(failureKey));
+            m_progress->showFailure(failureText(failureKey, reason));
         return;
     }
     // The download folder goes with `downloads`.
     m_progress->setProgressPercentage(90);
+    m_installedVersion = information.latestVersion;
     m_installing = false;
     offerRestart(information);
 }
 
 bool ZVKFPluginUpdater::installArchive(ZVBRPlugin &plugin, const QString &archivePath,
-                                       QString *failureKey)
+                                       QString *failureKey, QString *reason)
 {
     CommandRunner &runner = CommandRunner::current();
     const QString bundleName = installedBundleName(plugin);
@@ -438,6 +492,7 @@ bool ZVKFPluginUpdater::installArchive(ZVBRPlugin &plugin, const QString &archiv
         HLOG(QStringLiteral("self-update: no room in %1: %2")
                  .arg(pluginsFolder, staging.errorString()));
         *failureKey = QStringLiteral("Update.Failed.Install");
+        *reason = staging.errorString();
         return false;
     }
     const CommandRunner::Result unpacked
@@ -451,7 +506,19 @@ bool ZVKFPluginUpdater::installArchive(ZVBRPlugin &plugin, const QString &archiv
     const QString runningIdentifier = plugin.bundle()->bundleIdentifier();
     const QString newIdentifier
         = newInfo.value.toMap().value(QStringLiteral("CFBundleIdentifier")).toString();
-    if (!unpacked.ok() || !newBundleInfo.isDir() || newBundleInfo.isSymLink() || !newInfo.ok()
+    // The archive was read whole when it was listed: an unpacking that fails now failed to
+    // write (a full disk, a quota), which says nothing against the download.
+    if (!unpacked.ok()) {
+        HLOG(QStringLiteral(
+                 "self-update: the archive could not be unpacked into %1 (tar exit %2: %3)")
+                 .arg(staging.path())
+                 .arg(unpacked.exitCode)
+                 .arg(QString::fromUtf8(unpacked.standardError).trimmed()));
+        *failureKey = QStringLiteral("Update.Failed.Install");
+        *reason = commandFailure(unpacked);
+        return false;
+    }
+    if (!newBundleInfo.isDir() || newBundleInfo.isSymLink() || !newInfo.ok()
         || (!runningIdentifier.isEmpty() && newIdentifier != runningIdentifier)) {
         HLOG(QStringLiteral(
                  "self-update: the archive did not unpack to a bundle %1 of %2 (tar exit %3: %4)")
@@ -549,7 +616,10 @@ void ZVKFPluginUpdater::upgradeInformationArrived(ZVBRPlugin &plugin, const QUrl
     const QString latest = information->value(QStringLiteral("latest-version")).toString();
     const QString minOS = information->value(QStringLiteral("min-version-osx")).toString();
     const QString minHost = information->value(QStringLiteral("min-version-daylite")).toString();
+    // A version this process has installed already waits only for the restart.
     if (!ZVBRPlugin::versionStringIsHigherThan(latest, currentVersion)
+        || (!m_installedVersion.isEmpty()
+            && !ZVBRPlugin::versionStringIsHigherThan(latest, m_installedVersion))
         || plugin.isVersionOnUpgradeSkipList(latest))
         return;
     if (!ZVBRPlugin::versionStringIsHigherThanOrEqualTo(ZVBRPlugin::hostShortVersionString(),

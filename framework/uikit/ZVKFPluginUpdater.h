@@ -114,13 +114,18 @@ private:
                                    const QString &currentVersion, const QByteArray &body);
     void downloadArrived(ZVBRPlugin &plugin, const UpdateInformation &information, int status,
                          const QByteArray &body, const QString &error);
-    // The steps after the download; false with the failure's text key when one fails.
-    bool installArchive(ZVBRPlugin &plugin, const QString &archivePath, QString *failureKey);
-    void failInstallation(const QString &failureKey, const QString &logLine);
+    // The steps after the download; false with the failure's text key, and why when that is
+    // known, when one fails.
+    bool installArchive(ZVBRPlugin &plugin, const QString &archivePath, QString *failureKey,
+                        QString *reason);
+    // Ends the self-update with the failure's text and its reason in the progress window.
+    void failInstallation(const QString &failureKey, const QString &logLine, const QString &reason);
     void offerRestart(const UpdateInformation &information);
 
     std::vector<std::shared_ptr<ZVBRAFHTTPRequestOperation>> m_operations;
     std::shared_ptr<ZVKFUpdateProgressDialogController> m_progress;
     std::shared_ptr<ZVBRUpgradeReminderDialogController> m_reminder;
     bool m_installing = false;
+    bool m_offering = false; // the update alert is open
+    QString m_installedVersion; // installed by this process, in use after the restart
 };

@@ -1,11 +1,16 @@
 #include "FrameworkTestPlugin.h"
 
-#include "TestSupport.h"
+#include "Bundle.h"
 #include "NSString+ZVKF.h"
 #include "ScriptedInteraction.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "ZVBRFeature.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -141,4 +146,68 @@ TEST(ZVBRPlugin, QuittingFromThePasswordPromptTerminatesWithoutActivating)
     ZVBRPlugin::setTerminateHandler({});
     EXPECT_EQ(terminated, 1);
     EXPECT_FALSE(ZVBRFeature::featureForID(QStringLiteral("Zenvika_developers"))->isActiveForUser(db.user));
+}
+
+// The per-user folders are made, with the folders above them, where the user's data and cache
+// folders are; one that cannot be made is logged and told.
+TEST(ZVBRPlugin, PerUserFoldersAreMadeOrTheFailureIsTold)
+{
+    FrameworkTestPlugin::useSourceResources();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    {
+        FrameworkTestPlugin plugin;
+        const QString host = ZVBRPlugin::dayliteBundleIdentifier();
+        // The plug-in's caches are named after its bundle, by its identifier when it has one.
+        QString identifier = plugin.bundle()->bundleIdentifier();
+        if (identifier.isEmpty())
+            identifier = plugin.displayName();
+        const struct
+        {
+            QString made;
+            QString expected;
+        } folders[] = {
+            {ZVBRPlugin::pathToApplicationSupportDirectoryWithSubpath(QStringLiteral("a/b")),
+             home.filePath(QStringLiteral("data/%1/a/b").arg(host))},
+            {ZVBRPlugin::pathToApplicationSupportDirectoryWithSubpath(),
+             home.filePath(QStringLiteral("data/%1").arg(host))},
+            {ZVBRPlugin::pathToPluginsDirectoryWithSubpath(QStringLiteral("x")),
+             home.filePath(QStringLiteral("data/%1/Plugins/x").arg(host))},
+            {ZVBRPlugin::pathToCachesDirectoryWithSubpath(QStringLiteral("c")),
+             home.filePath(QStringLiteral("cache/%1/c").arg(host))},
+            {plugin.pathToPluginCachesDirectoryWithSubpath(QStringLiteral("d")),
+             home.filePath(QStringLiteral("cache/%1/%2/d").arg(host, identifier))},
+            {plugin.pathToPluginCachesDirectoryWithSubpath(),
+             home.filePath(QStringLiteral("cache/%1/%2").arg(host, identifier))},
+        };
+        for (const auto &folder : folders) {
+            EXPECT_EQ(QDir::cleanPath(folder.made), QDir::cleanPath(folder.expected));
+            EXPECT_TRUE(QFileInfo(folder.made).isDir()) << folder.made.toStdString();
+        }
+
+        // A file stands where the folder would go.
+        QFile blocker(home.filePath(QStringLiteral("data/%1/Plugins/blocked").arg(host)));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScriptedInteraction script;
+        script.pressButton(0);
+        TestSupport::CapturedLog log;
+        const QString blocked
+            = ZVBRPlugin::pathToPluginsDirectoryWithSubpath(QStringLiteral("blocked/inner"));
+        EXPECT_FALSE(QFileInfo(blocked).isDir());
+        ASSERT_EQ(script.questions().size(), 1) << "the user is told";
+        EXPECT_EQ(script.questions().at(0).alert.title, QStringLiteral("Vendamo"));
+        EXPECT_TRUE(
+            script.questions().at(0).alert.messageText.contains(QStringLiteral("blocked/inner")))
+            << script.questions().at(0).alert.messageText.toStdString();
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines.at(0).startsWith(QStringLiteral("<Vendamo ZVBRPlugin.cpp:(")))
+            << log.lines.at(0).toStdString();
+    }
+    qputenv("XDG_DATA_HOME", previousData);
+    qputenv("XDG_CACHE_HOME", previousCache);
 }

@@ -5,6 +5,8 @@
 #include "Bundle.h"
 #include "CommandRunner.h"
 #include "FakeCommandRunner.h"
+#include "FileSizeLimit.h"
+#include "RefusingAddress.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
@@ -553,4 +555,194 @@ TEST(UpdateProgressDialog, BusyUntilAPercentage)
                                 QStringLiteral("ZVKFUpdateProgressDialogController"));
     dialog->setProgressPercentage(250);
     EXPECT_EQ(dialog->progressIndicator()->value(), 100);
+}
+
+// A self-update that fails tells the user why, from the real answer of a local server or the
+// real write: the network's reason, the status that came instead of the update, or the disk.
+TEST_F(PluginUpdater, AFailedSelfUpdateTellsWhy)
+{
+    const QString downloadFailed = QStringLiteral("The update could not be downloaded.");
+    const QString installFailed = QStringLiteral("The update could not be installed.");
+    // An archive that is small to download and large to unpack: a megabyte of zeros.
+    QByteArray roomy;
+    {
+        QTemporaryDir work;
+        const QString bundle = QDir(work.path()).filePath(QString::fromLatin1(BundleName));
+        writeFile(QDir(bundle).filePath(QStringLiteral("Info.plist")),
+                  infoPlist(QStringLiteral("2.0")));
+        writeFile(QDir(bundle).filePath(QStringLiteral("Vendamo.so")), QByteArray(1 << 20, '\0'));
+        const QString archive = QDir(work.path()).filePath(QStringLiteral("out.tar.gz"));
+        ASSERT_TRUE(CommandRunner::system()
+                        .run(QStringLiteral("tar"),
+                             {QStringLiteral("-czf"), archive, QStringLiteral("-C"), work.path(),
+                              QString::fromLatin1(BundleName)})
+                        .ok());
+        roomy = readFile(archive);
+        ASSERT_LT(roomy.size(), 64 * 1024);
+    }
+    const QByteArray whole = bundleArchive(QStringLiteral("2.0"));
+    CannedResponse loop = CannedResponse::text("", "text/plain", 302);
+    loop.headers.append({QByteArray("Location"), QByteArray("/dl/Vendamo-2.0.tar.gz")});
+    CannedResponse brokenOff = CannedResponse::text(whole, "application/gzip");
+    brokenOff.partialBytes = 10;
+    const struct
+    {
+        const char *name;
+        bool refused;
+        CannedResponse answer;
+        rlim_t fileSizeLimit; // 0: none
+        QString failure;
+        const char *reason;
+    } cases[] = {
+        {"refused", true, CannedResponse::text(whole), 0, downloadFailed, "Connection refused"},
+        {"204", false, CannedResponse::text("", "text/plain", 204), 0, downloadFailed,
+         "The server answered with status 204 instead of the update."},
+        {"404", false, CannedResponse::text("gone", "text/plain", 404), 0, downloadFailed,
+         "The server answered with status 404 instead of the update."},
+        {"redirect loop", false, loop, 0, downloadFailed, "Too many HTTP redirects"},
+        {"reset midway", false, brokenOff, 0, downloadFailed, "Connection closed"},
+        {"no room for the download", false, CannedResponse::text(whole + QByteArray(20000, 'x')),
+         10000, downloadFailed, "File too large"},
+        // The archive came whole; only unpacking it found no room. It is not damaged.
+        {"no room to unpack", false, CannedResponse::text(roomy, "application/gzip"), 128 * 1024,
+         installFailed, "Vendamo.so"},
+    };
+    for (const auto &c : cases) {
+        const QString target = installInstalledBundle();
+        const QUrl download
+            = c.refused ? TestSupport::refusingURL() : address("/dl/Vendamo-2.0.tar.gz");
+        server.route(
+            "/update.json",
+            CannedResponse::text(updateJSON(QStringLiteral("2.0"), download), "application/json"));
+        server.route("/dl/Vendamo-2.0.tar.gz", c.answer);
+        server.requests.clear();
+        FakeCommandRunner commands;
+        commands.setPassThrough(true);
+        ScriptedInteraction script;
+        script.pressButton(0); // install
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.fileSizeLimit)
+                limit = std::make_unique<FileSizeLimit>(c.fileSizeLimit);
+            updater->checkForUpdates(*plugin, address("/update.json"));
+            if (c.answer.partialBytes >= 0) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return server.requests.size() == 2
+                        && server.requests.last().path() == QByteArray("/dl/Vendamo-2.0.tar.gz");
+                })) << c.name;
+                // The headers and a few bytes have gone out; the rest never comes.
+                server.resetHeld();
+            }
+            ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; })) << c.name;
+            UikitTest::runPostedEvents();
+        }
+
+        EXPECT_EQ(readFile(QDir(target).filePath(QStringLiteral("Vendamo.so"))),
+                  QByteArray("library 1.9"))
+            << c.name;
+        EXPECT_TRUE(leftovers().isEmpty())
+            << c.name << ": " << leftovers().join(QLatin1Char(' ')).toStdString();
+        ASSERT_NE(updater->progressDialog(), nullptr) << c.name;
+        const QString message = updater->progressDialog()->message();
+        EXPECT_TRUE(updater->progressDialog()->hasFailed()) << c.name;
+        EXPECT_TRUE(message.startsWith(c.failure)) << c.name << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason)))
+            << c.name << ": " << message.toStdString();
+        if (QLatin1String(c.name) == QLatin1String("redirect loop"))
+            TestSupport::saveScreenshot(
+                updater->progressDialog()->window(),
+                QStringLiteral("ZVKFUpdateProgressDialogController-failed-why"));
+        updater->progressDialog()->closeButton()->click();
+    }
+}
+
+namespace {
+// Answers as scripted; while one alert (the first unless told) is open, something else
+// happens (as a timer firing in the alert's own event loop).
+class InteractionWithAWait : public ScriptedInteraction
+{
+public:
+    std::function<void()> whileAnAlertIsOpen;
+    qsizetype alertIndex = 0;
+    AlertAnswer runAlert(const Alert &alert) override
+    {
+        if (whileAnAlertIsOpen && questions().size() == alertIndex)
+            std::exchange(whileAnAlertIsOpen, {})();
+        return ScriptedInteraction::runAlert(alert);
+    }
+};
+} // namespace
+
+// The 12-hour check may come round while the offer of the last one is still open: the user
+// gets one offer, never a second one on top that could start a second self-update.
+TEST_F(PluginUpdater, ACheckWhileAnOfferIsOpenOffersNothingMore)
+{
+    installInstalledBundle();
+    serveUpdate(QStringLiteral("2.0"), bundleArchive(QStringLiteral("2.0")));
+    InteractionWithAWait script;
+    script.whileAnAlertIsOpen = [&] {
+        updater->checkForUpdates(*plugin, address("/update.json"));
+        ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+    };
+    script.pressButton(1); // "Not Now"
+    checkForUpdates();
+
+    ASSERT_EQ(script.questions().size(), 1) << "one offer";
+    EXPECT_EQ(script.questions().at(0).alert.messageText, QStringLiteral("Vendamo 2.0 is available"));
+    EXPECT_EQ(updater->progressDialog(), nullptr) << "nothing is downloaded";
+
+    // Once it is answered, the next check offers again.
+    ScriptedInteraction next;
+    next.pressButton(1);
+    checkForUpdates();
+    EXPECT_EQ(next.questions().size(), 1);
+}
+
+// An update installed and waiting for the restart is not offered again, neither by a check
+// that comes round while the restart is being asked nor by one after "Later"; a newer one is.
+TEST_F(PluginUpdater, AnUpdateWaitingForTheRestartIsNotOfferedAgain)
+{
+    installInstalledBundle();
+    serveUpdate(QStringLiteral("2.0"), bundleArchive(QStringLiteral("2.0")));
+    FakeCommandRunner commands;
+    commands.setPassThrough(true);
+    {
+        InteractionWithAWait script;
+        script.pressButton(0); // install
+        script.pressButton(1); // restart later
+        script.alertIndex = 1; // the restart question
+        script.whileAnAlertIsOpen = [&] {
+            updater->checkForUpdates(*plugin, address("/update.json"));
+            ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+        };
+        checkForUpdates();
+        ASSERT_EQ(script.questions().size(), 2);
+        EXPECT_EQ(script.questions().at(1).alert.messageText,
+                  QStringLiteral("Vendamo 2.0 is installed"));
+    }
+    {
+        ScriptedInteraction afterLater; // any alert fails the test
+        checkForUpdates();
+        EXPECT_TRUE(afterLater.questions().isEmpty()) << "2.0 is installed already";
+
+        // Nor does the upgrade reminder send the user to download it.
+        server.route("/upgrade.json",
+                     CannedResponse::text("{\"latest-version\": \"2.0\", "
+                                          "\"download-url\": \"https://example.com/vendamo\"}",
+                                          "application/json"));
+        updater->checkForUpgrades(*plugin, address("/upgrade.json"));
+        ASSERT_TRUE(waitUntil([&] { return updater->runningRequestCount() == 0; }));
+        UikitTest::runPostedEvents();
+        EXPECT_FALSE(updater->reminderDialog() && updater->reminderDialog()->isRunning())
+            << "2.0 is installed already";
+    }
+    {
+        serveUpdate(QStringLiteral("2.1"), bundleArchive(QStringLiteral("2.1")));
+        ScriptedInteraction newer;
+        newer.pressButton(1); // "Not Now"
+        checkForUpdates();
+        ASSERT_EQ(newer.questions().size(), 1);
+        EXPECT_EQ(newer.questions().at(0).alert.messageText,
+                  QStringLiteral("Vendamo 2.1 is available"));
+    }
 }
