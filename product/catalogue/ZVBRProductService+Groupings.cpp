@@ -10,29 +10,55 @@ using ZVBRCatalogue::integerFrom;
 
 // ---- Groupings ----
 
-QList<qint64> ZVBRProductService::productGroupingIDs()
+namespace {
+
+const QString GroupingIDsKey = QStringLiteral("productGroupingIDs");
+const QString LegacyGroupingIDKey = QStringLiteral("productGroupingID");
+
+// The grouping IDs a data dictionary holds: its list, or the single ID products kept before.
+QList<qint64> groupingIDsIn(const QVariantMap &data)
 {
     QList<qint64> ids;
-    for (const QVariant &value : stored("productGroupingIDs").toList()) {
+    for (const QVariant &value : data.value(GroupingIDsKey).toList()) {
         if (const auto id = integerFrom(value); id && !ids.contains(*id))
             ids.append(*id);
     }
     if (ids.isEmpty()) {
-        if (const auto legacy = integerFrom(stored("productGroupingID"))) {
+        if (const auto legacy = integerFrom(data.value(LegacyGroupingIDKey)))
             ids.append(*legacy);
-            m_objectData.remove(QStringLiteral("productGroupingID"));
-            writeProductGroupingIDs(ids);
-        }
     }
     return ids;
 }
 
-void ZVBRProductService::writeProductGroupingIDs(const QList<qint64> &ids)
+void putGroupingIDs(QVariantMap &data, const QList<qint64> &ids)
 {
     QVariantList list;
     for (qint64 id : ids)
         list.append(id);
-    store("productGroupingIDs", list);
+    data.insert(GroupingIDsKey, list);
+    data.remove(LegacyGroupingIDKey);
+}
+
+} // namespace
+
+QList<qint64> ZVBRProductService::productGroupingIDs()
+{
+    const QList<qint64> ids = groupingIDsIn(m_objectData);
+    // The single ID of older products moves into the list the first time it is read.
+    if (!ids.isEmpty() && m_objectData.value(GroupingIDsKey).toList().isEmpty())
+        editProductGroupingIDs([](QList<qint64> &) {});
+    return ids;
+}
+
+// Other users file the product under groupings too: the list is edited as stored when the
+// row is saved, so a grouping chosen here joins theirs instead of replacing the list.
+void ZVBRProductService::editProductGroupingIDs(const std::function<void(QList<qint64> &ids)> &edit)
+{
+    editStored({GroupingIDsKey, LegacyGroupingIDKey}, [edit](QVariantMap &data) {
+        QList<qint64> ids = groupingIDsIn(data);
+        edit(ids);
+        putGroupingIDs(data, ids);
+    });
 }
 
 std::optional<qint64> ZVBRProductService::productGroupingID()
@@ -43,34 +69,39 @@ std::optional<qint64> ZVBRProductService::productGroupingID()
 
 void ZVBRProductService::setProductGroupingID(const std::optional<qint64> &groupingID)
 {
-    QList<qint64> ids = productGroupingIDs();
     if (groupingID) {
-        ids.removeAll(*groupingID);
-        ids.prepend(*groupingID);
-    } else if (!ids.isEmpty()) {
-        ids.removeFirst();
-    } else {
+        const qint64 id = *groupingID;
+        editProductGroupingIDs([id](QList<qint64> &ids) {
+            ids.removeAll(id);
+            ids.prepend(id);
+        });
         return;
     }
-    writeProductGroupingIDs(ids);
+    // The grouping this copy shows first is the one taken off.
+    const QList<qint64> shown = productGroupingIDs();
+    if (shown.isEmpty())
+        return;
+    const qint64 first = shown.first();
+    editProductGroupingIDs([first](QList<qint64> &ids) { ids.removeAll(first); });
 }
 
 void ZVBRProductService::addToProductGroupingIDs(const std::optional<qint64> &groupingID)
 {
-    QList<qint64> ids = productGroupingIDs();
-    if (!groupingID || ids.contains(*groupingID))
+    if (!groupingID || productGroupingIDs().contains(*groupingID))
         return;
-    ids.append(*groupingID);
-    writeProductGroupingIDs(ids);
+    const qint64 id = *groupingID;
+    editProductGroupingIDs([id](QList<qint64> &ids) {
+        if (!ids.contains(id))
+            ids.append(id);
+    });
 }
 
 void ZVBRProductService::removeFromProductGroupingIDs(const std::optional<qint64> &groupingID)
 {
-    QList<qint64> ids = productGroupingIDs();
-    if (!groupingID || !ids.contains(*groupingID))
+    if (!groupingID || !productGroupingIDs().contains(*groupingID))
         return;
-    ids.removeAll(*groupingID);
-    writeProductGroupingIDs(ids);
+    const qint64 id = *groupingID;
+    editProductGroupingIDs([id](QList<qint64> &ids) { ids.removeAll(id); });
 }
 
 QList<std::shared_ptr<ZVBRProductGrouping>> ZVBRProductService::productGroupings()

@@ -20,6 +20,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -525,12 +526,23 @@ bool ZVBRProductService::saveToConnectorMap()
     QVariantMap changes = zvbrChangedKeys(m_baseData, m_objectData);
     for (const QString &key : std::as_const(m_keysSetWhole))
         changes.insert(key, m_objectData.value(key));
-    const auto merged = changes.isEmpty()
+    // A list changed by entry is edited again as stored, not written as this copy has it.
+    const QList<StoredEdit> edits = std::exchange(m_storedEdits, {});
+    for (const StoredEdit &edit : edits) {
+        for (const QString &key : edit.keys)
+            changes.remove(key);
+    }
+    const auto merged = changes.isEmpty() && edits.isEmpty()
         ? std::optional(zvbrJSONDictionaryForForeignDatabase(*m_connectorMap))
-        : zvbrEditForeignDatabaseOnSave(*m_connectorMap,
-                                        [changes](QVariantMap &stored) { zvbrApplyChangedKeys(stored, changes); });
-    if (!merged)
+        : zvbrEditForeignDatabaseOnSave(*m_connectorMap, [changes, edits](QVariantMap &stored) {
+              zvbrApplyChangedKeys(stored, changes);
+              for (const StoredEdit &edit : edits)
+                  edit.edit(stored);
+          });
+    if (!merged) {
+        m_storedEdits = edits + m_storedEdits;
         return false;
+    }
     m_keysSetWhole.clear();
     m_objectData = *merged;
     m_baseData = *merged;
@@ -609,6 +621,13 @@ void ZVBRProductService::store(const char *key, const QVariant &value)
         m_objectData.insert(QLatin1String(key), value);
     else
         m_objectData.remove(QLatin1String(key));
+    saveToConnectorMap();
+}
+
+void ZVBRProductService::editStored(const QStringList &keys, const std::function<void(QVariantMap &data)> &edit)
+{
+    edit(m_objectData);
+    m_storedEdits.append({keys, edit});
     saveToConnectorMap();
 }
 

@@ -442,7 +442,12 @@ private:
     void storeText(const char *key, const QString &text);
     void storeDecimal(const char *key, const std::optional<Decimal> &value);
     QVariantList sortedRows(const char *key) const;
-    void writeProductGroupingIDs(const QList<qint64> &ids);
+    // Changes the product's grouping IDs as an edit of the list (an ID moved to the front,
+    // added or taken off), made here and again on the list as stored when the row is saved.
+    void editProductGroupingIDs(const std::function<void(QList<qint64> &ids)> &edit);
+    // Edits keys of the dictionary now and, when the row is saved, the same keys as stored
+    // then: for values changed by entry rather than set whole.
+    void editStored(const QStringList &keys, const std::function<void(QVariantMap &data)> &edit);
     // The unit-price rounding of the record's context.
     Decimal roundedPrice(const Decimal &value) const;
     void dropMarkupOrFixedPrice(); // after a cost change
@@ -462,6 +467,13 @@ private:
     // Keys set whole through this copy since it last wrote (stock levels): written as they
     // are, even where they equal what this copy read.
     QSet<QString> m_keysSetWhole;
+    // Edits made through this copy since it last wrote, in order, with the keys each changes.
+    struct StoredEdit
+    {
+        QStringList keys;
+        std::function<void(QVariantMap &data)> edit;
+    };
+    QList<StoredEdit> m_storedEdits;
     bool m_isEditable = false;
     int m_writeBatchDepth = 0;
     bool m_writePending = false;

@@ -32,6 +32,18 @@ void ZVBRKeyedTableModel::reload()
 {
     beginResetModel();
     endResetModel();
+    m_shownRows = rowCount();
+}
+
+void ZVBRKeyedTableModel::refreshValues()
+{
+    const int rows = rowCount();
+    if (rows != m_shownRows) {
+        reload();
+        return;
+    }
+    if (rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
 }
 
 int ZVBRKeyedTableModel::columnForIdentifier(const QString &identifier) const

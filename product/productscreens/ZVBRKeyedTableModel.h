@@ -38,6 +38,10 @@ public:
 
     // Everything shown is asked again.
     void reload();
+    // The shown rows' values are asked again, the rows being the same: unlike reload(), the
+    // current cell, the selection and a cell being edited stay, so a cell edit that ends with
+    // Tab moves on to the next cell.
+    void refreshValues();
     const QList<Column> &columns() const { return m_columns; }
     int columnForIdentifier(const QString &identifier) const;
     static QString plainText(const QVariant &value);
@@ -55,4 +59,6 @@ private:
     RowCount m_rowCount;
     Value m_value;
     SetValue m_setValue;
+    // The row count as of the last reload (-1 before the first): what the views know of.
+    int m_shownRows = -1;
 };

@@ -94,6 +94,8 @@ void ZVBRProductEditBreakpointSubViewController::tableViewSetObjectValue(const Q
     values.insert(identifier, QVariant::fromValue(*number));
     m_tableData[row] = values;
     storeRows(m_tableData);
+    // The rows stay as they are (the computed prices may change in any of them): the cell
+    // the user moves on to with Tab stays current and opens for editing.
     if (m_model)
-        m_model->reload();
+        m_model->refreshValues();
 }

@@ -92,8 +92,9 @@ void ZVBRProductEditComponentsViewController::tableDataDidChange()
     if (!m_product->setBuiltProductData(m_tableData))
         m_tableData = m_product->builtProductData();
     m_components.clear();
+    // Rows added or removed reload the table; after a cell edit it keeps its current cell.
     if (m_model)
-        m_model->reload();
+        m_model->refreshValues();
     if (m_componentCostsTextField)
         zvbrShowDecimal(m_componentCostsTextField, m_product->buyPrice(), &m_currencyFormatter);
 }

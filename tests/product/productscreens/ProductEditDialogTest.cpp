@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
 #include "GWProductService.h"
+#include "SampleInAFile.h"
 
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
@@ -350,4 +351,64 @@ TEST_F(ProductEditDialogTest, PictureIsChosenFromAFileAndCleared)
 
     general->clearImage();
     EXPECT_TRUE(product->imageObject().isNull());
+}
+
+// Another user files the product under a second grouping while this editor is open; the
+// grouping chosen here becomes the first and theirs stays, as does every other field they
+// stored. "None" here takes off the grouping this editor showed, not theirs.
+TEST_F(ProductEditDialogTest, AGroupingChosenHereKeepsWhatAnotherUserStored)
+{
+    reopenSampleInAFile(db, *plugin);
+    enableStockControl();
+    auto hardware = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Hardware"), true);
+    auto timber = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Timber"), true);
+    auto paint = ZVBRProductGrouping::productGroupingWithName(QStringLiteral("Paint"), true);
+    ASSERT_TRUE(hardware && timber && paint);
+    const auto ids = [](const std::shared_ptr<ZVBRProductService> &product) {
+        QStringList names;
+        for (qint64 id : product->productGroupingIDs())
+            names << ZVBRProductGrouping::productGroupingWithID(QVariant(id))->name();
+        return names;
+    };
+    const auto storedNow = [this](const std::shared_ptr<ZVBRProductService> &product) {
+        auto reader = db->openAnotherContext();
+        EXPECT_TRUE(reader);
+        return ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+    };
+
+    const struct
+    {
+        const char *chosen; // in this editor's pop-up
+        QStringList groupings; // as stored after both
+    } cases[] = {{"Paint", {"Paint", "Timber", "Hardware"}}, {"None", {"Timber"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        auto product = makeProduct(QStringLiteral("Shelf bracket"));
+        product->setProductGrouping(hardware);
+        ASSERT_TRUE(save());
+        ASSERT_EQ(ids(storedNow(product)), QStringList {"Hardware"});
+        auto editor = openEditor(product);
+        auto *popUp = generalControl<QComboBox>(editor, "productGroupingPopUp");
+        ASSERT_EQ(popUp->currentText(), "Hardware");
+        {
+            auto other = db->openAnotherContext();
+            ASSERT_TRUE(other);
+            auto theirs = ZVBRProductService::initWithProductServiceID(product->productServiceID(), other.get());
+            theirs->setProductGrouping(timber);
+            theirs->setExtra(1, QStringLiteral("theirs"));
+            QString error;
+            ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+        }
+        popUp->setFocus();
+        const int index = popUp->findText(QString::fromLatin1(c.chosen));
+        ASSERT_GE(index, 0);
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        ASSERT_TRUE(save());
+        editor->close();
+
+        const auto stored = storedNow(product);
+        EXPECT_EQ(ids(stored), c.groupings);
+        EXPECT_EQ(stored->extra(1), "theirs");
+    }
 }

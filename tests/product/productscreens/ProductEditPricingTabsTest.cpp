@@ -494,3 +494,68 @@ TEST_F(ProductEditPricingTabsTest, ASolvedMarkupShowsItsOwnPlaces)
         EXPECT_EQ(product->salesMarkupPercentage(), solved);
     }
 }
+
+// A breakpoint row is typed as a user types a table: the quantity, Tab, the price or markup,
+// Return. The figure typed after Tab goes into the row's next cell, in each table and locale.
+TEST_F(ProductEditPricingTabsTest, TabMovesFromATypedBreakpointCellToTheNext)
+{
+    const struct
+    {
+        const char *tab;
+        const char *valueKey;
+        QLocale locale;
+        const char *quantity, *value;
+        const char *storedQuantity, *storedValue;
+    } cases[] = {
+        {"Selling", "markup", QLocale(QLocale::English, QLocale::Australia), "12", "20", "12", "20"},
+        {"Buying", "buyPrice", QLocale(QLocale::English, QLocale::Australia), "12", "8.50", "12", "8.5"},
+        {"Selling", "markup", QLocale(QLocale::German, QLocale::Germany), "1.500", "12,5", "1500", "12.5"},
+        {"Buying", "buyPrice", QLocale(QLocale::French, QLocale::France), "1\u202f500", "8,50", "1500", "8.5"},
+        {"Buying", "buyPrice", QLocale(QLocale::German, QLocale::Switzerland), "1\u2019500", "8.50", "1500", "8.5"},
+        {"Selling", "markup", QLocale(QLocale::English, QLocale::India), "1,00,000", "7.5", "100000", "7.5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " in " + c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        auto product = wrap(db->product);
+        product->setBuyPrice(D("10"));
+        product->setSalesMarkupPercentage(D("40"));
+        product->setUseBreakpointBuyPricing(true);
+        product->setUseBreakpointSalePricing(true);
+        const QVariantList rows {QVariantMap {{QStringLiteral("quantity"), toVariant(D("7"))},
+                                              {QString::fromLatin1(c.valueKey), toVariant(D("7"))}}};
+        const bool selling = QLatin1String(c.tab) == QLatin1String("Selling");
+        if (selling)
+            product->setSalePricingData(rows);
+        else
+            product->setBuyPricingData(rows);
+        auto editor = openEditor(product);
+        editor->showTabViewWithIdentifier(QString::fromLatin1(c.tab));
+        const std::shared_ptr<ZVBRProductEditBreakpointSubViewController> breakpoints = selling
+            ? std::shared_ptr<ZVBRProductEditBreakpointSubViewController>(editor->sellingViewController()->breakpointViewController())
+            : std::shared_ptr<ZVBRProductEditBreakpointSubViewController>(editor->buyingViewController()->breakpointViewController());
+        ASSERT_TRUE(breakpoints);
+        QTableView *table = breakpoints->tableView();
+        const QModelIndex quantityCell = table->model()->index(0, 0);
+        table->setFocus();
+        table->setCurrentIndex(quantityCell);
+        table->edit(quantityCell);
+        auto *quantity = qobject_cast<QLineEdit *>(table->indexWidget(quantityCell));
+        ASSERT_TRUE(quantity);
+        quantity->selectAll();
+        TestSupport::typeText(quantity, QString::fromUtf8(c.quantity));
+        QTest::keyClick(quantity, Qt::Key_Tab);
+        ASSERT_EQ(table->currentIndex(), table->model()->index(0, 1)) << "Tab goes to the next cell";
+        auto *value = qobject_cast<QLineEdit *>(table->indexWidget(table->currentIndex()));
+        ASSERT_TRUE(value) << "the next cell is being edited";
+        value->selectAll();
+        TestSupport::typeText(value, QString::fromUtf8(c.value));
+        QTest::keyClick(value, Qt::Key_Return);
+        runPostedEvents();
+
+        const QVariantMap row = (selling ? product->salePricingData() : product->buyPricingData()).value(0).toMap();
+        EXPECT_EQ(decimalFromVariant(row.value(QStringLiteral("quantity"))), D(c.storedQuantity));
+        EXPECT_EQ(decimalFromVariant(row.value(QString::fromLatin1(c.valueKey))), D(c.storedValue));
+        editor->close();
+    }
+}

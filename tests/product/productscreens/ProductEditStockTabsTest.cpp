@@ -546,6 +546,40 @@ TEST_F(ProductEditStockTabsTest, ComponentsAddedThroughTheChooser)
     EXPECT_EQ(package->buyPrice(), D("39.5"));
 }
 
+// Quantities typed down the column by keyboard, as a user fills a list: type, Return, Down,
+// type. Each goes into its own row, in the user's locale.
+TEST_F(ProductEditStockTabsTest, ComponentQuantitiesAreTypedDownTheColumn)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto package = makePackage(QStringLiteral("Hamper"));
+    auto jam = makeProduct(QStringLiteral("Jam"));
+    auto tea = makeProduct(QStringLiteral("Tea"));
+    ASSERT_TRUE(package->setBuiltProductData(QVariantList {componentRow(jam, "1"), componentRow(tea, "1")}));
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    QTableView *table = editor->componentsViewController()->tableView();
+    const int quantityColumn = table->model()->columnCount() - 1;
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, quantityColumn));
+    for (const char *typed : {"1.500", "2,5"}) {
+        SCOPED_TRACE(typed);
+        const QModelIndex cell = table->currentIndex();
+        ASSERT_TRUE(cell.isValid());
+        table->edit(cell);
+        auto *field = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(field);
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromLatin1(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        runPostedEvents();
+        QTest::keyClick(table, Qt::Key_Down);
+    }
+    const QVariantList rows = package->builtProductData();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(decimalFromVariant(rows.at(0).toMap().value(QStringLiteral("quantity"))), D("1500"));
+    EXPECT_EQ(decimalFromVariant(rows.at(1).toMap().value(QStringLiteral("quantity"))), D("2.5"));
+}
+
 TEST_F(ProductEditStockTabsTest, APackageCannotContainItself)
 {
     auto outer = makePackage(QStringLiteral("Outer"));
