@@ -98,6 +98,15 @@ protected:
         return view;
     }
 
+    // Keys typed into the field over what it shows, then Return.
+    static void typeInto(QLineEdit *field, const char *text)
+    {
+        field->setFocus();
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromLatin1(text));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
     static void type(QLineEdit *field, const QString &text)
     {
         field->setText(text);
@@ -253,12 +262,6 @@ TEST_F(LumafenJobScreensTest, AJobOpenInTwoScreensKeepsTheEditsOfBoth)
         stored->setAluminiumCostValue(D("100"));
         stored->saveChanges();
     }
-    auto typeInto = [](QLineEdit *field, const char *text) {
-        field->setFocus();
-        field->selectAll();
-        TestSupport::typeText(field, QString::fromLatin1(text));
-        QTest::keyClick(field, Qt::Key_Return);
-    };
     const struct
     {
         const char *first; // edited first and left first
@@ -297,12 +300,6 @@ TEST_F(LumafenJobScreensTest, AnEditTheDatabaseRefusesIsToldAndKeptForTheNextSav
     if (TestDatabase::usesPostgres())
         GTEST_SKIP() << "a full disk is made for a store in a file";
     reopenSampleInAFile(db, *plugin);
-    auto typeInto = [](QLineEdit *field, const char *text) {
-        field->setFocus();
-        field->selectAll();
-        TestSupport::typeText(field, QString::fromLatin1(text));
-        QTest::keyClick(field, Qt::Key_Return);
-    };
     const struct
     {
         const char *screen;
