@@ -142,7 +142,8 @@ public:
     // ---- Schema repair and preference tree (plugin/ZVBRLocalHelper+Preferences.cpp) ----
     static constexpr const char *RepairSchemaLinkingKey = "repairSchemaLinking";
     // Once per database (flag "repairSchemaLinking" in the settings): fills in the estimates'
-    // send-to contacts and the payment and allocation rows' links. Saves nothing itself.
+    // send-to contacts and the payment and allocation rows' links, stored in one transaction
+    // with the flag (what else is pending in the context is stored with them).
     static void repairSchemaLinkingCheck();
     // The preference tree for the signed-in user and the sibling plug-ins present, new at
     // each call.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
@@ -46,6 +47,19 @@ std::unique_ptr<icu::DecimalFormat> makeEngine(const icu::Locale &locale, bool c
         const std::u16string code = currencyCode.toUpper().toStdU16String();
         UErrorCode codeStatus = U_ZERO_ERROR;
         decimal->setCurrency(code.c_str(), codeStatus);
+    }
+    if (currency) {
+        // Some locales write money with other marks than their plain numbers (a decimal point
+        // in Swiss French, point groups in Austria, the English point among Germans), where
+        // number fields read the plain ones: "A$1,234" would come back as 1.234 there. Money
+        // takes the locale's number marks, so a price reads back as the figure it shows. After
+        // the currency, which brings marks of its own in some locales (the euro in English).
+        icu::DecimalFormatSymbols symbols(*decimal->getDecimalFormatSymbols());
+        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetarySeparatorSymbol,
+                          symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+        symbols.setSymbol(icu::DecimalFormatSymbols::kMonetaryGroupingSeparatorSymbol,
+                          symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+        decimal->setDecimalFormatSymbols(symbols);
     }
     // Currency first: setting it resets the digits to the currency's own.
     decimal->setMinimumFractionDigits(minDigits);

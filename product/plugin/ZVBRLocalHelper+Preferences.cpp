@@ -1,7 +1,9 @@
 #include "ZVBRLocalHelper.h"
 
 #include "DLImageLibrary.h"
+#include "DLPObjectContext.h"
 #include "GWUser.h"
+#include "Logging.h"
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVBRDocument.h"
@@ -102,16 +104,35 @@ QList<ZVBRPreferenceItemPtr> ZVBRLocalHelper::preferenceItems()
 
 void ZVBRLocalHelper::repairSchemaLinkingCheck()
 {
+    DLPObjectContext *context = objectContext();
     MCUserDefaults *defaults = mcUserDefaults();
-    if (!defaults)
+    if (!context || !defaults)
         return;
     const QString dataKey = QString::fromLatin1(PreferenceDataKey);
     const QString flagKey = QString::fromLatin1(RepairSchemaLinkingKey);
-    if (defaults->dictionaryForKey(dataKey).value(flagKey).toBool())
+    const auto repaired = [&] { return defaults->dictionaryForKey(dataKey).value(flagKey).toBool(); };
+    if (repaired())
         return;
-    ZVBRDocument::updateEstimateSendToValues();
-    ZVBRPayment::updateCMapLinks();
-    ZVBRPaymentAllocation::updateCMapLinks();
-    // Only the flag is written, so settings written meanwhile are kept.
-    zvbrSetValuesInDictionaryForKey(*defaults, dataKey, {{flagKey, true}});
+    // The repaired links and the flag saying they are done are stored together: a flag stored
+    // alone, by a program ended before its next save, would leave the links unrepaired for
+    // good. Users signing in at once take turns, and the later one finds the flag.
+    QString error;
+    const bool done = context->performAsOneTransaction(
+        [&](QString *failure) {
+            if (!context->lockName(dataKey + QLatin1Char('/') + flagKey, failure))
+                return false;
+            if (repaired())
+                return true;
+            ZVBRDocument::updateEstimateSendToValues();
+            ZVBRPayment::updateCMapLinks();
+            ZVBRPaymentAllocation::updateCMapLinks();
+            if (context->hasChanges() && !context->saveChanges(failure))
+                return false;
+            // Only the flag is written, so settings written meanwhile are kept.
+            return zvbrSetValuesInDictionaryForKey(*defaults, dataKey, {{flagKey, true}});
+        },
+        &error);
+    if (!done)
+        HLOG(QStringLiteral("error: the stored data could not be repaired: %1")
+                 .arg(error.isEmpty() ? defaults->lastError() : error));
 }

@@ -144,6 +144,35 @@ TEST_F(ZVBRFormatters, LenientParsingReadsTheWholeTextExactly)
     EXPECT_EQ(german.numberFromString(QString::fromUtf8("1.234,50 €")), dec("1234.5"));
 }
 
+// Whatever the locale writes money with, a formatter reads its own text back as the same
+// figure: home and foreign currencies, a billion and a fraction, prices to 0, 2 and 4 places.
+TEST_F(ZVBRFormatters, EveryCurrencyFormatterReadsBackWhatItWrites)
+{
+    const QLocale locales[] = {
+        QLocale(QLocale::French, QLocale::Switzerland), QLocale(QLocale::German, QLocale::Austria),
+        QLocale(QLocale::English, QLocale::Germany),    QLocale(QLocale::English, QLocale::Netherlands),
+        QLocale(QLocale::English, QLocale::India),      QLocale(QLocale::German, QLocale::Switzerland),
+        QLocale(QLocale::French, QLocale::France),      QLocale(QLocale::German, QLocale::Germany),
+    };
+    for (const QLocale &locale : locales) {
+        useLocale(locale);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(locale.currencySymbol(QLocale::CurrencyIsoCode)));
+        for (const char *code : {"", "AUD", "USD"}) {
+            for (const int places : {0, 2, 4}) {
+                const ZVBRNumberFormatter formatter
+                    = ZVBRLocalHelper::numberFormatterForCurrencyCode(QString::fromLatin1(code), places);
+                for (const char *amount : {"1000000000", "-1234.5678", "0.5"}) {
+                    const Decimal value = dec(amount).rounded(places, Decimal::RoundingMode::Plain);
+                    const QString text = formatter.stringFromNumber(value);
+                    EXPECT_EQ(formatter.numberFromString(text), std::optional<Decimal>(value))
+                        << locale.name().toStdString() << " " << code << " " << places << ": "
+                        << readable(text);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ZVBRFormatters, ObjectValuesOfOtherKindsGiveEmptyText)
 {
     const ZVBRNumberFormatter aud = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();

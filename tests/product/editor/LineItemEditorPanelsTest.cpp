@@ -334,6 +334,39 @@ TEST_F(LineItemEditorPanelsTest, EveryNumberFieldReadsOneWay)
     }
 }
 
+// Some locales write money with other marks than their plain numbers (a decimal point in Swiss
+// French, point groups in Austria, the English decimal point among Germans and Dutch): a price
+// typed as the field shows prices is that price, never refused nor read as another figure (with
+// no decimals, "A$1,234" in English (Germany) must not become 1.234).
+TEST_F(LineItemEditorPanelsTest, APriceTypedAsTheFieldShowsPricesIsThatPrice)
+{
+    const struct
+    {
+        QLocale locale;
+        int places;
+        const char *price;
+    } cases[] = {
+        {QLocale(QLocale::French, QLocale::Switzerland), 2, "1234.5"},
+        {QLocale(QLocale::German, QLocale::Austria), 2, "1234567.25"},
+        {QLocale(QLocale::English, QLocale::Germany), 2, "1234.5"},
+        {QLocale(QLocale::English, QLocale::Netherlands), 2, "0.5"},
+        {QLocale(QLocale::English, QLocale::Germany), 0, "1234"},
+        {QLocale(QLocale::German, QLocale::Germany), 2, "1234.5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.price);
+        QLocale::setDefault(c.locale);
+        ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("unitPriceRounding"), c.places));
+        auto line = customLine(documentOfType(Doc::Quote), "5", "10");
+        auto editor = openEditor(line);
+        const auto formatter = ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->salesCurrencyCode());
+        const QString shown = formatter.stringFromNumber(D(c.price));
+        type(field(editor->salesPriceSubViewController(), "salesPriceTextField"), shown);
+        EXPECT_EQ(line->salePrice(), D(c.price)) << shown.toStdString();
+        EXPECT_EQ(text(editor->salesPriceSubViewController(), "salesPriceTextField"), shown);
+    }
+}
+
 // A markup solved from a price is a quotient (16 on a cost of 9 is 77.77… %): the markup field
 // shows two places in the user's form, and the line keeps the markup it solved.
 TEST_F(LineItemEditorPanelsTest, ASolvedMarkupShowsItsOwnPlaces)

@@ -449,3 +449,48 @@ TEST_F(SignInTest, TheFirstSignInRepairKeepsTheSendToOfADocumentWhosePartyIsUnkn
     ASSERT_TRUE(other) << error.toStdString();
     EXPECT_EQ(sentTo(*other, db->person), before) << "read by another user";
 }
+
+// The repair is done once per database: the flag that says so is stored with what it repaired,
+// never before it, so that a program ended right after the sign-in (before anything else was
+// saved) leaves a database that is either repaired or repaired at the next sign-in.
+TEST_F(SignInTest, TheFirstSignInRepairIsStoredWithItsFlag)
+{
+    openDocument(std::nullopt, TestDatabase::Contents::Sample, TestDatabase::Storage::File);
+    becomeMain(mainWindow);
+    ASSERT_EQ(plugin->objectContext(), &db->context());
+
+    // An invoice as an earlier version left it: billed to the organisation, sent to the person.
+    auto estimate = db->context().create<GWEstimate>(QStringLiteral("Estimate"));
+    estimate->setName(QStringLiteral("Old invoice"));
+    ASSERT_TRUE(db->context().saveChanges());
+    auto invoice = ZVBRDocument::initWithEstimate(estimate);
+    ASSERT_TRUE(invoice);
+    invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+    invoice->setBillingContact(db->organization);
+    estimate->setSendTo(db->person);
+    MCUserDefaults *defaults = ZVBRLocalHelper::mcUserDefaults();
+    ASSERT_NE(defaults, nullptr);
+    defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey));
+    QString error;
+    ASSERT_TRUE(db->context().saveChanges(&error)) << error.toStdString();
+
+    becomeMain(&login);
+    becomeMain(mainWindow);
+    ASSERT_EQ(log->events.count(kIn), 2);
+
+    // What the database holds now, read as the next program would.
+    auto other = db->openAnotherContext(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const bool flagged = other->userDefaults()
+                             .dictionaryForKey(QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey))
+                             .value(QString::fromLatin1(ZVBRLocalHelper::RepairSchemaLinkingKey))
+                             .toBool();
+    auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), estimate->primaryKeyValue()));
+    ASSERT_TRUE(stored);
+    const auto sendTo = stored->sendTo();
+    const bool repaired = sendTo && sendTo->primaryKeyValue() == db->organization->primaryKeyValue()
+        && sendTo->entityName() == db->organization->entityName();
+    EXPECT_TRUE(!flagged || repaired) << "the repair is flagged as done but its work is not stored";
+    EXPECT_TRUE(flagged) << "the first sign-in repairs the database";
+}
