@@ -72,6 +72,11 @@ void ZVBRObjectiveDetailsOpportunityDetailsViewController::typePopUpAction()
 void ZVBRObjectiveDetailsOpportunityDetailsViewController::probabilityDidChange()
 {
     const QString text = m_probabilityTextField->text();
+    // An emptied field takes the probability away; text that is no number is refused.
+    if (text.trimmed().isEmpty()) {
+        m_opportunity->setStoredValue(QStringLiteral("probability"), QVariant());
+        return;
+    }
     if (const std::optional<Decimal> value = NumberReader().acceptingPercent().read(text))
         m_opportunity->setProbability(*value);
     else

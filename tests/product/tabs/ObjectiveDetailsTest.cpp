@@ -145,6 +145,15 @@ TEST_F(ObjectiveDetailsTest, PopUpsAndFieldsWriteToTheRecord)
     opportunity->probabilityDidChange();
     EXPECT_EQ(opportunityRecord->probability(), dec("75")) << "text that is no number is refused";
     EXPECT_EQ(opportunity->probabilityTextField()->text(), QStringLiteral("75"));
+    // Emptied by keys, the field takes the probability away: the opportunity has none.
+    QLineEdit *probability = opportunity->probabilityTextField();
+    probability->setFocus();
+    probability->selectAll();
+    QTest::keyClick(probability, Qt::Key_Backspace);
+    QTest::keyClick(probability, Qt::Key_Return);
+    const QVariant cleared = opportunityRecord->valueForKey(QStringLiteral("probability"));
+    EXPECT_TRUE(!cleared.isValid() || cleared.isNull()) << cleared.toString().toStdString();
+    EXPECT_EQ(probability->text(), QString());
 
     // Return in the details starts a new line instead of ending the editing.
     QPlainTextEdit *details = opportunity->detailsTextField();
