@@ -405,6 +405,70 @@ void ZVBRProductImporter::rememberProduct(const std::shared_ptr<GWProductService
     }
 }
 
+void ZVBRProductImporter::writeRecord(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const
+{
+    // The product's data is written into its row once, when all of the record is in.
+    const ZVBRProductService::WriteBatch write(product);
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    product.setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
+    // The chosen supplier for every imported product; "No supplier" clears it.
+    product.setSupplierOrg(m_supplier);
+    if (!m_currencyCode.isEmpty())
+        product.setCurrencyCode(m_currencyCode);
+    applyCells(product, cells, notes);
+}
+
+void ZVBRProductImporter::takeOverProductsMadeMeanwhile(DLPObjectContext &context, Result &result)
+{
+    // The new products by the key set their records use (an empty key is left out of a
+    // record's match), each set read back in one fetch over its first key's values.
+    struct Made
+    {
+        const GWProductService *record;
+        QString value;
+    };
+    QHash<QString, QList<Made>> bySet;
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        QStringList keys;
+        const QString value = uniqueIndexKey(m_unsavedCells.value(it.key()), &keys);
+        if (!keys.isEmpty()) // a record without keys always makes a product
+            bySet[keys.join(QChar(u','))].append({it.key(), value});
+    }
+    for (auto set = bySet.cbegin(); set != bySet.cend(); ++set) {
+        const QStringList keys = set.key().split(QChar(u','));
+        QVariantList firstValues;
+        for (const Made &made : set.value())
+            firstValues.append(made.value.section(QChar(u'\x1f'), 0, 0));
+        const auto found = context.objects<GWProductService>(QStringLiteral("ProductService"),
+                                                             QStringLiteral("%1 IN $values").arg(keys.first()),
+                                                             {{QStringLiteral("values"), firstValues}});
+        QHash<QString, std::shared_ptr<GWProductService>> stored;
+        for (const auto &record : found) {
+            if (!record->hasPrimaryKey() || record->isDeleted() || m_unsaved.contains(record.get()))
+                continue;
+            QStringList values;
+            for (const QString &key : keys)
+                values.append(record->valueForKey(key).toString());
+            stored.insert(values.join(QChar(u'\x1f')), record); // the last of equal keys, as the index takes
+        }
+        for (const Made &made : set.value()) {
+            const auto record = stored.value(made.value);
+            const auto product = record ? ZVBRProductService::initWithProductService(record) : nullptr;
+            if (!product)
+                continue;
+            // The record goes to the product made meanwhile; its notes were told when it was read.
+            QStringList notes;
+            writeRecord(*product, m_unsavedCells.value(made.record), notes);
+            context.deleteObject(m_unsaved.value(made.record)->productService());
+            m_unsaved.remove(made.record);
+            m_unsavedCells.remove(made.record);
+            rememberProduct(record);
+            --result.created;
+            ++result.updated;
+        }
+    }
+}
+
 bool ZVBRProductImporter::checkCells(const QVariantMap &cells, QString *why) const
 {
     for (const MappingRow &row : m_mapping) {
@@ -483,13 +547,25 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
     const auto saveNew = [&](QString *error) {
         if (!context)
             return true;
-        const QList<std::shared_ptr<ZVBRProductService>> made(m_unsaved.cbegin(), m_unsaved.cend());
-        if (ZVBRProductService::saveNewProductServices(*context, made, error)) {
+        const bool saved = context->performAsOneTransaction(
+            [&](QString *why) {
+                // Users importing at once take turns here, so that a product of the file's
+                // keys that another user's import made meanwhile is found, not made twice.
+                if (!context->lockName(QStringLiteral("ProductService/import"), why))
+                    return false;
+                takeOverProductsMadeMeanwhile(*context, result);
+                const QList<std::shared_ptr<ZVBRProductService>> made(m_unsaved.cbegin(), m_unsaved.cend());
+                return ZVBRProductService::saveNewProductServices(*context, made, why);
+            },
+            error);
+        if (saved) {
             m_unsaved.clear();
+            m_unsavedCells.clear();
             return true;
         }
         // Those still waiting for their first save try again with the next.
         m_unsaved.removeIf([](const auto &entry) { return !entry.value()->productService()->isInserted(); });
+        m_unsavedCells.removeIf([this](const auto &entry) { return !m_unsaved.contains(entry.key()); });
         return false;
     };
     for (int i = std::max(0, from); i < to; ++i) {
@@ -517,15 +593,8 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
             }
         }
         {
-            // The product's data is written into its row once, when all of the record is in.
-            const ZVBRProductService::WriteBatch write(*product);
-            product->setLastImportDate(context ? context->now() : QDateTime::currentDateTimeUtc());
-            // The chosen supplier for every imported product; "No supplier" clears it.
-            product->setSupplierOrg(m_supplier);
-            if (!m_currencyCode.isEmpty())
-                product->setCurrencyCode(m_currencyCode);
             QStringList notes;
-            applyCells(*product, cells, notes);
+            writeRecord(*product, cells, notes);
             for (const QString &note : std::as_const(notes))
                 result.notes.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(note));
             for (const MappingRow &row : std::as_const(m_mapping)) {
@@ -539,6 +608,7 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
         if (isNew) {
             ++result.created;
             m_unsaved.insert(product->productService().get(), product);
+            m_unsavedCells.insert(product->productService().get(), cells);
             rememberProduct(product->productService());
         } else {
             ++result.updated;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class DLPObjectContext;
 class GWOrganization;
 class GWProductService;
 
@@ -121,6 +122,12 @@ private:
     std::shared_ptr<ZVBRProductService> findProduct(const QVariantMap &cells);
     void rememberProduct(const std::shared_ptr<GWProductService> &record);
     bool checkCells(const QVariantMap &cells, QString *why) const;
+    // A record's cells into the product: the import date, supplier, currency and the mapping.
+    void writeRecord(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const;
+    // Under the import lock before new products are saved: a product of one of their keys
+    // stored since this run read the catalogue (another user's import) takes its record
+    // instead, and the new one is dropped.
+    void takeOverProductsMadeMeanwhile(DLPObjectContext &context, Result &result);
     // A value that cannot be taken as it is leaves the stored one, said in `notes`.
     void applyCells(ZVBRProductService &product, const QVariantMap &cells, QStringList &notes) const;
     bool isNumberColumn(const MappingRow &row) const;
@@ -139,6 +146,8 @@ private:
     std::optional<ZVBRProductService::ConnectorMapIndex> m_rows;
     // Products made since the last save, by host record: they get their keys at the next.
     QHash<const GWProductService *, std::shared_ptr<ZVBRProductService>> m_unsaved;
+    // Their records' cells, for a product another user made meanwhile to take them.
+    QHash<const GWProductService *, QVariantMap> m_unsavedCells;
     // The forms of the number columns, decided over the whole file when a run begins.
     std::optional<QHash<QString, ColumnForm>> m_numberForms;
     // The open run's hold on the product-ID map; none between runs.
