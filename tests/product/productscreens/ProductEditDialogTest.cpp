@@ -4,6 +4,7 @@
 #include "DateTyping.h"
 #include "GWProductService.h"
 #include "SampleInAFile.h"
+#include "FileSizeLimit.h"
 
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
@@ -411,4 +412,42 @@ TEST_F(ProductEditDialogTest, AGroupingChosenHereKeepsWhatAnotherUserStored)
         EXPECT_EQ(ids(stored), c.groupings);
         EXPECT_EQ(stored->extra(1), "theirs");
     }
+}
+
+// Closing the editor stores what was typed; when the database refuses it (a full disk), the
+// user is told, and the editor's product shows what is stored.
+TEST_F(ProductEditDialogTest, TypingTheDatabaseRefusesIsToldWhenTheEditorCloses)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    auto product = wrap(db->product);
+    const QString before = product->name();
+    product->showEditDialogWithTabViewIdentifier(QString(), {});
+    QWidget *window = openedEditorWindow(product);
+    ASSERT_NE(window, nullptr);
+    auto *name = window->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    auto *sku = window->findChild<QLineEdit *>(QStringLiteral("skuNumberTextField"));
+    ASSERT_TRUE(name && sku);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Oak bench"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        QTest::keyClicks(sku, QStringLiteral("S-1"));
+        window->close();
+        runPostedEvents();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "Your changes could not be saved.");
+    EXPECT_EQ(product->name(), before);
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto stored = other->objectForEntityNamed(QStringLiteral("ProductService"), db->product->primaryKeyValue());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), before);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("sku")).toString(), "");
 }
