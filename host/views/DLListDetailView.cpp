@@ -14,6 +14,7 @@
 #include "MCMenuManager.h"
 #include "MCDetailEditView.h"
 #include "OrderedVariantMap.h"
+#include "PredicateValues.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -53,7 +54,8 @@ QVariantMap fieldColumn(const QString &entityName, const char *key, const QStrin
 
 // Sorts the list as its reader expects: text in the alphabetical order of the user's language
 // (accented letters among their base letters, every script in its place), amounts, numbers
-// and dates by their value; rows without a value come last.
+// and dates by their value; rows without a value come last. The search text finds names
+// whatever their case and accents ("emile" finds "Émile"), as the host's searches do.
 class RecordSortProxyModel : public QSortFilterProxyModel
 {
 public:
@@ -64,7 +66,21 @@ public:
         m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     }
 
+    void setSearchText(const QString &text)
+    {
+        m_search = folded(text.trimmed());
+        invalidateFilter();
+    }
+
 protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override
+    {
+        if (m_search.isEmpty())
+            return true;
+        const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+        return folded(index.data().toString()).contains(m_search);
+    }
+
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
     {
         const QVariant a = left.data(sortRole());
@@ -85,6 +101,11 @@ protected:
     }
 
 private:
+    static QString folded(const QString &text)
+    {
+        return PredicateValues::comparableString(text, {true, true});
+    }
+
     static bool isNumber(const QVariant &value)
     {
         return value.metaType() == QMetaType::fromType<Decimal>()
@@ -92,6 +113,7 @@ private:
     }
 
     QCollator m_collator;
+    QString m_search;
 };
 
 } // namespace
@@ -132,8 +154,6 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     m_proxy = new RecordSortProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(DLRecordListModel::SortRole);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setFilterKeyColumn(0);
     m_proxy->setDynamicSortFilter(false);
     m_listView = createListView(m_proxy);
     m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -269,7 +289,7 @@ void DLListDetailView::reloadData()
 void DLListDetailView::setFilterText(const QString &text)
 {
     if (m_proxy)
-        m_proxy->setFilterFixedString(text);
+        static_cast<RecordSortProxyModel *>(m_proxy)->setSearchText(text);
 }
 
 void DLListDetailView::showRecord(const std::shared_ptr<DLPObject> &record)

@@ -14,6 +14,7 @@
 #include "OrderedVariantMap.h"
 #include "Screenshots.h"
 #include "TestDatabase.h"
+#include "TestSupport.h"
 #include "UikitTestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDetailViewTestDialog.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QComboBox>
@@ -256,6 +258,48 @@ TEST_F(HostListViewsTest, ListsSortAmountsByTheirValue)
     for (const QStringList &row : shownRows(list))
         shown << row[probabilityColumn];
     EXPECT_EQ(shown, QStringList({"0 %", "9 %", "10 %", "50 %", "75 %", "100 %"}));
+}
+
+TEST_F(HostListViewsTest, SearchFieldFindsNamesWhateverTheirAccentsAndCase)
+{
+    DLPObjectContext &context = db.context();
+    for (const char *name : {"Émile & Fils", "Zürich AG", "Αθήνα Εμπόριο", "Łódź Sp. z o.o.",
+                             "São Paulo Ltda", "東京商事", "Emilia Holdings"}) {
+        context.create<GWOrganization>(QStringLiteral("Organization"))->setName(QString::fromUtf8(name));
+    }
+    ASSERT_TRUE(context.saveChanges());
+    ZVBRDualListProductServiceContentView content;
+    content.resize(1200, 700);
+    content.setupWithDocument(document.get(), {});
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    for (const bool multiColumn : {false, true}) {
+        content.viewModeControl()->setCurrentIndex(multiColumn ? 1 : 0);
+        const struct
+        {
+            const char *typed;
+            QStringList shown;
+        } cases[] = {
+            {"emile", {"Émile & Fils"}},
+            {"EMIL", {"Émile & Fils", "Emilia Holdings"}},
+            {"zurich", {"Zürich AG"}},
+            {"ΑΘΗΝΑ", {"Αθήνα Εμπόριο"}},
+            {"αθηνα", {"Αθήνα Εμπόριο"}},
+            {"łodz", {"Łódź Sp. z o.o."}},
+            {"sao paulo", {"São Paulo Ltda"}},
+            {"東京", {"東京商事"}},
+            {"Zürich", {"Zürich AG"}},
+        };
+        for (const auto &c : cases) {
+            QLineEdit *search = content.searchField();
+            search->setFocus();
+            search->selectAll();
+            TestSupport::typeText(search, QString::fromUtf8(c.typed));
+            QStringList shown = TestSupport::columnTexts(content.currentListDetailView()->listView());
+            EXPECT_EQ(shown, c.shown) << c.typed << (multiColumn ? " (columns)" : " (single)");
+        }
+        content.searchField()->clear();
+    }
 }
 
 } // namespace
