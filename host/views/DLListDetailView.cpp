@@ -8,14 +8,18 @@
 #include "DLPObjectContext.h"
 #include "DLRecordFormatting.h"
 #include "DLRecordListModel.h"
+#include "Decimal.h"
 #include "Interaction.h"
 #include "KeyValueCoding.h"
 #include "MCMenuManager.h"
 #include "MCDetailEditView.h"
 #include "OrderedVariantMap.h"
+#include "PredicateValues.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCollator>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +51,70 @@ QVariantMap fieldColumn(const QString &entityName, const char *key, const QStrin
     }
     return column(key, label);
 }
+
+// Sorts the list as its reader expects: text in the alphabetical order of the user's language
+// (accented letters among their base letters, every script in its place), amounts, numbers
+// and dates by their value; rows without a value come last. The search text finds names
+// whatever their case and accents ("emile" finds "Émile"), as the host's searches do.
+class RecordSortProxyModel : public QSortFilterProxyModel
+{
+public:
+    explicit RecordSortProxyModel(QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_collator(QLocale())
+    {
+        m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+
+    void setSearchText(const QString &text)
+    {
+        m_search = folded(text.trimmed());
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override
+    {
+        if (m_search.isEmpty())
+            return true;
+        const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+        return folded(index.data().toString()).contains(m_search);
+    }
+
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        const bool hasA = a.isValid() && !a.isNull();
+        const bool hasB = b.isValid() && !b.isNull();
+        if (!hasA || !hasB)
+            return hasA && !hasB;
+        if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime)
+            return a.toDateTime() < b.toDateTime();
+        if (isNumber(a) && isNumber(b)) {
+            const auto x = decimalFromVariant(a);
+            const auto y = decimalFromVariant(b);
+            if (x && y)
+                return *x < *y;
+        }
+        return m_collator.compare(a.toString(), b.toString()) < 0;
+    }
+
+private:
+    static QString folded(const QString &text)
+    {
+        return PredicateValues::comparableString(text, {true, true});
+    }
+
+    static bool isNumber(const QVariant &value)
+    {
+        return value.metaType() == QMetaType::fromType<Decimal>()
+            || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
+    }
+
+    QCollator m_collator;
+    QString m_search;
+};
 
 } // namespace
 
@@ -83,12 +151,9 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     m_entityName = entityName;
     m_model = new DLRecordListModel(this);
     m_model->setColumns(listColumnsForEntityName(entityName));
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new RecordSortProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(DLRecordListModel::SortRole);
-    m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_proxy->setFilterKeyColumn(0);
     m_proxy->setDynamicSortFilter(false);
     m_listView = createListView(m_proxy);
     m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -224,7 +289,7 @@ void DLListDetailView::reloadData()
 void DLListDetailView::setFilterText(const QString &text)
 {
     if (m_proxy)
-        m_proxy->setFilterFixedString(text);
+        static_cast<RecordSortProxyModel *>(m_proxy)->setSearchText(text);
 }
 
 void DLListDetailView::showRecord(const std::shared_ptr<DLPObject> &record)
