@@ -234,6 +234,9 @@ TEST_F(SharedSettingsPanelsTest, LeavingAHostKeepsWhatAnotherUserSavedWhileAPane
              typeInto(static_cast<ZVBRSalesApprovalPreferencePanel &>(panel).marginTextField(), QStringLiteral("20"));
          },
          {{"approvalValueThreshold", qint64(900)}, {"approvalMarginThreshold", qint64(20)}}},
+        {"Suppliers shown without a category, looked only", "Suppliers", {},
+         {{"supplierCategoryID", categories[1]->categoryID()}}, [](ViewController &) {},
+         {{"supplierCategoryID", categories[1]->categoryID()}}},
     };
     // Each way out: the host shows the panel, and is then left.
     struct Host
