@@ -90,8 +90,11 @@ bool ZVBRFeatureUserTableModel::setData(const QModelIndex &index, const QVariant
         return false;
     const bool active = value.toInt() == Qt::Checked;
     const bool done = m_feature->setActive(active, userAtRow(index.row()));
-    // Every row may change (the all-users row counts for everyone): reload the table.
-    beginResetModel();
-    endResetModel();
+    // Every row may change (the all-users row counts for everyone): every box is read again.
+    // The rows stay, and so do the table's current cell and selection, so that the next key
+    // (Space again, an arrow) acts where the user is rather than nowhere.
+    if (!m_users.isEmpty())
+        emit dataChanged(this->index(0, ActiveColumn), this->index(int(m_users.size()) - 1, ActiveColumn),
+                         {Qt::CheckStateRole, Qt::DisplayRole});
     return done;
 }

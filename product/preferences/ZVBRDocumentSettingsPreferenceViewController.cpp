@@ -112,19 +112,33 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
         if (i < m_shownTexts.size() && text == m_shownTexts.at(i).trimmed())
             unchanged << QString::fromLatin1(each.key);
     }
+    QStringList written;
+    bool stored = false;
     if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
-        zvbrUpdateDictionaryForKey(
+        stored = zvbrUpdateDictionaryForKey(
             *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
             [&](QVariantMap &dictionary) {
+                written.clear();
                 for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
                     if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
-                        || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
+                        || dictionary.value(it.key()) == m_preferenceData.value(it.key())) {
                         dictionary.insert(it.key(), it.value());
+                        written << it.key();
+                    }
                 }
             });
     }
-    m_preferenceData = ZVBRLocalHelper::preferenceData();
-    m_shownTexts.clear();
-    for (const Field &each : Fields)
-        m_shownTexts << outlet<QLineEdit>(QString::fromLatin1(each.outlet))->text();
+    if (!stored)
+        return;
+    // The panel saves again on its way out (the host's hook, then its view going): a field this
+    // save left to another user's value keeps what the panel read and showed, so that a later
+    // save still sees that value as someone else's and leaves it.
+    for (int i = 0; i < int(std::size(Fields)); ++i) {
+        const QString key = QString::fromLatin1(Fields[i].key);
+        if (!written.contains(key))
+            continue;
+        m_preferenceData.insert(key, mine.value(key));
+        if (i < m_shownTexts.size())
+            m_shownTexts[i] = outlet<QLineEdit>(QString::fromLatin1(Fields[i].outlet))->text();
+    }
 }

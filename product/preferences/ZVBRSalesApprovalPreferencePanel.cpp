@@ -219,10 +219,13 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
         if (valueText == m_shownValueText)
             unchanged << ValueKey;
     }
+    QStringList written;
+    bool stored = false;
     if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults()) {
-        zvbrUpdateDictionaryForKey(
+        stored = zvbrUpdateDictionaryForKey(
             *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
             [&](QVariantMap &dictionary) {
+                written.clear();
                 const bool on = isOn(dictionary.value(EnabledKey));
                 if (on != ticked)
                     return;
@@ -230,17 +233,37 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
                     dictionary.insert(EnabledKey, false);
                     for (const QString &key : {TeamKey, MarginKey, ValueKey})
                         dictionary.remove(key);
+                    written << EnabledKey << TeamKey << MarginKey << ValueKey;
                     return;
                 }
                 // A control left as shown still writes its value where the store holds what
                 // the panel read (0 for no team becomes -1), never over another user's value.
                 for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
                     if (!unchanged.contains(it.key()) || !dictionary.contains(it.key())
-                        || dictionary.value(it.key()) == m_preferenceData.value(it.key()))
+                        || dictionary.value(it.key()) == m_preferenceData.value(it.key())) {
                         dictionary.insert(it.key(), it.value());
+                        written << it.key();
+                    }
                 }
             });
     }
-    m_preferenceData = ZVBRLocalHelper::preferenceData();
-    rememberShownValues();
+    if (!stored)
+        return;
+    // The panel saves again on its way out (the host's hook, then its view going): a control
+    // this save left to another user's value keeps what the panel read and showed, so that a
+    // later save still sees that value as someone else's and leaves it.
+    for (const QString &key : std::as_const(written)) {
+        if (key == EnabledKey)
+            m_preferenceData.insert(key, false);
+        else if (ticked && mine.contains(key))
+            m_preferenceData.insert(key, mine.value(key));
+        else
+            m_preferenceData.remove(key);
+    }
+    if (written.contains(TeamKey))
+        m_shownTeamIndex = approvalTeamPopUp()->currentIndex();
+    if (written.contains(MarginKey))
+        m_shownMarginText = marginTextField()->text().trimmed();
+    if (written.contains(ValueKey))
+        m_shownValueText = valueTextField()->text().trimmed();
 }

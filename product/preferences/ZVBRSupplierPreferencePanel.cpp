@@ -118,20 +118,27 @@ void ZVBRSupplierPreferencePanel::savePreferences()
     // Other users share the setting: only this key is written, over the settings as stored
     // now, and only when this user chose a category, or to drop a stored category that no
     // longer exists (unless another user has chosen one meanwhile).
-    zvbrUpdateDictionaryForKey(*defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey),
-                               [&](QVariantMap &dictionary) {
-                                   if (changed) {
-                                       if (category)
-                                           dictionary.insert(key, category->categoryID());
-                                       else
-                                           dictionary.remove(key);
-                                   } else if (!category && m_shownCategoryID.isValid()
-                                              && dictionary.value(key) == m_shownCategoryID) {
-                                       dictionary.remove(key);
-                                   }
-                               });
-    m_preferenceData = ZVBRLocalHelper::preferenceData();
-    m_shownCategoryID = m_preferenceData->value(key);
+    bool written = false;
+    const bool stored = zvbrUpdateDictionaryForKey(
+        *defaults, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey), [&](QVariantMap &dictionary) {
+            written = false;
+            if (changed) {
+                if (category)
+                    dictionary.insert(key, category->categoryID());
+                else
+                    dictionary.remove(key);
+                written = true;
+            } else if (!category && m_shownCategoryID.isValid() && dictionary.value(key) == m_shownCategoryID) {
+                dictionary.remove(key);
+                written = true;
+            }
+        });
+    // The panel saves again on its way out (the host's hook, then its view going). A category
+    // another user chose meanwhile, which this save left alone, must not become what the panel
+    // showed: the next save would take it for a stale one of this panel's and drop it.
+    if (!stored || !written)
+        return;
+    m_shownCategoryID = category ? category->categoryID() : QVariant();
     m_shownCategoryIndex = orgCategoryPopUp()->currentIndex();
     m_categoryChosen = false;
 }

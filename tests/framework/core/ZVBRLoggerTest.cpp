@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 #include "Decimal.h"
 #include "FakeClock.h"
+#include "FullDisk.h"
 #include "SafeSave.h"
 #include "TestSupport.h"
 #include "ZVBRLogger.h"
@@ -223,4 +224,36 @@ TEST_F(LoggerTest, ALinePastTheFileSizeLimitFailsAndTheProgramGoesOn)
     EXPECT_EQ(linesOf(logger.logFile()), QStringList{stamp(clock.now()) + QStringLiteral(" first")});
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines.at(0).contains(QStringLiteral("caught exception: "))) << log.lines.at(0).toStdString();
+}
+
+// On a disk that fills up (not only a size limit: a write runs out of room part way): a line
+// that finds no room is left out whole, the file keeps its earlier lines, the system log says
+// why, the program goes on, and once there is room again the next line goes in as before.
+TEST_F(LoggerTest, ALineOnAFullDiskIsLeftOutAndTheNextGoesInOnceThereIsRoom)
+{
+    FullDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    qputenv("XDG_STATE_HOME", disk.path().toUtf8());
+    ZVBRLogger logger(QStringLiteral("Job"));
+    logger.logString(QStringLiteral("first"));
+    const QString first = stamp(clock.now()) + QStringLiteral(" first");
+    ASSERT_EQ(linesOf(logger.logFile()), QStringList{first});
+    ASSERT_TRUE(disk.fill());
+
+    // Longer than a page of the disk: part of it would fit in the room the first line's page has.
+    const QString longLine = QStringLiteral("Εγγραφή 漢字 ") + QString(6000, u'x');
+    {
+        TestSupport::CapturedLog log;
+        for (int i = 0; i < 3; ++i)
+            logger.logString(longLine);
+        EXPECT_EQ(linesOf(logger.logFile()), QStringList{first});
+        ASSERT_EQ(log.lines.size(), 3);
+        EXPECT_TRUE(log.lines.at(0).contains(QStringLiteral("caught exception: "))) << log.lines.at(0).toStdString();
+    }
+
+    disk.release();
+    clock.advance(1500);
+    logger.logString(longLine);
+    EXPECT_EQ(linesOf(logger.logFile()), (QStringList{first, stamp(clock.now()) + QLatin1Char(' ') + longLine}));
 }

@@ -1,5 +1,6 @@
 #include "FrameworkTestPlugin.h"
 
+#include "GWContact.h"
 #include "GWUser.h"
 #include "Screenshots.h"
 #include "TestDatabase.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,5 +88,59 @@ TEST_F(ZVBRFeatureEditorTest, ShowsEveryFeatureIdentifierWhole)
     EXPECT_LE(features->columnViewportPosition(0) + column, features->viewport()->width())
         << "the whole column is in view at the size the editor opens";
     EXPECT_FALSE(TestSupport::saveScreenshot(editor->window(), QStringLiteral("ZVBRFeatureEditor-identifiers")).isEmpty());
+    editor->close();
+}
+
+// Users named in other scripts, each switched by the keyboard on their own row of the real
+// table: the row shows the user's name as written, and the switch reaches that user only.
+TEST_F(ZVBRFeatureEditorTest, UsersNamedInOtherScriptsAreSwitchedOnTheirOwnRows)
+{
+    const QStringList names{QStringLiteral("\u0645\u062D\u0645\u062F \u0639\u0644\u064A"), // Arabic
+                            QStringLiteral("\u738B\u5C0F\u660E"),                            // Chinese
+                            QStringLiteral("\u0393\u03B9\u03CE\u03C1\u03B3\u03BF\u03C2"),    // Greek
+                            QStringLiteral("Zo\u0308e"),                                     // a combining mark
+                            QStringLiteral("\U0001F642 Sam")};
+    QList<std::shared_ptr<GWUser>> made;
+    for (const QString &name : names) {
+        auto person = db.context().create<GWContact>(QStringLiteral("Contact"));
+        person->setName(name);
+        auto user = db.context().create<GWUser>(QStringLiteral("User"));
+        user->setName(name);
+        user->setActive(true);
+        user->setContact(person);
+        made << user;
+    }
+    ASSERT_TRUE(db.context().saveChanges());
+
+    auto editor = ZVBRFeatureEditor::featureEditor();
+    editor->window()->show();
+    QTableView *features = editor->featureTable();
+    for (int r = 0; r < features->model()->rowCount(); ++r) {
+        if (features->model()->index(r, 0).data() == QStringLiteral("ZVBR_Restriction.Costs"))
+            features->setCurrentIndex(features->model()->index(r, 0));
+    }
+    ZVBRFeature *feature = editor->currentFeature();
+    ASSERT_TRUE(feature);
+    QTableView *table = editor->userTable();
+    ZVBRFeatureUserTableModel *users = editor->userModel();
+    for (int i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(names.at(i).toStdString());
+        int row = -1;
+        for (int r = 1; r < users->rowCount(); ++r) {
+            if (users->userAtRow(r) == made.at(i))
+                row = r;
+        }
+        ASSERT_GE(row, 1) << "listed";
+        EXPECT_EQ(table->model()->index(row, 0).data().toString(), names.at(i));
+        EXPECT_EQ(table->model()->index(row, 1).data().toString(), names.at(i)) << "the box's title";
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(row, 1));
+        QTest::keyClick(table, Qt::Key_Space);
+        for (int j = 0; j < made.size(); ++j)
+            EXPECT_EQ(feature->isActiveForUser(made.at(j)), j == i) << names.at(j).toStdString();
+        EXPECT_EQ(table->model()->index(row, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        QTest::keyClick(table, Qt::Key_Space);
+        EXPECT_FALSE(feature->isActiveForUser(made.at(i))) << "switched off again";
+    }
     editor->close();
 }

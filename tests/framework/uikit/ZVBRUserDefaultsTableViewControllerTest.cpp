@@ -1,5 +1,9 @@
 #include "Decimal.h"
 #include "FrameworkTestPlugin.h"
+#include "FileSizeLimit.h"
+#include "FullDisk.h"
+#include "ScriptedInteraction.h"
+#include "SettingsFile.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ZVBRUserDefaultsTableViewController.h"
@@ -270,4 +274,66 @@ TEST_F(UserDefaultsTableTest, NumbersTypedIntoTheCellAreStoredAndShownWhole)
         EXPECT_EQ(shown(*editor, 0), c.shownAfter) << name;
     }
     QLocale::setDefault(savedLocale);
+}
+
+// The list in the program's own settings file, on a disk that fills up (a write runs out of room
+// part way), with values in other scripts: a value typed into the cell while there is no room
+// leaves the file as it was and the user is told; the table keeps the value and its sorted
+// place, and the next change once there is room writes the whole list.
+TEST_F(UserDefaultsTableTest, OnAFullDiskTheFileKeepsItsListAndTheUserIsTold)
+{
+    FullDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString box = QStringLiteral("\u0635\u0646\u062F\u0648\u0642");   // Arabic
+    const QString chest = QStringLiteral("\u7BB1\u5B50");                   // Chinese
+    const QString crate = QStringLiteral("\u03BA\u03B9\u03B2\u03CE\u03C4\u03B9\u03BF"); // Greek
+    const QString etui = QStringLiteral("e\u0301tui");                      // a combining accent
+    const QString parcel = QStringLiteral("\U0001F4E6 parcel");
+    QSettings onDisk(disk.filePath(QStringLiteral("program.settings")), SettingsFile::format());
+    onDisk.setValue(Key, QVariantList{crate, box, etui});
+    ASSERT_TRUE(SettingsFile::save(onDisk));
+
+    auto editor = std::make_shared<ZVBRUserDefaultsTableViewController>(&onDisk);
+    editor->setSorting(1);
+    editor->setUserDefaultsKey(Key);
+    editor->view()->show();
+    const QVariantList sorted{etui, crate, box};
+    ASSERT_EQ(editor->data(), sorted);
+    const QByteArray before = TestSupport::fileBytes(onDisk.fileName());
+
+    ASSERT_TRUE(disk.fill());
+    ScriptedInteraction script;
+    script.acknowledge();
+    QTest::mouseClick(editor->view()->findChild<QToolButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    QLineEdit *line = openEditor(*editor);
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    TestSupport::typeText(line, chest);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const QVariantList withChest{etui, crate, box, chest};
+    EXPECT_EQ(editor->data(), withChest) << "the table keeps what was typed, in its place";
+    EXPECT_EQ(shown(*editor, 3), withChest.at(3).toString());
+    EXPECT_TRUE(TestSupport::fileBytes(onDisk.fileName()) == before) << "the file was changed on a full disk";
+    ASSERT_EQ(script.alerts().size(), 1) << "the user is told once";
+    EXPECT_EQ(script.alerts().first().alert.messageText, QStringLiteral("Your settings could not be saved."));
+
+    disk.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed cell editor
+    QTest::mouseClick(editor->view()->findChild<QToolButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    line = openEditor(*editor);
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    // The emoji comes as one key, both halves of its character together, as a keyboard sends it.
+    QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, parcel.left(2), Qt::NoModifier);
+    TestSupport::typeText(line, parcel.mid(2));
+    QTest::keyClick(line, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const QVariantList all{etui, crate, box, chest, parcel};
+    EXPECT_EQ(QVariant(editor->data()).toStringList().join(u'|').toStdString(),
+              QVariant(all).toStringList().join(u'|').toStdString());
+    QSettings reread(onDisk.fileName(), SettingsFile::format());
+    EXPECT_EQ(reread.value(Key).toStringList().join(u'|').toStdString(), QVariant(all).toStringList().join(u'|').toStdString());
+    EXPECT_EQ(script.alerts().size(), 1);
 }

@@ -7,15 +7,22 @@
 #include "Decimal.h"
 #include "GWCategory.h"
 #include "GWTeam.h"
+#include "GWUser.h"
+#include "ZVBRContainerView.h"
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
+#include "ZVBRGeneralPreference.h"
+#include "ZVBRPreferenceDialogController.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSupplierPreferencePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 
 namespace {
@@ -77,6 +84,15 @@ protected:
     QList<std::shared_ptr<GWTeam>> teams;
     QList<std::shared_ptr<GWCategory>> categories;
 };
+
+QTreeWidgetItem *rowTitled(QTreeWidget *outline, const QString &title)
+{
+    for (QTreeWidgetItemIterator it(outline); *it; ++it) {
+        if ((*it)->text(0) == title)
+            return *it;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -176,5 +192,111 @@ TEST_F(SharedSettingsPanelsTest, LeavingAPanelKeepsWhatAnotherUserSavedWhileItWa
             }
         }
         EXPECT_EQ(stored.value(QStringLiteral("approvalTeamIDOfAnotherPanel")), qint64(1));
+    }
+}
+
+// The same through the two hosts of the panels, left the ways a user leaves them: each host
+// has the panel write more than once on the way out (the host's own hook, then the view going),
+// and no later write may put back what the panel showed over what the other user saved.
+TEST_F(SharedSettingsPanelsTest, LeavingAHostKeepsWhatAnotherUserSavedWhileAPanelWasOpen)
+{
+    context().user()->setIsAdmin(true); // Sales Approval is an administrator's panel
+    save();
+    plugin->setPreferenceItems(ZVBRLocalHelper::preferenceItems());
+    const QVariantMap approvalOn = {{"salesApprovalEnabled", true},
+                                    {"approvalTeamID", teams[0]->teamID()},
+                                    {"approvalMarginThreshold", qint64(10)},
+                                    {"approvalValueThreshold", qint64(500)}};
+    const QVariantMap days = {{"defaultQuoteValidToDays", qint64(14)}, {"defaultInvoiceDueInDays", qint64(14)}};
+    const struct
+    {
+        const char *what;
+        const char *row; // the panel's row in the tree
+        QVariantMap before;
+        QVariantMap theirs;
+        std::function<void(ViewController &)> act; // this user's edit, if any
+        QVariantMap expected;
+    } panels[] = {
+        {"Document Settings, looked only", "Document Settings", days, {{"defaultInvoiceDueInDays", qint64(30)}},
+         [](ViewController &) {},
+         {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(14)}}},
+        {"Document Settings, quote days typed", "Document Settings", days, {{"defaultInvoiceDueInDays", qint64(30)}},
+         [](ViewController &panel) {
+             typeInto(static_cast<ZVBRDocumentSettingsPreferenceViewController &>(panel).quoteDaysTextField(),
+                      QStringLiteral("21"));
+         },
+         {{"defaultInvoiceDueInDays", qint64(30)}, {"defaultQuoteValidToDays", qint64(21)}}},
+        {"Sales Approval, looked only", "Sales Approval", approvalOn, {{"approvalValueThreshold", qint64(900)}},
+         [](ViewController &) {},
+         {{"approvalValueThreshold", qint64(900)}, {"approvalMarginThreshold", qint64(10)}}},
+        {"Sales Approval, margin typed", "Sales Approval", approvalOn, {{"approvalValueThreshold", qint64(900)}},
+         [](ViewController &panel) {
+             typeInto(static_cast<ZVBRSalesApprovalPreferencePanel &>(panel).marginTextField(), QStringLiteral("20"));
+         },
+         {{"approvalValueThreshold", qint64(900)}, {"approvalMarginThreshold", qint64(20)}}},
+        {"Suppliers shown without a category, looked only", "Suppliers", {},
+         {{"supplierCategoryID", categories[1]->categoryID()}}, [](ViewController &) {},
+         {{"supplierCategoryID", categories[1]->categoryID()}}},
+    };
+    // Each way out: the host shows the panel, and is then left.
+    struct Host
+    {
+        std::function<ZVBRContainerView *(const char *row)> open;
+        std::function<void()> leave;
+    };
+    std::unique_ptr<ZVBRGeneralPreference> pane;
+    std::shared_ptr<ZVBRPreferenceDialogController> dialog;
+    auto openPane = [&](const char *row) {
+        pane = std::make_unique<ZVBRGeneralPreference>();
+        EXPECT_TRUE(pane->awakeFromNibIfNeeded());
+        pane->resize(900, 560);
+        pane->show();
+        pane->paneDidAnimateIn();
+        QTreeWidgetItem *item = rowTitled(pane->outlineView(), QString::fromLatin1(row));
+        EXPECT_TRUE(item) << row;
+        pane->outlineView()->setCurrentItem(item);
+        return pane->detailsView();
+    };
+    auto openDialog = [&](const char *row) {
+        dialog = ZVBRPreferenceDialogController::initForPreferenceItems(plugin->preferenceItems());
+        dialog->runSheetInWindow(nullptr, [](qint64) {});
+        QTreeWidgetItem *item = rowTitled(dialog->outlineView(), QString::fromLatin1(row));
+        EXPECT_TRUE(item) << row;
+        dialog->outlineView()->setCurrentItem(item);
+        return dialog->detailsView();
+    };
+    const struct
+    {
+        const char *what;
+        Host host;
+    } ways[] = {
+        {"another panel chosen in the pane",
+         {openPane, [&] { pane->outlineView()->setCurrentItem(rowTitled(pane->outlineView(), QStringLiteral("Currencies"))); }}},
+        {"the preferences window closed",
+         {openPane, [&] {
+              // As the host's window closes: the pane is told, then the window goes.
+              pane->paneWillAnimateOut();
+              pane->hide();
+          }}},
+        {"the plug-in's dialog closed", {openDialog, [&] { QTest::mouseClick(dialog->closeButton(), Qt::LeftButton); }}},
+    };
+    for (const auto &way : ways) {
+        for (const auto &c : panels) {
+            SCOPED_TRACE(std::string(way.what) + ", " + c.what);
+            setPreferenceData(c.before);
+            ZVBRContainerView *details = way.host.open(c.row);
+            ASSERT_TRUE(details && details->contentViewController());
+            std::shared_ptr<ViewController> panel = details->contentViewController();
+            otherUserSets(c.theirs);
+            c.act(*panel);
+            way.host.leave();
+            panel.reset();
+            pane.reset();
+            dialog.reset();
+            const QVariantMap stored = preferenceData();
+            for (auto it = c.expected.cbegin(); it != c.expected.cend(); ++it)
+                EXPECT_EQ(number(stored.value(it.key())).toStdString(), number(it.value()).toStdString())
+                    << it.key().toStdString();
+        }
     }
 }
