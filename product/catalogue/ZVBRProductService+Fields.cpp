@@ -225,6 +225,123 @@ bool ZVBRProductService::setBuiltProductData(const std::optional<QVariantList> &
     return true;
 }
 
+namespace {
+
+QString storedKeyOfList(ZVBRProductService::RowList list)
+{
+    switch (list) {
+    case ZVBRProductService::RowList::BuyBreakpoints:
+        return QStringLiteral("buyPricingData");
+    case ZVBRProductService::RowList::SaleBreakpoints:
+        return QStringLiteral("pricingData");
+    case ZVBRProductService::RowList::Components:
+        break;
+    }
+    return QStringLiteral("builtProductData");
+}
+
+// Numbers are equal by value: a copy holds decimals where the stored text reads back integers.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const auto x = decimalFromVariant(a);
+    const auto y = decimalFromVariant(b);
+    if (x && y)
+        return *x == *y;
+    return a == b;
+}
+
+bool sameRow(const QVariantMap &a, const QVariantMap &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        if (!b.contains(it.key()) || !sameValue(it.value(), b.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+// Where the row is in `rows`: the last row holding the same values (a row added here is among
+// the last), else the first whose identifying key still holds the value read; -1 when none.
+qsizetype indexOfRow(const QVariantList &rows, const ZVBRProductService::ListRow &row,
+                     const QString &rowKey)
+{
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (sameRow(rows.at(i).toMap(), row.values))
+            return i;
+    }
+    if (!row.readKey.isValid())
+        return -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (sameValue(rows.at(i).toMap().value(rowKey), row.readKey))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ZVBRProductService::rowKeyOfList(RowList list)
+{
+    return list == RowList::Components ? QStringLiteral("productID") : QStringLiteral("quantity");
+}
+
+void ZVBRProductService::addListRow(RowList list, const QVariantMap &row)
+{
+    const QString key = storedKeyOfList(list);
+    editStored({key}, [key, row](QVariantMap &data) {
+        QVariantList rows = data.value(key).toList();
+        rows.append(row);
+        data.insert(key, rows);
+    });
+}
+
+void ZVBRProductService::removeListRow(RowList list, const ListRow &row)
+{
+    const QString key = storedKeyOfList(list);
+    const QString rowKey = rowKeyOfList(list);
+    editStored({key}, [key, rowKey, row](QVariantMap &data) {
+        QVariantList rows = data.value(key).toList();
+        const qsizetype at = indexOfRow(rows, row, rowKey);
+        if (at < 0)
+            return; // gone already
+        rows.removeAt(at);
+        data.insert(key, rows);
+    });
+}
+
+void ZVBRProductService::changeListRow(RowList list, const ListRow &row, const QString &valueKey,
+                                       const QVariant &value)
+{
+    const QString key = storedKeyOfList(list);
+    const QString rowKey = rowKeyOfList(list);
+    editStored({key}, [key, rowKey, row, valueKey, value](QVariantMap &data) {
+        QVariantList rows = data.value(key).toList();
+        const qsizetype at = indexOfRow(rows, row, rowKey);
+        // Only the value typed is taken over; the row's other values stay as stored.
+        QVariantMap changed = at < 0 ? row.values : rows.at(at).toMap();
+        changed.insert(valueKey, value);
+        if (at < 0)
+            rows.append(changed);
+        else
+            rows[at] = changed;
+        data.insert(key, rows);
+    });
+}
+
+bool ZVBRProductService::addComponentRow(const QVariantMap &row)
+{
+    if (m_productService->hasPrimaryKey()) {
+        QList<qint64> visiting;
+        if (componentsReach(m_productService->primaryKey(), {row}, visiting)) {
+            HLOG(QStringLiteral("error: product %1 would be its own component").arg(m_productService->primaryKey()));
+            return false;
+        }
+    }
+    addListRow(RowList::Components, row);
+    return true;
+}
+
 // Whether `targetID` is among the components of `rows`, directly or through built products.
 bool ZVBRProductService::componentsReach(qint64 targetID, const QVariantList &rows, QList<qint64> &visiting) const
 {

@@ -282,6 +282,27 @@ public:
     QVariantList builtProductData() const;
     bool setBuiltProductData(const std::optional<QVariantList> &rows);
 
+    // One row of a list above added, removed or changed, as the editor's tables do while other
+    // users may change the same list: made now, and again at the save on the list as stored
+    // then, so that rows others added or changed meanwhile stay. Rows have no ID: a row is
+    // found by the values this copy has for it, else by the value of its identifying key
+    // ("quantity" of a breakpoint, "productID" of a component) as it was read.
+    enum class RowList { BuyBreakpoints, SaleBreakpoints, Components };
+    struct ListRow
+    {
+        QVariantMap values; // as this copy has the row now
+        QVariant readKey; // its identifying value as read; invalid for a row added here
+    };
+    // The identifying key of the list's rows.
+    static QString rowKeyOfList(RowList list);
+    void addListRow(RowList list, const QVariantMap &row);
+    void removeListRow(RowList list, const ListRow &row);
+    // The row's value under `key`; a row another user removed meanwhile comes back with it.
+    void changeListRow(RowList list, const ListRow &row, const QString &key, const QVariant &value);
+    // A component row added unless it would make the product its own component: false then,
+    // nothing stored.
+    bool addComponentRow(const QVariantMap &row);
+
     // ---- Supplier and accounts ----
     std::optional<qint64> supplierOrgID() const;
     void setSupplierOrgID(const std::optional<qint64> &organizationID);

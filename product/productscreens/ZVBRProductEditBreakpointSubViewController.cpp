@@ -34,23 +34,36 @@ void ZVBRProductEditBreakpointSubViewController::refresh()
     view();
     willRefresh();
     m_tableData = rowsFromProduct();
+    m_readQuantities.clear();
+    for (const QVariant &row : std::as_const(m_tableData))
+        m_readQuantities.append(row.toMap().value(QStringLiteral("quantity")));
     m_model->reload();
+}
+
+ZVBRProductService::ListRow ZVBRProductEditBreakpointSubViewController::listRow(int row) const
+{
+    return {m_tableData.at(row).toMap(), m_readQuantities.value(row)};
 }
 
 void ZVBRProductEditBreakpointSubViewController::tableControlAction(int segment)
 {
     view();
     if (segment == 0) {
-        m_tableData.append(newRow());
+        const QVariantMap row = newRow();
+        m_tableData.append(row);
+        m_readQuantities.append(QVariant());
+        m_product->addListRow(rowList(), row);
     } else if (segment == 1) {
         QList<int> rows = rowsToRemove(zvbrSelectedRows(m_tableView));
         std::sort(rows.begin(), rows.end(), std::greater<int>());
         for (int row : rows) {
-            if (row >= 0 && row < m_tableData.size())
-                m_tableData.removeAt(row);
+            if (row < 0 || row >= m_tableData.size())
+                continue;
+            m_product->removeListRow(rowList(), listRow(row));
+            m_tableData.removeAt(row);
+            m_readQuantities.removeAt(row);
         }
     }
-    storeRows(m_tableData);
     m_model->reload();
 }
 
@@ -90,10 +103,11 @@ void ZVBRProductEditBreakpointSubViewController::tableViewSetObjectValue(const Q
     const auto number = readerForColumn(identifier).read(text);
     if (!number)
         return;
-    QVariantMap values = m_tableData.at(row).toMap();
+    const ZVBRProductService::ListRow before = listRow(row);
+    QVariantMap values = before.values;
     values.insert(identifier, QVariant::fromValue(*number));
     m_tableData[row] = values;
-    storeRows(m_tableData);
+    m_product->changeListRow(rowList(), before, identifier, QVariant::fromValue(*number));
     // The rows stay as they are (the computed prices may change in any of them): the cell
     // the user moves on to with Tab stays current and opens for editing.
     if (m_model)

@@ -3,17 +3,18 @@
 #include "NumberReader.h"
 #include "ViewController.h"
 #include "ZVBRKeyedTableModel.h"
+#include "ZVBRProductService.h"
 
 #include <QList>
 #include <QVariantList>
 #include <memory>
 
 class QTableView;
-class ZVBRProductService;
 
 // What the buy-price and the markup breakpoint tables share: a table of rows keyed by
-// "quantity" and one value, an add and a remove button, every change stored whole in the
-// product at once. Rows keep their table order while shown; the product sorts them when read.
+// "quantity" and one value, an add and a remove button, every change stored in the product at
+// once as the change of its row, so that rows another user stored meanwhile stay. Rows keep
+// their table order while shown; the product sorts them when read.
 class ZVBRProductEditBreakpointSubViewController : public ViewController
 {
     Q_OBJECT
@@ -39,9 +40,9 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
 
-    // The product's rows, sorted; stores the whole list.
+    // The product's rows, sorted, and the product's list they are.
     virtual QVariantList rowsFromProduct() const = 0;
-    virtual void storeRows(const QVariantList &rows) = 0;
+    virtual ZVBRProductService::RowList rowList() const = 0;
     virtual QVariantMap newRow() const = 0;
     // The rows segment 1 removes, of the selected ones.
     virtual QList<int> rowsToRemove(const QList<int> &selectedRows) const = 0;
@@ -56,8 +57,13 @@ protected:
     virtual NumberReader readerForColumn(const QString &identifier) const;
 
 private:
+    ZVBRProductService::ListRow listRow(int row) const;
+
     std::shared_ptr<ZVBRProductService> m_product;
     QVariantList m_tableData;
+    // Each row's quantity as read (invalid for a row added here): how its edits find it in
+    // the list as stored.
+    QVariantList m_readQuantities;
     QTableView *m_tableView = nullptr;
     ZVBRKeyedTableModel *m_model = nullptr;
 };

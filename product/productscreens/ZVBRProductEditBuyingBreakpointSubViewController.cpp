@@ -47,9 +47,9 @@ QVariantList ZVBRProductEditBuyingBreakpointSubViewController::rowsFromProduct()
     return product()->buyPricingData();
 }
 
-void ZVBRProductEditBuyingBreakpointSubViewController::storeRows(const QVariantList &rows)
+ZVBRProductService::RowList ZVBRProductEditBuyingBreakpointSubViewController::rowList() const
 {
-    product()->setBuyPricingData(rows);
+    return ZVBRProductService::RowList::BuyBreakpoints;
 }
 
 QVariantMap ZVBRProductEditBuyingBreakpointSubViewController::newRow() const

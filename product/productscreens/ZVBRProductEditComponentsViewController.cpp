@@ -86,11 +86,10 @@ void ZVBRProductEditComponentsViewController::showCosts()
     zvbrShowDecimal(m_additionalCostsTextField, m_product->plussage(), &m_currencyFormatter);
 }
 
+// Each change is stored as the change of its row (addComponentRow, removeListRow,
+// changeListRow) before this runs, so that rows another user stored meanwhile stay.
 void ZVBRProductEditComponentsViewController::tableDataDidChange()
 {
-    // Stored rows that already lead back to the package are refused whole; show what is stored.
-    if (!m_product->setBuiltProductData(m_tableData))
-        m_tableData = m_product->builtProductData();
     m_components.clear();
     // Rows added or removed reload the table; after a cell edit it keeps its current cell.
     if (m_model)
@@ -117,8 +116,12 @@ void ZVBRProductEditComponentsViewController::tableControlAction(int segment)
         if (rows.isEmpty())
             return;
         std::sort(rows.begin(), rows.end(), std::greater<int>());
-        for (int row : rows)
+        for (int row : rows) {
+            m_product->removeListRow(ZVBRProductService::RowList::Components,
+                                     {m_tableData.at(row).toMap(),
+                                      m_tableData.at(row).toMap().value(ProductIDKey)});
             m_tableData.removeAt(row);
+        }
         tableDataDidChange();
     }
 }
@@ -158,9 +161,13 @@ void ZVBRProductEditComponentsViewController::tableViewSetObjectValue(const QStr
     const auto quantity = zvbrDecimalFromText(text);
     if (!quantity)
         return;
-    QVariantMap values = m_tableData.at(row).toMap();
+    const QVariantMap before = m_tableData.at(row).toMap();
+    QVariantMap values = before;
     values.insert(QuantityKey, QVariant::fromValue(*quantity));
     m_tableData[row] = values;
+    m_product->changeListRow(ZVBRProductService::RowList::Components,
+                             {before, before.value(ProductIDKey)}, QuantityKey,
+                             QVariant::fromValue(*quantity));
     tableDataDidChange();
 }
 
@@ -178,16 +185,14 @@ void ZVBRProductEditComponentsViewController::zvbrHandleProductSelection(
         if (!component)
             continue;
         const Decimal units = component->units();
-        QVariantList candidate = m_tableData;
-        candidate.append(
-            QVariantMap {{ProductIDKey, component->productServiceID()},
-                         {QuantityKey, QVariant::fromValue(units.isZero() ? Decimal(1) : units)}});
+        const QVariantMap row {{ProductIDKey, component->productServiceID()},
+                               {QuantityKey, QVariant::fromValue(units.isZero() ? Decimal(1) : units)}};
         // The package would contain itself: the product refuses such rows.
-        if (!m_product->setBuiltProductData(candidate)) {
+        if (!m_product->addComponentRow(row)) {
             refused.append(component->name());
             continue;
         }
-        m_tableData = candidate;
+        m_tableData.append(row);
     }
     tableDataDidChange();
     if (!refused.isEmpty())

@@ -33,7 +33,8 @@ public:
     std::shared_ptr<ZVBRProductServiceSelectionDialogController> productSelector() const;
 
     void refresh();
-    // Stores the rows, reloads the table and shows the new component cost.
+    // After a change of the rows (stored already, row by row): reloads the table and shows
+    // the new component cost.
     void tableDataDidChange();
     // Segment 0 opens the chooser, 1 removes the selected rows.
     void tableControlAction(int segment);

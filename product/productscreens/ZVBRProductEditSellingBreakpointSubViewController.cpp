@@ -48,9 +48,9 @@ QVariantList ZVBRProductEditSellingBreakpointSubViewController::rowsFromProduct(
     return product()->salePricingData();
 }
 
-void ZVBRProductEditSellingBreakpointSubViewController::storeRows(const QVariantList &rows)
+ZVBRProductService::RowList ZVBRProductEditSellingBreakpointSubViewController::rowList() const
 {
-    product()->setSalePricingData(rows);
+    return ZVBRProductService::RowList::SaleBreakpoints;
 }
 
 QVariantMap ZVBRProductEditSellingBreakpointSubViewController::newRow() const

@@ -16,7 +16,7 @@ public:
 protected:
     void viewDidLoad() override;
     QVariantList rowsFromProduct() const override;
-    void storeRows(const QVariantList &rows) override;
+    ZVBRProductService::RowList rowList() const override;
     QVariantMap newRow() const override;
     QList<int> rowsToRemove(const QList<int> &selectedRows) const override;
     QList<ZVBRKeyedTableModel::Column> valueColumns() override;

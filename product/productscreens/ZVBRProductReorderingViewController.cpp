@@ -1,6 +1,9 @@
 #include "ZVBRProductReorderingViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
+#include "GWEstimate.h"
+#include "Logging.h"
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PopUpButton+ZVBR.h"
@@ -163,19 +166,46 @@ void ZVBRProductReorderingViewController::createSupplierOrderAction()
         entries.append(QVariantMap {{QStringLiteral("productService"), KVC::wrap(product)},
                                     {QStringLiteral("units"), QVariant::fromValue(row.suggestedBuyingUnits)}});
     }
-    if (entries.isEmpty())
-        return;
-    auto document = ZVBRDocument::createDocumentWithType(SupplierOrderType, nullptr, nullptr);
-    if (!document)
+    DLPObjectContext *context = ZVBRHelper::objectContext();
+    if (entries.isEmpty() || !context)
         return;
     const auto supplier = zvbrSelectedRepresentedObject(m_supplierPopUp).value<std::shared_ptr<GWOrganization>>();
-    if (supplier)
-        document->setPrimaryContact(supplier);
-    if (m_filteredWarehouseID)
-        document->setWarehouseID(*m_filteredWarehouseID);
-    ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(entries, document);
-    if (DLPObjectContext *context = ZVBRHelper::objectContext())
-        context->saveChanges();
+    std::shared_ptr<ZVBRDocument> document;
+    QVariant estimateID;
+    // The order is stored with its lines in one step: a write the database refuses leaves
+    // none of it, and no editor opens on an order that is not stored.
+    QString error;
+    const bool made = context->performAsOneTransaction(
+        [&](QString *why) {
+            document = ZVBRDocument::createDocumentWithType(SupplierOrderType, nullptr, nullptr);
+            if (!document)
+                return false;
+            estimateID = document->estimate()->primaryKeyValue();
+            if (supplier)
+                document->setPrimaryContact(supplier);
+            if (m_filteredWarehouseID)
+                document->setWarehouseID(*m_filteredWarehouseID);
+            const auto lines = ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(entries, document);
+            if (lines.size() != entries.size())
+                return false;
+            return context->saveChanges(why);
+        },
+        &error);
+    if (!made) {
+        // Lines whose own save failed are still pending: a later save must not store them.
+        if (estimateID.isValid()) {
+            const auto pending = context->objectsForEntityNamed(
+                QStringLiteral("LineItem"), QStringLiteral("estimateID == $id"),
+                {{QStringLiteral("id"), estimateID}});
+            for (const auto &line : pending)
+                context->deleteObject(line, true);
+        }
+        if (document && document->estimate()->objectContext() == context)
+            context->deleteObject(document->estimate(), true);
+        HLOG(QStringLiteral("error: the supplier order could not be saved: %1").arg(error));
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The supplier order could not be saved.")));
+        return;
+    }
     std::weak_ptr<ViewController> self = weak_from_this();
     m_presenter(document, [this, self] {
         if (self.lock())

@@ -13,6 +13,9 @@
 #include "ZVBRReorderRow.h"
 #include "ZVBRWarehouse.h"
 #include "TestDeadline.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "TestDatabase.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -306,4 +309,48 @@ TEST_F(ReorderListTest, ListsReadInStepsKeepTheCatalogueOrderOfNamesThatCaseAndA
     ASSERT_GT(byName.size(), 0);
     EXPECT_EQ(byName.records(0, 1).first(), renamed);
     db->context().revertChanges();
+}
+
+// The order is made while the database refuses every write (its disk full): the user is told,
+// no editor opens on an order that is not stored, and nothing of it is stored later by another
+// save. Once there is room, the same rows make their order.
+TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    enableStockControl();
+    stocked(QStringLiteral("Low"), "1", "5");
+    stocked(QStringLiteral("Short"), "0", "2");
+    auto storedOrders = [this] {
+        auto reader = db->openAnotherContext();
+        EXPECT_TRUE(reader);
+        return reader ? reader->objectsForEntityNamed(QStringLiteral("Estimate")).size() : -1;
+    };
+    const auto ordersBefore = storedOrders();
+
+    auto list = loaded();
+    ASSERT_EQ(list->tableData().size(), 2);
+    list->tableView()->selectAll();
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        list->createSupplierOrderAction();
+    }
+    EXPECT_EQ(interaction->alerts().size(), 1) << "told";
+    if (!interaction->alerts().isEmpty())
+        EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+                  QStringLiteral("The supplier order could not be saved."));
+    EXPECT_TRUE(documents.isEmpty()) << "no editor on an order that is not stored";
+    EXPECT_EQ(list->tableData().size(), 2);
+    EXPECT_EQ(storedOrders(), ordersBefore);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(storedOrders(), ordersBefore) << "nothing of it left for a later save";
+
+    list->tableView()->selectAll();
+    list->createSupplierOrderAction();
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(documents.first()->lineItems().size(), 2);
+    EXPECT_EQ(storedOrders(), ordersBefore + 1);
 }
