@@ -250,6 +250,20 @@ URLRequest redirectedRequest(const URLRequest &request, const QUrl &target, int 
     return proposed;
 }
 
+// The first header of the request that cannot go on the wire as it is: a name that is not an
+// HTTP token, or a value holding a line break or NUL, which would end the header there and
+// start others (a token from a server's answer, say). None: an empty text.
+QString unsendableHeader(const URLRequest &request)
+{
+    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+    for (const auto &header : request.allHTTPHeaderFields()) {
+        if (!token.match(header.first).hasMatch() || header.second.contains(QLatin1Char('\r'))
+            || header.second.contains(QLatin1Char('\n')) || header.second.contains(QChar(0)))
+            return header.first;
+    }
+    return QString();
+}
+
 } // namespace
 
 ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &request)
@@ -454,6 +468,18 @@ QByteArray ZVBRAFURLConnectionOperation::trustPolicy() const
 void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
 {
     dropConnection();
+    if (const QString header = unsendableHeader(request); !header.isEmpty()) {
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorBadURL,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                             ZVBRAFNetworking::localizedString(
+                                 QStringLiteral("The request was not sent: its header \"%1\" holds a line break or "
+                                                "a character no header may hold."))
+                                 .arg(header)},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(request);
+        connectionDidFail(error);
+        return;
+    }
     m_connection = std::make_unique<Connection>();
     Connection &connection = *m_connection;
     connection.currentRequest = request;
@@ -766,7 +792,8 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         if (next && m_connection->redirectCount < MaximumRedirects) {
             const int redirects = m_connection->redirectCount + 1;
             startConnection(*next);
-            m_connection->redirectCount = redirects;
+            if (m_connection)
+                m_connection->redirectCount = redirects;
             return;
         }
         if (next) {
