@@ -505,6 +505,12 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     }
 
     QNetworkRequest networkRequest = request.networkRequest();
+    // Asked for here, the transport leaves the compressed body to this operation (see
+    // Connection::decoder); a request that names its own encodings gets the body as sent.
+    if (!networkRequest.hasRawHeader("Accept-Encoding")) {
+        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+        connection.decodesContent = true;
+    }
     // Redirects are followed here, not by the transport, which would send the request's
     // credentials on to wherever the redirect leads.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -612,6 +618,8 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_response = URLResponse::fromReply(reply);
     m_responseString.reset();
     m_responseStringEncoding.reset();
+    if (m_connection->decodesContent)
+        m_connection->decoder = ContentDecoder::forEncoding(reply->rawHeader("Content-Encoding"));
     m_connection->holdingRedirectBody = isRedirectStatus(status.toInt())
         && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
     if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
@@ -709,9 +717,20 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply
         return;
     if (!reply->isOpen())
         return;
-    const QByteArray chunk = reply->readAll();
+    QByteArray chunk = reply->readAll();
     if (chunk.isEmpty())
         return;
+    if (ContentDecoder *decoder = m_connection->decoder.get()) {
+        QByteArray decoded;
+        QString reason;
+        if (!decoder->decode(chunk, decoded, &reason)) {
+            failDecoding(reason);
+            return;
+        }
+        chunk = decoded;
+        if (chunk.isEmpty())
+            return;
+    }
     if (m_connection->holdingRedirectBody) {
         m_connection->redirectBody.append(chunk);
         return;
@@ -818,6 +837,13 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         m_totalBytesRead += held.size();
     }
 
+    // A compressed body that stops before its stream ends was cut short, whatever the
+    // transport saw of its length.
+    if (const ContentDecoder *decoder = m_connection->decoder.get();
+        decoder && decoder->hasInput() && !decoder->isComplete()) {
+        failDecoding(ZVBRAFNetworking::localizedString(QStringLiteral("The compressed body ended before its end.")));
+        return;
+    }
     if (!m_response && status.isValid())
         m_response = URLResponse::fromReply(reply);
     std::shared_ptr<QIODevice> stream = outputStream();
@@ -834,6 +860,16 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     cacheResponse();
     dropConnection();
     finish();
+}
+
+void ZVBRAFURLConnectionOperation::failDecoding(const QString &reason)
+{
+    NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotDecodeContentData,
+                       {{QString::fromLatin1(NSLocalizedDescriptionKey), reason},
+                        {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+    if (m_response)
+        error.setFailingURLResponse(*m_response);
+    connectionDidFail(error);
 }
 
 void ZVBRAFURLConnectionOperation::failWritingOutputStream(const QString &reason)
