@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVBRAFURLConnectionOperation.h"
+#include "ContentDecoder.h"
 #include "URLRequest.h"
 
 #include <QByteArray>
@@ -30,6 +31,11 @@ struct ZVBRAFURLConnectionOperation::Connection
     bool holdingRedirectBody = false;
     QByteArray redirectBody;
     int redirectCount = 0;
+    // The body's compression is undone here rather than by the transport, which cannot tell a
+    // compressed stream cut short from a whole one; none while this transfer asked for none
+    // or the answer is not compressed.
+    bool decodesContent = false;
+    std::unique_ptr<ContentDecoder> decoder;
     // The transport of an operation with a challenge block, a credential of its own, or one
     // that must not use the shared transports' remembered credentials; shared with no other.
     QPointer<QNetworkAccessManager> ownManager;

@@ -250,6 +250,20 @@ URLRequest redirectedRequest(const URLRequest &request, const QUrl &target, int 
     return proposed;
 }
 
+// The first header of the request that cannot go on the wire as it is: a name that is not an
+// HTTP token, or a value holding a line break or NUL, which would end the header there and
+// start others (a token from a server's answer, say). None: an empty text.
+QString unsendableHeader(const URLRequest &request)
+{
+    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+    for (const auto &header : request.allHTTPHeaderFields()) {
+        if (!token.match(header.first).hasMatch() || header.second.contains(QLatin1Char('\r'))
+            || header.second.contains(QLatin1Char('\n')) || header.second.contains(QChar(0)))
+            return header.first;
+    }
+    return QString();
+}
+
 } // namespace
 
 ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &request)
@@ -454,6 +468,18 @@ QByteArray ZVBRAFURLConnectionOperation::trustPolicy() const
 void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
 {
     dropConnection();
+    if (const QString header = unsendableHeader(request); !header.isEmpty()) {
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorBadURL,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
+                             ZVBRAFNetworking::localizedString(
+                                 QStringLiteral("The request was not sent: its header \"%1\" holds a line break or "
+                                                "a character no header may hold."))
+                                 .arg(header)},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(request);
+        connectionDidFail(error);
+        return;
+    }
     m_connection = std::make_unique<Connection>();
     Connection &connection = *m_connection;
     connection.currentRequest = request;
@@ -479,6 +505,12 @@ void ZVBRAFURLConnectionOperation::startConnection(const URLRequest &request)
     }
 
     QNetworkRequest networkRequest = request.networkRequest();
+    // Asked for here, the transport leaves the compressed body to this operation (see
+    // Connection::decoder); a request that names its own encodings gets the body as sent.
+    if (!networkRequest.hasRawHeader("Accept-Encoding")) {
+        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+        connection.decodesContent = true;
+    }
     // Redirects are followed here, not by the transport, which would send the request's
     // credentials on to wherever the redirect leads.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -586,6 +618,8 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_response = URLResponse::fromReply(reply);
     m_responseString.reset();
     m_responseStringEncoding.reset();
+    if (m_connection->decodesContent)
+        m_connection->decoder = ContentDecoder::forEncoding(reply->rawHeader("Content-Encoding"));
     m_connection->holdingRedirectBody = isRedirectStatus(status.toInt())
         && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
     if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
@@ -683,9 +717,20 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveData(QNetworkReply *reply
         return;
     if (!reply->isOpen())
         return;
-    const QByteArray chunk = reply->readAll();
+    QByteArray chunk = reply->readAll();
     if (chunk.isEmpty())
         return;
+    if (ContentDecoder *decoder = m_connection->decoder.get()) {
+        QByteArray decoded;
+        QString reason;
+        if (!decoder->decode(chunk, decoded, &reason)) {
+            failDecoding(reason);
+            return;
+        }
+        chunk = decoded;
+        if (chunk.isEmpty())
+            return;
+    }
     if (m_connection->holdingRedirectBody) {
         m_connection->redirectBody.append(chunk);
         return;
@@ -766,7 +811,8 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         if (next && m_connection->redirectCount < MaximumRedirects) {
             const int redirects = m_connection->redirectCount + 1;
             startConnection(*next);
-            m_connection->redirectCount = redirects;
+            if (m_connection)
+                m_connection->redirectCount = redirects;
             return;
         }
         if (next) {
@@ -791,6 +837,13 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
         m_totalBytesRead += held.size();
     }
 
+    // A compressed body that stops before its stream ends was cut short, whatever the
+    // transport saw of its length.
+    if (const ContentDecoder *decoder = m_connection->decoder.get();
+        decoder && decoder->hasInput() && !decoder->isComplete()) {
+        failDecoding(ZVBRAFNetworking::localizedString(QStringLiteral("The compressed body ended before its end.")));
+        return;
+    }
     if (!m_response && status.isValid())
         m_response = URLResponse::fromReply(reply);
     std::shared_ptr<QIODevice> stream = outputStream();
@@ -807,6 +860,16 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     cacheResponse();
     dropConnection();
     finish();
+}
+
+void ZVBRAFURLConnectionOperation::failDecoding(const QString &reason)
+{
+    NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorCannotDecodeContentData,
+                       {{QString::fromLatin1(NSLocalizedDescriptionKey), reason},
+                        {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+    if (m_response)
+        error.setFailingURLResponse(*m_response);
+    connectionDidFail(error);
 }
 
 void ZVBRAFURLConnectionOperation::failWritingOutputStream(const QString &reason)

@@ -174,6 +174,7 @@ private:
     // wait in its buffer until then, and a full disk or a size limit refuses them there. On
     // failure the operation ends with the reason.
     bool closeOutputStreamWhole();
+    void failDecoding(const QString &reason);
     void failWritingOutputStream(const QString &reason);
     bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
     void answerAuthentication(QNetworkReply *reply, class QAuthenticator *authenticator);

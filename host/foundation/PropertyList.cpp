@@ -193,6 +193,36 @@ void newline(QXmlStreamWriter &w, int depth)
     w.writeCharacters(QStringLiteral("\n") + QString(depth, QLatin1Char('\t')));
 }
 
+// The first character of the text that XML 1.0 has no form for (a control character other
+// than tab and line breaks, half of a surrogate pair, U+FFFE or U+FFFF), or -1. The writer
+// would drop it, or write a document that cannot be read back.
+qsizetype firstCharacterWithoutXmlForm(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            return i;
+    }
+    return -1;
+}
+
+bool writeText(QXmlStreamWriter &w, const QString &element, const QString &text, QString *error)
+{
+    const qsizetype bad = firstCharacterWithoutXmlForm(text);
+    if (bad >= 0) {
+        if (error)
+            *error = QStringLiteral("the text \"%1\" holds a character a property list cannot carry (U+%2)")
+                         .arg(text.left(bad), QString::number(text.at(bad).unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        return false;
+    }
+    w.writeTextElement(element, text);
+    return true;
+}
+
 bool writeValue(QXmlStreamWriter &w, const QVariant &value, int depth, QString *error)
 {
     const int type = value.metaType().id();
@@ -206,7 +236,8 @@ bool writeValue(QXmlStreamWriter &w, const QVariant &value, int depth, QString *
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             newline(w, depth + 1);
-            w.writeTextElement(QStringLiteral("key"), it.key());
+            if (!writeText(w, QStringLiteral("key"), it.key(), error))
+                return false;
             newline(w, depth + 1);
             if (!writeValue(w, it.value(), depth + 1, error))
                 return false;
@@ -231,8 +262,7 @@ bool writeValue(QXmlStreamWriter &w, const QVariant &value, int depth, QString *
         return true;
     }
     case QMetaType::QString:
-        w.writeTextElement(QStringLiteral("string"), value.toString());
-        return true;
+        return writeText(w, QStringLiteral("string"), value.toString(), error);
     case QMetaType::Bool:
         w.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
         return true;
@@ -295,6 +325,11 @@ QByteArray write(const QVariant &value, QString *error)
     newline(w, 0);
     w.writeEndElement();
     w.writeEndDocument();
+    if (w.hasError()) {
+        if (error)
+            *error = QStringLiteral("the property list could not be written whole");
+        return {};
+    }
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n")

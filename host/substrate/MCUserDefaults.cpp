@@ -267,11 +267,12 @@ bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
         QVariant value;
         if (stored) {
             storedTexts.insert(key, *stored);
+            // A stored value that cannot be read is kept as it is for repair: a change made
+            // from the registered default would be written over whatever it still holds.
             const PropertyList::ReadResult result = PropertyList::read(*stored);
             if (!result.ok())
-                HLOG(QStringLiteral("error: the stored value of \"%1\" cannot be read: %2").arg(key, result.error));
-            else
-                value = result.value;
+                return abandon(QStringLiteral("the stored value cannot be read (%1), so it is left as it is").arg(result.error));
+            value = result.value;
         }
         if (!value.isValid())
             value = registeredDefaultForKey(key);

@@ -181,3 +181,62 @@ TEST(HTTPRequestOperation, ABodyCutShortInAnyWayFailsWithTheTransportsError)
         }
     }
 }
+
+// A compressed body is whole only when its compressed stream comes to its end: one cut short
+// inside the stream fails, even when the transfer itself ended where the server said it would.
+TEST(HTTPRequestOperation, ACompressedBodyCutShortInsideItsStreamFails)
+{
+    const QByteArray text = QByteArray("hello gzip world ").repeated(50);
+    const QByteArray gzip = QByteArray::fromHex(
+        "1f8b0800000000000203cb48cdc9c95748afca2c5028cf2fca4951c8181518151815205f000031b2588752030000");
+    QByteArray flipped = gzip;
+    flipped[20] = char(flipped[20] ^ 0xff);
+    const struct
+    {
+        const char *name;
+        QByteArray encoding;
+        QByteArray sent;
+        QByteArray acceptEncoding; // the request's own, if any
+        bool whole;
+        QByteArray answer;
+    } cases[] = {
+        {"gzip, whole", "gzip", gzip, "", true, text},
+        {"gzip, cut inside the stream", "gzip", gzip.left(23), "", false, ""},
+        {"gzip, all but its trailer", "gzip", gzip.left(gzip.size() - 8), "", false, ""},
+        {"gzip, a byte changed", "gzip", flipped, "", false, ""},
+        {"gzip, two members", "gzip",
+         QByteArray::fromHex("1f8b08000000000002034bcb2c2a2e5128482c2a510000ae1e15400b0000001f8b0800000000000203"
+                             "2b4e4dcecf4b5128482c2a010076bfcab60b000000"),
+         "", true, "first part second part"},
+        {"deflate with zlib framing", "deflate",
+         QByteArray::fromHex("789ccb48cdc9c95748afca2c5028cf2fca4951c8181518151815205f000005fd3cdc"), "", true, text},
+        {"raw deflate", "deflate",
+         QByteArray::fromHex("cb48cdc9c95748afca2c5028cf2fca4951c8181518151815205f0000"), "", true, text},
+        {"the request names its own encodings", "gzip", gzip.left(23), "gzip", true, gzip.left(23)},
+    };
+    for (const auto &c : cases) {
+        LocalHttpServer server;
+        CannedResponse answer = CannedResponse::text(c.sent, "text/plain");
+        answer.headers.append({QByteArray("Content-Encoding"), c.encoding});
+        server.route("/text", answer);
+        URLRequest request(server.baseUrl().resolved(QUrl("text")));
+        if (!c.acceptEncoding.isEmpty())
+            request.setValue(QString::fromLatin1(c.acceptEncoding), QStringLiteral("Accept-Encoding"));
+        auto operation = std::make_shared<ZVBRAFHTTPRequestOperation>(request);
+        Outcome outcome;
+        collectOutcome(*operation, outcome);
+        operation->start();
+        ASSERT_TRUE(waitUntil([&]() { return outcome.done(); })) << c.name;
+        if (c.whole) {
+            EXPECT_TRUE(outcome.succeeded) << c.name << ": " << outcome.error.localizedDescription().toStdString();
+            EXPECT_TRUE(outcome.object.toByteArray() == c.answer) << c.name << ": " << outcome.object.toByteArray().size() << " bytes";
+            continue;
+        }
+        EXPECT_FALSE(outcome.succeeded) << c.name << ": passed on as the answer: " << outcome.object.toByteArray().size()
+                                        << " bytes";
+        EXPECT_EQ(outcome.error.domain(), NSURLErrorDomain) << c.name;
+        EXPECT_EQ(outcome.error.code(), URLErrorCannotDecodeContentData)
+            << c.name << ": " << outcome.error.localizedDescription().toStdString();
+        EXPECT_TRUE(operation->responseData().isEmpty()) << c.name;
+    }
+}

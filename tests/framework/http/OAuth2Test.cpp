@@ -213,3 +213,38 @@ TEST(OAuth2, CredentialsDescribeAndArchiveThemselves)
     EXPECT_EQ(back->archive(), credential.archive());
     EXPECT_THROW(credential.setRefreshToken("R", QDateTime()), std::invalid_argument);
 }
+
+// A token from the server's answer goes into a header of every later request. One holding a
+// line break would end that header and start others of the server's choosing: such a request
+// fails with the reason, and nothing of it is sent.
+TEST(OAuth2, ATokenHoldingALineBreakFailsTheRequestsItWouldSign)
+{
+    LocalHttpServer server;
+    server.setHandler([&](const RecordedRequest &request) {
+        if (request.path() == "/api/token")
+            return CannedResponse::text(R"({"access_token":"A1\r\nX-Injected: yes","token_type":"bearer"})",
+                                        "application/json");
+        return CannedResponse::text("private data");
+    });
+    auto client = ZVBRAFOAuth2Client::clientWithBaseURL(server.baseUrl().resolved(QUrl("api")), "app", "sesame");
+    Result result;
+    client->authenticateUsingOAuthWithPathScope(
+        "token", "read", [&](const ZVBRAFOAuthCredential &c) { result.credential = c; },
+        [&](const NetworkError &e) { result.error = e; });
+    ASSERT_TRUE(waitUntil([&]() { return result.done(); }));
+
+    bool succeeded = false;
+    std::optional<NetworkError> failure;
+    client->getPath(
+        "records", QVariant(), [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { succeeded = true; },
+        [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) { failure = error; });
+    ASSERT_TRUE(waitUntil([&]() { return succeeded || failure.has_value(); }));
+    for (const RecordedRequest &request : server.requests) {
+        EXPECT_NE(request.path(), "/api/records") << "sent";
+        EXPECT_TRUE(request.header("X-Injected").isEmpty()) << "a header of the server's making";
+    }
+    EXPECT_FALSE(succeeded);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->domain(), NSURLErrorDomain);
+    EXPECT_TRUE(failure->localizedDescription().contains("Authorization")) << failure->localizedDescription().toStdString();
+}

@@ -3,7 +3,9 @@
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "GWOpportunity+ZVBR.h"
 #include "GWProductService.h"
+#include "SqlStore.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -281,4 +283,29 @@ TEST_F(LumafenQuoteTest, NoDocumentDoesNothingAndTheMenuCommandMakesAFilledQuote
     EXPECT_EQ(made->documentTypeCode(), ZVBRDocument::Quote);
     EXPECT_EQ(made->lineItems().size(), 13);
     EXPECT_EQ(Statistics::createQuoteFromJobStatistics(nullptr), nullptr);
+}
+
+// The jobs of all opportunities are stored in one dictionary. When its stored text cannot be
+// read, a job opens as a new one and its quote is still made, but nothing is written over the
+// stored text: the other opportunities' data in it stays for repair.
+TEST_F(LumafenQuoteTest, UnreadableStoredJobsAreKeptAsTheyAre)
+{
+    SqlStore &store = db->context().store();
+    QString error;
+    const QByteArray unreadable = "<?xml version=\"1.0\"?><plist><dict><key>7</key><string></></dict>";
+    ASSERT_TRUE(store.setUserDefault(QString::fromLatin1(ZVBROpportunityDataKey), unreadable, &error))
+        << error.toStdString();
+
+    auto opened = Statistics::initForModel(db->opportunity);
+    ASSERT_NE(opened, nullptr);
+    quote = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, db->opportunity, nullptr);
+    ASSERT_NE(quote, nullptr);
+    opened->createAndAddLineItemsForDocument(quote, QString::fromLatin1(Statistics::SupplyOnlyScope));
+    EXPECT_EQ(lineNames(), StandardNames);
+    opened->setFrameArea(D("3"));
+    EXPECT_FALSE(opened->saveChanges()) << "written over what could not be read";
+
+    const auto stored = store.userDefault(QString::fromLatin1(ZVBROpportunityDataKey), &error);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, unreadable);
 }

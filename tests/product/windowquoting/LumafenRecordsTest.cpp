@@ -115,6 +115,37 @@ TEST_F(LumafenRecordsTest, TypeCodesHaveTitles)
     }
 }
 
+// A name the stored dictionary cannot carry (text XML has no form for) is refused: saved, it
+// would either come back changed or leave the whole store unreadable, and the next record
+// saved would then be written over every other one.
+TEST_F(LumafenRecordsTest, ANameTheStoreCannotHoldIsRefusedAndTheOtherRecordsStay)
+{
+    addSystem(QStringLiteral("Series 400"), "framing");
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"half an emoji", QStringLiteral("Series ") + QChar(0xD83D)},
+        {"vertical tab pasted from a word processor", QStringLiteral("Series\u000B500")},
+        {"control character", QStringLiteral("Series\u0001600")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto refused = std::make_shared<ZVBRLumafenInstallationSystem>();
+        refused->setName(c.text);
+        refused->setTypeCode(QStringLiteral("framing"));
+        refused->setActive(true);
+        EXPECT_FALSE(refused->saveChanges());
+        EXPECT_EQ(names(ZVBRLumafenInstallationSystem::allInstallationSystems()),
+                  QStringList {"Series 400"});
+    }
+    auto later = addSystem(QStringLiteral("Series 700"), "framing");
+    EXPECT_EQ(later->installationSystemID(), 1);
+    EXPECT_EQ(names(ZVBRLumafenInstallationSystem::allInstallationSystems()),
+              (QStringList {"Series 400", "Series 700"}));
+}
+
 TEST_F(LumafenRecordsTest, GeneralNotesRoundTripAsHTML)
 {
     QTextDocument document;
