@@ -307,3 +307,12 @@ TEST_F(ReorderListTest, ListsReadInStepsKeepTheCatalogueOrderOfNamesThatCaseAndA
     EXPECT_EQ(byName.records(0, 1).first(), renamed);
     db->context().revertChanges();
 }
+
+// The reorder list's filter pop-ups keep their place at its smallest size, as in the other lists.
+TEST_F(ReorderListTest, FilterPopUpsKeepTheirPlaceAtTheSmallestSize)
+{
+    db->organization->setName(QStringLiteral("Northwind Timber & Hardware Supplies Ltd"));
+    ASSERT_TRUE(save());
+    auto list = loaded();
+    EXPECT_EQ(problemsOnceThePopUpsAreFilledAtTheSmallestSize(list->view()), QStringList());
+}
