@@ -8,6 +8,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
+#include "LayoutCheck.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "ZVBRCSVParser.h"
 #include "ZVBRListWorker.h"
@@ -700,5 +701,6 @@ TEST_F(ProductListsTest, FilterPopUpsKeepTheirPlaceAtTheSmallestSize)
         auto *suppliers = list->view()->findChild<QComboBox *>(QStringLiteral("supplierPopUp"));
         EXPECT_GE(suppliers->width(), suppliers->sizeHint().width())
             << qPrintable(name) << ": the supplier's name is cut where there is room for it";
+        EXPECT_EQ(TestSupport::tabOrderProblems(list->view()), QStringList()) << qPrintable(name);
     }
 }

@@ -2,6 +2,7 @@
 #include "DLImageLibrary.h"
 
 #include "FakeClock.h"
+#include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ViewController+ZVBR.h"
@@ -299,6 +300,10 @@ TEST_F(StocktakeScreensTest, ACountTypedInTheCellIsReadInTheUsersNumberForm)
     QWidget *view = sheet->view();
     view->resize(760, 400);
     view->show();
+    EXPECT_EQ(TestSupport::tabOrderProblems(view), QStringList()) << "the count sheet";
+    auto stocktakes = list();
+    stocktakes->view()->show();
+    EXPECT_EQ(TestSupport::tabOrderProblems(stocktakes->view()), QStringList()) << "the stocktakes list";
     auto *table = view->findChild<QTableView *>(QStringLiteral("tableView"));
     ASSERT_TRUE(table);
     const QLocale before;
