@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractEventDispatcher>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -637,6 +639,23 @@ QStringList layoutProblems(QWidget *window)
                             .arg(available.height());
     }
     return problems;
+}
+
+void runPendingComboBoxResizes(QWidget *root)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!root || !dispatcher)
+        return;
+    for (QComboBox *combo : root->findChildren<QComboBox *>()) {
+        // The timer belongs to the frame that holds the combo's list.
+        QWidget *container = combo->view() ? combo->view()->parentWidget() : nullptr;
+        if (!container)
+            continue;
+        for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(container)) {
+            QTimerEvent event(timer.timerId);
+            QCoreApplication::sendEvent(container, &event);
+        }
+    }
 }
 
 QSize minimumWindowSize(QWidget *window)

@@ -22,6 +22,12 @@ QStringList layoutProblemsAtOpeningAndMinimumSize(QWidget *window);
 // The smallest size the window may take: its minimum size, else its layout's.
 QSize minimumWindowSize(QWidget *window);
 
+// A combo box that adjusts to its contents resizes itself (Qt's own 20 ms timer after its items
+// change) to its size hint, outside its layout, which puts it back one event-loop turn later.
+// This runs those pending resizes at once below the widget, so a check can judge the turn in
+// between, whatever the machine's speed.
+void runPendingComboBoxResizes(QWidget *root);
+
 // Steps of the Tab key through the widget's controls that go against reading order: to a
 // control on the same line but further left, or up to an earlier line without moving on
 // to a column further right. The controls are those Tab reaches (visible, enabled).

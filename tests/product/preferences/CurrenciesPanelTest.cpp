@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRCurrency.h"
@@ -11,7 +12,10 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTableView>
 
@@ -90,6 +94,45 @@ TEST_F(CurrenciesPanelTest, ListsTheOtherActiveCurrenciesAndTakesRatesTypedInThe
             << bad;
         EXPECT_EQ(storedRate("USD"), dec("0.7125")) << bad << ": the stored rate stays";
     }
+}
+
+// A rate typed into the list's cell as the user writes numbers, large rates with their
+// grouping, is stored as meant; the add dialog's rate reads the same.
+TEST_F(CurrenciesPanelTest, RatesAreReadInTheUsersOwnNumberForm)
+{
+    addCurrency("IDR", "10000");
+    const QLocale before;
+    const struct
+    {
+        QLocale locale;
+        const char *typed;
+        const char *stored;
+    } forms[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "10.512,5", "10512.5"},
+        {QLocale(QLocale::German, QLocale::Germany), "0,7125", "0.7125"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "10\u202F512,5", "10512.5"},
+        {QLocale(QLocale::English, QLocale::India), "10,512.5", "10512.5"},
+        {QLocale(QLocale::English, QLocale::India), "0.7125", "0.7125"},
+    };
+    for (const auto &form : forms) {
+        const QString typed = QString::fromUtf8(form.typed);
+        SCOPED_TRACE(form.locale.name().toStdString() + " " + typed.toStdString());
+        QLocale::setDefault(form.locale);
+        auto shown = panel();
+        QTableView *table = shown->tableView();
+        const QModelIndex cell = table->model()->index(rowOf(*shown, "IDR"), 2);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(editor) << "F2 opens no field in the rate's cell";
+        editor->selectAll();
+        TestSupport::typeText(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the table commits a Return on its next turn
+        EXPECT_EQ(storedRate("IDR"), dec(form.stored));
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(CurrenciesPanelTest, AddedCurrenciesLeaveTheDialogAndComeBackWhenRemoved)

@@ -1,6 +1,7 @@
 #include "PreferencePanelFixture.h"
 
 #include "ScriptedInteraction.h"
+#include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDocumentSettingsPreferenceViewController.h"
 #include "ZVBRGeneralPreference.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <functional>
 
 namespace {
 
@@ -169,6 +171,43 @@ TEST_F(PreferenceHostsTest, TheDialogShowsTheTreeAndItsPanelWritesOnClose)
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(preferenceData().value(QStringLiteral("defaultInvoiceDueInDays")).toLongLong(), 21);
+}
+
+// Typed into a panel by keys, a value is kept however the user closes the dialog: its Close
+// button, Escape, or the window's own close.
+TEST_F(PreferenceHostsTest, TheDialogsPanelWritesWhatWasTypedHoweverTheDialogCloses)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(ZVBRPreferenceDialogController &, QLineEdit *)> close;
+    } ways[] = {
+        {"Close", [](ZVBRPreferenceDialogController &dialog, QLineEdit *) {
+             QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
+         }},
+        {"Escape", [](ZVBRPreferenceDialogController &, QLineEdit *field) { QTest::keyClick(field, Qt::Key_Escape); }},
+        {"the window's close", [](ZVBRPreferenceDialogController &dialog, QLineEdit *) { dialog.window()->close(); }},
+    };
+    qint64 days = 20;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        setPreferenceData({{QStringLiteral("defaultInvoiceDueInDays"), qint64(14)}});
+        auto dialog = ZVBRPreferenceDialogController::initForPreferenceItems(plugin->preferenceItems());
+        dialog->runSheetInWindow(nullptr, [](qint64) {});
+        QTreeWidget *outline = dialog->outlineView();
+        outline->setCurrentItem(rowTitled(outline, QStringLiteral("Document Settings")));
+        auto panel = std::dynamic_pointer_cast<ZVBRDocumentSettingsPreferenceViewController>(
+            dialog->detailsView()->contentViewController());
+        ASSERT_TRUE(panel);
+        QLineEdit *field = panel->invoiceDaysTextField();
+        field->setFocus();
+        field->selectAll();
+        TestSupport::typeText(field, QString::number(++days));
+        way.close(*dialog, field);
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog->isRunning());
+        EXPECT_EQ(preferenceData().value(QStringLiteral("defaultInvoiceDueInDays")).toLongLong(), days);
+    }
 }
 
 TEST_F(PreferenceHostsTest, ThePluginOpensTheDialogAndReportsAnUnknownPanel)

@@ -2,8 +2,15 @@
 
 #include "GWCategory.h"
 #include "GWOrganization.h"
+#include "LayoutCheck.h"
+#include "ZVBRFilterPopUps.h"
 #include "ZVBRProductService.h"
 #include "ZVBRWarehouse.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLayout>
+#include <QWidget>
 
 void CatalogueScreensFixture::SetUp()
 {
@@ -17,4 +24,16 @@ void CatalogueScreensFixture::SetUp()
     second = std::make_shared<ZVBRWarehouse>();
     second->setName(QStringLiteral("Second"));
     ASSERT_TRUE(second->saveChanges());
+}
+
+QStringList CatalogueScreensFixture::problemsOnceThePopUpsAreFilledAtTheSmallestSize(QWidget *screen)
+{
+    screen->resize(TestSupport::minimumWindowSize(screen));
+    screen->show();
+    screen->layout()->activate();
+    QApplication::processEvents();
+    if (auto *suppliers = screen->findChild<QComboBox *>(QStringLiteral("supplierPopUp")))
+        ZVBRFilterPopUps::fillSupplierPopUp(suppliers, QStringLiteral("All suppliers"));
+    TestSupport::runPendingComboBoxResizes(screen);
+    return TestSupport::layoutProblems(screen);
 }

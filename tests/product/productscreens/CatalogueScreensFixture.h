@@ -2,8 +2,10 @@
 
 #include "ProductFixture.h"
 
+#include <QStringList>
 #include <memory>
 
+class QWidget;
 class ZVBRWarehouse;
 
 // Stock control on, the sample organisation a supplier (its category chosen in the settings),
@@ -12,6 +14,11 @@ class CatalogueScreensFixture : public ProductFixture
 {
 protected:
     void SetUp() override;
+
+    // A list's screen at its smallest size, its supplier pop-up filled again (as when the list
+    // loads) and Qt's own resizing of pop-ups sized to their contents run at once: the layout
+    // problems seen before the next turn of the event loop.
+    static QStringList problemsOnceThePopUpsAreFilledAtTheSmallestSize(QWidget *screen);
 
     std::shared_ptr<ZVBRWarehouse> second;
 };

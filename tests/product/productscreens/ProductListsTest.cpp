@@ -8,6 +8,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
+#include "LayoutCheck.h"
 #include "NSArray+CHCSVAdditions.h"
 #include "ZVBRCSVParser.h"
 #include "ZVBRListWorker.h"
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <functional>
 
 namespace {
 
@@ -676,4 +678,29 @@ TEST_F(ProductListsTest, HidingAndShowingColumnsKeepsThemWithinTheWidth)
     for (int column = 0; column < header->count(); ++column)
         EXPECT_GE(header->sectionSize(column), header->minimumSectionSize()) << column;
     EXPECT_EQ(visibleCount(), header->count());
+}
+
+// The filter pop-ups take the width their items need where there is room, and keep their
+// place in the filter bar at the list's smallest size, whenever their items are filled.
+TEST_F(ProductListsTest, FilterPopUpsKeepTheirPlaceAtTheSmallestSize)
+{
+    makeStockedProducts(3);
+    db->organization->setName(QStringLiteral("Northwind Timber & Hardware Supplies Ltd"));
+    ASSERT_TRUE(save());
+    const std::function<std::shared_ptr<ZVBRPagedProductListViewController>()> lists[] = {
+        [this] { return loadedList<ZVBRStockQuantityViewController>(); },
+        [this] { return loadedList<ZVBRStockValuationViewController>(); },
+        [this] { return loadedList<ZVBRProductSummaryViewController>(); },
+    };
+    for (const auto &make : lists) {
+        auto list = make();
+        const QString name = QString::fromLatin1(list->metaObject()->className());
+        EXPECT_EQ(problemsOnceThePopUpsAreFilledAtTheSmallestSize(list->view()), QStringList()) << qPrintable(name);
+        list->view()->resize(1100, 500);
+        QCoreApplication::processEvents();
+        auto *suppliers = list->view()->findChild<QComboBox *>(QStringLiteral("supplierPopUp"));
+        EXPECT_GE(suppliers->width(), suppliers->sizeHint().width())
+            << qPrintable(name) << ": the supplier's name is cut where there is room for it";
+        EXPECT_EQ(TestSupport::tabOrderProblems(list->view()), QStringList()) << qPrintable(name);
+    }
 }

@@ -354,3 +354,12 @@ TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
     EXPECT_EQ(documents.first()->lineItems().size(), 2);
     EXPECT_EQ(storedOrders(), ordersBefore + 1);
 }
+
+// The reorder list's filter pop-ups keep their place at its smallest size, as in the other lists.
+TEST_F(ReorderListTest, FilterPopUpsKeepTheirPlaceAtTheSmallestSize)
+{
+    db->organization->setName(QStringLiteral("Northwind Timber & Hardware Supplies Ltd"));
+    ASSERT_TRUE(save());
+    auto list = loaded();
+    EXPECT_EQ(problemsOnceThePopUpsAreFilledAtTheSmallestSize(list->view()), QStringList());
+}

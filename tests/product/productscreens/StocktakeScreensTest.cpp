@@ -2,7 +2,9 @@
 #include "DLImageLibrary.h"
 
 #include "FakeClock.h"
+#include "LayoutCheck.h"
 #include "Screenshots.h"
+#include "TestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRProductImportViewController.h"
 #include "ZVBRProductReorderingViewController.h"
@@ -19,7 +21,10 @@
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 #include <QPushButton>
 #include <QTableView>
 
@@ -283,4 +288,56 @@ TEST_F(StocktakeScreensTest, TheScreensAreRegisteredByClassName)
         auto controller = zvbrViewControllerNamed(QString::fromLatin1(screen.className), QStringLiteral("Title"));
         EXPECT_TRUE(screen.isIt(controller.get())) << screen.className;
     }
+}
+
+// A count typed into the sheet's cell by keys, as the user writes numbers, is stored as meant,
+// shown back in that form, and its variance follows.
+TEST_F(StocktakeScreensTest, ACountTypedInTheCellIsReadInTheUsersNumberForm)
+{
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(stocktake->saveChanges());
+    auto sheet = ZVBRStocktakeEditViewController::initWithStocktake(stocktake);
+    QWidget *view = sheet->view();
+    view->resize(760, 400);
+    view->show();
+    EXPECT_EQ(TestSupport::tabOrderProblems(view), QStringList()) << "the count sheet";
+    auto stocktakes = list();
+    stocktakes->view()->show();
+    EXPECT_EQ(TestSupport::tabOrderProblems(stocktakes->view()), QStringList()) << "the stocktakes list";
+    auto *table = view->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_TRUE(table);
+    const QLocale before;
+    const struct
+    {
+        QLocale locale;
+        const char *typed;
+        const char *stored;
+        const char *variance;
+        const char *shown; // to type over
+    } forms[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "1.234,5", "1234.5", "1230.5", "1234,5"},
+        {QLocale(QLocale::German, QLocale::Germany), "3,5", "3.5", "-0.5", "3,5"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "2\u202F500,25", "2500.25", "2496.25", "2500,25"},
+        {QLocale(QLocale::English, QLocale::India), "12,34,567.5", "1234567.5", "1234563.5", "1234567.5"},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.locale.name().toStdString() + " " + form.typed);
+        QLocale::setDefault(form.locale);
+        const QModelIndex cell = sheet->sheetModel()->index(
+            rowOf(*sheet, gadget), sheet->sheetModel()->columnWithIdentifier(QStringLiteral("counted")));
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        ASSERT_TRUE(editor) << "F2 opens no field in the count's cell";
+        editor->selectAll();
+        TestSupport::typeText(editor, QString::fromUtf8(form.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const QVariantMap line = stocktake->stocktakeData().value(gadget->productServiceID().toString()).toMap();
+        EXPECT_EQ(decimalFromVariant(line.value(QStringLiteral("counted"))), D(form.stored));
+        EXPECT_EQ(sheet->sheetModel()->text(cell.row(), QStringLiteral("variance")), QString::fromLatin1(form.variance));
+        EXPECT_EQ(cell.data(Qt::EditRole).toString(), QString::fromLatin1(form.shown)) << "shown back to type over";
+    }
+    QLocale::setDefault(before);
 }

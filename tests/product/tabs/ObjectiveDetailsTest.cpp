@@ -8,6 +8,8 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "LayoutCheck.h"
+#include "TestSupport.h"
 #include "PopUpButton+ZVBR.h"
 #include "Screenshots.h"
 #include "ZVBRBidrellStackView.h"
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -165,6 +168,51 @@ TEST_F(ObjectiveDetailsTest, PopUpsAndFieldsWriteToTheRecord)
     EXPECT_EQ(opportunityRecord->details(), QStringLiteral("Two levels\nsteel"));
     TestSupport::saveScreenshot(opportunity->view(), QStringLiteral("ZVBRObjectiveDetailsOpportunityDetailsViewController"));
     TestSupport::saveScreenshot(project->view(), QStringLiteral("ZVBRObjectiveDetailsProjectDetailsViewController"));
+}
+
+// By keyboard: Tab steps through the tab's fields in reading order, and a probability typed
+// in the user's own way of writing numbers is stored as meant and shown back so.
+TEST_F(ObjectiveDetailsTest, TabFollowsTheFieldsAndAProbabilityIsReadAsTyped)
+{
+    auto projectTab = shown(ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(
+        ZVBRObjective::initForProject(db->project)));
+    ASSERT_TRUE(projectTab);
+    EXPECT_EQ(TestSupport::tabOrderProblems(projectTab->view()), QStringList()) << "the project's tab";
+    const auto record = newOpportunity(QStringLiteral("Harbour fit-out"));
+    auto opportunityTab = shown(
+        ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(ZVBRObjective::initForOpportunity(record)));
+    ASSERT_TRUE(opportunityTab);
+    EXPECT_EQ(TestSupport::tabOrderProblems(opportunityTab->view()), QStringList()) << "the opportunity's tab";
+
+    auto pane = paneIn<ZVBRObjectiveDetailsOpportunityDetailsViewController>(
+        opportunityTab->opportunityDetailsContainerView());
+    ASSERT_TRUE(pane);
+    const QLocale saved;
+    const struct
+    {
+        QLocale locale;
+        const char *typed;
+        const char *stored;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "12,5", "12.5"},
+        {QLocale(QLocale::French, QLocale::Switzerland), "37,5", "37.5"},
+        {QLocale(QLocale::English, QLocale::India), "62.5", "62.5"},
+        {QLocale(QLocale::German, QLocale::Germany), "80 %", "80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        QLocale::setDefault(c.locale);
+        QLineEdit *field = pane->probabilityTextField();
+        field->setFocus();
+        field->selectAll();
+        TestSupport::typeText(field, QString::fromUtf8(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(record->probability(), dec(c.stored));
+        auto again = shown(ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(record));
+        EXPECT_EQ(again->probabilityTextField()->text(), c.locale.toString(dec(c.stored).toDouble()))
+            << "shown back in the user's form";
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(ObjectiveDetailsTest, RenamingAProjectRenamesTheOpportunityMadeForIt)
