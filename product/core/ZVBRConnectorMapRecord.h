@@ -47,6 +47,12 @@ public:
 
     QVariant valueForKey(const QString &key) const override;
 
+    // What became of a change allowed only while the record is free (a payment not allocated,
+    // a retainer not drawn on), judged on the row as stored now: made; held, because another
+    // user took the record meanwhile; or refused by the database (a full disk), in which case
+    // the record reads as stored again.
+    enum class GuardedChange { Changed, Held, Refused };
+
     // The plug-in's connector-map application name; empty without a plug-in.
     static QString foreignAppName();
     // The rows among `rows` of this application, database and entity type, in their order.

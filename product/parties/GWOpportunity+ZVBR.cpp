@@ -75,12 +75,15 @@ std::shared_ptr<DLPObject> partyForKey(const GWOpportunity &opportunity, const Q
     return context->objectForStringReferenceIdentifier(reference);
 }
 
-void setPartyForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<DLPObject> &party)
+bool setPartyForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<DLPObject> &party)
 {
     if (party && !party->hasPrimaryKey() && party->objectContext())
         party->objectContext()->saveChanges();
     const QString reference = party ? party->stringReferenceIdentifier() : QString();
-    setZvbrObjectDataValue(opportunity, key, reference.isEmpty() ? QVariant() : QVariant(reference));
+    // A party that could not be saved has no reference: storing none would take the role away.
+    if (party && (!party->hasPrimaryKey() || reference.isEmpty()))
+        return false;
+    return setZvbrObjectDataValue(opportunity, key, reference.isEmpty() ? QVariant() : QVariant(reference));
 }
 
 std::shared_ptr<GWGeoAddress> addressForKey(const GWOpportunity &opportunity, const QString &key)
@@ -92,12 +95,14 @@ std::shared_ptr<GWGeoAddress> addressForKey(const GWOpportunity &opportunity, co
     return std::dynamic_pointer_cast<GWGeoAddress>(context->objectForEntityNamed(QStringLiteral("GeoAddress"), *id));
 }
 
-void setAddressForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<GWGeoAddress> &address)
+bool setAddressForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<GWGeoAddress> &address)
 {
     if (address && !address->hasPrimaryKey() && address->objectContext())
         address->objectContext()->saveChanges();
-    setZvbrObjectDataValue(opportunity, key,
-                           address && address->hasPrimaryKey() ? QVariant(address->primaryKey()) : QVariant());
+    // An address that could not be saved has no key: storing none would take the choice away.
+    if (address && !address->hasPrimaryKey())
+        return false;
+    return setZvbrObjectDataValue(opportunity, key, address ? QVariant(address->primaryKey()) : QVariant());
 }
 
 std::shared_ptr<GWGeoAddress> defaultAddressOf(const std::shared_ptr<DLPObject> &party)
@@ -365,25 +370,25 @@ std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWOpportunity &opportunity)
 {
     return partyForKey(opportunity, PrimaryContactKey);
 }
-void setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
 {
-    setPartyForKey(opportunity, PrimaryContactKey, contact);
+    return setPartyForKey(opportunity, PrimaryContactKey, contact);
 }
 std::shared_ptr<DLPObject> zvbrBillingContact(const GWOpportunity &opportunity)
 {
     return partyForKey(opportunity, BillingContactKey);
 }
-void setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
 {
-    setPartyForKey(opportunity, BillingContactKey, contact);
+    return setPartyForKey(opportunity, BillingContactKey, contact);
 }
 std::shared_ptr<DLPObject> zvbrShippingContact(const GWOpportunity &opportunity)
 {
     return partyForKey(opportunity, ShippingContactKey);
 }
-void setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact)
 {
-    setPartyForKey(opportunity, ShippingContactKey, contact);
+    return setPartyForKey(opportunity, ShippingContactKey, contact);
 }
 
 std::shared_ptr<DLPObject> zvbrPrimaryContactOrg(const GWOpportunity &opportunity)
@@ -402,25 +407,25 @@ std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddress(const GWOpportunity &opportu
 {
     return addressForKey(opportunity, PrimaryAddressKey);
 }
-void setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+bool setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
 {
-    setAddressForKey(opportunity, PrimaryAddressKey, address);
+    return setAddressForKey(opportunity, PrimaryAddressKey, address);
 }
 std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddress(const GWOpportunity &opportunity)
 {
     return addressForKey(opportunity, BillingAddressKey);
 }
-void setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+bool setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
 {
-    setAddressForKey(opportunity, BillingAddressKey, address);
+    return setAddressForKey(opportunity, BillingAddressKey, address);
 }
 std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddress(const GWOpportunity &opportunity)
 {
     return addressForKey(opportunity, ShippingAddressKey);
 }
-void setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
+bool setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address)
 {
-    setAddressForKey(opportunity, ShippingAddressKey, address);
+    return setAddressForKey(opportunity, ShippingAddressKey, address);
 }
 
 std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddressForTemplate(const GWOpportunity &opportunity)

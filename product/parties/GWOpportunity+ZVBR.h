@@ -61,23 +61,25 @@ void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> wareho
 bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &opportunities);
 
 // Parties (people or organisations), stored by string reference identifier; nullptr when
-// unset or no longer found. Setting nullptr removes the key.
+// unset or no longer found. Setting nullptr removes the key. A setter answers false, storing
+// nothing, when the party cannot be saved or the store refuses the write.
 std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWOpportunity &opportunity);
-void setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+bool setZvbrPrimaryContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
 std::shared_ptr<DLPObject> zvbrBillingContact(const GWOpportunity &opportunity);
-void setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+bool setZvbrBillingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
 std::shared_ptr<DLPObject> zvbrShippingContact(const GWOpportunity &opportunity);
-void setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
+bool setZvbrShippingContact(GWOpportunity &opportunity, const std::shared_ptr<DLPObject> &contact);
 // The primary party when it is an organisation, else the primary person's organisation.
 std::shared_ptr<DLPObject> zvbrPrimaryContactOrg(const GWOpportunity &opportunity);
 
-// Chosen host addresses, stored by primary key; nullptr when unset or gone.
+// Chosen host addresses, stored by primary key; nullptr when unset or gone. A setter answers
+// false, storing nothing, when the address cannot be saved or the store refuses the write.
 std::shared_ptr<GWGeoAddress> zvbrPrimaryGeoAddress(const GWOpportunity &opportunity);
-void setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+bool setZvbrPrimaryGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
 std::shared_ptr<GWGeoAddress> zvbrBillingGeoAddress(const GWOpportunity &opportunity);
-void setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+bool setZvbrBillingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
 std::shared_ptr<GWGeoAddress> zvbrShippingGeoAddress(const GWOpportunity &opportunity);
-void setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
+bool setZvbrShippingGeoAddress(GWOpportunity &opportunity, const std::shared_ptr<GWGeoAddress> &address);
 // The address to print for the role: the chosen one; else, when the settings name a label
 // for the role, the party's last address with content carrying that label; else the
 // party's default address; none without a party.

@@ -58,22 +58,22 @@ std::shared_ptr<DLPObject> zvbrShippingContact(const GWProject &project)
     return opportunity ? zvbrShippingContact(*opportunity) : nullptr;
 }
 
-void setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto opportunity = project.opportunity())
-        setZvbrPrimaryContact(*opportunity, contact);
+    const auto opportunity = project.opportunity();
+    return opportunity && setZvbrPrimaryContact(*opportunity, contact);
 }
 
-void setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto opportunity = project.opportunity())
-        setZvbrBillingContact(*opportunity, contact);
+    const auto opportunity = project.opportunity();
+    return opportunity && setZvbrBillingContact(*opportunity, contact);
 }
 
-void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
+bool setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto opportunity = project.opportunity())
-        setZvbrShippingContact(*opportunity, contact);
+    const auto opportunity = project.opportunity();
+    return opportunity && setZvbrShippingContact(*opportunity, contact);
 }
 
 QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWProject &project)

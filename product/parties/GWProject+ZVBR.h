@@ -25,9 +25,10 @@ QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWProject
 std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWProject &project);
 std::shared_ptr<DLPObject> zvbrBillingContact(const GWProject &project);
 std::shared_ptr<DLPObject> zvbrShippingContact(const GWProject &project);
-void setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
-void setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
-void setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+// The opportunity's; false when the project has none or nothing was stored.
+bool setZvbrPrimaryContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+bool setZvbrBillingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
+bool setZvbrShippingContact(GWProject &project, const std::shared_ptr<DLPObject> &contact);
 
 // The opportunity's documents; none without an opportunity.
 QList<std::shared_ptr<ZVBRDocument>> zvbrDocuments(const GWProject &project);

@@ -197,10 +197,10 @@ std::shared_ptr<DLPObject> ZVBRObjective::primaryContact()
     return owner ? zvbrPrimaryContact(*owner) : nullptr;
 }
 
-void ZVBRObjective::setPrimaryContact(const std::shared_ptr<DLPObject> &contact)
+bool ZVBRObjective::setPrimaryContact(const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto owner = opportunity())
-        setZvbrPrimaryContact(*owner, contact);
+    const auto owner = opportunity();
+    return owner && setZvbrPrimaryContact(*owner, contact);
 }
 
 std::shared_ptr<DLPObject> ZVBRObjective::billingContact()
@@ -209,10 +209,10 @@ std::shared_ptr<DLPObject> ZVBRObjective::billingContact()
     return owner ? zvbrBillingContact(*owner) : nullptr;
 }
 
-void ZVBRObjective::setBillingContact(const std::shared_ptr<DLPObject> &contact)
+bool ZVBRObjective::setBillingContact(const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto owner = opportunity())
-        setZvbrBillingContact(*owner, contact);
+    const auto owner = opportunity();
+    return owner && setZvbrBillingContact(*owner, contact);
 }
 
 std::shared_ptr<DLPObject> ZVBRObjective::shippingContact()
@@ -221,10 +221,10 @@ std::shared_ptr<DLPObject> ZVBRObjective::shippingContact()
     return owner ? zvbrShippingContact(*owner) : nullptr;
 }
 
-void ZVBRObjective::setShippingContact(const std::shared_ptr<DLPObject> &contact)
+bool ZVBRObjective::setShippingContact(const std::shared_ptr<DLPObject> &contact)
 {
-    if (const auto owner = opportunity())
-        setZvbrShippingContact(*owner, contact);
+    const auto owner = opportunity();
+    return owner && setZvbrShippingContact(*owner, contact);
 }
 
 std::optional<qint64> ZVBRObjective::locationID()

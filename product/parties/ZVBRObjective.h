@@ -58,12 +58,13 @@ public:
     // The empty string when unset; nothing is stored by reading.
     QString clientOrderNumber();
     void setClientOrderNumber(const QString &clientOrderNumber);
+    // The opportunity's parties; a setter answers false when nothing was stored.
     std::shared_ptr<DLPObject> primaryContact();
-    void setPrimaryContact(const std::shared_ptr<DLPObject> &contact);
+    bool setPrimaryContact(const std::shared_ptr<DLPObject> &contact);
     std::shared_ptr<DLPObject> billingContact();
-    void setBillingContact(const std::shared_ptr<DLPObject> &contact);
+    bool setBillingContact(const std::shared_ptr<DLPObject> &contact);
     std::shared_ptr<DLPObject> shippingContact();
-    void setShippingContact(const std::shared_ptr<DLPObject> &contact);
+    bool setShippingContact(const std::shared_ptr<DLPObject> &contact);
     // The first active location when unset (stored then); none without one.
     std::optional<qint64> locationID();
     void setLocationID(std::optional<qint64> locationID);

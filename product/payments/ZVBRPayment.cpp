@@ -385,19 +385,20 @@ void ZVBRPayment::linkRowToContact(const std::shared_ptr<DLPObject> &contact)
         row->setOrganization(organization);
 }
 
-void ZVBRPayment::setContact(const std::shared_ptr<DLPObject> &contact)
+bool ZVBRPayment::setContact(const std::shared_ptr<DLPObject> &contact)
 {
-    if (!contact) {
-        setValueAndSave(ContactKey, {});
-        return;
-    }
+    if (!contact)
+        return setValueAndSave(ContactKey, {});
     if (!contact->hasPrimaryKey())
         saveContext(contact->objectContext());
+    // A party that could not be stored has no reference to keep.
+    if (!contact->hasPrimaryKey())
+        return false;
     setValue(ContactKey, contact->stringReferenceIdentifier());
     if (!cMap())
         saveChanges();
     linkRowToContact(contact);
-    saveChanges();
+    return saveChanges();
 }
 
 QDateTime ZVBRPayment::paymentDate()
@@ -482,13 +483,13 @@ QString ZVBRPayment::currencyCode()
     return primary;
 }
 
-void ZVBRPayment::setCurrencyCode(const QString &currencyCode)
+bool ZVBRPayment::setCurrencyCode(const QString &currencyCode)
 {
-    setValueAndSave(CurrencyCodeKey,
-                    currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
+    return setValueAndSave(CurrencyCodeKey,
+                           currencyCode.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : currencyCode);
 }
 
-bool ZVBRPayment::changeWhileFree(const std::function<void()> &change)
+ZVBRPayment::GuardedChange ZVBRPayment::changeWhileFree(const std::function<bool()> &change)
 {
     auto isHeld = [this] {
         return retainerPaymentID().isValid() || !paymentAllocations().isEmpty();
@@ -496,29 +497,33 @@ bool ZVBRPayment::changeWhileFree(const std::function<void()> &change)
     DLPObjectContext *context = objectContext();
     if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
         if (isHeld())
-            return false;
-        change();
-        return true;
+            return GuardedChange::Held;
+        return change() ? GuardedChange::Changed : GuardedChange::Refused;
     }
+    bool held = false;
     const bool changed = context->performAsOneTransaction([&](QString *error) {
-        if (!lockRow(error) || isHeld())
+        if (!lockRow(error))
             return false;
-        change();
-        return true;
+        if (isHeld()) {
+            held = true;
+            return false;
+        }
+        return change();
     });
-    if (!changed)
-        refreshObjectData();
-    return changed;
+    if (changed)
+        return GuardedChange::Changed;
+    refreshObjectData();
+    return held ? GuardedChange::Held : GuardedChange::Refused;
 }
 
-bool ZVBRPayment::changeContact(const std::shared_ptr<DLPObject> &contact)
+ZVBRPayment::GuardedChange ZVBRPayment::changeContact(const std::shared_ptr<DLPObject> &contact)
 {
-    return changeWhileFree([&] { setContact(contact); });
+    return changeWhileFree([&] { return setContact(contact); });
 }
 
-bool ZVBRPayment::changeCurrencyCode(const QString &currencyCode)
+ZVBRPayment::GuardedChange ZVBRPayment::changeCurrencyCode(const QString &currencyCode)
 {
-    return changeWhileFree([&] { setCurrencyCode(currencyCode); });
+    return changeWhileFree([&] { return setCurrencyCode(currencyCode); });
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRPayment::currency()

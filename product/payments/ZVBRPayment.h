@@ -72,14 +72,15 @@ public:
     // The party named by "contactStringReferenceIdentifier"; nullptr when unset or gone.
     std::shared_ptr<DLPObject> contact() const;
     QString contactStringReferenceIdentifier() const;
-    // Stores the party and links the row to it; nullptr removes the party.
-    void setContact(const std::shared_ptr<DLPObject> &contact);
+    // Stores the party and links the row to it; nullptr removes the party. False when the
+    // database refused the write.
+    bool setContact(const std::shared_ptr<DLPObject> &contact);
     // The party and the currency a user changes in the editor: only while the payment is
     // neither allocated nor drawn on a retainer as stored now, read again under the payment's
-    // lock, since another user may have allocated it meanwhile. false, changing nothing, when
-    // it is.
-    bool changeContact(const std::shared_ptr<DLPObject> &contact);
-    bool changeCurrencyCode(const QString &currencyCode);
+    // lock, since another user may have allocated it meanwhile: Held, changing nothing, when
+    // it is; Refused, changing nothing, when the database refuses the write.
+    GuardedChange changeContact(const std::shared_ptr<DLPObject> &contact);
+    GuardedChange changeCurrencyCode(const QString &currencyCode);
 
     // Unset (or stored as 0) reads as now, which is then stored and saved.
     QDateTime paymentDate();
@@ -129,7 +130,8 @@ public:
     // The stored code; when absent, the primary currency code, which is then stored.
     QString currencyCode();
     // Stores the code; an empty code stores the primary currency's.
-    void setCurrencyCode(const QString &currencyCode);
+    // False when the database refused the write.
+    bool setCurrencyCode(const QString &currencyCode);
     // The retainer's currency while the payment is drawn from a retainer that still exists
     // (a reference to a retainer that is gone is cleared); otherwise that of the stored code,
     // the primary currency when none is stored.
@@ -195,7 +197,8 @@ private:
                                         bool write = true);
     Decimal applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer);
     // Runs the change under this payment's lock unless the payment is allocated or drawn.
-    bool changeWhileFree(const std::function<void()> &change);
+    // `change` answers whether its write went through.
+    GuardedChange changeWhileFree(const std::function<bool()> &change);
     // Inside an action: locks this payment's row and then its documents' rows in key order (the
     // order every user takes them in), reading them afresh; the documents go to `locked`.
     bool lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked, QString *error);

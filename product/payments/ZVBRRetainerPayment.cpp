@@ -244,29 +244,33 @@ QString ZVBRRetainerPayment::currencyCode() const
     return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
-void ZVBRRetainerPayment::setCurrencyCode(const QString &currencyCode)
+bool ZVBRRetainerPayment::setCurrencyCode(const QString &currencyCode)
 {
-    setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
+    return setValueAndSave(CurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
 }
 
-bool ZVBRRetainerPayment::changeCurrencyCode(const QString &currencyCode)
+ZVBRRetainerPayment::GuardedChange ZVBRRetainerPayment::changeCurrencyCode(const QString &currencyCode)
 {
     DLPObjectContext *context = objectContext();
     if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
         if (!paymentIDs().isEmpty())
-            return false;
-        setCurrencyCode(currencyCode);
-        return true;
+            return GuardedChange::Held;
+        return setCurrencyCode(currencyCode) ? GuardedChange::Changed : GuardedChange::Refused;
     }
+    bool held = false;
     const bool changed = context->performAsOneTransaction([&](QString *error) {
-        if (!lockRow(error) || !paymentIDs().isEmpty())
+        if (!lockRow(error))
             return false;
-        setCurrencyCode(currencyCode);
-        return true;
+        if (!paymentIDs().isEmpty()) {
+            held = true;
+            return false;
+        }
+        return setCurrencyCode(currencyCode);
     });
-    if (!changed)
-        refreshObjectData();
-    return changed;
+    if (changed)
+        return GuardedChange::Changed;
+    refreshObjectData();
+    return held ? GuardedChange::Held : GuardedChange::Refused;
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRRetainerPayment::currency() const

@@ -70,11 +70,12 @@ public:
 
     // The stored code, else the primary currency code (not stored).
     QString currencyCode() const;
-    void setCurrencyCode(const QString &currencyCode);
+    // False when the database refused the write.
+    bool setCurrencyCode(const QString &currencyCode);
     // The currency a user changes in the editor: only while nothing is drawn on the retainer
-    // as stored now, read again under its lock (drawing takes the same lock). false, changing
-    // nothing, when something is.
-    bool changeCurrencyCode(const QString &currencyCode);
+    // as stored now, read again under its lock (drawing takes the same lock). Held, changing
+    // nothing, when something is; Refused, changing nothing, when the database refuses it.
+    GuardedChange changeCurrencyCode(const QString &currencyCode);
     std::shared_ptr<ZVBRCurrency> currency() const;
     void setCurrency(const ZVBRCurrency *currency);
 

@@ -1,7 +1,9 @@
 #include "ZVBRObjectiveDetailsContactDetailsViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "DLImageLibrary.h"
 #include "DLPObjectContext.h"
+#include "DLRecordSaving.h"
 #include "GWContact.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -23,6 +25,7 @@
 
 namespace {
 const QString NameKey = QStringLiteral("name");
+const QString RoleNotSavedMessage = QStringLiteral("The %1 contact could not be saved.");
 
 template<class T>
 bool containsRecord(const QList<std::shared_ptr<T>> &list, const std::shared_ptr<T> &record)
@@ -127,16 +130,19 @@ void ZVBRObjectiveDetailsContactDetailsViewController::refreshContacts()
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (m_project && context) {
         // The opportunity's links follow the project's.
+        bool linked = false;
         const auto people = m_opportunity->contacts();
         for (const auto &person : m_project->contacts()) {
             if (!containsRecord(people, person))
-                context->linkObject(person, m_opportunity);
+                linked = context->linkObject(person, m_opportunity) || linked;
         }
         const auto organizations = m_opportunity->organizations();
         for (const auto &organization : m_project->organizations()) {
             if (!containsRecord(organizations, organization))
-                context->linkObject(organization, m_opportunity);
+                linked = context->linkObject(organization, m_opportunity) || linked;
         }
+        if (linked)
+            storeLinks(*context);
     }
     for (const auto &person : m_opportunity->contacts())
         m_linkedContacts.append(person);
@@ -225,7 +231,8 @@ void ZVBRObjectiveDetailsContactDetailsViewController::linkContact(const std::sh
     DLPObjectContext *context = ZVBRLocalHelper::objectContext();
     if (!contact || !context || !m_model)
         return;
-    context->linkObject(contact, m_model);
+    if (context->linkObject(contact, m_model))
+        storeLinks(*context);
     refreshContacts();
 }
 
@@ -237,7 +244,13 @@ void ZVBRObjectiveDetailsContactDetailsViewController::removeSelectedContact()
         return;
     // The roles stay with the opportunity: new documents still take a role's holder.
     unlinkContact(*context, contact);
+    storeLinks(*context);
     refreshContacts();
+}
+
+bool ZVBRObjectiveDetailsContactDetailsViewController::storeLinks(DLPObjectContext &context)
+{
+    return DLRecordSaving::saveChanges(&context);
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::unlinkContact(
@@ -271,24 +284,26 @@ bool ZVBRObjectiveDetailsContactDetailsViewController::setRoleOfSelectedContact(
         return false;
     switch (type) {
     case PrimaryContact:
-        setZvbrPrimaryContact(*m_opportunity, contact);
-        return true;
+        return setZvbrPrimaryContact(*m_opportunity, contact);
     case BillingContact:
-        setZvbrBillingContact(*m_opportunity, contact);
-        return true;
+        return setZvbrBillingContact(*m_opportunity, contact);
     case ShippingContact:
-        setZvbrShippingContact(*m_opportunity, contact);
-        return true;
+        return setZvbrShippingContact(*m_opportunity, contact);
     }
     return false;
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::contactTypeControlAction(int segment)
 {
-    if (segment < PrimaryContact || segment > ShippingContact
-        || !setRoleOfSelectedContact(ContactType(segment)))
+    if (segment < PrimaryContact || segment > ShippingContact || !selectedContact() || !m_opportunity)
         return;
-    roleDidChange(ContactType(segment));
+    const auto type = ContactType(segment);
+    if (!setRoleOfSelectedContact(type)) {
+        static const char *const roleNames[] = {"primary", "billing", "shipping"};
+        zvbrRunAlert(zvbrAlertWithMessage(RoleNotSavedMessage.arg(QLatin1String(roleNames[type]))));
+    }
+    // The role's holder as stored, whether or not this one was.
+    roleDidChange(type);
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::roleDidChange(ContactType)

@@ -76,8 +76,11 @@ protected:
     // A role got a new holder: the rows' role images move.
     virtual void roleDidChange(ContactType type);
     std::shared_ptr<DLPObject> roleHolder(ContactType type) const;
-    // Stores the selected row's record as the role's holder; false without a selection.
+    // Stores the selected row's record as the role's holder; false when nothing was stored.
     bool setRoleOfSelectedContact(ContactType type);
+    // Links and unlinks are written at once; a refused write is told and leaves nothing
+    // pending (the host's saving). False when refused.
+    static bool storeLinks(DLPObjectContext &context);
     static bool isOrganization(const std::shared_ptr<DLPObject> &record);
     static bool sameRecord(const std::shared_ptr<DLPObject> &a,
                            const std::shared_ptr<DLPObject> &b);

@@ -266,10 +266,13 @@ void ZVBRPaymentEditViewController::methodPopUpDidChange()
 void ZVBRPaymentEditViewController::currencyPopUpDidChange()
 {
     QString code = zvbrSelectedItemTitle(currencyPopUp());
-    if (!m_payment->changeCurrencyCode(code)) {
+    const auto change = m_payment->changeCurrencyCode(code);
+    if (change != ZVBRPayment::GuardedChange::Changed) {
         code = m_payment->currencyCode();
-        zvbrRunAlert(zvbrAlertWithMessage(HeldMessage.arg(QStringLiteral("its currency stays %1")
-                                                              .arg(code))));
+        zvbrRunAlert(zvbrAlertWithMessage(
+            change == ZVBRPayment::GuardedChange::Held
+                ? HeldMessage.arg(QStringLiteral("its currency stays %1").arg(code))
+                : ZVBRPayment::refusedSaveMessage()));
         zvbrSelectItemTitledOrAddInactive(currencyPopUp(), code);
     }
     setCurrencyFormatterCode(code);
@@ -308,12 +311,15 @@ void ZVBRPaymentEditViewController::popoverDidClose(
 {
     if (!selectedObject)
         return;
-    if (!m_payment->changeContact(selectedObject)) {
+    const auto change = m_payment->changeContact(selectedObject);
+    if (change == ZVBRPayment::GuardedChange::Held) {
         const auto party = m_payment->contact();
         zvbrRunAlert(zvbrAlertWithMessage(HeldMessage.arg(
             QStringLiteral("it stays with %1")
                 .arg(party ? party->valueForKey(QStringLiteral("name")).toString()
                            : QStringLiteral("no contact")))));
+    } else if (change == ZVBRPayment::GuardedChange::Refused) {
+        zvbrRunAlert(zvbrAlertWithMessage(ZVBRPayment::refusedSaveMessage()));
     }
     refreshContactNameLabel();
     refreshTableData();

@@ -169,12 +169,15 @@ void ZVBRRetainerPaymentEditViewController::methodPopUpDidChange()
 void ZVBRRetainerPaymentEditViewController::currencyPopUpDidChange()
 {
     QString code = zvbrSelectedItemTitle(currencyPopUp());
-    if (!m_retainerPayment->changeCurrencyCode(code)) {
-        // Drawn on by another user while the editor was open.
+    const auto change = m_retainerPayment->changeCurrencyCode(code);
+    if (change != ZVBRRetainerPayment::GuardedChange::Changed) {
         code = m_retainerPayment->currencyCode();
+        // Drawn on by another user while the editor was open, or not written at all.
         zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("Meanwhile a payment was drawn on this retainer: its currency stays %1.")
-                .arg(code)));
+            change == ZVBRRetainerPayment::GuardedChange::Held
+                ? QStringLiteral("Meanwhile a payment was drawn on this retainer: its currency stays %1.")
+                      .arg(code)
+                : ZVBRRetainerPayment::refusedSaveMessage()));
         zvbrSelectItemTitledOrAddInactive(currencyPopUp(), code);
     }
     setCurrencyFormatterCode(code);

@@ -368,12 +368,18 @@ namespace {
 
 // The file converted to CSV as a user's LibreOffice Calc opens it (with its own profile, so no
 // other instance is asked) with the CSV filter's `options`, into `office`; the CSV's path, or
-// none with the failure added to the test.
+// none with the failure added to the test. With a `locale`, Calc runs in that locale.
 std::optional<QString> convertedByLibreOffice(const QString &soffice, const QString &path, const QString &options,
-                                              const QTemporaryDir &office)
+                                              const QTemporaryDir &office, const QString &locale = {})
 {
     QProcess convert;
     convert.setProcessChannelMode(QProcess::MergedChannels);
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LANG", "LC_ALL", "LANGUAGE"})
+            environment.insert(QString::fromLatin1(name), locale);
+        convert.setProcessEnvironment(environment);
+    }
     convert.start(soffice, {QStringLiteral("-env:UserInstallation=")
                                 + QUrl::fromLocalFile(office.filePath(QStringLiteral("profile"))).toString(),
                             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
@@ -577,4 +583,45 @@ TEST_F(ExportSpreadsheetDialogTest, AMissingTemplateIsAnError)
     EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(QStringLiteral("ExcelHTMLTemplate.html"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("out.xls"))));
+}
+
+// A user whose Calc runs in a locale with a decimal comma opens the Excel file with its amounts
+// as numbers too, not as texts that cannot be summed; codes still open as written.
+TEST_F(ExportSpreadsheetDialogTest, AmountsOpenAsNumbersInALibreOfficeWithADecimalComma)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    // Given back separated by semicolons, text cells in quotes, numbers as the German Calc shows them.
+    const struct
+    {
+        const char *what;
+        const char *cell;
+        const char *opened;
+    } cases[] = {
+        {"amount", "1234.50", "1234,5"},
+        {"large amount", "123456789012.50", "123456789012,5"},
+        {"negative amount", "-12.75", "-12,75"},
+        {"count", "42", "42"},
+        {"EAN-13", "4006381333931", "\"4006381333931\""},
+        {"leading zero", "0042", "\"0042\""},
+    };
+    QVariantList header;
+    QVariantList values;
+    for (const auto &c : cases) {
+        header.append(QString::fromUtf8(c.what));
+        values.append(QString::fromUtf8(c.cell));
+    }
+    const QString path = save({header, values}, QStringLiteral("Excel"));
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("59,34,76,1,,0,true"), office,
+                                            QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(csv);
+    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
+    const QStringList opened = lines.at(1).trimmed().split(QLatin1Char(';'));
+    ASSERT_EQ(opened.size(), qsizetype(std::size(cases))) << lines.at(1).toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cases[i].opened)) << cases[i].what;
 }

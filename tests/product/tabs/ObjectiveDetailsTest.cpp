@@ -1,6 +1,9 @@
 #include "PartiesFixture.h"
 
 #include "ClassRegistry.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "GWContact.h"
@@ -25,6 +28,7 @@
 #include "ZVBRObjectiveDetailsOpportunityDetailsViewController.h"
 #include "ZVBRObjectiveDetailsProjectDetailsViewController.h"
 
+#include <array>
 #include <functional>
 #include <QAbstractButton>
 #include <QComboBox>
@@ -604,6 +608,136 @@ TEST_F(LinkedContactsTest, AProjectsLinksChangeOnTheProjectOnly)
     EXPECT_TRUE(db->project->contacts().contains(picked));
     EXPECT_TRUE(view->linkedContacts().contains(picked));
     EXPECT_FALSE(opportunity->contacts().contains(picked));
+}
+
+
+// The contacts pane writes what the user does at once, as another user reading the database
+// sees it; a write the database refuses (its disk full) is told, and the pane then shows what
+// is stored, with nothing left over for a later save to carry in.
+class StoredObjectiveContactsTest : public ObjectiveContactsTest
+{
+protected:
+    using Pane = ZVBRObjectiveDetailsContactDetailsViewController;
+    void SetUp() override
+    {
+        ObjectiveContactsTest::SetUp();
+        if (TestDatabase::usesPostgres())
+            GTEST_SKIP() << "a full disk is made for a store in a file";
+        reopenSampleInAFile(db, *plugin);
+    }
+    // The opportunity's people and organisations as stored, read through a second connection.
+    QStringList storedLinks(const std::shared_ptr<GWOpportunity> &opportunity) const
+    {
+        auto other = db->openAnotherContext();
+        if (!other)
+            return {QStringLiteral("<no second connection>")};
+        const auto stored = std::dynamic_pointer_cast<GWOpportunity>(
+            other->objectForEntityNamed(QStringLiteral("Opportunity"), opportunity->primaryKeyValue()));
+        if (!stored)
+            return {QStringLiteral("<gone>")};
+        QStringList names;
+        for (const auto &person : stored->contacts())
+            names << person->valueForKey(QStringLiteral("name")).toString();
+        for (const auto &organization : stored->organizations())
+            names << organization->valueForKey(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    }
+    static QStringList shownNames(const Pane &pane)
+    {
+        QStringList names;
+        for (const auto &record : pane.linkedContacts())
+            names << record->valueForKey(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    }
+    static void pick(Pane &pane, const std::shared_ptr<DLPObject> &record)
+    {
+        pane.tableControlAction(Pane::AddSegment);
+        ASSERT_TRUE(pane.popover());
+        auto search = std::dynamic_pointer_cast<ZVBRContactSearchPopoverViewController>(
+            pane.popover()->contentViewController());
+        ASSERT_TRUE(search);
+        search->quickSearchFieldControllerDidSelectObject(nullptr, record);
+    }
+    ScriptedInteraction script;
+};
+
+TEST_F(StoredObjectiveContactsTest, LinksAreStoredAtOnceAndARefusedOneIsTold)
+{
+    const auto opportunity = newOpportunity(QStringLiteral("Showroom"));
+    const auto ada = newPerson(QStringLiteral("Ada"));
+    auto pane = paneFor(opportunity);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(storedLinks(opportunity).isEmpty());
+
+    pick(*pane, ada);
+    EXPECT_EQ(storedLinks(opportunity), QStringList {QStringLiteral("Ada")}) << "a pick is stored at once";
+    pane->selectContact(ada);
+    QTest::mouseClick(pane->view()->findChild<QAbstractButton *>(QStringLiteral("removeButton")), Qt::LeftButton);
+    EXPECT_TRUE(storedLinks(opportunity).isEmpty()) << "a removal is stored at once";
+
+    // Refused: told, and neither shown nor kept for the next save.
+    const auto grace = newPerson(QStringLiteral("Grace"));
+    script.acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        pick(*pane, grace);
+    }
+    EXPECT_EQ(script.alerts().size(), 1) << "the refused link is told";
+    EXPECT_TRUE(shownNames(*pane).isEmpty()) << shownNames(*pane).join(u',').toStdString();
+    EXPECT_TRUE(storedLinks(opportunity).isEmpty());
+    newPerson(QStringLiteral("Later")); // another save, with room again
+    EXPECT_TRUE(storedLinks(opportunity).isEmpty()) << "the refused link does not come in later";
+
+    // A project's links carried to its opportunity are stored too.
+    const auto carried = newPerson(QStringLiteral("Carried"));
+    ASSERT_TRUE(context().linkObject(carried, db->project));
+    save();
+    auto projectPane = paneFor(db->project);
+    ASSERT_TRUE(projectPane);
+    EXPECT_TRUE(storedLinks(db->project->opportunity()).contains(QStringLiteral("Carried")));
+}
+
+TEST_F(StoredObjectiveContactsTest, ARoleTheDatabaseRefusesIsToldAndNotShown)
+{
+    const auto opportunity = newOpportunity(QStringLiteral("Showroom"));
+    ASSERT_TRUE(context().linkObject(db->organization, opportunity));
+    ASSERT_TRUE(context().linkObject(db->person, opportunity));
+    save();
+    auto pane = paneFor(opportunity);
+    ASSERT_TRUE(pane);
+    pane->selectContact(db->person);
+    pane->contactTypeButton(Pane::PrimaryContact)->click();
+    ASSERT_EQ(zvbrPrimaryContact(*opportunity), db->person);
+
+    const struct
+    {
+        const char *name;
+        Pane::ContactType role;
+        int column;
+        std::shared_ptr<DLPObject> before;
+    } cases[] = {
+        {"primary", Pane::PrimaryContact, Pane::PrimaryColumn, db->person},
+        {"billing", Pane::BillingContact, Pane::BillingColumn, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->selectContact(db->organization);
+        const qsizetype toldBefore = script.alerts().size();
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            pane->contactTypeButton(c.role)->click();
+        }
+        ASSERT_EQ(script.alerts().size(), toldBefore + 1) << "the refused role is told";
+        EXPECT_FALSE(rowShowsRole(*pane, db->organization, c.column));
+        EXPECT_EQ(c.before != nullptr, c.before && rowShowsRole(*pane, c.before, c.column));
+        const auto holders = std::array {zvbrPrimaryContact(*opportunity), zvbrBillingContact(*opportunity)};
+        EXPECT_EQ(holders[c.role == Pane::PrimaryContact ? 0 : 1], c.before);
+    }
 }
 
 } // namespace

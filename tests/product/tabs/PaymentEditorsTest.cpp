@@ -3,6 +3,7 @@
 
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
+#include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
@@ -512,4 +513,99 @@ TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
         retainerEditor->checkRetainerPaymentAmount();
     }
     EXPECT_EQ(script.alerts().size(), 5) << "a retainer with an amount is saved on closing: nothing to write";
+}
+
+// The party and the currency are held once a payment is allocated or a retainer drawn on; a
+// change the database refuses (its disk full) is another matter and is told as such: the
+// editor shows what is stored, and no later save carries the refused change in.
+TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    for (const char *name : {"Cash", "Card"}) {
+        ZVBRPaymentMethod method;
+        method.setName(QString::fromLatin1(name));
+        ASSERT_TRUE(method.saveChanges());
+    }
+    addCurrency("USD", "0.65");
+    auto stored = [this](const std::shared_ptr<GWConnectorMap> &row, const QString &key) {
+        auto other = db->openAnotherContext();
+        if (!other || !row)
+            return QString("<no second connection>");
+        const auto map = std::dynamic_pointer_cast<GWConnectorMap>(
+            other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKeyValue()));
+        return map ? zvbrJSONDictionaryForForeignID(*map).value(key).toString() : QString("<gone>");
+    };
+    auto pickOnAFullDisk = [](QComboBox *popUp, const QString &title) {
+        const int index = popUp->findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+    };
+    auto lastTold = [this] {
+        return script.alerts().isEmpty() ? QString() : script.alerts().last().alert.informativeText;
+    };
+
+    auto payment = paymentOf("100");
+    const QString currencyBefore = payment->currencyCode();
+    ASSERT_NE(currencyBefore, "USD");
+    auto editor = editorFor(payment);
+    const QString amountShown = editor->amountTextField()->text();
+
+    {
+        SCOPED_TRACE("payment currency");
+        script.acknowledge();
+        pickOnAFullDisk(editor->currencyPopUp(), QStringLiteral("USD"));
+        EXPECT_EQ(lastTold(), QStringLiteral("The payment could not be saved."));
+        EXPECT_EQ(editor->currencyPopUp()->currentText(), currencyBefore);
+        EXPECT_EQ(editor->amountTextField()->text(), amountShown);
+        EXPECT_EQ(payment->currencyCode(), currencyBefore);
+        EXPECT_EQ(stored(payment->cMap(), QStringLiteral("currencyCode")), currencyBefore);
+    }
+    {
+        SCOPED_TRACE("payment party");
+        const QString partyBefore = payment->contactStringReferenceIdentifier();
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            editor->popoverDidClose(db->organization);
+        }
+        EXPECT_EQ(lastTold(), QStringLiteral("The payment could not be saved."));
+        EXPECT_EQ(editor->contactNameLabel()->text(), db->person->name());
+        EXPECT_EQ(payment->contactStringReferenceIdentifier(), partyBefore);
+        EXPECT_EQ(stored(payment->cMap(), QStringLiteral("contactStringReferenceIdentifier")), partyBefore);
+    }
+    {
+        SCOPED_TRACE("a later save with room");
+        const int chosen = editor->methodPopUp()->currentIndex() == 0 ? 1 : 0;
+        editor->methodPopUp()->setCurrentIndex(chosen);
+        emit editor->methodPopUp()->activated(chosen);
+        EXPECT_EQ(stored(payment->cMap(), QStringLiteral("currencyCode")), currencyBefore);
+        EXPECT_EQ(stored(payment->cMap(), QStringLiteral("contactStringReferenceIdentifier")),
+                  db->person->stringReferenceIdentifier());
+    }
+    script.pressButton(QStringLiteral("Save"));
+    editor->view()->hide();
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("500"));
+    const QString retainerCurrency = retainer->currencyCode();
+    auto retainerEditor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
+    retainerEditor->view()->resize(600, 440);
+    retainerEditor->view()->show();
+    {
+        SCOPED_TRACE("retainer currency");
+        script.acknowledge();
+        pickOnAFullDisk(retainerEditor->currencyPopUp(), QStringLiteral("USD"));
+        EXPECT_EQ(lastTold(), QStringLiteral("The retainer could not be saved."));
+        EXPECT_EQ(retainerEditor->currencyPopUp()->currentText(), retainerCurrency);
+        EXPECT_EQ(retainer->currencyCode(), retainerCurrency);
+        const QString storedCode = stored(retainer->cMap(), QStringLiteral("currencyCode"));
+        EXPECT_TRUE(storedCode.isEmpty() || storedCode == retainerCurrency) << storedCode.toStdString();
+    }
+    retainerEditor->view()->hide();
 }
