@@ -1,5 +1,6 @@
 #include "DateReader.h"
 
+#include "IcuDateLocale.h"
 #include "TwoDigitYear.h"
 
 #include <QRegularExpression>
@@ -22,11 +23,12 @@ icu::UnicodeString toUnicode(const QString &text)
 }
 
 // The locale's numeric day-month-year pattern ("d/M/y" in Australia, "dd.MM.y" in Germany),
-// where "y" reads a two-digit year in the formatter's window and a longer one as written.
+// where "y" reads a two-digit year in the formatter's window and a longer one as written, in
+// the Gregorian calendar the field shows (a Thai "13/12/25" is 2025, not Buddhist 2525).
 std::optional<QDate> dateInLocaleNumericForm(const QString &text, const QLocale &locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toLatin1().constData());
+    const icu::Locale icuLocale = icuDateLocale(locale);
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     if (U_FAILURE(status))

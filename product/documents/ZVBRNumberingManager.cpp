@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
+#include "IcuDateLocale.h"
 #include "Logging.h"
 #include "ZVBRHelper.h"
 
@@ -340,7 +341,8 @@ QString ZVBRNumberingManager::substitutePlaceholdersForString(const QString &tex
 {
     if (!text.contains(QLatin1Char('%')))
         return text;
-    const icu::Locale locale(QLocale().name().toLatin1().constData());
+    // The day as the document itself shows it: Gregorian, in the locale's own script.
+    const icu::Locale locale = icuDateLocale();
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     const UDate when = UDate(date.toMSecsSinceEpoch());
     QString result = text;

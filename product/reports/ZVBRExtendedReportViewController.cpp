@@ -8,6 +8,7 @@
 #include "Decimal.h"
 #include "FormLoader.h"
 #include "GWSourceList.h"
+#include "IcuDateLocale.h"
 #include "KeyValueCoding.h"
 #include "MCReportWrapper+ZVKF.h"
 #include "Logging.h"
@@ -150,8 +151,8 @@ int ZVBRExtendedReportViewController::weekOfYear(const QDateTime &date)
     // The locale's rule for the first week of a year (ICU), with the week starting on the
     // day the rest of the viewer starts it.
     UErrorCode status = U_ZERO_ERROR;
-    const QByteArray localeName = QLocale().name().toUtf8();
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale(localeName.constData()), status));
+    // Gregorian: the year and day set below are the ones the viewer shows.
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuDateLocale(), status));
     if (U_FAILURE(status) || !calendar)
         return CalendarDay::dayOf(date).weekNumber();
     const int firstDay = QLocale().firstDayOfWeek(); // Monday 1 .. Sunday 7

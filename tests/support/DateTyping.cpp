@@ -53,6 +53,13 @@ std::vector<Case> cases(bool fieldCanShowNone)
         {"en_GB", false, "01/02/2025", QDate(2025, 2, 1), E::LeavingField},
         {"en_GB", false, "13/13/2025", refused, E::Return},
         {"en_GB", true, "1/2/25", QDate(2025, 2, 1), E::LeavingField},
+        // Regions whose own calendar is not the Gregorian one the field shows: the year typed
+        // is the year shown, never one of the Buddhist or Persian calendar.
+        {"th_TH", false, "13/12/25", QDate(2025, 12, 13), E::Return},
+        {"th_TH", false, "1/2/2025", QDate(2025, 2, 1), E::LeavingField},
+        {"th_TH", true, "1/2/25", QDate(2025, 2, 1), E::Return},
+        {"fa_IR", false, "\u06F2\u06F0\u06F2\u06F5/\u06F1\u06F2/\u06F1\u06F3", QDate(2025, 12, 13), E::Return},
+        {"fa_IR", false, "2025/2/1", QDate(2025, 2, 1), E::LeavingField},
     };
     std::vector<Case> chosen;
     for (const Case &c : all) {
@@ -106,7 +113,7 @@ void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const 
                           << (before ? before->toString(Qt::ISODate).toStdString() : "no date");
             continue;
         }
-        type(field, QString::fromLatin1(c.typed), c.ending);
+        type(field, QString::fromUtf8(c.typed), c.ending);
         const std::optional<QDate> expected = c.expected.isValid() ? std::optional<QDate>(c.expected) : held;
         const std::optional<QDate> stored = opened.stored();
         EXPECT_EQ(stored, expected) << name << ": stored "
@@ -114,7 +121,7 @@ void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const 
         if (field && expected)
             EXPECT_EQ(field->date(), *expected) << name << ": the field shows " << field->text().toStdString();
         if (field && !c.expected.isValid())
-            EXPECT_FALSE(field->text().contains(QString::fromLatin1(c.typed))) << name << ": the field shows "
+            EXPECT_FALSE(field->text().contains(QString::fromUtf8(c.typed))) << name << ": the field shows "
                                                                               << field->text().toStdString();
     }
     QLocale::setDefault(locale);

@@ -91,6 +91,32 @@ TEST_F(NumberingTest, FormsNumbers)
     }
 }
 
+// A number's date tokens read the day as every screen and PDF of the program writes it: in the
+// Gregorian calendar and in the locale's own script, whatever calendar ICU takes for the region.
+TEST_F(NumberingTest, DateTokensWriteTheDayAsTheProgramShowsIt)
+{
+    const struct
+    {
+        const char *locale;
+        const char *prefix;
+        const char *expected;
+    } cases[] = {
+        {"th_TH", "%yyyy%-", "2026-1"},
+        {"fa_IR", "%yyyy%/%MM%-", "\u06F2\u06F0\u06F2\u06F6/\u06F1\u06F2-1"},
+        {"ar_SA", "%yyyy%-", "\u0662\u0660\u0662\u0666-1"},
+        {"sr_Latn_RS", "%MMM%-", "dec-1"},
+        {"uz_Cyrl_UZ", "%MMM%-", "\u0434\u0435\u043A-1"},
+        {"de_DE", "%yyyy%-%MMM%-", "2026-Dez.-1"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        ZVBRNumberingManager manager;
+        manager.setPrefix(QString::fromLatin1(c.prefix), "2");
+        const QString number = manager.nextNumberForTypeString("2");
+        EXPECT_EQ(number, QString::fromUtf8(c.expected)) << c.locale << " forms " << number.toStdString();
+    }
+}
+
 TEST_F(NumberingTest, MinimumDigitsAndDefaults)
 {
     ZVBRNumberingManager manager;

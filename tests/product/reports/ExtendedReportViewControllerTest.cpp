@@ -305,6 +305,36 @@ TEST_F(ExtendedReportViewControllerTest, TodayInWeekModeShowsTheCurrentLocalWeek
     }
 }
 
+// The week's number is counted in the Gregorian year that the viewer's dates are shown in,
+// not in the calendar the region keeps otherwise (Islamic in Saudi Arabia, Persian in Iran).
+TEST_F(ExtendedReportViewControllerTest, WeekNumbersCountTheYearTheDatesAreShownIn)
+{
+    const struct
+    {
+        QLocale locale;
+        QDate today;
+        QDate first;
+        const char *label;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QDate(2024, 12, 4), QDate(2024, 12, 2), "Week 49, "},
+        {QLocale(QLocale::Arabic, QLocale::SaudiArabia), QDate(2024, 12, 4), QDate(2024, 12, 1), "Week 49, "},
+        {QLocale(QLocale::Persian, QLocale::Iran), QDate(2024, 5, 8), QDate(2024, 5, 4), "Week 19, "},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        clock.set(QDateTime(c.today, QTime(12, 0), QTimeZone::utc())); // a Wednesday
+        auto report = open(QStringLiteral("weeks-") + c.locale.name(), timeframeFlags(false),
+                           {{"timeframeMode", qint64(Viewer::Week)},
+                            {"startDate", localStart(2023, 6, 4)},
+                            {"endDate", localEnd(2023, 6, 10)}});
+        viewer->timeframeStepperClicked(0);
+        EXPECT_EQ(stored(report, "startDate").toDateTime().toLocalTime().date(), c.first) << c.locale.name().toStdString();
+        viewer->prepareLoadingReportWrapper(report);
+        EXPECT_TRUE(viewer->timeframeLabel()->text().startsWith(QString::fromLatin1(c.label)))
+            << c.locale.name().toStdString() << ": " << viewer->timeframeLabel()->text().toStdString();
+    }
+}
+
 TEST_F(ExtendedReportViewControllerTest, ModeNoneHidesTheDatesAndLeavesThemStored)
 {
     const QDateTime start(QDate(2023, 5, 3), QTime(10, 30), QTimeZone::utc());
