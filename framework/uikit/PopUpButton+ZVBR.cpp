@@ -103,6 +103,20 @@ void zvbrSelectItemWithTagOrAddInactive(QComboBox *popUp, qint64 tag, const QStr
     selectOrAddInactive(popUp, index, title, representedObject, tag);
 }
 
+void zvbrSelectItemWithRepresentedObjectOrAddInactive(QComboBox *popUp, const QVariant &representedObject,
+                                                      const QString &title, qint64 tag)
+{
+    if (!popUp)
+        return;
+    int index = -1;
+    for (int i = 0; i < popUp->count() && index < 0 && representedObject.isValid(); ++i) {
+        const QVariant data = popUp->itemData(i);
+        if (data.isValid() && data == representedObject)
+            index = i;
+    }
+    selectOrAddInactive(popUp, index, title, representedObject, tag);
+}
+
 QString zvbrSelectedItemTitle(const QComboBox *popUp)
 {
     return popUp && popUp->currentIndex() >= 0 ? plainTitle(popUp, popUp->currentIndex()) : QString();

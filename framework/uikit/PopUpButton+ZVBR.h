@@ -30,6 +30,10 @@ void zvbrSelectItemTitledOrAddInactive(QComboBox *popUp, const QString &title,
                                        const QVariant &representedObject = {}, qint64 tag = 0);
 void zvbrSelectItemWithTagOrAddInactive(QComboBox *popUp, qint64 tag, const QString &title,
                                         const QVariant &representedObject = {});
+// The same, finding the record's item by its represented object (records of one name, or
+// records without an ID, stay apart).
+void zvbrSelectItemWithRepresentedObjectOrAddInactive(QComboBox *popUp, const QVariant &representedObject,
+                                                      const QString &title, qint64 tag = 0);
 // The selected item's plain title (its text when it has none); empty when nothing is selected.
 QString zvbrSelectedItemTitle(const QComboBox *popUp);
 

@@ -43,8 +43,14 @@ void ZVBRLineItemEditorActivityDetailsSubViewController::viewWillAppear()
     if (!line || !m_workerPopUp)
         return;
     const QVariant userID = line->derivedActivityUserID();
-    if (userID.isValid() && !userID.isNull())
-        zvbrSelectItemWithTag(m_workerPopUp, userID.toLongLong());
+    if (userID.isValid() && !userID.isNull()) {
+        // A worker no longer active is not offered, yet the line still holds them: shown as
+        // the line's own, never as "None".
+        const auto user = line->derivedActivityUser();
+        zvbrSelectItemWithTagOrAddInactive(m_workerPopUp, userID.toLongLong(),
+                                           user ? user->name() : QString(),
+                                           user ? QVariant::fromValue(user) : QVariant());
+    }
     m_datePicker->setStoredDate(line->derivedActivityDate());
 }
 

@@ -461,8 +461,11 @@ QList<std::shared_ptr<DLPObject>> zvbrLinkedContacts(const GWOpportunity &opport
         contacts.append(person);
     for (const auto &organization : opportunity.organizations())
         contacts.append(organization);
+    // By name as the user's language orders names, as every other list of names is.
     std::stable_sort(contacts.begin(), contacts.end(), [](const auto &a, const auto &b) {
-        return a->valueForKey(QStringLiteral("name")).toString() < b->valueForKey(QStringLiteral("name")).toString();
+        return QString::localeAwareCompare(a->valueForKey(QStringLiteral("name")).toString(),
+                                           b->valueForKey(QStringLiteral("name")).toString())
+               < 0;
     });
     return contacts;
 }

@@ -106,8 +106,10 @@ void appendActiveUsers(const MenuTarget &target)
     if (target.isNull() || !context)
         return;
     auto users = context->objects<GWUser>(QStringLiteral("User"), QStringLiteral("active == 1"));
-    std::stable_sort(users.begin(), users.end(),
-                     [](const auto &a, const auto &b) { return a->name() < b->name(); });
+    // By name as the user's language orders names, as every other list of names is.
+    std::stable_sort(users.begin(), users.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a->name(), b->name()) < 0;
+    });
     for (const auto &user : users)
         target.append(user->name(), QVariant::fromValue(user), tagFromValue(user->userID()));
 }

@@ -57,7 +57,8 @@ void ZVBRObjectiveDetailsRecordViewController::selectNamedItem(QComboBox *popUp,
         return;
     }
     // The record's own item, not the first of its name: categories and types can share one.
-    zvbrSelectItemWithRepresentedObject(popUp, QVariant::fromValue(related));
+    // One no longer active is not offered, yet the record still holds it: never "None".
+    zvbrSelectItemWithRepresentedObjectOrAddInactive(popUp, QVariant::fromValue(related), nameOf(related));
 }
 
 void ZVBRObjectiveDetailsRecordViewController::viewDidLoad()
@@ -105,8 +106,11 @@ void ZVBRObjectiveDetailsRecordViewController::viewWillAppear()
     const int status = m_statusPopUp->findText(statusString());
     if (status >= 0)
         m_statusPopUp->setCurrentIndex(status);
-    if (!zvbrSelectItemWithRepresentedObject(
-            m_ownerPopUp, QVariant::fromValue(m_record->toOne<GWUser>(AssignedToKey))))
+    // An owner no longer active is not offered; the record still names them.
+    if (const auto owner = m_record->toOne<GWUser>(AssignedToKey))
+        zvbrSelectItemWithRepresentedObjectOrAddInactive(m_ownerPopUp, QVariant::fromValue(owner),
+                                                         owner->name(), owner->userID().toLongLong());
+    else
         m_ownerPopUp->setCurrentIndex(-1);
     m_showing = false;
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLocale>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,33 @@ TEST_F(MenuFillersTest, ActiveUsersByName)
     ASSERT_TRUE(user);
     EXPECT_EQ(popUp.itemData(adam, ZVBRTagRole).toLongLong(), user->userID().toLongLong());
     EXPECT_GT(user->userID().toLongLong(), 0);
+}
+
+// Names as people write them: small letters, accents, a mark typed as a combining one, other
+// scripts. The pop-up lists them in the order of the language, as the product lists do, not
+// by character codes (which put "adam" after "Zoë" and "Émile" after both).
+TEST_F(MenuFillersTest, ActiveUsersInTheLanguagesOrder)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    for (const auto &user : db.context().objects<GWUser>(QStringLiteral("User")))
+        user->setActive(false); // only the names below are listed
+    const QStringList names{QStringLiteral("Zoë"), QStringLiteral("Ζωή"), QStringLiteral("adam"),
+                            QStringLiteral("Émile"), QStringLiteral("Zoe\u0308 Ab"), QStringLiteral("Ölmez"),
+                            QStringLiteral("Bea")};
+    for (const QString &name : names) {
+        auto user = db.context().create<GWUser>(QStringLiteral("User"));
+        user->setName(name);
+        user->setActive(true);
+    }
+    ASSERT_TRUE(db.context().saveChanges());
+
+    QComboBox popUp;
+    ZVBRLocalHelper::addActiveUserItemsToMenu(&popUp);
+    EXPECT_EQ(titles(popUp), QStringList({QStringLiteral("adam"), QStringLiteral("Bea"), QStringLiteral("Émile"),
+                                          QStringLiteral("Ölmez"), QStringLiteral("Zoë"),
+                                          QStringLiteral("Zoe\u0308 Ab"), QStringLiteral("Ζωή")}));
+    QLocale::setDefault(saved);
 }
 
 TEST_F(MenuFillersTest, BankAccountsAndTermsListOnlyActiveOnes)

@@ -1,5 +1,6 @@
 #include "LineItemEditorFixture.h"
 
+#include "DLPObjectContext.h"
 #include "DateTyping.h"
 #include "GWLineItem.h"
 #include "GWUser.h"
@@ -148,6 +149,27 @@ TEST_F(LineItemEditorDetailsTest, WorkerAndDateOfAnActivityLine)
     EXPECT_EQ(reread(*line)->derivedActivityDate().toLocalTime().date(), QDate(2026, 5, 4));
     TestSupport::saveScreenshot(
         activity->view(), QStringLiteral("ZVBRLineItemEditorActivityDetailsSubViewController"));
+}
+
+// Time billed for someone who has since left: the pop-up names them, never "None", and
+// reopening the line does not take the worker away.
+TEST_F(LineItemEditorDetailsTest, AWorkerNoLongerActiveIsShownAsTheLinesOwn)
+{
+    db->user->setActive(true);
+    auto gone = db->context().create<GWUser>(QStringLiteral("User"));
+    gone->setName(QStringLiteral("Ζωή Παπαδοπούλου"));
+    gone->setActive(false);
+    ASSERT_TRUE(save());
+    auto line = customLine(documentOfType(Doc::Invoice), "0", "10");
+    line->setDerivedActivityUserID(gone->userID());
+    line->saveToConnectorMap();
+
+    auto editor = openEditor(line);
+    auto *workers = control<QComboBox>(editor->activityDetailsSubViewController(), "workerPopUp");
+    EXPECT_EQ(workers->currentText(), QStringLiteral("Ζωή Παπαδοπούλου (inactive)"));
+    EXPECT_EQ(reread(*line)->derivedActivityUserID(), gone->userID());
+    choose(workers, db->user->name());
+    EXPECT_EQ(reread(*line)->derivedActivityUserID(), db->user->userID());
 }
 
 TEST_F(LineItemEditorDetailsTest, ActivityDateStoresTheDateTyped)

@@ -184,6 +184,34 @@ TEST_F(OpportunityCategoryTest, StatusLinkedContactsAndCreatedProject)
     EXPECT_EQ(bare->opportunityStateType(), GWOpportunity::Won);
 }
 
+// The recipient pop-up and the Contacts pane list these: in the order of the language, as the
+// product lists are, not by character codes ("adam" after "Zoë", "Émile" after both).
+TEST_F(OpportunityCategoryTest, LinkedContactsInTheLanguagesOrder)
+{
+    auto opportunity = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
+    opportunity->setName(QStringLiteral("Kiosk"));
+    QList<DLPObjectPtr> parties;
+    for (const QString &name : {QStringLiteral("Zoë"), QStringLiteral("adam"), QStringLiteral("Émile"),
+                                QStringLiteral("Ζωή"), QStringLiteral("Zoe\u0308 Ab")}) {
+        auto person = context().create<GWContact>(QStringLiteral("Contact"));
+        person->setFirstName(name);
+        parties << person;
+    }
+    auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
+    organization->setName(QStringLiteral("Ölmez GmbH"));
+    parties << organization;
+    save();
+    for (const auto &party : parties)
+        ASSERT_TRUE(context().linkObject(party, opportunity));
+    save();
+
+    QStringList names;
+    for (const auto &record : zvbrLinkedContacts(*opportunity))
+        names << record->valueForKey("name").toString();
+    EXPECT_EQ(names, QStringList({QStringLiteral("adam"), QStringLiteral("Émile"), QStringLiteral("Ölmez GmbH"),
+                                  QStringLiteral("Zoë"), QStringLiteral("Zoe\u0308 Ab"), QStringLiteral("Ζωή")}));
+}
+
 TEST_F(OpportunityCategoryTest, OpportunityThatCannotBeSavedGetsNoEntryAndLosesNothing)
 {
     // Another user deletes the person this context still holds a change for, so every save

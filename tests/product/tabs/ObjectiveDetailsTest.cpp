@@ -11,6 +11,7 @@
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
+#include "GWUser.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
 #include "PopUpButton+ZVBR.h"
@@ -217,6 +218,78 @@ TEST_F(ObjectiveDetailsTest, TabFollowsTheFieldsAndAProbabilityIsReadAsTyped)
             << "shown back in the user's form";
     }
     QLocale::setDefault(saved);
+}
+
+// An owner who has left, a category or a type made inactive: not offered, but the project and
+// the opportunity still hold them. Each pop-up shows the record's own, never "None" or
+// nothing, and choosing it again keeps it.
+TEST_F(ObjectiveDetailsTest, ValuesNoLongerActiveAreShownAsTheRecordsOwn)
+{
+    const auto inactive = [&](const QString &entity, const QString &name, const char *flag) {
+        auto record = context().createObjectForEntityNamed(entity);
+        record->setValueForKey(name, QStringLiteral("name"));
+        record->setValueForKey(false, QStringLiteral("active"));
+        if (flag)
+            record->setValueForKey(true, QString::fromLatin1(flag));
+        return record;
+    };
+    auto adam = context().create<GWUser>(QStringLiteral("User"));
+    adam->setName(QStringLiteral("Adam"));
+    adam->setActive(true);
+    const auto gone = std::dynamic_pointer_cast<GWUser>(
+        inactive(QStringLiteral("User"), QStringLiteral("小林 さくら"), nullptr));
+    const auto projectCategory = std::dynamic_pointer_cast<GWCategory>(
+        inactive(QStringLiteral("Category"), QStringLiteral("Ἀρχεῖα"), "forProject"));
+    const auto opportunityCategory = std::dynamic_pointer_cast<GWCategory>(
+        inactive(QStringLiteral("Category"), QStringLiteral("تجزئة"), "forOpportunity"));
+    const auto type = inactive(QStringLiteral("OpportunityType"), QStringLiteral("Rénovation"), nullptr);
+    ASSERT_TRUE(gone && projectCategory && opportunityCategory);
+    const auto opportunityRecord = newOpportunity(QStringLiteral("Shopfront"));
+    db->project->setAssignedTo(gone);
+    db->project->setCategory(projectCategory);
+    opportunityRecord->setAssignedTo(gone);
+    opportunityRecord->setCategory(opportunityCategory);
+    opportunityRecord->setOpportunityType(type);
+    save();
+
+    auto project = shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(db->project));
+    auto opportunity = shown(ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(opportunityRecord));
+    const struct
+    {
+        const char *name;
+        QComboBox *popUp;
+        QString shown;
+        std::function<void()> choose;
+        std::function<DLPObjectPtr()> stored;
+        DLPObjectPtr own;
+    } cases[] = {
+        {"project owner", project->ownerPopUp(), QStringLiteral("小林 さくら (inactive)"),
+         [&] { project->ownerPopUpAction(); }, [&]() -> DLPObjectPtr { return db->project->assignedTo(); }, gone},
+        {"sales rep", opportunity->ownerPopUp(), QStringLiteral("小林 さくら (inactive)"),
+         [&] { opportunity->ownerPopUpAction(); }, [&]() -> DLPObjectPtr { return opportunityRecord->assignedTo(); },
+         gone},
+        {"project category", project->categoryPopUp(), QStringLiteral("Ἀρχεῖα (inactive)"),
+         [&] { project->categoryPopUpAction(); }, [&]() -> DLPObjectPtr { return db->project->category(); },
+         projectCategory},
+        {"opportunity category", opportunity->categoryPopUp(), QStringLiteral("تجزئة (inactive)"),
+         [&] { opportunity->categoryPopUpAction(); }, [&]() -> DLPObjectPtr { return opportunityRecord->category(); },
+         opportunityCategory},
+        {"opportunity type", opportunity->typePopUp(), QStringLiteral("Rénovation (inactive)"),
+         [&] { opportunity->typePopUpAction(); },
+         [&]() -> DLPObjectPtr { return opportunityRecord->opportunityType(); }, type},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.popUp->currentText(), c.shown) << c.name;
+        c.choose();
+        EXPECT_EQ(c.stored(), c.own) << c.name;
+    }
+
+    choose(project->ownerPopUp(), QStringLiteral("Adam"));
+    project->ownerPopUpAction();
+    EXPECT_EQ(db->project->assignedTo(), adam);
+    choose(project->categoryPopUp(), QStringLiteral("None"));
+    project->categoryPopUpAction();
+    EXPECT_FALSE(db->project->category());
 }
 
 TEST_F(ObjectiveDetailsTest, RenamingAProjectRenamesTheOpportunityMadeForIt)
