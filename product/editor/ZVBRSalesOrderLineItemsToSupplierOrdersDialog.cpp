@@ -1,5 +1,6 @@
 #include "ZVBRSalesOrderLineItemsToSupplierOrdersDialog.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "GWLineItem.h"
@@ -299,37 +300,67 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::createSupplierOrdersAction()
     }
 
     const auto opportunity = m_salesOrder ? m_salesOrder->opportunity() : nullptr;
-    for (const QString &key : order) {
-        const Group &group = groups.value(key);
-        auto supplierOrder = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, opportunity, nullptr);
-        if (!supplierOrder)
-            continue;
-        supplierOrder->setPrimaryContact(group.supplier);
-        const auto warehouseID = opportunity ? zvbrWarehouseID(*opportunity) : std::nullopt;
-        for (int row : group.rows) {
-            const auto source = m_tableData.at(row);
-            // One at a time, so that each new line is known with its row's quantity.
-            const auto made = ZVBRLineItem::createLineItemsFromLineItems({source}, supplierOrder,
-                                                                         ZVBRLineItem::SupplierOrderBehaviour);
-            if (made.isEmpty())
-                continue;
-            const auto line = made.first();
-            // The conversion orders the sales line's own quantity: order what the user chose,
-            // at the buying price for that quantity, as a quantity typed into the line would.
-            const Decimal quantity = orderQuantity(row);
-            line->setUnits(quantity);
-            const auto product = source->productService();
-            if (product && product->useBreakpointBuyPricing())
-                line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(quantity));
-            if (warehouseID)
-                line->setWarehouseID(QVariant::fromValue(*warehouseID));
+    DLPObjectContext *context = opportunity ? opportunity->objectContext() : ZVBRHelper::objectContext();
+    if (!context) {
+        closeWithResult(0);
+        return;
+    }
+    // The orders are stored with their lines in one step: when the database refuses it, none
+    // of them is stored, the user is told, and the dialog stays with its rows to try again.
+    QList<std::shared_ptr<ZVBRDocument>> madeOrders;
+    QString error;
+    const bool stored = context->performAsOneTransaction(
+        [&](QString *why) {
+            for (const QString &key : order) {
+                const Group &group = groups.value(key);
+                auto supplierOrder
+                    = ZVBRDocument::createDocumentWithType(ZVBRDocument::SupplierOrder, opportunity, nullptr);
+                if (!supplierOrder)
+                    return false;
+                madeOrders.append(supplierOrder);
+                supplierOrder->setPrimaryContact(group.supplier);
+                const auto warehouseID = opportunity ? zvbrWarehouseID(*opportunity) : std::nullopt;
+                for (int row : group.rows) {
+                    const auto source = m_tableData.at(row);
+                    // One at a time, so that each new line is known with its row's quantity.
+                    const auto made = ZVBRLineItem::createLineItemsFromLineItems({source}, supplierOrder,
+                                                                                 ZVBRLineItem::SupplierOrderBehaviour);
+                    if (made.isEmpty())
+                        continue;
+                    const auto line = made.first();
+                    // The conversion orders the sales line's own quantity: order what the user
+                    // chose, at the buying price for that quantity, as a quantity typed into the
+                    // line would.
+                    const Decimal quantity = orderQuantity(row);
+                    line->setUnits(quantity);
+                    const auto product = source->productService();
+                    if (product && product->useBreakpointBuyPricing())
+                        line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(quantity));
+                    if (warehouseID)
+                        line->setWarehouseID(QVariant::fromValue(*warehouseID));
+                }
+                if (!supplierOrder->saveToConnectorMap())
+                    return false;
+            }
+            return context->saveChanges(why);
+        },
+        &error);
+    if (!stored) {
+        // What was made and is still pending must not be stored by a later save.
+        for (const auto &made : std::as_const(madeOrders)) {
+            const QVariant estimateID = made->estimate()->primaryKeyValue();
+            if (estimateID.isValid()) {
+                const auto lines = context->objectsForEntityNamed(
+                    QStringLiteral("LineItem"), QStringLiteral("estimateID == $id"), {{QStringLiteral("id"), estimateID}});
+                for (const auto &line : lines)
+                    context->deleteObject(line, true);
+            }
+            if (made->estimate()->objectContext() == context)
+                context->deleteObject(made->estimate(), true);
         }
-        supplierOrder->saveToConnectorMap();
-        if (DLPObjectContext *context = supplierOrder->estimate()->objectContext()) {
-            QString error;
-            if (!context->saveChanges(&error))
-                HLOG(QStringLiteral("error: %1").arg(error));
-        }
+        HLOG(QStringLiteral("error: the supplier orders could not be saved: %1").arg(error));
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The supplier orders could not be saved.")));
+        return;
     }
     closeWithResult(0);
 }

@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "TestDatabase.h"
 #include "FigureCells.h"
 #include "GWCategory.h"
 #include "GWOrganization.h"
@@ -323,4 +326,49 @@ TEST_F(SupplierOrdersDialogTest, WithoutASupplierCategoryNothingCanBeOrdered)
     dialog->createSupplierOrdersAction();
     EXPECT_TRUE(storedSupplierOrders().isEmpty());
     EXPECT_EQ(interaction->alerts().size(), 1) << "said once, not once per row";
+}
+
+// The orders are made while the database refuses every write (its disk full): the user is told,
+// nothing of them is stored, now or by a later save, and the dialog stays with its rows. Once
+// there is room, the same click makes them.
+TEST_F(SupplierOrdersDialogTest, OrdersTheDatabaseRefusesAreToldAndNothingOfThemIsStored)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"),
+                                                    db->supplierCategory->primaryKeyValue()));
+    timber = organisation(QStringLiteral("Acme Timber"), true);
+    tools = organisation(QStringLiteral("Beacon Tools"), true);
+    auto order = salesOrder();
+    lineOf(order, productOf(QStringLiteral("Pine board"), timber), "4");
+    lineOf(order, productOf(QStringLiteral("Hammer"), tools), "2");
+    const auto storedDocuments = [this] {
+        auto reader = db->openAnotherContext();
+        EXPECT_TRUE(reader);
+        return reader ? reader->objectsForEntityNamed(QStringLiteral("Estimate")).size() : -1;
+    };
+    const auto before = storedDocuments();
+
+    auto dialog = Dialog::initWithSalesOrder(order);
+    qint64 result = -1;
+    dialog->runWindow([&](qint64 r) { result = r; });
+    ASSERT_EQ(dialog->numberOfRowsInTableView(), 2);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        dialog->createButton()->click();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1) << "told";
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText, "The supplier orders could not be saved.");
+    EXPECT_EQ(result, -1) << "the dialog stays open with its rows";
+    EXPECT_EQ(storedDocuments(), before);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(storedDocuments(), before) << "nothing of them left for a later save";
+
+    dialog->createButton()->click();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(storedSupplierOrders(), (QStringList {"Acme Timber: Pine board x 4", "Beacon Tools: Hammer x 2"}));
+    EXPECT_EQ(storedDocuments(), before + 2);
 }
