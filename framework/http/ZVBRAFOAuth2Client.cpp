@@ -97,7 +97,7 @@ NetworkError ZVBRAFOAuth2Client::answerError(const QString &reason, const QVaria
     NetworkError error(QString::fromLatin1(ZVBRAFNetworkingErrorDomain), URLErrorBadServerResponse,
                        {{QString::fromLatin1(NSLocalizedDescriptionKey), description},
                         {QString::fromLatin1(NSLocalizedFailureReasonErrorKey), reason}});
-    for (const QString key : {QStringLiteral("error"), QStringLiteral("error_description")}) {
+    for (const QString &key : {QStringLiteral("error"), QStringLiteral("error_description")}) {
         if (answer.contains(key))
             error.setUserInfoValue(key, answer.value(key));
     }
