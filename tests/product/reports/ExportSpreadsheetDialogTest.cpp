@@ -399,6 +399,44 @@ std::optional<QString> convertedByLibreOffice(const QString &soffice, const QStr
     return csv;
 }
 
+// A cell of a one-row export and how Calc gives it back: a text in quotes, a number unquoted
+// as Calc shows it.
+struct OpenedCell
+{
+    const char *what;
+    const char *cell;
+    const char *opened;
+};
+
+// The header and the row of `cells`, as the export takes them.
+QVariantList exportedRows(const std::vector<OpenedCell> &cells)
+{
+    QVariantList header;
+    QVariantList values;
+    for (const auto &c : cells) {
+        header.append(QString::fromUtf8(c.what));
+        values.append(QString::fromUtf8(c.cell));
+    }
+    return {header, values};
+}
+
+// Opens the Excel file at `path` in Calc (in `locale`, when given), has it give the row back
+// as CSV with the filter's `options`, split at `separator`, and checks each cell.
+void expectOpenedByLibreOffice(const QString &soffice, const QString &path, const std::vector<OpenedCell> &cells,
+                               const QString &options, QChar separator, const QString &locale = {})
+{
+    QTemporaryDir office;
+    ASSERT_TRUE(office.isValid());
+    const auto csv = convertedByLibreOffice(soffice, path, options, office, locale);
+    ASSERT_TRUE(csv);
+    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
+    const QStringList opened = lines.at(1).trimmed().split(separator);
+    ASSERT_EQ(opened.size(), qsizetype(cells.size())) << lines.at(1).toStdString();
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cells[i].opened)) << cells[i].what;
+}
+
 } // namespace
 
 // LibreOffice Calc opens the Excel file with each record on one row: a cell's line breaks
@@ -435,14 +473,8 @@ TEST_F(ExportSpreadsheetDialogTest, CodesOpenAsWrittenAndAmountsAsNumbersInLibre
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
-    // How Calc gives each cell back with its text cells in quotes: a text as written, a number
-    // unquoted as Calc shows it.
-    const struct
-    {
-        const char *what;
-        const char *cell;
-        const char *opened;
-    } cases[] = {
+    // A text as written, a number as Calc shows it.
+    const std::vector<OpenedCell> cells = {
         {"EAN-13", "4006381333931", "\"4006381333931\""},
         {"ISBN-13", "9780306406157", "\"9780306406157\""},
         {"UPC-A", "036000291452", "\"036000291452\""},
@@ -457,23 +489,8 @@ TEST_F(ExportSpreadsheetDialogTest, CodesOpenAsWrittenAndAmountsAsNumbersInLibre
         {"11 digits", "12345678901", "12345678901"},
         {"zero", "0", "0"},
     };
-    QVariantList header;
-    QVariantList values;
-    for (const auto &c : cases) {
-        header.append(QString::fromUtf8(c.what));
-        values.append(QString::fromUtf8(c.cell));
-    }
-    const QString path = save({header, values}, QStringLiteral("Excel"));
-    QTemporaryDir office;
-    ASSERT_TRUE(office.isValid());
-    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("44,34,76,1,,0,true"), office);
-    ASSERT_TRUE(csv);
-    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
-    const QStringList opened = lines.at(1).trimmed().split(QLatin1Char(','));
-    ASSERT_EQ(opened.size(), qsizetype(std::size(cases))) << lines.at(1).toStdString();
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cases[i].opened)) << cases[i].what;
+    expectOpenedByLibreOffice(soffice, save(exportedRows(cells), QStringLiteral("Excel")), cells,
+                              QStringLiteral("44,34,76,1,,0,true"), QLatin1Char(','));
 }
 
 TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
@@ -592,13 +609,8 @@ TEST_F(ExportSpreadsheetDialogTest, AmountsOpenAsNumbersInALibreOfficeWithADecim
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
-    // Given back separated by semicolons, text cells in quotes, numbers as the German Calc shows them.
-    const struct
-    {
-        const char *what;
-        const char *cell;
-        const char *opened;
-    } cases[] = {
+    // Given back separated by semicolons, numbers as the German Calc shows them.
+    const std::vector<OpenedCell> cells = {
         {"amount", "1234.50", "1234,5"},
         {"large amount", "123456789012.50", "123456789012,5"},
         {"negative amount", "-12.75", "-12,75"},
@@ -606,22 +618,6 @@ TEST_F(ExportSpreadsheetDialogTest, AmountsOpenAsNumbersInALibreOfficeWithADecim
         {"EAN-13", "4006381333931", "\"4006381333931\""},
         {"leading zero", "0042", "\"0042\""},
     };
-    QVariantList header;
-    QVariantList values;
-    for (const auto &c : cases) {
-        header.append(QString::fromUtf8(c.what));
-        values.append(QString::fromUtf8(c.cell));
-    }
-    const QString path = save({header, values}, QStringLiteral("Excel"));
-    QTemporaryDir office;
-    ASSERT_TRUE(office.isValid());
-    const auto csv = convertedByLibreOffice(soffice, path, QStringLiteral("59,34,76,1,,0,true"), office,
-                                            QStringLiteral("de_DE.UTF-8"));
-    ASSERT_TRUE(csv);
-    const QStringList lines = readFile(*csv).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << readFile(*csv).toStdString();
-    const QStringList opened = lines.at(1).trimmed().split(QLatin1Char(';'));
-    ASSERT_EQ(opened.size(), qsizetype(std::size(cases))) << lines.at(1).toStdString();
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(opened.at(qsizetype(i)), QString::fromUtf8(cases[i].opened)) << cases[i].what;
+    expectOpenedByLibreOffice(soffice, save(exportedRows(cells), QStringLiteral("Excel")), cells,
+                              QStringLiteral("59,34,76,1,,0,true"), QLatin1Char(';'), QStringLiteral("de_DE.UTF-8"));
 }
