@@ -175,6 +175,9 @@ TEST_F(VolumeStockStatementsTest, TheFirstRowsOfAProductListWaitForTheSameStatem
     // the lists' workers would read (every product's data row made by then).
     const auto untilFirstRows = [&](Kind kind) {
         ZVBRObjectContextScope scope(&db->context());
+        // What the lists keep for a few seconds (feature switches, the product data mapping)
+        // must still be kept at the count, however long the first run took on a busy machine.
+        const VolumeData::StillClock still;
         SqlStore &store = db->context().store();
         listRows(db->context(), kind);
         store.setCountsStatements(true);
@@ -287,6 +290,7 @@ TEST_F(VolumeStockStatementsTest, TheFirstRowsOfSalesPendingStockWaitForTheSameS
     const auto untilFirstRows = [&] {
         ZVBRObjectContextScope scope(&db->context());
         SqlStore &store = db->context().store();
+        const VolumeData::StillClock still; // nothing kept for a few seconds runs out between the runs
         // A first reading may store what was missing (the jobs' warehouses), as a screen does once.
         ZVBRSalesPendingStockOutlineModel::readDocuments(std::nullopt);
         store.setCountsStatements(true);
