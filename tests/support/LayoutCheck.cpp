@@ -492,6 +492,9 @@ void settle(QWidget *window)
 {
     if (QLayout *layout = window->layout())
         layout->activate();
+    // A combo box still due to size itself to new items would lie outside its layout for the
+    // turn after its timer fires: a check must not depend on whether it meets that turn.
+    runPendingComboBoxResizes(window);
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     // Columns sized to their content are sized on the next paint; judge them as painted.
