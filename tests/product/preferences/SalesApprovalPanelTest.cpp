@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
+#include "TestSupport.h"
 
 namespace {
 
@@ -190,4 +192,33 @@ TEST_F(SalesApprovalPanelTest, IsMadeFromItsItemInTheTree)
     ASSERT_NE(panel, nullptr);
     panel->view();
     EXPECT_EQ(panel->title(), "Sales Approval");
+}
+
+TEST_F(SalesApprovalPanelTest, ThresholdsTypedInTheUsersNumberFormAreStored)
+{
+    // Typed key by key as the user's locale writes numbers, with its groups and decimal mark.
+    for (const char *name : {"de_DE", "fr_CH", "de_CH", "en_IN", "en_US", "ar_EG"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        setPreferenceData({{"salesApprovalEnabled", true}, {"approvalTeamID", qint64(0)}});
+        auto panel = showPanel<Panel>();
+        panel->view()->activateWindow();
+        QLineEdit *margin = panel->marginTextField();
+        margin->setFocus(Qt::TabFocusReason);
+        margin->selectAll();
+        TestSupport::typeText(margin, locale.toString(12.5, 'f', 1));
+        QTest::keyClick(margin, Qt::Key_Tab);
+        QLineEdit *value = panel->valueTextField();
+        value->setFocus(Qt::TabFocusReason);
+        value->selectAll();
+        const QString typedValue = locale.toString(1234567.5, 'f', 2);
+        TestSupport::typeText(value, typedValue);
+        QTest::keyClick(value, Qt::Key_Tab);
+        leave(panel);
+        EXPECT_EQ(decimalFromVariant(preferenceData().value("approvalMarginThreshold")), dec("12.5"))
+            << locale.toString(12.5, 'f', 1).toStdString();
+        EXPECT_EQ(decimalFromVariant(preferenceData().value("approvalValueThreshold")), dec("1234567.5"))
+            << typedValue.toStdString();
+    }
 }
