@@ -614,3 +614,37 @@ TEST_F(LumafenJobScreensTest, TheObjectTabShowsTheJobScreensForUsersWithTheFeatu
 }
 
 } // namespace
+
+TEST_F(LumafenJobScreensTest, FiguresTypedInTheUsersNumberFormAreTheJobsFigures)
+{
+    // Key by key, as each locale writes numbers: its groups, decimal mark and digits.
+    const QLocale saved;
+    for (const char *name : {"de_DE", "fr_CH", "de_CH", "en_IN", "ar_EG"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
+        const auto field = [&](const char *key) { return view->textFieldForKey(QString::fromLatin1(key)); };
+        const auto typeKeys = [](QLineEdit *into, const QString &text) {
+            into->setFocus();
+            into->selectAll();
+            TestSupport::typeText(into, text);
+            QTest::keyClick(into, Qt::Key_Return);
+        };
+        typeKeys(field("frameArea"), locale.toString(1234.5, 'f', 1));
+        typeKeys(field("factoryLabourHours"), locale.toString(14.25, 'f', 2));
+        typeKeys(field("hardwareCost"), locale.toString(2300.5, 'f', 2));
+        typeKeys(field("numberOfWindows"), locale.toString(12));
+        view->view()->hide();
+        auto budget = show<Budget>(900, 700);
+        typeKeys(budget->marginPercentageTextField(), locale.toString(17.5, 'f', 1));
+        budget->view()->hide();
+        auto stored = job();
+        EXPECT_EQ(stored->marginPercentage(), D("17.5")) << locale.toString(17.5, 'f', 1).toStdString();
+        EXPECT_EQ(stored->frameArea(), D("1234.5")) << locale.toString(1234.5, 'f', 1).toStdString();
+        EXPECT_EQ(stored->factoryLabourHours(), D("14.25"));
+        EXPECT_EQ(stored->hardwareCostValue(), D("2300.5")) << locale.toString(2300.5, 'f', 2).toStdString();
+        EXPECT_EQ(stored->numberOfWindows(), D("12"));
+    }
+    QLocale::setDefault(saved);
+}
