@@ -621,3 +621,26 @@ TEST_F(ExportSpreadsheetDialogTest, AmountsOpenAsNumbersInALibreOfficeWithADecim
     expectOpenedByLibreOffice(soffice, save(exportedRows(cells), QStringLiteral("Excel")), cells,
                               QStringLiteral("59,34,76,1,,0,true"), QLatin1Char(';'), QStringLiteral("de_DE.UTF-8"));
 }
+
+// Names in every script, and names that look like markup or a formula, open in Calc as the
+// text written: no cell split, no entity read, nothing calculated.
+TEST_F(ExportSpreadsheetDialogTest, NamesOpenInLibreOfficeAsWrittenWhateverTheirScriptOrMarks)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    const std::vector<OpenedCell> cells = {
+        {"greek", "Αθηνά Υιοί", "\"Αθηνά Υιοί\""},
+        {"arabic", "شركة النور", "\"شركة النور\""},
+        {"cjk", "東京商事", "\"東京商事\""},
+        {"emoji", "Café 🙂", "\"Café 🙂\""},
+        {"combining", "Zoe\u0308", "\"Zoe\u0308\""},
+        {"formula", "=1+1", "\"=1+1\""},
+        {"markup", "<b>bold</b> & <i>x</i>", "\"<b>bold</b> & <i>x</i>\""},
+        {"cell break", "A</td><td>B", "\"A</td><td>B\""},
+        {"entity", "&amp; &lt;", "\"&amp; &lt;\""},
+        {"quote", "He said \"hi\"", "\"He said \"\"hi\"\"\""},
+    };
+    expectOpenedByLibreOffice(soffice, save(exportedRows(cells), QStringLiteral("Excel")), cells,
+                              QStringLiteral("124,34,76,1,,0,true"), QLatin1Char('|'));
+}
