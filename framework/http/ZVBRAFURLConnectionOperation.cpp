@@ -199,7 +199,8 @@ bool statesOneLength(QNetworkReply *reply)
         std::optional<qulonglong> length;
         for (const QByteArray &piece : header.second.split(',')) {
             const QByteArray figure = piece.trimmed();
-            if (figure.isEmpty() || !std::all_of(figure.begin(), figure.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+            if (figure.isEmpty() || !std::all_of(figure.begin(), figure.end(), isDigit))
                 return false;
             bool ok = false;
             const qulonglong value = figure.toULongLong(&ok);
@@ -644,10 +645,12 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_responseString.reset();
     m_responseStringEncoding.reset();
     if (!statesOneLength(reply)) {
-        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
-                           {{QString::fromLatin1(NSLocalizedDescriptionKey),
-                             ZVBRAFNetworking::localizedString(QStringLiteral("The server did not state one length for the body of its answer."))},
-                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        NetworkError error(
+            QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
+            {{QString::fromLatin1(NSLocalizedDescriptionKey),
+              ZVBRAFNetworking::localizedString(QStringLiteral(
+                  "The server did not state one length for the body of its answer."))},
+             {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
         error.setFailingURLRequest(m_request);
         error.setFailingURLResponse(*m_response);
         connectionDidFail(error);
