@@ -310,10 +310,12 @@ URLRequest ZVBRAFHTTPClient::multipartFormRequestWithMethod(const QString &metho
                 if (data.isNull())
                     data = QByteArray("");
             } else if (value.isValid() && !Json::isNull(value)) {
-                const auto encoded = HTTPStringEncoding::encode(ZVBRAFParameterDescription(value), encoding);
-                if (!encoded)
-                    continue;
-                data = encoded->isNull() ? QByteArray("") : *encoded;
+                // Text the encoding cannot hold goes as UTF-8, as in query strings, rather than
+                // leaving its field out of the form.
+                const QString text = ZVBRAFParameterDescription(value);
+                data = HTTPStringEncoding::encode(text, encoding).value_or(text.toUtf8());
+                if (data.isNull())
+                    data = QByteArray("");
             }
             formData.appendPartWithFormData(data, pair.field());
         }

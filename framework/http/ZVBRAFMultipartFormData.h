@@ -33,7 +33,8 @@ public:
                                        const QString &fileName, const QString &mimeType,
                                        NetworkError *error)
         = 0;
-    // A file part read from the stream, which must yield `length` bytes.
+    // A file part read from the stream, which must yield `length` bytes (a negative length is
+    // refused, as a missing argument is).
     virtual void appendPartWithInputStream(const std::shared_ptr<QIODevice> &inputStream,
                                            const QString &name, const QString &fileName,
                                            qint64 length, const QString &mimeType)

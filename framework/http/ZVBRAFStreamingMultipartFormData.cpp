@@ -140,13 +140,16 @@ void ZVBRAFStreamingMultipartFormData::appendPartWithInputStream(
     qint64 length, const QString &mimeType)
 {
     require(inputStream != nullptr, "inputStream");
+    // The length is announced before the stream is read, and the part is read to it: without
+    // one, the part would go empty.
+    require(length >= 0, "length");
     requireFilePart(name, fileName, mimeType);
     auto part = std::make_unique<ZVBRAFHTTPBodyPart>();
     part->stringEncoding = m_stringEncoding;
     part->headers = fileHeaders(name, fileName, mimeType);
     part->boundary = m_boundary;
     part->body = inputStream;
-    part->bodyContentLength = quint64(qMax<qint64>(0, length));
+    part->bodyContentLength = quint64(length);
     m_bodyStream->appendHTTPBodyPart(std::move(part));
 }
 

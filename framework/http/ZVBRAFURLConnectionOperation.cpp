@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -184,6 +185,31 @@ constexpr int MaximumRedirects = 20;
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether the answer's Content-Length, when it has one, states one length. The transport joins
+// repeated fields into one value separated by commas and reads the first figure of it, or
+// reads on to the close when the value is no figure at all: either way it would pass on a body
+// that the server did not state, so such an answer is a bad one.
+bool statesOneLength(QNetworkReply *reply)
+{
+    for (const auto &header : reply->rawHeaderPairs()) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        std::optional<qulonglong> length;
+        for (const QByteArray &piece : header.second.split(',')) {
+            const QByteArray figure = piece.trimmed();
+            const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+            if (figure.isEmpty() || !std::all_of(figure.begin(), figure.end(), isDigit))
+                return false;
+            bool ok = false;
+            const qulonglong value = figure.toULongLong(&ok);
+            if (!ok || (length && *length != value))
+                return false;
+            length = value;
+        }
+    }
+    return true;
 }
 
 // Whether the transport's error only names the server's HTTP status (a 404 is
@@ -618,6 +644,18 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_response = URLResponse::fromReply(reply);
     m_responseString.reset();
     m_responseStringEncoding.reset();
+    if (!statesOneLength(reply)) {
+        NetworkError error(
+            QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
+            {{QString::fromLatin1(NSLocalizedDescriptionKey),
+              ZVBRAFNetworking::localizedString(QStringLiteral(
+                  "The server did not state one length for the body of its answer."))},
+             {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(m_request);
+        error.setFailingURLResponse(*m_response);
+        connectionDidFail(error);
+        return;
+    }
     if (m_connection->decodesContent)
         m_connection->decoder = ContentDecoder::forEncoding(reply->rawHeader("Content-Encoding"));
     m_connection->holdingRedirectBody = isRedirectStatus(status.toInt())

@@ -240,3 +240,52 @@ TEST(HTTPRequestOperation, ACompressedBodyCutShortInsideItsStreamFails)
         EXPECT_TRUE(operation->responseData().isEmpty()) << c.name;
     }
 }
+
+// An answer that states its length in ways that disagree, or not as a figure, has no one body:
+// the transport would take the first length, or read on to the close, and pass on whatever
+// that covers as the answer. Such an answer fails as a bad server response, and none of its
+// bytes are passed on; a length stated twice alike is still the one length.
+TEST(HTTPRequestOperation, AnAnswerStatingDisagreeingLengthsFails)
+{
+    const QByteArray sent = "helloworld";
+    const struct
+    {
+        const char *name;
+        QList<QPair<QByteArray, QByteArray>> lengths;
+        bool whole;
+    } cases[] = {
+        {"5, then 10", {{"Content-Length", "5"}, {"Content-Length", "10"}}, false},
+        {"10, then 5", {{"Content-Length", "10"}, {"Content-Length", "5"}}, false},
+        {"one field holding 5 and 10", {{"Content-Length", "5, 10"}}, false},
+        {"names in other cases", {{"content-length", "10"}, {"CONTENT-LENGTH", "5"}}, false},
+        {"no figure", {{"Content-Length", "ten"}}, false},
+        {"a negative length", {{"Content-Length", "-3"}}, false},
+        {"10 twice", {{"Content-Length", "10"}, {"Content-Length", "10"}}, true},
+        {"one field holding 10 twice", {{"Content-Length", "10, 10"}}, true},
+        {"10 once", {{"Content-Length", "10"}}, true},
+    };
+    for (const auto &c : cases) {
+        LocalHttpServer server;
+        CannedResponse answer = CannedResponse::text(sent, "text/plain");
+        answer.headers.append(c.lengths);
+        server.route("/file", answer);
+        const URLRequest request(server.baseUrl().resolved(QUrl("file")));
+        auto operation = std::make_shared<ZVBRAFHTTPRequestOperation>(request);
+        Outcome outcome;
+        collectOutcome(*operation, outcome);
+        operation->start();
+        ASSERT_TRUE(waitUntil([&]() { return outcome.done(); })) << c.name;
+        if (c.whole) {
+            EXPECT_TRUE(outcome.succeeded) << c.name << ": " << outcome.error.localizedDescription().toStdString();
+            EXPECT_EQ(outcome.object.toByteArray(), sent) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(outcome.succeeded) << c.name << ": passed on as the answer: \""
+                                        << outcome.object.toByteArray().toStdString() << '"';
+        EXPECT_EQ(outcome.error.domain(), NSURLErrorDomain) << c.name;
+        EXPECT_EQ(outcome.error.code(), URLErrorBadServerResponse)
+            << c.name << ": " << outcome.error.localizedDescription().toStdString();
+        EXPECT_EQ(outcome.error.failingURL(), request.url()) << c.name;
+        EXPECT_TRUE(operation->responseData().isEmpty()) << c.name;
+    }
+}

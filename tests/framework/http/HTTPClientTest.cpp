@@ -266,6 +266,54 @@ TEST(HTTPClient, AMultipartFormWithAFileReachesTheServer)
     EXPECT_TRUE(received.body == expected) << received.body.left(300).toStdString();
 }
 
+// Every parameter of a multipart form reaches the server, whatever the client's string
+// encoding: text the encoding holds goes in it, and text it cannot hold goes as UTF-8, as in
+// query strings, rather than leaving its field out of the upload.
+TEST(HTTPClient, EveryMultipartFieldReachesTheServerWhateverTheEncoding)
+{
+    const struct
+    {
+        const char *name;
+        QString value;
+        QByteArray latin1; // as sent by a client whose encoding is ISO-8859-1
+    } fields[] = {
+        {"title", QString::fromUtf8("Grüße"), "Gr\xFC\xDF" "e"},
+        {"greek", QString::fromUtf8("Ωμέγα"), "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},
+        {"mixed", QString::fromUtf8("café 漢字 😀"), "caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80"},
+        {"plain", "Quarter", "Quarter"},
+    };
+    for (const QByteArray encoding : {QByteArray("UTF-8"), QByteArray("ISO-8859-1")}) {
+        LocalHttpServer server;
+        server.setHandler([](const RecordedRequest &) { return CannedResponse::text("stored"); });
+        auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());
+        client->setStringEncoding(encoding);
+        QVariantMap parameters;
+        for (const auto &field : fields)
+            parameters.insert(field.name, field.value);
+        const URLRequest request = client->multipartFormRequestWithMethod("POST", "upload", parameters, nullptr);
+        bool done = false;
+        NetworkError failure;
+        auto operation = client->HTTPRequestOperationWithRequest(
+            request, [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { done = true; },
+            [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+                failure = error;
+                done = true;
+            });
+        client->enqueueHTTPRequestOperation(operation);
+        ASSERT_TRUE(waitUntil([&]() { return done; })) << encoding.constData();
+        EXPECT_TRUE(failure.isNull()) << encoding.constData() << ": " << failure.localizedDescription().toStdString();
+        ASSERT_EQ(server.requests.size(), 1) << encoding.constData();
+        const RecordedRequest &received = server.requests.first();
+        EXPECT_EQ(received.header("Content-Length").toLongLong(), received.body.size()) << encoding.constData();
+        for (const auto &field : fields) {
+            const QByteArray sent = encoding == "UTF-8" ? field.value.toUtf8() : field.latin1;
+            const QByteArray part = QByteArray("Content-Disposition: form-data; name=\"") + field.name + "\"\r\n\r\n" + sent + "\r\n";
+            EXPECT_TRUE(received.body.contains(part))
+                << encoding.constData() << ", " << field.name << ": " << received.body.toStdString();
+        }
+    }
+}
+
 // A file taken into a form but gone (or unreadable) when the form is sent fails the upload
 // with what went wrong with the file, not the transport's "Unknown error".
 TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneFailsWithTheFilesReason)

@@ -327,6 +327,24 @@ TEST(Multipart, AShortStreamFailsTheReadInsteadOfLyingAboutTheLength)
     EXPECT_FALSE(stream->streamError().isEmpty());
 }
 
+// A stream part's length is announced before it is read, and the part is read to that length:
+// a stream given with a negative ("unknown") length would go as an empty part, its content
+// lost while the upload succeeds. It is refused, as a missing argument is, and nothing is
+// appended.
+TEST(Multipart, AStreamWithoutALengthIsRefusedNotSentEmpty)
+{
+    for (const qint64 length : {qint64(-1), qint64(-4096)}) {
+        ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");
+        auto stream = std::make_shared<QBuffer>();
+        stream->setData("abcdefghij");
+        EXPECT_THROW(form.appendPartWithInputStream(stream, "s", "s.bin", length, "application/octet-stream"),
+                     std::invalid_argument)
+            << length;
+        const URLRequest request = form.requestByFinalizingMultipartFormData();
+        EXPECT_EQ(request.HTTPBodyStream(), nullptr) << length;
+    }
+}
+
 TEST(Multipart, ALongStreamIsCutAtItsDeclaredLength)
 {
     ZVBRAFStreamingMultipartFormData form(postRequest(), "UTF-8");

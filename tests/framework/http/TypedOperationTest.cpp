@@ -59,6 +59,59 @@ QByteArray pngOf(int width, int height)
     return buffer.data();
 }
 
+// An uncompressed RGB TIFF, little-endian, filled with one colour: written here because the
+// image library may not write TIFF itself.
+QByteArray tiffOf(int width, int height, QRgb colour)
+{
+    QByteArray bytes;
+    const auto put16 = [&](quint16 value) { bytes.append(char(value & 0xFF)).append(char(value >> 8)); };
+    const auto put32 = [&](quint32 value) { put16(quint16(value & 0xFFFF)); put16(quint16(value >> 16)); };
+    const quint32 pixels = quint32(width * height * 3);
+    const quint32 bitsAt = 8 + 2 + 9 * 12 + 4;
+    const quint32 pixelsAt = bitsAt + 6;
+    bytes.append("II");
+    put16(42);
+    put32(8);
+    put16(9);
+    const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        put16(tag);
+        put16(type);
+        put32(count);
+        if (type == 3 && count == 1) {
+            put16(quint16(value));
+            put16(0);
+        } else {
+            put32(value);
+        }
+    };
+    entry(256, 3, 1, quint32(width));
+    entry(257, 3, 1, quint32(height));
+    entry(258, 3, 3, bitsAt); // 8 bits a sample
+    entry(259, 3, 1, 1); // no compression
+    entry(262, 3, 1, 2); // RGB
+    entry(273, 4, 1, pixelsAt);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, quint32(height));
+    entry(279, 4, 1, pixels);
+    put32(0);
+    put16(8);
+    put16(8);
+    put16(8);
+    for (quint32 i = 0; i < pixels / 3; ++i)
+        bytes.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    return bytes;
+}
+
+QByteArray imageOf(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
 URLRequest requestFor(const char *url, const char *accept = nullptr)
 {
     URLRequest request{QUrl(url)};
@@ -270,6 +323,38 @@ TEST(TypedOperations, Images)
         URLRequest(server.baseUrl().resolved(QUrl("red.png"))), [&](const QImage &result) { simple = result; });
     plain->start();
     EXPECT_TRUE(waitUntil([&]() { return !simple.isNull(); }));
+}
+
+// Every image type the class accepts is read into the image it holds, not handed on as an
+// empty image.
+TEST(TypedOperations, EveryAcceptedImageTypeIsRead)
+{
+    const struct
+    {
+        const char *path;
+        QByteArray contentType;
+        QByteArray body;
+    } images[] = {
+        {"a.png", "image/png", imageOf(3, 2, "PNG")},
+        {"a.jpg", "image/jpeg", imageOf(3, 2, "JPEG")},
+        {"a.bmp", "image/bmp", imageOf(3, 2, "BMP")},
+        {"a.ico", "image/x-icon", imageOf(3, 2, "ICO")},
+        {"a.tiff", "image/tiff", tiffOf(3, 2, qRgb(255, 0, 0))},
+    };
+    for (const auto &c : images) {
+        ASSERT_FALSE(c.body.isEmpty()) << c.path;
+        LocalHttpServer server;
+        server.route(QByteArray("/") + c.path, CannedResponse::text(c.body, c.contentType));
+        const Outcome outcome = run(operationFor<ZVBRAFImageRequestOperation>(server, c.path));
+        ASSERT_TRUE(outcome.succeeded) << c.path << ": " << outcome.error.localizedDescription().toStdString();
+        const QImage image = outcome.object.value<QImage>();
+        EXPECT_EQ(image.size(), QSize(3, 2)) << c.path;
+        if (!image.isNull()) {
+            const QColor pixel = image.pixelColor(1, 1);
+            EXPECT_TRUE(pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                << c.path << ": " << pixel.name().toStdString();
+        }
+    }
 }
 
 TEST(TypedOperations, EmptyBodiesSucceedWithoutAnObject)
