@@ -40,7 +40,7 @@ QVariant ZVBRAFPropertyListRequestOperation::responsePropertyList() const
         const PropertyList::ReadResult result = PropertyList::read(responseData());
         if (result.ok()) {
             m_propertyList = result.value;
-            m_format = PropertyListXMLFormat_v1_0;
+            m_format = result.binary ? PropertyListBinaryFormat_v1_0 : PropertyListXMLFormat_v1_0;
         } else {
             m_propertyListError = NetworkError(
                 QStringLiteral("NSCocoaErrorDomain"), 3840,

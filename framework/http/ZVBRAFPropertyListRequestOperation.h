@@ -10,7 +10,11 @@ class ZVBRAFPropertyListRequestOperation : public ZVBRAFHTTPRequestOperation
 {
 public:
     // The formats a property list can be found in; XML is the one read here.
-    enum PropertyListFormat { PropertyListUnknownFormat = 0, PropertyListXMLFormat_v1_0 = 100 };
+    enum PropertyListFormat {
+        PropertyListUnknownFormat = 0,
+        PropertyListXMLFormat_v1_0 = 100,
+        PropertyListBinaryFormat_v1_0 = 200
+    };
 
     using PropertyListSuccess = std::function<void(const URLRequest &, const URLResponse &, const QVariant &)>;
     using PropertyListFailure = std::function<void(const URLRequest &, const std::optional<URLResponse> &,

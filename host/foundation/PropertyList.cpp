@@ -9,6 +9,11 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace PropertyList {
 
 namespace {
@@ -186,6 +191,250 @@ private:
     int m_depth = 0;
 };
 
+// Binary property lists ("bplist00"), as other programs and servers send them: a table of
+// objects that refer to each other by index. The input is not trusted: every offset and count
+// is checked against the data, a value that contains itself is an error, and each object is
+// built once and shared, so references repeated many times cannot blow up the work.
+class BinaryReader
+{
+public:
+    explicit BinaryReader(const QByteArray &data)
+        : m_data(data)
+    {}
+
+    ReadResult run()
+    {
+        constexpr qsizetype HeaderSize = 8;
+        constexpr qsizetype TrailerSize = 32;
+        const qsizetype size = m_data.size();
+        if (size < HeaderSize + TrailerSize + 1)
+            return fail(QStringLiteral("binary property list too short"));
+        const qsizetype trailer = size - TrailerSize;
+        m_offsetSize = uchar(m_data.at(trailer + 6));
+        m_refSize = uchar(m_data.at(trailer + 7));
+        const quint64 count = unsignedAt(trailer + 8, 8);
+        const quint64 top = unsignedAt(trailer + 16, 8);
+        const quint64 tableOffset = unsignedAt(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+            return fail(QStringLiteral("binary property list has invalid integer sizes"));
+        if (count == 0 || top >= count || tableOffset < quint64(HeaderSize) || tableOffset >= quint64(trailer)
+            || count > (quint64(trailer) - tableOffset) / m_offsetSize)
+            return fail(QStringLiteral("binary property list has an invalid object table"));
+        m_tableOffset = qsizetype(tableOffset);
+        m_objects.resize(qsizetype(count));
+        m_state.assign(size_t(count), State::Unread);
+        ReadResult result;
+        result.value = object(top, 0);
+        if (!m_error.isEmpty())
+            return fail(m_error);
+        result.binary = true;
+        return result;
+    }
+
+private:
+    enum class State : quint8 { Unread, Reading, Read };
+
+    ReadResult fail(const QString &message) const
+    {
+        ReadResult r;
+        r.error = message;
+        return r;
+    }
+
+    quint64 unsignedAt(qsizetype at, int bytes) const
+    {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uchar(m_data.at(at + i));
+        return value;
+    }
+
+    // Whether `bytes` bytes from `at` lie in the object area, before the offset table.
+    bool holds(qsizetype at, quint64 bytes) const
+    {
+        return at >= 8 && at <= m_tableOffset && bytes <= quint64(m_tableOffset - at);
+    }
+
+    bool setError(const QString &message)
+    {
+        if (m_error.isEmpty())
+            m_error = message;
+        return false;
+    }
+
+    // The count of a marker's low nibble, or of the integer that follows a nibble of 15.
+    bool count(qsizetype &at, int nibble, quint64 &result)
+    {
+        if (nibble != 0xF) {
+            result = quint64(nibble);
+            return true;
+        }
+        if (!holds(at, 1))
+            return setError(QStringLiteral("binary property list is cut short"));
+        const uchar marker = uchar(m_data.at(at));
+        const int bytes = 1 << (marker & 0xF);
+        if ((marker & 0xF0) != 0x10 || bytes > 8 || !holds(at + 1, quint64(bytes)))
+            return setError(QStringLiteral("binary property list has an invalid count"));
+        result = unsignedAt(at + 1, bytes);
+        at += 1 + bytes;
+        return true;
+    }
+
+    QVariant object(quint64 index, int depth)
+    {
+        if (!m_error.isEmpty())
+            return {};
+        if (index >= quint64(m_objects.size())) {
+            setError(QStringLiteral("binary property list refers to object %1 of %2").arg(index).arg(m_objects.size()));
+            return {};
+        }
+        const auto i = qsizetype(index);
+        if (m_state[size_t(i)] == State::Read)
+            return m_objects.at(i);
+        if (m_state[size_t(i)] == State::Reading) {
+            setError(QStringLiteral("binary property list holds a value that contains itself"));
+            return {};
+        }
+        if (depth >= MaxDepth) {
+            setError(QStringLiteral("values nest deeper than %1 levels").arg(MaxDepth));
+            return {};
+        }
+        m_state[size_t(i)] = State::Reading;
+        const quint64 offset = unsignedAt(m_tableOffset + i * m_offsetSize, m_offsetSize);
+        QVariant value;
+        if (offset < 8 || offset >= quint64(m_tableOffset))
+            setError(QStringLiteral("binary property list has an object outside its data"));
+        else
+            value = objectAt(qsizetype(offset), depth);
+        m_state[size_t(i)] = State::Read;
+        m_objects[i] = value;
+        return value;
+    }
+
+    QVariant objectAt(qsizetype at, int depth)
+    {
+        const uchar marker = uchar(m_data.at(at++));
+        const int high = marker >> 4;
+        const int low = marker & 0xF;
+        const auto cut = [this] {
+            setError(QStringLiteral("binary property list is cut short"));
+            return QVariant();
+        };
+        switch (high) {
+        case 0x0:
+            if (marker == 0x08 || marker == 0x09)
+                return marker == 0x09;
+            break;
+        case 0x1: {
+            const int bytes = 1 << low;
+            if (bytes > 16 || !holds(at, quint64(bytes)))
+                return cut();
+            if (bytes == 16) {
+                // Only what a 64-bit integer holds is read: the high half must be zero.
+                if (unsignedAt(at, 8) != 0 || unsignedAt(at + 8, 8) > quint64(std::numeric_limits<qint64>::max())) {
+                    setError(QStringLiteral("binary property list integer is too large"));
+                    return {};
+                }
+                return qint64(unsignedAt(at + 8, 8));
+            }
+            // Eight bytes are a signed integer (two's complement); fewer are unsigned.
+            return qint64(unsignedAt(at, bytes));
+        }
+        case 0x2: {
+            const int bytes = 1 << low;
+            if ((bytes != 4 && bytes != 8) || !holds(at, quint64(bytes)))
+                return cut();
+            const double number = bytes == 4 ? double(std::bit_cast<float>(quint32(unsignedAt(at, 4))))
+                                             : std::bit_cast<double>(unsignedAt(at, 8));
+            const auto decimal = Decimal::fromDouble(number);
+            if (!decimal) {
+                setError(QStringLiteral("binary property list real %1 has no decimal form").arg(number));
+                return {};
+            }
+            return QVariant::fromValue(*decimal);
+        }
+        case 0x3: {
+            if (marker != 0x33 || !holds(at, 8))
+                return cut();
+            const double seconds = std::bit_cast<double>(unsignedAt(at, 8));
+            // Seconds since 1 January 2001 (UTC); beyond what a date can hold is an error.
+            if (!std::isfinite(seconds) || std::abs(seconds) > 1e14) {
+                setError(QStringLiteral("binary property list date is out of range"));
+                return {};
+            }
+            return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(std::llround(seconds * 1000)));
+        }
+        case 0x4:
+        case 0x5:
+        case 0x6: {
+            quint64 length = 0;
+            if (!count(at, low, length))
+                return {};
+            const quint64 bytes = high == 0x6 ? length * 2 : length;
+            if ((high == 0x6 && length > quint64(std::numeric_limits<qsizetype>::max()) / 2) || !holds(at, bytes))
+                return cut();
+            const QByteArray raw = m_data.mid(at, qsizetype(bytes));
+            if (high == 0x4)
+                return raw;
+            if (high == 0x5)
+                return QString::fromLatin1(raw);
+            QString text(qsizetype(length), Qt::Uninitialized);
+            for (qsizetype c = 0; c < qsizetype(length); ++c)
+                text[c] = QChar(ushort((uchar(raw.at(2 * c)) << 8) | uchar(raw.at(2 * c + 1))));
+            return text;
+        }
+        case 0x8: {
+            // A keyed archive's object reference, shown as the XML form shows it.
+            if (!holds(at, quint64(low + 1)) || low + 1 > 8)
+                return cut();
+            return QVariantMap {{QStringLiteral("CF$UID"), qint64(unsignedAt(at, low + 1))}};
+        }
+        case 0xA:
+        case 0xC:
+        case 0xD: {
+            quint64 length = 0;
+            if (!count(at, low, length))
+                return {};
+            const quint64 refs = high == 0xD ? 2 : 1;
+            if (length > quint64(m_tableOffset) || !holds(at, length * refs * m_refSize))
+                return cut();
+            const auto ref = [&](quint64 n) { return unsignedAt(at + qsizetype(n) * m_refSize, m_refSize); };
+            if (high != 0xD) {
+                QVariantList list;
+                list.reserve(qsizetype(length));
+                for (quint64 n = 0; n < length && m_error.isEmpty(); ++n)
+                    list.append(object(ref(n), depth + 1));
+                return list;
+            }
+            QVariantMap map;
+            for (quint64 n = 0; n < length && m_error.isEmpty(); ++n) {
+                const QVariant key = object(ref(n), depth + 1);
+                if (m_error.isEmpty() && key.metaType().id() != QMetaType::QString) {
+                    setError(QStringLiteral("binary property list has a dictionary key that is no string"));
+                    return {};
+                }
+                map.insert(key.toString(), object(ref(length + n), depth + 1));
+            }
+            return map;
+        }
+        default:
+            break;
+        }
+        setError(QStringLiteral("binary property list has an unknown object marker 0x%1").arg(marker, 2, 16, QLatin1Char('0')));
+        return {};
+    }
+
+    static constexpr int MaxDepth = 512;
+
+    const QByteArray &m_data;
+    qsizetype m_tableOffset = 0;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    QVariantList m_objects;
+    std::vector<State> m_state;
+    QString m_error;
+};
+
 // Indents by hand: the platform puts the root value at the left margin under <plist>
 // and one tab per level below it, which auto-formatting does not do.
 void newline(QXmlStreamWriter &w, int depth)
@@ -297,9 +546,12 @@ bool writeValue(QXmlStreamWriter &w, const QVariant &value, int depth, QString *
 
 } // namespace
 
-ReadResult read(const QByteArray &xml)
+ReadResult read(const QByteArray &data)
 {
-    return Reader(xml).run();
+    if (data.startsWith("bplist"))
+        return data.startsWith("bplist00") ? BinaryReader(data).run()
+                                            : ReadResult {{}, QStringLiteral("unknown binary property list version")};
+    return Reader(data).run();
 }
 
 ReadResult readFile(const QString &path)

@@ -1,4 +1,4 @@
-// Property-list reading never crashes, and what it reads can be written and read again
+// Property-list reading (XML and binary) never crashes, and what it reads can be written and read again
 // (idempotent after the first round: dates lose their milliseconds when written).
 #include "PropertyList.h"
 
@@ -13,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     QString error;
     const QByteArray written = PropertyList::write(result.value, &error);
-    if (written.isEmpty())
+    // The binary form carries texts the XML form cannot (a NUL, half a surrogate pair): the
+    // writer refuses those, which is its rule, not a fault of the reading.
+    if (written.isEmpty() && !result.binary)
         std::abort();
+    if (written.isEmpty())
+        return 0;
     const PropertyList::ReadResult again = PropertyList::read(written);
     if (!again.ok() || PropertyList::write(again.value) != written)
         std::abort();

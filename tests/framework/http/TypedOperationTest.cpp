@@ -279,11 +279,20 @@ TEST(TypedOperations, PropertyLists)
                               "<key>name</key><string>Ann</string></dict></plist>",
                               "application/x-plist"));
     server.route("/bad", CannedResponse::text("<plist><dict><key>x</key>", "application/x-plist"));
+    // {"name": "Ann"} in the binary form servers also send.
+    server.route("/binary", CannedResponse::text(QByteArray::fromHex("62706c6973743030d10102546e616d6553416e6e080b100000000000"
+                                                                      "000101000000000000000300000000000000000000000000000014"),
+                                                 "application/x-plist"));
     auto good = operationFor<ZVBRAFPropertyListRequestOperation>(server, "good");
     const Outcome read = run(good);
     ASSERT_TRUE(read.succeeded);
     EXPECT_EQ(read.object.toMap().value("name").toString(), "Ann");
     EXPECT_EQ(good->propertyListFormat(), ZVBRAFPropertyListRequestOperation::PropertyListXMLFormat_v1_0);
+    auto binary = operationFor<ZVBRAFPropertyListRequestOperation>(server, "binary");
+    const Outcome readBinary = run(binary);
+    ASSERT_TRUE(readBinary.succeeded);
+    EXPECT_EQ(readBinary.object.toMap().value("name").toString(), "Ann");
+    EXPECT_EQ(binary->propertyListFormat(), ZVBRAFPropertyListRequestOperation::PropertyListBinaryFormat_v1_0);
 
     const Outcome broken = run(operationFor<ZVBRAFPropertyListRequestOperation>(server, "bad"));
     EXPECT_TRUE(broken.failed);

@@ -150,3 +150,114 @@ TEST(PropertyList, WritingAValueWithoutPlistFormIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+// A binary property list as another program writes it (Python's plistlib): every kind of value.
+const QByteArray BinarySample = QByteArray::fromHex(
+    "62706c6973743030dd0102030405060708090a0b0c0d0e0f1011121a1b1c1d1e1f202154626c6f6255636f756e745565"
+    "6d707479556c61726765556c696e6573546e616d65586e65676174697665546e6f6e6554706169645570726963655673"
+    "63726970745473656e74547768656e430001ff102ad0130000010000000000a313141551611001a21617234002000000"
+    "000000d118195464656570517853416e6e13fffffffffffffff9a0092340290000000000006b039103b803b703bd03ac"
+    "002067714eac0020d83dde42083341c868a00c0000000823282e343a40454e53585e656a6f7375767f8385878a93969b"
+    "9da1aaabacb5cccd00000000000001010000000000000022000000000000000000000000000000d6");
+
+// A binary property list made of the objects given (each its marker and bytes), one-byte
+// offsets and references, the object `top` at its root.
+QByteArray binaryPlist(const QList<QByteArray> &objects, int top = 0)
+{
+    QByteArray data = "bplist00";
+    QByteArray offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(char(data.size()));
+        data += object;
+    }
+    const qint64 tableOffset = data.size();
+    data += offsets;
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = char(objects.size());
+    trailer[23] = char(top);
+    trailer[31] = char(tableOffset);
+    return data + trailer;
+}
+
+} // namespace
+
+TEST(PropertyList, ReadsTheBinaryForm)
+{
+    const PropertyList::ReadResult result = PropertyList::read(BinarySample);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    EXPECT_TRUE(result.binary);
+    const QVariantMap map = result.value.toMap();
+    EXPECT_EQ(map.value("name").toString(), "Ann");
+    EXPECT_EQ(map.value("script").toString(), QString::fromUtf8("Αθηνά 東京 🙂"));
+    EXPECT_EQ(map.value("count"), QVariant(qint64(42)));
+    EXPECT_EQ(map.value("negative"), QVariant(qint64(-7)));
+    EXPECT_EQ(map.value("large"), QVariant(qint64(1) << 40));
+    EXPECT_EQ(map.value("price").value<Decimal>(), dec("12.5").value<Decimal>());
+    EXPECT_EQ(map.value("paid"), QVariant(true));
+    EXPECT_EQ(map.value("sent"), QVariant(false));
+    EXPECT_EQ(map.value("when").toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(map.value("blob").toByteArray(), QByteArray("\x00\x01\xff", 3));
+    const QVariantList lines = map.value("lines").toList();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0).toString(), "a");
+    EXPECT_EQ(lines.at(2).toList().at(1).toMap().value("deep").toString(), "x");
+    EXPECT_EQ(lines.at(2).toList().at(0).value<Decimal>(), dec("2.25").value<Decimal>());
+    EXPECT_TRUE(map.value("empty").toMap().isEmpty());
+    EXPECT_TRUE(map.value("none").toList().isEmpty());
+    EXPECT_FALSE(PropertyList::read(plist("<string>x</string>")).binary);
+}
+
+// Binary data comes from other programs and servers: whatever it holds, reading it gives an
+// error or a value, never a crash, a hang or a read outside the data.
+TEST(PropertyList, HostileBinaryDataIsAnErrorNotACrash)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+    } refused[] = {
+        {"an array that contains itself", binaryPlist({QByteArray("\xa1\x00", 2)})},
+        {"a dictionary that contains itself through an array",
+         binaryPlist({QByteArray("\xd1\x01\x02", 3), "\x51k", QByteArray("\xa1\x00", 2)})},
+        {"a reference past the last object", binaryPlist({QByteArray("\xa1\x05", 2)})},
+        {"a string longer than the data", binaryPlist({QByteArray("\x5f\x13\x7f\xff\xff\xff\xff\xff\xff\xff", 10)})},
+        {"a text of UTF-16 units past the data", binaryPlist({QByteArray("\x6f\x10\xff", 3)})},
+        {"an array of more references than the data holds", binaryPlist({QByteArray("\xaf\x10\xf0", 3)})},
+        {"a dictionary keyed by a number", binaryPlist({QByteArray("\xd1\x01\x01", 3), "\x10\x07"})},
+        {"an unknown marker", binaryPlist({"\x70"})},
+        {"a real with no decimal form", binaryPlist({QByteArray::fromHex("237ff8000000000000")})},
+        {"a date out of range", binaryPlist({QByteArray::fromHex("337ff0000000000000")})},
+        {"the root past the objects", binaryPlist({"\x09"}, 3)},
+        {"another version", QByteArray("bplist01") + binaryPlist({"\x09"}).mid(8)},
+        {"only the header", "bplist00"},
+    };
+    for (const auto &c : refused) {
+        const PropertyList::ReadResult result = PropertyList::read(c.data);
+        EXPECT_FALSE(result.ok()) << c.name;
+    }
+    EXPECT_TRUE(PropertyList::read(binaryPlist({"\x09"})).ok()) << "the smallest list, for contrast";
+
+    // 60 levels of an array holding the level below twice: 2^60 values as a tree, read at once.
+    QList<QByteArray> levels {"\x51x"};
+    for (int level = 1; level <= 60; ++level)
+        levels.prepend(QByteArray("\xa2") + char(61 - level) + char(61 - level));
+    const PropertyList::ReadResult shared = PropertyList::read(binaryPlist(levels));
+    ASSERT_TRUE(shared.ok()) << shared.error.toStdString();
+    QVariant inner = shared.value;
+    for (int level = 0; level < 60; ++level)
+        inner = inner.toList().value(1);
+    EXPECT_EQ(inner.toString(), "x");
+
+    // Every cut and every byte turned over.
+    for (qsizetype length = 0; length < BinarySample.size(); ++length)
+        EXPECT_FALSE(PropertyList::read(BinarySample.left(length)).ok()) << length;
+    for (qsizetype at = 8; at < BinarySample.size(); ++at) {
+        QByteArray changed = BinarySample;
+        changed[at] = char(~changed.at(at));
+        PropertyList::read(changed);
+    }
+}
