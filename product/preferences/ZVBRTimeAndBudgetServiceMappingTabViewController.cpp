@@ -1,5 +1,6 @@
 #include "ZVBRTimeAndBudgetServiceMappingTabViewController.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "DLPOptionsCache.h"
 #include "GWCategory.h"
@@ -79,10 +80,16 @@ void ZVBRTimeAndBudgetServiceMappingTabViewController::viewDidDisappear()
     // user mapped meanwhile stay.
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     const QVariantMap changes = zvbrChangedKeys(m_loadedData, m_preferenceData);
-    if (defaults && !changes.isEmpty() && zvbrSetValuesInDictionaryForKey(*defaults, m_defaultsKey, changes)) {
-        m_preferenceData = defaults->dictionaryForKey(m_defaultsKey);
-        m_loadedData = m_preferenceData;
+    if (!defaults || changes.isEmpty())
+        return;
+    if (!zvbrSetValuesInDictionaryForKey(*defaults, m_defaultsKey, changes)) {
+        // A full disk, or a stored table that cannot be read and is kept for repair: the
+        // choices stay in the working copy, shown, and go with the next try.
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The service mappings could not be saved.")));
+        return;
     }
+    m_preferenceData = defaults->dictionaryForKey(m_defaultsKey);
+    m_loadedData = m_preferenceData;
 }
 
 std::optional<int>

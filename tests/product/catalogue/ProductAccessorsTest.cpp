@@ -93,3 +93,33 @@ TEST_F(ProductAccessorsTest, HostRecordAnswersTheKeysByName)
     // Other entities are not given the keys.
     EXPECT_FALSE(db->organization->valueForKey(QStringLiteral("zvbrSalePrice")).isValid());
 }
+
+// Texts in every script, empty and long go through the forwarders and the keys of the host
+// record as written, and are what another reader of the stored row finds.
+TEST_F(ProductAccessorsTest, TextsInEveryScriptAreStoredAsWritten)
+{
+    const QString values[] = {
+        QStringLiteral("\u03BA\u03B9\u03B2\u03CE\u03C4\u03B9\u03BF"),
+        QStringLiteral("\u0635\u0646\u062F\u0648\u0642"),
+        QStringLiteral("\u7BB1\u5B50"),
+        QStringLiteral("e\u0301tui"),
+        QStringLiteral("\U0001F4E6"),
+        QString(5000, QLatin1Char('x')),
+        QString(),
+    };
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.left(20).toStdString());
+        setZvbrBuyingUnit(db->product, value);
+        setZvbrSupplierProductCode(db->product, value);
+        ASSERT_TRUE(db->product->setValueForKey(value, QStringLiteral("zvbrSellingUnit")));
+        // An empty unit reads as the default unit, an empty supplier code as the host's code.
+        const QString unit = value.isEmpty() ? QStringLiteral("ea") : value;
+        EXPECT_EQ(zvbrBuyingUnit(db->product), unit);
+        EXPECT_EQ(zvbrSellingUnit(db->product), unit);
+        EXPECT_EQ(db->product->valueForKey(QStringLiteral("zvbrSupplierProductCode")).toString(),
+                  value.isEmpty() ? wrap(db->product)->idCode() : value);
+        const QVariantMap stored = storedData(*wrap(db->product));
+        EXPECT_EQ(stored.value(QStringLiteral("buyingUnit")).toString(), value);
+        EXPECT_EQ(stored.value(QStringLiteral("supplierProductCode")).toString(), value);
+    }
+}

@@ -1,4 +1,5 @@
 #include "PartiesFixture.h"
+#include "SampleInAFile.h"
 
 #include "DLPObjectContext.h"
 #include "GWContact+ZVBR.h"
@@ -159,4 +160,43 @@ TEST_F(ContactTest, EmptyPartyAnswersEmptyListsAndZero)
     EXPECT_TRUE(person->payments().isEmpty());
     EXPECT_EQ(person->outstandingIncomingPaymentBalance(), Decimal(0));
     EXPECT_EQ(person->valueForKey("outstandingOutgoingPaymentBalance"), QVariant::fromValue(Decimal(0)));
+}
+
+// The lists and balances are read afresh on each call: a payment and an invoice another user
+// recorded (on a connection of their own) after this user first read the party are counted.
+TEST_F(ContactTest, ListsAndBalancesCountWhatAnotherUserRecordedMeanwhile)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    const auto person = ZVBRContact::contactForObject(db->person);
+    const qsizetype paymentsBefore = person->payments().size();
+    const qsizetype invoicesBefore = person->invoices().size();
+    const Decimal incomingBefore = person->outstandingIncomingPaymentBalance();
+    const Decimal saleBefore = person->outstandingSaleBalance();
+
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    plugin->setObjectContext(other.get());
+    {
+        auto theirPerson = other->objectForEntityNamed(QStringLiteral("Contact"), db->person->primaryKeyValue());
+        ASSERT_TRUE(theirPerson);
+        auto made = ZVBRPayment::createPaymentForContact(theirPerson, ZVBRPayment::Incoming);
+        ASSERT_TRUE(made);
+        made->setPaymentAmount(dec("25"));
+        made->setCurrencyCode(QStringLiteral("AUD"));
+        auto estimate = other->create<GWEstimate>(QStringLiteral("Estimate"));
+        estimate->setName(QStringLiteral("\u8ACB\u6C42\u66F8"));
+        estimate->setSendTo(theirPerson);
+        ASSERT_TRUE(other->saveChanges());
+        auto invoice = ZVBRDocument::initWithEstimate(estimate);
+        invoice->setDocumentTypeCode(ZVBRDocument::Invoice);
+        ASSERT_TRUE(other->saveChanges());
+    }
+    plugin->setObjectContext(&db->context());
+
+    EXPECT_EQ(person->payments().size(), paymentsBefore + 1);
+    EXPECT_EQ(person->invoices().size(), invoicesBefore + 1);
+    EXPECT_EQ(person->outstandingIncomingPaymentBalance(), incomingBefore + dec("25"));
+    EXPECT_EQ(zvbrOutstandingIncomingPaymentBalance(*db->person), incomingBefore + dec("25"));
+    EXPECT_EQ(person->outstandingSaleTotal(), saleBefore - incomingBefore - dec("25"));
 }
