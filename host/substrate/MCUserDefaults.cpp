@@ -304,6 +304,10 @@ bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
             const QByteArray text = PropertyList::write(value, &error);
             if (text.isEmpty() || !error.isEmpty())
                 return abandon(error.isEmpty() ? QStringLiteral("it has no property-list form.") : error);
+            // Settings left as they were are not written again: a panel that was only looked
+            // at must not fail for a disk that has no room.
+            if (storedTexts.contains(key) && storedTexts.value(key) == text)
+                continue;
             written = m_store.setUserDefault(key, text, &error);
         }
         if (!written)

@@ -1,5 +1,6 @@
 #include "ZVBRAbstractPreferencePanel.h"
 
+#include "Alert+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRPreferenceItem.h"
 
@@ -36,4 +37,16 @@ void ZVBRAbstractPreferencePanel::paneWillClose()
 void ZVBRAbstractPreferencePanel::paneWillRemovedFromSuperview()
 {
     savePreferences();
+}
+
+void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &refused, const QString &message)
+{
+    if (stored) {
+        m_toldRefusal.reset();
+        return;
+    }
+    if (m_toldRefusal && *m_toldRefusal == refused)
+        return;
+    m_toldRefusal = refused;
+    zvbrRunAlert(zvbrAlertWithMessage(message));
 }

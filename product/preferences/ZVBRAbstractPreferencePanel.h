@@ -2,6 +2,9 @@
 
 #include "ViewController.h"
 
+#include <QVariant>
+#include <optional>
+
 // The base of every preference panel. A panel's view is the form named after its class; its
 // identifier and title are those the panel class registered for its preference item
 // (ZVBRPreferenceItem::registerPreferencePanelClass), set when the view loads.
@@ -27,4 +30,13 @@ public:
 
 protected:
     void viewDidLoad() override;
+
+    // After a save on the way out: a refused one (a full disk, a stored value kept for repair)
+    // is told with `message`. The panel saves on each way out (the host's hook, its view going,
+    // its window losing focus), so the same refused settings are told once; what was refused
+    // stays shown and goes with the next save.
+    void tellWhetherSaved(bool stored, const QVariant &refused, const QString &message);
+
+private:
+    std::optional<QVariant> m_toldRefusal;
 };

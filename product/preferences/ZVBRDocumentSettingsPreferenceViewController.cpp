@@ -128,6 +128,7 @@ void ZVBRDocumentSettingsPreferenceViewController::savePreferences()
                 }
             });
     }
+    tellWhetherSaved(stored, mine, QStringLiteral("The document settings could not be saved."));
     if (!stored)
         return;
     // The panel saves again on its way out (the host's hook, then its view going): a field this

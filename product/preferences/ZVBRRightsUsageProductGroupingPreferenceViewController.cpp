@@ -106,6 +106,10 @@ void ZVBRRightsUsageProductGroupingPreferenceViewController::savePreferences()
             }
             return QVariant(written);
         });
+    QVariantMap refused;
+    for (const auto &[id, chosen] : std::as_const(m_changes))
+        refused.insert(QString::number(id), chosen);
+    tellWhetherSaved(stored, refused, QStringLiteral("The rights-usage product groupings could not be saved."));
     if (!stored) {
         HLOG(QStringLiteral("The BUR applicable product groupings were not saved: %1")
                  .arg(defaults->lastError()));

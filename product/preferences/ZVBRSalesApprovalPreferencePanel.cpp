@@ -247,6 +247,9 @@ void ZVBRSalesApprovalPreferencePanel::savePreferences()
                 }
             });
     }
+    QVariantMap refused = mine;
+    refused.insert(EnabledKey, ticked);
+    tellWhetherSaved(stored, refused, QStringLiteral("The sales approval settings could not be saved."));
     if (!stored)
         return;
     // The panel saves again on its way out (the host's hook, then its view going): a control

@@ -136,6 +136,8 @@ void ZVBRSupplierPreferencePanel::savePreferences()
     // The panel saves again on its way out (the host's hook, then its view going). A category
     // another user chose meanwhile, which this save left alone, must not become what the panel
     // showed: the next save would take it for a stale one of this panel's and drop it.
+    tellWhetherSaved(stored, category ? category->categoryID() : QVariant(),
+                     QStringLiteral("The supplier settings could not be saved."));
     if (!stored || !written)
         return;
     m_shownCategoryID = category ? category->categoryID() : QVariant();

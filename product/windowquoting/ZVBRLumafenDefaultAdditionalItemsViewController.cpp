@@ -139,6 +139,8 @@ void ZVBRLumafenDefaultAdditionalItemsViewController::savePreferences()
     m_preferenceData.insert(QString::fromLatin1(ZVBRLumafenHelper::DefaultProductIDsKey), ids);
     // The other settings, and a list another user saved while this one was unchanged here,
     // stay as stored now.
-    if (ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData))
+    const bool stored = ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData);
+    tellWhetherSaved(stored, ids, QStringLiteral("The default additional items could not be saved."));
+    if (stored)
         m_preferenceData = m_readData;
 }

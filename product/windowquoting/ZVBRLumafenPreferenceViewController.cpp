@@ -254,6 +254,8 @@ void ZVBRLumafenPreferenceViewController::savePreferences()
 {
     // Another user may have saved settings since they were read: only this panel's own
     // changes go over them.
-    if (ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData))
+    const bool stored = ZVBRLumafenHelper::saveLumafenPreferenceData(m_preferenceData, m_readData);
+    tellWhetherSaved(stored, m_preferenceData, QStringLiteral("The window-quoting settings could not be saved."));
+    if (stored)
         m_preferenceData = m_readData;
 }

@@ -15,6 +15,10 @@
 #include "ZVBRPreferenceDialogController.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSupplierPreferencePanel.h"
+#include "FileSizeLimit.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
+#include "SqlStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -298,5 +302,90 @@ TEST_F(SharedSettingsPanelsTest, LeavingAHostKeepsWhatAnotherUserSavedWhileAPane
                 EXPECT_EQ(number(stored.value(it.key())).toStdString(), number(it.value()).toStdString())
                     << it.key().toStdString();
         }
+    }
+}
+
+// A save the database refuses as the user leaves a panel (its disk full) is told once, however
+// many times the panel saves on its way out (the host's hook, then its view going), and what is
+// stored stays as it was. A panel only looked at writes nothing, so it has nothing to tell.
+TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    auto makers = context().create<GWCategory>(QStringLiteral("Category"));
+    makers->setName(QStringLiteral("Makers"));
+    makers->setForOrganization(true);
+    makers->setActive(true);
+    save();
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    using Panel = std::shared_ptr<ZVBRAbstractPreferencePanel>;
+    const struct
+    {
+        const char *what;
+        QVariantMap before;
+        std::function<Panel()> show;
+        std::function<void(ZVBRAbstractPreferencePanel &)> act;
+        const char *told;
+    } cases[] = {
+        {"Document Settings",
+         {{"defaultQuoteValidToDays", qint64(14)}},
+         [&] { return showPanel<ZVBRDocumentSettingsPreferenceViewController>(); },
+         [](ZVBRAbstractPreferencePanel &panel) {
+             typeInto(static_cast<ZVBRDocumentSettingsPreferenceViewController &>(panel).quoteDaysTextField(),
+                      QStringLiteral("21"));
+         },
+         "The document settings could not be saved."},
+        {"Sales Approval",
+         {{"salesApprovalEnabled", true}, {"approvalMarginThreshold", qint64(10)}},
+         [&] { return showPanel<ZVBRSalesApprovalPreferencePanel>(); },
+         [](ZVBRAbstractPreferencePanel &panel) {
+             typeInto(static_cast<ZVBRSalesApprovalPreferencePanel &>(panel).marginTextField(), QStringLiteral("20"));
+         },
+         "The sales approval settings could not be saved."},
+        {"Suppliers",
+         {},
+         [&] { return showPanel<ZVBRSupplierPreferencePanel>(); },
+         [](ZVBRAbstractPreferencePanel &panel) {
+             QComboBox *popUp = static_cast<ZVBRSupplierPreferencePanel &>(panel).orgCategoryPopUp();
+             popUp->setFocus();
+             QTest::keyClick(popUp, Qt::Key_Down);
+         },
+         "The supplier settings could not be saved."},
+    };
+    SqlStore &store = db->context().store();
+    const auto storedText = [&] {
+        QString error;
+        return store.userDefault(PreferenceKey, &error).value_or(QByteArray());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap before = c.before;
+        before.insert(QStringLiteral("supplierOrdersEnabled"), true);
+        setPreferenceData(before);
+        leave(c.show()); // what the panel adds of its own (defaults of missing keys) is stored
+        const QByteArray storedBefore = storedText();
+        {
+            Panel looked = c.show();
+            ScriptedInteraction script;
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            looked->savePreferences();
+            leave(looked);
+            EXPECT_TRUE(script.alerts().isEmpty()) << "a panel only looked at told a refusal";
+        }
+        Panel panel = c.show();
+        c.act(*panel);
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            panel->savePreferences();
+            leave(panel);
+            ASSERT_EQ(script.alerts().size(), 1) << "told not once";
+            EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(c.told));
+        }
+        EXPECT_EQ(storedText(), storedBefore);
     }
 }
