@@ -187,6 +187,10 @@ ZVBRLineItemSet::insertLineItemsIntoDocument(const std::shared_ptr<ZVBRDocument>
     if (!document)
         return added;
     for (const QVariant &entry : componentData()) {
+        // Only a saved line's dictionary makes a line: anything else a damaged store left in
+        // the list would add a blank one.
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
         const QVariantMap component = entry.toMap();
         auto line = ZVBRLineItem::createLineItemForDocument(document, component.value(ProductServiceIDKey));
         if (!line)
