@@ -50,10 +50,9 @@ QString ZVBRHelper::ZVKFlocalizeString(const QString &key)
 QString ZVBRHelper::htmlWrappedForFont(const QString &html, const QFont &font)
 {
     const qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : qreal(font.pixelSize());
+    // One arg() call: chained, a "%1" inside the family name would be filled by the next value.
     return QStringLiteral("<div style=\"font-family:'%1'; font-size:%2px;\">%3</div>")
-        .arg(font.family())
-        .arg(int(size))
-        .arg(html);
+        .arg(font.family(), QString::number(int(size)), html);
 }
 
 QTextDocumentFragment ZVBRHelper::stringFromHTML(const QString &html, const QFont *font)

@@ -171,10 +171,26 @@ ZVBRLineItemSet::createNewLineItemSetWithName(const QString &name, const QList<s
 QList<std::shared_ptr<ZVBRLineItem>>
 ZVBRLineItemSet::addLineItemSetToDocument(const std::shared_ptr<ZVBRDocument> &document) const
 {
+    const auto added = insertLineItemsIntoDocument(document);
+    if (DLPObjectContext *context = document ? ZVBRHelper::objectContext() : nullptr) {
+        QString error;
+        if (!context->saveChanges(&error))
+            HLOG(QStringLiteral("error: %1").arg(error));
+    }
+    return added;
+}
+
+QList<std::shared_ptr<ZVBRLineItem>>
+ZVBRLineItemSet::insertLineItemsIntoDocument(const std::shared_ptr<ZVBRDocument> &document) const
+{
     QList<std::shared_ptr<ZVBRLineItem>> added;
     if (!document)
         return added;
     for (const QVariant &entry : componentData()) {
+        // Only a saved line's dictionary makes a line: anything else a damaged store left in
+        // the list would add a blank one.
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
         const QVariantMap component = entry.toMap();
         auto line = ZVBRLineItem::createLineItemForDocument(document, component.value(ProductServiceIDKey));
         if (!line)
@@ -201,11 +217,6 @@ ZVBRLineItemSet::addLineItemSetToDocument(const std::shared_ptr<ZVBRDocument> &d
         line->setFreight(decimalAt(component, FreightKey).value_or(Decimal(0)));
         line->saveToConnectorMap();
         added.append(line);
-    }
-    if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
-        QString error;
-        if (!context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
     }
     return added;
 }

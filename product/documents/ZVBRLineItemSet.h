@@ -49,8 +49,12 @@ public:
     bool saveChanges();
     // Removes the set from the store; nothing for a set without ID.
     bool deleteObject();
-    // One new line in the document per component, in order; returns the new lines.
+    // One new line in the document per component, in order, and the object context saved;
+    // returns the new lines.
     QList<std::shared_ptr<ZVBRLineItem>> addLineItemSetToDocument(const std::shared_ptr<ZVBRDocument> &document) const;
+    // The same lines, left unsaved: for an editor that stores several sets as one change and
+    // tells the user when the database refuses it.
+    QList<std::shared_ptr<ZVBRLineItem>> insertLineItemsIntoDocument(const std::shared_ptr<ZVBRDocument> &document) const;
 
     // The component dictionary of one line.
     static QVariantMap componentForLineItem(ZVBRLineItem &line);

@@ -9,6 +9,7 @@
 #include "GWOpportunity.h"
 #include "GWProject.h"
 #include "Logging.h"
+#include "MCUserDefaults.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocument+Editing.h"
@@ -89,7 +90,10 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleLineItemSetSelection(
         return;
     for (const auto &set : sets)
         if (set)
-            set->addLineItemSetToDocument(m_document);
+            set->insertLineItemsIntoDocument(m_document);
+    // The chosen sets' lines are stored in one save, or none of them: a save the database
+    // refuses is told and undone, so the table never shows lines that are not stored.
+    zvbrSaveDocumentEdits(*m_document);
     refreshViewElements();
 }
 
@@ -235,5 +239,9 @@ void ZVBRDocumentEditLineItemsViewController::saveAsLineItemSetAction()
     const auto answer = zvbrRunAlert(alert);
     if (answer.buttonIndex() != 0)
         return;
-    ZVBRLineItemSet::createNewLineItemSetWithName(answer.text, m_document->lineItems());
+    if (!ZVBRLineItemSet::createNewLineItemSetWithName(answer.text, m_document->lineItems())) {
+        const MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The line item set could not be saved."),
+                                        defaults ? defaults->lastError() : QString()));
+    }
 }

@@ -1,6 +1,9 @@
 #include "ZVBRLineItemSetSelectionDialogController.h"
 
+#include "Alert+ZVBR.h"
+#include "MCUserDefaults.h"
 #include "TableView+ZVBR.h"
+#include "ZVBRHelper.h"
 #include "ZVBRInterfaceKit.h"
 #include "ZVBRLineItemSet.h"
 #include "ZVBRLineItemSetSelectionHandler.h"
@@ -114,8 +117,21 @@ void ZVBRLineItemSetSelectionDialogController::deleteButtonAction()
     const auto sets = selectedSets();
     if (sets.isEmpty())
         return;
-    for (const auto &set : sets)
-        set->deleteObject();
+    QList<qint64> notDeleted;
+    for (const auto &set : sets) {
+        if (!set->deleteObject() && set->lineItemSetID())
+            notDeleted.append(*set->lineItemSetID());
+    }
     m_tableData = ZVBRLineItemSet::lineItemSets();
     reloadData();
+    // A set another user deleted first is simply gone from the list; one still listed is a
+    // delete the database refused.
+    const bool refused = std::any_of(m_tableData.cbegin(), m_tableData.cend(), [&](const auto &set) {
+        return set->lineItemSetID() && notDeleted.contains(*set->lineItemSetID());
+    });
+    if (refused) {
+        const MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("The line item set could not be deleted."),
+                                        defaults ? defaults->lastError() : QString()));
+    }
 }

@@ -184,3 +184,37 @@ TEST_F(LineItemSetTest, ComponentsWithoutValuesAndSeveralSets)
     EXPECT_EQ(lines.at(0)->productServiceID().isValid(), false);
     EXPECT_EQ(lines.at(1)->name(), "Second");
 }
+
+// A set's stored components are read back from the database: an entry that is not a line's
+// dictionary (text, a number, a list, a flag), left by a damaged store, adds no line, and the
+// lines around it are added as saved.
+TEST_F(LineItemSetTest, AStoredEntryThatIsNotALineAddsNoLine)
+{
+    const struct
+    {
+        const char *name;
+        QVariant entry;
+    } cases[] = {
+        {"text", QStringLiteral("Widget")},
+        {"a number", qint64(42)},
+        {"a list", QVariantList{QStringLiteral("Widget"), qint64(2)}},
+        {"a flag", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVBRLineItemSet set;
+        set.setName(QStringLiteral("Damaged"));
+        set.setComponentData({QVariantMap{{"name", "Before"}, {"units", 1}, {"salePrice", 5}}, c.entry,
+                              QVariantMap{{"name", "After"}, {"units", 2}, {"salePrice", 7}}});
+        ASSERT_TRUE(set.saveChanges());
+        auto stored = ZVBRLineItemSet::lineItemSetWithID(QVariant::fromValue(*set.lineItemSetID()));
+        ASSERT_TRUE(stored);
+        auto target = documentIn("AUD");
+        EXPECT_EQ(stored->addLineItemSetToDocument(target).size(), 2);
+        QStringList names;
+        for (const auto &line : reread(*target)->lineItems())
+            names << line->name();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Before"), QStringLiteral("After")}));
+        EXPECT_EQ(stored->componentData().size(), 3) << "the stored entries are left as they are";
+    }
+}

@@ -2,7 +2,14 @@
 // fulfilled and received, sets saved, supplier orders, and what closes with the tab.
 #include "DocumentLineItemsTabFixture.h"
 
+#include "FileSizeLimit.h"
+#include "GWEstimate.h"
+#include "MCUserDefaults.h"
+#include "SampleInAFile.h"
+#include "SqlStore.h"
 #include "ZVBRWarehouse.h"
+
+#include <QTableWidget>
 
 TEST_F(DocumentLineItemsTabTest, QuoteWonMarksTheOpportunityAndShowsItsProject)
 {
@@ -117,6 +124,116 @@ TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
     ASSERT_EQ(sets.size(), before + 1);
     EXPECT_EQ(sets.last()->name(), QStringLiteral("Starter kit"));
     EXPECT_EQ(sets.last()->componentData().size(), 2);
+}
+
+// The sets of a database are one stored dictionary. A new set the database cannot store (its
+// disk full, or the dictionary stored as text it cannot read) is told, and the stored sets
+// stay as they were: the unreadable text is kept for repair, not written over.
+TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSetsStay)
+{
+    const QString key = QString::fromLatin1(ZVBRLineItemSet::LineItemSetDataKey);
+    auto storedText = [this, key] {
+        QString error;
+        return db->context().store().userDefault(key, &error);
+    };
+    const struct
+    {
+        const char *name;
+        bool needsAFile;
+        std::function<std::shared_ptr<void>(DLPObjectContext &)> refuse; // held while saving
+    } cases[] = {
+        {"sets stored as unreadable text", false,
+         [key](DLPObjectContext &context) {
+             QString error;
+             EXPECT_TRUE(context.store().setUserDefault(
+                 key, "<plist><dict><key>0</key><dict><key>name</key><string>Kit", &error))
+                 << error.toStdString();
+             return std::shared_ptr<void>();
+         }},
+        {"a full disk", true,
+         [](DLPObjectContext &) {
+             auto limit = std::make_shared<FileSizeLimit>(1);
+             EXPECT_TRUE(limit->isActive());
+             return std::static_pointer_cast<void>(limit);
+         }},
+    };
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsAFile && TestDatabase::usesPostgres())
+            continue; // a full disk is made for a store in a file
+        db->context().userDefaults().removeObjectForKey(key);
+        interaction.reset();
+        interaction = std::make_unique<ScriptedInteraction>();
+        ASSERT_TRUE(ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Kit"), {}));
+        auto tab = openTab(quoteWithLines({QStringLiteral("A"), QStringLiteral("B")}));
+        std::shared_ptr<void> refusal = c.refuse(db->context());
+        const std::optional<QByteArray> before = storedText();
+
+        interaction->enterText(QStringLiteral("Spare")).acknowledge();
+        actionTitled(tab->actionsMenu(), QStringLiteral("Save as line item set..."))->trigger();
+        refusal.reset();
+
+        ASSERT_EQ(interaction->alerts().size(), 2) << "asked for the name, then told";
+        EXPECT_EQ(interaction->alerts().last().alert.messageText,
+                  QStringLiteral("The line item set could not be saved."));
+        EXPECT_FALSE(interaction->alerts().last().alert.informativeText.isEmpty()) << "with the reason";
+        EXPECT_EQ(storedText(), before);
+        for (const auto &set : ZVBRLineItemSet::lineItemSets())
+            EXPECT_NE(set->name(), QStringLiteral("Spare"));
+    }
+}
+
+// Adding saved sets is one change of the document: when the database refuses it, the user is
+// told and no line of the sets is left in the table or waiting for a later save. A delete it
+// refuses is told too, the set still listed.
+TEST_F(DocumentLineItemsTabTest, SetsAddedOrDeletedOnAFullDiskAreToldAndChangeNothing)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    auto source = quoteWithLines({QStringLiteral("A"), QStringLiteral("B")});
+    ASSERT_TRUE(ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Kit"), source->lineItems()));
+    auto document = quoteWithLines({QStringLiteral("C")});
+    auto tab = openTab(document);
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    auto *chooser = dynamic_cast<ZVBRLineItemSetSelectionDialogController *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(chooser);
+    chooser->tableView()->selectRow(0);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        chooser->selectButton()->click();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, QStringLiteral("Your changes could not be saved."));
+    EXPECT_EQ(rowNames(*tab), QStringList{QStringLiteral("C")});
+    EXPECT_FALSE(db->context().hasChanges()) << "nothing left for a later save to store";
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), document->estimate()->primaryKeyValue()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->lineItems().size(), 1);
+
+    actionTitled(tab->addMenu(), QStringLiteral("Add line items from saved set..."))->trigger();
+    chooser = dynamic_cast<ZVBRLineItemSetSelectionDialogController *>(tab->lastOpenedDialog().get());
+    ASSERT_TRUE(chooser);
+    chooser->tableView()->selectRow(0);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        chooser->deleteButtonAction();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 2);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, QStringLiteral("The line item set could not be deleted."));
+    EXPECT_EQ(chooser->tableView()->rowCount(), 1);
+    EXPECT_EQ(ZVBRLineItemSet::lineItemSets().size(), 1);
+    if (chooser->isRunning())
+        chooser->close();
 }
 
 TEST_F(DocumentLineItemsTabTest, SupplierOrdersDialogRunsOnTheSalesOrder)
