@@ -1,11 +1,13 @@
 #include "ZVBRSheetController.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
+#include "ViewController.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -168,6 +170,74 @@ TEST(ZVBRSheetController, WithoutButtonsTheMainViewKeepsAllFourInsets)
     EXPECT_EQ(window.bottom() - main.bottom(), 10);
     sheet->endSheet();
     UikitTest::runPostedEvents();
+}
+
+TEST(ZVBRSheetController, ASheetWhoseParentWindowGoesFirstIsReleasedWithoutCallingItsHandler)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *parent)> removeParent;
+        bool byTheHandler; // the handler of the pressed OK button removes the parent
+    } cases[] = {
+        {"parent deleted", [](QWidget *parent) { delete parent; }, false},
+        {"parent closed by its title bar, deleted on close",
+         [](QWidget *parent) {
+             parent->setAttribute(Qt::WA_DeleteOnClose);
+             parent->close();
+         },
+         false},
+        {"parent deleted later", [](QWidget *parent) { parent->deleteLater(); }, false},
+        {"parent deleted by the handler", [](QWidget *parent) { delete parent; }, true},
+    };
+    for (const auto &c : cases) {
+        for (const bool withController : {false, true}) {
+            const std::string name = std::string(c.name)
+                                     + (withController ? ", main view controller" : ", main view");
+            QPointer<QWidget> parent = new QWidget;
+            parent->resize(600, 400);
+            parent->show();
+            std::shared_ptr<ViewController> content;
+            std::shared_ptr<ZVBRSheetController> sheet;
+            if (withController) {
+                content = std::make_shared<ViewController>();
+                content->setView(form());
+                sheet = ZVBRSheetController::sheetControllerWithMainViewController(content);
+            } else {
+                sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+            }
+            sheet->addButtonWithTitle(QStringLiteral("OK"), 10);
+            sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
+            const QPointer<QWidget> contentView = content ? content->viewIfLoaded() : nullptr;
+            int calls = 0;
+            sheet->runSheetInWindow(parent, [&](qint64) {
+                ++calls;
+                if (c.byTheHandler)
+                    c.removeParent(parent);
+            });
+            QPushButton *ok = sheet->defaultButton();
+            std::weak_ptr<ZVBRSheetController> weak = sheet;
+            const QPointer<ZVBRSheetController> watched = sheet.get();
+            sheet.reset();
+
+            if (c.byTheHandler)
+                ok->click(); // the button goes with the parent while it signals
+            else
+                c.removeParent(parent);
+            UikitTest::runPostedEvents();
+            ASSERT_TRUE(parent.isNull()) << name;
+            EXPECT_TRUE(weak.expired()) << name << ": the sheet still holds itself";
+            EXPECT_TRUE(watched.isNull()) << name;
+            EXPECT_EQ(calls, c.byTheHandler ? 1 : 0) << name << ": once per pressed button";
+            if (withController) {
+                EXPECT_FALSE(contentView.isNull())
+                    << name << ": the controller's view went with another's window";
+            }
+            if (auto left = weak.lock())
+                left->endSheet();
+            UikitTest::runPostedEvents();
+        }
+    }
 }
 
 } // namespace
