@@ -1,6 +1,7 @@
 #include "ZVBRSheetController.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
+#include "TestSupport.h"
 #include "ViewController.h"
 
 #include <QApplication>
@@ -192,8 +193,8 @@ TEST(ZVBRSheetController, ASheetWhoseParentWindowGoesFirstIsReleasedWithoutCalli
     };
     for (const auto &c : cases) {
         for (const bool withController : {false, true}) {
-            const std::string name = std::string(c.name)
-                                     + (withController ? ", main view controller" : ", main view");
+            const std::string name
+                = std::string(c.name) + (withController ? ", main view controller" : ", main view");
             QPointer<QWidget> parent = new QWidget;
             parent->resize(600, 400);
             parent->show();
@@ -237,6 +238,49 @@ TEST(ZVBRSheetController, ASheetWhoseParentWindowGoesFirstIsReleasedWithoutCalli
                 left->endSheet();
             UikitTest::runPostedEvents();
         }
+    }
+}
+
+TEST(ZVBRSheetController, WhateverEndsTheSheetTheHandlerReadsTheWholeTypedText)
+{
+    const QString typed = QStringLiteral("Ωμέγα Жук 1.500,50 漢字 😀");
+    const struct
+    {
+        const char *name;
+        std::function<void(QLineEdit *field, QDialog *sheet)> end;
+        QList<qint64> tags; // what the handler receives
+    } cases[] = {
+        {"Return in the field",
+         [](QLineEdit *field, QDialog *) { QTest::keyClick(field, Qt::Key_Return); },
+         {10}},
+        {"Escape in the field",
+         [](QLineEdit *field, QDialog *) { QTest::keyClick(field, Qt::Key_Escape); },
+         {11}},
+        {"the title bar's close button", [](QLineEdit *, QDialog *sheet) { sheet->close(); }, {}},
+    };
+    QWidget parent;
+    parent.show();
+    for (const auto &c : cases) {
+        auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+        sheet->addButtonWithTitle(QStringLiteral("OK"), 10);
+        sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
+        QLineEdit *field = sheet->mainView()->findChild<QLineEdit *>(QStringLiteral("field"));
+        QList<qint64> tags;
+        QString read;
+        sheet->runSheetInWindow(&parent, [&](qint64 tag) {
+            tags << tag;
+            read = field->text();
+        });
+        std::weak_ptr<ZVBRSheetController> weak = sheet;
+        QDialog *window = sheet->sheetWindow();
+        sheet.reset();
+        field->setFocus();
+        TestSupport::typeText(field, typed);
+        c.end(field, window);
+        EXPECT_EQ(tags, c.tags) << c.name;
+        EXPECT_EQ(read, c.tags.isEmpty() ? QString() : typed) << c.name;
+        UikitTest::runPostedEvents();
+        EXPECT_TRUE(weak.expired()) << c.name;
     }
 }
 
