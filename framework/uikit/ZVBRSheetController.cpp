@@ -27,6 +27,21 @@ ZVBRSheetController::ZVBRSheetController()
         if (m_running)
             endSheet();
     });
+    // The sheet window is the parent's child while it runs, so it may go with the parent: the
+    // sheet has ended then (no button was pressed), and nothing else holds us. The signal
+    // comes before the window's children go, and a controller's view is its own.
+    connect(window, &QObject::destroyed, this, [this] {
+        if (m_mainViewController && m_mainView) {
+            m_mainView->hide();
+            m_mainView->setParent(nullptr);
+        }
+        if (!m_running)
+            return;
+        m_running = false;
+        m_completionHandler = nullptr;
+        auto keep = std::move(m_selfReference);
+        performOnNextTurn([keep]() mutable { keep.reset(); });
+    });
 }
 
 ZVBRSheetController::~ZVBRSheetController()
@@ -223,7 +238,8 @@ void ZVBRSheetController::endSheet()
     if (!m_running)
         return;
     m_running = false;
-    window()->hide();
+    if (QWidget *sheet = window())
+        sheet->hide();
     m_completionHandler = nullptr;
     // Released on the next turn, after the button's signal has returned, and never after the
     // application is gone.

@@ -25,14 +25,20 @@ WindowController::WindowController(const QString &windowNibName, const Bundle *b
     : m_form(windowNibName, bundle)
 {}
 
+namespace {
+// The content controller keeps its view: it is taken out before a window it sits in goes.
+void takeContentViewOut(QWidget *view, const ViewController *controller)
+{
+    if (view && controller && ViewController::controllerForView(view) == controller) {
+        view->hide();
+        view->setParent(nullptr);
+    }
+}
+} // namespace
+
 WindowController::~WindowController()
 {
-    // The content controller keeps its view: take it out before the window goes.
-    if (m_contentView && m_contentViewController
-        && ViewController::controllerForView(m_contentView) == m_contentViewController.get()) {
-        m_contentView->hide();
-        m_contentView->setParent(nullptr);
-    }
+    takeContentViewOut(m_contentView, m_contentViewController.get());
     if (m_window) {
         m_window->setProperty(ControllerProperty, QVariant());
         // A controller released while the application object is being torn down (the last
@@ -95,8 +101,19 @@ void WindowController::setWindow(QWidget *window)
         m_window->setProperty(ControllerProperty, QVariant());
     m_window = window;
     m_windowDidLoadPending = window != nullptr;
-    if (window)
+    if (window) {
         window->setProperty(ControllerProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+        // The window may go first, with a window it sits on. Its destroyed signal comes while
+        // its children are still there; a window replaced since no longer holds the view.
+        connect(window, &QObject::destroyed, this, [this](QObject *gone) {
+            for (QObject *up = m_contentView; up; up = up->parent()) {
+                if (up == gone) {
+                    takeContentViewOut(m_contentView, m_contentViewController.get());
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void WindowController::replaceWindow(QWidget *window)

@@ -366,6 +366,43 @@ TEST_F(DialogControllerTest, ASheetWithoutParentGoesOnTheActiveWindow)
     dialog->close();
 }
 
+TEST_F(DialogControllerTest, ASheetWhoseParentWindowGoesFirstEndsOnceAndKeepsItsContentView)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *parent)> removeParent;
+    } cases[] = {
+        {"parent deleted", [](QWidget *parent) { delete parent; }},
+        {"parent closed by its title bar, deleted on close",
+         [](QWidget *parent) {
+             parent->setAttribute(Qt::WA_DeleteOnClose);
+             parent->close();
+         }},
+        {"parent deleted later", [](QWidget *parent) { parent->deleteLater(); }},
+    };
+    for (const auto &c : cases) {
+        QPointer<QWidget> parent = new QWidget;
+        parent->show();
+        const auto content = formContent();
+        const QPointer<QWidget> contentView = content->view();
+        QList<qint64> results;
+        auto dialog = ZVBRDialogController::create(content);
+        const QPointer<ZVBRDialogController> watched = dialog.get();
+        dialog->runSheetInWindow(parent, [&results](qint64 result) { results << result; });
+        dialog.reset();
+
+        c.removeParent(parent);
+        UikitTest::runPostedEvents();
+        ASSERT_TRUE(parent.isNull()) << c.name;
+        EXPECT_EQ(results, QList<qint64>({0})) << c.name;
+        EXPECT_TRUE(watched.isNull()) << c.name << ": the dialog still holds itself";
+        EXPECT_FALSE(contentView.isNull())
+            << c.name << ": the controller's view went with another's window";
+        EXPECT_TRUE(session->sessionObjects().empty()) << c.name;
+    }
+}
+
 namespace {
 class TestWindowDialogController : public ZVBRDialogController
 {

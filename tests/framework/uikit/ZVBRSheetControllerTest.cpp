@@ -1,11 +1,14 @@
 #include "ZVBRSheetController.h"
 #include "Screenshots.h"
 #include "UikitTestSupport.h"
+#include "TestSupport.h"
+#include "ViewController.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -168,6 +171,117 @@ TEST(ZVBRSheetController, WithoutButtonsTheMainViewKeepsAllFourInsets)
     EXPECT_EQ(window.bottom() - main.bottom(), 10);
     sheet->endSheet();
     UikitTest::runPostedEvents();
+}
+
+TEST(ZVBRSheetController, ASheetWhoseParentWindowGoesFirstIsReleasedWithoutCallingItsHandler)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *parent)> removeParent;
+        bool byTheHandler; // the handler of the pressed OK button removes the parent
+    } cases[] = {
+        {"parent deleted", [](QWidget *parent) { delete parent; }, false},
+        {"parent closed by its title bar, deleted on close",
+         [](QWidget *parent) {
+             parent->setAttribute(Qt::WA_DeleteOnClose);
+             parent->close();
+         },
+         false},
+        {"parent deleted later", [](QWidget *parent) { parent->deleteLater(); }, false},
+        {"parent deleted by the handler", [](QWidget *parent) { delete parent; }, true},
+    };
+    for (const auto &c : cases) {
+        for (const bool withController : {false, true}) {
+            const std::string name
+                = std::string(c.name) + (withController ? ", main view controller" : ", main view");
+            QPointer<QWidget> parent = new QWidget;
+            parent->resize(600, 400);
+            parent->show();
+            std::shared_ptr<ViewController> content;
+            std::shared_ptr<ZVBRSheetController> sheet;
+            if (withController) {
+                content = std::make_shared<ViewController>();
+                content->setView(form());
+                sheet = ZVBRSheetController::sheetControllerWithMainViewController(content);
+            } else {
+                sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+            }
+            sheet->addButtonWithTitle(QStringLiteral("OK"), 10);
+            sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
+            const QPointer<QWidget> contentView = content ? content->viewIfLoaded() : nullptr;
+            int calls = 0;
+            sheet->runSheetInWindow(parent, [&](qint64) {
+                ++calls;
+                if (c.byTheHandler)
+                    c.removeParent(parent);
+            });
+            QPushButton *ok = sheet->defaultButton();
+            std::weak_ptr<ZVBRSheetController> weak = sheet;
+            const QPointer<ZVBRSheetController> watched = sheet.get();
+            sheet.reset();
+
+            if (c.byTheHandler)
+                ok->click(); // the button goes with the parent while it signals
+            else
+                c.removeParent(parent);
+            UikitTest::runPostedEvents();
+            ASSERT_TRUE(parent.isNull()) << name;
+            EXPECT_TRUE(weak.expired()) << name << ": the sheet still holds itself";
+            EXPECT_TRUE(watched.isNull()) << name;
+            EXPECT_EQ(calls, c.byTheHandler ? 1 : 0) << name << ": once per pressed button";
+            if (withController) {
+                EXPECT_FALSE(contentView.isNull())
+                    << name << ": the controller's view went with another's window";
+            }
+            if (auto left = weak.lock())
+                left->endSheet();
+            UikitTest::runPostedEvents();
+        }
+    }
+}
+
+TEST(ZVBRSheetController, WhateverEndsTheSheetTheHandlerReadsTheWholeTypedText)
+{
+    const QString typed = QStringLiteral("Ωμέγα Жук 1.500,50 漢字 😀");
+    const struct
+    {
+        const char *name;
+        std::function<void(QLineEdit *field, QDialog *sheet)> end;
+        QList<qint64> tags; // what the handler receives
+    } cases[] = {
+        {"Return in the field",
+         [](QLineEdit *field, QDialog *) { QTest::keyClick(field, Qt::Key_Return); },
+         {10}},
+        {"Escape in the field",
+         [](QLineEdit *field, QDialog *) { QTest::keyClick(field, Qt::Key_Escape); },
+         {11}},
+        {"the title bar's close button", [](QLineEdit *, QDialog *sheet) { sheet->close(); }, {}},
+    };
+    QWidget parent;
+    parent.show();
+    for (const auto &c : cases) {
+        auto sheet = ZVBRSheetController::sheetControllerWithMainView(form());
+        sheet->addButtonWithTitle(QStringLiteral("OK"), 10);
+        sheet->addButtonWithTitle(QStringLiteral("Cancel"), 11);
+        QLineEdit *field = sheet->mainView()->findChild<QLineEdit *>(QStringLiteral("field"));
+        QList<qint64> tags;
+        QString read;
+        sheet->runSheetInWindow(&parent, [&](qint64 tag) {
+            tags << tag;
+            read = field->text();
+        });
+        std::weak_ptr<ZVBRSheetController> weak = sheet;
+        QDialog *window = sheet->sheetWindow();
+        sheet.reset();
+        field->setFocus();
+        TestSupport::typeText(field, typed);
+        c.end(field, window);
+        EXPECT_EQ(tags, c.tags) << c.name;
+        EXPECT_EQ(read, c.tags.isEmpty() ? QString() : typed) << c.name;
+        UikitTest::runPostedEvents();
+        EXPECT_TRUE(weak.expired()) << c.name;
+    }
 }
 
 } // namespace
