@@ -478,8 +478,17 @@ struct WebView::Private
         case QJsonValue::Object: {
             const QJsonObject object = value.toObject();
             const QString tag = object.value(QStringLiteral("t")).toString();
-            if (tag == QLatin1String("d"))
-                return object.value(QStringLiteral("v")).toString().toDouble();
+            if (tag == QLatin1String("d")) {
+                // The page's String() of the number: QString::toDouble reads "Infinity" as 0.
+                const QString text = object.value(QStringLiteral("v")).toString();
+                if (text == QLatin1String("Infinity"))
+                    return qInf();
+                if (text == QLatin1String("-Infinity"))
+                    return -qInf();
+                bool ok = false;
+                const double number = text.toDouble(&ok);
+                return ok ? number : qQNaN();
+            }
             if (tag == QLatin1String("f")) {
                 const quint64 id = (documentID << 32) | quint64(object.value(QStringLiteral("id")).toDouble());
                 liveFunctions.insert(id);

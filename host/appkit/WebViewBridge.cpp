@@ -34,7 +34,7 @@ QString bridgeScriptSource(const QString &marker, const QString &bridgeName)
     var ty = typeof v;
     if (ty === 'boolean' || ty === 'string') return v;
     if (ty === 'number') return isFinite(v) ? v : {t: 'd', v: String(v)};
-    if (ty === 'bigint') return Number(v);
+    if (ty === 'bigint') return enc(Number(v), depth);
     if (ty === 'function') {
       var id = fnIds.get(v);
       if (!id) { id = nextFn++; fnIds.set(v, id); fns.set(id, v); }

@@ -3,11 +3,16 @@
 #include "Json.h"
 #include "PropertyList.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
 
 std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithContentsOfFile(const QString &path, QString *error)
 {
@@ -64,6 +69,102 @@ QString MCReportWrapper::folder() const
     return m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
 }
 
+namespace {
+
+bool isHostCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A host label may neither start nor end with "-", nor be longer than 63 characters; an
+// address breaking either rule does not parse, and its report could not be opened.
+bool isHostLabel(const QString &label)
+{
+    return !label.isEmpty() && label.size() <= 63 && !label.startsWith(QLatin1Char('-'))
+        && !label.endsWith(QLatin1Char('-'))
+        && std::all_of(label.begin(), label.end(), [](QChar c) { return c.unicode() < 128 && isHostCharacter(char(c.unicode())); });
+}
+
+QString trimmedHyphens(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == QLatin1Char('-'))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char('-'))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+QString MCReportWrapper::uniqueURLNameFor(const QString &name)
+{
+    // A URL host is case-insensitive and allows few characters: spaces and signs become "-".
+    QString host = name.toLower();
+    bool ascii = true;
+    for (QChar &c : host) {
+        if (c.unicode() >= 128 && !c.isSpace() && c != QChar(0x3002) && c != QChar(0xFF0E) && c != QChar(0xFF61)) {
+            ascii = false;
+            continue;
+        }
+        if (!(c.unicode() < 128 && isHostCharacter(char(c.unicode()))))
+            c = QLatin1Char('-');
+    }
+    host = trimmedHyphens(host);
+    if (ascii && isHostLabel(host))
+        return host;
+    if (!ascii) {
+        // A name in another script keeps its letters in their IDNA (punycode) form: turning
+        // each into "-" made two such reports one ("売上" and "在庫" both "--").
+        const QString ace = QString::fromLatin1(QUrl::toAce(host));
+        if (isHostLabel(ace))
+            return ace;
+    }
+    // Too long, or nothing left to read: what can be read of it, told apart by a digest.
+    QString readable;
+    for (const QChar c : std::as_const(host)) {
+        const QChar next = c.unicode() < 128 ? c : QLatin1Char('-');
+        if (next != QLatin1Char('-') || !readable.endsWith(QLatin1Char('-')))
+            readable.append(next);
+    }
+    readable = trimmedHyphens(trimmedHyphens(readable).left(40));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return readable.isEmpty() ? QStringLiteral("report-") + digest : readable + QLatin1Char('-') + digest;
+}
+
+void MCReportWrapper::makeUniqueURLNamesDistinct(const QList<std::shared_ptr<MCReportWrapper>> &wrappers)
+{
+    QSet<QString> taken;
+    for (const auto &wrapper : wrappers) {
+        if (wrapper)
+            taken.insert(wrapper->uniqueURLName());
+    }
+    QSet<QString> seen;
+    for (const auto &wrapper : wrappers) {
+        if (!wrapper)
+            continue;
+        const QString name = wrapper->uniqueURLName();
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            continue;
+        }
+        QString distinct;
+        for (int n = 2; distinct.isEmpty() || taken.contains(distinct); ++n) {
+            // Within the 63 characters an address allows.
+            const QString suffix = QStringLiteral("-%1").arg(n);
+            QString base = name.left(63 - suffix.size());
+            while (base.endsWith(QLatin1Char('-')))
+                base.chop(1);
+            distinct = base + suffix;
+        }
+        wrapper->setUniqueURLName(distinct);
+        taken.insert(distinct);
+        seen.insert(distinct);
+    }
+}
+
 std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithURL(const QUrl &folder, int options,
                                                                        QString *error)
 {
@@ -94,13 +195,7 @@ std::shared_ptr<MCReportWrapper> MCReportWrapper::reportWrapperWithURL(const QUr
     QString unique = wrapper->m_info.value(QStringLiteral("UniqueURLName")).toString();
     if (unique.isEmpty())
         unique = baseName;
-    // A URL host is case-insensitive and allows few characters.
-    unique = unique.toLower();
-    for (QChar &c : unique) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
-            c = QLatin1Char('-');
-    }
-    wrapper->m_uniqueURLName = unique;
+    wrapper->m_uniqueURLName = uniqueURLNameFor(unique);
     wrapper->m_initialAction = wrapper->m_info.value(QStringLiteral("InitialAction")).toString();
     if (wrapper->m_initialAction.isEmpty())
         wrapper->m_initialAction = QStringLiteral("index");

@@ -49,6 +49,14 @@ public:
     void setOriginalPath(const QString &path) { m_originalPath = path; }
     // Page bundles: the name that stands for the report in page addresses and settings.
     QString uniqueURLName() const { return m_uniqueURLName; }
+    // Set by a finder that meets two bundles whose names give one address.
+    void setUniqueURLName(const QString &name) { m_uniqueURLName = name; }
+    // The address name of a bundle named `name`: lower case, spaces and signs as "-", a name
+    // in another script in its IDNA form.
+    static QString uniqueURLNameFor(const QString &name);
+    // Gives each bundle of the list its own address name: a bundle whose name another one
+    // earlier in the list already has gets "-2", "-3"... (a page copied to a second folder).
+    static void makeUniqueURLNamesDistinct(const QList<std::shared_ptr<MCReportWrapper>> &wrappers);
     // Page bundles: the page shown when an address names no action.
     QString webViewInitialAction() const { return m_initialAction; }
     // Page bundles: the template file (relative to the folder) of an action.

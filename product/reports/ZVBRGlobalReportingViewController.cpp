@@ -83,6 +83,8 @@ std::optional<QList<std::shared_ptr<MCReportWrapper>>> ZVBRGlobalReportingViewCo
             wrappers.append(wrapper);
         }
     }
+    // In search order, so the built-in page keeps its name and settings beside a copy of it.
+    MCReportWrapper::makeUniqueURLNamesDistinct(wrappers);
     std::stable_sort(wrappers.begin(), wrappers.end(), [](const auto &a, const auto &b) {
         const QVariant x = a->infoDictionary().value(QStringLiteral("order"));
         const QVariant y = b->infoDictionary().value(QStringLiteral("order"));

@@ -104,6 +104,7 @@ ZVBRRetainerPaymentSummaryReportViewController::reportWrappersForEntityName(cons
             }
         }
     }
+    MCReportWrapper::makeUniqueURLNamesDistinct(found);
     // By "order"; reports without one first.
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
         const QVariant left = a->infoDictionary().value(QStringLiteral("order"));

@@ -7,12 +7,19 @@
 #include "ScriptedInteraction.h"
 #include "WebScriptObject.h"
 #include "WebView.h"
+#include "ZVBRExtendedReportViewController.h"
+#include "ZVBRHelper.h"
+#include "ZVBRJSLocalStorage.h"
 #include "ZVBRJSReportBridge.h"
+#include "MCUserDefaults.h"
+#include "PageQuery.h"
 #include "TestDeadline.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
+#include <functional>
 
 namespace {
 
@@ -256,4 +263,100 @@ TEST_F(TimeblockTimeframeTest, AnIdentifierThatNamesNoTimeBlockReportsFailure)
     EXPECT_EQ(storedAppointment()->startDate(), before);
 }
 
+
+// A report page in the viewer that gives it "zenvika", "storage" and "defaults".
+class ScriptObjectsOnAPageTest : public ReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReportsFixture::SetUp();
+        report = makeReport(QStringLiteral("numbers"));
+        ASSERT_TRUE(report);
+        QFile page(QDir(report->originalPath()).filePath(QStringLiteral("index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><head><title>Numbers</title></head><body><p>numbers</p></body></html>");
+        page.close();
+        viewer = std::make_shared<ZVBRExtendedReportViewController>();
+        viewer->setReportWrappers({report});
+        viewer->view()->resize(800, 500);
+        viewer->view()->show();
+        QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+        QSignalSpy loaded(viewer->webView(), &WebView::loadFinished);
+        viewer->loadCurrentReportWithInitialAction();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !merged.isEmpty() && !loaded.isEmpty(); }, TestDeadline::EventMs));
+        ASSERT_TRUE(TestSupport::askPage(*viewer->webView(), QStringLiteral("typeof zenvika === 'object'")).toBool());
+    }
+    void TearDown() override
+    {
+        if (viewer)
+            viewer->waitForMergeOperations();
+        viewer.reset();
+        ReportsFixture::TearDown();
+    }
+
+    // Runs a page script once (it changes things: it is never asked again) and gives its answer.
+    QVariant run(const QString &script)
+    {
+        auto answer = std::make_shared<std::optional<QVariant>>();
+        viewer->webView()->evaluateScript(script, [answer](const QVariant &value) { *answer = value; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, TestDeadline::EventMs)) << script.toStdString();
+        return answer->value_or(QVariant());
+    }
+
+    std::shared_ptr<MCReportWrapper> report;
+    std::shared_ptr<ZVBRExtendedReportViewController> viewer;
+};
+
 } // namespace
+
+// A page's Infinity, -Infinity and NaN reach the plug-in as the page holds them: Infinity used
+// to arrive as 0, so a record took 0 and the page was told it had its value.
+TEST_F(ScriptObjectsOnAPageTest, NumbersWithoutAJSONFormArriveAsThePageHoldsThem)
+{
+    QTemporaryDir folder;
+    const QString csvPath = folder.filePath(QStringLiteral("numbers.csv"));
+    const QString opportunity = QString::number(db->opportunity->primaryKey());
+    const Decimal probability = db->opportunity->probability();
+    const QString defaultsKey = QStringLiteral("ZVKFReportDefaults_") + report->uniqueURLName();
+    const struct
+    {
+        const char *name;
+        QString script;
+        std::function<void(const QVariant &answer)> check;
+    } cases[] = {
+        {"a CSV row", QStringLiteral("zenvika.exportCSV([['a', Infinity, -Infinity, NaN, 1.5]]); true"),
+         [&](const QVariant &) {
+             EXPECT_EQ(TestSupport::fileBytes(csvPath), QByteArray("a;Infinity;-Infinity;NaN;1.5\n"));
+         }},
+        {"a record's value",
+         QStringLiteral("zenvika.setModelProperty('Opportunity', %1, 'probability', Infinity)").arg(opportunity),
+         [&](const QVariant &answer) {
+             EXPECT_EQ(answer, QVariant(false)) << "the record cannot hold it";
+             EXPECT_EQ(db->opportunity->probability(), probability);
+         }},
+        {"a negative one", QStringLiteral("zenvika.setModelProperty('Opportunity', %1, 'probability', -Infinity)").arg(opportunity),
+         [&](const QVariant &answer) {
+             EXPECT_EQ(answer, QVariant(false));
+             EXPECT_EQ(db->opportunity->probability(), probability);
+         }},
+        {"kept on this computer", QStringLiteral("storage.far = Infinity; JSON.stringify([storage.far])"),
+         [&](const QVariant &answer) {
+             EXPECT_EQ(answer.toString(), QStringLiteral("[null]")) << "as JSON writes it";
+             EXPECT_EQ(viewer->localStorage()->jsonStringForKey(QStringLiteral("far")), QStringLiteral("null"));
+         }},
+        {"kept in the database", QStringLiteral("defaults.far = -Infinity; true"),
+         [&](const QVariant &) {
+             const QVariant stored = ZVBRHelper::mcUserDefaults()->dictionaryForKey(defaultsKey).value(QStringLiteral("far"));
+             EXPECT_FALSE(stored.isValid() && stored.toDouble() == 0) << "stored as 0";
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction script;
+        if (c.script.startsWith(QLatin1String("zenvika.exportCSV")))
+            script.saveAs(csvPath);
+        const QVariant answer = run(c.script);
+        c.check(answer);
+    }
+}

@@ -10,12 +10,19 @@
 #include "ZVBRExtendedReportViewController.h"
 #include "ZVBRFeature.h"
 #include "ZVBRGlobalReportingViewController.h"
+#include "PageQuery.h"
+#include "ReportTestSupport.h"
+#include "TestDeadline.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,4 +263,75 @@ TEST_F(ReportBundles, TheSideBarShowsTheGlobalReportsOfTheBuiltInPages)
     EXPECT_EQ(listed.size(), 6) << "the retainer page belongs to retainers, not to the global list";
     EXPECT_FALSE(listed.contains(QStringLiteral("Retainer Payment")));
     TestSupport::saveScreenshot(screen->view(), QStringLiteral("ZVBRGlobalReportingViewController"));
+}
+
+TEST_F(ReportBundles, EveryReportShowsItsOwnPageWhateverItsFolderIsCalled)
+{
+    // Folder names in other scripts, with spaces and signs, and one name in both folders (a
+    // built-in page copied to the custom folder to be changed there).
+    const struct
+    {
+        const QString *folder;
+        QString name;
+        QString title;
+    } reports[] = {
+        {&builtIn, QStringLiteral("売上"), QStringLiteral("Japanese sales")},
+        {&builtIn, QStringLiteral("在庫"), QStringLiteral("Japanese stock")},
+        {&builtIn, QStringLiteral("Πωλήσεις"), QStringLiteral("Greek sales")},
+        {&builtIn, QStringLiteral("المبيعات"), QStringLiteral("Arabic sales")},
+        {&builtIn, QStringLiteral("Stock (EU)"), QStringLiteral("Stock in round brackets")},
+        {&builtIn, QStringLiteral("Stock [EU]"), QStringLiteral("Stock in square brackets")},
+        {&builtIn, QStringLiteral("Sales by customer, product and region over the last twelve months of trade"),
+         QStringLiteral("A long name")},
+        {&builtIn, QStringLiteral("Sales"), QStringLiteral("Built-in sales")},
+        {&custom, QStringLiteral("Sales"), QStringLiteral("Own sales")},
+    };
+    const int count = int(std::size(reports));
+    for (int i = 0; i < count; ++i) {
+        ReportTest::writeReportBundle(
+            *reports[i].folder, reports[i].name,
+            flagged({{"isGlobalReport", true}}, {{"DisplayName", reports[i].title}, {"order", i}}),
+            {{QStringLiteral("index.html"),
+              QStringLiteral("<html><head><title>{{reportWrapper.displayName}}</title></head><body></body></html>")}});
+    }
+
+    auto screen = std::make_unique<ZVBRGlobalReportingViewController>();
+    screen->view()->resize(960, 640);
+    screen->view()->show();
+    const auto viewer = screen->reportViewController();
+    ASSERT_TRUE(viewer);
+    QComboBox *popUp = viewer->reportPopupButton();
+    ASSERT_TRUE(popUp);
+    ASSERT_EQ(popUp->count(), count);
+    auto shownTitle = [&viewer] {
+        return TestSupport::askPage(*viewer->webView(), QStringLiteral("document.title")).toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading() && shownTitle() == reports[0].title; },
+                                TestDeadline::EventMs));
+
+    // Chosen from the pop-up with the arrow keys, as a user does.
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(reports[i].title.toStdString());
+        {
+            const QSignalBlocker quiet(popUp);
+            popUp->setCurrentIndex(i == 0 ? 1 : i - 1);
+        }
+        QSignalSpy loaded(viewer.get(), &ZVBRReportViewController::pageLoaded);
+        QTest::keyClick(popUp, i == 0 ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_EQ(popUp->currentIndex(), i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && !viewer->isLoading(); },
+                                    TestDeadline::EventMs));
+        ASSERT_TRUE(viewer->currentReportWrapper());
+        EXPECT_EQ(viewer->currentReportWrapper()->displayName(), reports[i].title);
+        EXPECT_EQ(shownTitle(), reports[i].title);
+        EXPECT_EQ(popUp->currentIndex(), i) << "the pop-up names the report shown";
+    }
+
+    // The choice is remembered: the screen opened again shows the last report chosen.
+    screen.reset();
+    screen = std::make_unique<ZVBRGlobalReportingViewController>();
+    screen->view()->resize(960, 640);
+    ASSERT_TRUE(screen->reportViewController());
+    ASSERT_TRUE(screen->reportViewController()->currentReportWrapper());
+    EXPECT_EQ(screen->reportViewController()->currentReportWrapper()->displayName(), reports[count - 1].title);
 }
