@@ -152,9 +152,11 @@ bool ZVBRDocument::setValueForKey(const QVariant &value, const QString &key)
         // Refused while payments are allocated (the document says so itself).
         return (!value.isValid() || value.isNull() || value.metaType().id() == QMetaType::QString)
             && setCurrencyCode(value.toString());
-    else if (key == QLatin1String("accountingStatusOverride"))
+    else if (key == QLatin1String("accountingStatusOverride")) {
+        // Refused by the database, the mark stays as stored.
         setAccountingStatusOverride(value.toBool());
-    else
+        return accountingStatusOverride() == value.toBool();
+    } else
         return setPartyValueForKey(value, key);
     return true;
 }

@@ -269,9 +269,27 @@ bool ZVBRDocument::accountingStatusOverride() const
 
 void ZVBRDocument::setAccountingStatusOverride(bool sent)
 {
-    m_objectData.insert(AccountingStatusOverrideKey, sent);
-    saveToConnectorMap();
-    saveContext();
+    if (!m_connectorMap) {
+        m_objectData.insert(AccountingStatusOverrideKey, sent);
+        return;
+    }
+    // A mark set from a list is written on its own: an editor's unsaved changes are not saved
+    // with it, and a mark the database refuses is neither shown nor carried in by a later save.
+    const auto stored = zvbrEditForeignIDNow(*m_connectorMap, [sent](QVariantMap &dictionary) {
+        dictionary.insert(AccountingStatusOverrideKey, sent);
+    });
+    if (!stored) {
+        // The mark stays as stored; callers see that it did not change.
+        HLOG(QStringLiteral("error: the sent mark could not be saved"));
+        return;
+    }
+    const QVariant value = stored->value(AccountingStatusOverrideKey);
+    for (QVariantMap *data : {&m_objectData, &m_baseData}) {
+        if (value.isValid())
+            data->insert(AccountingStatusOverrideKey, value);
+        else
+            data->remove(AccountingStatusOverrideKey);
+    }
 }
 
 bool ZVBRDocument::accountingStatus()

@@ -1,5 +1,6 @@
 #include "ZVBRDocumentPaymentAllocationsSubViewController.h"
 
+#include "Action+ZVBR.h"
 #include "Decimal.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
@@ -161,7 +162,7 @@ void ZVBRDocumentPaymentAllocationsSubViewController::refreshTableControlMenus()
     if (!retainers.isEmpty()) {
         QMenu *submenu = menu->addMenu(QString::fromLatin1(NewPaymentFromRetainerTitle));
         for (const auto &retainer : retainers)
-            addItem(submenu, retainer->descriptionTextString(), retainer);
+            addItem(submenu, zvbrMenuItemTitle(retainer->descriptionTextString()), retainer);
     }
     const auto payments = availablePayments();
     if (!payments.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "ZVBRTaxEditDialogController.h"
 
+#include "Action+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
 #include "NumberReader.h"
@@ -225,7 +226,7 @@ void ZVBRTaxEditDialogController::rebuildAddMenu()
     for (const auto &tax : ZVBRTax::activeTaxes()) {
         if (tax->isConsolidated())
             continue;
-        QAction *item = m_addMenu->addAction(tax->name().isNull() ? QString() : tax->name());
+        QAction *item = m_addMenu->addAction(zvbrMenuItemTitle(tax->name()));
         item->setData(QVariant::fromValue(tax));
         connect(item, &QAction::triggered, this, [this, tax] { addTaxComponent(tax); });
     }

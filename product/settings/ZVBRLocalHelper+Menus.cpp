@@ -1,5 +1,6 @@
 #include "ZVBRLocalHelper.h"
 
+#include "Action+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "GWUser.h"
@@ -37,7 +38,7 @@ struct MenuTarget
         if (popUp) {
             zvbrAddPopUpItem(popUp, text, representedObject, tag);
         } else if (menu) {
-            QAction *action = menu->addAction(text);
+            QAction *action = menu->addAction(zvbrMenuItemTitle(text));
             action->setData(representedObject);
             action->setProperty(TagProperty, tag);
         }

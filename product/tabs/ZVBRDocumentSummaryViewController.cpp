@@ -316,6 +316,11 @@ void ZVBRDocumentSummaryViewController::setAccountingStatusForRow(bool sent, int
         document.setAccountingStatusOverride(true);
     else if (document.accountingStatusOverride())
         document.setAccountingStatusOverride(false);
+    else
+        return;
+    // Refused by the database, the document keeps the mark as stored, and so does its box.
+    if (document.accountingStatusOverride() != sent)
+        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The sent mark could not be saved.")));
 }
 
 void ZVBRDocumentSummaryViewController::sortByColumn(int column, Qt::SortOrder order)

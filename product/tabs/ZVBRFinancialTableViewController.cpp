@@ -1,5 +1,6 @@
 #include "ZVBRFinancialTableViewController.h"
 
+#include "Action+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "Clock.h"
 #include "DLPObject.h"
@@ -298,7 +299,7 @@ void ZVBRFinancialTableViewController::refreshTableControlMenus()
     auto addRetainerMenu = [this, &retainers](QMenu *menu) {
         QMenu *fromRetainer = menu->addMenu(QStringLiteral("New payment from retainer"));
         for (const auto &retainer : retainers)
-            fromRetainer->addAction(retainer->descriptionTextString(), this,
+            fromRetainer->addAction(zvbrMenuItemTitle(retainer->descriptionTextString()), this,
                                     [this, retainer] { newPaymentFromRetainer(retainer); });
     };
 
@@ -316,7 +317,7 @@ void ZVBRFinancialTableViewController::refreshTableControlMenus()
         QMenu *forInvoice = menu->addMenu(QStringLiteral("New payment for invoice"));
         for (const auto &invoice : objective->outstandingInvoices())
             forInvoice->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallEstimate")),
-                                  invoice->name(), this,
+                                  zvbrMenuItemTitle(invoice->name()), this,
                                   [this, invoice] { newPaymentForDocument(invoice); });
         if (!retainers.isEmpty())
             addRetainerMenu(menu);

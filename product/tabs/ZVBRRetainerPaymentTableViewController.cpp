@@ -1,5 +1,6 @@
 #include "ZVBRRetainerPaymentTableViewController.h"
 
+#include "Action+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
 #include "GWContact.h"
@@ -175,12 +176,12 @@ void ZVBRRetainerPaymentTableViewController::buildAddMenu()
     const auto contacts = project ? project->contacts() : opportunity->contacts();
     for (const auto &organization : organizations)
         forParty->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallCompany")),
-                            organization->name(), this,
+                            zvbrMenuItemTitle(organization->name()), this,
                             [this, organization] { showEditViewForContact(organization); });
     forParty->addSeparator();
     for (const auto &person : contacts)
         forParty->addAction(ZVBRHelper::dayliteImageNamed(QStringLiteral("DLSmallPerson")),
-                            person->name(), this,
+                            zvbrMenuItemTitle(person->name()), this,
                             [this, person] { showEditViewForContact(person); });
     m_addButton->setMenu(m_addMenu);
     m_addButton->setPopupMode(QToolButton::InstantPopup);

@@ -6,11 +6,14 @@
 #include "Clock.h"
 #include "DLPObjectContext.h"
 #include "FileSizeLimit.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
 #include "MCNibLoadingView.h"
 #include "NSArray+CHCSVAdditions.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRBidrellSideBarView.h"
@@ -33,8 +36,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -377,6 +382,75 @@ TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)
     summary->setAccountingStatusForRow(false, 0);
     EXPECT_FALSE(summary->tableData().at(0)->accountingStatusOverride());
     sideBar.reset();
+    ZVBRDocument::setAccountingConnector(nullptr);
+}
+
+// The "Sent" box is ticked and unticked in the table with the keyboard. A mark the database
+// refuses (its disk full) is told, the box shows what is stored, and no later save of
+// something else carries the refused mark in.
+TEST_F(DocumentSummaryTest, ASentMarkTheDatabaseRefusesIsToldAndNotKept)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    auto connector = std::make_shared<FinanceTest::Connector>();
+    ZVBRDocument::setAccountingConnector(connector);
+    auto quote = document(ZVBRDocument::Quote, QStringLiteral("Quote"), day(1, 2));
+    auto summary = table(ZVBRDocument::Quote);
+    ASSERT_EQ(summary->tableData().size(), 1);
+    const int sentColumn = summary->columnIndex(QStringLiteral("accountingStatus"));
+    ASSERT_GE(sentColumn, 0);
+    QTableView *view = summary->tableView();
+    const QModelIndex cell = view->model()->index(0, sentColumn);
+    auto shown = [&] { return view->model()->data(cell, Qt::CheckStateRole).toInt(); };
+    auto stored = [&] {
+        const auto rows = context().storedValuesForEntityNamed(
+            QStringLiteral("ConnectorMap"), {QStringLiteral("foreignID")},
+            QStringLiteral("connectorMapID == $id"),
+            {{QStringLiteral("id"), quote->connectorMap()->primaryKey()}});
+        if (!rows || rows->size() != 1)
+            return QVariant();
+        return zvbrJSONDictionaryFromText(rows->at(0).values.at(0).toString())
+            .value(QStringLiteral("accountingStatusOverride"));
+    };
+    auto pressSpaceOnTheBox = [&] {
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        QTest::keyClick(view->viewport(), Qt::Key_Space);
+    };
+
+    const struct
+    {
+        const char *step;
+        bool fullDisk;
+        int shownAfter;
+        bool toldAfter;
+    } steps[] = {
+        {"ticked on a full disk", true, Qt::Unchecked, true},
+        {"ticked with room", false, Qt::Checked, false},
+        {"unticked on a full disk", true, Qt::Checked, true},
+        {"unticked with room", false, Qt::Unchecked, false},
+    };
+    for (const auto &step : steps) {
+        ScriptedInteraction script;
+        if (step.toldAfter)
+            script.acknowledge();
+        {
+            std::optional<FileSizeLimit> fullDisk;
+            if (step.fullDisk) {
+                fullDisk.emplace(1);
+                ASSERT_TRUE(fullDisk->isActive());
+            }
+            pressSpaceOnTheBox();
+        }
+        EXPECT_EQ(script.alerts().size(), step.toldAfter ? 1 : 0) << step.step;
+        EXPECT_EQ(shown(), step.shownAfter) << step.step;
+        // Something else saved afterwards, with room: it does not take the refused mark along.
+        QString error;
+        EXPECT_TRUE(context().saveChanges(&error)) << step.step << error.toStdString();
+        EXPECT_EQ(stored().toBool(), step.shownAfter == Qt::Checked) << step.step;
+    }
+    summary.reset();
     ZVBRDocument::setAccountingConnector(nullptr);
 }
 

@@ -585,6 +585,34 @@ TEST_F(FinanceTabsTest, AJobOffersItsOutstandingInvoicesAndRetainers)
     EXPECT_EQ(entries.at(1)->menu()->actions().at(0)->text(), retainer->descriptionTextString());
 }
 
+// Invoices and retainers are offered under their own names, ampersands and all (a menu would
+// take one for the mark of a shortcut). What a menu item shows is its iconText.
+TEST_F(FinanceTabsTest, AJobsMenuShowsInvoicesAndRetainersAsNamed)
+{
+    document(ZVBRDocument::Invoice, "100", "AUD", {2030, 1, 5}, QStringLiteral("Smith & Sons fit-out"));
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, db->project);
+    retainer->setPaymentAmount(dec("20"));
+    retainer->setDescriptionTextString(QStringLiteral("Deposit R&D"));
+    save();
+    auto shown = tab(job());
+    QMenu *menu = shown->financialTable()->addMenu();
+    ASSERT_TRUE(menu);
+    const auto entries = menu->actions();
+    ASSERT_EQ(entries.size(), 2);
+    const struct
+    {
+        int submenu;
+        const char *name;
+    } cases[] = {{0, "Smith & Sons fit-out"}, {1, "Deposit R&D"}};
+    for (const auto &c : cases) {
+        QStringList items;
+        for (QAction *action : entries.at(c.submenu)->menu()->actions())
+            items << action->iconText();
+        EXPECT_TRUE(items.contains(QString::fromUtf8(c.name)))
+            << c.name << " among " << items.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // The date stored in a payment's row, read without the getter (which stamps one when none).
 qint64 storedPaymentDate(const QVariant &paymentID)
 {

@@ -2,6 +2,7 @@
 #include "ScreenTestSupport.h"
 
 #include "ClassRegistry.h"
+#include "DLPObjectContext.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
@@ -151,6 +152,42 @@ TEST_F(RetainersTabTest, AddingOnAJobOffersItsPartiesAndOnAPartyOpensTheEditor)
     ScreenTest::runPostedEvents();
     EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentsForObject(db->person).size(), before);
     EXPECT_EQ(table->tableData().size(), before);
+}
+
+// A menu takes an ampersand for the mark of a shortcut; the parties' names are shown as written
+// all the same. What a menu item shows is its text with those marks taken out (iconText).
+TEST_F(RetainersTabTest, TheAddMenuShowsThePartiesNamesAsWritten)
+{
+    const struct
+    {
+        const char *organization;
+        const char *person;
+    } names[] = {
+        {"Smith & Sons", "Ann & Bob Lee"},
+        {"A&B Joinery", "&Co"},
+        {"Ωμέγα & Σία", "李 && 王"},
+    };
+    for (const auto &name : names) {
+        auto organization = context().create<GWOrganization>(QStringLiteral("Organization"));
+        organization->setName(QString::fromUtf8(name.organization));
+        auto person = context().create<GWContact>(QStringLiteral("Contact"));
+        person->setName(QString::fromUtf8(name.person));
+        save();
+        ASSERT_TRUE(context().linkObject(organization, db->project));
+        ASSERT_TRUE(context().linkObject(person, db->project));
+        save();
+    }
+    auto projectTab = tab(ZVBRObjective::initForProject(db->project));
+    QMenu *menu = projectTab->retainerTable()->addMenu();
+    ASSERT_TRUE(menu);
+    QStringList shown;
+    for (QAction *action : menu->actions().at(0)->menu()->actions())
+        shown << action->iconText();
+    for (const auto &name : names) {
+        for (const char *written : {name.organization, name.person})
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(written)))
+                << written << " among " << shown.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(RetainersTabTest, TheRecordTabMakesTheMoneyTabsOfPartiesAndProjects)
