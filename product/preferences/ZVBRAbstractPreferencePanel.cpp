@@ -41,6 +41,12 @@ void ZVBRAbstractPreferencePanel::paneWillRemovedFromSuperview()
 
 void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &refused, const QString &message)
 {
+    tellWhetherSaved(stored, refused, zvbrAlertWithMessage(message));
+}
+
+void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &refused,
+                                                   const Interaction::Alert &alert)
+{
     if (stored) {
         m_toldRefusal.reset();
         return;
@@ -48,5 +54,5 @@ void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &
     if (m_toldRefusal && *m_toldRefusal == refused)
         return;
     m_toldRefusal = refused;
-    zvbrRunAlert(zvbrAlertWithMessage(message));
+    zvbrRunAlert(alert);
 }

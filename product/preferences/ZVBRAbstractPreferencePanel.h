@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interaction.h"
 #include "ViewController.h"
 
 #include <QVariant>
@@ -36,6 +37,7 @@ protected:
     // its window losing focus), so the same refused settings are told once; what was refused
     // stays shown and goes with the next save.
     void tellWhetherSaved(bool stored, const QVariant &refused, const QString &message);
+    void tellWhetherSaved(bool stored, const QVariant &refused, const Interaction::Alert &alert);
 
 private:
     std::optional<QVariant> m_toldRefusal;

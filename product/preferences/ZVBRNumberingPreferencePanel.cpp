@@ -172,9 +172,8 @@ void ZVBRNumberingPreferencePanel::savePreferences()
             controlTextDidEndEditing(typeField(type.documentType, kind));
     }
     controlTextDidEndEditing(outlet<QLineEdit>(MinimumDigits));
-    if (!m_numberingManager->save()) {
-        zvbrRunAlert(zvbrAlertWithTitle(
-            QStringLiteral("Document Numbering"),
-            QStringLiteral("The document numbering could not be saved. Please try again.")));
-    }
+    const bool saved = m_numberingManager->save();
+    tellWhetherSaved(saved, m_numberingManager->configData(),
+                     zvbrAlertWithTitle(QStringLiteral("Document Numbering"),
+                                        QStringLiteral("The document numbering could not be saved. Please try again.")));
 }

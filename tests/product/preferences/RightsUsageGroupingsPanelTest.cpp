@@ -5,6 +5,8 @@
 #include "Screenshots.h"
 #include "ZVBRProductGrouping.h"
 #include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
+#include "ScriptedInteraction.h"
+#include "SqlStore.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -162,3 +164,25 @@ TEST_F(RightsUsageGroupingsPanelTest, LeavingThePanelKeepsWhatAnotherUserChoseMe
 }
 
 } // namespace
+
+// A stored list that cannot be read is kept as it is for repair: the ticks written over it are
+// refused, and the user is told once, however many times the panel saves on the way out.
+TEST_F(RightsUsageGroupingsPanelTest, TicksTheStoreRefusesAreToldOnceAndTheStoredTextStays)
+{
+    const QByteArray unreadable = "<?xml version=\"1.0\"?><plist><array><integer>4</";
+    SqlStore &store = db->context().store();
+    QString error;
+    ASSERT_TRUE(store.setUserDefault(ArrayKey, unreadable, &error)) << error.toStdString();
+    auto panel = shown();
+    tick(*panel, 0, true);
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        panel->savePreferences();
+        panel->view()->hide();
+        ASSERT_EQ(script.alerts().size(), 1) << "told not once";
+        EXPECT_EQ(script.alerts().first().alert.informativeText,
+                  QStringLiteral("The rights-usage product groupings could not be saved."));
+    }
+    EXPECT_EQ(store.userDefault(ArrayKey, &error).value_or(QByteArray()), unreadable);
+}

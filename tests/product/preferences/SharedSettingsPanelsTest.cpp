@@ -15,6 +15,7 @@
 #include "ZVBRPreferenceDialogController.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSupplierPreferencePanel.h"
+#include "ZVBRNumberingPreferencePanel.h"
 #include "FileSizeLimit.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
@@ -352,6 +353,13 @@ TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
              QTest::keyClick(popUp, Qt::Key_Down);
          },
          "The supplier settings could not be saved."},
+        {"Document Numbering",
+         {},
+         [&] { return showPanel<ZVBRNumberingPreferencePanel>(); },
+         [](ZVBRAbstractPreferencePanel &panel) {
+             typeInto(static_cast<ZVBRNumberingPreferencePanel &>(panel).prefixTextField(4), QStringLiteral("SO-"));
+         },
+         "The document numbering could not be saved. Please try again."},
     };
     SqlStore &store = db->context().store();
     const auto storedText = [&] {

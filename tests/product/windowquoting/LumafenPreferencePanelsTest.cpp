@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <functional>
 #include <map>
 
 namespace {
@@ -102,6 +103,30 @@ protected:
     }
 
     static QVariantMap stored() { return H::lumafenPreferenceData(); }
+
+    // One of the two settings panels shown and edited by the user: "40" typed as the markup of
+    // Job Settings, or the first default item removed. `meanwhile` runs between the two.
+    std::shared_ptr<ZVBRAbstractPreferencePanel> showAndEdit(const char *panel,
+                                                             const std::function<void()> &meanwhile = {})
+    {
+        if (panel == QLatin1String("Job Settings")) {
+            auto jobSettings = show<ZVBRLumafenPreferenceViewController>();
+            if (meanwhile)
+                meanwhile();
+            QLineEdit *markup = jobSettings->quoteMarkupPercentageTextField();
+            markup->setFocus();
+            markup->selectAll();
+            TestSupport::typeText(markup, QStringLiteral("40"));
+            QTest::keyClick(markup, Qt::Key_Return);
+            return jobSettings;
+        }
+        auto items = show<ZVBRLumafenDefaultAdditionalItemsViewController>(520, 360);
+        if (meanwhile)
+            meanwhile();
+        selectRows(items->tableView(), {0});
+        items->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
+        return items;
+    }
 };
 
 // ---- Job settings
@@ -797,23 +822,9 @@ TEST_F(LumafenPreferencePanelsTest, SettingsPanelsKeepWhatAnotherUserSavedWhileT
     for (const auto &c : cases) {
         ASSERT_TRUE(H::setLumafenPreferenceData({{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
                                                  {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}}));
-        std::shared_ptr<ZVBRAbstractPreferencePanel> panel;
-        if (c.panel == QLatin1String("Job Settings")) {
-            auto jobSettings = show<ZVBRLumafenPreferenceViewController>();
-            ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key, c.theirs));
-            QLineEdit *markup = jobSettings->quoteMarkupPercentageTextField();
-            markup->setFocus();
-            markup->selectAll();
-            TestSupport::typeText(markup, QStringLiteral("40"));
-            QTest::keyClick(markup, Qt::Key_Return);
-            panel = jobSettings;
-        } else {
-            auto items = show<ZVBRLumafenDefaultAdditionalItemsViewController>(520, 360);
-            ASSERT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key, c.theirs));
-            selectRows(items->tableView(), {0});
-            items->tableControlAction(ZVBRLumafenDefaultAdditionalItemsViewController::RemoveSegment);
-            panel = items;
-        }
+        const auto panel = showAndEdit(c.panel, [&] {
+            EXPECT_TRUE(zvbrSetValuesInDictionaryForKey(other->userDefaults(), key, c.theirs));
+        });
         panel->view()->hide();
         const QVariantMap after = other->userDefaults().dictionaryForKey(key);
         EXPECT_EQ(after, c.expected) << c.panel << ": " << Json::serialize(after).toStdString();
@@ -841,3 +852,38 @@ TEST_F(LumafenPreferencePanelsTest, PanelsThatWereNeverShownWriteNothingWhenTheP
 }
 
 } // namespace
+
+// The two settings panels write as they go. A write the database refuses then (its disk full)
+// is told once, however many times the panel saves on the way out, and the stored settings stay.
+TEST_F(LumafenPreferencePanelsTest, SettingsTheDatabaseRefusesOnLeavingAreToldOnce)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    const auto sill = makeProduct(QStringLiteral("Sill flashing"));
+    const QVariantMap before {{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
+                              {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}};
+    const struct
+    {
+        const char *panel;
+        const char *told;
+    } cases[] = {{"Job Settings", "The window-quoting settings could not be saved."},
+                 {"Default Additional Items", "The default additional items could not be saved."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(H::setLumafenPreferenceData(before));
+        const auto panel = showAndEdit(c.panel);
+        const auto told = interaction->alerts().size();
+        interaction->acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            panel->savePreferences();
+            panel->view()->hide();
+            panel->paneWillClose();
+        }
+        ASSERT_EQ(interaction->alerts().size(), told + 1) << "told not once";
+        EXPECT_EQ(interaction->alerts().last().alert.informativeText, QString::fromLatin1(c.told));
+        EXPECT_EQ(stored(), before);
+    }
+}
