@@ -240,8 +240,9 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
             ScriptedInteraction script;
             script.acknowledge();
             std::optional<FileSizeLimit> fullDisk;
-            if (c.diskFull)
+            if (c.diskFull) {
                 ASSERT_TRUE(fullDisk.emplace(1).isActive());
+            }
             shown->view()->hide();
             ASSERT_EQ(script.alerts().size(), 1) << "the user is not told";
             EXPECT_EQ(script.alerts().first().alert.informativeText,
