@@ -220,8 +220,9 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
             services << product(name, GWProductService::Service);
         SqlStore &store = db->context().store();
         QString error;
-        if (!c.storedBefore.isEmpty())
+        if (!c.storedBefore.isEmpty()) {
             ASSERT_TRUE(store.setUserDefault(UserKey, c.storedBefore, &error)) << error.toStdString();
+        }
         auto storedText = [&] {
             QString readError;
             return store.userDefault(UserKey, &readError).value_or(QByteArray());
