@@ -444,11 +444,17 @@ TEST_F(ProductEditStockTabsTest, AvailabilityShowsReservedPendingAndWhatIsLeft)
     saveScreenshot(availability->view(),
                    QStringLiteral("ZVBRProductEditStockAvailabilityViewController"));
 
-    ASSERT_TRUE(zvbrSelectItemWithTag(availability->warehouseFilterPopUp(), firstID));
-    availability->refreshViewElements();
+    // The warehouses chosen with the keys, as the user steps through the pop-up.
+    QComboBox *filter = availability->warehouseFilterPopUp();
+    const auto chooseByKeys = [&](qint64 warehouseID) {
+        filter->setFocus();
+        for (int step = 0; step < filter->count() && zvbrSelectedTag(filter) != warehouseID; ++step)
+            QTest::keyClick(filter, Qt::Key_Down);
+        ASSERT_EQ(zvbrSelectedTag(filter), warehouseID);
+    };
+    chooseByKeys(firstID);
     EXPECT_EQ(availability->figures(), QList<Decimal>({D("10"), D("3"), D("5"), D("2")}));
-    ASSERT_TRUE(zvbrSelectItemWithTag(availability->warehouseFilterPopUp(), secondID));
-    availability->refreshViewElements();
+    chooseByKeys(secondID);
     EXPECT_EQ(availability->figures(), QList<Decimal>({D("4"), D("0"), D("0"), D("4")}));
     EXPECT_TRUE(availability->tableData().isEmpty());
 }
