@@ -465,6 +465,8 @@ void DLPObject::setupInitialValues()
 
 void DLPObject::willChange()
 {
+    if (m_context)
+        m_context->keepStateBeforeAction(*this);
     if (m_context && m_state == State::Persistent && !m_updated)
         m_context->recordWillChange(*this);
     if (m_state == State::Persistent)

@@ -113,6 +113,8 @@ struct DLPObjectContext::Private
     std::unique_ptr<SqlStore> store;
     const EntitySchema *schema = nullptr;
     DLPObjectContext *parent = nullptr;
+    // The context this belongs to.
+    DLPObjectContext *self = nullptr;
 
     // One object per stored record while anyone holds it.
     std::unordered_map<const EntityDescription *, RecordRegistry> registered;
@@ -269,11 +271,52 @@ struct DLPObjectContext::Private
     std::unique_ptr<DLPOptionsCache> optionsCache;
     QString lastError;
     bool saving = false;
-    // While a user action runs as one transaction: what its saves wrote, to be taken back
-    // from memory when the action rolls back.
+    // While a user action runs as one transaction: what it inserted and what it changed, to be
+    // taken back from memory when the action rolls back.
     int actionDepth = 0;
+    // Records inserted while an action ran, in the order inserted.
     std::vector<DLPObjectPtr> actionInserted;
-    std::vector<DLPObjectPtr> actionUpdated;
+    // A record as it was before the action first changed it, with its unsaved changes (what
+    // the user typed in another window), which a rollback gives back.
+    struct PendingState
+    {
+        DLPObject::State state;
+        qint64 primaryKey;
+        bool updated;
+        bool customChanged;
+        bool keepInTrash;
+        QVector<QVariant> values;
+        QBitArray changed;
+        QVariantMap customValues;
+        QHash<QString, DLPObjectPtr> pendingTargets;
+        std::vector<std::pair<int, DLPObject::SaveMerge>> saveMerges;
+    };
+    // What the action changed: with the record's state before (put back as it was), or
+    // without (a record written on its own while it had no unsaved changes: read again as
+    // stored).
+    struct ActionWrite
+    {
+        DLPObjectPtr object;
+        std::optional<PendingState> before;
+    };
+    std::vector<ActionWrite> actionUpdated;
+    // For each running action, innermost last: the insert serial and the pending links when
+    // it began, and the records whose state before it is kept.
+    struct RunningAction
+    {
+        quint64 insertSerial;
+        std::vector<LinkChange> links;
+        QSet<const DLPObject *> kept;
+    };
+    std::vector<RunningAction> actions;
+    // Keeps the record's state before the innermost action changes it (once an action).
+    void keepStateBeforeAction(DLPObject &o);
+    // Records another user deleted, found so while an action ran: nothing brings them back.
+    QSet<const DLPObject *> actionGoneElsewhere;
+    PendingState pendingState(const DLPObject &o) const;
+    void restorePending(const DLPObjectPtr &o, const PendingState &before);
+    // The record leaves the context as if never inserted.
+    void dropInserted(const std::vector<DLPObjectPtr> &records);
     // Reads the record again as stored; a record gone from the store leaves the context.
     void reread(const DLPObjectPtr &o);
 
@@ -359,6 +402,7 @@ struct DLPObjectContext::Private
 DLPObjectContext::DLPObjectContext(std::unique_ptr<Private> p)
     : d(std::move(p))
 {
+    d->self = this;
 }
 
 std::unique_ptr<DLPObjectContext> DLPObjectContext::Private::over(std::unique_ptr<SqlStore> store,
@@ -553,6 +597,11 @@ void DLPObjectContext::recordWillChange(DLPObject &object)
     d->updated.insert(&object, object.shared_from_this());
 }
 
+void DLPObjectContext::keepStateBeforeAction(DLPObject &object)
+{
+    d->keepStateBeforeAction(object);
+}
+
 void DLPObjectContext::recordDestroyed(DLPObject &object)
 {
     if (!object.hasPrimaryKey())
@@ -589,6 +638,8 @@ void DLPObjectContext::insertObject(const DLPObjectPtr &object)
     object->m_state = DLPObject::State::Inserted;
     object->m_insertSerial = ++d->insertSerial;
     d->inserted.push_back(object);
+    if (d->actionDepth > 0)
+        d->actionInserted.push_back(object);
 }
 
 bool DLPObjectContext::hasChanges() const
@@ -1476,6 +1527,7 @@ void DLPObjectContext::deleteObject(const DLPObjectPtr &object, bool skipTrash)
     dropReadSnapshot();
     if (!object || object->m_context != this || object->isDeleted())
         return;
+    d->keepStateBeforeAction(*object);
     const DLPObject::State prior = object->m_state;
     object->m_state = DLPObject::State::Deleted;
     if (prior == DLPObject::State::Inserted) {
@@ -1597,6 +1649,8 @@ QList<int> DLPObjectContext::Private::changedColumns(const DLPObject &o)
 
 void DLPObjectContext::Private::forgetDeletedElsewhere(const DLPObjectPtr &o)
 {
+    if (actionDepth > 0)
+        actionGoneElsewhere.insert(o.get());
     const auto entityIt = registered.find(o->m_entity);
     if (entityIt != registered.end())
         entityIt->second.remove(o->m_primaryKey);
@@ -1702,7 +1756,7 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
     }
     d->updated.remove(object.get());
     if (d->actionDepth > 0)
-        d->actionUpdated.push_back(object);
+        d->actionUpdated.push_back({object, std::nullopt});
     object->m_values = values;
     object->m_changed.fill(false);
     object->m_updated = false;
@@ -1751,6 +1805,7 @@ std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &
     if (d->saving)
         return fail(QStringLiteral("The object context is saving."));
     dropReadSnapshot();
+    d->keepStateBeforeAction(*object);
 
     const qint64 key = object->m_primaryKey;
     SqlStore &store = *d->store;
@@ -1800,7 +1855,7 @@ std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &
         object->m_values[index] = stored;
     }
     if (d->actionDepth > 0)
-        d->actionUpdated.push_back(object);
+        d->actionUpdated.push_back({object, std::nullopt});
     d->lastError.clear();
     return stored;
 }
@@ -1832,6 +1887,17 @@ bool DLPObjectContext::saveChanges(QString *error)
     SqlStore &store = *d->store;
     if (!store.beginTransaction(&message))
         return fail(QStringLiteral("Could not save: %1").arg(message));
+
+    // Inside an action, the pending records it writes are kept as they are first: a rollback
+    // of the action puts them back so, unsaved changes and all.
+    if (d->actionDepth > 0) {
+        for (const DLPObjectPtr &o : d->inserted)
+            d->keepStateBeforeAction(*o);
+        for (const DLPObjectPtr &o : std::as_const(d->updated))
+            d->keepStateBeforeAction(*o);
+        for (const DLPObjectPtr &o : std::as_const(d->deleted))
+            d->keepStateBeforeAction(*o);
+    }
 
     std::vector<DLPObject *> keyed;
     std::vector<Private::ChangedSlot> changedSlots;
@@ -2002,11 +2068,6 @@ bool DLPObjectContext::saveChanges(QString *error)
     }
     for (const DLPObjectPtr &o : std::as_const(d->updated))
         settle(*o);
-    if (d->actionDepth > 0) {
-        d->actionInserted.insert(d->actionInserted.end(), d->inserted.begin(), d->inserted.end());
-        for (const DLPObjectPtr &o : std::as_const(d->updated))
-            d->actionUpdated.push_back(o);
-    }
     for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
         const auto entityIt = d->registered.find(o->m_entity);
         if (entityIt != d->registered.end())
@@ -2041,6 +2102,85 @@ void DLPObjectContext::revertChanges()
     d->keepInTrash.clear();
     d->links.clear();
     for (const DLPObjectPtr &o : reread)
+        d->reread(o);
+    d->optionsCache->invalidate();
+}
+
+void DLPObjectContext::revertChanges(const QList<DLPObjectPtr> &records)
+{
+    dropReadSnapshot();
+    QSet<const DLPObject *> reverting;
+    for (const DLPObjectPtr &o : records) {
+        if (o && o->m_context == this)
+            reverting.insert(o.get());
+    }
+    if (reverting.isEmpty())
+        return;
+    // Whether a to-one of the record names an owner being reverted (an owner whose deletion
+    // cascades to it): a document's lines, a record's connector maps.
+    auto ownedByReverted = [&](const DLPObject &o) {
+        for (const RelationshipDescription &r : o.m_entity->relationships()) {
+            if (!r.isToOne())
+                continue;
+            const EntityDescription *owner = d->schema->entity(r.destination);
+            if (!owner)
+                continue;
+            const bool cascades = std::any_of(
+                owner->relationships().cbegin(), owner->relationships().cend(),
+                [&](const RelationshipDescription &inverse) {
+                    return inverse.isToMany() && inverse.inverse == r.name
+                        && inverse.destination == o.entityName()
+                        && inverse.deleteRule == RelationshipDescription::DeleteRule::Cascade;
+                });
+            if (!cascades)
+                continue;
+            if (const DLPObjectPtr target = o.m_pendingTargets.value(r.name)) {
+                if (reverting.contains(target.get()))
+                    return true;
+                continue;
+            }
+            const QVariant key = o.m_values.value(o.m_entity->attributeIndex(r.foreignKey));
+            const auto registry = d->registered.find(owner);
+            if (!key.isValid() || registry == d->registered.end())
+                continue;
+            if (const DLPObject *found = registry->second.find(key.toLongLong()); found && reverting.contains(found))
+                return true;
+        }
+        return false;
+    };
+    std::vector<DLPObjectPtr> pending(d->inserted.begin(), d->inserted.end());
+    pending.insert(pending.end(), d->updated.cbegin(), d->updated.cend());
+    pending.insert(pending.end(), d->deleted.cbegin(), d->deleted.cend());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const DLPObjectPtr &o : pending) {
+            if (!reverting.contains(o.get()) && ownedByReverted(*o)) {
+                reverting.insert(o.get());
+                grew = true;
+            }
+        }
+    }
+    std::vector<DLPObjectPtr> inserts;
+    QList<DLPObjectPtr> reread;
+    for (const DLPObjectPtr &o : pending) {
+        if (!reverting.contains(o.get()))
+            continue;
+        if (o->m_state == DLPObject::State::Inserted) {
+            inserts.push_back(o);
+        } else {
+            d->updated.remove(o.get());
+            d->deleted.remove(o.get());
+            d->keepInTrash.remove(o.get());
+            reread << o;
+        }
+    }
+    d->dropInserted(inserts);
+    d->links.erase(std::remove_if(d->links.begin(), d->links.end(),
+                                  [&](const Private::LinkChange &l) {
+                                      return reverting.contains(l.a.get()) || reverting.contains(l.b.get());
+                                  }),
+                   d->links.end());
+    for (const DLPObjectPtr &o : std::as_const(reread))
         d->reread(o);
     d->optionsCache->invalidate();
 }
@@ -2141,20 +2281,28 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
     const bool outermost = d->actionDepth == 0;
     const std::size_t insertedBefore = d->actionInserted.size();
     const std::size_t updatedBefore = d->actionUpdated.size();
+    auto endAction = [&] {
+        --d->actionDepth;
+        Private::RunningAction ended = std::move(d->actions.back());
+        d->actions.pop_back();
+        return ended;
+    };
+    d->actions.push_back({d->insertSerial, d->links, {}});
     ++d->actionDepth;
     bool done = false;
     try {
         done = work(&message);
     } catch (...) {
-        --d->actionDepth;
+        endAction();
         store.rollbackTransaction();
         throw;
     }
-    --d->actionDepth;
+    const Private::RunningAction action = endAction();
     if (done && store.commitTransaction(&message)) {
         if (outermost) {
             d->actionInserted.clear();
             d->actionUpdated.clear();
+            d->actionGoneElsewhere.clear();
         }
         d->lastError.clear();
         return true;
@@ -2163,25 +2311,136 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
         message = QStringLiteral("Could not save: %1").arg(message);
     else
         store.rollbackTransaction();
-    // What this action's saves wrote is gone from the store: new records leave the context,
-    // changed ones read again as stored.
-    for (auto it = d->actionInserted.begin() + qsizetype(insertedBefore); it != d->actionInserted.end(); ++it) {
-        DLPObject &o = **it;
-        const auto entityIt = d->registered.find(o.m_entity);
-        if (entityIt != d->registered.end())
-            entityIt->second.remove(o.m_primaryKey);
-        o.m_primaryKey = 0;
-        o.m_state = DLPObject::State::Transient;
-        o.m_context = nullptr;
+    // What this action wrote is gone from the store, and only what it did goes from memory:
+    // the records it changed are as they were before it (unsaved changes of other windows
+    // pending again), records written on their own read again as stored, its links go and
+    // the records it inserted leave the context.
+    dropReadSnapshot();
+    for (std::size_t i = d->actionUpdated.size(); i-- > updatedBefore;) {
+        const Private::ActionWrite &write = d->actionUpdated[i];
+        if (d->actionGoneElsewhere.contains(write.object.get()))
+            continue;
+        if (write.before)
+            d->restorePending(write.object, *write.before);
+        else if (write.object->m_context == this && !write.object->m_updated)
+            d->reread(write.object);
     }
-    for (auto it = d->actionUpdated.begin() + qsizetype(updatedBefore); it != d->actionUpdated.end(); ++it) {
-        if ((*it)->m_context == this && !(*it)->m_updated)
-            d->reread(*it);
-    }
+    d->links = action.links;
+    d->dropInserted(std::vector<DLPObjectPtr>(d->actionInserted.begin() + qsizetype(insertedBefore),
+                                              d->actionInserted.end()));
     d->actionInserted.resize(insertedBefore);
     d->actionUpdated.resize(updatedBefore);
+    if (outermost)
+        d->actionGoneElsewhere.clear();
     d->optionsCache->invalidate();
     return fail(message);
+}
+
+DLPObjectContext::Private::PendingState DLPObjectContext::Private::pendingState(const DLPObject &o) const
+{
+    return {o.m_state,         o.m_primaryKey, o.m_updated,        o.m_customChanged,
+            keepInTrash.contains(const_cast<DLPObject *>(&o)),
+            o.m_values,        o.m_changed,    o.m_customValues,   o.m_pendingTargets,
+            o.m_saveMerges};
+}
+
+void DLPObjectContext::Private::keepStateBeforeAction(DLPObject &o)
+{
+    if (actionDepth == 0 || o.m_context != self || o.m_state == DLPObject::State::Transient)
+        return;
+    RunningAction &action = actions.back();
+    // One inserted during the action leaves the context when it rolls back.
+    if (o.m_state == DLPObject::State::Inserted && o.m_insertSerial > action.insertSerial)
+        return;
+    if (action.kept.contains(&o))
+        return;
+    action.kept.insert(&o);
+    actionUpdated.push_back({o.shared_from_this(), pendingState(o)});
+}
+
+void DLPObjectContext::Private::restorePending(const DLPObjectPtr &o, const PendingState &before)
+{
+    DLPObject &record = *o;
+    const auto registry = registered.find(record.m_entity);
+    // A key the failed save gave a new record goes with it.
+    if (record.m_primaryKey > 0 && record.m_primaryKey != before.primaryKey && registry != registered.end())
+        registry->second.remove(record.m_primaryKey, &record);
+    updated.remove(&record);
+    deleted.remove(&record);
+    keepInTrash.remove(&record);
+    record.m_context = self;
+    record.m_state = before.state;
+    record.m_primaryKey = before.primaryKey;
+    record.m_updated = before.updated;
+    record.m_customChanged = before.customChanged;
+    record.m_values = before.values;
+    record.m_changed = before.changed;
+    record.m_customValues = before.customValues;
+    record.m_pendingTargets = before.pendingTargets;
+    record.m_saveMerges = before.saveMerges;
+    if (before.primaryKey > 0)
+        registered[record.m_entity].insert(before.primaryKey, &record);
+    // Unchanged before: what is stored now, which may be newer than the copy the action began with.
+    if (before.state == DLPObject::State::Persistent && !before.updated) {
+        reread(o);
+        return;
+    }
+    switch (before.state) {
+    case DLPObject::State::Inserted:
+        if (std::find(inserted.begin(), inserted.end(), o) == inserted.end()) {
+            // In the order the records were inserted, as a save takes them.
+            const auto at = std::upper_bound(inserted.begin(), inserted.end(), o,
+                                             [](const DLPObjectPtr &a, const DLPObjectPtr &b) {
+                                                 return a->m_insertSerial < b->m_insertSerial;
+                                             });
+            inserted.insert(at, o);
+        }
+        break;
+    case DLPObject::State::Deleted:
+        deleted.insert(&record, o);
+        if (before.keepInTrash)
+            keepInTrash.insert(&record);
+        break;
+    case DLPObject::State::Persistent:
+        if (before.updated)
+            updated.insert(&record, o);
+        break;
+    case DLPObject::State::Transient:
+        break;
+    }
+}
+
+void DLPObjectContext::Private::dropInserted(const std::vector<DLPObjectPtr> &records)
+{
+    if (records.empty())
+        return;
+    QSet<const DLPObject *> leaving;
+    for (const DLPObjectPtr &o : records) {
+        if (o->m_context != self)
+            continue;
+        leaving.insert(o.get());
+        if (o->m_primaryKey > 0) {
+            const auto registry = registered.find(o->m_entity);
+            if (registry != registered.end())
+                registry->second.remove(o->m_primaryKey, o.get());
+        }
+        updated.remove(o.get());
+        deleted.remove(o.get());
+        keepInTrash.remove(o.get());
+        o->m_primaryKey = 0;
+        o->m_state = DLPObject::State::Transient;
+        o->m_updated = false;
+        o->m_saveMerges.clear();
+        o->m_context = nullptr;
+    }
+    inserted.erase(std::remove_if(inserted.begin(), inserted.end(),
+                                  [&](const DLPObjectPtr &o) { return leaving.contains(o.get()); }),
+                   inserted.end());
+    links.erase(std::remove_if(links.begin(), links.end(),
+                               [&](const LinkChange &l) {
+                                   return leaving.contains(l.a.get()) || leaving.contains(l.b.get());
+                               }),
+                links.end());
 }
 
 // ---- User, defaults, options, child contexts. ----

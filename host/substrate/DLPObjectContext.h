@@ -156,10 +156,13 @@ public:
     // One user action that writes in several steps (saves, updateObjectAtomically, user
     // defaults) commits once: the steps `work` takes join one transaction, committed when
     // `work` answers true; when it answers false (with an error text or none) or the commit
-    // fails, nothing of it is stored, the records its saves inserted leave the context and
-    // those they changed read again as stored (changes still pending stay pending). Locks
-    // the steps take are held until the end. Actions nest: an inner one commits with the
-    // outer one.
+    // fails, nothing of it is stored and only what it did goes from memory: the records it
+    // inserted leave the context (saved or not), the records it changed or deleted, saved or
+    // not, are again as they were before it (with the unsaved changes they had then, such as
+    // what the user typed in another window; one that had none reads as stored), its links
+    // go, and records written on their own read again as stored. Locks the steps take are
+    // held until the end. Actions nest: an inner one commits with the outer one, and one
+    // that fails takes back only its own part.
     bool performAsOneTransaction(const std::function<bool(QString *error)> &work, QString *error = nullptr);
     // Inside performAsOneTransaction: locks the saved record's row until the action ends
     // (other users' locks and saves of it wait) and reads it afresh unless it has unsaved
@@ -173,6 +176,10 @@ public:
     // Drops every pending change: inserted records leave the context, updated ones are
     // read again, deleted ones come back.
     void revertChanges();
+    // The same for these records and the pending records they own (a document's lines, a
+    // record's connector maps) only: what other windows hold unsaved stays pending. For a
+    // refused save, which undoes only its own action's changes.
+    void revertChanges(const QList<DLPObjectPtr> &records);
     QString lastError() const;
 
     // The signed-in user.
@@ -238,6 +245,9 @@ private:
     explicit DLPObjectContext(std::unique_ptr<Private> d);
 
     void recordWillChange(DLPObject &object);
+    // Inside performAsOneTransaction: keeps the record as it is before the action first
+    // changes it, for a rollback to put back.
+    void keepStateBeforeAction(DLPObject &object);
     void dropReadSnapshot();
     void recordDestroyed(DLPObject &object);
     DLPObjectPtr resolveToOne(const DLPObject &object, const RelationshipDescription &r);

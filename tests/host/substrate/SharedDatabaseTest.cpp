@@ -879,3 +879,99 @@ TEST(SharedMemoryStore, AReadStartedWhileAWriterWaitsFollowsTheWriter)
     EXPECT_EQ(gate.waiting, 0);
     EXPECT_EQ(gate.heldBack, 0);
 }
+
+// One window holds typed, unsaved edits (a renamed category, a new one, a data row) while an
+// action of another window saves and then fails: the action's own changes go, saved or not,
+// and the typed edits are pending again as they were, for their own window to store.
+TEST_F(SharedDatabase, AFailedActionTakesBackOnlyItsOwnChanges)
+{
+    auto &context = db.context();
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    auto storedName = [&](const std::shared_ptr<DLPObject> &record) {
+        const auto stored = other->objectForEntityNamed(record->entityName(), record->primaryKeyValue());
+        return stored ? stored->valueForKey(QStringLiteral("name")).toString() : QString();
+    };
+    const QString billable = db.billableCategory->name();
+    const QString retired = db.retiredCategory->name();
+
+    db.supplierCategory->setName(QStringLiteral("Typed, unsaved"));
+    auto typedNew = context.create<GWCategory>(QStringLiteral("Category"));
+    typedNew->setName(QStringLiteral("New, unsaved"));
+    auto data = db.estimateData;
+    data->setForeignID(QStringLiteral("{\"typed\":1}"));
+
+    std::shared_ptr<GWCategory> made;
+    QString error;
+    const bool ok = context.performAsOneTransaction([&](QString *why) {
+        db.billableCategory->setName(QStringLiteral("Renamed by the action"));
+        made = context.create<GWCategory>(QStringLiteral("Category"));
+        made->setName(QStringLiteral("Made by the action"));
+        if (!context.saveChanges(why))
+            return false;
+        // Changed again after the save, and deleted, both unsaved when it fails.
+        db.supplierCategory->setName(QStringLiteral("Overwritten by the action"));
+        context.deleteObject(db.retiredCategory);
+        *why = QStringLiteral("refused");
+        return false;
+    }, &error);
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("refused"));
+
+    // The action's own: gone from memory as from the store.
+    EXPECT_EQ(made->objectContext(), nullptr);
+    EXPECT_FALSE(made->hasPrimaryKey());
+    EXPECT_EQ(db.billableCategory->name(), billable);
+    EXPECT_FALSE(db.billableCategory->hasChanges());
+    EXPECT_FALSE(db.retiredCategory->isDeleted());
+    EXPECT_EQ(db.retiredCategory->name(), retired);
+    // The window's typing: pending as it was.
+    EXPECT_EQ(db.supplierCategory->name(), QStringLiteral("Typed, unsaved"));
+    EXPECT_TRUE(db.supplierCategory->hasChanges());
+    EXPECT_TRUE(typedNew->isInserted());
+    EXPECT_FALSE(typedNew->hasPrimaryKey());
+    EXPECT_EQ(typedNew->objectContext(), &context);
+    EXPECT_EQ(data->foreignID(), QStringLiteral("{\"typed\":1}"));
+    EXPECT_EQ(storedName(db.supplierCategory), QStringLiteral("Supplier"));
+    EXPECT_EQ(storedName(db.billableCategory), billable);
+
+    // Its window stores it later, and only it.
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    EXPECT_EQ(storedName(db.supplierCategory), QStringLiteral("Typed, unsaved"));
+    EXPECT_EQ(storedName(typedNew), QStringLiteral("New, unsaved"));
+    EXPECT_EQ(storedName(db.billableCategory), billable);
+    EXPECT_EQ(other->resultCountForEntityNamed(QStringLiteral("Category"), QStringLiteral("name == $n"),
+                                               {{QStringLiteral("n"), QStringLiteral("Made by the action")}}),
+              0);
+}
+
+// A window's refused save takes back its own records (with the records they own) and no
+// other window's: another user deleted the estimate one window edits while a second window
+// holds typing of its own.
+TEST_F(SharedDatabase, RevertingSomeRecordsKeepsTheOthersUnsavedEdits)
+{
+    auto &context = db.context();
+    auto other = anotherUser();
+    ASSERT_TRUE(other);
+    QString error;
+    db.estimate->setValueForKey(QStringLiteral("Edited name"), QStringLiteral("name"));
+    auto line = db.lineItems.first();
+    line->setValueForKey(QStringLiteral("Edited line"), QStringLiteral("name"));
+    db.supplierCategory->setName(QStringLiteral("Typed, unsaved"));
+    const auto gone = other->objectForEntityNamed(QStringLiteral("Estimate"), db.estimate->primaryKeyValue());
+    ASSERT_TRUE(gone);
+    other->deleteObject(gone);
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    ASSERT_FALSE(context.saveChanges(&error));
+    context.revertChanges({db.estimate});
+
+    EXPECT_FALSE(line->hasChanges()) << "the estimate's own line goes with it";
+    EXPECT_EQ(db.estimate->objectContext(), nullptr) << "deleted by the other user, it leaves";
+    EXPECT_EQ(db.supplierCategory->name(), QStringLiteral("Typed, unsaved"));
+    EXPECT_TRUE(db.supplierCategory->hasChanges());
+    ASSERT_TRUE(context.saveChanges(&error)) << error.toStdString();
+    const auto stored = other->objectForEntityNamed(QStringLiteral("Category"), db.supplierCategory->primaryKeyValue());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Typed, unsaved"));
+}
