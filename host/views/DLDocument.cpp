@@ -116,7 +116,7 @@ void DLDocument::close()
     // Closing the database, by signing off or quitting, keeps what the user finished: edits
     // written into the records but not yet stored (the windows just closed write their last
     // ones) are stored before the context goes.
-    DLRecordSaving::saveChanges(m_context.get());
+    DLRecordSaving::saveAllChanges(m_context.get());
     emit documentDidClose();
     m_context.reset();
 }

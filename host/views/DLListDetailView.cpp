@@ -304,7 +304,7 @@ void DLListDetailView::showRecord(const std::shared_ptr<DLPObject> &record)
 
 void DLListDetailView::onRecordEdited(const std::shared_ptr<DLPObject> &record)
 {
-    DLRecordSaving::saveChanges(record ? record->objectContext() : nullptr);
+    DLRecordSaving::saveChanges(record ? record->objectContext() : nullptr, {record});
     if (m_detail && m_displayed == record)
         m_detail->reloadFromModel();
     m_model->recordChanged(record);
@@ -322,7 +322,7 @@ std::shared_ptr<DLPObject> DLListDetailView::createNewObject()
     if (record->valueForKey(QStringLiteral("name")).toString().isEmpty()
         && !record->setValueForKey(tr("New %1").arg(m_entityName), QStringLiteral("name")))
         record->setValueForKey(tr("New"), QStringLiteral("lastName"));
-    if (!DLRecordSaving::saveChanges(context))
+    if (!DLRecordSaving::saveChanges(context, {record}))
         return nullptr;
     setFilterText(QString());
     const int row = m_model->appendRecord(record);
@@ -351,7 +351,7 @@ bool DLListDetailView::deleteSelectedObjects()
         return false;
     for (const auto &record : selected)
         context->deleteObject(record);
-    if (!DLRecordSaving::saveChanges(context))
+    if (!DLRecordSaving::saveChanges(context, selected))
         return false;
     for (const auto &record : selected)
         m_model->removeRecord(record);

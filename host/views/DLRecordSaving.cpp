@@ -5,10 +5,14 @@
 #include "Logging.h"
 
 #include <QObject>
+#include <functional>
 
 namespace DLRecordSaving {
 
-bool saveChanges(DLPObjectContext *context)
+namespace {
+
+// Saves; on a refusal tells the user once and lets `undo` drop what the action changed.
+bool save(DLPObjectContext *context, const std::function<void(DLPObjectContext &)> &undo)
 {
     if (!context)
         return false;
@@ -18,10 +22,22 @@ bool saveChanges(DLPObjectContext *context)
     if (context->saveChanges(&error))
         return true;
     HLOG(QStringLiteral("saving failed: %1").arg(error));
-    context->revertChanges();
+    undo(*context);
     Interaction::current().alert(Interaction::AlertStyle::Warning,
                                  QObject::tr("Your changes could not be saved."), error, {QObject::tr("OK")});
     return false;
+}
+
+} // namespace
+
+bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObject>> &ownRecords)
+{
+    return save(context, [&](DLPObjectContext &refused) { refused.revertChanges(ownRecords); });
+}
+
+bool saveAllChanges(DLPObjectContext *context)
+{
+    return save(context, [](DLPObjectContext &refused) { refused.revertChanges(); });
 }
 
 } // namespace DLRecordSaving

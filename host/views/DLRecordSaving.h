@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QList>
+#include <memory>
+
+class DLPObject;
 class DLPObjectContext;
 
 // How the host's windows save what the user edited.
 namespace DLRecordSaving {
 
-// Saves the context's pending changes. When the save fails the user is told why and the
-// changes are dropped, so the windows show what is stored; false then (and for no context).
-bool saveChanges(DLPObjectContext *context);
+// Saves the context's pending changes. When the save fails the user is told why, and the
+// changes of `ownRecords` (the records the saving window or action changed, with the records
+// they own) are dropped, so those read as stored; what other windows hold unsaved stays
+// pending for their own save. false then (and for no context).
+bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObject>> &ownRecords);
+
+// The same when every pending change is the action's own (the database closing).
+bool saveAllChanges(DLPObjectContext *context);
 
 } // namespace DLRecordSaving

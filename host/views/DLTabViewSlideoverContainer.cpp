@@ -85,7 +85,7 @@ DLTabViewSlideoverContainer::DLTabViewSlideoverContainer(QWidget *hostView,
         m_tabView->addHostTabItem(QLatin1String(DLListDetailView::DetailsTabIdentifier), tr("Details"), scroll);
         m_detail->setModel(model);
         connect(m_detail, &DLDetailEditView::recordEdited, this, [this](const std::shared_ptr<DLPObject> &record) {
-            DLRecordSaving::saveChanges(record->objectContext());
+            DLRecordSaving::saveChanges(record->objectContext(), {record});
             m_detail->reloadFromModel();
             m_title->setText(DLRecordFormatting::displayName(m_model));
         });

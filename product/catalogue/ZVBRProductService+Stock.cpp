@@ -177,9 +177,7 @@ bool ZVBRProductService::moveStockAsStored(const QList<QPair<QVariant, Decimal>>
     }
     // Users deliver, receive and transfer one product at once, each from a copy read earlier:
     // each level moves from what is stored, under the row's lock, so no move is lost.
-    const QVariant before = m_objectData.value(QStringLiteral("stockData"));
-    const QVariant baseBefore = m_baseData.value(QStringLiteral("stockData"));
-    const bool setWholeBefore = m_keysSetWhole.contains(QStringLiteral("stockData"));
+    const auto restoreHeldData = heldDataRestorer();
     const bool stored = context->performAsOneTransaction([&](QString *failure) {
         if (!ZVBRStockAdjustment::lockStockLevels(*context, *this, failure))
             return false;
@@ -188,14 +186,7 @@ bool ZVBRProductService::moveStockAsStored(const QList<QPair<QVariant, Decimal>>
     }, error);
     if (stored)
         return true;
-    for (auto &[data, value] : {std::pair {&m_objectData, before}, std::pair {&m_baseData, baseBefore}}) {
-        if (value.isValid())
-            data->insert(QStringLiteral("stockData"), value);
-        else
-            data->remove(QStringLiteral("stockData"));
-    }
-    if (!setWholeBefore)
-        m_keysSetWhole.remove(QStringLiteral("stockData"));
+    restoreHeldData();
     return false;
 }
 

@@ -549,6 +549,17 @@ bool ZVBRProductService::saveToConnectorMap()
     return true;
 }
 
+std::function<void()> ZVBRProductService::heldDataRestorer()
+{
+    return [this, objectData = m_objectData, baseData = m_baseData,
+            keysSetWhole = m_keysSetWhole, edits = m_storedEdits] {
+        m_objectData = objectData;
+        m_baseData = baseData;
+        m_keysSetWhole = keysSetWhole;
+        m_storedEdits = edits;
+    };
+}
+
 ZVBRProductService::WriteBatch::WriteBatch(ZVBRProductService &product)
     : m_product(product)
 {

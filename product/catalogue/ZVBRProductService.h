@@ -181,6 +181,9 @@ public:
     // to the database), over the row as stored when it is saved; under a WriteBatch, when the
     // batch ends.
     bool saveToConnectorMap();
+    // Puts back, when called, what this copy holds of its row now: for an action that changes
+    // the copy and may be rolled back, which puts the row itself back as it was.
+    std::function<void()> heldDataRestorer();
     // While one lives, setters change the data dictionary only, and the row is written once
     // when the outermost ends: for code that sets many values in a row, which would otherwise
     // turn the whole dictionary into JSON once a value.

@@ -163,25 +163,11 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
     ZVBRProductServiceContext route(ctx);
 
     // Each side: its level moves and its adjustment is written, all pending until the one save.
-    struct Side
-    {
-        QVariant warehouseID;
-        Decimal levelBefore;
-        std::shared_ptr<ZVBRStockAdjustment> adjustment;
-    };
-    QList<Side> sides;
-    // Last side first: both sides may be the one warehouse, and the first side's level is the
-    // one it had before the whole movement.
-    const auto undo = [&] {
-        for (auto it = sides.crbegin(); it != sides.crend(); ++it) {
-            const Side &side = *it;
-            product->setStockForWarehouseID(side.warehouseID, side.levelBefore);
-            if (side.adjustment && side.adjustment->m_cMap) {
-                ctx->deleteObject(side.adjustment->m_cMap, true);
-                side.adjustment->m_cMap.reset();
-            }
-        }
-    };
+    QList<std::shared_ptr<ZVBRStockAdjustment>> adjustments;
+    // A refused movement takes back only itself: the context puts the product's row back as it
+    // was (with what an editor of it holds unsaved) and lets go of the new adjustments; the
+    // product's copy is put back with it.
+    const auto restoreProduct = product->heldDataRestorer();
     // Another user may have moved this product's stock since it was read: its row is locked
     // and read again, so each level moves from what is stored, and the levels and the
     // adjustments are stored together or not at all.
@@ -194,12 +180,10 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
             if (!warehouse)
                 continue;
             const QVariant warehouseID = warehouse->warehouseID() ? QVariant(*warehouse->warehouseID()) : QVariant();
-            Side side {warehouseID, product->stockQuantityAtWarehouseID(warehouseID), nullptr};
-            product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? side.levelBefore - quantity
-                                                                              : side.levelBefore + quantity);
-            side.adjustment = newAdjustment(product, warehouse, typeCode, quantity, reason);
-            sides.append(side);
-            if (!sides.last().adjustment->writeToRow()) {
+            const Decimal level = product->stockQuantityAtWarehouseID(warehouseID);
+            product->setStockForWarehouseID(warehouseID, typeCode == StockOut ? level - quantity : level + quantity);
+            adjustments.append(newAdjustment(product, warehouse, typeCode, quantity, reason));
+            if (!adjustments.last()->writeToRow()) {
                 if (failure)
                     *failure = QStringLiteral("The stock adjustment could not be written.");
                 return false;
@@ -209,7 +193,9 @@ bool ZVBRStockAdjustment::moveStock(const std::shared_ptr<ZVBRProductService> &p
     }, &saveError);
     if (!stored) {
         HLOG(QStringLiteral("error: %1").arg(saveError));
-        undo();
+        restoreProduct();
+        for (const auto &adjustment : std::as_const(adjustments))
+            adjustment->m_cMap.reset();
         return fail(saveError);
     }
     return true;

@@ -41,7 +41,9 @@ bool zvbrSaveDocumentEdits(ZVBRDocument &document)
     if (saved)
         return true;
     HLOG(QStringLiteral("saving failed: %1").arg(error));
-    context->revertChanges();
+    // Only this document's edits are taken back (its lines and data rows with it): what other
+    // windows hold unsaved stays theirs.
+    context->revertChanges({estimate});
     Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("Your changes could not be saved."),
                                  error, {QObject::tr("OK")});
     return false;

@@ -40,7 +40,8 @@ void zvbrInstallEditorScreens()
         // Opened from a list, not from its document's editor: its close stores what it wrote.
         zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(line),
                                        [line, completion = std::move(completion)](qint64 result) {
-                                           DLRecordSaving::saveChanges(line->lineItem()->objectContext());
+                                           DLRecordSaving::saveChanges(line->lineItem()->objectContext(),
+                                                                        {line->lineItem(), line->connectorMap()});
                                            if (completion)
                                                completion(result);
                                        });

@@ -171,16 +171,15 @@ void ZVBRProductReorderingViewController::createSupplierOrderAction()
         return;
     const auto supplier = zvbrSelectedRepresentedObject(m_supplierPopUp).value<std::shared_ptr<GWOrganization>>();
     std::shared_ptr<ZVBRDocument> document;
-    QVariant estimateID;
     // The order is stored with its lines in one step: a write the database refuses leaves
-    // none of it, and no editor opens on an order that is not stored.
+    // none of it (nor anything it made in memory), and no editor opens on an order that is not
+    // stored; what other windows hold unsaved stays theirs.
     QString error;
     const bool made = context->performAsOneTransaction(
         [&](QString *why) {
             document = ZVBRDocument::createDocumentWithType(SupplierOrderType, nullptr, nullptr);
             if (!document)
                 return false;
-            estimateID = document->estimate()->primaryKeyValue();
             if (supplier)
                 document->setPrimaryContact(supplier);
             if (m_filteredWarehouseID)
@@ -192,16 +191,6 @@ void ZVBRProductReorderingViewController::createSupplierOrderAction()
         },
         &error);
     if (!made) {
-        // Lines whose own save failed are still pending: a later save must not store them.
-        if (estimateID.isValid()) {
-            const auto pending = context->objectsForEntityNamed(
-                QStringLiteral("LineItem"), QStringLiteral("estimateID == $id"),
-                {{QStringLiteral("id"), estimateID}});
-            for (const auto &line : pending)
-                context->deleteObject(line, true);
-        }
-        if (document && document->estimate()->objectContext() == context)
-            context->deleteObject(document->estimate(), true);
         HLOG(QStringLiteral("error: the supplier order could not be saved: %1").arg(error));
         zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The supplier order could not be saved.")));
         return;

@@ -26,9 +26,11 @@ void zvbrInstallProductScreens()
     ZVBRProductService::setEditorPresenter([](const std::shared_ptr<ZVBRProductService> &product,
                                               const QString &identifier, const std::function<void(qint64)> &completion) {
         auto dialog = ZVBRProductEditDialogController::initWithProduct(product);
-        // The editor writes into the product as the user types: closing it stores that.
+        // The editor writes into the product as the user types: closing it stores that. A
+        // refusal takes back this product's edits only: another editor's typing stays.
         dialog->runWindow([product, completion](qint64 result) {
-            DLRecordSaving::saveChanges(product->objectContext());
+            DLRecordSaving::saveChanges(product->objectContext(),
+                                        {product->productService(), product->connectorMap()});
             if (completion)
                 completion(result);
         });

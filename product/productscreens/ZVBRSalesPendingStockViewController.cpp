@@ -171,7 +171,8 @@ void ZVBRSalesPendingStockViewController::storeLineEdits()
         return;
     DLPObjectContext *context = m_selectedLineItem->lineItem()->objectContext();
     if (context && context->hasChanges())
-        DLRecordSaving::saveChanges(context);
+        DLRecordSaving::saveChanges(context, {m_selectedLineItem->lineItem(),
+                                              m_selectedLineItem->connectorMap()});
 }
 
 void ZVBRSalesPendingStockViewController::viewWillDisappear()

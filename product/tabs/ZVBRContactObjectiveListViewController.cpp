@@ -176,11 +176,12 @@ void ZVBRContactObjectiveListViewController::runWizard(const std::shared_ptr<DLP
     dialog->setCurrentViewIndex(0);
     m_wizardDialog = dialog;
     std::weak_ptr<ViewController> weakSelf = shared_from_this();
-    dialog->runSheetInWindow(nullptr, [weakSelf, objectiveRecord, completion = std::move(completion)](qint64 result) {
+    dialog->runSheetInWindow(nullptr, [weakSelf, objectiveRecord, document, completion = std::move(completion)](qint64 result) {
         auto self = std::static_pointer_cast<ZVBRContactObjectiveListViewController>(weakSelf.lock());
         // Both pages write into the held records as the user types: Done stores them.
         if (result == 1)
-            DLRecordSaving::saveChanges(objectiveRecord->objectContext());
+            DLRecordSaving::saveChanges(objectiveRecord->objectContext(),
+                                        {objectiveRecord, document->estimate(), document->connectorMap()});
         completion(result == 1);
         // Finished or undone, the list shows what is left.
         if (self) {

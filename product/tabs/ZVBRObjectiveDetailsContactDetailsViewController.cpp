@@ -142,7 +142,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::refreshContacts()
                 linked = context->linkObject(organization, m_opportunity) || linked;
         }
         if (linked)
-            storeLinks(*context);
+            storeLinks(*context, {m_opportunity});
     }
     for (const auto &person : m_opportunity->contacts())
         m_linkedContacts.append(person);
@@ -232,7 +232,7 @@ void ZVBRObjectiveDetailsContactDetailsViewController::linkContact(const std::sh
     if (!contact || !context || !m_model)
         return;
     if (context->linkObject(contact, m_model))
-        storeLinks(*context);
+        storeLinks(*context, {contact});
     refreshContacts();
 }
 
@@ -244,13 +244,14 @@ void ZVBRObjectiveDetailsContactDetailsViewController::removeSelectedContact()
         return;
     // The roles stay with the opportunity: new documents still take a role's holder.
     unlinkContact(*context, contact);
-    storeLinks(*context);
+    storeLinks(*context, {contact});
     refreshContacts();
 }
 
-bool ZVBRObjectiveDetailsContactDetailsViewController::storeLinks(DLPObjectContext &context)
+bool ZVBRObjectiveDetailsContactDetailsViewController::storeLinks(
+    DLPObjectContext &context, const QList<std::shared_ptr<DLPObject>> &linked)
 {
-    return DLRecordSaving::saveChanges(&context);
+    return DLRecordSaving::saveChanges(&context, linked);
 }
 
 void ZVBRObjectiveDetailsContactDetailsViewController::unlinkContact(

@@ -78,9 +78,9 @@ protected:
     std::shared_ptr<DLPObject> roleHolder(ContactType type) const;
     // Stores the selected row's record as the role's holder; false when nothing was stored.
     bool setRoleOfSelectedContact(ContactType type);
-    // Links and unlinks are written at once; a refused write is told and leaves nothing
-    // pending (the host's saving). False when refused.
-    static bool storeLinks(DLPObjectContext &context);
+    // Links and unlinks of these records are written at once; a refused write is told and
+    // takes them back (the host's saving). False when refused.
+    static bool storeLinks(DLPObjectContext &context, const QList<std::shared_ptr<DLPObject>> &linked);
     static bool isOrganization(const std::shared_ptr<DLPObject> &record);
     static bool sameRecord(const std::shared_ptr<DLPObject> &a,
                            const std::shared_ptr<DLPObject> &b);

@@ -5,6 +5,11 @@
 #include "GWProductService.h"
 #include "SampleInAFile.h"
 #include "FileSizeLimit.h"
+#include "PopUpButton+ZVBR.h"
+#include "TestDatabase.h"
+#include "ZVBRProductEditStockViewController.h"
+#include "ZVBRStockAdjustment.h"
+#include "ZVBRWarehouse.h"
 
 #include "ZVBRProductEditAccountingViewController.h"
 #include "ZVBRProductEditDialogController.h"
@@ -20,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -450,4 +456,131 @@ TEST_F(ProductEditDialogTest, TypingTheDatabaseRefusesIsToldWhenTheEditorCloses)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), before);
     EXPECT_EQ(stored->valueForKey(QStringLiteral("sku")).toString(), "");
+}
+
+namespace {
+
+// The editor the model opens for the product (through its presenter, whose close stores what
+// was typed), with its name field.
+struct ModelEditor
+{
+    ZVBRProductEditDialogController *controller = nullptr;
+    QWidget *window = nullptr;
+    QLineEdit *name = nullptr;
+};
+
+ModelEditor openThroughTheModel(const std::shared_ptr<ZVBRProductService> &product,
+                                const QString &tab = QString())
+{
+    product->showEditDialogWithTabViewIdentifier(tab, {});
+    ModelEditor editor;
+    for (ZVBRProductEditDialogController *running : ProductScreensFixture::openEditors()) {
+        if (running->product() == product)
+            editor.controller = running;
+    }
+    if (editor.controller) {
+        editor.window = editor.controller->window();
+        editor.name = editor.window->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    }
+    return editor;
+}
+
+void typeName(const ModelEditor &editor, const QString &text)
+{
+    editor.name->setFocus();
+    editor.name->selectAll();
+    QTest::keyClicks(editor.name, text);
+}
+
+} // namespace
+
+// Two product editors are open; another user deletes "Pine board"; "Oak board, oiled" is typed
+// into the Oak editor; the Pine editor is closed. Pine's refusal is told once and takes back
+// Pine's edits only: the Oak editor and its product still hold the typed name, and closing it
+// stores that.
+TEST_F(ProductEditDialogTest, ARefusedCloseKeepsWhatAnotherEditorHoldsTyped)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    auto pine = makeProduct(QStringLiteral("Pine board"));
+    auto oak = makeProduct(QStringLiteral("Oak board"));
+    ASSERT_TRUE(save());
+    const ModelEditor pineEditor = openThroughTheModel(pine);
+    const ModelEditor oakEditor = openThroughTheModel(oak);
+    ASSERT_TRUE(pineEditor.name && oakEditor.name);
+    typeName(pineEditor, QStringLiteral("Pine board, planed"));
+    {
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto theirs = other->objectForEntityNamed(QStringLiteral("ProductService"), pine->productServiceID());
+        ASSERT_TRUE(theirs);
+        other->deleteObject(theirs);
+        QString error;
+        ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+    }
+    typeName(oakEditor, QStringLiteral("Oak board, oiled"));
+    interaction->acknowledge();
+    pineEditor.window->close();
+    runPostedEvents();
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "Your changes could not be saved.");
+
+    EXPECT_EQ(oakEditor.name->text(), "Oak board, oiled");
+    EXPECT_EQ(oak->name(), "Oak board, oiled") << "the editor shows what its product holds";
+    oakEditor.window->close();
+    runPostedEvents();
+    EXPECT_EQ(interaction->alerts().size(), 1) << "the Oak editor's close is stored";
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    const auto stored = reader->objectForEntityNamed(QStringLiteral("ProductService"), oak->productServiceID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), "Oak board, oiled");
+    EXPECT_FALSE(db->context().hasChanges());
+}
+
+// "Received Stock" 5 while the disk is full and the editor holds a typed name: the movement
+// is told and stores nothing; the name stays typed in the editor and its product, and
+// closing the editor stores it.
+TEST_F(ProductEditDialogTest, ARefusedStockMovementKeepsWhatTheEditorHoldsTyped)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    enableStockControl();
+    auto product = makeProduct(QStringLiteral("Oak board"));
+    product->setIsInventoried(true);
+    product->setStockForWarehouseID(*first->warehouseID(), D("2"));
+    ASSERT_TRUE(save());
+    const ModelEditor editor = openThroughTheModel(product);
+    ASSERT_TRUE(editor.name);
+    typeName(editor, QStringLiteral("Oak board, oiled"));
+    editor.controller->showTabViewWithIdentifier(QStringLiteral("Stock"));
+    auto stock = editor.controller->inventoryViewController();
+    ASSERT_TRUE(stock);
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        stock->fromWarehousePopUp()->setCurrentIndex(0); // "Received Stock"
+        ASSERT_TRUE(zvbrSelectItemWithTag(stock->toWarehousePopUp(), *first->warehouseID()));
+        stock->transferQtyTextField()->setFocus();
+        QTest::keyClicks(stock->transferQtyTextField(), QStringLiteral("5"));
+        stock->view()->findChild<QPushButton *>(QStringLiteral("transferStockButton"))->click();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText, "The stock movement could not be saved.");
+    EXPECT_EQ(product->stockQuantityAtWarehouseID(*first->warehouseID()), D("2"));
+    EXPECT_EQ(editor.name->text(), "Oak board, oiled");
+    EXPECT_EQ(product->name(), "Oak board, oiled") << "the editor shows what its product holds";
+
+    editor.window->close();
+    runPostedEvents();
+    EXPECT_EQ(interaction->alerts().size(), 1);
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    const auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name(), "Oak board, oiled");
+    EXPECT_EQ(stored->stockQuantityAtWarehouseID(*first->warehouseID()), D("2")) << "the refused 5 never arrive";
+    EXPECT_TRUE(ZVBRStockAdjustment::stockAdjustmentsForProduct(stored).isEmpty());
 }

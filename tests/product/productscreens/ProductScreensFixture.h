@@ -15,6 +15,10 @@ class ZVBRWarehouse;
 // sample organisation as supplier category, and an editor opened as a window on request.
 class ProductScreensFixture : public ProductFixture
 {
+public:
+    // The product editors running as windows, however they were opened.
+    static QList<ZVBRProductEditDialogController *> openEditors();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -22,8 +26,6 @@ protected:
     // The editor for the product, running as a window (closed at tear-down).
     std::shared_ptr<ZVBRProductEditDialogController>
     openEditor(const std::shared_ptr<ZVBRProductService> &product);
-    // The product editors running as windows, however they were opened.
-    static QList<ZVBRProductEditDialogController *> openEditors();
     // Saves <build>/screenshots/<name>.png of the widget's window.
     static void saveScreenshot(QWidget *widget, const QString &name);
     // Runs what the next turn of the event loop would.

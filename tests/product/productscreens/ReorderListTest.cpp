@@ -1,4 +1,5 @@
 #include "CatalogueScreensFixture.h"
+#include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
@@ -6,6 +7,7 @@
 #include "GWProductService.h"
 #include "Screenshots.h"
 #include "ZVBRDocument.h"
+#include "ZVBRProductEditDialogController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRProductListLoader.h"
 #include "ZVBRProductReorderingViewController.h"
@@ -20,8 +22,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -353,6 +357,60 @@ TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(documents.first()->lineItems().size(), 2);
     EXPECT_EQ(storedOrders(), ordersBefore + 1);
+}
+
+// A supplier order made from the list while the disk is full and a product editor holds a
+// typed name: the order is told and stores nothing, and the editor's product still holds the
+// name, which closing the editor stores.
+TEST_F(ReorderListTest, ARefusedOrderKeepsWhatAProductEditorHoldsTyped)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    enableStockControl();
+    auto low = stocked(QStringLiteral("Oak board"), "1", "5");
+    auto list = loaded();
+    ASSERT_EQ(list->tableData().size(), 1);
+
+    low->showEditDialogWithTabViewIdentifier(QString(), {});
+    QWidget *window = nullptr;
+    for (ZVBRProductEditDialogController *editor : ProductScreensFixture::openEditors()) {
+        if (editor->product() == low)
+            window = editor->window();
+    }
+    ASSERT_TRUE(window);
+    auto *name = window->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Oak board, oiled"));
+
+    list->tableView()->selectAll();
+    interaction->acknowledge();
+    {
+        FileSizeLimit fullDisk(1);
+        ASSERT_TRUE(fullDisk.isActive());
+        list->createSupplierOrderAction();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1);
+    EXPECT_EQ(interaction->alerts().first().alert.informativeText,
+              QStringLiteral("The supplier order could not be saved."));
+    EXPECT_TRUE(documents.isEmpty());
+    EXPECT_EQ(name->text(), "Oak board, oiled");
+    EXPECT_EQ(low->name(), "Oak board, oiled") << "the editor shows what its product holds";
+
+    window->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(interaction->alerts().size(), 1);
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    const auto stored = reader->objectForEntityNamed(QStringLiteral("ProductService"), low->productServiceID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->valueForKey(QStringLiteral("name")).toString(), "Oak board, oiled");
+    EXPECT_TRUE(reader->objectsForEntityNamed(QStringLiteral("LineItem"), QStringLiteral("productServiceID == $id"),
+                                              {{QStringLiteral("id"), low->productServiceID()}})
+                    .isEmpty())
+        << "no line of the refused order";
 }
 
 // The reorder list's filter pop-ups keep their place at its smallest size, as in the other lists.
