@@ -86,6 +86,7 @@ ZVBRStocktake::ZVBRStocktake()
 
 ZVBRStocktake::ZVBRStocktake(std::shared_ptr<QVariantMap> objectData)
     : ZVBRConfigurationRecord(stocktakeStore(), std::move(objectData))
+    , m_baseData(this->objectData())
 { }
 
 qint64 ZVBRStocktake::nextStocktakeID()
@@ -229,11 +230,13 @@ bool ZVBRStocktake::saveChanges(QString *reason, bool onlyWhileItsWarehouseHasNo
     if (!createDate().isValid())
         setCreateDate(Clock::current().now());
     QVariantMap record = objectData();
-    const auto result = store().saveGuarded(record, changeGuard(recordKey().isEmpty(),
-                                                onlyWhileItsWarehouseHasNone ? warehouseID() : std::nullopt), reason);
+    const auto result = store().saveChangesGuarded(
+        record, m_baseData,
+        changeGuard(recordKey().isEmpty(), onlyWhileItsWarehouseHasNone ? warehouseID() : std::nullopt), reason);
     if (result != ZVBRConfigurationRecordStore::SaveResult::Saved)
         return false;
     *sharedData() = record;
+    m_baseData = record;
     return true;
 }
 
@@ -256,19 +259,21 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
 
     const auto warehouse = this->warehouse();
     const QVariant warehouseKey = warehouseID() ? QVariant(*warehouseID()) : QVariant();
-    const QVariantMap sheet = stocktakeData();
     DLPObjectContext *context = ZVBRHelper::objectContext();
     QString refusal;
     // The stocktake is marked finalised first, under its lock, then the stock is moved in
     // the same transaction: a second user finalising a copy of it waits, then finds it
     // finalised, so the differences are booked once.
     auto work = [&](QString *error) {
-        const auto claimed = store().saveGuarded(record, changeGuard(isNew, std::nullopt), &refusal);
+        const auto claimed
+            = store().saveChangesGuarded(record, m_baseData, changeGuard(isNew, std::nullopt), &refusal);
         if (claimed != ZVBRConfigurationRecordStore::SaveResult::Saved) {
             if (error && refusal.isEmpty())
                 *error = QStringLiteral("The stocktake could not be stored.");
             return false;
         }
+        // The sheet as stored now: other users' counts are booked with this user's.
+        const QVariantMap sheet = record.value(SheetKey).toMap();
         for (auto it = sheet.cbegin(); it != sheet.cend(); ++it) {
             const QVariantMap entry = it.value().toMap();
             const auto counted = decimalFromVariant(entry.value(CountedKey));
@@ -312,6 +317,7 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
         return false;
     }
     *sharedData() = record;
+    m_baseData = record;
     return true;
 }
 

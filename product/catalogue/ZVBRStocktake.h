@@ -67,8 +67,9 @@ public:
     static constexpr const char *ActiveStocktakeExistsReason
         = "Please finalise the existing stocktake before starting a new stocktake.";
 
-    // Gives an ID and a create date when missing and writes the record. A saved stocktake is
-    // written only while it is stored and active: false with the reason when another user (or
+    // Gives an ID and a create date when missing and writes what this copy changed over the
+    // record as stored now (a new one whole). A saved stocktake is written only while it is
+    // stored and active: false with the reason when another user (or
     // window) has finalised or deleted it since this copy was read. With
     // `onlyWhileItsWarehouseHasNone`, a new one is written only while its warehouse has no
     // active stocktake as stored now (the screens keep one active stocktake per warehouse).
@@ -81,4 +82,10 @@ public:
     // Removes a saved stocktake that is active as stored now and clears its ID; false (with
     // the reason where there is one) otherwise.
     bool deleteStocktake(QString *reason = nullptr);
+
+private:
+    // The record as this copy read or last wrote it: a save writes what differs from it (a
+    // count of one product) over the record as stored then, so that users counting one sheet
+    // at once keep each other's counts.
+    QVariantMap m_baseData;
 };

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "Logging.h"
+#include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "ZVBRHelper.h"
 
@@ -129,9 +130,16 @@ ZVBRConfigurationRecordStore::saveGuarded(QVariantMap &record, const Guard &guar
 }
 
 ZVBRConfigurationRecordStore::SaveResult
+ZVBRConfigurationRecordStore::saveChangesGuarded(QVariantMap &record, const QVariantMap &base,
+                                                 const Guard &guard, QString *reason) const
+{
+    return write(record, {}, guard, reason, &base);
+}
+
+ZVBRConfigurationRecordStore::SaveResult
 ZVBRConfigurationRecordStore::write(QVariantMap &record,
                                     const std::function<bool(const QVariantMap &entry)> &matches,
-                                    const Guard &guard, QString *reason) const
+                                    const Guard &guard, QString *reason, const QVariantMap *base) const
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults) {
@@ -172,6 +180,14 @@ ZVBRConfigurationRecordStore::write(QVariantMap &record,
                 return current;
         }
         saved = record;
+        if (base) {
+            const QString key = keyForID(record.value(m_idKey));
+            const QVariant stored = key.isEmpty() ? QVariant() : dictionary.value(key);
+            if (stored.typeId() == QMetaType::QVariantMap) {
+                saved = withID(stored.toMap(), key);
+                zvbrApplyChangedKeys(saved, zvbrChangedKeys(*base, record));
+            }
+        }
         if (m_rule != NextIDRule::None && keyForID(saved.value(m_idKey)).isEmpty())
             saved.insert(m_idKey, nextIDIn(dictionary, m_rule));
         const QString key = keyForID(saved.value(m_idKey));

@@ -69,6 +69,13 @@ public:
     // As save(), once the guard lets it: Saved, Refused (the reason in *reason, nothing
     // written) or Failed.
     SaveResult saveGuarded(QVariantMap &record, const Guard &guard, QString *reason = nullptr) const;
+    // The same for a record several users edit at once from copies read earlier: only what
+    // the record changed since `base` (the entry as this copy read or last wrote it; of a
+    // dictionary under a key, only the entries that differ) is written over the entry as
+    // stored now, which the record then becomes, so that what other users saved meanwhile
+    // stays. A record without a stored entry is written whole.
+    SaveResult saveChangesGuarded(QVariantMap &record, const QVariantMap &base, const Guard &guard,
+                                  QString *reason = nullptr) const;
     // Removes the entry under the key (for kinds deleted outright); false when it was absent
     // or the write failed.
     bool removeEntry(const QString &key) const;
@@ -83,7 +90,7 @@ public:
 
 private:
     SaveResult write(QVariantMap &record, const std::function<bool(const QVariantMap &entry)> &matches,
-                     const Guard &guard, QString *reason) const;
+                     const Guard &guard, QString *reason, const QVariantMap *base = nullptr) const;
     // The entry with its ID field filled from its key when it lacks one.
     QVariantMap withID(QVariantMap entry, const QString &key) const;
 

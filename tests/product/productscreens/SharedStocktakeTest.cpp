@@ -207,3 +207,78 @@ TEST_F(SharedStocktake, FinalisingMovesStockFromTheLevelAnotherUserLeft)
               Decimal(5));
     EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(product).size(), 2);
 }
+
+// Both users have the count sheet of one stocktake open; A counts P1 = 7 and saves, then B
+// counts P2 = 4 and saves, or finalises: A's count stays, and finalising books both
+// corrections.
+TEST_F(SharedStocktake, UsersCountingOneSheetKeepEachOthersCounts)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList args = UserProcesses::arguments();
+        const bool finalises = args.value(2) == QLatin1String("finalise");
+        OpenList list;
+        auto sheet = list.openFirst();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("opened")));
+        if (UserProcesses::userIndex() == 0) {
+            ASSERT_TRUE(count(*sheet, args.value(0).toLongLong(), QStringLiteral("7")));
+            sheet->saveAndCloseButtonAction();
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("A saved")));
+        } else {
+            ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("A saved")));
+            ASSERT_TRUE(count(*sheet, args.value(1).toLongLong(), QStringLiteral("4")));
+            if (finalises)
+                sheet->finishStocktakeAction();
+            else
+                sheet->saveAndCloseButtonAction();
+        }
+        EXPECT_TRUE(me.alerts().isEmpty()) << me.alerts().join(QLatin1Char('\n')).toStdString();
+        return;
+    }
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    const QVariant warehouseID = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
+    QList<std::shared_ptr<ZVBRProductService>> products;
+    for (const QString &name : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+        auto made = db->context().create<GWProductService>(QStringLiteral("ProductService"));
+        made->setName(name);
+        made->setTypeCode(2);
+        ASSERT_TRUE(save());
+        auto product = ZVBRProductService::initWithProductService(made);
+        product->setIsInventoried(true);
+        product->setStockForWarehouseID(warehouseID, Decimal(10));
+        ASSERT_TRUE(save());
+        products << product;
+    }
+    auto counted = [&](const QVariantMap &sheet, const std::shared_ptr<ZVBRProductService> &product) {
+        return decimalFromVariant(
+            sheet.value(product->productServiceID().toString()).toMap().value(QStringLiteral("counted")));
+    };
+    for (const char *mode : {"save", "finalise"}) {
+        SCOPED_TRACE(mode);
+        for (const auto &stocktake : ZVBRStocktake::activeStocktakes())
+            ASSERT_TRUE(stocktake->deleteStocktake());
+        auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(warehouseID);
+        ASSERT_TRUE(stocktake->saveChanges());
+
+        ASSERT_EQ(UserProcesses::run(2, db->storeUrl(),
+                                     {products.at(0)->productServiceID().toString(),
+                                      products.at(1)->productServiceID().toString(), QString::fromLatin1(mode)})
+                      .failed,
+                  0);
+
+        const auto stored = ZVBRStocktake::stocktakeWithStocktakeID(*stocktake->stocktakeID());
+        EXPECT_EQ(counted(stored->stocktakeData(), products.at(0)), Decimal(7)) << "A's count is kept";
+        EXPECT_EQ(counted(stored->stocktakeData(), products.at(1)), Decimal(4));
+        if (QLatin1String(mode) == QLatin1String("finalise")) {
+            EXPECT_TRUE(stored->isFinalised());
+            for (const auto &[product, level] : {std::pair {products.at(0), Decimal(7)}, std::pair {products.at(1), Decimal(4)}})
+                EXPECT_EQ(ZVBRProductService::initWithProductService(product->productService())
+                              ->stockQuantityAtWarehouseID(warehouseID),
+                          level)
+                    << product->name().toStdString();
+        }
+    }
+}
