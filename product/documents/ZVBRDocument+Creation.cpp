@@ -54,6 +54,28 @@ bool saveObjectContext(DLPObjectContext &context)
     return false;
 }
 
+// Inside the creating action: locks the stored records the new document is made from or for,
+// read again as stored, so that another user deleting one waits for this document or goes
+// first; false with the refusal to tell when one is gone.
+bool lockSources(DLPObjectContext &context, const std::shared_ptr<ZVBRDocument> &parent,
+                 const std::shared_ptr<GWOpportunity> &opportunity, QString *refusal)
+{
+    const std::pair<std::shared_ptr<DLPObject>, const char *> sources[] = {
+        {parent ? parent->estimate() : nullptr,
+         "The document it was to be made from has been deleted by another user."},
+        {opportunity, "The opportunity it was to be made for has been deleted by another user."},
+    };
+    for (const auto &[source, deleted] : sources) {
+        if (!source || !source->hasPrimaryKey() || source->isInserted())
+            continue;
+        if (source->isDeleted() || !context.lockObject(source)) {
+            *refusal = QString::fromLatin1(deleted);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Copies the role's stored address and then its typed-in values: the address setter clears
 // the typed-in values, so this order keeps both.
 void copyAddress(ZVBRDocument &to, const ZVBRDocument &from, Role role)
@@ -133,10 +155,14 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
         return nullptr;
     std::shared_ptr<ZVBRDocument> document;
     std::shared_ptr<DLPObject> projectToShow;
+    QString sourceGone;
     // The estimate with its data, lines and parties is stored in one transaction: a failure
     // or a killed process leaves all of it or none, never an empty draft that another user
     // would see.
     const bool made = context->performAsOneTransaction([&](QString *error) {
+        // A record another user deleted is never the parent of anything new.
+        if (!lockSources(*context, parent, opportunity, &sourceGone))
+            return false;
         auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"), true, true);
         if (!estimate)
             return false;
@@ -229,6 +255,10 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
         CrashPoint::reached("document.beforeCommit");
         return context->saveChanges(error);
     });
+    if (!sourceGone.isEmpty()) {
+        zvbrRunAlert(zvbrAlertWithTitle(createDocumentErrorAlert().messageText, sourceGone));
+        return nullptr;
+    }
     if (!made)
         return nullptr;
     if (projectToShow && objectPresenter())

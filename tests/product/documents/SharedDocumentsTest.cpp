@@ -409,6 +409,36 @@ TEST_F(SharedDocuments, AUserKilledWhileMakingAQuoteLeavesNoneOfIt)
     EXPECT_TRUE(found) << "the quote with its data and parties";
 }
 
+// A quote another user process deleted, then "New invoice" from the copy this user still
+// holds: a deleted record is never the parent of anything new. The user is told, and no
+// invoice (nor an empty draft) is stored.
+TEST_F(SharedDocuments, NothingIsMadeFromAQuoteAnotherUserDeleted)
+{
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const auto stale = ZVBRDocument::initWithEstimateID(UserProcesses::arguments().constFirst().toLongLong());
+        ASSERT_TRUE(stale);
+        ASSERT_EQ(stale->lineItems().size(), 1);
+        if (UserProcesses::userIndex() == 1) {
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("read")));
+            EXPECT_TRUE(stale->deleteDocument());
+            ASSERT_TRUE(UserProcesses::markDone(QStringLiteral("deleted")));
+            return;
+        }
+        ASSERT_TRUE(UserProcesses::meet(QStringLiteral("read")));
+        ASSERT_TRUE(UserProcesses::waitUntilDone(QStringLiteral("deleted")));
+        EXPECT_FALSE(ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, stale->opportunity(), stale));
+        EXPECT_EQ(me.alertsContaining(QStringLiteral("deleted by another user")), 1)
+            << me.alerts().join(QLatin1Char('\n')).toStdString();
+        return;
+    }
+    const auto made = quote();
+    const int estimates = estimateCount();
+    ASSERT_EQ(UserProcesses::run(2, db->storeUrl(), {made->estimateID().toString()}).failed, 0);
+    EXPECT_EQ(estimateCount(), estimates - 1) << "the quote gone, no invoice made from it";
+}
+
 // Users numbering the first documents of a new database at once make one numbering row
 // between them, whoever comes first; the others use it.
 TEST_F(SharedDocuments, UsersNumberingTheFirstDocumentsOfANewDatabaseAtOnceMakeOneNumberingRow)
