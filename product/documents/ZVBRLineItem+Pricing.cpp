@@ -198,8 +198,9 @@ QString ZVBRLineItem::storedCode(const QString &key, const std::function<QString
     const QString stored = m_objectData.value(key).toString();
     if (!stored.isEmpty())
         return stored;
+    // Reading writes nothing: the default is kept in this copy, stored with its next write.
     const QString code = fallback();
-    setValueInData(code, key);
+    setValueInData(code, key, false);
     return code;
 }
 
@@ -277,7 +278,8 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
     const std::optional<Decimal> fetched = fetch();
     if (!fetched || fetched->sign() <= 0)
         return Decimal(1);
-    setValueInData(toVariant(*fetched), key);
+    // Kept in this copy, stored with its next write: reading writes nothing.
+    setValueInData(toVariant(*fetched), key, false);
     const Decimal rounded = RR(*fetched);
     return rounded.sign() > 0 ? rounded : Decimal(1);
 }
@@ -355,12 +357,10 @@ Decimal ZVBRLineItem::costOfGoods()
 {
     if (auto stored = decimalFromVariant(m_objectData.value(CostKey)))
         return RU(*stored);
-    const Decimal cost = m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate();
-    // Stored on first read only at rates the line keeps: without them storing would move the
-    // line's amounts to the primary currency, and a read never rewrites a line's currency.
-    if (positive(m_objectData.value(CostRateKey)) && positive(m_objectData.value(SalesRateKey)))
-        setCostOfGoods(cost);
-    return RU(cost);
+    // Worked out from the host's cost at the rate the line keeps, and never written by reading
+    // it: a read that stored it would leave a write for the next save to put over what
+    // another user priced meanwhile.
+    return RU(m_lineItem->costOfGoods() * cachedCostOfGoodsCurrencyRate());
 }
 
 void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
@@ -393,12 +393,13 @@ void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
 
 std::optional<Decimal> ZVBRLineItem::markup()
 {
-    // A supplier order sells at cost.
-    if (isSupplierOrderLine())
-        m_lineItem->setProfit(Decimal(0));
     const Decimal hostCost = m_lineItem->costOfGoods();
     if (hostCost.sign() <= 0)
         return std::nullopt;
+    // A supplier order sells at cost, whatever profit its host line holds (read, not
+    // rewritten).
+    if (isSupplierOrderLine())
+        return Decimal(0);
     return m_lineItem->profit() / hostCost;
 }
 

@@ -180,6 +180,54 @@ TEST_F(ObjectiveDocumentsTest, NewDocumentsAreListedSelectedAndOpened)
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRObjectiveDocumentsViewController"));
 }
 
+// Showing the tab reads every document of the job, its lines and their figures, and the
+// preview's PDF of each row clicked: reading writes nothing, so no later save stores a copy
+// read here over what another user changed meanwhile.
+TEST_F(ObjectiveDocumentsTest, ShowingTheTabWritesNothing)
+{
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(true));
+    // Every kind of document on the job, each with a line of the sample product, as stored.
+    for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+        auto document = ZVBRDocument::createDocumentWithType(type, db->opportunity, nullptr);
+        ASSERT_TRUE(document) << type;
+        ASSERT_TRUE(ZVBRLineItem::createLineItemForDocument(document, ZVBRProductService::initWithProductService(db->product)));
+    }
+    ASSERT_TRUE(save());
+    ASSERT_FALSE(db->context().hasChanges());
+
+    auto tab = controller();
+    tab->view()->resize(900, 420);
+    tab->view()->show();
+    QCoreApplication::processEvents();
+    ASSERT_GE(tab->tableData().size(), 7);
+    for (int row = 0; row < tab->tableView()->model()->rowCount(); ++row) {
+        const QModelIndex index = tab->tableView()->model()->index(row, 0);
+        tab->tableView()->setCurrentIndex(index);
+        emit tab->tableView()->clicked(index);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(db->context().hasChanges()) << "showing the tab and its previews";
+
+    for (const auto &document : tab->tableData()) {
+        SCOPED_TRACE(document->documentTypeCode());
+        for (const char *key : {"total", "taxTotal", "subtotal", "profitTotal", "costOfGoodsTotal",
+                                "totalString", "currencyCode", "name", "displayName", "appliedTaxes",
+                                "lineItemsByProductGrouping", "effectiveMargin"})
+            document->valueForKey(QString::fromLatin1(key));
+        for (const auto &line : document->lineItems()) {
+            for (const char *key : {"costOfGoods", "salePrice", "subtotal", "total", "taxTotal", "profit",
+                                    "totalIncludingTaxes", "costOfGoodsTotalInPrimaryCurrency",
+                                    "freightInSalesCurrency", "cachedCostOfGoodsCurrencyRate",
+                                    "cachedSalesCurrencyRate", "cachedFreightCurrencyRate",
+                                    "costOfGoodsCurrencyCode", "salesCurrencyCode", "freightCurrencyCode",
+                                    "effectiveMargin", "zvbrMarkup"})
+                line->valueForKey(QString::fromLatin1(key));
+        }
+        EXPECT_FALSE(db->context().hasChanges()) << "reading its figures";
+    }
+}
+
 TEST_F(ObjectiveDocumentsTest, DeleteAsksFirstAndKeepsTheSelectionByIdentity)
 {
     auto tab = controller();
