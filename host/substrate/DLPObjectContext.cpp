@@ -274,6 +274,10 @@ struct DLPObjectContext::Private
     int actionDepth = 0;
     std::vector<DLPObjectPtr> actionInserted;
     std::vector<DLPObjectPtr> actionUpdated;
+    // Stored records an action deleted: a refused action brings them back.
+    std::vector<DLPObjectPtr> actionDeleted;
+    // Records an action made: those it did not store leave with a refused action.
+    std::vector<DLPObjectPtr> actionCreated;
     // Reads the record again as stored; a record gone from the store leaves the context.
     void reread(const DLPObjectPtr &o);
 
@@ -589,6 +593,8 @@ void DLPObjectContext::insertObject(const DLPObjectPtr &object)
     object->m_state = DLPObject::State::Inserted;
     object->m_insertSerial = ++d->insertSerial;
     d->inserted.push_back(object);
+    if (d->actionDepth > 0)
+        d->actionCreated.push_back(object);
 }
 
 bool DLPObjectContext::hasChanges() const
@@ -1485,6 +1491,8 @@ void DLPObjectContext::deleteObject(const DLPObjectPtr &object, bool skipTrash)
         d->deleted.insert(object.get(), object);
         if (!skipTrash)
             d->keepInTrash.insert(object.get());
+        if (d->actionDepth > 0)
+            d->actionDeleted.push_back(object);
     }
     // Pending links of the record go with it; stored ones are removed at the save.
     d->links.erase(std::remove_if(d->links.begin(), d->links.end(),
@@ -2141,6 +2149,8 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
     const bool outermost = d->actionDepth == 0;
     const std::size_t insertedBefore = d->actionInserted.size();
     const std::size_t updatedBefore = d->actionUpdated.size();
+    const std::size_t deletedBefore = d->actionDeleted.size();
+    const std::size_t createdBefore = d->actionCreated.size();
     ++d->actionDepth;
     bool done = false;
     try {
@@ -2155,6 +2165,8 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
         if (outermost) {
             d->actionInserted.clear();
             d->actionUpdated.clear();
+            d->actionDeleted.clear();
+            d->actionCreated.clear();
         }
         d->lastError.clear();
         return true;
@@ -2178,8 +2190,32 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
         if ((*it)->m_context == this && !(*it)->m_updated)
             d->reread(*it);
     }
+    // Records it deleted and did not store so stay: a refused deletion leaves them listed and
+    // does not go with the next save of something else.
+    for (auto it = d->actionDeleted.begin() + qsizetype(deletedBefore); it != d->actionDeleted.end(); ++it) {
+        if ((*it)->m_context != this || !d->deleted.contains(it->get()))
+            continue;
+        d->deleted.remove(it->get());
+        d->keepInTrash.remove(it->get());
+        d->reread(*it);
+    }
+    // Records it made and did not store leave as well, with their pending links, so that the
+    // next save of something else does not store them.
+    for (auto it = d->actionCreated.begin() + qsizetype(createdBefore); it != d->actionCreated.end(); ++it) {
+        const DLPObjectPtr &o = *it;
+        if (o->m_context != this || o->m_state != DLPObject::State::Inserted)
+            continue;
+        d->inserted.erase(std::remove(d->inserted.begin(), d->inserted.end(), o), d->inserted.end());
+        d->links.erase(std::remove_if(d->links.begin(), d->links.end(),
+                                      [&](const Private::LinkChange &l) { return l.a == o || l.b == o; }),
+                       d->links.end());
+        o->m_state = DLPObject::State::Transient;
+        o->m_context = nullptr;
+    }
     d->actionInserted.resize(insertedBefore);
     d->actionUpdated.resize(updatedBefore);
+    d->actionDeleted.resize(deletedBefore);
+    d->actionCreated.resize(createdBefore);
     d->optionsCache->invalidate();
     return fail(message);
 }
