@@ -161,9 +161,12 @@ struct Maker
     bool makeWorkers(int count, QString *error)
     {
         ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
-        if (defaults) {
-            defaults->setAllowTasksAsTimedActivities(true);
-            defaults->setAllowTimeblocksAsTimedActivities(true);
+        if (defaults
+            && !(defaults->setAllowTasksAsTimedActivities(true)
+                 && defaults->setAllowTimeblocksAsTimedActivities(true))) {
+            if (error)
+                *error = QStringLiteral("the timed-activity settings could not be stored");
+            return false;
         }
         const int first = int(workers.size());
         for (int i = first; i < first + count; ++i) {
@@ -179,8 +182,12 @@ struct Maker
         if (!save(context, error))
             return false;
         for (int i = first; i < first + count; ++i) {
-            setZvbrDefaultHourlyChargeRate(*workers.at(i), Decimal(qint64(40 + 10 * (i % 5))));
-            setZvbrHourlyCostRate(*workers.at(i), Decimal(qint64(25 + 5 * (i % 5))));
+            if (!setZvbrDefaultHourlyChargeRate(*workers.at(i), Decimal(qint64(40 + 10 * (i % 5))))
+                || !setZvbrHourlyCostRate(*workers.at(i), Decimal(qint64(25 + 5 * (i % 5))))) {
+                if (error)
+                    *error = QStringLiteral("the workers' rates could not be stored");
+                return false;
+            }
         }
         return true;
     }

@@ -100,20 +100,18 @@ QVariant ZVBRMCUserDefaultsCachedDictionary::objectForKey(const QString &key, co
     return value.isValid() ? value : defaultValue;
 }
 
-void ZVBRMCUserDefaultsCachedDictionary::setObjectForKey(const QVariant &value, const QString &key)
+bool ZVBRMCUserDefaultsCachedDictionary::setObjectForKey(const QVariant &value, const QString &key)
 {
-    if (!writeChanges({{key, value}})) {
-        if (value.isValid())
-            cache().insert(key, value);
-        else
-            cache().remove(key);
-        return;
-    }
+    // A refused value is not kept: readers of the cache see what is stored, as other users do.
+    if (!writeChanges({{key, value}}))
+        return false;
     if (DLPObjectContext *context = ZVBRHelper::objectContext()) {
+        // The value is stored by now; the context's own changes are its editors' to save.
         QString error;
         if (!context->saveChanges(&error))
             HLOG(QStringLiteral("error: %1").arg(error));
     }
+    return true;
 }
 
 bool ZVBRMCUserDefaultsCachedDictionary::writeChanges(const QVariantMap &changes)

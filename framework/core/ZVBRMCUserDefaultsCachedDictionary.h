@@ -31,8 +31,9 @@ public:
     QVariant objectForKey(const QString &key);
     QVariant objectForKey(const QString &key, const QVariant &defaultValue);
     // An invalid value removes the key; the key alone is written over the dictionary as
-    // stored now, in either form.
-    void setObjectForKey(const QVariant &value, const QString &key);
+    // stored now, in either form. false when it could not be written: the cache then keeps
+    // what is stored, not the refused value.
+    [[nodiscard]] bool setObjectForKey(const QVariant &value, const QString &key);
     // Writes the keys the cache changed since it was read over the dictionary as stored now
     // (so another user's keys saved since stay) and saves the object context; false when
     // either failed.

@@ -52,7 +52,7 @@ std::shared_ptr<GWCategory> zvbrCreateCategoryIfNeccessaryWithName(DLPObject &re
         return nullptr;
     const QString entity = QStringLiteral("Category");
     std::shared_ptr<GWCategory> category;
-    context->performAsOneTransaction([&](QString *failure) {
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
         // Users asking for one name at once take turns, so that they make one between them.
         if (!context->lockName(entity + QLatin1Char('/') + name, failure))
             return false;
@@ -66,7 +66,7 @@ std::shared_ptr<GWCategory> zvbrCreateCategoryIfNeccessaryWithName(DLPObject &re
         markUsableForKindOf(*category, receiver);
         return context->saveChanges(failure);
     });
-    return category && category->hasPrimaryKey() ? category : nullptr;
+    return stored && category && category->hasPrimaryKey() ? category : nullptr;
 }
 
 std::shared_ptr<GWKeyword> zvbrCreateKeywordIfNeccessaryWithName(DLPObject &receiver, const QString &name)
@@ -76,7 +76,7 @@ std::shared_ptr<GWKeyword> zvbrCreateKeywordIfNeccessaryWithName(DLPObject &rece
         return nullptr;
     const QString entity = QStringLiteral("Keyword");
     std::shared_ptr<GWKeyword> keyword;
-    context->performAsOneTransaction([&](QString *failure) {
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
         // As for categories: one keyword of a name, however many users ask for it at once.
         if (!context->lockName(entity + QLatin1Char('/') + name, failure))
             return false;
@@ -90,5 +90,5 @@ std::shared_ptr<GWKeyword> zvbrCreateKeywordIfNeccessaryWithName(DLPObject &rece
         markUsableForKindOf(*keyword, receiver);
         return context->saveChanges(failure);
     });
-    return keyword && keyword->hasPrimaryKey() ? keyword : nullptr;
+    return stored && keyword && keyword->hasPrimaryKey() ? keyword : nullptr;
 }

@@ -70,10 +70,9 @@ bool ZVBRDefaults::allowTasksAsTimedActivities() const
     return mcDefs() && mcDefs()->boolForKey(QString::fromLatin1(AllowTasksKey));
 }
 
-void ZVBRDefaults::setAllowTasksAsTimedActivities(bool allow)
+bool ZVBRDefaults::setAllowTasksAsTimedActivities(bool allow)
 {
-    if (mcDefs())
-        mcDefs()->setBool(allow, QString::fromLatin1(AllowTasksKey));
+    return mcDefs() && mcDefs()->setBool(allow, QString::fromLatin1(AllowTasksKey));
 }
 
 bool ZVBRDefaults::allowTimeblocksAsTimedActivities() const
@@ -81,10 +80,9 @@ bool ZVBRDefaults::allowTimeblocksAsTimedActivities() const
     return mcDefs() && mcDefs()->boolForKey(QString::fromLatin1(AllowTimeblocksKey));
 }
 
-void ZVBRDefaults::setAllowTimeblocksAsTimedActivities(bool allow)
+bool ZVBRDefaults::setAllowTimeblocksAsTimedActivities(bool allow)
 {
-    if (mcDefs())
-        mcDefs()->setBool(allow, QString::fromLatin1(AllowTimeblocksKey));
+    return mcDefs() && mcDefs()->setBool(allow, QString::fromLatin1(AllowTimeblocksKey));
 }
 
 int ZVBRDefaults::timedActivityRoundingMinutes() const
@@ -93,10 +91,9 @@ int ZVBRDefaults::timedActivityRoundingMinutes() const
     return minutes <= 0 ? 1 : int(minutes);
 }
 
-void ZVBRDefaults::setTimedActivityRoundingMinutes(int minutes)
+bool ZVBRDefaults::setTimedActivityRoundingMinutes(int minutes)
 {
-    if (mcDefs())
-        mcDefs()->setInt(minutes, QString::fromLatin1(RoundingMinutesKey));
+    return mcDefs() && mcDefs()->setInt(minutes, QString::fromLatin1(RoundingMinutesKey));
 }
 
 QString ZVBRDefaults::availableTimedActivityCategoriesQualifier() const
@@ -130,9 +127,9 @@ unsigned ZVBRDefaults::timedActivityStatusForCategory(const GWCategory &category
     return whole && *whole >= 0 ? unsigned(*whole) : DefaultCategoryStatus;
 }
 
-void ZVBRDefaults::setTimedActivityStatusForCategory(unsigned status, const GWCategory &category)
+bool ZVBRDefaults::setTimedActivityStatusForCategory(unsigned status, const GWCategory &category)
 {
-    m_categoryStatuses->setObjectForKey(qint64(status), category.categoryID().toString());
+    return m_categoryStatuses->setObjectForKey(qint64(status), category.categoryID().toString());
 }
 
 QVariant ZVBRDefaults::templateOptionDataForReportWrapperName(const QString &name) const
@@ -140,10 +137,9 @@ QVariant ZVBRDefaults::templateOptionDataForReportWrapperName(const QString &nam
     return mcDefs() ? mcDefs()->dictionaryForKey(QString::fromLatin1(TemplateOptionsKey)).value(name) : QVariant();
 }
 
-void ZVBRDefaults::setTemplateOptionDataForReportWrapperName(const QVariant &data, const QString &name)
+bool ZVBRDefaults::setTemplateOptionDataForReportWrapperName(const QVariant &data, const QString &name)
 {
-    if (!mcDefs())
-        return;
     // One template's options, over the table as stored now: other users' templates stay.
-    zvbrSetValuesInDictionaryForKey(*mcDefs(), QString::fromLatin1(TemplateOptionsKey), {{name, data}});
+    return mcDefs()
+        && zvbrSetValuesInDictionaryForKey(*mcDefs(), QString::fromLatin1(TemplateOptionsKey), {{name, data}});
 }

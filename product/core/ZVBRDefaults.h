@@ -30,13 +30,15 @@ public:
     DLPObjectContext *objectContext() const { return m_context; }
     MCUserDefaults *mcDefs() const;
 
+    // Each setter stores at once; false when it could not be stored (signed off, or the
+    // database refused), and the value read stays the one stored before.
     bool allowTasksAsTimedActivities() const;
-    void setAllowTasksAsTimedActivities(bool allow);
+    [[nodiscard]] bool setAllowTasksAsTimedActivities(bool allow);
     bool allowTimeblocksAsTimedActivities() const;
-    void setAllowTimeblocksAsTimedActivities(bool allow);
+    [[nodiscard]] bool setAllowTimeblocksAsTimedActivities(bool allow);
     // Minutes to round activity times to; 0 or nothing stored reads as 1.
     int timedActivityRoundingMinutes() const;
-    void setTimedActivityRoundingMinutes(int minutes);
+    [[nodiscard]] bool setTimedActivityRoundingMinutes(int minutes);
 
     // Host categories usable for timed activities (none without a fetch when neither
     // tasks nor appointments are allowed).
@@ -44,11 +46,11 @@ public:
     // The qualifier used for that fetch; empty when no fetch is made.
     QString availableTimedActivityCategoriesQualifier() const;
     unsigned timedActivityStatusForCategory(const GWCategory &category);
-    void setTimedActivityStatusForCategory(unsigned status, const GWCategory &category);
+    [[nodiscard]] bool setTimedActivityStatusForCategory(unsigned status, const GWCategory &category);
     ZVBRMCUserDefaultsCachedDictionary &timedActivityCategoryStatuses() { return *m_categoryStatuses; }
 
     QVariant templateOptionDataForReportWrapperName(const QString &name) const;
-    void setTemplateOptionDataForReportWrapperName(const QVariant &data, const QString &name);
+    [[nodiscard]] bool setTemplateOptionDataForReportWrapperName(const QVariant &data, const QString &name);
 
 private:
     DLPObjectContext *m_context = nullptr;

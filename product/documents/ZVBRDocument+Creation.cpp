@@ -19,6 +19,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRRightsUsageConnector.h"
 
 namespace {
@@ -156,6 +157,9 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
     std::shared_ptr<ZVBRDocument> document;
     std::shared_ptr<DLPObject> projectToShow;
     QString sourceGone;
+    QString refusal;
+    // A caller that makes the document as part of its own action tells its own refusal.
+    ZVBRRefusalTelling telling;
     // The estimate with its data, lines and parties is stored in one transaction: a failure
     // or a killed process leaves all of it or none, never an empty draft that another user
     // would see.
@@ -254,13 +258,17 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
         }
         CrashPoint::reached("document.beforeCommit");
         return context->saveChanges(error);
-    });
+    }, &refusal);
     if (!sourceGone.isEmpty()) {
         zvbrRunAlert(zvbrAlertWithTitle(createDocumentErrorAlert().messageText, sourceGone));
         return nullptr;
     }
-    if (!made)
+    if (!made) {
+        // Nothing is opened on a document that is not stored: the user is told here, as of a
+        // refused pair, so every caller's nothing means the user knows why.
+        zvbrTellRefusedSave(QStringLiteral("The new document could not be saved."), refusal);
         return nullptr;
+    }
     if (projectToShow && objectPresenter())
         objectPresenter()(projectToShow, true);
     return document;

@@ -7,9 +7,9 @@
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
-#include "Logging.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRefusedSave.h"
 
 #include <functional>
 
@@ -63,10 +63,13 @@ bool readStoredLinesUnderLock(ZVBRDocument &document, QString *error)
 
 // Runs `change` as one action unless `stockMoved` finds that the lines moved stock; then says
 // `refusal` and changes nothing. Another user may deliver on a line at the same moment: the
-// guard judges the rows as stored, locked until the change is committed.
+// guard judges the rows as stored, locked until the change is committed. A change the
+// database refuses is told with `notStored`; either way false means the user was told.
 bool changeUnlessStockMoved(ZVBRDocument &document, bool (*stockMoved)(ZVBRDocument &), const QString &refusal,
+                            const QString &notStored,
                             const std::function<bool(DLPObjectContext &, QString *)> &change)
 {
+    ZVBRRefusalTelling telling;
     const auto estimate = document.nativeEstimate();
     DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
     if (!context)
@@ -82,7 +85,7 @@ bool changeUnlessStockMoved(ZVBRDocument &document, bool (*stockMoved)(ZVBRDocum
     if (refused(stockHasMoved, refusal))
         return false;
     if (!done)
-        HLOG(QStringLiteral("error: %1").arg(error));
+        zvbrTellRefusedSave(notStored, error);
     return done;
 }
 
@@ -104,7 +107,7 @@ bool ZVBRDocument::clearPDFDocument()
     // control holds the document to its PDF.
     return changeUnlessStockMoved(
         *this, hasFulfilledStock, QStringLiteral("Unable to clear PDF on document with fulfilled stock."),
-        [this](DLPObjectContext &context, QString *failure) {
+        QStringLiteral("The PDF could not be cleared."), [this](DLPObjectContext &context, QString *failure) {
             if (auto pdf = m_estimate->estimatePDF()) {
                 m_estimate->setEstimatePDF(nullptr);
                 context.deleteObject(pdf, true);
@@ -119,6 +122,7 @@ bool ZVBRDocument::clearPDFDocument()
 bool ZVBRDocument::checkCanBeDeleted()
 {
     return changeUnlessStockMoved(*this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
+                                  QStringLiteral("The document could not be deleted."),
                                   [](DLPObjectContext &, QString *) { return true; });
 }
 
@@ -136,7 +140,7 @@ bool ZVBRDocument::deleteDocument(AllocationRemoval allocations)
 {
     return changeUnlessStockMoved(
         *this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
-        [this, allocations](DLPObjectContext &context, QString *failure) {
+        QStringLiteral("The document could not be deleted."), [this, allocations](DLPObjectContext &context, QString *failure) {
             if (allocations == AllocationRemoval::First) {
                 for (const auto &allocation : paymentAllocations())
                     allocation->deleteAllocation(nullptr, this);

@@ -430,7 +430,8 @@ void ZVBRDocument::refreshAdditionalBURLineItems()
         }
         feeLine->setSalePrice(rounded(applicable * (*percentage / Decimal(100))));
     } else if (feeLine) {
-        feeLine->deleteLineItem();
+        // Refused, the line has told the user and stays with its old fee.
+        (void)feeLine->deleteLineItem();
     }
 }
 

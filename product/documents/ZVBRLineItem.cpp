@@ -14,6 +14,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QHash>
 #include <algorithm>
@@ -413,6 +414,8 @@ bool ZVBRLineItem::deleteLineItem()
     DLPObjectContext *context = m_lineItem->objectContext();
     if (!context)
         return false;
+    // Deleting the document it belongs to tells its own refusal instead.
+    ZVBRRefusalTelling telling;
     // The stored quantity is what this line has moved stock by, whatever the settings now;
     // another user may be delivering on it at this moment, so it is read as stored, under the
     // row's lock, until the line is gone.
@@ -443,7 +446,7 @@ bool ZVBRLineItem::deleteLineItem()
         return false;
     }
     if (!deleted)
-        HLOG(QStringLiteral("error: %1").arg(error));
+        zvbrTellRefusedSave(QStringLiteral("The line item could not be deleted."), error);
     return deleted;
 }
 

@@ -19,6 +19,7 @@
 #include "ZVBRLineItemEditorSubViewController.h"
 #include "ZVBRLineItemEditorViewController.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVKFReadSnapshot.h"
 
 #include <QAbstractTableModel>
@@ -566,9 +567,11 @@ void ZVBRDocumentEditLineItemsViewController::removeSelectedLines()
     QList<std::shared_ptr<ZVBRLineItem>> lines;
     for (int row : rows)
         lines.append(m_tableData.at(row));
-    // A line that refuses (it moved stock) says why and stays.
+    // A line that refuses (it moved stock, or could not be saved) has said why and stays; the
+    // lines are one action, told of once.
+    ZVBRRefusalTelling telling;
     for (const auto &line : lines)
-        line->deleteLineItem();
+        (void)line->deleteLineItem();
     refreshViewElements();
 }
 

@@ -18,6 +18,7 @@
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRNumberingManager.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
@@ -360,8 +361,9 @@ void ZVBRDocumentEditPreviewViewController::saveTemplateOptionsButtonAction()
 {
     const auto wrapper = selectedReportWrapper();
     ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
-    if (wrapper && defaults)
-        defaults->setTemplateOptionDataForReportWrapperName(withoutRecords(m_options), wrapper->displayName());
+    if (wrapper && defaults
+        && !defaults->setTemplateOptionDataForReportWrapperName(withoutRecords(m_options), wrapper->displayName()))
+        zvbrTellRefusedSave(QStringLiteral("The template options could not be saved."));
 }
 
 void ZVBRDocumentEditPreviewViewController::refreshPDFView()

@@ -7,7 +7,7 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
-#include "Logging.h"
+#include "ZVBRRefusedSave.h"
 #include "PopUpButton+ZVBR.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRDocument.h"
@@ -309,6 +309,8 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::createSupplierOrdersAction()
     // of them is stored, the user is told, and the dialog stays with its rows to try again.
     QList<std::shared_ptr<ZVBRDocument>> madeOrders;
     QString error;
+    // The orders are one action: a refusal the document factory told is not told again.
+    ZVBRRefusalTelling telling;
     const bool stored = context->performAsOneTransaction(
         [&](QString *why) {
             for (const QString &key : order) {
@@ -358,8 +360,7 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::createSupplierOrdersAction()
             if (made->estimate()->objectContext() == context)
                 context->deleteObject(made->estimate(), true);
         }
-        HLOG(QStringLiteral("error: the supplier orders could not be saved: %1").arg(error));
-        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The supplier orders could not be saved.")));
+        zvbrTellRefusedSave(QStringLiteral("The supplier orders could not be saved."), error);
         return;
     }
     closeWithResult(0);

@@ -177,13 +177,13 @@ std::shared_ptr<GWOpportunity> ZVBRLocalHelper::createOpportunityForClient(const
     if (!context)
         return nullptr;
     std::shared_ptr<GWOpportunity> made;
-    context->performAsOneTransaction([&](QString *failure) {
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
         if (!takeCreatedByKeywordTurn(*context, failure))
             return false;
         made = makeOpportunity(context, client, project);
         return made != nullptr;
     });
-    return made && made->hasPrimaryKey() ? made : nullptr;
+    return stored && made && made->hasPrimaryKey() ? made : nullptr;
 }
 
 std::shared_ptr<GWOpportunity> ZVBRLocalHelper::opportunityForProject(const std::shared_ptr<GWProject> &project)
@@ -196,7 +196,7 @@ std::shared_ptr<GWOpportunity> ZVBRLocalHelper::opportunityForProject(const std:
     if (!context || !project->hasPrimaryKey())
         return createOpportunityForClient(nullptr, project);
     std::shared_ptr<GWOpportunity> found;
-    context->performAsOneTransaction([&](QString *failure) {
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
         // The keyword's turn first, as every maker of objectives takes it, then the project
         // read again: another user may have made its opportunity meanwhile.
         if (!takeCreatedByKeywordTurn(*context, failure) || !context->lockObject(project, failure))
@@ -206,7 +206,7 @@ std::shared_ptr<GWOpportunity> ZVBRLocalHelper::opportunityForProject(const std:
             found = makeOpportunity(context, nullptr, project);
         return found != nullptr;
     });
-    return found && found->hasPrimaryKey() ? found : nullptr;
+    return stored && found && found->hasPrimaryKey() ? found : nullptr;
 }
 
 std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::shared_ptr<DLPObject> &client,
@@ -216,13 +216,13 @@ std::shared_ptr<GWProject> ZVBRLocalHelper::createProjectForClient(const std::sh
     if (!context)
         return nullptr;
     std::shared_ptr<GWProject> made;
-    context->performAsOneTransaction([&](QString *failure) {
+    const bool stored = context->performAsOneTransaction([&](QString *failure) {
         if (!takeCreatedByKeywordTurn(*context, failure))
             return false;
         made = makeProject(context, client, givenOpportunity);
         return made != nullptr;
     });
-    return made && made->hasPrimaryKey() ? made : nullptr;
+    return stored && made && made->hasPrimaryKey() ? made : nullptr;
 }
 
 QList<std::shared_ptr<DLPObject>> ZVBRLocalHelper::objectivesForClient(const std::shared_ptr<DLPObject> &client,

@@ -19,10 +19,10 @@ unsigned zvbrTimedActivityStatus(const GWCategory &category)
     return defaults ? defaults->timedActivityStatusForCategory(category) : ZVBRDefaults::DefaultCategoryStatus;
 }
 
-void setZvbrTimedActivityStatus(const GWCategory &category, unsigned status)
+bool setZvbrTimedActivityStatus(const GWCategory &category, unsigned status)
 {
-    if (ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults())
-        defaults->setTimedActivityStatusForCategory(status, category);
+    ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
+    return defaults && defaults->setTimedActivityStatusForCategory(status, category);
 }
 
 bool zvbrTimedActivityIsVisible(const GWCategory &category)

@@ -10,6 +10,7 @@ class GWCategory;
 // and for tasks (when tasks are allowed) or for appointments (when appointments are allowed).
 bool zvbrForTimedActivity(const GWCategory &category);
 unsigned zvbrTimedActivityStatus(const GWCategory &category);
-void setZvbrTimedActivityStatus(const GWCategory &category, unsigned status);
+// false when it could not be stored.
+[[nodiscard]] bool setZvbrTimedActivityStatus(const GWCategory &category, unsigned status);
 bool zvbrTimedActivityIsVisible(const GWCategory &category);
 bool zvbrTimedActivityIsBillable(const GWCategory &category);

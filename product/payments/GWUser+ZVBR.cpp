@@ -53,13 +53,13 @@ Decimal rateOrZero(const QVariant &stored)
 
 // Lets `change` edit this user's entry of the table as stored now, under the table's lock, so
 // that rates saved for other users at the same time stay.
-void changeUserRates(const GWUser &user, const std::function<void(QVariantMap &)> &change)
+bool changeUserRates(const GWUser &user, const std::function<void(QVariantMap &)> &change)
 {
     MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
     if (!defaults)
-        return;
+        return false;
     const QString key = idText(user.userID());
-    zvbrUpdateDictionaryForKey(*defaults, RateDataKey, [&](QVariantMap &table) {
+    return zvbrUpdateDictionaryForKey(*defaults, RateDataKey, [&](QVariantMap &table) {
         QVariantMap rates = table.value(key).toMap();
         change(rates);
         table.insert(key, rates);
@@ -125,22 +125,22 @@ std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
     return decimalFromVariant(categories.value(idText(category->categoryID())));
 }
 
-void setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate)
+bool setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate)
 {
-    changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, CostRateKey, rate); });
+    return changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, CostRateKey, rate); });
 }
 
-void setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate)
+bool setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate)
 {
-    changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, ChargeRateKey, rate); });
+    return changeUserRates(user, [&](QVariantMap &rates) { setOrRemove(rates, ChargeRateKey, rate); });
 }
 
-void setZvbrHourlyChargeRateForCategory(const GWUser &user, const std::optional<Decimal> &rate,
+bool setZvbrHourlyChargeRateForCategory(const GWUser &user, const std::optional<Decimal> &rate,
                                         const GWCategory *category)
 {
     if (!category)
-        return;
-    changeUserRates(user, [&](QVariantMap &rates) {
+        return false;
+    return changeUserRates(user, [&](QVariantMap &rates) {
         QVariantMap categories = rates.value(CategoryDataKey).toMap();
         setOrRemove(categories, idText(category->categoryID()), rate);
         rates.insert(CategoryDataKey, categories);

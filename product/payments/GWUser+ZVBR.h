@@ -27,8 +27,9 @@ Decimal zvbrDefaultHourlyChargeRate(const GWUser &user);
 std::optional<Decimal> zvbrHourlyChargeRateForCategory(const GWUser &user,
                                                        const GWCategory *category);
 // Each rewrites the whole table with only this user's entry changed; nullopt removes the rate.
-void setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate);
-void setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate);
-// A null category changes nothing.
-void setZvbrHourlyChargeRateForCategory(const GWUser &user, const std::optional<Decimal> &rate,
-                                        const GWCategory *category);
+// false when it could not be stored (the database refused): the rate stays as stored.
+[[nodiscard]] bool setZvbrHourlyCostRate(const GWUser &user, const std::optional<Decimal> &rate);
+[[nodiscard]] bool setZvbrDefaultHourlyChargeRate(const GWUser &user, const std::optional<Decimal> &rate);
+// A null category changes nothing (and is not stored).
+[[nodiscard]] bool setZvbrHourlyChargeRateForCategory(const GWUser &user, const std::optional<Decimal> &rate,
+                                                      const GWCategory *category);

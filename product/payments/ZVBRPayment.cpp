@@ -219,7 +219,7 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
     // at all. Everyone allocating to this document or drawing on this retainer waits for the
     // others here, so the amount is worked out from what is left now and nothing is paid
     // twice.
-    context->performAsOneTransaction([&](QString *error) {
+    const bool stored = context->performAsOneTransaction([&](QString *error) {
         if (document && !document->lockDataRow(error))
             return false;
         if (retainer && retainer->cMap() && !retainer->lockRow(error))
@@ -263,7 +263,7 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
     });
     if (!refusal.isEmpty())
         alertCreateError(refusal);
-    return payment && payment->cMap() && payment->cMap()->objectContext() ? payment : nullptr;
+    return stored && payment && payment->cMap() && payment->cMap()->objectContext() ? payment : nullptr;
 }
 
 std::shared_ptr<ZVBRPayment>
@@ -284,7 +284,7 @@ ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docume
     // The payment and its allocation (of nothing yet) are stored together or not at all; the
     // document's list of allocations changes under its lock, and what is offered is what the
     // document owes then.
-    context->performAsOneTransaction([&](QString *error) {
+    const bool stored = context->performAsOneTransaction([&](QString *error) {
         if (!document->lockDataRow(error))
             return false;
         const PaymentPlan plan = planPayment(document, nullptr);
@@ -301,7 +301,7 @@ ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docume
         CrashPoint::reached("payment.beforeCommit");
         return true;
     });
-    if (!payment || !payment->cMap() || !payment->cMap()->objectContext())
+    if (!stored || !payment || !payment->cMap() || !payment->cMap()->objectContext())
         return nullptr;
     payment->m_offeredAmount = std::make_shared<const Decimal>(offered);
     return payment;

@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "ClassRegistry.h"
+#include "DLPObjectContext+ZVKF.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "GWNote.h"
@@ -12,7 +13,9 @@
 #include "ZVBRHelper.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRPluginServices.h"
+#include "SqlStore.h"
 
 namespace {
 
@@ -33,6 +36,32 @@ void presentMessage(const QString &subtitle, const QString &message)
 QString idText(const QVariant &id)
 {
     return QString::number(id.toLongLong());
+}
+
+// The attribute by which a connector map points at the activity; empty for other records.
+QString keyAttributeOf(const DLPObject &activity)
+{
+    return dynamic_cast<const GWTask *>(&activity)       ? QStringLiteral("taskID")
+           : dynamic_cast<const GWTimeblock *>(&activity) ? QStringLiteral("timeblockID")
+           : dynamic_cast<const GWNote *>(&activity)      ? QStringLiteral("noteID")
+                                                          : QString();
+}
+
+// The activity's invoiced markers as stored now, read in the activity's context.
+QList<std::shared_ptr<GWConnectorMap>> storedMarkers(DLPObject &activity)
+{
+    DLPObjectContext *context = activity.objectContext();
+    const QString keyAttribute = keyAttributeOf(activity);
+    if (!context || !activity.hasPrimaryKey() || keyAttribute.isEmpty())
+        return {};
+    const QString app = QString::fromLatin1(ZVBRTimeAndBudgetAdapter::MarkerAppName);
+    return context->objects<GWConnectorMap>(
+        QStringLiteral("ConnectorMap"),
+        keyAttribute + QStringLiteral(" = $key AND foreignAppName = $app AND foreignDatabase = $app AND "
+                                      "foreignEntityType = $type"),
+        {{QStringLiteral("key"), activity.primaryKey()},
+         {QStringLiteral("app"), app},
+         {QStringLiteral("type"), QString::fromLatin1(ZVBRTimeAndBudgetAdapter::MarkerEntityType)}});
 }
 
 } // namespace
@@ -99,9 +128,56 @@ void ZVBRTimeAndBudgetAdapter::invoiceActivitiy(const std::shared_ptr<DLPObject>
                                                 const std::shared_ptr<DLPObject> &,
                                                 std::function<void(bool)> completion)
 {
-    const bool marked = connectorMapForActivity(activity, true) != nullptr;
+    QString error;
+    const std::optional<bool> marked = markInvoiced(activity, &error);
+    if (!marked)
+        zvbrTellRefusedSave(QStringLiteral("The activity could not be marked as invoiced."), error);
     if (completion)
-        completion(marked);
+        completion(marked.value_or(false));
+}
+
+std::optional<bool> ZVBRTimeAndBudgetAdapter::markInvoiced(const std::shared_ptr<DLPObject> &activity,
+                                                           QString *error)
+{
+    if (!activity)
+        return false;
+    if (connectorMapForActivity(activity, false))
+        return true;
+    DLPObjectContext *context = activity->objectContext();
+    // Nobody else can know an activity not yet saved: its marker goes with its own save.
+    if (!context || !activity->hasPrimaryKey() || keyAttributeOf(*activity).isEmpty())
+        return connectorMapForActivity(activity, true) != nullptr;
+    // Inside an action (the invoicing sheet's): the marker is made under the activity's lock
+    // and stored with the action, unless another user stored one meanwhile.
+    if (context->store().inTransaction()) {
+        const std::optional<bool> stored = lockInvoicing(activity, error);
+        if (!stored)
+            return std::nullopt;
+        return *stored || connectorMapForActivity(activity, true) != nullptr;
+    }
+    // Otherwise it is found or made under the activity's lock and stored at once, alone, over
+    // a connection of its own: users marking one activity at once make one marker, and the
+    // context's other unsaved changes are neither stored nor lost with it.
+    std::unique_ptr<DLPObjectContext> own = context->createChildContext(error);
+    if (!own)
+        return std::nullopt;
+    const bool stored = own->performAsOneTransaction(
+        [&](QString *failure) {
+            const std::optional<bool> marked = lockInvoicing(zvbrObjectForObject(*own, activity), failure);
+            if (!marked)
+                return false;
+            if (*marked)
+                return true;
+            if (!connectorMapForActivity(zvbrObjectForObject(*own, activity), true)) {
+                *failure = QStringLiteral("The activity is no longer in the database.");
+                return false;
+            }
+            return own->saveChanges(failure);
+        },
+        error);
+    if (!stored)
+        return std::nullopt;
+    return true;
 }
 
 std::optional<bool> ZVBRTimeAndBudgetAdapter::lockInvoicing(const std::shared_ptr<DLPObject> &activity,
@@ -112,25 +188,13 @@ std::optional<bool> ZVBRTimeAndBudgetAdapter::lockInvoicing(const std::shared_pt
     // A marker made in this context and not saved yet counts as well.
     const bool markedHere = connectorMapForActivity(activity, false) != nullptr;
     DLPObjectContext *context = activity->objectContext();
-    const QString keyAttribute = dynamic_cast<const GWTask *>(activity.get())       ? QStringLiteral("taskID")
-                                 : dynamic_cast<const GWTimeblock *>(activity.get()) ? QStringLiteral("timeblockID")
-                                 : dynamic_cast<const GWNote *>(activity.get())      ? QStringLiteral("noteID")
-                                                                                     : QString();
     // Nobody else can know an activity not yet saved.
-    if (!context || !activity->hasPrimaryKey() || keyAttribute.isEmpty())
+    if (!context || !activity->hasPrimaryKey() || keyAttributeOf(*activity).isEmpty())
         return markedHere;
     // A name, not the marker's row: the first user to invoice an activity has no row to lock.
     if (!context->lockName(QStringLiteral("IOTBLineItem-") + activity->stringReferenceIdentifier(), error))
         return std::nullopt;
-    const QString app = QString::fromLatin1(MarkerAppName);
-    const auto stored = context->objects<GWConnectorMap>(
-        QStringLiteral("ConnectorMap"),
-        keyAttribute + QStringLiteral(" = $key AND foreignAppName = $app AND foreignDatabase = $app AND "
-                                      "foreignEntityType = $type"),
-        {{QStringLiteral("key"), activity->primaryKey()},
-         {QStringLiteral("app"), app},
-         {QStringLiteral("type"), QString::fromLatin1(MarkerEntityType)}});
-    for (const auto &marker : stored) {
+    for (const auto &marker : storedMarkers(*activity)) {
         if (!marker->isDeleted())
             return true;
     }
@@ -150,14 +214,52 @@ void ZVBRTimeAndBudgetAdapter::removeInvoiceFromActivitiy(const std::shared_ptr<
     if (!marker->foreignID().isEmpty())
         presentMessage(QStringLiteral("Activity has been sent to Vendamo."),
                        QStringLiteral("You will need to adjust Vendamo records accordingly."));
-    if (DLPObjectContext *context = marker->objectContext()) {
-        context->deleteObject(marker);
-        QString error;
-        if (!context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
-    }
+    QString error;
+    const bool removed = removeMarkers(activity, &error);
+    if (!removed)
+        zvbrTellRefusedSave(QStringLiteral("The invoiced mark could not be taken away."), error);
     if (completion)
-        completion(true);
+        completion(removed);
+}
+
+bool ZVBRTimeAndBudgetAdapter::removeMarkers(const std::shared_ptr<DLPObject> &activity, QString *error)
+{
+    DLPObjectContext *context = activity->objectContext();
+    if (!context)
+        return false;
+    // Every marker goes, those other users stored meanwhile too (read under the activity's
+    // lock): a mark left behind would keep the activity invoiced.
+    auto removeAll = [&](DLPObjectContext &in, QString *failure) {
+        const auto record = zvbrObjectForObject(in, activity);
+        if (!record)
+            return true;
+        const std::optional<bool> marked = lockInvoicing(record, failure);
+        if (!marked)
+            return false;
+        for (const auto &stored : storedMarkers(*record))
+            in.deleteObject(stored);
+        while (const auto left = connectorMapForActivity(record, false))
+            in.deleteObject(left);
+        return in.saveChanges(failure);
+    };
+    // The markers not stored yet are this context's alone: they are dropped, not saved.
+    for (const auto &marker : GWConnectorMap::getConnectorMapsFromArray(
+             activity->connectorMaps(), QString::fromLatin1(MarkerAppName), QString::fromLatin1(MarkerAppName),
+             QString::fromLatin1(MarkerEntityType))) {
+        if (!marker->hasPrimaryKey())
+            context->deleteObject(marker);
+    }
+    if (!activity->hasPrimaryKey())
+        return true;
+    if (context->store().inTransaction())
+        return context->performAsOneTransaction([&](QString *failure) { return removeAll(*context, failure); },
+                                                error);
+    // The stored ones go over a connection of their own, so the context's other unsaved
+    // changes are neither stored with them nor lost when the database refuses.
+    std::unique_ptr<DLPObjectContext> own = context->createChildContext(error);
+    if (!own)
+        return false;
+    return own->performAsOneTransaction([&](QString *failure) { return removeAll(*own, failure); }, error);
 }
 
 std::shared_ptr<GWConnectorMap> ZVBRTimeAndBudgetAdapter::connectorMapForActivity(const std::shared_ptr<DLPObject> &activity,

@@ -71,4 +71,12 @@ public:
                            IOTBRozaverConnectorV2 &connector,
                            std::function<void(qint64 result, const ActivityList &invoiced)> completion)>;
     static void setInvoicingSheetPresenter(InvoicingSheetPresenter presenter);
+
+private:
+    // Finds or makes the activity's marker under its lock; whether it has one, nullopt with
+    // the error when the database refused.
+    [[nodiscard]] static std::optional<bool> markInvoiced(const std::shared_ptr<DLPObject> &activity, QString *error);
+    // Deletes every marker of the activity, stored ones read under its lock; false with the
+    // error when the database refused (nothing is taken away then).
+    [[nodiscard]] static bool removeMarkers(const std::shared_ptr<DLPObject> &activity, QString *error);
 };

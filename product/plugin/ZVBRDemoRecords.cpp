@@ -302,9 +302,9 @@ void recordTimeSettings(Builder &b)
     // Only what nobody stored yet (the registered defaults say no).
     const QStringList stored = defaults.storedKeys();
     if (!stored.contains(QString::fromLatin1(ZVBRDefaults::AllowTasksKey)))
-        settings->setAllowTasksAsTimedActivities(true);
+        b.check(settings->setAllowTasksAsTimedActivities(true), QStringLiteral("the tasks setting"));
     if (!stored.contains(QString::fromLatin1(ZVBRDefaults::AllowTimeblocksKey)))
-        settings->setAllowTimeblocksAsTimedActivities(true);
+        b.check(settings->setAllowTimeblocksAsTimedActivities(true), QStringLiteral("the appointments setting"));
     if (!defaults.dictionaryForKey(QStringLiteral("ZVBRTimedActivityRateData")).isEmpty())
         return;
     const struct
@@ -313,8 +313,9 @@ void recordTimeSettings(Builder &b)
     } rates[] = {{"Alex Morgan", "55", "95"}, {"Sam Taylor", "45", "85"}, {"Jordan Lee", "42", "80"}};
     for (const auto &rate : rates) {
         if (const auto user = b.named<GWUser>("User", QLatin1String(rate.name))) {
-            setZvbrHourlyCostRate(*user, number(rate.cost));
-            setZvbrDefaultHourlyChargeRate(*user, number(rate.charge));
+            b.check(setZvbrHourlyCostRate(*user, number(rate.cost))
+                        && setZvbrDefaultHourlyChargeRate(*user, number(rate.charge)),
+                    QStringLiteral("the rates of ") + QLatin1String(rate.name));
         }
     }
 }
@@ -494,7 +495,7 @@ bool ZVBRDemoRecords::record()
             if (line->name() == QLatin1String("Oak shelf unit") || line->name() == QLatin1String("Installation labour"))
                 line->setUnits(line->units() / Decimal(2));
             else if (line->name() == QLatin1String("Soft-close hinge"))
-                line->deleteLineItem();
+                b.check(line->deleteLineItem(), QStringLiteral("the hinge line's removal"));
         }
         b.save(QStringLiteral("the first invoice"));
         for (const auto &line : firstInvoice->lineItems()) {

@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRPreferenceItem.h"
+#include "ZVBRRefusedSave.h"
 
 ZVBRAbstractPreferencePanel::ZVBRAbstractPreferencePanel()
 {
@@ -39,20 +40,33 @@ void ZVBRAbstractPreferencePanel::paneWillRemovedFromSuperview()
     savePreferences();
 }
 
+namespace {
+
+// Whether this refusal is new: the same refused settings saved again on another way out were
+// told already.
+bool isNewRefusal(std::optional<QVariant> &toldRefusal, bool stored, const QVariant &refused)
+{
+    if (stored) {
+        toldRefusal.reset();
+        return false;
+    }
+    if (toldRefusal && *toldRefusal == refused)
+        return false;
+    toldRefusal = refused;
+    return true;
+}
+
+} // namespace
+
 void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &refused, const QString &message)
 {
-    tellWhetherSaved(stored, refused, zvbrAlertWithMessage(message));
+    if (isNewRefusal(m_toldRefusal, stored, refused))
+        zvbrTellRefusedSave(message);
 }
 
 void ZVBRAbstractPreferencePanel::tellWhetherSaved(bool stored, const QVariant &refused,
                                                    const Interaction::Alert &alert)
 {
-    if (stored) {
-        m_toldRefusal.reset();
-        return;
-    }
-    if (m_toldRefusal && *m_toldRefusal == refused)
-        return;
-    m_toldRefusal = refused;
-    zvbrRunAlert(alert);
+    if (isNewRefusal(m_toldRefusal, stored, refused))
+        zvbrRunAlert(alert);
 }

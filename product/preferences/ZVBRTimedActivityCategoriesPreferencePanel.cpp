@@ -5,6 +5,7 @@
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRHelper.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -137,7 +138,10 @@ void ZVBRTimedActivityCategoriesPreferencePanel::chooseStatus(int row, int index
     const QList<unsigned> tags = statusTags();
     if (!defaults || row < 0 || row >= m_categories.size() || index < 0 || index >= tags.size())
         return;
-    defaults->setTimedActivityStatusForCategory(tags.at(index), *m_categories.at(row));
+    const bool stored = defaults->setTimedActivityStatusForCategory(tags.at(index), *m_categories.at(row));
+    if (!stored)
+        zvbrTellRefusedSave(QStringLiteral("The category status could not be saved."));
+    // The pop-up shows what is stored, as another user reads it.
     if (QComboBox *popUp = statusPopUpForRow(row))
-        popUp->setCurrentIndex(index);
+        popUp->setCurrentIndex(stored ? index : statusIndexForRow(row));
 }

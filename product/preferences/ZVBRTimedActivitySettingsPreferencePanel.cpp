@@ -1,6 +1,7 @@
 #include "ZVBRTimedActivitySettingsPreferencePanel.h"
 
 #include "ZVBRDefaults.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -40,16 +41,35 @@ void ZVBRTimedActivitySettingsPreferencePanel::viewDidLoad()
         view()->setEnabled(false);
         return;
     }
-    tasks->setChecked(m_defaults->allowTasksAsTimedActivities());
-    timeblocks->setChecked(m_defaults->allowTimeblocksAsTimedActivities());
     // Zero minutes reads as one, so the field never offers less.
     rounding->setMinimum(1);
-    rounding->setValue(m_defaults->timedActivityRoundingMinutes());
+    // The minutes typed are stored once, when the typing ends, not at each key.
+    rounding->setKeyboardTracking(false);
+    showStored();
 
     connect(tasks, &QCheckBox::toggled, this,
-            [this](bool on) { m_defaults->setAllowTasksAsTimedActivities(on); });
+            [this](bool on) { tellUnlessStored(m_defaults->setAllowTasksAsTimedActivities(on)); });
     connect(timeblocks, &QCheckBox::toggled, this,
-            [this](bool on) { m_defaults->setAllowTimeblocksAsTimedActivities(on); });
+            [this](bool on) { tellUnlessStored(m_defaults->setAllowTimeblocksAsTimedActivities(on)); });
     connect(rounding, &QSpinBox::valueChanged, this,
-            [this](int minutes) { m_defaults->setTimedActivityRoundingMinutes(minutes); });
+            [this](int minutes) { tellUnlessStored(m_defaults->setTimedActivityRoundingMinutes(minutes)); });
+}
+
+void ZVBRTimedActivitySettingsPreferencePanel::showStored()
+{
+    const QSignalBlocker tasks(allowTasksCheckbox());
+    const QSignalBlocker timeblocks(allowTimeblocksCheckbox());
+    const QSignalBlocker rounding(roundingMinutesField());
+    allowTasksCheckbox()->setChecked(m_defaults->allowTasksAsTimedActivities());
+    allowTimeblocksCheckbox()->setChecked(m_defaults->allowTimeblocksAsTimedActivities());
+    roundingMinutesField()->setValue(m_defaults->timedActivityRoundingMinutes());
+}
+
+void ZVBRTimedActivitySettingsPreferencePanel::tellUnlessStored(bool stored)
+{
+    if (stored)
+        return;
+    zvbrTellRefusedSave(QStringLiteral("The activity settings could not be saved."));
+    // The panel shows what is stored, as another user reads it.
+    showStored();
 }

@@ -26,5 +26,10 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The controls as stored, without writing them again.
+    void showStored();
+    // A refused write is told and the stored values shown again.
+    void tellUnlessStored(bool stored);
+
     ZVBRDefaults *m_defaults = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRDefaults.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTimedActivityCategoriesPreferencePanel.h"
 
 #include <QApplication>
@@ -187,12 +188,16 @@ void ZVBRUserTimedActivityRatesViewController::controlTextDidEndEditing(QLineEdi
         refreshFields();
         return;
     }
-    if (field == costTextField()) {
-        setZvbrHourlyCostRate(*m_user, rate);
-    } else if (field == chargeTextField()) {
-        setZvbrDefaultHourlyChargeRate(*m_user, rate);
+    const bool stored = field == costTextField()     ? setZvbrHourlyCostRate(*m_user, rate)
+                        : field == chargeTextField() ? setZvbrDefaultHourlyChargeRate(*m_user, rate)
+                                                     : true;
+    if (!stored) {
+        // The fields show what is stored, as another user reads it.
+        zvbrTellRefusedSave(QString::fromLatin1(RefusedRateMessage));
+        refreshFields();
+    } else {
+        field->setText(format(rate));
     }
-    field->setText(format(rate));
     refreshPlaceholder();
 }
 
@@ -206,6 +211,10 @@ bool ZVBRUserTimedActivityRatesViewController::setCategoryRate(int row, const QS
         zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(InvalidAmountMessage)));
         return false;
     }
-    setZvbrHourlyChargeRateForCategory(*m_user, rate, m_categories.at(row).get());
+    if (!setZvbrHourlyChargeRateForCategory(*m_user, rate, m_categories.at(row).get())) {
+        // The cell keeps showing the stored rate.
+        zvbrTellRefusedSave(QString::fromLatin1(RefusedRateMessage));
+        return false;
+    }
     return true;
 }

@@ -24,6 +24,7 @@ public:
     static constexpr const char *RateColumn = "rate";
     static constexpr const char *InvalidAmountMessage
         = "Please enter an amount, such as 120.00, or leave the field empty.";
+    static constexpr const char *RefusedRateMessage = "The rate could not be saved.";
 
     explicit ZVBRUserTimedActivityRatesViewController(std::shared_ptr<GWUser> user);
     ~ZVBRUserTimedActivityRatesViewController() override;

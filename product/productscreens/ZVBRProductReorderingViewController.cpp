@@ -3,7 +3,6 @@
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
-#include "Logging.h"
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PopUpButton+ZVBR.h"
@@ -15,6 +14,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductService.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -175,6 +175,8 @@ void ZVBRProductReorderingViewController::createSupplierOrderAction()
     // none of it (nor anything it made in memory), and no editor opens on an order that is not
     // stored; what other windows hold unsaved stays theirs.
     QString error;
+    // One action: a refusal the document factory told is not told again.
+    ZVBRRefusalTelling telling;
     const bool made = context->performAsOneTransaction(
         [&](QString *why) {
             document = ZVBRDocument::createDocumentWithType(SupplierOrderType, nullptr, nullptr);
@@ -191,8 +193,7 @@ void ZVBRProductReorderingViewController::createSupplierOrderAction()
         },
         &error);
     if (!made) {
-        HLOG(QStringLiteral("error: the supplier order could not be saved: %1").arg(error));
-        zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The supplier order could not be saved.")));
+        zvbrTellRefusedSave(QStringLiteral("The supplier order could not be saved."), error);
         return;
     }
     std::weak_ptr<ViewController> self = weak_from_this();

@@ -10,6 +10,7 @@
 #include "GWProject+ZVBR.h"
 #include "GWProject.h"
 #include "Logging.h"
+#include "ZVBRRefusedSave.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRListTable.h"
 #include "ZVBRBidrellDialogController.h"
@@ -193,9 +194,13 @@ void ZVBRContactObjectiveListViewController::runWizard(const std::shared_ptr<DLP
 
 void ZVBRContactObjectiveListViewController::newQuoteAction()
 {
+    // The opportunity, the quote and their undoing are one action: its refusal is told once.
+    ZVBRRefusalTelling telling;
     const auto opportunity = ZVBRLocalHelper::createOpportunityForClient(m_contact->model(), nullptr);
-    if (!opportunity)
+    if (!opportunity) {
+        zvbrTellRefusedSave(QStringLiteral("The new opportunity could not be saved."));
         return;
+    }
     const auto quote = ZVBRDocument::createDocumentWithType(ZVBRDocument::Quote, opportunity, nullptr);
     if (!quote) {
         undoWizard(nullptr, {opportunity});
@@ -210,9 +215,12 @@ void ZVBRContactObjectiveListViewController::newQuoteAction()
 
 void ZVBRContactObjectiveListViewController::newInvoiceAction()
 {
+    ZVBRRefusalTelling telling;
     const auto project = ZVBRLocalHelper::createProjectForClient(m_contact->model(), nullptr);
-    if (!project)
+    if (!project) {
+        zvbrTellRefusedSave(QStringLiteral("The new project could not be saved."));
         return;
+    }
     const auto objective = ZVBRObjective::objectiveForObject(project);
     const auto opportunity = objective->opportunity();
     const auto invoice = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
@@ -237,19 +245,27 @@ void ZVBRContactObjectiveListViewController::undoWizard(const std::shared_ptr<ZV
         context = context ? context : (record ? record->objectContext() : nullptr);
     if (!context)
         return;
+    // Told once, what is kept: the deletion's own refusal is not told besides.
+    ZVBRRefusalTelling telling;
     // Removing the job under a document that stays would leave that document without one.
     if (document && !document->deleteDocument()) {
         const QString name = records.isEmpty() ? QString()
                                                : records.last()->valueForKey(QStringLiteral("name")).toString();
-        zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("The new document could not be deleted, so \"%1\" was kept with it.").arg(name)));
+        zvbrTellRefusedSave(
+            QStringLiteral("The new document could not be deleted, so \"%1\" was kept with it.").arg(name));
         return;
     }
-    for (const auto &record : records) {
-        if (record)
-            context->deleteObject(record, true);
-    }
     QString error;
-    if (!context->saveChanges(&error))
-        HLOG(QStringLiteral("could not remove the wizard's records: %1").arg(error));
+    const bool removed = context->performAsOneTransaction([&](QString *failure) {
+        for (const auto &record : records) {
+            if (record)
+                context->deleteObject(record, true);
+        }
+        return context->saveChanges(failure);
+    }, &error);
+    if (!removed) {
+        const QString name = records.isEmpty() ? QString()
+                                               : records.last()->valueForKey(QStringLiteral("name")).toString();
+        zvbrTellRefusedSave(QStringLiteral("\"%1\" could not be removed.").arg(name), error);
+    }
 }

@@ -6,6 +6,7 @@
 #include "GWOpportunity.h"
 #include "Interaction.h"
 #include "Logging.h"
+#include "ZVBRRefusedSave.h"
 #include "NSString+ZVKF.h"
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
@@ -465,9 +466,11 @@ void ZVBRDocumentSummaryViewController::tableControlAction(int segment)
             {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         if (answer.buttonIndex() != 0)
             return;
-        // A document that moved stock refuses with its own alert and stays listed.
+        // A document that moved stock refuses with its own alert and stays listed; documents
+        // the database refuses to delete are told of once.
+        ZVBRRefusalTelling telling;
         for (const auto &document : selected)
-            document->deleteDocument();
+            (void)document->deleteDocument(); // a refusal is told by the document, once here
         refreshTableData();
     } else if (segment == 0 && m_documentType == ZVBRDocument::SupplierOrder) {
         const auto order

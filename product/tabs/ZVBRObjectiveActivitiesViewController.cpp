@@ -5,7 +5,6 @@
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWUser.h"
-#include "Logging.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRActivityTable.h"
 #include "ZVBRAlertPopUp.h"
@@ -16,6 +15,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVKFReadSnapshot.h"
 
@@ -190,11 +190,13 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
             invoice = drafts.first();
     }
     const auto opportunity = m_objective->opportunity();
+    // The invoice and its lines are one action: its refusal is told once, as the invoicing's.
+    ZVBRRefusalTelling telling;
     if (unbilled.isEmpty()) {
-        // Nothing to bill: the invoice is still made, as asked, and stays empty.
-        if (!invoice && !ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr))
-            HLOG(QStringLiteral("could not create an invoice for the activities"));
-        reportInvoicingCompleted();
+        // Nothing to bill: the invoice is still made, as asked, and stays empty. Not made, the
+        // factory has told why.
+        if (invoice || ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr))
+            reportInvoicingCompleted();
         refreshTableData();
         return;
     }
@@ -222,7 +224,7 @@ void ZVBRObjectiveActivitiesViewController::invoiceActivities(const QList<std::s
     }
     if (invoicing.invoiced == 0) {
         if (!invoicing.error.isEmpty())
-            HLOG(QStringLiteral("could not invoice the activities: %1").arg(invoicing.error));
+            zvbrTellRefusedSave(QStringLiteral("The activities could not be invoiced."), invoicing.error);
         refreshTableData();
         return;
     }

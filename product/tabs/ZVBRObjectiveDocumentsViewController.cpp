@@ -266,8 +266,9 @@ void ZVBRObjectiveDocumentsViewController::deleteSelectedDocument()
         {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
     if (answer.buttonIndex() != 0)
         return;
-    // Refused (it moved stock, or could not be saved): it stays listed and selected.
-    document->deleteDocument();
+    // Refused (it moved stock, or could not be saved): the document has told the user, and it
+    // stays listed and selected.
+    (void)document->deleteDocument();
     refreshTableData();
 }
 

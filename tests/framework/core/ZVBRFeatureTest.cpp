@@ -117,7 +117,7 @@ TEST(ZVBRMCUserDefaultsCachedDictionary, ExpiresEveryTenSecondsOnTheClock)
 
     auto cached = ZVBRMCUserDefaultsCachedDictionary::create(QStringLiteral("ZVBRTimedActivityCategoryStatuses"));
     EXPECT_TRUE(session.containsSessionObject(cached.get())) << "registered with the session";
-    cached->setObjectForKey(qint64(0), QStringLiteral("12"));
+    EXPECT_TRUE(cached->setObjectForKey(qint64(0), QStringLiteral("12")));
     EXPECT_EQ(db.context().userDefaults().dictionaryForKey(QStringLiteral("ZVBRTimedActivityCategoryStatuses")),
               (QVariantMap{{QStringLiteral("12"), qint64(0)}}))
         << "every change is written at once";
@@ -130,7 +130,7 @@ TEST(ZVBRMCUserDefaultsCachedDictionary, ExpiresEveryTenSecondsOnTheClock)
     clock.advance(1);
     EXPECT_EQ(cached->objectForKey(QStringLiteral("12")).toLongLong(), 3) << "dropped exactly at 10 s";
 
-    cached->setObjectForKey(QVariant(), QStringLiteral("12"));
+    EXPECT_TRUE(cached->setObjectForKey(QVariant(), QStringLiteral("12")));
     EXPECT_EQ(cached->count(), 0) << "no value removes the key";
     EXPECT_EQ(cached->objectForKey(QStringLiteral("12"), 7).toInt(), 7);
 

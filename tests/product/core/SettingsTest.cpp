@@ -119,16 +119,16 @@ TEST_F(SettingsTest, TimedActivitySettings)
     ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults->timedActivityRoundingMinutes(), 1);
-    defaults->setTimedActivityRoundingMinutes(0);
+    EXPECT_TRUE(defaults->setTimedActivityRoundingMinutes(0));
     EXPECT_EQ(defaults->timedActivityRoundingMinutes(), 1) << "0 reads as 1";
-    defaults->setTimedActivityRoundingMinutes(15);
+    EXPECT_TRUE(defaults->setTimedActivityRoundingMinutes(15));
     EXPECT_EQ(defaults->timedActivityRoundingMinutes(), 15);
 
     EXPECT_TRUE(defaults->availableTimedActivityCategoriesQualifier().isEmpty());
     EXPECT_TRUE(defaults->availableTimedActivityCategories().isEmpty());
-    defaults->setAllowTimeblocksAsTimedActivities(true);
+    EXPECT_TRUE(defaults->setAllowTimeblocksAsTimedActivities(true));
     EXPECT_EQ(defaults->availableTimedActivityCategoriesQualifier(), QStringLiteral("active = 1 AND forTimeblock = 1"));
-    defaults->setAllowTasksAsTimedActivities(true);
+    EXPECT_TRUE(defaults->setAllowTasksAsTimedActivities(true));
     EXPECT_EQ(defaults->availableTimedActivityCategoriesQualifier(),
               QStringLiteral("active = 1 AND (forTimeblock = 1 OR forTask = 1)"));
     const auto categories = defaults->availableTimedActivityCategories();
@@ -136,12 +136,12 @@ TEST_F(SettingsTest, TimedActivitySettings)
     EXPECT_FALSE(categories.contains(db.retiredCategory));
 
     EXPECT_EQ(defaults->timedActivityStatusForCategory(*db.billableCategory), 3u);
-    defaults->setTimedActivityStatusForCategory(0, *db.billableCategory);
+    EXPECT_TRUE(defaults->setTimedActivityStatusForCategory(0, *db.billableCategory));
     EXPECT_EQ(defaults->timedActivityStatusForCategory(*db.billableCategory), 0u);
     const QString key = db.billableCategory->categoryID().toString();
     EXPECT_EQ(db.context().userDefaults().dictionaryForKey(QStringLiteral("ZVBRTimedActivityCategoryStatuses")).value(key).toLongLong(), 0);
 
-    defaults->setTemplateOptionDataForReportWrapperName(QVariantMap{{"showLogo", true}}, QStringLiteral("Quote"));
+    EXPECT_TRUE(defaults->setTemplateOptionDataForReportWrapperName(QVariantMap{{"showLogo", true}}, QStringLiteral("Quote")));
     EXPECT_EQ(defaults->templateOptionDataForReportWrapperName(QStringLiteral("Quote")).toMap().value("showLogo"), true);
     EXPECT_FALSE(defaults->templateOptionDataForReportWrapperName(QStringLiteral("Invoice")).isValid());
 
@@ -160,7 +160,7 @@ TEST_F(SettingsTest, AWorkerReadsSettingsThroughItsOwnContextOnly)
     ZVBRPluginSession::setSharedPluginSession(&session);
     ZVBRDefaults *shared = ZVBRDefaults::sharedDefaults();
     ASSERT_NE(shared, nullptr);
-    shared->setAllowTasksAsTimedActivities(true);
+    EXPECT_TRUE(shared->setAllowTasksAsTimedActivities(true));
     ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(QVariantMap {{"7", qint64(70)}}));
     setPreferences({{QStringLiteral("unitPriceRounding"), qint64(3)}});
     clock.advanceSeconds(301); // the product map's cache is stale: a reader would fill it again

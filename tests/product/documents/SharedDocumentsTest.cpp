@@ -532,10 +532,11 @@ TEST_F(SharedDocuments, AnInvoiceOrItsLineIsNotDeletedWhileAnotherUserDeliversOn
             ASSERT_TRUE(invoice && line);
             ASSERT_FALSE(invoice->hasFulfilledLineItems());
             ASSERT_TRUE(UserProcesses::meet(QStringLiteral("round-%1").arg(round)));
+            // Either user may come first and the other be refused: what is stored is checked below.
             if (UserProcesses::userIndex() == 0 && ids.at(2) == DeleteInvoice)
-                invoice->deleteDocument();
+                (void)invoice->deleteDocument();
             else if (UserProcesses::userIndex() == 0)
-                line->deleteLineItem();
+                (void)line->deleteLineItem();
             else
                 line->setFulfilledQuantity(Decimal(4));
         }

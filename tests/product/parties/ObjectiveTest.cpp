@@ -248,8 +248,8 @@ TEST_F(ObjectiveTest, LinkedContactsListEachRecordOnceByName)
 
 TEST_F(ObjectiveTest, ActivitiesGatherTheOpportunitysAndTheProjects)
 {
-    ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
-    ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true);
+    EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
+    EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true));
     // A task linked to both halves of the job is listed once.
     context().linkObject(db->task, db->project);
     auto early = context().create<GWTask>(QStringLiteral("Task"));

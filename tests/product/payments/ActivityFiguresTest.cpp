@@ -21,8 +21,8 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
-        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
-        ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true);
+        EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
+        EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true));
         worker = user("Worker");
         helper = user("Helper");
     }
@@ -96,12 +96,12 @@ TEST_F(ActivityFiguresTest, RatesAreKeptPerUserAndCategory)
     EXPECT_EQ(zvbrHourlyCostRate(*worker), Decimal(0)) << "no entry reads as zero";
     EXPECT_FALSE(zvbrHourlyChargeRateForCategory(*worker, billable));
 
-    setZvbrHourlyCostRate(*worker, dec("40"));
-    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
-    setZvbrHourlyChargeRateForCategory(*worker, dec("120"), billable);
-    setZvbrHourlyChargeRateForCategory(*worker, dec("90"), db->retiredCategory.get());
-    setZvbrDefaultHourlyChargeRate(*helper, dec("80"));
-    setZvbrHourlyChargeRateForCategory(*helper, dec("1"), nullptr);
+    EXPECT_TRUE(setZvbrHourlyCostRate(*worker, dec("40")));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("100")));
+    EXPECT_TRUE(setZvbrHourlyChargeRateForCategory(*worker, dec("120"), billable));
+    EXPECT_TRUE(setZvbrHourlyChargeRateForCategory(*worker, dec("90"), db->retiredCategory.get()));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*helper, dec("80")));
+    EXPECT_FALSE(setZvbrHourlyChargeRateForCategory(*helper, dec("1"), nullptr)) << "no category: nothing stored";
 
     EXPECT_EQ(zvbrHourlyCostRate(*worker), Decimal(40));
     EXPECT_EQ(zvbrDefaultHourlyChargeRate(*worker), Decimal(100));
@@ -118,15 +118,15 @@ TEST_F(ActivityFiguresTest, RatesAreKeptPerUserAndCategory)
         = table.value(QString::number(worker->userID().toLongLong())).toMap();
     EXPECT_EQ(workerRates.value("categoryData").toMap().size(), 2);
 
-    setZvbrHourlyChargeRateForCategory(*worker, std::nullopt, billable);
+    EXPECT_TRUE(setZvbrHourlyChargeRateForCategory(*worker, std::nullopt, billable));
     EXPECT_FALSE(zvbrHourlyChargeRateForCategory(*worker, billable));
     EXPECT_EQ(zvbrDefaultHourlyChargeRate(*helper), Decimal(80)) << "other users untouched";
 }
 
 TEST_F(ActivityFiguresTest, TaskIsPricedByItsAssigneesCategoryRateElseTheDefault)
 {
-    setZvbrHourlyCostRate(*worker, dec("40"));
-    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
+    EXPECT_TRUE(setZvbrHourlyCostRate(*worker, dec("40")));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("100")));
     auto task = context().create<GWTask>(QStringLiteral("Task"));
     task->setDurationSeconds(5400);
     task->setAssignedTo(worker);
@@ -138,7 +138,7 @@ TEST_F(ActivityFiguresTest, TaskIsPricedByItsAssigneesCategoryRateElseTheDefault
     EXPECT_EQ(*activity->costRate(), Decimal(40));
     EXPECT_EQ(*activity->price(), Decimal(100)) << "no category rate set";
     EXPECT_EQ(*activity->total(), Decimal(150));
-    setZvbrHourlyChargeRateForCategory(*worker, dec("120.333"), db->billableCategory.get());
+    EXPECT_TRUE(setZvbrHourlyChargeRateForCategory(*worker, dec("120.333"), db->billableCategory.get()));
     EXPECT_EQ(*activity->price(), dec("120.333"));
     EXPECT_EQ(*activity->total(), dec("180.5")) << "rounded to cents";
 
@@ -154,12 +154,12 @@ TEST_F(ActivityFiguresTest, TaskIsPricedByItsAssigneesCategoryRateElseTheDefault
 
 TEST_F(ActivityFiguresTest, AppointmentSumsItsPendingAndAcceptedAttendees)
 {
-    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
-    setZvbrHourlyCostRate(*worker, dec("50"));
-    setZvbrDefaultHourlyChargeRate(*helper, dec("80"));
-    setZvbrHourlyCostRate(*helper, dec("30"));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("100")));
+    EXPECT_TRUE(setZvbrHourlyCostRate(*worker, dec("50")));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*helper, dec("80")));
+    EXPECT_TRUE(setZvbrHourlyCostRate(*helper, dec("30")));
     auto declined = user("Declined");
-    setZvbrDefaultHourlyChargeRate(*declined, dec("1000"));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*declined, dec("1000")));
 
     auto meeting = appointment(5400);
     EXPECT_EQ(*ZVBRTimedActivity::initWithModel(meeting)->price(), Decimal(0))
@@ -177,7 +177,7 @@ TEST_F(ActivityFiguresTest, AppointmentSumsItsPendingAndAcceptedAttendees)
 
 TEST_F(ActivityFiguresTest, NonBillableActivitiesArePricedAtZero)
 {
-    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("100")));
     auto task = context().create<GWTask>(QStringLiteral("Task"));
     task->setDurationSeconds(3600);
     task->setAssignedTo(worker);

@@ -19,6 +19,7 @@
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRetainerPayment.h"
+#include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimedActivity.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
     // Saved billable tasks of the sample deal, unbilled, their keys as text.
     QStringList tasks(int count)
     {
-        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+        EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
         QStringList ids;
         for (int i = 0; i < count; ++i) {
             auto task = context().create<GWTask>(QStringLiteral("Task"));
@@ -45,6 +46,19 @@ protected:
             ids << task->primaryKeyValue().toString();
         }
         return ids;
+    }
+
+    // The invoiced markers of a task, as stored.
+    int markerRows(const QString &taskKey)
+    {
+        return int(context()
+                       .objects<GWConnectorMap>(
+                           QStringLiteral("ConnectorMap"),
+                           QStringLiteral("taskID = $key AND foreignEntityType = $type AND foreignAppName = $app"),
+                           {{QStringLiteral("key"), taskKey.toLongLong()},
+                            {QStringLiteral("type"), QString::fromLatin1(ZVBRTimeAndBudgetAdapter::MarkerEntityType)},
+                            {QStringLiteral("app"), QString::fromLatin1(ZVBRTimeAndBudgetAdapter::MarkerAppName)}})
+                       .size());
     }
 
     // The "TimedActivity" rows of a task, as stored.
@@ -159,7 +173,7 @@ TEST_F(SharedPayments, AUserKilledWhileMakingAPaymentLeavesNoneOfIt)
 // other user wrote meanwhile stays when one sets the billing status.
 TEST_F(SharedPayments, ATimedActivitySavedFromAStaleCopyKeepsWhatAnotherUserSaved)
 {
-    ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+    ASSERT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
     const auto mine = ZVBRTimedActivity::initWithModel(db->task);
     ASSERT_TRUE(mine);
     mine->setBillingStatus(ZVBRTimedActivity::Unbilled);
@@ -290,6 +304,43 @@ TEST_F(SharedPayments, UsersSettingOneActivitysStatusAtOnceLeaveItOneBillingRow)
     ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), work).failed, 0);
     for (const QString &key : work)
         EXPECT_EQ(billingRows(key), 1) << "task " << key.toStdString();
+}
+
+// Users marking one activity invoiced at once (the Time & Budget plug-in asks each, then saves)
+// leave it one marker row, so that taking the mark away leaves it not invoiced.
+TEST_F(SharedPayments, MarkingAnActivityTwiceKeepsOneMarkerRow)
+{
+    const int Rounds = UserProcesses::rounds(20);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        ZVBRTimeAndBudgetAdapter connector;
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round) {
+            const auto task = me.context().objectForEntityNamed(QStringLiteral("Task"), arguments.at(round).toLongLong());
+            ASSERT_TRUE(task);
+            ASSERT_TRUE(UserProcesses::meet(QStringLiteral("mark-%1").arg(round)));
+            std::optional<bool> marked;
+            connector.invoiceActivitiy(task, nullptr, [&](bool invoiced) { marked = invoiced; });
+            EXPECT_EQ(marked, true);
+            QString error;
+            EXPECT_TRUE(me.context().saveChanges(&error)) << error.toStdString();
+        }
+        EXPECT_EQ(me.alertsContaining(QString()), 0);
+        return;
+    }
+    const QStringList work = tasks(Rounds);
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), work).failed, 0);
+    ZVBRTimeAndBudgetAdapter connector;
+    for (const QString &key : work) {
+        EXPECT_EQ(markerRows(key), 1) << "task " << key.toStdString();
+        const auto task = context().objectForEntityNamed(QStringLiteral("Task"), key.toLongLong());
+        std::optional<bool> removed;
+        connector.removeInvoiceFromActivitiy(task, nullptr, [&](bool answer) { removed = answer; });
+        EXPECT_EQ(removed, true) << "task " << key.toStdString();
+        EXPECT_FALSE(connector.isActivityInvoiced(task)) << "task " << key.toStdString();
+        EXPECT_EQ(markerRows(key), 0) << "task " << key.toStdString();
+    }
 }
 
 // One user picks another currency for an invoice in its editor (saved with the editor's next

@@ -1,6 +1,7 @@
 #include "PartiesFixture.h"
 
 #include "ClassRegistry.h"
+#include "FileSizeLimit.h"
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "GWConnectorMap.h"
@@ -11,6 +12,7 @@
 #include "GWTimeblock.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
+#include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRProductService.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
@@ -147,6 +149,67 @@ TEST_F(TimeAndBudgetAdapterTest, MarksActivitiesInvoicedOnceAndTakesTheMarkAway)
     EXPECT_TRUE(
         script.alerts()[0].alert.informativeText.startsWith("Activity has been sent to Vendamo."));
     EXPECT_FALSE(connector.isActivityInvoiced(db->appointment));
+}
+
+// With the database refusing writes (its disk full), taking the invoiced mark away answers no,
+// tells the user once and leaves the activity invoiced, as another connection reads it; no
+// deletion is left behind for a later save. Marking is told and answered no the same way.
+TEST_F(TimeAndBudgetAdapterTest, AMarkTheDatabaseRefusesToChangeIsToldAndAnsweredNo)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    IOTBRozaverConnectorV2 &connector = *sibling.connector;
+    const auto storedMarkers = [&] {
+        auto other = db->openAnotherContext();
+        int markers = 0;
+        for (const auto &row : other->objects<GWConnectorMap>(QStringLiteral("ConnectorMap"),
+                                                              QStringLiteral("taskID = $key"),
+                                                              {{QStringLiteral("key"), db->task->primaryKey()}}))
+            markers += row->foreignEntityType() == QLatin1String("IOTBLineItem");
+        return markers;
+    };
+    std::optional<bool> answered;
+    connector.invoiceActivitiy(db->task, nullptr, [&](bool invoiced) { answered = invoiced; });
+    ASSERT_EQ(answered, true);
+    save();
+    ASSERT_EQ(storedMarkers(), 1);
+
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        answered.reset();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            connector.removeInvoiceFromActivitiy(db->task, nullptr, [&](bool removed) { answered = removed; });
+        }
+        EXPECT_EQ(answered, false) << "the mark was not taken away";
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, "The invoiced mark could not be taken away.");
+    }
+    EXPECT_TRUE(connector.isActivityInvoiced(db->task));
+    EXPECT_EQ(storedMarkers(), 1);
+    EXPECT_FALSE(context().hasChanges()) << "nothing of the refused removal goes with a later save";
+
+    connector.removeInvoiceFromActivitiy(db->task, nullptr, [&](bool removed) { answered = removed; });
+    ASSERT_EQ(answered, true);
+    ASSERT_EQ(storedMarkers(), 0);
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        answered.reset();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            connector.invoiceActivitiy(db->task, nullptr, [&](bool invoiced) { answered = invoiced; });
+        }
+        EXPECT_EQ(answered, false);
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_EQ(script.alerts().first().alert.informativeText, "The activity could not be marked as invoiced.");
+    }
+    EXPECT_FALSE(connector.isActivityInvoiced(db->task));
+    EXPECT_EQ(storedMarkers(), 0);
 }
 
 TEST_F(TimeAndBudgetAdapterTest, ServiceIsLookedUpByOwnerOrByCategory)

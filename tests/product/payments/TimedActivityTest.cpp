@@ -21,8 +21,8 @@ protected:
     {
         ZVBRDefaults *defaults = ZVBRDefaults::sharedDefaults();
         ASSERT_TRUE(defaults);
-        defaults->setAllowTasksAsTimedActivities(tasks);
-        defaults->setAllowTimeblocksAsTimedActivities(timeblocks);
+        EXPECT_TRUE(defaults->setAllowTasksAsTimedActivities(tasks));
+        EXPECT_TRUE(defaults->setAllowTimeblocksAsTimedActivities(timeblocks));
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(TimedActivityTest, CategoryStatusHidesOrBillsItsActivities)
         {"status 3: billable", 3u, true, ZVBRTimedActivity::Unbilled},
     };
     for (const auto &c : cases) {
-        setZvbrTimedActivityStatus(*db->billableCategory, c.status.value_or(3));
+        EXPECT_TRUE(setZvbrTimedActivityStatus(*db->billableCategory, c.status.value_or(3)));
         const auto activity = ZVBRTimedActivity::initWithModel(db->task);
         ASSERT_EQ(bool(activity), c.visible) << c.name;
         if (activity) {

@@ -118,9 +118,9 @@ TEST_F(SharedSettingsUsers, DifferentEntriesChangedAtOnceAreAllKept)
             const QString step = QString::number(round);
             ASSERT_TRUE(UserProcesses::meet(step + QStringLiteral(" write")));
             typeDays(user, days(user, round));
-            ZVBRDefaults::sharedDefaults()->setTimedActivityStatusForCategory(status(round), *category);
-            ZVBRDefaults::sharedDefaults()->setTemplateOptionDataForReportWrapperName(qint64(round),
-                                                                                      TemplateName.arg(user));
+            EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setTimedActivityStatusForCategory(status(round), *category));
+            EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setTemplateOptionDataForReportWrapperName(qint64(round),
+                                                                                      TemplateName.arg(user)));
             ASSERT_TRUE(setZvbrIsAllowedToViewReports(other, !restricted(round)));
             ASSERT_TRUE(UserProcesses::meet(step + QStringLiteral(" check")));
             expectEveryUsersRound(context, round);

@@ -1,8 +1,10 @@
 #include "PartiesFixture.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
@@ -55,8 +57,8 @@ protected:
 
     void allow(bool tasks, bool timeblocks)
     {
-        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(tasks);
-        ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(timeblocks);
+        ASSERT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(tasks));
+        ASSERT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(timeblocks));
     }
 
     template<class Panel> std::unique_ptr<Panel> shown(int width, int height)
@@ -279,4 +281,86 @@ TEST_F(TimedActivityPanelsTest, RatesAreReadInTheUsersOwnNumberForm)
             << form.name("category rate");
     }
     QLocale::setDefault(before);
+}
+
+// With the database refusing writes (its disk full): "Tasks" ticked, 15 minutes typed, a
+// category's status stepped with the keys and an hourly cost of 85 typed are each told once,
+// the panels show what is stored, another connection reads none of them, and the status read
+// here is the stored one, not the refused one.
+TEST_F(TimedActivityPanelsTest, WritesTheDatabaseRefusesAreToldAndNeitherShownNorKept)
+{
+    if (TestDatabase::usesPostgres())
+        GTEST_SKIP() << "a full disk is made for a store in a file";
+    reopenSampleInAFile(db, *plugin);
+    meetings = category("Meetings", false, true);
+    support = category("Support", true, false);
+    allow(false, true);
+    ASSERT_TRUE(ZVBRDefaults::sharedDefaults()->setTimedActivityRoundingMinutes(5));
+    const auto storedElsewhere = [&] {
+        auto other = db->openAnotherContext();
+        QVariantMap stored;
+        for (const QString &key : {AllowTasks, Rounding, Statuses, RateData})
+            stored.insert(key, other->userDefaults().objectForKey(key));
+        return stored;
+    };
+    const QVariantMap before = storedElsewhere();
+    const auto refused = [](const char *what, const std::function<void()> &act, const char *told) {
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            FileSizeLimit fullDisk(1);
+            ASSERT_TRUE(fullDisk.isActive());
+            act();
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << what << ": told once";
+        EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(told)) << what;
+    };
+
+    auto settings = shown<ZVBRTimedActivitySettingsPreferencePanel>(460, 180);
+    refused("Tasks", [&] { QTest::mouseClick(settings->allowTasksCheckbox(), Qt::LeftButton); },
+            "The activity settings could not be saved.");
+    EXPECT_FALSE(settings->allowTasksCheckbox()->isChecked()) << "the box shows what is stored";
+    refused("15 minutes",
+            [&] {
+                QSpinBox *minutes = settings->roundingMinutesField();
+                minutes->setFocus();
+                minutes->selectAll();
+                TestSupport::typeText(minutes, QStringLiteral("15"));
+                QTest::keyClick(minutes, Qt::Key_Return);
+            },
+            "The activity settings could not be saved.");
+    EXPECT_EQ(settings->roundingMinutesField()->value(), 5) << "the field shows what is stored";
+
+    auto categories = shown<ZVBRTimedActivityCategoriesPreferencePanel>(560, 300);
+    const int row = int(categories->categories().indexOf(meetings));
+    ASSERT_GE(row, 0);
+    QComboBox *status = categories->statusPopUpForRow(row);
+    ASSERT_TRUE(status);
+    const QString shownBefore = status->currentText();
+    refused("status",
+            [&] {
+                status->setFocus();
+                QTest::keyClick(status, Qt::Key_Up);
+            },
+            "The category status could not be saved.");
+    EXPECT_EQ(status->currentText(), shownBefore) << "the pop-up shows what is stored";
+    EXPECT_EQ(ZVBRDefaults::sharedDefaults()->timedActivityStatusForCategory(*meetings), 3u)
+        << "the refused status is not read from the cache";
+
+    auto ratesPanel = shown<ZVBRTimedActivityRatesPreferencePanel>(720, 360);
+    auto rates = ratesPanel->ratesViewController();
+    ASSERT_TRUE(rates);
+    refused("hourly cost",
+            [&] {
+                QLineEdit *cost = rates->costTextField();
+                cost->setFocus();
+                cost->clear();
+                TestSupport::typeText(cost, QStringLiteral("85"));
+                QTest::keyClick(cost, Qt::Key_Return);
+            },
+            ZVBRUserTimedActivityRatesViewController::RefusedRateMessage);
+    EXPECT_TRUE(rates->costTextField()->text().isEmpty()) << "the field shows what is stored";
+    EXPECT_EQ(zvbrHourlyCostRate(*rates->user()), Decimal(0));
+
+    EXPECT_EQ(storedElsewhere(), before) << "nothing of it was stored";
 }

@@ -110,7 +110,7 @@ TEST_F(SharedSettings, SettingsTablesChangedByUsersAtOnceKeepEveryUsersEntries)
             tax->setRate(Decimal(round) / Decimal(100));
             tax->setActive(true);
             ASSERT_TRUE(tax->saveChanges());
-            ZVBRDefaults::sharedDefaults()->setTemplateOptionDataForReportWrapperName(round, entry(user, round));
+            EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setTemplateOptionDataForReportWrapperName(round, entry(user, round)));
             ASSERT_TRUE(reportDefaults.setObject(round, entry(user, round)));
         }
         return;
@@ -191,7 +191,7 @@ TEST_F(SharedSettings, UsersChangingAnArchivedDictionaryOrTheProductMapAtOnceKee
             // The map as this user sees it (its cache), changed and written back whole.
             QVariantMap mapping = ZVBRLocalHelper::productMappingData();
             ASSERT_TRUE(UserProcesses::meet(QStringLiteral("write-%1").arg(round)));
-            archived->setObjectForKey(round, entry(user, round));
+            EXPECT_TRUE(archived->setObjectForKey(round, entry(user, round)));
             mapping.insert(entry(user, round), qint64(round));
             ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(mapping));
         }

@@ -66,7 +66,7 @@ protected:
     void makeWork()
     {
         tasks.clear();
-        ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+        EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
         worker = context().create<GWUser>(QStringLiteral("User"));
         worker->setName(QStringLiteral("Wren"));
         worker->setActive(true);
@@ -74,8 +74,8 @@ protected:
         person->setName(QStringLiteral("Wren"));
         worker->setContact(person);
         save();
-        setZvbrDefaultHourlyChargeRate(*worker, dec("40"));
-        setZvbrHourlyCostRate(*worker, dec("25"));
+        EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("40")));
+        EXPECT_TRUE(setZvbrHourlyCostRate(*worker, dec("25")));
         opportunity = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
         opportunity->setName(QStringLiteral("Stair rail"));
         save();
@@ -318,7 +318,7 @@ TEST_F(ObjectiveActivitiesTest, InvoicingMakesTimeBasedLinesOnlyForUnbilledActiv
 TEST_F(ObjectiveActivitiesTest, TimeBilledOntoAnInvoiceInAnotherCurrencyKeepsItsPrice)
 {
     addCurrency("USD", "2");
-    setZvbrDefaultHourlyChargeRate(*worker, dec("100"));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("100")));
     auto draft = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, opportunity, nullptr);
     ASSERT_TRUE(draft);
     ASSERT_TRUE(draft->setCurrencyCode(QStringLiteral("USD")));
@@ -668,7 +668,7 @@ TEST_F(ObjectiveActivitiesTest, SideBarsReadOnAWorkerThatMayBeRestartedOrLeftBeh
 // over everything; the screens show each row once, and once again after a refresh.
 TEST_F(ObjectiveActivitiesTest, ALongListArrivesInBatchesAndARefreshReplacesItWhole)
 {
-    ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true);
+    EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTimeblocksAsTimedActivities(true));
     constexpr int Jobs = 1100;
     const QDateTime first = clock.now().addDays(-300);
     QList<std::shared_ptr<GWOpportunity>> jobs;

@@ -192,12 +192,12 @@ TEST_F(TabFiguresTest, PaymentEditorAllocationsShowAmountsInThePaymentsCurrency)
 
 TEST_F(TabFiguresTest, ActivityListsShowRatesPerUnitByTheUnitPriceRounding)
 {
-    ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true);
+    EXPECT_TRUE(ZVBRDefaults::sharedDefaults()->setAllowTasksAsTimedActivities(true));
     auto worker = context().create<GWUser>(QStringLiteral("User"));
     worker->setName(QStringLiteral("Wren"));
     worker->setActive(true);
     save();
-    setZvbrDefaultHourlyChargeRate(*worker, dec("41.23456"));
+    EXPECT_TRUE(setZvbrDefaultHourlyChargeRate(*worker, dec("41.23456")));
     auto task = context().create<GWTask>(QStringLiteral("Task"));
     task->setName(QStringLiteral("Rail"));
     task->setDurationSeconds(5400);
