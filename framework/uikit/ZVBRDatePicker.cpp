@@ -11,28 +11,14 @@
 #include <QLocale>
 
 ZVBRDatePicker::ZVBRDatePicker(QWidget *parent)
-    : QDateEdit(parent)
+    : DateField(parent, OwnCalendar::Yes)
     , m_popoverController(std::make_unique<ZVBRDatepickerPopoverViewController>(this))
 {
     setCalendarPopup(false);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
-    // The user's short date, but with the whole year: a two-digit year would be read in
-    // the wrong century.
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    setDisplayFormat(format);
     setMinimumWidth(100);
     setDate(today());
-    // A date typed whole counts as typing; typing refused leaves the field as it was, empty too.
-    DateFieldTyping *typing = DateFieldTyping::install(this);
-    typing->setShowsNoDate([this] { return m_isNil; });
-    connect(typing, &DateFieldTyping::dateTyped, this, [this] { m_typed = true; });
-    connect(typing, &DateFieldTyping::refused, this, [this] { m_typed = false; });
-    connect(this, &QDateEdit::editingFinished, this, [this] {
-        if (m_typed)
-            userEditedText();
-    });
+    typing()->setShowsNoDate([this] { return m_isNil; });
 }
 
 ZVBRDatePicker::~ZVBRDatePicker() = default;
@@ -57,7 +43,6 @@ std::optional<QDate> ZVBRDatePicker::dateValue() const
 
 void ZVBRDatePicker::setDateValue(const std::optional<QDate> &value)
 {
-    m_typed = false;
     if (value) {
         setDate(*value);
         m_isNil = false;
@@ -96,18 +81,17 @@ void ZVBRDatePicker::openPopover()
         m_popoverController->showRelativeToView(this, ZVBRPopover::RightEdge);
 }
 
-void ZVBRDatePicker::userEditedText()
+void ZVBRDatePicker::sendAction(QObject *sender)
 {
-    m_typed = false;
-    // A typed date fills the field: it is no longer empty, whatever it was before.
+    // A date set by the user fills the field: it is no longer empty, whatever it was before.
     m_isNil = false;
     refreshTextColor();
-    m_popoverController->textualDatepickerChangeValue(this);
+    m_popoverController->textualDatepickerChangeValue(sender);
 }
 
 void ZVBRDatePicker::focusInEvent(QFocusEvent *event)
 {
-    QDateEdit::focusInEvent(event);
+    DateField::focusInEvent(event);
     refreshTextColor();
     // The field taking the focus opens the calendar, whoever gives it (the user tabbing or
     // clicking, or code). Focus merely given back, when its window is activated again or a
@@ -120,7 +104,7 @@ void ZVBRDatePicker::focusInEvent(QFocusEvent *event)
 
 void ZVBRDatePicker::focusOutEvent(QFocusEvent *event)
 {
-    QDateEdit::focusOutEvent(event);
+    DateField::focusOutEvent(event);
     refreshTextColor();
     const Qt::FocusReason reason = event->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
@@ -129,7 +113,7 @@ void ZVBRDatePicker::focusOutEvent(QFocusEvent *event)
 
 void ZVBRDatePicker::mousePressEvent(QMouseEvent *event)
 {
-    QDateEdit::mousePressEvent(event);
+    DateField::mousePressEvent(event);
     if (isEnabled())
         openPopover();
 }
@@ -160,27 +144,15 @@ void ZVBRDatePicker::keyPressEvent(QKeyEvent *event)
             openPopover();
         event->accept();
         return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        break;
     default:
-        m_typed = true;
         break;
     }
-    QDateEdit::keyPressEvent(event);
+    DateField::keyPressEvent(event);
 }
 
 void ZVBRDatePicker::changeEvent(QEvent *event)
 {
-    QDateEdit::changeEvent(event);
+    DateField::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         refreshTextColor();
 }
@@ -189,5 +161,5 @@ void ZVBRDatePicker::hideEvent(QHideEvent *event)
 {
     // The calendar is a window of its own: it must not outlive the field on screen.
     m_popoverController->close();
-    QDateEdit::hideEvent(event);
+    DateField::hideEvent(event);
 }

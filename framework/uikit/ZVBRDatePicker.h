@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateEdit>
+#include "DateField.h"
+
 #include <memory>
 #include <optional>
 
@@ -10,9 +11,10 @@ class ZVBRDatepickerPopoverViewController;
 // its background colour, so it looks blank, and answers no date. Clicking it, tabbing into
 // it, Alt+Down or F4 opens a calendar popover with a "Today" button; Escape closes it.
 //
-// `action` is the field's own action: sent when the user has typed a date (editing
-// finished), picked a day or pressed "Today", with the control that did it as sender.
-class ZVBRDatePicker : public QDateEdit
+// `action` is the field's own action (DateField's, sent by every way a user sets the date):
+// a date typed, a step by key or wheel, a day picked in its calendar or "Today", with the
+// control that did it as sender.
+class ZVBRDatePicker : public DateField
 {
     Q_OBJECT
 public:
@@ -22,12 +24,13 @@ public:
     bool isNil() const { return m_isNil; }
     void setIsNil(bool isNil);
 
+    bool canHoldNoDate() const override { return true; }
     // No date while empty.
-    std::optional<QDate> dateValue() const;
+    std::optional<QDate> dateValue() const override;
     // A date fills the field; std::nullopt empties it (showing today, invisibly).
-    void setDateValue(const std::optional<QDate> &date);
-    // The same through a stored date without a time (see CalendarDay): the field shows its
-    // day, and gives back the day it holds over `current`, at `current`'s time of day.
+    void setDateValue(const std::optional<QDate> &date) override;
+    // The same through a stored date (see CalendarDay): the field shows its day, and gives
+    // back the day it holds as a day, or over a moment `current` at that moment's time of day.
     void setStoredDate(const QDateTime &stored);
     QDateTime storedDate(const QDateTime &current = QDateTime()) const;
 
@@ -38,10 +41,9 @@ public:
     // Today by the program's clock.
     static QDate today();
 
-signals:
-    void action(QObject *sender);
-
 protected:
+    void sendAction(QObject *sender) override;
+    bool showsNoDate() const override { return m_isNil; }
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -53,9 +55,7 @@ private:
     friend class ZVBRDatepickerPopoverViewController;
     void refreshTextColor();
     void openPopover();
-    void userEditedText();
 
     bool m_isNil = false;
-    bool m_typed = false;
     std::unique_ptr<ZVBRDatepickerPopoverViewController> m_popoverController;
 };

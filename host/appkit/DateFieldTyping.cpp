@@ -165,6 +165,7 @@ void DateFieldTyping::finish()
         emit dateTyped(*date);
     } else {
         QApplication::beep();
+        emit notADate(text);
         emit refused();
     }
 }

@@ -46,6 +46,8 @@ signals:
     // The typed text was read as this date, now held by the field (the same date as before too).
     void dateTyped(const QDate &date);
     // The typed text was no date the field can hold; the date held before is shown again.
+    void notADate(const QString &typed);
+    // The typing ended without a date read (refused, or Escape): the date held is shown.
     void refused();
 
 protected:

@@ -1,5 +1,7 @@
 #include "FormLoader.h"
 
+#include "DateField.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,12 @@ QHash<QString, FormLoader::WidgetFactory> &factories()
     return map;
 }
 
+// Every date field of a form is the program's one date field, whatever class the form names.
+bool isDateField(const QString &className)
+{
+    return className == QLatin1String("DateField") || className == QLatin1String("QDateEdit");
+}
+
 class Loader : public QUiLoader
 {
 public:
@@ -27,7 +35,12 @@ public:
             widget = topLevelFactory(className);
         if (!widget) {
             const auto factory = factories().value(className);
-            widget = factory ? factory(parent) : QUiLoader::createWidget(className, parent, name);
+            if (factory)
+                widget = factory(parent);
+            else if (isDateField(className))
+                widget = new DateField(parent);
+            else
+                widget = QUiLoader::createWidget(className, parent, name);
         } else if (parent) {
             widget->setParent(parent);
         }

@@ -8,24 +8,36 @@
 // A date without a time (a document's date, a due date, a payment's or a project's start):
 // a day on the calendar, the same day on every screen, list, PDF and export.
 //
-// A day is stored as noon of that day in the local time zone, the host's form since its
-// first records, and a stored date reads as its local day, as the host's forms and lists and
-// every document, payment and activity list have always read it. Noon lies twelve hours from
-// either midnight, so a day written in one zone reads as the same day in any zone less than
-// twelve hours away. A moment (a payment made now, an activity at 7 pm) reads as the local
-// day it falls on, the same way.
+// A day is stored as a second past noon UTC of that day, and a date stored at that time reads
+// as its UTC day: the same day in every time zone, whoever stored it (a due date set in
+// Auckland and moved in Berlin is the day Berlin chose in New York too). The odd second tells
+// a day from a moment: no period's bound and no time set by hand falls on it in any zone (at
+// noon UTC falls midnight in New Zealand's winter). Any other stored date is a moment
+// (a payment made now, an activity at 7 pm, a day stored by earlier versions at local noon)
+// and reads as the local day it falls on, as it always has.
 namespace CalendarDay {
 
-// Noon of the day, local time, in UTC; no date for an invalid day.
+// The day as stored; no date for an invalid day.
 QDateTime storedDate(const QDate &day);
-// What a date field writes over `current` when the user picks `day`: `current` moved to that
-// day at the same local time of day (a payment or an activity keeps its hour, and a date
-// left on its day stays as it is); the day's noon when there is no `current`, or when its
-// hour does not exist on that day (clocks changed).
+// What a date field writes over `current` when the user picks `day`: a day over a day (or over
+// nothing); over a moment, that moment moved to the day at its local time of day (a payment
+// or an activity keeps its hour), or the day when that hour does not exist on it (clocks
+// changed).
 QDateTime storedDate(const QDate &day, const QDateTime &current);
+// Whether a stored date is a day, not a moment.
+bool isDay(const QDateTime &stored);
 
 // The day a stored date means; an invalid QDate for no date.
 QDate dayOf(const QDateTime &stored);
+// Whether a stored date falls in the period [start, end] of whole local days (startOf(first)
+// to endOf(last); an invalid bound leaves that side open): a moment by its instant, a day by
+// its day.
+bool inPeriod(const QDateTime &stored, const QDateTime &start, const QDateTime &end);
+// Bounds that a query of stored dates over such a period uses so that it misses no day of the
+// period (days are stored near noon UTC, which lies outside the local bounds in zones far from
+// UTC); what it fetches is then kept by inPeriod.
+QDateTime queryStart(const QDateTime &start);
+QDateTime queryEnd(const QDateTime &end);
 std::optional<QDate> optionalDayOf(const QDateTime &stored);
 
 // Today, by the program's clock (Clock::current()), in the local time zone.

@@ -1,6 +1,6 @@
 #include "DLDetailEditView.h"
 
-#include "DateFieldTyping.h"
+#include "DateField.h"
 
 #include "CalendarDay.h"
 #include "DLPObject.h"
@@ -153,18 +153,11 @@ QWidget *DLDetailEditView::createEditor(Field &field)
         return edit;
     }
     case FieldType::Date: {
-        auto *edit = new QDateEdit();
+        auto *edit = new DateField();
         edit->setCalendarPopup(true);
         edit->setMinimumDate(NoDate);
         edit->setSpecialValueText(QStringLiteral(" "));
-        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        DateFieldTyping::install(edit);
-        connect(edit, &QDateEdit::editingFinished, this, [this, key] { commitField(key); });
-        connect(edit, &QDateEdit::dateChanged, this, [this, key, edit] {
-            // A pick in the calendar finishes at once; typing finishes with editingFinished.
-            if (!m_loading && !edit->hasFocus())
-                commitField(key);
-        });
+        connect(edit, &DateField::action, this, [this, key] { commitField(key); });
         return edit;
     }
     case FieldType::Choice: {
@@ -388,11 +381,8 @@ bool DLDetailEditView::commitField(const QString &key)
         break;
     case FieldType::Date: {
         const QDate day = qobject_cast<QDateEdit *>(field.editor)->date();
-        // The day shown is the day stored: a stored date on that day stays as it is.
-        const auto record = targetRecord(field, false);
-        const QDateTime current
-            = record ? record->valueForKey(field.key).toDateTime() : QDateTime();
-        value = day == NoDate ? QVariant() : QVariant(CalendarDay::storedDate(day, current));
+        // The form's dates are days: the same day in every time zone.
+        value = day == NoDate ? QVariant() : QVariant(CalendarDay::storedDate(day));
         break;
     }
     case FieldType::Choice:

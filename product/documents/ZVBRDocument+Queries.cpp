@@ -1,7 +1,9 @@
 // The class-level queries: every document, those of a period, a type, an opportunity or a contact.
 #include "ZVBRDocument.h"
+
 #include "ZVBRDocument+DataRow.h"
 
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
@@ -55,11 +57,26 @@ EstimateQualifier createdBetween(DLPObjectContext &context, const QDateTime &sta
 {
     if (!start.isValid() && !end.isValid())
         return {};
+    // Widened so that no document whose date is a day of the span is missed; the estimates
+    // fetched are then kept by keepCreatedBetween.
     return {QStringLiteral("createDate >= $start and createDate <= $end"),
             {
-                {QStringLiteral("start"), start.isValid() ? start : ReferenceDate::epoch()},
-                {QStringLiteral("end"), end.isValid() ? end : context.now()},
+                {QStringLiteral("start"),
+                 start.isValid() ? CalendarDay::queryStart(start) : ReferenceDate::epoch()},
+                {QStringLiteral("end"), end.isValid() ? CalendarDay::queryEnd(end) : context.now()},
             }};
+}
+
+QList<DLPObjectPtr> keepCreatedBetween(QList<DLPObjectPtr> estimates, const QDateTime &start,
+                                       const QDateTime &end)
+{
+    if (!start.isValid() && !end.isValid())
+        return estimates;
+    estimates.removeIf([&](const DLPObjectPtr &estimate) {
+        return !CalendarDay::inPeriod(
+            estimate->valueForKey(QStringLiteral("createDate")).toDateTime(), start, end);
+    });
+    return estimates;
 }
 
 } // namespace
@@ -80,7 +97,9 @@ QList<ZVBRDocumentPtr> ZVBRDocument::allDocumentsFromStartDate(const QDateTime &
     if (!context)
         return {};
     const EstimateQualifier created = createdBetween(*context, start, end);
-    return wrap(context->objectsForEntityNamed(QStringLiteral("Estimate"), created.text, created.bindings));
+    return wrap(keepCreatedBetween(
+        context->objectsForEntityNamed(QStringLiteral("Estimate"), created.text, created.bindings),
+        start, end));
 }
 
 namespace {
@@ -177,7 +196,7 @@ std::optional<QList<DLPObjectPtr>> estimatesThatMayHaveType(DLPObjectContext &co
         batchBindings.insert(QStringLiteral("keys"), batch);
         estimates += context.objectsForEntityNamed(QStringLiteral("Estimate"), qualifier, batchBindings);
     }
-    return estimates;
+    return keepCreatedBetween(estimates, start, end);
 }
 
 } // namespace

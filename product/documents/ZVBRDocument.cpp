@@ -264,11 +264,9 @@ QDateTime ZVBRDocument::dueDate()
     const QDateTime created = createDate();
     if (!created.isValid())
         return {};
-    // Whole days after the document's day, at its time of day (local time: a change of the
-    // clocks between the two does not move the due date to another day).
+    // Whole days after the document's day: a day, the same in every time zone.
     const int days = ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode()));
-    const QDateTime due
-        = CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days), created);
+    const QDateTime due = CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days));
     // Stored only where no due date is stored yet, as the default name is.
     m_estimate->setStoredValue(QStringLiteral("dueDate"), due, [due](const QVariant &stored) {
         return stored.toDateTime().isValid() ? stored : QVariant(due);

@@ -158,7 +158,7 @@ void ZVBRDocumentEditGenericSubViewController::dueDateDidChange()
 {
     if (!m_document)
         return;
-    m_document->setDueDate(m_dueDatePicker->storedDate(m_document->dueDate()));
+    m_document->setDueDate(m_dueDatePicker->storedDate());
     notifyParentViewController();
 }
 

@@ -285,8 +285,7 @@ bool ZVBRDocumentEditPaymentInstallmentsSubViewController::setCellData(int row, 
 {
     const QString key = Columns.value(column);
     if (key == DateColumn) {
-        const QDateTime date = CalendarDay::storedDate(
-            value.toDate(), dateOf(m_tableData.at(row).toMap().value(DateColumn)));
+        const QDateTime date = CalendarDay::storedDate(value.toDate());
         setObjectValue(date.isValid() ? QVariant(date) : QVariant(), key, row);
     } else if (key == AmountColumn) {
         const QString text = value.toString().trimmed();

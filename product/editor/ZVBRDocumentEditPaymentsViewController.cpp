@@ -111,7 +111,7 @@ void ZVBRDocumentEditPaymentsViewController::showDueDate()
 
 void ZVBRDocumentEditPaymentsViewController::dueDateDidChange()
 {
-    m_document->setDueDate(dueDatePicker()->storedDate(m_document->dueDate()));
+    m_document->setDueDate(dueDatePicker()->storedDate());
     saveDocumentContext(*m_document);
     // The picker shows what the document now holds: an emptied picker does not take the
     // due date away (the document would only derive it again from its date).

@@ -1,11 +1,10 @@
 #include "ZVBRProductEditExtraFieldsViewController.h"
 
-#include "DateFieldTyping.h"
+#include "DateField.h"
 
 #include "CalendarDay.h"
 #include "ZVBRProductService.h"
 
-#include <QDateEdit>
 #include <QLineEdit>
 
 ZVBRProductEditExtraFieldsViewController::ZVBRProductEditExtraFieldsViewController(
@@ -23,16 +22,13 @@ void ZVBRProductEditExtraFieldsViewController::viewDidLoad()
         m_extraFields.append(field);
     }
     // The earliest date the field offers stands for "no date" (shown as "None").
-    m_extraDate1TextField = outlet<QDateEdit>(QStringLiteral("extraDate1TextField"));
+    m_extraDate1TextField = outlet<DateField>(QStringLiteral("extraDate1TextField"));
     const QDate none(1900, 1, 1);
     m_extraDate1TextField->setMinimumDate(none);
-    m_extraDate1TextField->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    DateFieldTyping::install(m_extraDate1TextField);
     const QDateTime stored = m_product->extraDate1();
     m_extraDate1TextField->setDate(stored.isValid() ? CalendarDay::dayOf(stored) : none);
-    connect(m_extraDate1TextField, &QDateEdit::userDateChanged, this,
-            [this, none](const QDate &date) {
-                m_product->setExtraDate1(
-                    date == none ? QDateTime() : CalendarDay::storedDate(date, m_product->extraDate1()));
-            });
+    connect(m_extraDate1TextField, &DateField::action, this, [this, none] {
+        const QDate date = m_extraDate1TextField->date();
+        m_product->setExtraDate1(date == none ? QDateTime() : CalendarDay::storedDate(date));
+    });
 }

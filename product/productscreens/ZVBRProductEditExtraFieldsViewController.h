@@ -5,7 +5,7 @@
 #include <QList>
 #include <memory>
 
-class QDateEdit;
+class DateField;
 class QLineEdit;
 class ZVBRProductService;
 
@@ -23,5 +23,5 @@ protected:
 private:
     std::shared_ptr<ZVBRProductService> m_product;
     QList<QLineEdit *> m_extraFields;
-    QDateEdit *m_extraDate1TextField = nullptr;
+    DateField *m_extraDate1TextField = nullptr;
 };

@@ -3,15 +3,15 @@
 #include "Bundle.h"
 #include "CalendarDay.h"
 #include "Clock.h"
-#include "DateFieldTyping.h"
 #include "DLPObjectContext.h"
+#include "DateField.h"
 #include "Decimal.h"
 #include "FormLoader.h"
 #include "GWSourceList.h"
 #include "IcuDateLocale.h"
 #include "KeyValueCoding.h"
-#include "MCReportWrapper+ZVKF.h"
 #include "Logging.h"
+#include "MCReportWrapper+ZVKF.h"
 #include "MCReportWrapper.h"
 #include "NSDate+ZVKF.h"
 #include "PopUpButton+ZVBR.h"
@@ -26,7 +26,6 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -217,17 +216,12 @@ void ZVBRExtendedReportViewController::loadTimeframeBar()
     connect(m_timeframeModePopup, &QComboBox::activated, this, [this] { timeframeModeChanged(); });
     connect(m_filterListPopup, &QComboBox::activated, this, [this] { sourceListChanged(); });
 
-    // A date typed (editing finished) or picked in the calendar reloads the page, which
-    // takes the pickers' range in free mode.
-    for (QDateEdit *picker : {m_startDatePicker, m_endDatePicker}) {
-        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        DateFieldTyping::install(picker);
-        connect(picker, &QDateEdit::editingFinished, this, [this] { datePickerChanged(); });
-        if (QCalendarWidget *calendar = picker->calendarWidget()) {
-            connect(calendar, &QCalendarWidget::clicked, this,
-                    [this] { QTimer::singleShot(0, this, [this] { datePickerChanged(); }); });
-        }
-    }
+    // A date set in a picker, whichever way, reloads the page, which takes the pickers'
+    // range in free mode; after the calendar that set it has closed.
+    for (DateField *picker : {m_startDatePicker, m_endDatePicker})
+        connect(
+            picker, &DateField::action, this, [this] { datePickerChanged(); },
+            Qt::QueuedConnection);
     m_stepperBack->setProperty("tag", -1);
     m_stepperToday->setProperty("tag", 0);
     m_stepperForward->setProperty("tag", 1);

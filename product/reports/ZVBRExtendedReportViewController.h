@@ -7,7 +7,7 @@
 
 class QAbstractButton;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QLabel;
 class ZVBRContainerView;
 class ZVBRJSLocalStorage;
@@ -49,8 +49,8 @@ public:
     QWidget *filterListContainerView() const { return m_filterListContainerView; }
     QComboBox *timeframeModePopup() const { return m_timeframeModePopup; }
     QComboBox *filterListPopup() const { return m_filterListPopup; }
-    QDateEdit *startDatePicker() const { return m_startDatePicker; }
-    QDateEdit *endDatePicker() const { return m_endDatePicker; }
+    DateField *startDatePicker() const { return m_startDatePicker; }
+    DateField *endDatePicker() const { return m_endDatePicker; }
     // The stepper's segments: back (tag -1), "Today" (tag 0), forward (tag 1).
     QAbstractButton *timeframeStepperSegment(int tag) const;
     QLabel *timeframeLabel() const { return m_timeframeLabel; }
@@ -105,8 +105,8 @@ private:
     QWidget *m_filterListContainerView = nullptr;
     QComboBox *m_timeframeModePopup = nullptr;
     QComboBox *m_filterListPopup = nullptr;
-    QDateEdit *m_startDatePicker = nullptr;
-    QDateEdit *m_endDatePicker = nullptr;
+    DateField *m_startDatePicker = nullptr;
+    DateField *m_endDatePicker = nullptr;
     QAbstractButton *m_stepperBack = nullptr;
     QAbstractButton *m_stepperToday = nullptr;
     QAbstractButton *m_stepperForward = nullptr;

@@ -374,14 +374,16 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
     const ZVKFReadSnapshot snapshot(context);
     const ZVBRProductService::ConnectorMapIndexScope products(*context);
     readJobsAtOnce(context);
-    const auto estimates = context->objects<GWEstimate>(QStringLiteral("Estimate"),
-                                                        QStringLiteral("dueDate >= $start and dueDate <= $end"),
-                                                        {{QStringLiteral("start"), startDate},
-                                                         {QStringLiteral("end"), endDate}});
+    const auto estimates = context->objects<GWEstimate>(
+        QStringLiteral("Estimate"), QStringLiteral("dueDate >= $start and dueDate <= $end"),
+        {{QStringLiteral("start"), CalendarDay::queryStart(startDate)},
+         {QStringLiteral("end"), CalendarDay::queryEnd(endDate)}});
     QList<std::shared_ptr<ZVBRDocument>> orders;
     for (const auto &estimate : estimates) {
         if (mergeStopped())
             return {};
+        if (!CalendarDay::inPeriod(estimate->dueDate(), startDate, endDate))
+            continue;
         const auto document = ZVBRDocument::initWithEstimate(estimate);
         if (document && document->documentTypeCode() == ZVBRDocument::SupplierOrder)
             orders.append(document);
@@ -475,7 +477,7 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRLocalHelper::salesSummaryDataWithSource
         const bool byDate = startDate.isValid() && endDate.isValid();
         for (const auto &invoice : jobDocuments(objective->opportunity(), ZVBRDocument::Invoice)) {
             const QDateTime created = invoice->createDate();
-            if (!byDate || (created.isValid() && created >= startDate && created <= endDate))
+            if (!byDate || CalendarDay::inPeriod(created, startDate, endDate))
                 invoices.append(invoice);
         }
     }

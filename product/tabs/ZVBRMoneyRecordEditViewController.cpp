@@ -1,6 +1,6 @@
 #include "ZVBRMoneyRecordEditViewController.h"
 
-#include "DateFieldTyping.h"
+#include "DateField.h"
 #include "PopUpButton+ZVBR.h"
 
 #include "CalendarDay.h"
@@ -15,7 +15,6 @@
 #include "ZVBRPaymentMethod.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,10 +29,10 @@ ZVBRMoneyRecordEditViewController::ZVBRMoneyRecordEditViewController()
 
 ZVBRMoneyRecordEditViewController::~ZVBRMoneyRecordEditViewController() = default;
 
-QDateEdit *ZVBRMoneyRecordEditViewController::paymentDatePicker()
+DateField *ZVBRMoneyRecordEditViewController::paymentDatePicker()
 {
     view();
-    return outlet<QDateEdit>(QStringLiteral("paymentDatePicker"));
+    return outlet<DateField>(QStringLiteral("paymentDatePicker"));
 }
 QComboBox *ZVBRMoneyRecordEditViewController::currencyPopUp()
 {
@@ -66,8 +65,7 @@ void ZVBRMoneyRecordEditViewController::setUpControls(ZVBRColumnTableModel *mode
     auto *table = tableView();
     table->setModel(model);
     zvbrShareColumnWidths(table, 1);
-    DateFieldTyping::install(paymentDatePicker());
-    connect(paymentDatePicker(), &QDateEdit::dateChanged, this, [this] {
+    connect(paymentDatePicker(), &DateField::action, this, [this] {
         if (!m_filling)
             paymentDateDidChange();
     });

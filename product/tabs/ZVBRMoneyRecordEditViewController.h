@@ -8,7 +8,7 @@
 
 class Decimal;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QLineEdit;
 class QTableView;
 class ZVBRColumnTableModel;
@@ -24,7 +24,7 @@ class ZVBRMoneyRecordEditViewController : public ViewController
 public:
     ~ZVBRMoneyRecordEditViewController() override;
 
-    QDateEdit *paymentDatePicker();
+    DateField *paymentDatePicker();
     QComboBox *currencyPopUp();
     QComboBox *methodPopUp();
     QLineEdit *amountTextField();

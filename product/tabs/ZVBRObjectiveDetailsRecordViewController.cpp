@@ -117,14 +117,12 @@ void ZVBRObjectiveDetailsRecordViewController::viewWillAppear()
 
 void ZVBRObjectiveDetailsRecordViewController::startDateDidChange()
 {
-    m_record->setStoredValue(StartDateKey,
-                             m_startDatePicker->storedDate(m_record->dateValue(StartDateKey)));
+    m_record->setStoredValue(StartDateKey, m_startDatePicker->storedDate());
 }
 
 void ZVBRObjectiveDetailsRecordViewController::dueDateDidChange()
 {
-    m_record->setStoredValue(DueDateKey,
-                             m_dueDatePicker->storedDate(m_record->dateValue(DueDateKey)));
+    m_record->setStoredValue(DueDateKey, m_dueDatePicker->storedDate());
 }
 
 void ZVBRObjectiveDetailsRecordViewController::categoryPopUpAction()

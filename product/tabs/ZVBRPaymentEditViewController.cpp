@@ -1,10 +1,11 @@
 #include "ZVBRPaymentEditViewController.h"
 
-#include "PopUpButton+ZVBR.h"
 #include "Alert+ZVBR.h"
 #include "CalendarDay.h"
 #include "DLPObjectContext.h"
+#include "DateField.h"
 #include "Decimal.h"
+#include "PopUpButton+ZVBR.h"
 #include "ReferenceDate.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
@@ -22,7 +23,6 @@
 #include "ZVBRRetainerPayment.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>

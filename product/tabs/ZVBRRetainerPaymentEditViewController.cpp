@@ -2,9 +2,10 @@
 
 #include "Alert+ZVBR.h"
 #include "CalendarDay.h"
-#include "PopUpButton+ZVBR.h"
+#include "DateField.h"
 #include "Decimal.h"
 #include "GWProject.h"
+#include "PopUpButton+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
@@ -16,7 +17,6 @@
 #include "ZVBRRetainerPayment.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>

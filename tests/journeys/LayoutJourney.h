@@ -10,7 +10,8 @@
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
 #include "DLSidebarRegistry.h"
-#include "DateFieldTyping.h"
+#include "DateField.h"
+#include "DateTyping.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
 #include "GWOpportunity.h"
@@ -18,8 +19,8 @@
 #include "LayoutCheck.h"
 #include "ScriptedInteraction.h"
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,10 +36,61 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace Journey;
 
 namespace {
+
+// The screen a widget is on: the nearest of the program's own classes or forms around it.
+inline QString screenOf(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        const QString className = QString::fromLatin1(w->metaObject()->className());
+        if (!className.startsWith(QLatin1Char('Q')))
+            return className;
+        if (w->objectName().startsWith(QLatin1String("ZV"))
+            || w->objectName().startsWith(QLatin1String("DL")))
+            return w->objectName();
+    }
+    return QString::fromLatin1(widget->window()->metaObject()->className());
+}
+
+// Every date field the walk has found in this program, by screen and name; each one is tried
+// every way in once.
+inline QStringList &dateFieldsFound()
+{
+    static QStringList found;
+    return found;
+}
+
+// Every date field is the program's one date field, and takes every way into it.
+inline void expectEveryDateFieldTakesEveryWayIn(QWidget *window, const QString &what)
+{
+    for (QDateEdit *date : window->findChildren<QDateEdit *>()) {
+        auto *field = qobject_cast<DateField *>(date);
+        EXPECT_TRUE(field) << what.toStdString() << ": date field \""
+                           << date->objectName().toStdString() << "\" is a "
+                           << date->metaObject()->className() << ", not the program's date field";
+        if (!field || !field->isVisible() || !field->isEnabled() || field->isReadOnly())
+            continue;
+        const QString name = screenOf(field) + QLatin1String(" / ") + field->objectName();
+        if (dateFieldsFound().contains(name))
+            continue;
+        dateFieldsFound() << name;
+        std::cout << "[ date field ] " << name.toStdString() << std::endl;
+        // A date the screen takes may load a list or a page again: the next way waits for it.
+        DateTyping::expectEveryWayIn(field, name.toStdString(), [window] {
+            waitUntil([window] {
+                for (QWidget *busy :
+                     window->findChildren<QWidget *>(QStringLiteral("progressIndicator")))
+                    if (busy->isVisible())
+                        return false;
+                return true;
+            });
+        });
+    }
+}
 
 // The program's windows are judged on a laptop's screen (the journeys' offscreen screen).
 constexpr QSize LaptopScreen(1366, 768);
@@ -62,10 +114,7 @@ inline void expectWhole(QWidget *window, const QString &what)
     const QStringList figures = TestSupport::figureProblemsBelow(window);
     EXPECT_TRUE(figures.isEmpty()) << what.toStdString() << ":\n  "
                                    << figures.join(QStringLiteral("\n  ")).toStdString();
-    // Every date field takes a date typed whole, not section by section.
-    for (QDateEdit *date : window->findChildren<QDateEdit *>())
-        EXPECT_TRUE(DateFieldTyping::of(date)) << what.toStdString() << ": date field \""
-                                               << date->objectName().toStdString() << "\" reads typing by sections";
+    expectEveryDateFieldTakesEveryWayIn(window, what);
 }
 
 // The main window as the program opens it (the journeys' own start makes it larger).

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+class DateField;
 class QDateEdit;
 
 // A date typed into a date field as a user types it, key by key, in the forms users of each
 // locale write: what is typed is stored, or refused with the date held before shown again.
 namespace DateTyping {
 
-// How the typing ends: Return, or the field left for another.
-enum class Ending { Return, LeavingField };
+// How the typing ends: Return, the field left for another (by code), Tab, Shift+Tab, or a
+// click on another field.
+enum class Ending { Return, LeavingField, Tab, Backtab, ClickElsewhere };
+const char *describe(Ending ending);
 
 struct Case
 {
@@ -53,5 +56,19 @@ using FieldOpener = std::function<OpenField(bool fromNone)>;
 // Runs every case on the field (opened anew for each, in the case's locale); failures name the
 // field and the case. The default locale is put back.
 void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const FieldOpener &open);
+
+// The locales whose users the ways into a date field are tried with.
+inline constexpr const char *WayLocales[] = {"en_AU", "en_US", "de_DE", "fr_FR"};
+
+// Every way into a date field, in each of WayLocales: typed in the locale's short form with a
+// two- and a four-digit year and ended by Return, Tab, Shift+Tab or a click elsewhere; typed
+// junk; the arrow keys, PageUp and PageDown, the wheel; a day picked in the calendar; and,
+// where the field can hold none, "None" (the text emptied) and a date typed over it. Each sets
+// the date the way says and sends the field's action once; junk keeps the date, sends nothing
+// and is told. The field is put back by the keys to the date it held, in its own locale.
+// Failures name the field, the locale and the way. `settle` (if given) waits after each way
+// for what the screen does with the date in the background (a page loading again).
+void expectEveryWayIn(DateField *field, const std::string &name,
+                      const std::function<void()> &settle = {});
 
 } // namespace DateTyping

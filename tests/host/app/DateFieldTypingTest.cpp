@@ -1,9 +1,11 @@
 #include "DateFieldTyping.h"
-#include "DateTyping.h"
 #include "DLDetailEditView.h"
 #include "DLPObject.h"
 #include "DLPObjectContext.h"
+#include "DateField.h"
+#include "DateTyping.h"
 #include "FakeClock.h"
+#include "FormLoader.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
 #include "TestDatabase.h"
@@ -14,8 +16,10 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -172,6 +176,81 @@ TEST_F(DateFieldTypingTest, TheCalendarAndTheArrowKeysStillSetTheDate)
     QTest::keyClick(field, Qt::Key_Up);
     const QList<QDate> stepped {QDate(2025, 2, 2), QDate(2025, 3, 1), QDate(2026, 2, 1)};
     EXPECT_TRUE(stepped.contains(field->date())) << field->text().toStdString();
+}
+
+// The program's one date field, plain and able to show "None": every way into it, in each
+// locale, sets the date and sends its action once, and typed junk is refused and told.
+TEST(DateField, EveryWayInSetsTheDateAndSendsTheActionOnce)
+{
+    FakeClock clock(DateTyping::now());
+    QWidget window;
+    auto *layout = new QFormLayout(&window);
+    auto *other = new QLineEdit;
+    auto *plain = new DateField;
+    auto *canBeEmpty = new DateField;
+    canBeEmpty->setMinimumDate(QDate(1900, 1, 1));
+    canBeEmpty->setSpecialValueText(QStringLiteral("None"));
+    layout->addRow(QStringLiteral("Other:"), other);
+    layout->addRow(QStringLiteral("Date:"), plain);
+    layout->addRow(QStringLiteral("Extra date:"), canBeEmpty);
+    window.show();
+    DateTyping::expectEveryWayIn(plain, "a date field");
+    DateTyping::expectEveryWayIn(canBeEmpty, "a date field that can show \"None\"");
+}
+
+TEST(DateField, TypedTextThatIsNoDateIsToldBesideTheField)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_AU")));
+    QWidget window;
+    auto *layout = new QFormLayout(&window);
+    auto *other = new QLineEdit;
+    auto *field = new DateField;
+    field->setDate(DateTyping::startDate());
+    layout->addRow(QStringLiteral("Other:"), other);
+    layout->addRow(QStringLiteral("Date:"), field);
+    QSignalSpy actions(field, &DateField::action);
+    DateTyping::type(field, QStringLiteral("31/2/25"), Ending::Tab);
+    EXPECT_EQ(field->date(), DateTyping::startDate());
+    EXPECT_EQ(field->text(), QStringLiteral("3/3/2024"));
+    EXPECT_EQ(actions.count(), 0);
+    EXPECT_TRUE(other->hasFocus()) << "Tab leaves the field all the same";
+    EXPECT_EQ(field->refusal(),
+              QStringLiteral("\"31/2/25\" is not a date. The field keeps 3/3/2024."));
+    auto *note = field->findChild<QLabel *>(QStringLiteral("refusalNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), field->refusal());
+    // A date read afterwards clears it.
+    DateTyping::type(field, QStringLiteral("1/2/25"), Ending::Return);
+    EXPECT_TRUE(field->refusal().isEmpty());
+    EXPECT_FALSE(note->isVisible());
+    QLocale::setDefault(before);
+}
+
+// A form that names a plain date edit gets the program's date field.
+TEST(DateField, EveryDateFieldOfAFormIsTheProgramsDateField)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Dates.ui"));
+    QFile form(path);
+    ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+    form.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>Dates</class><widget class="QWidget" name="Dates"><layout class="QVBoxLayout" name="layout">
+<item><widget class="QDateEdit" name="plain"><property name="calendarPopup"><bool>true</bool></property></widget></item>
+<item><widget class="DateField" name="named"/></item>
+</layout></widget></ui>)");
+    form.close();
+    const FormLoader::Result loaded = FormLoader::load(path);
+    ASSERT_TRUE(loaded.widget) << loaded.error.toStdString();
+    std::unique_ptr<QWidget> widget(loaded.widget);
+    for (const char *name : {"plain", "named"}) {
+        auto *date = widget->findChild<QDateEdit *>(QString::fromLatin1(name));
+        ASSERT_TRUE(date) << name;
+        EXPECT_TRUE(qobject_cast<DateField *>(date))
+            << name << " is a " << date->metaObject()->className();
+    }
 }
 
 } // namespace

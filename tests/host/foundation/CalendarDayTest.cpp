@@ -39,11 +39,19 @@ TEST(CalendarDay, ADayStoredReadsAsThatDayInEveryZone)
                 CalendarDay::shortText(stored, QLocale(QLocale::English, QLocale::Australia)),
                 QLocale(QLocale::English, QLocale::Australia).toString(day, QLocale::ShortFormat))
                 << where(zone, day);
-            // A period of whole days holds the day as stored.
-            EXPECT_LE(CalendarDay::startOf(day), stored) << where(zone, day);
-            EXPECT_GE(CalendarDay::endOf(day), stored) << where(zone, day);
-            EXPECT_GT(CalendarDay::startOf(day.addDays(1)), stored) << where(zone, day);
-            EXPECT_LT(CalendarDay::endOf(day.addDays(-1)), stored) << where(zone, day);
+            // A period of whole days holds the day as stored, and a query over it finds it.
+            EXPECT_TRUE(
+                CalendarDay::inPeriod(stored, CalendarDay::startOf(day), CalendarDay::endOf(day)))
+                << where(zone, day);
+            EXPECT_LE(CalendarDay::queryStart(CalendarDay::startOf(day)), stored)
+                << where(zone, day);
+            EXPECT_GE(CalendarDay::queryEnd(CalendarDay::endOf(day)), stored) << where(zone, day);
+            EXPECT_FALSE(CalendarDay::inPeriod(stored, CalendarDay::startOf(day.addDays(1)),
+                                               CalendarDay::endOf(day.addDays(1))))
+                << where(zone, day);
+            EXPECT_FALSE(CalendarDay::inPeriod(stored, CalendarDay::startOf(day.addDays(-1)),
+                                               CalendarDay::endOf(day.addDays(-1))))
+                << where(zone, day);
         }
     }
     EXPECT_FALSE(CalendarDay::storedDate(QDate()).isValid());
@@ -52,7 +60,7 @@ TEST(CalendarDay, ADayStoredReadsAsThatDayInEveryZone)
     EXPECT_TRUE(CalendarDay::shortText(QDateTime()).isEmpty());
 }
 
-TEST(CalendarDay, ADayWrittenInOneZoneIsThatDayInZonesLessThanHalfADayAway)
+TEST(CalendarDay, ADayWrittenInOneZoneIsThatDayInEveryOtherZone)
 {
     const struct
     {
@@ -63,7 +71,13 @@ TEST(CalendarDay, ADayWrittenInOneZoneIsThatDayInZonesLessThanHalfADayAway)
                  {"UTC", "America/New_York"},
                  {"UTC", "Pacific/Honolulu"},
                  {"Pacific/Auckland", "Pacific/Kiritimati"},
-                 {"Pacific/Kiritimati", "Pacific/Auckland"}};
+                 {"Pacific/Kiritimati", "Pacific/Auckland"},
+                 // A day and more apart.
+                 {"Pacific/Kiritimati", "Pacific/Honolulu"},
+                 {"Pacific/Auckland", "America/New_York"},
+                 {"Australia/Sydney", "America/Los_Angeles"},
+                 {"Asia/Kolkata", "America/St_Johns"},
+                 {"America/St_Johns", "Asia/Kolkata"}};
     for (const auto &c : cases) {
         for (const QDate &day : Days) {
             QDateTime stored;

@@ -6,6 +6,7 @@
 #include "DLListDetailView.h"
 #include "DLPObjectContext.h"
 #include "DLRecordListModel.h"
+#include "DateTyping.h"
 #include "GWContact.h"
 #include "GWProductService.h"
 #include "GWProject.h"
@@ -158,6 +159,63 @@ TEST_F(CalendarDaysTest, AStartDateSetInTheHostsFormIsThatDayInTheObjectiveTab)
     ASSERT_TRUE(db->project->valueForKey(QStringLiteral("startDate")).toDateTime().isValid());
 
     EXPECT_EQ(shortText(projectTab()->startDatePicker()->dateValue()), shortText(day));
+}
+
+// A due date typed in the host's form by a user in one zone and moved in the objective's tab by
+// a user in another is the day last chosen for a user in a third: in the tab, the host's form
+// and list, and a PDF.
+TEST_F(CalendarDaysTest, ADayMovedByUsersInOtherZonesIsTheDayChosenForEveryone)
+{
+    const struct
+    {
+        const char *setIn;
+        const char *movedIn;
+        const char *readIn;
+    } trips[] = {
+        {"Pacific/Auckland", "Europe/Berlin", "America/New_York"},
+        {"Pacific/Kiritimati", "Pacific/Honolulu", "Pacific/Kiritimati"},
+        {"Australia/Sydney", "America/Los_Angeles", "Australia/Sydney"},
+        {"Asia/Kolkata", "America/St_Johns", "Asia/Kolkata"},
+    };
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_AU")));
+    const QDate set(2026, 12, 20);
+    const QDate moved(2026, 12, 22);
+    const QString project = QStringLiteral("Project");
+    const QString due = QStringLiteral("dueDate");
+    for (const auto &trip : trips) {
+        const std::string name
+            = std::string(trip.setIn) + " to " + trip.movedIn + " to " + trip.readIn;
+        {
+            ScopedTimeZone zone(trip.setIn);
+            auto form = hostForm(project, db->project);
+            form->setEditable(true);
+            auto *field = qobject_cast<QDateEdit *>(form->editorForKey(due));
+            ASSERT_TRUE(field);
+            DateTyping::type(field, QStringLiteral("20/12/26"), DateTyping::Ending::Tab);
+            save();
+            EXPECT_EQ(hostListText(project, db->project, due), shortText(set))
+                << name << ": where it was set";
+        }
+        {
+            ScopedTimeZone zone(trip.movedIn);
+            auto tab = projectTab();
+            EXPECT_EQ(tab->dueDatePicker()->dateValue(), set) << name << ": where it is moved";
+            DateTyping::type(tab->dueDatePicker(), QStringLiteral("22/12/26"),
+                             DateTyping::Ending::Tab);
+            save();
+        }
+        ScopedTimeZone zone(trip.readIn);
+        EXPECT_EQ(shortText(projectTab()->dueDatePicker()->dateValue()), shortText(moved))
+            << name << ": the tab";
+        EXPECT_EQ(hostForm(project, db->project)->displayedTextForKey(due), shortText(moved))
+            << name << ": the form";
+        EXPECT_EQ(hostListText(project, db->project, due), shortText(moved))
+            << name << ": the host's list";
+        EXPECT_EQ(mergedDay(KVC::wrap(db->project), due), shortText(moved)) << name << ": a PDF";
+        ScreenTest::runPostedEvents();
+    }
+    QLocale::setDefault(before);
 }
 
 // Each place where a user sets a day without a time, and every place that shows that day.

@@ -16,6 +16,7 @@
 #include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 #include "ZVBRBidrellSideBarView.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
@@ -26,6 +27,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRProductService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -39,6 +41,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QUrl>
+#include <QWheelEvent>
 #include <optional>
 
 namespace {
@@ -357,6 +360,46 @@ TEST_F(DocumentSummaryTest, SideBarOffersTheTypesTheSettingsAllowAndPushesItsFil
     sideBar->viewSelectionPopUp()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     TestSupport::saveScreenshot(sideBar->view(), QStringLiteral("ZVBRGlobalSummaryViewController"));
+}
+
+// The range follows its fields whichever way the user moves them: a notch of the wheel, or an
+// arrow key and then Return, as well as a date typed or picked.
+TEST_F(DocumentSummaryTest, TheRangeFollowsItsFieldsMovedByTheWheelAndTheArrowKeys)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("en_AU")));
+    clock.set(QDateTime(QDate(2030, 5, 14), QTime(10, 0), QTimeZone::systemTimeZone()));
+    auto sideBar = std::make_shared<ZVBRGlobalSummaryViewController>();
+    sideBar->view()->resize(1000, 520);
+    sideBar->view()->show();
+    QApplication::setActiveWindow(sideBar->view());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sideBar->view(), TestDeadline::EventMs));
+    ZVBRDatePicker *start = sideBar->startDatePicker();
+    ASSERT_EQ(start->dateValue(), QDate(2030, 5, 1));
+
+    start->setFocus(Qt::TabFocusReason);
+    start->setCurrentSection(QDateTimeEdit::MonthSection);
+    const QPointF inside(start->width() / 2.0, start->height() / 2.0);
+    QWheelEvent notchDown(inside, start->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(start, &notchDown);
+    EXPECT_EQ(start->text(), QStringLiteral("1/4/2030"));
+    EXPECT_EQ(sideBar->startDate(), QDate(2030, 4, 1).startOfDay()) << "one notch of the wheel";
+    EXPECT_EQ(sideBar->currentTable()->startDate(), QDate(2030, 4, 1).startOfDay());
+
+    start->setCurrentSection(QDateTimeEdit::MonthSection);
+    QTest::keyClick(start, Qt::Key_Down);
+    QTest::keyClick(start, Qt::Key_Return);
+    EXPECT_EQ(start->text(), QStringLiteral("1/3/2030"));
+    EXPECT_EQ(sideBar->startDate(), QDate(2030, 3, 1).startOfDay()) << "Down, then Return";
+    EXPECT_EQ(sideBar->currentTable()->startDate(), QDate(2030, 3, 1).startOfDay());
+
+    ZVBRDatePicker *end = sideBar->endDatePicker();
+    end->setFocus(Qt::TabFocusReason);
+    end->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(end, Qt::Key_PageDown);
+    EXPECT_EQ(sideBar->endDate(), QDate(2030, 5, 4).endOfDay()) << "PageDown";
+    QLocale::setDefault(before);
 }
 
 TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)

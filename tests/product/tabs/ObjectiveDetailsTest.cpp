@@ -1,10 +1,10 @@
 #include "PartiesFixture.h"
 
+#include "CalendarDay.h"
 #include "ClassRegistry.h"
-#include "FileSizeLimit.h"
-#include "SampleInAFile.h"
-#include "ScriptedInteraction.h"
 #include "DLPObjectContext.h"
+#include "DateTyping.h"
+#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWContact.h"
 #include "GWOpportunity+ZVBR.h"
@@ -13,9 +13,11 @@
 #include "GWProject.h"
 #include "GWUser.h"
 #include "LayoutCheck.h"
-#include "TestSupport.h"
 #include "PopUpButton+ZVBR.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "TestSupport.h"
 #include "ZVBRBidrellStackView.h"
 #include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRContainerView.h"
@@ -177,6 +179,44 @@ TEST_F(ObjectiveDetailsTest, PopUpsAndFieldsWriteToTheRecord)
 
 // By keyboard: Tab steps through the tab's fields in reading order, and a probability typed
 // in the user's own way of writing numbers is stored as meant and shown back so.
+// The start and due dates of a project's and an opportunity's tab store the date typed, ended
+// by Return, Tab, Shift+Tab or a click elsewhere, with a year of two digits or four.
+TEST_F(ObjectiveDetailsTest, StartAndDueDatesStoreTheDateTypedHoweverTheTypingEnds)
+{
+    const auto opportunityRecord = newOpportunity(QStringLiteral("Dates"));
+    for (const bool project : {true, false}) {
+        for (const bool due : {false, true}) {
+            const std::shared_ptr<DLPObject> record = project
+                ? std::shared_ptr<DLPObject>(db->project)
+                : std::shared_ptr<DLPObject>(opportunityRecord);
+            const QString key = due ? QStringLiteral("dueDate") : QStringLiteral("startDate");
+            const std::string name
+                = std::string(project ? "project " : "opportunity ") + key.toStdString();
+            std::shared_ptr<ZVBRObjectiveDetailsRecordViewController> pane;
+            DateTyping::expectTypedDatesStored(name.c_str(), true, [&](bool fromNone) {
+                pane.reset();
+                record->setValueForKey(
+                    fromNone ? QVariant()
+                             : QVariant(CalendarDay::storedDate(DateTyping::startDate())),
+                    key);
+                if (project)
+                    pane = shown(ZVBRObjectiveDetailsProjectDetailsViewController::initForProject(
+                        db->project));
+                else
+                    pane = shown(
+                        ZVBRObjectiveDetailsOpportunityDetailsViewController::initForOpportunity(
+                            opportunityRecord));
+                DateTyping::OpenField opened;
+                opened.field = due ? pane->dueDatePicker() : pane->startDatePicker();
+                opened.stored = [record, key] {
+                    return CalendarDay::optionalDayOf(record->valueForKey(key).toDateTime());
+                };
+                return opened;
+            });
+        }
+    }
+}
+
 TEST_F(ObjectiveDetailsTest, TabFollowsTheFieldsAndAProbabilityIsReadAsTyped)
 {
     auto projectTab = shown(ZVBRObjectiveDetailsGlobalViewController::initWithBridgingObject(
