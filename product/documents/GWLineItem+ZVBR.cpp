@@ -154,8 +154,10 @@ void zvbrUpdateWithProductsPlusValuesForSupplierOrder(const std::shared_ptr<GWLi
     const auto product = line ? line->productService() : nullptr;
     if (!product)
         return;
-    line->setCostOfGoodsCurrencyCode(product->currencyCode());
-    line->setSalesCurrencyCode(product->currencyCode());
-    line->setCostOfGoods(product->buyPrice());
+    // Both prices are the product's, in its currency; a currency without a rate leaves the
+    // line as it was.
+    if (!line->setCostOfGoods(product->buyPrice(), product->currencyCode())
+        || !line->setSalesCurrencyCode(product->currencyCode()))
+        return;
     line->setSalePrice(product->buyPrice());
 }

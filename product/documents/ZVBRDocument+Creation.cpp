@@ -230,7 +230,8 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
                 copyAddress(*document, *parent, Role::Recipient);
                 document->setBillingContact(parent->billingContact());
                 copyAddress(*document, *parent, Role::Billing);
-                document->setCurrencyCode(parent->currencyCode());
+                // The parent's amounts keep their currency, also one without a rate now.
+                document->setCurrencyCode(parent->currencyCode(), CurrencyChoice::KeptFromParent);
             }
             document->setShippingContact(parent->shippingContact());
             copyAddress(*document, *parent, Role::Shipping);

@@ -139,12 +139,26 @@ Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency()
 
 Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency(const Decimal &balance)
 {
-    const auto owner = currency();
-    const auto rate = owner ? owner->rate() : std::nullopt;
-    // A missing or zero rate must not divide: the balance is then left as it stands.
-    if (!rate || !(*rate > Decimal(0)))
+    const auto rate = primaryConversionRate();
+    // Without any rate there is nothing to convert with: a document with no total.
+    if (!rate)
         return balance;
     return ZVBRLocalHelper::defaultRoundingHandler().round(balance / *rate);
+}
+
+std::optional<Decimal> ZVBRDocument::primaryConversionRate()
+{
+    const QString code = currencyCode();
+    if (code == ZVBRCurrency::primaryCurrencyCode())
+        return Decimal(1);
+    const auto rate = ZVBRCurrency::rateForCurrencyCode(code);
+    if (rate && *rate > Decimal(0))
+        return rate;
+    const Decimal documentTotal = total();
+    const Decimal primaryTotal = totalInPrimaryCurrency();
+    if (documentTotal.isZero() || primaryTotal.isZero())
+        return std::nullopt;
+    return documentTotal / primaryTotal;
 }
 
 QDateTime ZVBRDocument::lastPaymentDate() const

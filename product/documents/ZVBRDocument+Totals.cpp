@@ -79,8 +79,9 @@ QString ZVBRDocument::currencyCode()
         return stored;
     const QString code = defaultCurrencyCode();
     setValueInData(code, SalesCurrencyCodeKey);
+    // A line whose currency this cannot be (it has no rate) keeps its own.
     for (const auto &line : lineItems())
-        line->setSalesCurrencyCode(code);
+        (void)line->setSalesCurrencyCode(code);
     return code;
 }
 
@@ -92,8 +93,17 @@ QString ZVBRDocument::defaultCurrencyCode()
     return code.isEmpty() ? ZVBRCurrency::primaryCurrencyCode() : code;
 }
 
-bool ZVBRDocument::setCurrencyCode(const QString &code)
+bool ZVBRDocument::setCurrencyCode(const QString &code, CurrencyChoice choice)
 {
+    // The document's amounts could not be converted from a currency without a rate.
+    if (const QString refusal = code.isEmpty() || choice == CurrencyChoice::KeptFromParent
+            ? QString()
+            : ZVBRCurrency::refusalForAmountsInCurrencyCode(code);
+        !refusal.isEmpty()) {
+        zvbrRunAlert(
+            zvbrAlertWithTitle(QStringLiteral("Vendamo"), refusal, {QStringLiteral("OK")}));
+        return false;
+    }
     auto isPaid = [this] { return !ZVBRPaymentAllocation::paymentAllocationsForDocument(*this).isEmpty(); };
     auto change = [&] {
         setValueInData(code.isEmpty() ? QVariant() : QVariant(code), SalesCurrencyCodeKey);
@@ -101,7 +111,7 @@ bool ZVBRDocument::setCurrencyCode(const QString &code)
         // document keeps following the job's currency rather than being pinned to it here.
         const QString lineCode = code.isEmpty() ? defaultCurrencyCode() : code;
         for (const auto &line : lineItems())
-            line->setSalesCurrencyCode(lineCode);
+            (void)line->setSalesCurrencyCode(lineCode); // checked above, or the job's own
     };
     bool paid = false;
     DLPObjectContext *context = m_connectorMap ? m_connectorMap->objectContext() : nullptr;

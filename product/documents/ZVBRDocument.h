@@ -322,9 +322,12 @@ public:
     // The stored code; when missing, the job's sales currency or the primary currency,
     // stored and given to every line.
     QString currencyCode();
-    // Refused (alert, false) while payments are allocated to the document. An empty code
-    // removes the stored one, so the document follows the job's currency again.
-    bool setCurrencyCode(const QString &code);
+    // Refused (alert, false) while payments are allocated to the document, and for a
+    // currency amounts cannot be kept in (no rate), unless the code is kept from the parent
+    // the document is made from. An empty code removes the stored one, so the document
+    // follows the job's currency again.
+    enum class CurrencyChoice { New, KeptFromParent };
+    bool setCurrencyCode(const QString &code, CurrencyChoice choice = CurrencyChoice::New);
     std::shared_ptr<ZVBRCurrency> currency();
 
     Decimal subtotal();
@@ -399,10 +402,16 @@ public:
     Decimal paymentTotal() const;
     // total minus paymentTotal, rounded to 2 places.
     Decimal outstandingBalance();
-    // The balance over the currency's rate, rounded; unconverted when the rate is unknown or
-    // not above 0.
+    // The balance over primaryConversionRate, rounded; unconverted only when no rate at all
+    // is known (a document without a total).
     Decimal outstandingBalanceInPrimaryCurrency();
     Decimal outstandingBalanceInPrimaryCurrency(const Decimal &balance);
+    // The rate the document's amounts convert to the primary currency at (an amount A of it
+    // is A ÷ rate): its currency's rate, the last one of a currency made inactive or
+    // removed; for a currency without any rate, the rate its lines were priced at (its total
+    // over its primary total). Nothing when neither is known: never 1 by default, so that no
+    // amount is read as if it were in the primary currency.
+    std::optional<Decimal> primaryConversionRate();
     // total, paymentTotal and outstandingBalance from one reading of the lines and the
     // allocations, for a list or report that shows them side by side: each of the three
     // reads every line again.

@@ -37,7 +37,8 @@ const QString ZVBRLineItem::PackingSlipBehaviour = QStringLiteral("packingSlip")
 
 std::shared_ptr<ZVBRLineItem> ZVBRLineItem::duplicateForDocument(const std::shared_ptr<ZVBRDocument> &document)
 {
-    auto copy = createLineItemForDocument(document, productService());
+    // A copy, not a new amount: made even when a currency it keeps has no rate any more.
+    auto copy = makeLineItemForDocument(document, productService());
     if (!copy)
         return nullptr;
     copy->setName(name());
@@ -45,12 +46,9 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::duplicateForDocument(const std::shar
     copy->setDocumentTypeCode(int(document->documentTypeCode()));
     copy->setUnits(units());
     copy->setNotes(notes());
-    copy->setCostOfGoodsCurrencyCode(costOfGoodsCurrencyCode());
-    copy->setSalesCurrencyCode(salesCurrencyCode());
-    copy->setFreightCurrencyCode(freightCurrencyCode());
-    copy->setCachedCostOfGoodsCurrencyRate(cachedCostOfGoodsCurrencyRate());
-    copy->setCachedSalesCurrencyRate(cachedSalesCurrencyRate());
-    copy->setCachedFreightCurrencyRate(cachedFreightCurrencyRate());
+    // The copy's amounts are in the source's currencies at the source's rates, whatever has
+    // become of those currencies since.
+    copy->copyCurrenciesFrom(*this);
     // The tax the source resolves to now, the default included: a copy must not follow a
     // later change of the default tax.
     copy->setTaxID(taxID());
@@ -100,16 +98,14 @@ ZVBRLineItem::createLineItemsFromLineItems(const QList<std::shared_ptr<ZVBRLineI
         if (toSupplierOrder) {
             const QString costCode = source->costOfGoodsCurrencyCode();
             const Decimal costRate = source->cachedCostOfGoodsCurrencyRate();
-            copy->setSalesCurrencyCode(costCode);
-            copy->setCachedSalesCurrencyRate(costRate);
+            copy->takeCurrency(KeptCurrency::Sales, costCode, costRate);
             // The document gives every line, this one too, the currency anew through fresh
             // wrappers: read this line again so that its later writes keep that.
             if (document->setCurrencyCode(costCode))
                 copy = initWithLineItem(copy->lineItem());
             if (!copy)
                 continue;
-            copy->setFreightCurrencyCode(costCode);
-            copy->setCachedFreightCurrencyRate(costRate);
+            copy->takeCurrency(KeptCurrency::Freight, costCode, costRate);
             copy->setSalePrice(stockControlEnabled() && product ? product->buyPrice() : source->costOfGoods());
             copy->setFreight(Decimal(0));
             copy->setDiscount(Decimal(0));

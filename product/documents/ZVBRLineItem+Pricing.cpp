@@ -1,6 +1,7 @@
 // Line creation and the line's money arithmetic in its three currencies.
 #include "ZVBRLineItem.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap.h"
@@ -9,13 +10,13 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
 #include "Logging.h"
+#include "MCUserDefaults.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
+#include "ZVBRLineItemGrouping.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
-#include "MCUserDefaults.h"
-#include "ZVBRLineItemGrouping.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRProductService.h"
 #include "ZVBRRoundingHandler.h"
@@ -52,10 +53,14 @@ void logNoRate(const QString &code)
     HLOG(QStringLiteral("No active currency rate for %1...").arg(code));
 }
 
-bool hasActiveRate(const QString &code)
+// Whether an amount can be kept in the currency; a refusal is logged with its reason.
+bool acceptsAmounts(const QString &code)
 {
-    auto currency = ZVBRCurrency::currencyWithCode(code);
-    return currency && currency->active() && currency->rate().has_value();
+    const QString refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(code);
+    if (refusal.isEmpty())
+        return true;
+    HLOG(refusal);
+    return false;
 }
 
 std::optional<Decimal> positive(const QVariant &value)
@@ -75,6 +80,23 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
 {
     if (!document || !document->estimate())
         return nullptr;
+    // A line priced in a currency without a rate could only be read as another currency:
+    // it is not made, and the user is told why.
+    const QString refusal = refusalForNewLine(*document, product.get());
+    if (!refusal.isEmpty()) {
+        zvbrRunAlert(
+            zvbrAlertWithTitle(QStringLiteral("Vendamo"), refusal, {QStringLiteral("OK")}));
+        return nullptr;
+    }
+    return makeLineItemForDocument(document, product);
+}
+
+std::shared_ptr<ZVBRLineItem>
+ZVBRLineItem::makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                      const std::shared_ptr<ZVBRProductService> &product)
+{
+    if (!document || !document->estimate())
+        return nullptr;
     DLPObjectContext *context = document->estimate()->objectContext();
     if (!context)
         return nullptr;
@@ -88,7 +110,8 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
 
     const unsigned type = document->documentTypeCode();
     line->setDocumentTypeCode(int(type));
-    line->setSalesCurrencyCode(document->currencyCode());
+    // Checked by the caller; a copy's currencies are then taken from what it copies.
+    (void)line->setSalesCurrencyCode(document->currencyCode());
     QVariant locationTax;
     if (auto opportunity = document->estimate()->opportunity()) {
         if (auto location = zvbrLocation(*opportunity)) {
@@ -109,7 +132,7 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
         host->setUpc(product->upc());
         line->setNotes(product->comment());
         host->setAccountNumber(product->salesAccountCode());
-        line->setCostOfGoodsCurrencyCode(product->currencyCode());
+        (void)line->setCostOfGoodsCurrencyCode(product->currencyCode());
         if (type == ZVBRDocument::SupplierOrder) {
             host->setUnits(product->reorderQty());
             line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(product->reorderQty()));
@@ -135,7 +158,7 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
         }
     } else {
         host->setUnits(Decimal(1));
-        line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+        (void)line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     }
     line->takeDocumentWarehouse(*document);
     line->saveToConnectorMap();
@@ -170,13 +193,20 @@ ZVBRLineItem::createLineItemsFromSupplierOrderLineItemData(const QVariantList &e
             continue;
         const Decimal units = decimalFromVariant(data.value(QStringLiteral("units"))).value_or(Decimal());
         line->setUnits(units);
-        if (product) {
-            line->setCostOfGoodsCurrencyCode(product->currencyCode());
-            line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units));
-        }
+        if (product)
+            (void)line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units),
+                                       product->currencyCode()); // the line was made in it
         lines.append(line);
     }
     return lines;
+}
+
+QString ZVBRLineItem::refusalForNewLine(ZVBRDocument &document, const ZVBRProductService *product)
+{
+    QString refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(document.currencyCode());
+    if (refusal.isEmpty() && product)
+        refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(product->currencyCode());
+    return refusal;
 }
 
 std::shared_ptr<ZVBRProductService> ZVBRLineItem::productService() const
@@ -227,45 +257,67 @@ static std::optional<Decimal> rateOf(const std::shared_ptr<ZVBRCurrency> &curren
     return currency ? currency->rate() : std::nullopt;
 }
 
-static QString supportedOrPrimary(const QString &code)
+// An amount keeps its currency: a code is taken only when amounts in it can be converted (a
+// currency made inactive converts at its last rate); otherwise the line keeps the currency
+// and rate it has, and the caller is told, never handed the primary currency instead.
+bool ZVBRLineItem::setCostOfGoodsCurrencyCode(const QString &code)
 {
-    return ZVBRCurrency::isSupportedCurrencyCode(code) ? code : ZVBRCurrency::primaryCurrencyCode();
+    if (!acceptsAmounts(code))
+        return false;
+    setValueInData(code, CostCodeKey);
+    setCachedCostOfGoodsCurrencyRate(ZVBRCurrency::rateForCurrencyCode(code).value_or(Decimal(1)));
+    return true;
 }
 
-// A currency chosen for a line must have a rate now; one without is not taken.
-static QString convertibleOrPrimary(const QString &code)
+bool ZVBRLineItem::setFreightCurrencyCode(const QString &code)
 {
-    const QString chosen = supportedOrPrimary(code);
-    if (hasActiveRate(chosen))
-        return chosen;
-    logNoRate(chosen);
-    return ZVBRCurrency::primaryCurrencyCode();
+    if (!acceptsAmounts(code))
+        return false;
+    setValueInData(code, FreightCodeKey);
+    setCachedFreightCurrencyRate(ZVBRCurrency::rateForCurrencyCode(code).value_or(Decimal(1)));
+    return true;
 }
 
-void ZVBRLineItem::setCostOfGoodsCurrencyCode(const QString &code)
+bool ZVBRLineItem::setSalesCurrencyCode(const QString &code)
 {
-    setValueInData(convertibleOrPrimary(code), CostCodeKey);
-    setCachedCostOfGoodsCurrencyRate(rateOf(costOfGoodsCurrency()).value_or(Decimal(1)));
+    if (!acceptsAmounts(code))
+        return false;
+    setValueInData(code, SalesCodeKey);
+    setCachedSalesCurrencyRate(ZVBRCurrency::rateForCurrencyCode(code).value_or(Decimal(1)));
+    return true;
 }
 
-void ZVBRLineItem::setFreightCurrencyCode(const QString &code)
+void ZVBRLineItem::copyCurrenciesFrom(ZVBRLineItem &source)
 {
-    setValueInData(convertibleOrPrimary(code), FreightCodeKey);
-    setCachedFreightCurrencyRate(rateOf(freightCurrency()).value_or(Decimal(1)));
-}
-
-void ZVBRLineItem::setSalesCurrencyCode(const QString &code)
-{
-    QString chosen = supportedOrPrimary(code);
-    auto rate = ZVBRCurrency::rateForCurrencyCode(chosen);
-    if (!rate) {
-        // Keep the line on a currency that has a rate.
-        logNoRate(chosen);
-        chosen = ZVBRCurrency::primaryCurrencyCode();
-        rate = Decimal(1);
+    // Read first, so that the source's defaults are its own stored values.
+    source.costOfGoodsCurrencyCode();
+    source.salesCurrencyCode();
+    source.freightCurrencyCode();
+    source.cachedCostOfGoodsCurrencyRate();
+    source.cachedSalesCurrencyRate();
+    source.cachedFreightCurrencyRate();
+    // As the source holds them: its currencies and the rates it was priced at, whatever
+    // has become of the currencies since.
+    for (const QString &key :
+         {CostCodeKey, CostRateKey, SalesCodeKey, SalesRateKey, FreightCodeKey, FreightRateKey}) {
+        const QVariant value = source.m_objectData.value(key);
+        if (value.isValid() && !value.isNull())
+            setValueInData(value, key);
     }
-    setValueInData(chosen, SalesCodeKey);
-    setCachedSalesCurrencyRate(*rate);
+}
+
+void ZVBRLineItem::takeCurrency(KeptCurrency which, const QString &code, const Decimal &rate)
+{
+    switch (which) {
+    case KeptCurrency::Sales:
+        setValueInData(code, SalesCodeKey);
+        setCachedSalesCurrencyRate(rate);
+        break;
+    case KeptCurrency::Freight:
+        setValueInData(code, FreightCodeKey);
+        setCachedFreightCurrencyRate(rate);
+        break;
+    }
 }
 
 Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch)
@@ -344,13 +396,6 @@ std::shared_ptr<ZVBRCurrency> ZVBRLineItem::freightCurrency()
     return currencyRecord(FreightCodeKey, freightCurrencyCode());
 }
 
-void ZVBRLineItem::revertSalesCurrencyToPrimary()
-{
-    logNoRate(salesCurrencyCode());
-    setValueInData(ZVBRCurrency::primaryCurrencyCode(), SalesCodeKey);
-    setValueInData(toVariant(Decimal(1)), SalesRateKey);
-}
-
 // ---- Prices
 
 Decimal ZVBRLineItem::costOfGoods()
@@ -367,28 +412,23 @@ void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
 {
     const std::optional<Decimal> keptMarkup = markup();
     setValueInData(toVariant(cost), CostKey);
-    const QString code = m_objectData.value(CostCodeKey).toString();
-    const auto rate = positive(m_objectData.value(CostRateKey));
-    // The rate kept with the line converts, whatever the currency's rate is today.
-    if (rate) {
-        m_lineItem->setCostOfGoods(cost / RR(*rate));
-    } else {
-        logNoRate(code);
-        setValueInData(ZVBRCurrency::primaryCurrencyCode(), CostCodeKey);
-        setValueInData(toVariant(Decimal(1)), CostRateKey);
-        m_lineItem->setCostOfGoods(cost);
-    }
+    // The rate kept with the line converts, whatever the currency's rate is today (a line
+    // without one yet takes its currency's, the last one of a currency made inactive): the
+    // cost stays in its own currency.
+    m_lineItem->setCostOfGoods(cost / cachedCostOfGoodsCurrencyRate());
     const Decimal hostCost = m_lineItem->costOfGoods();
     m_lineItem->setProfit(keptMarkup ? hostCost * *keptMarkup : Decimal(0));
-    if (hostCost.sign() > 0) {
-        const auto salesRate = positive(m_objectData.value(SalesRateKey));
-        if (salesRate) {
-            setSalePrice(m_lineItem->salePrice() * RR(*salesRate));
-        } else {
-            revertSalesCurrencyToPrimary();
-            setSalePrice(m_lineItem->salePrice());
-        }
-    }
+    if (hostCost.sign() > 0)
+        setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
+}
+
+bool ZVBRLineItem::setCostOfGoods(const Decimal &cost, const QString &currencyCode)
+{
+    if (currencyCode != m_objectData.value(CostCodeKey).toString()
+        && !setCostOfGoodsCurrencyCode(currencyCode))
+        return false;
+    setCostOfGoods(cost);
+    return true;
 }
 
 std::optional<Decimal> ZVBRLineItem::markup()
@@ -412,12 +452,7 @@ void ZVBRLineItem::setMarkup(const std::optional<Decimal> &markup)
     m_lineItem->setProfit(m_lineItem->costOfGoods() * *markup);
     // The line's cached rate, not today's: setSalePrice divides by it again, and every other
     // figure of the line is at the rate the line was priced at.
-    if (positive(m_objectData.value(SalesRateKey)) || hasActiveRate(salesCurrencyCode())) {
-        setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
-    } else {
-        revertSalesCurrencyToPrimary();
-        setSalePrice(m_lineItem->salePrice());
-    }
+    setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
 }
 
 Decimal ZVBRLineItem::salePrice()
@@ -427,16 +462,12 @@ Decimal ZVBRLineItem::salePrice()
     if (auto stored = decimalFromVariant(m_objectData.value(SalePriceKey)))
         return RU(*stored);
     // Read at the rate the line keeps; never moved to another currency by reading it.
-    if (positive(m_objectData.value(SalesRateKey)))
-        return RU(m_lineItem->salePrice() * cachedSalesCurrencyRate());
-    return RU(m_lineItem->salePrice());
+    return RU(m_lineItem->salePrice() * cachedSalesCurrencyRate());
 }
 
 void ZVBRLineItem::setSalePrice(const std::optional<Decimal> &price)
 {
     setValueInData(price ? toVariant(*price) : QVariant(), SalePriceKey);
-    if (!positive(m_objectData.value(SalesRateKey)) && !hasActiveRate(salesCurrencyCode()))
-        revertSalesCurrencyToPrimary();
     if (price)
         m_lineItem->setProfit(*price / cachedSalesCurrencyRate() - m_lineItem->costOfGoods());
 }

@@ -567,6 +567,10 @@ bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
             return true;
         };
     };
+    // A currency that amounts cannot be kept in is refused: the line keeps its own.
+    const auto currency = [](bool (ZVBRLineItem::*set)(const QString &)) -> Setter {
+        return [set](ZVBRLineItem &l, const QVariant &v) { return (l.*set)(v.toString()); };
+    };
     const auto figure = [](void (ZVBRLineItem::*set)(const Decimal &)) -> Setter {
         return [set](ZVBRLineItem &l, const QVariant &v) {
             const auto number = decimalFromVariant(v);
@@ -596,7 +600,7 @@ bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
             return true;
         };
     };
-    static const QHash<QString, Setter> setters{
+    static const QHash<QString, Setter> setters {
         {QStringLiteral("name"), text(&ZVBRLineItem::setName)},
         {QStringLiteral("details"), text(&ZVBRLineItem::setDetails)},
         {QStringLiteral("notes"), text(&ZVBRLineItem::setNotes)},
@@ -605,19 +609,25 @@ bool ZVBRLineItem::setValueForKey(const QVariant &value, const QString &key)
              l.setLineItemOrder(integerFromValue(v).value_or(0));
              return true;
          }},
-        {QStringLiteral("costOfGoodsCurrencyCode"), text(&ZVBRLineItem::setCostOfGoodsCurrencyCode)},
-        {QStringLiteral("salesCurrencyCode"), text(&ZVBRLineItem::setSalesCurrencyCode)},
-        {QStringLiteral("freightCurrencyCode"), text(&ZVBRLineItem::setFreightCurrencyCode)},
-        {QStringLiteral("cachedCostOfGoodsCurrencyRate"), figure(&ZVBRLineItem::setCachedCostOfGoodsCurrencyRate)},
-        {QStringLiteral("cachedSalesCurrencyRate"), figure(&ZVBRLineItem::setCachedSalesCurrencyRate)},
-        {QStringLiteral("cachedFreightCurrencyRate"), figure(&ZVBRLineItem::setCachedFreightCurrencyRate)},
+        {QStringLiteral("costOfGoodsCurrencyCode"),
+         currency(&ZVBRLineItem::setCostOfGoodsCurrencyCode)},
+        {QStringLiteral("salesCurrencyCode"), currency(&ZVBRLineItem::setSalesCurrencyCode)},
+        {QStringLiteral("freightCurrencyCode"), currency(&ZVBRLineItem::setFreightCurrencyCode)},
+        {QStringLiteral("cachedCostOfGoodsCurrencyRate"),
+         figure(&ZVBRLineItem::setCachedCostOfGoodsCurrencyRate)},
+        {QStringLiteral("cachedSalesCurrencyRate"),
+         figure(&ZVBRLineItem::setCachedSalesCurrencyRate)},
+        {QStringLiteral("cachedFreightCurrencyRate"),
+         figure(&ZVBRLineItem::setCachedFreightCurrencyRate)},
         {QStringLiteral("costOfGoods"), figure(&ZVBRLineItem::setCostOfGoods)},
         {QStringLiteral("freight"), figure(&ZVBRLineItem::setFreight)},
         {QStringLiteral("markup"), optionalFigure(&ZVBRLineItem::setMarkup)},
         {QStringLiteral("salePrice"), optionalFigure(&ZVBRLineItem::setSalePrice)},
         {QStringLiteral("taxID"), identifier(&ZVBRLineItem::setTaxID)},
-        {QStringLiteral("parentSalesOrderLineItemID"), identifier(&ZVBRLineItem::setParentSalesOrderLineItemID)},
-        {QStringLiteral("derivedActivityUserID"), identifier(&ZVBRLineItem::setDerivedActivityUserID)},
+        {QStringLiteral("parentSalesOrderLineItemID"),
+         identifier(&ZVBRLineItem::setParentSalesOrderLineItemID)},
+        {QStringLiteral("derivedActivityUserID"),
+         identifier(&ZVBRLineItem::setDerivedActivityUserID)},
         {QStringLiteral("derivedActivityID"), text(&ZVBRLineItem::setDerivedActivityID)},
         {QStringLiteral("derivedActivityDate"),
          [](ZVBRLineItem &l, const QVariant &v) {

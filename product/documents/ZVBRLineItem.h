@@ -129,7 +129,9 @@ public:
     // ---- Creation and pricing
 
     // A new line on the document (nullptr without a document, or when the line cannot be
-    // saved), priced from the product when one is given.
+    // saved), priced from the product when one is given. Refused, with an alert giving
+    // refusalForNewLine, when the document's or the product's currency has no rate.
+    static QString refusalForNewLine(ZVBRDocument &document, const ZVBRProductService *product);
     static std::shared_ptr<ZVBRLineItem> createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
                                                                    const std::shared_ptr<ZVBRProductService> &product);
     static std::shared_ptr<ZVBRLineItem> createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
@@ -190,14 +192,20 @@ public:
     QString totalIncludingDiscountAndFreightString() { return totalString(); }
 
     // Currencies: the codes (stored on first read), their cached rates (fetched and stored
-    // when absent, read rounded by the currency-rate rule) and their records (an inactive
-    // currency or one without a rate falls back to the primary currency).
+    // when absent, read rounded by the currency-rate rule) and their records. A line's
+    // amounts stay in their currencies: a currency made inactive converts at its last rate.
+    // A code is taken, with its rate, only when amounts in it can be converted; otherwise
+    // (an unsupported code, a currency without a rate) the setter answers false and the
+    // line keeps the currency it had.
     QString costOfGoodsCurrencyCode();
-    void setCostOfGoodsCurrencyCode(const QString &code);
+    [[nodiscard]] bool setCostOfGoodsCurrencyCode(const QString &code);
     QString salesCurrencyCode();
-    void setSalesCurrencyCode(const QString &code);
+    [[nodiscard]] bool setSalesCurrencyCode(const QString &code);
     QString freightCurrencyCode();
-    void setFreightCurrencyCode(const QString &code);
+    [[nodiscard]] bool setFreightCurrencyCode(const QString &code);
+    // Takes the source's three currencies and the rates it keeps, as they are: a copy keeps
+    // the currencies of what it copies, whatever has become of them since.
+    void copyCurrenciesFrom(ZVBRLineItem &source);
     Decimal cachedCostOfGoodsCurrencyRate();
     void setCachedCostOfGoodsCurrencyRate(const Decimal &rate);
     Decimal cachedSalesCurrencyRate();
@@ -210,7 +218,11 @@ public:
 
     // Prices. A cost change keeps the markup, a sale-price change keeps the cost.
     Decimal costOfGoods();
+    // A cost in the line's cost currency (as typed beside the line's currency).
     void setCostOfGoods(const Decimal &cost);
+    // A cost with the currency it is in: the line takes that currency first. False, with
+    // nothing changed, when amounts in it cannot be converted.
+    [[nodiscard]] bool setCostOfGoods(const Decimal &cost, const QString &currencyCode);
     // A fraction (0.25 for 25 %); nullopt when the host cost is not above 0.
     std::optional<Decimal> markup();
     void setMarkup(const std::optional<Decimal> &markup);
@@ -318,7 +330,13 @@ private:
     Decimal cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch);
     std::shared_ptr<ZVBRCurrency> currencyRecord(const QString &codeKey, const QString &code);
     QString storedCode(const QString &key, const std::function<QString()> &fallback);
-    void revertSalesCurrencyToPrimary();
+    // createLineItemForDocument without the currency check: for a copy, which then takes
+    // the currencies of what it copies.
+    static std::shared_ptr<ZVBRLineItem> makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                                                 const std::shared_ptr<ZVBRProductService> &product);
+    // Takes a currency another line's amounts are kept in, at the rate that line keeps.
+    enum class KeptCurrency { Sales, Freight };
+    void takeCurrency(KeptCurrency which, const QString &code, const Decimal &rate);
     bool isSupplierOrderLine() const;
     // The tax on the line's total given.
     Decimal taxTotalOf(const Decimal &lineTotal);

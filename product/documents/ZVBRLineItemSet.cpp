@@ -1,5 +1,6 @@
 #include "ZVBRLineItemSet.h"
 
+#include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWLineItem.h"
@@ -9,6 +10,7 @@
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRProductService.h"
 
 namespace {
 
@@ -49,15 +51,37 @@ std::optional<Decimal> decimalAt(const QVariantMap &component, const QString &ke
     return decimalFromVariant(component.value(key));
 }
 
-// A saved sale price in the primary currency: divided by the rate it was saved at, else by
-// the current rate of its currency. Components saved without a currency hold primary prices.
-Decimal primarySalePrice(const QVariantMap &component)
+// The rate a saved sale price converts at: the one it was saved at, else the rate of its
+// currency (the last one of a currency made inactive); 1 for a component saved without a
+// currency, which holds a primary price. Nothing when its currency has no rate at all.
+std::optional<Decimal> salePriceRate(const QVariantMap &component)
 {
-    const Decimal price = decimalAt(component, SalePriceKey).value_or(Decimal(0));
     std::optional<Decimal> rate = decimalAt(component, SalePriceRateKey);
-    if ((!rate || rate->sign() <= 0) && component.contains(SalePriceCodeKey))
-        rate = ZVBRCurrency::rateForCurrencyCode(component.value(SalePriceCodeKey).toString());
-    return rate && rate->sign() > 0 ? price / *rate : price;
+    if (rate && rate->sign() > 0)
+        return rate;
+    if (!component.contains(SalePriceCodeKey))
+        return Decimal(1);
+    rate = ZVBRCurrency::rateForCurrencyCode(component.value(SalePriceCodeKey).toString());
+    return rate && rate->sign() > 0 ? rate : std::nullopt;
+}
+
+// Why the component's amounts cannot be kept in their currencies; empty when they can.
+QString refusalForComponent(const QVariantMap &component, ZVBRDocument &document)
+{
+    const auto product = component.contains(ProductServiceIDKey)
+        ? ZVBRProductService::initWithProductServiceID(component.value(ProductServiceIDKey))
+        : nullptr;
+    QString refusal = ZVBRLineItem::refusalForNewLine(document, product.get());
+    if (refusal.isEmpty() && component.contains(CostKey) && component.contains(CostCodeKey))
+        refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(
+            component.value(CostCodeKey).toString());
+    if (refusal.isEmpty() && component.contains(FreightCodeKey))
+        refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(
+            component.value(FreightCodeKey).toString());
+    if (refusal.isEmpty() && !salePriceRate(component))
+        refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(
+            component.value(SalePriceCodeKey).toString());
+    return refusal;
 }
 
 } // namespace
@@ -186,6 +210,20 @@ ZVBRLineItemSet::insertLineItemsIntoDocument(const std::shared_ptr<ZVBRDocument>
     QList<std::shared_ptr<ZVBRLineItem>> added;
     if (!document)
         return added;
+    // The whole set or nothing: a line whose amounts could only be read in another currency
+    // is not made, and the user is told why.
+    for (const QVariant &entry : componentData()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        if (const QString refusal = refusalForComponent(entry.toMap(), *document);
+            !refusal.isEmpty()) {
+            zvbrRunAlert(zvbrAlertWithTitle(
+                QStringLiteral("Vendamo"),
+                QStringLiteral("The set \"%1\" was not added. %2").arg(name(), refusal),
+                {QStringLiteral("OK")}));
+            return added;
+        }
+    }
     for (const QVariant &entry : componentData()) {
         // Only a saved line's dictionary makes a line: anything else a damaged store left in
         // the list would add a blank one.
@@ -201,19 +239,27 @@ ZVBRLineItemSet::insertLineItemsIntoDocument(const std::shared_ptr<ZVBRDocument>
         line->setNotes(component.value(NotesKey).toString());
         const auto markup = decimalAt(component, MarkupKey);
         if (const auto cost = decimalAt(component, CostKey)) {
-            line->setCostOfGoodsCurrencyCode(component.value(CostCodeKey).toString());
-            line->setCostOfGoods(*cost);
+            // Checked above: the cost keeps the currency it was saved in (a component saved
+            // without one holds a primary cost).
+            const QString code = component.contains(CostCodeKey)
+                ? component.value(CostCodeKey).toString()
+                : ZVBRCurrency::primaryCurrencyCode();
+            (void)line->setCostOfGoods(*cost, code);
             if (markup)
                 line->setMarkup(*markup);
         }
         // Without a cost, or without a markup to work the price out from (a line whose cost
         // was 0), the saved price is carried over in the new document's currency.
-        if (!component.contains(CostKey) || !markup)
-            line->setSalePrice(primarySalePrice(component) * line->cachedSalesCurrencyRate());
+        if (!component.contains(CostKey) || !markup) {
+            const Decimal price = decimalAt(component, SalePriceKey).value_or(Decimal(0));
+            line->setSalePrice(price / salePriceRate(component).value_or(Decimal(1))
+                               * line->cachedSalesCurrencyRate());
+        }
         line->setDiscount(decimalAt(component, DiscountKey).value_or(Decimal(0)));
         // The currency first: changing it afterwards would convert the amount.
         if (component.contains(FreightCodeKey))
-            line->setFreightCurrencyCode(component.value(FreightCodeKey).toString());
+            (void)line->setFreightCurrencyCode(
+                component.value(FreightCodeKey).toString()); // checked above
         line->setFreight(decimalAt(component, FreightKey).value_or(Decimal(0)));
         line->saveToConnectorMap();
         added.append(line);

@@ -341,7 +341,7 @@ void ZVBRDocumentEditLineItemsViewController::viewDidLoad()
     refreshViewElements();
 
     m_currencyPopUp->clear();
-    for (const auto &currency : ZVBRCurrency::activeCurrencies())
+    for (const auto &currency : ZVBRCurrency::offeredCurrencies())
         m_currencyPopUp->addItem(currency->currencyCode(), currency->currencyCode());
     connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpDidChange(); });
 

@@ -1,7 +1,9 @@
 #include "ZVBRLineItemEditorAdditionalCostsSubViewController.h"
 
-#include "PopUpButton+ZVBR.h"
+#include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -76,7 +78,14 @@ void ZVBRLineItemEditorAdditionalCostsSubViewController::currencyPopUpAction()
     if (!line || refusedSinceLocked())
         return;
     const Decimal figure = line->freight();
-    line->setFreightCurrencyCode(zvbrSelectedItemTitle(m_currencyPopUp));
+    const QString code = zvbrSelectedItemTitle(m_currencyPopUp);
+    if (!line->setFreightCurrencyCode(code)) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        ZVBRCurrency::refusalForAmountsInCurrencyCode(code),
+                                        {QStringLiteral("OK")}));
+        viewWillAppear();
+        return;
+    }
     // The line re-expresses the freight at the new rate when its currency changes; here the
     // user only corrects the currency of the typed figure, so the figure is put back.
     if (line->freight() != figure)

@@ -1,7 +1,9 @@
 #include "ZVBRLineItemEditorCostOfGoodsSubViewController.h"
 
-#include "PopUpButton+ZVBR.h"
+#include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "PopUpButton+ZVBR.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -116,7 +118,14 @@ void ZVBRLineItemEditorCostOfGoodsSubViewController::currencyPopUpAction()
     const auto cost = numberFromField(
         m_costOfGoodsTextField,
         ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(line->costOfGoodsCurrencyCode()));
-    line->setCostOfGoodsCurrencyCode(zvbrSelectedItemTitle(m_currencyPopUp));
+    const QString code = zvbrSelectedItemTitle(m_currencyPopUp);
+    if (!line->setCostOfGoodsCurrencyCode(code)) {
+        zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Vendamo"),
+                                        ZVBRCurrency::refusalForAmountsInCurrencyCode(code),
+                                        {QStringLiteral("OK")}));
+        viewWillAppear();
+        return;
+    }
     line->setCostOfGoods(cost ? *cost : line->costOfGoods());
     viewWillAppear();
     notifyEditor();

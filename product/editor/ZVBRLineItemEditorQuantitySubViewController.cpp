@@ -128,11 +128,14 @@ void ZVBRLineItemEditorQuantitySubViewController::controlTextDidEndEditing(QLine
     if (auto product = line->productService()) {
         const Decimal units = line->units();
         if (isSupplierOrder()) {
+            // The product's prices are in its currency (one without a rate keeps the cost).
             if (product->useBreakpointBuyPricing())
-                line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units));
+                (void)line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(units),
+                                           product->currencyCode());
         } else {
             if (product->includeBreakpointBuyPricingInSalePriceCalculation())
-                line->setCostOfGoods(product->costOfGoodsForSellingUnitQuantity(units));
+                (void)line->setCostOfGoods(product->costOfGoodsForSellingUnitQuantity(units),
+                                           product->currencyCode());
             if (product->useBreakpointSalePricing()) {
                 const auto percentage = product->salesMarkupPercentageForQuantity(units);
                 line->setMarkup(percentage ? std::optional<Decimal>(*percentage / Decimal(100))

@@ -336,8 +336,11 @@ void ZVBRSalesOrderLineItemsToSupplierOrdersDialog::createSupplierOrdersAction()
                     const Decimal quantity = orderQuantity(row);
                     line->setUnits(quantity);
                     const auto product = source->productService();
+                    // The buying price is in the product's currency (one without a rate
+                    // keeps the converted cost).
                     if (product && product->useBreakpointBuyPricing())
-                        line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(quantity));
+                        (void)line->setCostOfGoods(product->buyPriceForBuyingUnitQuantity(quantity),
+                                                   product->currencyCode());
                     if (warehouseID)
                         line->setWarehouseID(QVariant::fromValue(*warehouseID));
                 }

@@ -47,7 +47,8 @@ void ZVBRBalanceSum::addDocuments(const QList<std::shared_ptr<ZVBRDocument>> &do
         if (!document || sameEstimateID(document->estimateID(), excludedEstimateID))
             continue;
         const QString code = document->currencyCode();
-        const std::optional<Decimal> rate = ZVBRCurrency::rateForCurrencyCode(code);
+        // The document's own rate: its currency's, the last one when it went out of use.
+        const std::optional<Decimal> rate = document->primaryConversionRate();
         if (!rate) {
             HLOG(QStringLiteral("error: the document %1 in %2 is left out of the balance: its "
                                 "currency has no rate")

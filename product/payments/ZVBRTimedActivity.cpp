@@ -461,8 +461,9 @@ std::shared_ptr<ZVBRLineItem> ZVBRTimedActivity::invoiceOnDocument(const std::sh
     line->setDetails(details());
     line->setUnits(quantity());
     // The currencies first: changing a currency afterwards would convert the amounts just set.
-    line->setCostOfGoodsCurrencyCode(primaryCode);
-    line->setSalesCurrencyCode(primaryCode);
+    // The rates are kept in the primary currency, which always has a rate.
+    (void)line->setCostOfGoodsCurrencyCode(primaryCode);
+    (void)line->setSalesCurrencyCode(primaryCode);
     line->setCostOfGoods(costRate().value_or(Decimal(0)));
     line->setSalePrice(price().value_or(Decimal(0)));
     setBillingStatus(Billed);

@@ -6,6 +6,7 @@
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRCurrencyRateCreationDialogController.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPrimaryCurrencySelectionDialogController.h"
@@ -168,12 +169,45 @@ void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
         const int row = selected.isEmpty() ? -1 : selected.first().row();
         if (row < 0 || row >= m_tableData.size())
             return;
-        const auto &currency = m_tableData.at(row);
+        const auto currency = m_tableData.at(row);
+        if (!confirmRemoval(*currency))
+            return;
         currency->setActive(false);
         // Only the flag: a rate another user set meanwhile stays.
         currency->saveKeys({QStringLiteral("active")});
         refreshTableData();
     }
+}
+
+bool ZVBRCurrenciesPreferencePanel::confirmRemoval(const ZVBRCurrency &currency)
+{
+    const QString code = currency.currencyCode();
+    qsizetype unpaid = 0;
+    for (const auto &invoice : ZVBRDocument::documentsForDocumentType(ZVBRDocument::Invoice)) {
+        if (invoice->currencyCode() == code && invoice->outstandingBalance() > Decimal(0))
+            ++unpaid;
+    }
+    if (unpaid == 0)
+        return true;
+    // The invoices keep the rate they convert at (the currency's last rate); the user is
+    // told so before the currency goes out of use.
+    const auto rate = currency.rate();
+    const QString rateText
+        = rate ? ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*rate) : QString();
+    const QString message
+        = (unpaid == 1 ? QStringLiteral("1 unpaid invoice is in %1.").arg(code)
+                       : QStringLiteral("%1 unpaid invoices are in %2.").arg(unpaid).arg(code))
+        + QLatin1Char(' ')
+        + (rate ? QStringLiteral("Once removed, %1 is no longer offered for new amounts; the "
+                                 "documents in it keep converting at its last rate, %2.")
+                      .arg(code, rateText)
+                : QStringLiteral("Once removed, %1 is no longer offered for new amounts; it has "
+                                 "no rate, so the documents in it cannot be converted.")
+                      .arg(code));
+    const Interaction::AlertAnswer answer
+        = zvbrRunAlert(zvbrAlertWithTitle(QStringLiteral("Remove %1?").arg(code), message,
+                                          {QStringLiteral("Remove"), QStringLiteral("Cancel")}));
+    return answer.buttonIndex() == 0;
 }
 
 void ZVBRCurrenciesPreferencePanel::changePrimaryCurrencyAction()

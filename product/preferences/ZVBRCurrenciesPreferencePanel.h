@@ -52,6 +52,8 @@ protected:
 private:
     QVariant cellData(int row, int column, int role) const;
     void showPrimaryCurrency();
+    // Asks before a currency that unpaid invoices are in goes out of use; true to remove.
+    static bool confirmRemoval(const ZVBRCurrency &currency);
 
     QList<std::shared_ptr<ZVBRCurrency>> m_tableData;
     QPointer<QTableView> m_tableView;

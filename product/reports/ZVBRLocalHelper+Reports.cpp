@@ -292,7 +292,8 @@ void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBR
     const QString currencyCode = document.currencyCode();
     std::optional<Decimal> rate;
     if (currencyCode != primaryCode) {
-        rate = usableRate(currencyCode);
+        // The document's own rate: its currency's, the last one when it went out of use.
+        rate = document.primaryConversionRate();
         if (!rate) {
             HLOG(QStringLiteral("Aged balances leave out document %1: currency %2 has no rate")
                      .arg(document.estimateNumber(), currencyCode));
@@ -558,10 +559,11 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
 
         // An amount of its own currency in the project's: divided by its rate, multiplied
         // by the project's. Amounts already in the project's currency are taken as they are.
-        auto inProjectCurrency = [&](const Decimal &amount, const QString &code) -> std::optional<Decimal> {
+        auto inProjectCurrency = [&](const Decimal &amount, const QString &code,
+                                     ZVBRDocument *document = nullptr) -> std::optional<Decimal> {
             if (code == projectCode || code.isEmpty())
                 return amount;
-            const auto rate = usableRate(code);
+            const auto rate = document ? document->primaryConversionRate() : usableRate(code);
             if (!rate) {
                 HLOG(QStringLiteral("Project status of \"%1\" leaves out an amount: currency %2 has no rate")
                          .arg(project->name(), code));
@@ -574,7 +576,8 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
         for (const auto &quote : documents) {
             if (quote->documentTypeCode() != ZVBRDocument::Quote || quote->statusString() != QLatin1String("won"))
                 continue;
-            if (const auto amount = inProjectCurrency(quote->total(), quote->currencyCode()))
+            if (const auto amount
+                = inProjectCurrency(quote->total(), quote->currencyCode(), quote.get()))
                 wonQuotes += *amount;
         }
         for (const auto &invoice : documents) {
@@ -583,9 +586,10 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             const QString code = invoice->currencyCode();
             // Total and balance from one reading of the lines.
             const auto figures = invoice->balance();
-            if (const auto amount = inProjectCurrency(figures.total, code))
+            if (const auto amount = inProjectCurrency(figures.total, code, invoice.get()))
                 invoiced += *amount;
-            if (const auto amount = inProjectCurrency(figures.outstandingBalance, code))
+            if (const auto amount
+                = inProjectCurrency(figures.outstandingBalance, code, invoice.get()))
                 outstanding += *amount;
         }
         for (const auto &retainer : std::as_const(retainersOfProjects.at(index))) {

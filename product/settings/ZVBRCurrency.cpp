@@ -400,14 +400,44 @@ std::optional<Decimal> ZVBRCurrency::rate() const
 {
     if (isPrimaryCurrency())
         return Decimal(1);
-    return readRate(objectData(), ZVBRLocalHelper::currencyRateRoundingHandler());
+    // Made inactive (the panel's Remove) the currency keeps its last rate: the amounts
+    // already kept in it go on converting at that rate, never as the primary currency.
+    return storedRate(objectData(), ZVBRLocalHelper::currencyRateRoundingHandler());
 }
 
-std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data,
-                                              const ZVBRRoundingHandler &rateRounding)
+bool ZVBRCurrency::isOfferedForNewAmounts() const
 {
-    if (!boolFromValue(data.value(ActiveKey), false))
-        return std::nullopt;
+    return active() && rate().has_value();
+}
+
+QList<std::shared_ptr<ZVBRCurrency>> ZVBRCurrency::offeredCurrencies()
+{
+    QList<std::shared_ptr<ZVBRCurrency>> offered;
+    for (const auto &currency : activeCurrencies()) {
+        if (currency->isOfferedForNewAmounts())
+            offered.append(currency);
+    }
+    return offered;
+}
+
+QString ZVBRCurrency::refusalForAmountsInCurrencyCode(const QString &currencyCode)
+{
+    // The primary currency always converts, at 1; so does the one currency of a database
+    // whose locale gives no primary currency.
+    if (currencyCode == primaryCurrencyCode())
+        return QString();
+    if (!isSupportedCurrencyCode(currencyCode))
+        return QStringLiteral("\"%1\" is not a currency this database can use.").arg(currencyCode);
+    if (rateForCurrencyCode(currencyCode))
+        return QString();
+    return QStringLiteral("%1 has no exchange rate, so an amount in it could not be converted. "
+                          "Enter its rate in the Currencies preferences first.")
+        .arg(currencyCode);
+}
+
+std::optional<Decimal> ZVBRCurrency::storedRate(const QVariantMap &data,
+                                                const ZVBRRoundingHandler &rateRounding)
+{
     const std::optional<Decimal> stored = decimalFromVariant(data.value(SellRateKey));
     if (!stored || stored->sign() <= 0)
         return std::nullopt;
@@ -415,6 +445,14 @@ std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data,
     if (rounded.sign() <= 0)
         return std::nullopt;
     return rounded;
+}
+
+std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data,
+                                              const ZVBRRoundingHandler &rateRounding)
+{
+    if (!boolFromValue(data.value(ActiveKey), false))
+        return std::nullopt;
+    return storedRate(data, rateRounding);
 }
 
 bool ZVBRCurrency::setRate(const std::optional<Decimal> &rate)
@@ -447,9 +485,10 @@ QDateTime ZVBRCurrency::lastUpdateDate() const
 
 void ZVBRCurrency::addToHistory()
 {
+    // The history logs the rate in use for new amounts: none while inactive.
     appendToHistory(*sharedData(),
                     toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now())),
-                    rate());
+                    isOfferedForNewAmounts() ? rate() : std::nullopt);
 }
 
 void ZVBRCurrency::appendToHistory(QVariantMap &data, const QVariant &date,

@@ -56,6 +56,8 @@ public:
     static QList<std::shared_ptr<ZVBRCurrency>> supportedCurrencies();
     // Stored records flagged active (primary included once saved), sorted by code.
     static QList<std::shared_ptr<ZVBRCurrency>> activeCurrencies();
+    // rate() of the code's record: its last rate also when inactive; nothing for an
+    // unsupported code or a currency that has no rate.
     static std::optional<Decimal> rateForCurrencyCode(const QString &currencyCode);
     static QString accountStringForCurrencyCode(const QString &currencyCode);
     // The display name of a code in the locale (QLocale() when none is given).
@@ -69,11 +71,20 @@ public:
     bool active() const;
     void setActive(bool active);
 
-    // 1 for the primary currency; nothing when inactive or without a usable stored rate;
-    // otherwise the stored rate rounded by the currency-rate rounding rule. A stored rate of
-    // zero or below (or one that rounds to zero) reads as no rate, so it cannot reach a
-    // division.
+    // The rate amounts in this currency convert at: 1 for the primary currency; otherwise the
+    // stored rate rounded by the currency-rate rounding rule, also once the currency is made
+    // inactive (records keep converting at its last rate); nothing without a usable stored
+    // rate. A stored rate of zero or below (or one that rounds to zero) reads as no rate, so
+    // it cannot reach a division.
     std::optional<Decimal> rate() const;
+    // Whether a new amount may be entered in this currency: it is active and has a rate.
+    bool isOfferedForNewAmounts() const;
+    // The active currencies that have a rate, sorted by code: what a pop-up for a new amount
+    // offers.
+    static QList<std::shared_ptr<ZVBRCurrency>> offeredCurrencies();
+    // Why an amount cannot be kept in the currency (an unsupported code, or one that has no
+    // rate to convert it); empty when it can.
+    static QString refusalForAmountsInCurrencyCode(const QString &currencyCode);
     // Stores the rate unrounded; nullopt removes it. A rate of zero or below is refused
     // (false, nothing stored).
     bool setRate(const std::optional<Decimal> &rate);
@@ -118,7 +129,10 @@ private:
                                          const std::optional<Decimal> &base,
                                          const QVariant &historyDate,
                                          const ZVBRRoundingHandler &rateRounding);
-    // The rate a non-primary record reads: nothing when inactive or without a positive rate.
+    // The stored rate, rounded; nothing without a positive one.
+    static std::optional<Decimal> storedRate(const QVariantMap &data,
+                                             const ZVBRRoundingHandler &rateRounding);
+    // The rate a non-primary record offers: nothing when inactive or without a positive rate.
     static std::optional<Decimal> readRate(const QVariantMap &data,
                                            const ZVBRRoundingHandler &rateRounding);
     // {"date": date, "sellRate": rate} ("sellRate" left out without a rate) at the end of

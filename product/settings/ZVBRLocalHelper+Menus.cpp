@@ -134,7 +134,9 @@ void ZVBRLocalHelper::addCurrencyMenuItemsToPopUpButton(QComboBox *popUp)
 {
     if (!popUp)
         return;
-    for (const auto &currency : ZVBRCurrency::activeCurrencies())
+    // Only currencies a new amount can be converted from: an active one without a rate is
+    // not offered.
+    for (const auto &currency : ZVBRCurrency::offeredCurrencies())
         zvbrAddPopUpItem(popUp, currency->currencyCode(), QVariant::fromValue(currency), 0);
 }
 

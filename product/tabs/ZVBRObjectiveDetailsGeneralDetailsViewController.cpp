@@ -38,7 +38,7 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewDidLoad()
     m_warehouseLabel = outlet<QLabel>(QStringLiteral("warehouseLabel"));
 
     m_currencyPopUp->clear();
-    auto currencies = ZVBRCurrency::activeCurrencies();
+    auto currencies = ZVBRCurrency::offeredCurrencies();
     std::stable_sort(currencies.begin(), currencies.end(),
                      [](const auto &a, const auto &b) { return a->currencyCode() < b->currencyCode(); });
     for (const auto &currency : currencies)

@@ -274,9 +274,9 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
             line->setName(row->title());
             line->setDetails(row->details());
             line->setUnits(row->quantity());
-            line->setCostOfGoodsCurrencyCode(primary);
-            line->setCostOfGoods(row->costRate());
-            line->setSalesCurrencyCode(primary);
+            // The rates are kept in the primary currency, which always has a rate.
+            (void)line->setCostOfGoods(row->costRate(), primary);
+            (void)line->setSalesCurrencyCode(primary);
             line->setSalePrice(row->price());
             m_connector.invoiceActivitiy(activity, nullptr, {});
             invoiced.append(activity);

@@ -6,6 +6,7 @@
 #include "GWOpportunity.h"
 #include "Logging.h"
 #include "NSString+ZVKF.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
@@ -85,6 +86,9 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
         return;
 
     using H = ZVBRLumafenHelper;
+    // The job's money is entered in the primary currency: a cost taken from it keeps that
+    // currency, whatever the currency of the line's product.
+    const QString jobCurrency = ZVBRCurrency::primaryCurrencyCode();
     // Materials carry the costs entered for the job.
     const struct
     {
@@ -99,7 +103,7 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
     for (const auto &material : materials) {
         if (auto line = addLine(document, material.product, material.name)) {
             line->setUnits(Decimal(1));
-            line->setCostOfGoods(material.cost);
+            (void)line->setCostOfGoods(material.cost, jobCurrency); // the primary has a rate
         }
     }
 
@@ -131,8 +135,9 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
             auto line = ZVBRLineItem::createLineItemForDocument(document, product);
             if (!line)
                 continue;
-            line->setCostOfGoods(
-                decimalFromVariant(values.value(QStringLiteral("unitCost"))).value_or(Decimal()));
+            (void)line->setCostOfGoods(
+                decimalFromVariant(values.value(QStringLiteral("unitCost"))).value_or(Decimal()),
+                jobCurrency);
             line->setUnits(
                 decimalFromVariant(values.value(QStringLiteral("units"))).value_or(Decimal()));
         }
@@ -155,7 +160,7 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
                 line->setCostOfGoods(*rate);
                 line->setUnits(area);
             } else {
-                line->setCostOfGoods(cost);
+                (void)line->setCostOfGoods(cost, jobCurrency);
                 line->setUnits(Decimal(1));
             }
         }

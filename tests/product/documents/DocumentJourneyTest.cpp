@@ -61,7 +61,7 @@ TEST_F(DocumentJourneyTest, QuoteToSalesOrderToInvoiceAndSupplierOrder)
     auto widgets = productLine(quote, "10");
     EXPECT_EQ(widgets->costOfGoods(), D("12"));
     widgets->setMarkup(D("0.5"));
-    widgets->setFreightCurrencyCode(QStringLiteral("USD"));
+    EXPECT_TRUE(widgets->setFreightCurrencyCode(QStringLiteral("USD")));
     widgets->setFreight(D("20"));
     auto installation = customLine(quote, "200");
     installation->setName(QStringLiteral("Installation"));

@@ -42,11 +42,11 @@ TEST_F(LineConversionTest, DuplicateCopiesPricesCurrenciesAndTextsButNotLinksOrO
     source->setName(QStringLiteral("Blue widget"));
     source->setDetails(QStringLiteral("Matt finish"));
     source->setNotes(QStringLiteral("fragile"));
-    source->setCostOfGoodsCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_TRUE(source->setCostOfGoodsCurrencyCode(QStringLiteral("EUR")));
     source->setCostOfGoods(D("6"));
     source->setSalePrice(D("30"));
     source->setDiscount(D("10"));
-    source->setFreightCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_TRUE(source->setFreightCurrencyCode(QStringLiteral("EUR")));
     source->setFreight(D("4"));
     source->setIdCode(QStringLiteral("EDITED"));
     source->setLineItemOrder(7);
@@ -125,7 +125,7 @@ TEST_F(LineConversionTest, SupplierOrderLinesAreBoughtAtCostWithoutExtras)
                                      + (parentType == Doc::Quote ? "quote" : "sales order");
             auto parent = documentOfType(parentType);
             auto source = productLine(parent, "2");
-            source->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+            EXPECT_TRUE(source->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
             source->setCostOfGoods(D("12"));
             source->setMarkup(D("0.5"));
             source->setFreight(D("5"));
@@ -158,10 +158,10 @@ TEST_F(LineConversionTest, SupplierOrderTakesTheCostCurrencyOfTheLastLine)
 {
     auto quote = documentOfType(Doc::Quote);
     auto first = customLine(quote, "10");
-    first->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    EXPECT_TRUE(first->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
     first->setCostOfGoods(D("4"));
     auto second = customLine(quote, "10");
-    second->setCostOfGoodsCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_TRUE(second->setCostOfGoodsCurrencyCode(QStringLiteral("EUR")));
     second->setCostOfGoods(D("3"));
     ASSERT_TRUE(save());
 

@@ -122,10 +122,10 @@ TEST_F(LineItemSetTest, SalePricesKeepTheirValueAcrossCurrencies)
     // Saved from a USD document: a line without cost at 30 USD (15 AUD), freight in EUR.
     auto source = documentIn("USD");
     auto line = customLine(source, "30", "2");
-    line->setFreightCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_TRUE(line->setFreightCurrencyCode(QStringLiteral("EUR")));
     line->setFreight(D("4"));
     auto costed = customLine(source, "0");
-    costed->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    EXPECT_TRUE(costed->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
     costed->setCostOfGoods(D("8"));
     costed->setMarkup(D("0.25"));
     ASSERT_TRUE(save());

@@ -41,7 +41,7 @@ protected:
 TEST_F(LinePricingTest, CostMarkupAndSalePriceFollowEachOther)
 {
     auto line = customLine();
-    line->setCostOfGoodsCurrencyCode("USD");
+    EXPECT_TRUE(line->setCostOfGoodsCurrencyCode("USD"));
     line->setCostOfGoods(D("10"));
     EXPECT_EQ(line->lineItem()->costOfGoods(), D("5")) << "host cost in the primary currency";
     line->setMarkup(D("0.2"));
@@ -90,8 +90,8 @@ TEST_F(LinePricingTest, MarkupPricesAtTheRateTheLineWasPricedAt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto line = customLine();
-        line->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.costCode));
-        line->setSalesCurrencyCode(QString::fromLatin1(c.salesCode));
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.costCode)));
+        EXPECT_TRUE(line->setSalesCurrencyCode(QString::fromLatin1(c.salesCode)));
         const Decimal cachedRate = line->cachedSalesCurrencyRate();
         line->setCostOfGoods(D(c.cost));
         useRate(c.salesCode, c.rateNow);
@@ -110,7 +110,7 @@ TEST_F(LinePricingTest, FreightCountsInTheTotalNotTheProfit)
     auto line = customLine();
     line->setCostOfGoods(D("4"));
     line->setSalePrice(D("10"));
-    line->setFreightCurrencyCode("USD");
+    EXPECT_TRUE(line->setFreightCurrencyCode("USD"));
     line->setFreight(D("10"));
     EXPECT_EQ(line->freightInSalesCurrency(), D("5"));
     EXPECT_EQ(line->freightInPrimaryCurrency(), D("5"));
@@ -167,23 +167,28 @@ TEST_F(LinePricingTest, CurrencyCalculationText)
 {
     auto line = customLine();
     EXPECT_TRUE(line->currencyCalculationString().isNull());
-    line->setCostOfGoodsCurrencyCode("NZD");
-    line->setSalesCurrencyCode("EUR");
+    EXPECT_TRUE(line->setCostOfGoodsCurrencyCode("NZD"));
+    EXPECT_TRUE(line->setSalesCurrencyCode("EUR"));
     EXPECT_EQ(line->currencyCalculationString(), "Calculated at: 1 EUR = 2 NZD");
 }
 
-TEST_F(LinePricingTest, UnknownOrInactiveCurrenciesFallBackToThePrimary)
+// A code amounts cannot be kept in is refused: the line keeps the currency it has, never
+// given the primary one in its place while its amounts stay as they are.
+TEST_F(LinePricingTest, UnknownOrRatelessCurrenciesAreRefusedAndTheLineKeepsItsOwn)
 {
     auto line = customLine();
-    line->setCostOfGoodsCurrencyCode("XYZ");
-    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "AUD");
+    ASSERT_TRUE(line->setCostOfGoodsCurrencyCode("USD"));
+    EXPECT_FALSE(line->setCostOfGoodsCurrencyCode("XYZ"));
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "USD");
+    EXPECT_EQ(line->cachedCostOfGoodsCurrencyRate(), D("2"));
 
     auto inactive = ZVBRCurrency::currencyWithCode("JPY");
     inactive->setActive(false);
     ASSERT_TRUE(inactive->saveChanges());
-    line->setSalesCurrencyCode("JPY");
-    EXPECT_EQ(line->salesCurrencyCode(), "AUD") << "a currency without a rate is not taken";
-    EXPECT_EQ(line->cachedSalesCurrencyRate(), Decimal(1));
+    ASSERT_TRUE(line->setSalesCurrencyCode("EUR"));
+    EXPECT_FALSE(line->setSalesCurrencyCode("JPY")) << "a currency without a rate is not taken";
+    EXPECT_EQ(line->salesCurrencyCode(), "EUR");
+    EXPECT_EQ(line->cachedSalesCurrencyRate(), D("0.75"));
 }
 
 TEST_F(LinePricingTest, LineFromAProduct)
@@ -352,11 +357,11 @@ TEST_F(LinePricingWithoutCurrenciesTest, LinesArePricedAtRateOne)
     const std::shared_ptr<ZVBRProductService> noProduct;
     auto line = ZVBRLineItem::createLineItemForDocument(document, noProduct);
     ASSERT_TRUE(line);
-    line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode()));
     line->setCostOfGoods(D("55"));
-    line->setSalesCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
+    EXPECT_TRUE(line->setSalesCurrencyCode(ZVBRCurrency::primaryCurrencyCode()));
     line->setSalePrice(D("90"));
-    line->setFreightCurrencyCode(QStringLiteral("USD"));
+    EXPECT_TRUE(line->setFreightCurrencyCode(QStringLiteral("USD")));
     line->setUnits(D("2"));
     ASSERT_TRUE(save());
     EXPECT_EQ(line->cachedCostOfGoodsCurrencyRate(), Decimal(1));
@@ -391,9 +396,9 @@ TEST_F(LinePricingTest, NoReadRewritesALinesCurrency)
         SCOPED_TRACE(lost == Lost::MadeInactive ? "made inactive" : "rate removed");
         useRate("USD", "2");
         auto line = customLine();
-        line->setCostOfGoodsCurrencyCode("USD");
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode("USD"));
         line->setCostOfGoods(D("50"));
-        line->setFreightCurrencyCode("USD");
+        EXPECT_TRUE(line->setFreightCurrencyCode("USD"));
         line->setFreight(D("10"));
         line->setSalePrice(D("40"));
         ASSERT_TRUE(save());
@@ -406,7 +411,7 @@ TEST_F(LinePricingTest, NoReadRewritesALinesCurrency)
         else
             usd->setRate(std::nullopt);
         ASSERT_TRUE(usd->saveChanges());
-        ASSERT_FALSE(ZVBRCurrency::rateForCurrencyCode("USD"));
+        ASSERT_FALSE(ZVBRCurrency::currencyWithCode("USD")->isOfferedForNewAmounts());
 
         // A report reads each value of the line from a wrapper of its own, as templates do.
         for (const QString &key : reportKeys)

@@ -144,7 +144,7 @@ TEST_F(ReportAccessorsTest, LineKeysReadAndWriteThroughFreshWrappers)
     EXPECT_FALSE(host->valueForKey(QStringLiteral("zvbrProductService")).isValid()) << "a custom line has no product";
     EXPECT_TRUE(zvbrCurrencyCalculationString(host).startsWith(QStringLiteral("Calculated at: 1 EUR = ")))
         << "cost in dollars, sold in euros";
-    wrapper->setCostOfGoodsCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_TRUE(wrapper->setCostOfGoodsCurrencyCode(QStringLiteral("EUR")));
     EXPECT_TRUE(zvbrCurrencyCalculationString(host).isNull()) << "priced in its cost currency";
     EXPECT_EQ(KVC::unwrap<ZVBRLineItem>(host->valueForKey(QStringLiteral("zvbrLineItem")))->lineItemID(),
               wrapper->lineItemID());

@@ -35,8 +35,8 @@ protected:
     {
         auto line = customLine(document, "50", price);
         line->setName(name);
-        line->setCostOfGoodsCurrencyCode(QString::fromLatin1(costCode));
-        line->setSalesCurrencyCode(QString::fromLatin1(salesCode));
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QString::fromLatin1(costCode)));
+        EXPECT_TRUE(line->setSalesCurrencyCode(QString::fromLatin1(salesCode)));
         line->setSalePrice(D(price));
         EXPECT_TRUE(save());
         return line;

@@ -144,7 +144,7 @@ TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
     auto gst = makeTax(QStringLiteral("GST"), "0.1", false, true);
     auto document = documentOfType(Doc::Quote);
     auto line = customLine(document, "10", "12.5", "4");
-    line->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
     line->setCostOfGoods(D("20"));
     auto editor = openEditor(line);
     expectPanelsShowTheLine(*editor, "opened");
@@ -349,4 +349,29 @@ TEST_F(LineItemEditorTest, AnEditorLeftOpenWhileThePDFIsMadeChangesTheLineNoMore
         EXPECT_EQ(text(editor->salesPriceSubViewController(), "salesPriceTextField"),
                   unitPrice(line->salesCurrencyCode(), line->salePrice()));
     }
+}
+
+// JPY active with no rate: the cost and freight pop-ups do not offer it, so a cost of 5000
+// can never be typed in it and stored as 5000 of the primary currency.
+TEST_F(LineItemEditorTest, ACurrencyWithoutARateIsNotOfferedForACost)
+{
+    auto jpy = ZVBRCurrency::currencyWithCode(QStringLiteral("JPY"));
+    jpy->setActive(true);
+    ASSERT_TRUE(jpy->saveChanges());
+    auto document = documentOfType(Doc::Quote);
+    auto line = customLine(document, "10", "1", "1");
+    auto editor = openEditor(line);
+    for (const auto &[panel, name] :
+         {std::pair {editor->costOfGoodsSubViewController(), "cost"},
+          std::pair {editor->additionalCostsSubViewController(), "freight"}}) {
+        auto *popUp = control<QComboBox>(panel, "currencyPopUp");
+        QStringList titles;
+        for (int i = 0; i < popUp->count(); ++i)
+            titles << popUp->itemText(i);
+        EXPECT_FALSE(titles.contains("JPY")) << name;
+        EXPECT_TRUE(titles.contains("USD")) << name;
+    }
+    type(field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField"), "5000");
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "AUD");
+    EXPECT_EQ(line->lineItem()->costOfGoods(), D("5000"));
 }

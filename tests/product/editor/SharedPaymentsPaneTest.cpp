@@ -736,8 +736,8 @@ protected:
                 auto line = ZVBRLineItem::createCustomLineItemForDocument(
                     invoiceOf(invoiceIDs, step.record));
                 line->setTaxID(QVariant());
-                line->setSalesCurrencyCode(QStringLiteral("AUD"));
-                line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD"));
+                EXPECT_TRUE(line->setSalesCurrencyCode(QStringLiteral("AUD")));
+                EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD")));
                 line->setSalePrice(dec(step.amount));
                 line->setCostOfGoods(dec(step.amount));
                 QString error;

@@ -14,9 +14,11 @@
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRObjective.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRoundingHandler.h"
 
 #include <ostream>
 
@@ -91,7 +93,7 @@ protected:
             made->setPrimaryContact(db->organization);
         auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
         EXPECT_TRUE(line);
-        line->setCostOfGoodsCurrencyCode(QString::fromLatin1(currency));
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QString::fromLatin1(currency)));
         line->setCostOfGoods(dec(total)); // supplier orders are priced at cost
         line->setSalePrice(dec(total));
         save();
@@ -283,28 +285,39 @@ TEST_F(BalancesTest, HostRecordsAnswerAsTheirContact)
     EXPECT_EQ(zvbrOutstandingSaleTotal(*db->organization), Decimal(0));
 }
 
-TEST_F(BalancesTest, AmountsWithoutARateAreLeftOutNotTakenAsPrimary)
+TEST_F(BalancesTest, AmountsWhoseCurrencyIsNoLongerInUseKeepItsLastRate)
 {
-    // A currency that is no longer active has no rate: its invoice cannot be converted and
-    // must not be counted as if it were in dollars of the primary currency.
+    // A currency that is no longer active keeps its last rate for the amounts kept in it:
+    // its invoice is still owed, never left out nor counted as dollars of the primary.
+    const Decimal objectiveBefore
+        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance();
+    const Decimal jobBefore = zvbrOutstandingSaleBalance(*db->opportunity);
     auto inactive = document(ZVBRDocument::Invoice, "NZD", "1000");
+    const Decimal objectiveWith
+        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance();
+    const Decimal jobWith = zvbrOutstandingSaleBalance(*db->opportunity);
+    const Decimal personWith = zvbrOutstandingSaleBalance(*db->person);
+    ASSERT_GT(objectiveWith, objectiveBefore);
     auto nzd = ZVBRCurrency::currencyWithCode(QStringLiteral("NZD"));
     nzd->setActive(false);
     ASSERT_TRUE(nzd->saveChanges());
-    ASSERT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("NZD")));
+    ASSERT_FALSE(ZVBRCurrency::currencyWithCode(QStringLiteral("NZD"))->isOfferedForNewAmounts());
 
     EXPECT_EQ(ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance(),
-              dec("85.02"));
-    EXPECT_EQ(zvbrOutstandingSaleBalance(*db->opportunity), dec("85.01"));
-    EXPECT_EQ(zvbrOutstandingSaleBalance(*db->person), dec("65.01"));
+              objectiveWith);
+    EXPECT_EQ(zvbrOutstandingSaleBalance(*db->opportunity), jobWith);
+    EXPECT_EQ(zvbrOutstandingSaleBalance(*db->person), personWith);
+    EXPECT_GT(jobWith, jobBefore);
 
-    // A job whose own currency has no rate keeps its figures in the primary currency, and
-    // says so in its text.
+    // A job whose own currency is out of use shows its figures in that currency, at its
+    // last rate.
     auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
     objective->setCurrencyCode(QStringLiteral("NZD"));
-    EXPECT_EQ(objective->outstandingSaleBalance(), dec("85.02"));
-    EXPECT_EQ(objective->outstandingSaleBalanceString(), "$85.02");
-    EXPECT_EQ(zvbrOutstandingSaleBalanceString(*db->opportunity), "$85.01");
+    const Decimal inNZD
+        = ZVBRLocalHelper::defaultRoundingHandler().round(objectiveWith * dec("1.5"));
+    EXPECT_EQ(objective->outstandingSaleBalance(), inNZD);
+    EXPECT_TRUE(objective->outstandingSaleBalanceString().contains(QStringLiteral("NZ")))
+        << objective->outstandingSaleBalanceString().toStdString();
 }
 
 TEST_F(BalancesTest, ProjectWithoutOpportunityHasNothingOutstandingAndMakesNoOpportunity)

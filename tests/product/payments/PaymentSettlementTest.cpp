@@ -55,8 +55,8 @@ protected:
         made->setCurrencyCode(currency);
         auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
         line->setTaxID(QVariant());
-        line->setSalesCurrencyCode(currency);
-        line->setCostOfGoodsCurrencyCode(currency);
+        EXPECT_TRUE(line->setSalesCurrencyCode(currency));
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(currency));
         line->setSalePrice(dec(amount));
         line->setCostOfGoods(dec(amount));
         save();

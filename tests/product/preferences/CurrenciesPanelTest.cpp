@@ -177,7 +177,8 @@ TEST_F(CurrenciesPanelTest, AddedCurrenciesLeaveTheDialogAndComeBackWhenRemoved)
     shown->tableControlAction(1);
     EXPECT_TRUE(shown->tableData().isEmpty());
     EXPECT_FALSE(ZVBRCurrency::currencyWithCode("GBP")->active()) << "only made inactive";
-    EXPECT_EQ(storedRate("GBP"), std::nullopt);
+    EXPECT_FALSE(ZVBRCurrency::currencyWithCode("GBP")->isOfferedForNewAmounts());
+    EXPECT_EQ(storedRate("GBP"), dec("0.52")) << "amounts in it keep converting at its last rate";
     shown->tableControlAction(0);
     EXPECT_TRUE(titles(shown->currencyCreationDialog()->currencyTypePopUp()).contains(gbp));
     shown->currencyCreationDialog()->close();

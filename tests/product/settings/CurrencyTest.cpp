@@ -115,8 +115,9 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
          "0.7568"},
         {"stored as text", {{"active", true}, {"sellRate", QStringLiteral("1.23456")}}, "1.2346"},
         {"stored as an integer", {{"active", true}, {"sellRate", qint64(2)}}, "2"},
-        {"inactive", {{"active", false}, {"sellRate", toVariant(dec("0.75"))}}, std::nullopt},
-        {"active flag absent", {{"sellRate", toVariant(dec("0.75"))}}, std::nullopt},
+        // Out of use, the currency keeps its last rate for the amounts kept in it.
+        {"inactive", {{"active", false}, {"sellRate", toVariant(dec("0.75"))}}, "0.75"},
+        {"active flag absent", {{"sellRate", toVariant(dec("0.75"))}}, "0.75"},
         {"no stored rate", {{"active", true}}, std::nullopt},
         {"stored zero", {{"active", true}, {"sellRate", qint64(0)}}, std::nullopt},
         {"stored negative", {{"active", true}, {"sellRate", toVariant(dec("-1.5"))}}, std::nullopt},

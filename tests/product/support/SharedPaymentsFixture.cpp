@@ -24,8 +24,8 @@ QStringList SharedPaymentsFixture::documents(int count, const char *amount, int 
         document->setCurrencyCode(QStringLiteral("AUD"));
         auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
         line->setTaxID(QVariant());
-        line->setSalesCurrencyCode(QStringLiteral("AUD"));
-        line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD"));
+        EXPECT_TRUE(line->setSalesCurrencyCode(QStringLiteral("AUD")));
+        EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("AUD")));
         line->setSalePrice(dec(amount));
         line->setCostOfGoods(dec(amount));
         save();

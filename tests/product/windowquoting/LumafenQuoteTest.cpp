@@ -2,11 +2,12 @@
 
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
-#include "GWOpportunity.h"
 #include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "GWProductService.h"
-#include "SqlStore.h"
 #include "ScriptedInteraction.h"
+#include "SqlStore.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLumafenHelper.h"
@@ -308,4 +309,30 @@ TEST_F(LumafenQuoteTest, UnreadableStoredJobsAreKeptAsTheyAre)
     const auto stored = store.userDefault(QString::fromLatin1(ZVBROpportunityDataKey), &error);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(*stored, unreadable);
+}
+
+// The job's costs are typed in the primary currency: the aluminium product bought in USD
+// (rate 0.5) and a job cost of 1000 give a line costing 1000 AUD, selling at 1000 with no
+// margin, as the budget says, not 1000 USD (2000 AUD).
+TEST_F(LumafenQuoteTest, ACostTakenFromTheJobKeepsTheCurrencyItWasTypedIn)
+{
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(D("0.5")));
+    ASSERT_TRUE(usd->saveChanges());
+    auto aluminium = costed(QStringLiteral("Extrusions"), "999");
+    aluminium->setCurrencyCode(QStringLiteral("USD"));
+    ASSERT_TRUE(aluminium->saveToConnectorMap());
+    setSetting(ZVBRLumafenHelper::AluminiumProductKey, aluminium->productServiceID());
+    statistics->setMarginPercentage(D("0"));
+    ASSERT_TRUE(statistics->saveChanges());
+
+    interaction->choosePopUp(0); // supply only
+    statistics->createAndAddLineItemsForDocument(quote);
+    auto line = ZVBRLineItem::initWithLineItem(quote->lineItems().first()->lineItem());
+    ASSERT_EQ(line->name(), "Extrusions");
+    EXPECT_EQ(line->costOfGoods(), D("1000"));
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "AUD");
+    EXPECT_EQ(line->salePrice(), D("1000"));
+    EXPECT_EQ(line->costOfGoodsString(), line->salePriceString());
 }

@@ -1,0 +1,441 @@
+// An amount keeps its currency: whatever becomes of a currency (made inactive, removed in the
+// Currencies panel, left without a rate), no read, conversion, copy or set reads an amount in
+// it as the primary currency, and records keep converting at the rate they had.
+#include "DocumentModelFixture.h"
+
+#include "GWContact.h"
+#include "GWLineItem.h"
+#include "GWOpportunity+ZVBR.h"
+#include "GWOrganization+ZVBR.h"
+#include "GWProductService.h"
+#include "GWProject.h"
+#include "KeyValueCoding.h"
+#include "ScriptedInteraction.h"
+#include "ZVBRCurrenciesPreferencePanel.h"
+#include "ZVBRLineItemSet.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRObjective.h"
+
+#include <QTableView>
+#include <functional>
+
+namespace {
+
+enum class Gone { MadeInactive, RemovedInPanel, RateLost };
+
+const char *nameOf(Gone how)
+{
+    switch (how) {
+    case Gone::MadeInactive:
+        return "made inactive";
+    case Gone::RemovedInPanel:
+        return "removed in the Currencies panel";
+    case Gone::RateLost:
+        return "left without a rate";
+    }
+    return "";
+}
+
+class CurrencyKeptTest : public DocumentModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentModelFixture::SetUp();
+        ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+        useRate("USD", "0.5");
+        useRate("EUR", "0.8");
+        useRate("NZD", "1.5");
+    }
+
+    // An invoice in the currency on the sample job, billed to the contact, with one custom
+    // line selling at `price`.
+    std::shared_ptr<ZVBRDocument> invoice(const char *code, const char *price,
+                                          const std::shared_ptr<DLPObject> &contact)
+    {
+        auto document = documentOfType(ZVBRDocument::Invoice, true);
+        document->setBillingContact(contact);
+        EXPECT_TRUE(document->setCurrencyCode(QString::fromLatin1(code)));
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+        EXPECT_TRUE(line);
+        line->setTaxID(QVariant());
+        line->setSalePrice(D(price));
+        EXPECT_TRUE(save());
+        return document;
+    }
+
+    // Takes the currency out of use as the user would. `unpaid`: the invoices the panel
+    // names when asked to remove it (none: it does not ask).
+    void goneOutOfUse(const char *code, Gone how, int unpaid = 0)
+    {
+        const QString currencyCode = QString::fromLatin1(code);
+        auto currency = ZVBRCurrency::currencyWithCode(currencyCode);
+        switch (how) {
+        case Gone::MadeInactive:
+            currency->setActive(false);
+            ASSERT_TRUE(currency->saveChanges());
+            break;
+        case Gone::RemovedInPanel: {
+            ZVBRCurrenciesPreferencePanel panel;
+            panel.view()->resize(540, 360);
+            int row = -1;
+            for (int i = 0; i < panel.tableData().size(); ++i) {
+                if (panel.tableData().at(i)->currencyCode() == currencyCode)
+                    row = i;
+            }
+            ASSERT_GE(row, 0);
+            panel.tableView()->selectRow(row);
+            ScriptedInteraction script;
+            if (unpaid > 0)
+                script.pressButton(QStringLiteral("Remove"));
+            panel.tableControlAction(1);
+            if (unpaid > 0) {
+                ASSERT_EQ(script.alerts().size(), 1);
+                const QString said = said(script.alerts().first());
+                EXPECT_TRUE(said.contains(unpaid == 1
+                                              ? QStringLiteral("1 unpaid invoice")
+                                              : QStringLiteral("%1 unpaid invoices").arg(unpaid)))
+                    << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("last rate"))) << said.toStdString();
+            }
+            break;
+        }
+        case Gone::RateLost:
+            currency->setRate(std::nullopt);
+            ASSERT_TRUE(currency->saveChanges());
+            break;
+        }
+        auto reread = ZVBRCurrency::currencyWithCode(currencyCode);
+        EXPECT_FALSE(reread->isOfferedForNewAmounts()) << nameOf(how);
+        EXPECT_FALSE(ZVBRCurrency::offeredCurrencies().contains(reread));
+    }
+
+    static QString said(const ScriptedInteraction::Question &question)
+    {
+        return question.alert.messageText + QLatin1Char(' ') + question.alert.informativeText;
+    }
+
+    static QString figure(const std::optional<Decimal> &value)
+    {
+        return value ? value->toString() : QStringLiteral("none");
+    }
+};
+
+} // namespace
+
+// Every place that converts an amount between currencies, read before and after the amount's
+// currency goes out of use in each way: the figures stay, and no currency is rewritten.
+class CurrencyKeptTable : public CurrencyKeptTest, public ::testing::WithParamInterface<Gone>
+{
+};
+
+TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
+{
+    const Gone how = GetParam();
+    {
+        auto usdInvoice = invoice("USD", "500", db->organization);
+        auto audInvoice = invoice("AUD", "100", db->person);
+        auto line = usdInvoice->lineItems().first();
+        EXPECT_TRUE(line->setCostOfGoods(D("8"), QStringLiteral("USD")));
+        EXPECT_TRUE(line->setFreightCurrencyCode(QStringLiteral("EUR")));
+        line->setFreight(D("4"));
+        line->setSalePrice(D("500"));
+        auto quote = documentOfType(ZVBRDocument::Quote, true);
+        EXPECT_TRUE(quote->setCurrencyCode(QStringLiteral("USD")));
+        auto quoteLine = customLine(quote, "200");
+        auto product = ZVBRProductService::initWithProductService(db->product);
+        product->setCurrencyCode(QStringLiteral("USD"));
+        product->setBuyPrice(D("8"));
+        product->setSalesMarkupPercentage(D("25"));
+        ASSERT_TRUE(save());
+
+        using Read = std::function<QString()>;
+        const std::vector<std::pair<const char *, Read>> places {
+            {"line total in primary",
+             [&] { return reread(*line)->totalInPrimaryCurrency().toString(); }},
+            {"line cost in primary",
+             [&] { return reread(*line)->costOfGoodsTotalInPrimaryCurrency().toString(); }},
+            {"line freight in primary",
+             [&] { return reread(*line)->freightInPrimaryCurrency().toString(); }},
+            {"line freight in its sales currency",
+             [&] { return reread(*line)->freightInSalesCurrency().toString(); }},
+            {"line currencies",
+             [&] {
+                 auto l = reread(*line);
+                 return l->costOfGoodsCurrencyCode() + l->salesCurrencyCode()
+                     + l->freightCurrencyCode() + l->costOfGoodsCurrency()->currencyCode()
+                     + l->salesCurrency()->currencyCode();
+             }},
+            {"line cost set again",
+             [&] {
+                 auto l = reread(*line);
+                 l->setCostOfGoods(l->costOfGoods());
+                 return l->costOfGoodsCurrencyCode() + l->lineItem()->costOfGoods().toString();
+             }},
+            {"line markup set again",
+             [&] {
+                 auto l = reread(*line);
+                 l->setMarkup(l->markup());
+                 return l->salesCurrencyCode() + l->salePrice().toString();
+             }},
+            {"line sale price set again",
+             [&] {
+                 auto l = reread(*line);
+                 l->setSalePrice(l->salePrice());
+                 return l->salesCurrencyCode() + l->subtotalInPrimaryCurrency().toString();
+             }},
+            {"document total in primary",
+             [&] { return reread(*usdInvoice)->totalInPrimaryCurrency().toString(); }},
+            {"document balance in primary",
+             [&] { return reread(*usdInvoice)->outstandingBalanceInPrimaryCurrency().toString(); }},
+            {"document rate", [&] { return figure(reread(*usdInvoice)->primaryConversionRate()); }},
+            {"sales summary in primary",
+             [&] {
+                 QVariantList rows;
+                 for (const auto &d : ZVBRLocalHelper::salesSummaryDataWithSourceListID(0, {}, {}))
+                     rows.append(KVC::wrap(d));
+                 return figure(decimalFromVariant(KVC::valueForKeyPath(
+                     QVariant(rows), QStringLiteral("@sum.outstandingBalanceInPrimaryCurrency"))));
+             }},
+            {"aged debtors",
+             [&] {
+                 QStringList groups;
+                 for (const QVariant &group : ZVBRLocalHelper::agedDebtorsReportData())
+                     groups << group.toMap().value("contactName").toString() + "="
+                             + figure(decimalFromVariant(group.toMap().value("balance")));
+                 return groups.join(',');
+             }},
+            {"job balance",
+             [&] { return zvbrOutstandingSaleBalance(*db->opportunity).toString(); }},
+            {"objective balance",
+             [&] {
+                 return ZVBRObjective::initForOpportunity(db->opportunity)
+                     ->outstandingSaleBalance()
+                     .toString();
+             }},
+            {"organisation balance",
+             [&] { return zvbrOutstandingSaleBalance(*db->organization).toString(); }},
+            {"project status",
+             [&] {
+                 QStringList rows;
+                 for (const QVariant &row : ZVBRLocalHelper::projectStatusDataWithSourceListID(0))
+                     rows << row.toMap().value("totalOutstandingString").toString()
+                             + row.toMap().value("nativeOverallBalanceString").toString();
+                 return rows.join(',');
+             }},
+            {"quote line copied",
+             [&] { return reread(*quoteLine)->totalInPrimaryCurrency().toString(); }},
+        };
+        std::vector<QString> before;
+        for (const auto &place : places)
+            before.push_back(place.second());
+        ASSERT_TRUE(save());
+
+        goneOutOfUse("USD", how, how == Gone::RemovedInPanel ? 1 : 0);
+        goneOutOfUse("EUR", how);
+
+        for (std::size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(places[i].second(), before[i]) << places[i].first;
+
+        // New amounts: a currency made inactive or removed still converts at its last rate;
+        // one without a rate is refused with the reason, and nothing is made.
+        ScriptedInteraction script;
+        if (how == Gone::RateLost)
+            script.acknowledge();
+        auto fromProduct = ZVBRLineItem::createLineItemForDocument(audInvoice, product);
+        if (how == Gone::RateLost) {
+            EXPECT_FALSE(fromProduct) << "a line priced in a currency without a rate";
+            ASSERT_EQ(script.alerts().size(), 1);
+            EXPECT_TRUE(said(script.alerts().first()).contains("USD has no exchange rate"));
+        } else {
+            ASSERT_TRUE(fromProduct);
+            EXPECT_EQ(fromProduct->costOfGoodsCurrencyCode(), "USD");
+            EXPECT_EQ(fromProduct->lineItem()->costOfGoods(), D("16"));
+            EXPECT_EQ(fromProduct->salePrice(), D("20"));
+        }
+        auto custom = customLine(audInvoice, "1");
+        EXPECT_EQ(custom->setCostOfGoodsCurrencyCode(QStringLiteral("USD")), how != Gone::RateLost);
+        EXPECT_EQ(custom->setFreightCurrencyCode(QStringLiteral("EUR")), how != Gone::RateLost);
+        if (how == Gone::RateLost) {
+            EXPECT_EQ(custom->costOfGoodsCurrencyCode(), "AUD") << "kept, never another";
+            EXPECT_FALSE(custom->setCostOfGoods(D("5000"), QStringLiteral("USD")));
+            EXPECT_FALSE(custom->lineItem()->costOfGoods() == D("5000"));
+        }
+
+        // A copy keeps the currencies of what it copies.
+        auto made
+            = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, db->opportunity, quote);
+        ASSERT_TRUE(made);
+        ASSERT_EQ(made->lineItems().size(), 1);
+        auto copy = reread(*made->lineItems().first());
+        EXPECT_EQ(made->currencyCode(), "USD");
+        EXPECT_EQ(copy->salesCurrencyCode(), "USD");
+        EXPECT_EQ(copy->totalString(), made->totalString());
+        EXPECT_EQ(copy->totalInPrimaryCurrency(), reread(*quoteLine)->totalInPrimaryCurrency());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CurrencyKeptTable,
+                         ::testing::Values(Gone::MadeInactive, Gone::RemovedInPanel,
+                                           Gone::RateLost),
+                         [](const ::testing::TestParamInfo<Gone> &info) {
+                             switch (info.param) {
+                             case Gone::MadeInactive:
+                                 return std::string("MadeInactive");
+                             case Gone::RemovedInPanel:
+                                 return std::string("RemovedInPanel");
+                             case Gone::RateLost:
+                                 return std::string("RateLost");
+                             }
+                             return std::string();
+                         });
+
+// The case: a USD invoice of 100 at rate 0.5, USD removed in the Currencies panel.
+// Its balance in primary is what its total is, 200, and the panel told the user first.
+TEST_F(CurrencyKeptTest, AnInvoiceKeepsItsRateWhenItsCurrencyIsRemoved)
+{
+    auto document = invoice("USD", "100", db->person);
+    ASSERT_EQ(document->totalInPrimaryCurrency(), D("200"));
+    goneOutOfUse("USD", Gone::RemovedInPanel, 1);
+    auto stored = reread(*document);
+    EXPECT_EQ(stored->totalInPrimaryCurrency(), D("200"));
+    EXPECT_EQ(stored->outstandingBalanceInPrimaryCurrency(), D("200"));
+    Decimal summary;
+    for (const auto &row : ZVBRLocalHelper::salesSummaryDataWithSourceListID(0, {}, {}))
+        if (row->estimateID() == stored->estimateID())
+            summary += row->outstandingBalanceInPrimaryCurrency();
+    EXPECT_EQ(summary, D("200"));
+}
+
+// Unpaid invoices of 100 AUD and 500 USD at 0.5: USD removed as the panel does it, Aged
+// Debtors still lists the overseas customer, owing 1000 AUD.
+TEST_F(CurrencyKeptTest, AgedDebtorsKeepTheOverseasCustomer)
+{
+    invoice("AUD", "100", db->person);
+    invoice("USD", "500", db->organization);
+    goneOutOfUse("USD", Gone::RemovedInPanel, 1);
+    QMap<QString, Decimal> owed;
+    for (const QVariant &group : ZVBRLocalHelper::agedDebtorsReportData())
+        owed.insert(group.toMap().value("contactName").toString(),
+                    decimalFromVariant(group.toMap().value("balance")).value_or(Decimal()));
+    EXPECT_EQ(owed.value(db->organization->valueForKey("name").toString()), D("1000"));
+    EXPECT_EQ(owed.value(db->person->valueForKey("name").toString()), D("100"));
+}
+
+// An invoice owing NZD 110.01, NZD then made inactive: the job's balance still counts it.
+TEST_F(CurrencyKeptTest, TheJobsBalanceCountsAnInvoiceWhoseCurrencyWasMadeInactive)
+{
+    invoice("NZD", "110.01", db->person);
+    const QString owed = zvbrOutstandingSaleBalanceString(*db->opportunity);
+    goneOutOfUse("NZD", Gone::MadeInactive);
+    EXPECT_NE(zvbrOutstandingSaleBalanceString(*db->opportunity), "$0.00");
+    EXPECT_EQ(zvbrOutstandingSaleBalanceString(*db->opportunity), owed);
+    EXPECT_EQ(ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance(),
+              D("73.34"));
+}
+
+// A set saved from a line costing 8 USD (markup 25 %, price 20 AUD, freight 4 EUR), then
+// USD and EUR removed: the set added to a new quote gives the same line.
+TEST_F(CurrencyKeptTest, ASetKeepsTheCurrenciesOfItsLines)
+{
+    auto source = documentOfType(ZVBRDocument::Quote);
+    auto line = ZVBRLineItem::createCustomLineItemForDocument(source);
+    ASSERT_TRUE(line->setCostOfGoods(D("8"), QStringLiteral("USD")));
+    line->setMarkup(D("0.25"));
+    ASSERT_TRUE(line->setFreightCurrencyCode(QStringLiteral("EUR")));
+    line->setFreight(D("4"));
+    ASSERT_EQ(line->salePrice(), D("20"));
+    auto set = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Frames"), {line});
+    ASSERT_TRUE(set);
+    goneOutOfUse("USD", Gone::RemovedInPanel);
+    goneOutOfUse("EUR", Gone::RemovedInPanel);
+
+    auto target = documentOfType(ZVBRDocument::Quote);
+    const auto added = set->addLineItemSetToDocument(target);
+    ASSERT_EQ(added.size(), 1);
+    auto made = reread(*added.first());
+    EXPECT_EQ(made->costOfGoods(), D("8"));
+    EXPECT_EQ(made->costOfGoodsCurrencyCode(), "USD");
+    EXPECT_EQ(made->salePrice(), D("20"));
+    EXPECT_EQ(made->freight(), D("4"));
+    EXPECT_EQ(made->freightCurrencyCode(), "EUR");
+    EXPECT_EQ(made->freightInSalesCurrency(), D("5"));
+}
+
+// A set whose currency has no rate any more is not added in part: the user is told why.
+TEST_F(CurrencyKeptTest, ASetInACurrencyWithoutARateIsRefusedWithTheReason)
+{
+    auto source = documentOfType(ZVBRDocument::Quote);
+    auto line = ZVBRLineItem::createCustomLineItemForDocument(source);
+    ASSERT_TRUE(line->setCostOfGoods(D("8"), QStringLiteral("USD")));
+    auto set = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Frames"), {line});
+    goneOutOfUse("USD", Gone::RateLost);
+    auto target = documentOfType(ZVBRDocument::Quote);
+    ScriptedInteraction script;
+    script.acknowledge();
+    EXPECT_TRUE(set->addLineItemSetToDocument(target).isEmpty());
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_TRUE(said(script.alerts().first()).contains("USD has no exchange rate"));
+    EXPECT_TRUE(reread(*target)->lineItems().isEmpty());
+}
+
+// A quote in USD whose currency was removed, converted: the invoice's line is in USD at the
+// quote's rate, and reads in the same currency as the invoice's total.
+TEST_F(CurrencyKeptTest, AQuoteConvertedAfterItsCurrencyWasRemovedKeepsIt)
+{
+    auto quote = documentOfType(ZVBRDocument::Quote, true);
+    ASSERT_TRUE(quote->setCurrencyCode(QStringLiteral("USD")));
+    auto line = customLine(quote, "200");
+    line->setTaxID(QVariant());
+    ASSERT_TRUE(save());
+    goneOutOfUse("USD", Gone::RemovedInPanel);
+
+    ScriptedInteraction quiet;
+    auto made = ZVBRDocument::createDocumentWithType(ZVBRDocument::Invoice, db->opportunity, quote);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->lineItems().size(), 1);
+    auto copy = reread(*made->lineItems().first());
+    EXPECT_EQ(made->currencyCode(), "USD");
+    EXPECT_EQ(copy->salesCurrencyCode(), "USD");
+    EXPECT_EQ(copy->cachedSalesCurrencyRate(), D("0.5"));
+    EXPECT_EQ(copy->totalString(), made->totalString());
+    EXPECT_EQ(copy->totalInPrimaryCurrency(), D("400"));
+}
+
+// JPY active with no rate: not offered for a new amount, a line cannot be priced in it, and a
+// product priced 5000 JPY with 20 % markup gives no line, with the reason.
+TEST_F(CurrencyKeptTest, ACurrencyWithoutARateIsNotTakenForANewAmount)
+{
+    auto jpy = ZVBRCurrency::currencyWithCode(QStringLiteral("JPY"));
+    jpy->setActive(true);
+    ASSERT_TRUE(jpy->saveChanges());
+    ASSERT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("JPY")));
+    QStringList offered;
+    for (const auto &currency : ZVBRCurrency::offeredCurrencies())
+        offered << currency->currencyCode();
+    EXPECT_FALSE(offered.contains("JPY"));
+    EXPECT_TRUE(offered.contains("USD"));
+
+    auto quote = documentOfType(ZVBRDocument::Quote);
+    auto line = customLine(quote, "10");
+    EXPECT_FALSE(line->setCostOfGoodsCurrencyCode(QStringLiteral("JPY")));
+    line->setCostOfGoods(D("5000"));
+    EXPECT_EQ(line->costOfGoodsCurrencyCode(), "AUD") << "the line's own, not JPY read as AUD";
+
+    auto product = ZVBRProductService::initWithProductService(db->product);
+    product->setCurrencyCode(QStringLiteral("JPY"));
+    product->setBuyPrice(D("5000"));
+    product->setSalesMarkupPercentage(D("20"));
+    ASSERT_TRUE(save());
+    const auto lines = quote->lineItems().size();
+    ScriptedInteraction script;
+    script.acknowledge();
+    EXPECT_FALSE(ZVBRLineItem::createLineItemForDocument(quote, product));
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_TRUE(said(script.alerts().first()).contains("JPY has no exchange rate"));
+    EXPECT_EQ(reread(*quote)->lineItems().size(), lines);
+
+    script.acknowledge();
+    EXPECT_FALSE(quote->setCurrencyCode(QStringLiteral("JPY")));
+    EXPECT_NE(quote->currencyCode(), "JPY");
+}
