@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -200,6 +201,29 @@ TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
     EXPECT_EQ(line->discount(), D("5")) << "12 of 240";
     TestSupport::saveScreenshot(editor->view(),
                                 QStringLiteral("ZVBRLineItemEditorViewController-edited"));
+}
+
+// In Hebrew and Arabic the price is shown between direction marks; typed back as shown, it is
+// the price shown.
+TEST_F(LineItemEditorTest, APriceTypedAsShownInARightToLeftLocaleIsTaken)
+{
+    for (const QLocale &locale : {QLocale(QLocale::Hebrew, QLocale::Israel),
+                                  QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(code));
+        auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
+        ASSERT_EQ(line->salesCurrencyCode(), code);
+        auto editor = openEditor(line);
+        QLineEdit *price = field(editor->salesPriceSubViewController(), "salesPriceTextField");
+        EXPECT_EQ(price->text(), unitPrice(code, D("15")));
+        const QString shown = unitPrice(code, D("1234.5"));
+        ASSERT_TRUE(shown.contains(QChar(0x200F))) << "shown between direction marks";
+        type(price, shown);
+        EXPECT_EQ(line->salePrice(), D("1234.5")) << price->text().toStdString();
+        EXPECT_EQ(price->text(), shown);
+    }
 }
 
 TEST_F(LineItemEditorTest, ALeftUntouchedOrUnchangedFieldRereadsNothing)
