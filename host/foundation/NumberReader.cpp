@@ -257,9 +257,36 @@ NumberReader &NumberReader::acceptingCurrency(const QString &currencyCode)
     return *this;
 }
 
+NumberReader &NumberReader::alsoReading(const QLocale &locale)
+{
+    if (locale.name() != m_locale.name())
+        m_alsoLocale = locale;
+    return *this;
+}
+
 std::optional<Decimal> NumberReader::read(const QString &text) const
 {
-    const Form &form = formOf(m_locale);
+    const std::optional<Decimal> value = readIn(m_locale, text);
+    if (!m_alsoLocale)
+        return value;
+    const std::optional<Decimal> also = readIn(*m_alsoLocale, text);
+    if (value && also && *value != *also)
+        return std::nullopt;
+    return value ? value : also;
+}
+
+QStringList NumberReader::examples() const
+{
+    QStringList examples{localeDigits(QStringLiteral("1234.50"), m_locale, true)};
+    if (m_alsoLocale)
+        examples << localeDigits(QStringLiteral("1234.50"), *m_alsoLocale, true);
+    examples.removeDuplicates();
+    return examples;
+}
+
+std::optional<Decimal> NumberReader::readIn(const QLocale &locale, const QString &text) const
+{
+    const Form &form = formOf(locale);
     const QString unmarked = withoutDirectionMarks(text);
     QStringView rest = trimmedView(unmarked);
     bool negative = false;
@@ -270,7 +297,7 @@ std::optional<Decimal> NumberReader::read(const QString &text) const
     }
     QStringList units;
     if (m_currency)
-        units = currencySigns(m_locale, m_currencyCode);
+        units = currencySigns(locale, m_currencyCode);
     if (m_percent)
         units << form.percent << QStringLiteral("%");
     units.removeAll(QString());

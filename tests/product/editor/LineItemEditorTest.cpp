@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 using Doc = ZVBRDocument;
 
@@ -223,6 +224,37 @@ TEST_F(LineItemEditorTest, APriceTypedAsShownInARightToLeftLocaleIsTaken)
         type(price, shown);
         EXPECT_EQ(line->salePrice(), D("1234.5")) << price->text().toStdString();
         EXPECT_EQ(price->text(), shown);
+    }
+}
+
+// A French user types a cost in dollars as French numbers are written: it is that cost. Text
+// that is no amount is refused and the user is told how to type one.
+TEST_F(LineItemEditorTest, ACostInAnotherCurrencyReadsTheUsersOwnForm)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
+    line->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    auto editor = openEditor(line);
+    QLineEdit *cost = field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField");
+    const struct
+    {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"250,00", "250"}, {"1\u202f234,5", "1234.5"}, {"99.50", "99.5"},
+                 {"US$ 120,00", "120"}, {"70,00 $US", "70"}};
+    for (const auto &c : cases) {
+        type(cost, QString::fromUtf8(c.typed));
+        EXPECT_EQ(line->costOfGoods(), D(c.stored)) << c.typed;
+        EXPECT_EQ(cost->text(), unitPrice(QStringLiteral("USD"), D(c.stored))) << c.typed;
+    }
+    // "1,500" is 1.5 in French and 1500 as the field shows dollars: neither is guessed.
+    for (const char *typed : {"1,500", "25 francs"}) {
+        QToolTip::hideText();
+        type(cost, QString::fromUtf8(typed));
+        EXPECT_EQ(line->costOfGoods(), D("70")) << typed;
+        EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("\u201C%1\u201D is not a number")
+                                                    .arg(QString::fromUtf8(typed))))
+            << typed << ": " << QToolTip::text().toStdString();
     }
 }
 
