@@ -1,5 +1,7 @@
 #include "ProductScreensFixture.h"
 
+#include "SampleInAFile.h"
+
 #include "GWOrganization.h"
 #include "NumberFields.h"
 #include "ZVBRCurrency.h"
@@ -151,6 +153,41 @@ TEST_F(ProductEditPricingTabsTest, ABuyPriceInAnotherCurrencyReadsTheUsersOwnFor
     EXPECT_EQ(product->buyPrice(), D("1234.5")) << "1.5 or 1500: refused";
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("is not a number this field can read")))
         << QToolTip::text().toStdString();
+}
+
+// A new product priced in euros keeps its euros: stored with the price, and shown so when the
+// product is opened again, as another user reads it.
+TEST_F(ProductEditPricingTabsTest, ANewProductKeepsTheCurrencyItsBuyPriceWasTypedIn)
+{
+    reopenSampleInAFile(db, *plugin);
+    auto eur = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    eur->setActive(true);
+    ASSERT_TRUE(eur->setRate(D("0.6")));
+    ASSERT_TRUE(eur->saveChanges());
+    auto product = ZVBRProductService::newProductService();
+    ASSERT_TRUE(product);
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    auto buying = editor->buyingViewController();
+    auto *popUp = control<QComboBox>(buying, "currencyPopUp");
+    const int index = popUp->findText(QStringLiteral("EUR"));
+    ASSERT_GE(index, 0);
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+    type(control(buying, "buyPriceTextField"), QStringLiteral("70.00"));
+    EXPECT_EQ(control(buying, "buyPriceTextField")->text(),
+              ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(QStringLiteral("EUR"))
+                  .stringFromNumber(D("70")));
+    editor->close();
+
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->currencyCode(), "EUR");
+    EXPECT_EQ(stored->buyPrice(), D("70"));
+    auto again = openBuying(product);
+    EXPECT_EQ(control<QComboBox>(again, "currencyPopUp")->currentText(), "EUR");
 }
 
 TEST_F(ProductEditPricingTabsTest, BuyBreakpointRows)
