@@ -649,6 +649,46 @@ TEST_F(ProductImportTest, EachNumberColumnIsReadOneWayAndACellThatReadsTwoWaysIs
     QLocale::setDefault(before);
 }
 
+// The Suggested Units column is a number column as the Cost column is: a cell that is no
+// number, or not in the column's form, keeps its record out with the reason, never stores 0.
+TEST_F(ProductImportTest, EveryNumberColumnRefusesACellThatIsNoNumberWithTheReason)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *locale;
+        QByteArray rows; // sku, units, cost
+        std::vector<std::pair<const char *, const char *>> stored; // sku, units
+        QStringList problems;
+    } cases[] = {
+        {"en_AU", "A1,n/a,2\nA2,\"1,5\",3\nA3,4,5\n", {{"A3", "4"}},
+         {QStringLiteral("Record 1: \"n/a\" in column \"Units\" is not a number."),
+          QStringLiteral("Record 2: \"1,5\" in column \"Units\" is not a number.")}},
+        {"de_DE", "D1,12.5,2\nD2,\"2,5\",3\n", {{"D2", "2.5"}},
+         {QStringLiteral("Record 1: \"12.5\" in column \"Units\" is not a number in the form of "
+                         "the column's numbers, as \"2,5\" in record 2 writes them.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        auto controller = openFile(writeFile(QStringLiteral("units.csv"), "SKU,Units,Cost\n" + c.rows));
+        map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("Units"), QStringLiteral("units"));
+        map(*controller, QStringLiteral("Cost"), QStringLiteral("buyPrice"));
+        const auto result = runImport(*controller);
+        EXPECT_EQ(result.created, int(c.stored.size()));
+        EXPECT_EQ(result.problems, c.problems);
+        for (const auto &[sku, units] : c.stored) {
+            const auto product = productWithSku(QString::fromLatin1(sku));
+            ASSERT_TRUE(product) << sku;
+            EXPECT_EQ(product->units(), D(units)) << sku;
+        }
+        EXPECT_FALSE(productWithSku(QString::fromLatin1(c.locale[0] == 'e' ? "A1" : "D1")))
+            << "a record whose units are no number is not taken";
+    }
+    QLocale::setDefault(before);
+}
+
 // A UTF-8 file whose only characters beyond ASCII stand alone among it in every row (a unit
 // sign, a size code, an ideograph, an emoji), with one Latin-1 byte pasted into one row, at
 // the start or after a 70,000-byte description: the products keep their characters, the
