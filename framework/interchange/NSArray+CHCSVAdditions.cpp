@@ -57,6 +57,7 @@ ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options opti
     read.replacedByteCount = parser.replacedByteCount();
     const auto &lines = parser.linesWithReplacedBytes();
     read.linesWithReplacedBytes = QList<quint64>(lines.cbegin(), lines.cend());
+    read.encoding = parser.streamEncoding();
     return read;
 }
 

@@ -31,6 +31,8 @@ struct ZVBRCSVReadResult
     std::optional<ZVBRCSVError> error;
     quint64 replacedByteCount = 0;
     QList<quint64> linesWithReplacedBytes;
+    // The encoding the text was read in, as the parser names it ("UTF-8", "macintosh").
+    QByteArray encoding;
 };
 ZVBRCSVReadResult CHCSVParserRead(QIODevice *stream, ZVBRCSVParser::Options options,
                                   char16_t delimiter);

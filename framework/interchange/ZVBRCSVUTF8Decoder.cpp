@@ -108,6 +108,21 @@ inline void skipASCII(const unsigned char *src, qsizetype n, qsizetype &i)
 // arrows, emoji). The pairs a Mac OS Roman or Latin-1 text makes by accident (a quote, dash or
 // guillemet before an accented letter) decode to none of these but Latin Extended-B, left out
 // for that reason.
+// Whether the two bytes of this character read in Mac OS Roman as a sign that stands before a
+// word (a dash, quote, guillemet, ellipsis or no-break space) and an accented letter: "’é" is
+// Armenian in UTF-8. Any other well-formed character ("Ω" would be "Œ©", "茶" "Ëå∂") is
+// no text a single-byte file makes.
+bool isMacRomanAccident(int length, char32_t code)
+{
+    if (length != 2)
+        return false;
+    const unsigned lead = 0xC0 | (code >> 6);
+    const unsigned trail = 0x80 | (code & 0x3F);
+    const bool sign = (lead >= 0xC7 && lead <= 0xCA) || (lead >= 0xD0 && lead <= 0xD5);
+    const bool accentedLetter = trail <= 0x9F; // "Ä" to "ü"
+    return sign && accentedLetter;
+}
+
 bool isLatinOrCommon(char32_t code)
 {
     if (code < 0xA0)
@@ -148,7 +163,7 @@ void ZVBRCSVUTF8Decoder::Tally::count(int length, char32_t code)
     }
     ++m_multiByte;
     // A neighbour makes both it and this one part of a word.
-    const bool mayBeLone = !m_afterMultiByte && !isLatinOrCommon(code);
+    const bool mayBeLone = !m_afterMultiByte && !isLatinOrCommon(code) && isMacRomanAccident(length, code);
     m_lastMayBeLone = mayBeLone;
     m_afterMultiByte = true;
 }

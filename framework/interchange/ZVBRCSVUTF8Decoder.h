@@ -41,9 +41,10 @@ public:
         qsizetype multiByte() const { return m_multiByte; }
         qsizetype illFormed() const { return m_illFormed; }
         // Multi-byte characters that are not Latin letters, accents, common punctuation or
-        // symbols, with no multi-byte character next to them: what a text in a single-byte
-        // encoding makes by accident ("’é" in Mac OS Roman is an Armenian letter in
-        // UTF-8), where a text in another script has its letters side by side.
+        // symbols, with no multi-byte character next to them, whose bytes read in Mac OS Roman
+        // as a sign before an accented letter: what a text in a single-byte encoding makes by
+        // accident ("’é" in Mac OS Roman is an Armenian letter in UTF-8), where a text in
+        // another script has its letters side by side.
         qsizetype lone() const { return m_lone + (m_lastMayBeLone ? 1 : 0); }
         qsizetype pieces() const { return m_multiByte + m_illFormed; }
 

@@ -1,6 +1,7 @@
 #include "ZVBRCurrencyTextField.h"
 
 #include "NumberReader.h"
+#include "TextField+ZVBR.h"
 
 #include <QLocale>
 
@@ -9,6 +10,8 @@ ZVBRCurrencyTextField::ZVBRCurrencyTextField(QWidget *parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (!text().trimmed().isEmpty() && !decimalValue())
+            zvbrTellNumberRefused(this, text(), NumberReader(locale()).acceptingCurrency());
         reformat();
         emit decimalValueEdited(decimalValue());
     });

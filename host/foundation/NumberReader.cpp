@@ -39,7 +39,40 @@ struct Form
     QString percent = QStringLiteral("%");
     int primary = 3;
     int secondary = 3;
+    // Money may be grouped otherwise than plain numbers: in threes in Marathi, where plain
+    // numbers take the Indian lakh groups.
+    int moneyPrimary = 3;
+    int moneySecondary = 3;
+    // Frisian money puts its minus after the amount ("€ 12,50-").
+    bool moneyMinusAfter = false;
 };
+
+// Marks that only steer the direction of right-to-left text (Hebrew, Arabic, Persian
+// formatters put them around signs and numbers): they are not typed, and never part of a
+// number.
+bool isDirectionMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
+           || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDirectionMarks(QString text)
+{
+    text.removeIf(isDirectionMark);
+    return text;
+}
+
+// The digit groups of a format: the last before the point, and those before it.
+void groupSizes(const icu::NumberFormat *format, int *primary, int *secondary)
+{
+    const auto *decimal = dynamic_cast<const icu::DecimalFormat *>(format);
+    if (!decimal || decimal->getGroupingSize() <= 0)
+        return;
+    *primary = decimal->getGroupingSize();
+    *secondary = decimal->getSecondaryGroupingSize() > 0 ? decimal->getSecondaryGroupingSize()
+                                                         : *primary;
+}
 
 const Form &formOf(const QLocale &locale)
 {
@@ -52,20 +85,32 @@ const Form &formOf(const QLocale &locale)
     UErrorCode status = U_ZERO_ERROR;
     const icu::DecimalFormatSymbols symbols(icu, status);
     if (U_SUCCESS(status)) {
-        form->point = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
-        form->group = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
-        form->minus = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
-        form->plus = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol));
-        form->percent = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol));
+        const auto symbol = [&symbols](icu::DecimalFormatSymbols::ENumberFormatSymbol which) {
+            return withoutDirectionMarks(fromIcu(symbols.getSymbol(which)));
+        };
+        form->point = symbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+        form->group = symbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+        form->minus = symbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
+        form->plus = symbol(icu::DecimalFormatSymbols::kPlusSignSymbol);
+        form->percent = symbol(icu::DecimalFormatSymbols::kPercentSymbol);
     }
     status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu, status));
-    if (const auto *decimal = dynamic_cast<const icu::DecimalFormat *>(format.get());
-        U_SUCCESS(status) && decimal && decimal->getGroupingSize() > 0) {
-        form->primary = decimal->getGroupingSize();
-        form->secondary = decimal->getSecondaryGroupingSize() > 0
-                              ? decimal->getSecondaryGroupingSize()
-                              : form->primary;
+    if (U_SUCCESS(status))
+        groupSizes(format.get(), &form->primary, &form->secondary);
+    form->moneyPrimary = form->primary;
+    form->moneySecondary = form->secondary;
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> money(
+        icu::NumberFormat::createInstance(icu, UNUM_CURRENCY, status));
+    if (U_SUCCESS(status)) {
+        groupSizes(money.get(), &form->moneyPrimary, &form->moneySecondary);
+        if (const auto *decimal = dynamic_cast<const icu::DecimalFormat *>(money.get())) {
+            icu::UnicodeString suffix;
+            decimal->getNegativeSuffix(suffix);
+            form->moneyMinusAfter = !form->minus.isEmpty()
+                                    && withoutDirectionMarks(fromIcu(suffix)).contains(form->minus);
+        }
     }
     if (cache.size() >= 64)
         cache.clear();
@@ -95,7 +140,7 @@ QStringList currencySigns(const QLocale &locale, const QString &currencyCode)
                                                 : currencyCode.toUpper();
     QStringList signs;
     if (currencyCode.isEmpty())
-        signs << locale.currencySymbol(QLocale::CurrencySymbol);
+        signs << withoutDirectionMarks(locale.currencySymbol(QLocale::CurrencySymbol));
     if (code.size() != 3)
         return signs;
     signs << code;
@@ -111,6 +156,8 @@ QStringList currencySigns(const QLocale &locale, const QString &currencyCode)
                 signs << QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
         }
     }
+    for (QString &sign : signs)
+        sign = withoutDirectionMarks(sign).trimmed();
     signs.removeAll(QString());
     signs.removeDuplicates();
     // The longest first, so "A$" is taken whole rather than as "A" and "$".
@@ -135,7 +182,7 @@ qsizetype affixAt(QStringView text, const QStringList &affixes, bool atFront)
 // The digits, groups and point of the locale's form, nothing else: the plain digits
 // ("1234567.5"), or nothing. Without a group separator any number of digits stands; with
 // them, every group has the locale's size (the first may be shorter).
-std::optional<QString> plainNumber(QStringView text, const Form &form)
+std::optional<QString> plainNumber(QStringView text, const Form &form, bool money)
 {
     const bool spaceGroups = form.group.size() == 1 && isSpace(form.group.front());
     // Swiss numbers are grouped by a right single quote, which a keyboard types as an
@@ -147,12 +194,16 @@ std::optional<QString> plainNumber(QStringView text, const Form &form)
     int digits = 0;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
-        if (c.isDigit()) {
-            plain += QChar(u'0' + c.digitValue());
+        // Digits of every script, those beyond the first plane (Chakma, Adlam) too.
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size()
+                          && text.at(i + 1).isLowSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        if (QChar::isDigit(point)) {
+            plain += QChar(u'0' + QChar::digitValue(point));
             ++digits;
             if (!fraction)
                 ++groups.last();
-            ++i;
+            i += pair ? 2 : 1;
         } else if (!fraction && text.mid(i).startsWith(form.point)) {
             plain += QLatin1Char('.');
             fraction = true;
@@ -169,14 +220,19 @@ std::optional<QString> plainNumber(QStringView text, const Form &form)
     }
     if (digits == 0)
         return std::nullopt;
-    if (groups.size() > 1) {
-        if (groups.last() != form.primary || groups.first() > form.secondary)
-            return std::nullopt;
+    const auto groupedAs = [&groups](int primary, int secondary) {
+        if (groups.last() != primary || groups.first() > secondary)
+            return false;
         for (qsizetype g = 1; g + 1 < groups.size(); ++g) {
-            if (groups.at(g) != form.secondary)
-                return std::nullopt;
+            if (groups.at(g) != secondary)
+                return false;
         }
-    }
+        return true;
+    };
+    // An amount may be typed grouped as the locale writes money or as it writes numbers.
+    if (groups.size() > 1 && !groupedAs(form.primary, form.secondary)
+        && !(money && groupedAs(form.moneyPrimary, form.moneySecondary)))
+        return std::nullopt;
     if (plain.startsWith(QLatin1Char('.')))
         plain.prepend(QLatin1Char('0'));
     return plain;
@@ -201,10 +257,38 @@ NumberReader &NumberReader::acceptingCurrency(const QString &currencyCode)
     return *this;
 }
 
+NumberReader &NumberReader::alsoReading(const QLocale &locale)
+{
+    if (locale.name() != m_locale.name())
+        m_alsoLocale = locale;
+    return *this;
+}
+
 std::optional<Decimal> NumberReader::read(const QString &text) const
 {
-    const Form &form = formOf(m_locale);
-    QStringView rest = trimmedView(text);
+    const std::optional<Decimal> value = readIn(m_locale, text);
+    if (!m_alsoLocale)
+        return value;
+    const std::optional<Decimal> also = readIn(*m_alsoLocale, text);
+    if (value && also && *value != *also)
+        return std::nullopt;
+    return value ? value : also;
+}
+
+QStringList NumberReader::examples() const
+{
+    QStringList examples{localeDigits(QStringLiteral("1234.50"), m_locale, true)};
+    if (m_alsoLocale)
+        examples << localeDigits(QStringLiteral("1234.50"), *m_alsoLocale, true);
+    examples.removeDuplicates();
+    return examples;
+}
+
+std::optional<Decimal> NumberReader::readIn(const QLocale &locale, const QString &text) const
+{
+    const Form &form = formOf(locale);
+    const QString unmarked = withoutDirectionMarks(text);
+    QStringView rest = trimmedView(unmarked);
     bool negative = false;
     // Accounting style: "(12.00)".
     if (rest.size() > 2 && rest.startsWith(QLatin1Char('(')) && rest.endsWith(QLatin1Char(')'))) {
@@ -213,7 +297,7 @@ std::optional<Decimal> NumberReader::read(const QString &text) const
     }
     QStringList units;
     if (m_currency)
-        units = currencySigns(m_locale, m_currencyCode);
+        units = currencySigns(locale, m_currencyCode);
     if (m_percent)
         units << form.percent << QStringLiteral("%");
     units.removeAll(QString());
@@ -240,9 +324,15 @@ std::optional<Decimal> NumberReader::read(const QString &text) const
     }
     if (!unit)
         rest = trimmedView(rest.chopped(affixAt(rest, units, false)));
+    if (sign == 0 && m_currency && form.moneyMinusAfter) {
+        if (const qsizetype minusLength = affixAt(rest, minus, false)) {
+            sign = -1;
+            rest = trimmedView(rest.chopped(minusLength));
+        }
+    }
     if (sign != 0 && negative)
         return std::nullopt;
-    const std::optional<QString> plain = plainNumber(rest, form);
+    const std::optional<QString> plain = plainNumber(rest, form, m_currency);
     if (!plain)
         return std::nullopt;
     std::optional<Decimal> value = Decimal::fromString(*plain);
@@ -254,7 +344,7 @@ std::optional<Decimal> NumberReader::read(const QString &text) const
 bool NumberReader::readField(const QString &text, std::optional<Decimal> *value) const
 {
     *value = read(text);
-    return value->has_value() || trimmedView(text).isEmpty();
+    return value->has_value() || trimmedView(withoutDirectionMarks(text)).isEmpty();
 }
 
 QString NumberReader::decimalPoint(const QLocale &locale)

@@ -24,8 +24,16 @@ public:
     // before or after the number.
     NumberReader &acceptingCurrency(const QString &currencyCode = QString());
 
+    // Reads the form of this locale too (the user's, where a field shows amounts in another
+    // form): text that reads in only one of the two forms is that number; text that reads as
+    // two different numbers ("1,500" in French: 1.5 or 1500) is none.
+    NumberReader &alsoReading(const QLocale &locale);
+
     // nullopt for empty text and for text that is not wholly a number of this form.
     std::optional<Decimal> read(const QString &text) const;
+    // How the number 1234.5 is typed in the forms this reader reads ("1,234.50", "1 234,50"),
+    // to tell a user whose text was refused.
+    QStringList examples() const;
     // What a field's text stores: true with the number, true with nullopt for an emptied field,
     // false (store nothing, show the stored value again) for text that is no number.
     bool readField(const QString &text, std::optional<Decimal> *value) const;
@@ -41,7 +49,10 @@ public:
     static QString plainText(const Decimal &value, const QLocale &locale = QLocale());
 
 private:
+    std::optional<Decimal> readIn(const QLocale &locale, const QString &text) const;
+
     QLocale m_locale;
+    std::optional<QLocale> m_alsoLocale;
     bool m_percent = false;
     bool m_currency = false;
     QString m_currencyCode;

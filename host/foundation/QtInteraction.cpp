@@ -1,6 +1,7 @@
 #include "QtInteraction.h"
 
 #include "CommandRunner.h"
+#include "PlainText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,8 +55,17 @@ Interaction::AlertAnswer runMessageBox(const Interaction::Alert &alert)
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(messageIcon(alert.style));
     box.setWindowTitle(windowTitle(alert));
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    // A name or path quoted in an alert is shown as written, and a long one wraps.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(PlainText::breakableAnywhere(alert.messageText));
+    box.setInformativeText(PlainText::breakableAnywhere(alert.informativeText));
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->objectName() == QLatin1String("qt_msgbox_label")
+            || label->objectName() == QLatin1String("qt_msgbox_informativelabel")) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+        }
+    }
     const QStringList titles = buttonTitles(alert);
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < titles.size(); ++i) {
@@ -83,15 +93,19 @@ Interaction::AlertAnswer runAccessoryDialog(const Interaction::Alert &alert)
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(windowTitle(alert));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *message = new QLabel(alert.messageText, &dialog);
+    auto *message = new QLabel(&dialog);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     message->setWordWrap(true);
+    message->setTextFormat(Qt::PlainText);
+    message->setText(PlainText::breakableAnywhere(alert.messageText));
     layout->addWidget(message);
     if (!alert.informativeText.isEmpty()) {
-        auto *informative = new QLabel(alert.informativeText, &dialog);
+        auto *informative = new QLabel(&dialog);
         informative->setWordWrap(true);
+        informative->setTextFormat(Qt::PlainText);
+        informative->setText(PlainText::breakableAnywhere(alert.informativeText));
         layout->addWidget(informative);
     }
     QLineEdit *field = nullptr;

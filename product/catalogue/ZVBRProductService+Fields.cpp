@@ -164,7 +164,16 @@ QString ZVBRProductService::currencyCode() const
     return ZVBRCurrency::primaryCurrencyCode();
 }
 
-void ZVBRProductService::setCurrencyCode(const QString &code) { storeText("cogsBaseCurrencyCode", code); }
+void ZVBRProductService::setCurrencyCode(const QString &code)
+{
+    // A product whose buy price is still the host's cost (a new one, or one made before the
+    // plug-in) keeps that figure as its own, so that the chosen currency stays with it: the
+    // host's cost counts in the primary currency and reading it drops any other.
+    if (!code.isEmpty() && !isBuiltProduct() && !storedDecimal("cogsBaseCurrencyValue"))
+        m_objectData.insert(QStringLiteral("cogsBaseCurrencyValue"),
+                            toVariant(m_productService->costOfGoods()));
+    storeText("cogsBaseCurrencyCode", code);
+}
 
 bool ZVBRProductService::isSold() const { return storedBool("isSold", true); }
 void ZVBRProductService::setIsSold(bool sold) { store("isSold", sold); }

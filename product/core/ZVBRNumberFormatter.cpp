@@ -150,9 +150,12 @@ std::optional<Decimal> ZVBRNumberFormatter::numberFromString(const QString &text
 
 NumberReader ZVBRNumberFormatter::reader() const
 {
-    // Read as every number field reads: the form this formatter writes (the neutral one when it
-    // does not follow the user's locale), with or without its currency.
+    // Read as every number field reads: the form this formatter writes, with or without its
+    // currency; where that is the neutral form (an amount in another currency), the user's
+    // own form too, so "250,00" typed in France is 250 whatever the currency.
     NumberReader reader(m_usesLocaleConventions ? m_locale : QLocale::c());
+    if (!m_usesLocaleConventions)
+        reader.alsoReading(m_locale);
     if (m_style == Style::Currency)
         reader.acceptingCurrency(m_currencyCode);
     return reader;

@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 #include "NumberReader.h"
+#include "TextField+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -68,7 +69,11 @@ ZVBRLineItemEditorSubViewController::numberFromField(const QLineEdit *field,
     const QString text = field ? field->text().trimmed() : QString();
     if (text.isEmpty())
         return Decimal(0);
-    return formatter.numberFromString(text);
+    const NumberReader reader = formatter.reader();
+    const std::optional<Decimal> value = reader.read(text);
+    if (!value)
+        zvbrTellNumberRefused(const_cast<QLineEdit *>(field), text, reader);
+    return value;
 }
 
 ZVBRNumberFormatter ZVBRLineItemEditorSubViewController::quantityFormatter()

@@ -2,6 +2,7 @@
 
 #include "NumberReader.h"
 #include "PopUpButton+ZVBR.h"
+#include "TextField+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -118,7 +119,7 @@ void ZVBRProductEditBuyingViewController::controlTextDidEndEditing(QLineEdit *fi
         return;
     field->setModified(false);
     const QString text = field->text();
-    // Text that is no number stores nothing; the field shows the stored value again.
+    // Text that is no number stores nothing and is told; the field shows the stored value again.
     std::optional<Decimal> value;
     if (field == m_buyingUnitsTextField) {
         m_product->setBuyingUnit(text);
@@ -127,15 +128,15 @@ void ZVBRProductEditBuyingViewController::controlTextDidEndEditing(QLineEdit *fi
         m_product->setSellingUnit(text);
         updateUnitLabels();
     } else if (field == m_unitConversionTextField) {
-        if (NumberReader().readField(text, &value))
+        if (zvbrReadNumberField(field, NumberReader(), &value))
             m_product->setUnitConversionValue(value);
         zvbrShowDecimal(m_unitConversionTextField, m_product->unitConversionValue());
     } else if (field == m_buyPriceTextField) {
-        if (m_currencyNumberFormatter.reader().readField(text, &value))
+        if (zvbrReadNumberField(field, m_currencyNumberFormatter.reader(), &value))
             m_product->setBuyPrice(value);
         showPrices();
     } else if (field == m_additionalCostsTextField) {
-        if (m_currencyNumberFormatter.reader().readField(text, &value))
+        if (zvbrReadNumberField(field, m_currencyNumberFormatter.reader(), &value))
             m_product->setPlussage(value);
         showPrices();
     }

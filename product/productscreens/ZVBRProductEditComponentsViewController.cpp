@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "NumberReader.h"
 #include "TableView+ZVBR.h"
+#include "TextField+ZVBR.h"
 #include "ZVBRKeyedTableModel.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRProductEditFields.h"
@@ -58,7 +59,7 @@ void ZVBRProductEditComponentsViewController::viewDidLoad()
             return;
         m_additionalCostsTextField->setModified(false);
         std::optional<Decimal> costs;
-        if (m_currencyFormatter.reader().readField(m_additionalCostsTextField->text(), &costs))
+        if (zvbrReadNumberField(m_additionalCostsTextField, m_currencyFormatter.reader(), &costs))
             m_product->setPlussage(costs);
         showCosts();
     });

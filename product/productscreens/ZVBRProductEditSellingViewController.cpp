@@ -1,6 +1,7 @@
 #include "ZVBRProductEditSellingViewController.h"
 
 #include "NumberReader.h"
+#include "TextField+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRLocalHelper.h"
@@ -99,23 +100,23 @@ void ZVBRProductEditSellingViewController::controlTextDidEndEditing(QLineEdit *f
         return;
     field->setModified(false);
     const QString text = field->text();
-    // A number field stores what it reads whole; other text stores nothing and the field shows
-    // the stored value again.
+    // A number field stores what it reads whole; other text stores nothing, is told, and the
+    // field shows the stored value again.
     std::optional<Decimal> value;
     if (field == m_markupTextField) {
-        if (NumberReader().acceptingPercent().readField(text, &value))
+        if (zvbrReadNumberField(field, NumberReader().acceptingPercent(), &value))
             m_product->setSalesMarkupPercentage(value);
         showMarkup();
         showSalePrice();
     } else if (field == m_salePriceTextField) {
-        if (m_salePriceFormatter.reader().readField(text, &value))
+        if (zvbrReadNumberField(field, m_salePriceFormatter.reader(), &value))
             m_product->setSalePrice(value.value_or(Decimal(0)));
         showMarkup();
         showSalePrice();
     } else if (field == m_sellingUnitTextField) {
         m_product->setSellingUnit(text);
     } else if (field == m_suggestedUnitsTextField) {
-        if (NumberReader().readField(text, &value))
+        if (zvbrReadNumberField(field, NumberReader(), &value))
             m_product->setUnits(value.value_or(Decimal(0)));
         zvbrShowDecimal(m_suggestedUnitsTextField, m_product->units());
     }

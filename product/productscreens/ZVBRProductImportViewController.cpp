@@ -55,6 +55,18 @@ QString replacedBytesNote(const ZVBRCSVReadResult &read)
     return QStringLiteral("Bytes that are not UTF-8 were replaced by \"%1\" on %2.")
         .arg(QChar(0xFFFD), where);
 }
+
+// A file that is not UTF-8 is read in the encoding its bytes suggest: the user is told which,
+// so that letters read wrongly are looked for. Empty for UTF-8.
+QString encodingNote(const ZVBRCSVReadResult &read)
+{
+    const QByteArray &encoding = read.encoding;
+    if (encoding.isEmpty() || encoding == "UTF-8")
+        return {};
+    const QString name = encoding == "macintosh" ? QStringLiteral("Mac OS Roman")
+                                                 : QString::fromLatin1(encoding);
+    return QStringLiteral("The file is not UTF-8 and was read as %1 text.").arg(name);
+}
 } // namespace
 
 ZVBRProductImportViewController::ZVBRProductImportViewController()
@@ -146,6 +158,9 @@ void ZVBRProductImportViewController::refreshFileData()
         ZVBRCSVReadResult read = zvbrReadContentsOfDelimitedURL(
             QUrl::fromLocalFile(path), ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields, u',');
         strayNote = replacedBytesNote(read);
+        const QString readAs = encodingNote(read);
+        if (!readAs.isEmpty())
+            strayNote = strayNote.isEmpty() ? readAs : readAs + QLatin1Char(' ') + strayNote;
         m_fileData = std::move(read.records);
         m_fileError = std::move(read.error);
     }

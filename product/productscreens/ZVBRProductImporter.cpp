@@ -472,7 +472,7 @@ void ZVBRProductImporter::takeOverProductsMadeMeanwhile(DLPObjectContext &contex
 bool ZVBRProductImporter::checkCells(const QVariantMap &cells, QString *why) const
 {
     for (const MappingRow &row : m_mapping) {
-        if (!DecimalKeys.contains(row.nativeAttributeKey))
+        if (!isNumberColumn(row))
             continue;
         const QString text = cellText(cells, row.sourceKey);
         if (text.trimmed().isEmpty())

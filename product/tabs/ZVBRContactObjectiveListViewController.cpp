@@ -10,6 +10,7 @@
 #include "GWProject+ZVBR.h"
 #include "GWProject.h"
 #include "Logging.h"
+#include "PlainText.h"
 #include "ZVBRRefusedSave.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRListTable.h"
@@ -122,11 +123,11 @@ void ZVBRContactObjectiveListViewController::refreshDescriptionText()
 {
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= m_tableData.size()) {
-        m_descriptionTextField->clear();
+        PlainText::show(m_descriptionTextField, QString());
         return;
     }
-    m_descriptionTextField->setText(
-        m_tableData.at(rows.first().row())->valueForKey(QStringLiteral("details")).toString());
+    PlainText::show(m_descriptionTextField,
+                    m_tableData.at(rows.first().row())->valueForKey(QStringLiteral("details")).toString());
 }
 
 void ZVBRContactObjectiveListViewController::selectRow(int row)

@@ -359,6 +359,10 @@ TEST(CSVEncodings, UTF8OrMacOSRomanIsToldByWeighingTheBytesAbove0x7F)
          "Caf\xC3\xA9,cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e,\xCE\xB1,\xE9", "UTF-8",
          u"[Caf\u00E9][cr\u00E8me br\u00FBl\u00E9e][\u03B1][\uFFFD]"},
         {"a lone Greek letter, all UTF-8", "\xCE\xB1-Version", "UTF-8", u"[\u03B1-Version]"},
+        {"two lone unit signs and a stray byte", "Resistor 5k\xCE\xA9 10\xCE\xBC" "F,Caf\xE9 au lait",
+         "UTF-8", u"[Resistor 5k\u03A9 10\u03BCF][Caf\uFFFD au lait]"},
+        {"two lone ideographs and a stray byte", "Tea \xE8\x8C\xB6,Tea \xE8\x8C\xB6,Caf\xE9", "UTF-8",
+         u"[Tea \u8336][Tea \u8336][Caf\uFFFD]"},
         {"plain ASCII", "plain", "UTF-8", u"[plain]"},
     };
     for (const qsizetype at : {qsizetype(0), qsizetype(600), qsizetype(70000)}) {

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -44,6 +46,42 @@ TEST(QtInteraction, AlertAnswersTheButtonPressed)
     alert.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel"), QStringLiteral("Keep Both")};
     whenModal([](QWidget *dialog) { click(dialog, QStringLiteral("Keep Both")); });
     EXPECT_EQ(interaction.runAlert(alert).button, 1002);
+}
+
+// A name with markup and a long unbroken path, quoted in an alert: shown as written, the path
+// wrapped within the alert rather than cut.
+TEST(QtInteraction, AlertsShowQuotedTextAsWrittenAndWrapLongPaths)
+{
+    QtInteraction interaction;
+    const QString name = QStringLiteral("<b>Deposit</b> <i>before</i>\nwork");
+    const QString path = QStringLiteral("/Users/alex/Documents/") + QString(180, QLatin1Char('x'))
+        + QStringLiteral("/quote.pdf");
+    for (const bool withField : {false, true}) {
+        SCOPED_TRACE(withField ? "with a text field" : "message box");
+        Interaction::Alert alert;
+        alert.messageText = QStringLiteral("Delete \"%1\"?").arg(name);
+        alert.informativeText = QStringLiteral("The file %1 could not be written.").arg(path);
+        if (withField)
+            alert.accessory.kind = Interaction::AccessoryKind::TextField;
+        whenModal([&](QWidget *dialog) {
+            const QRect screen = dialog->screen()->availableGeometry();
+            int found = 0;
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                QString shown = label->text();
+                shown.remove(QChar(0x200B));
+                if (shown != alert.messageText && shown != alert.informativeText)
+                    continue;
+                ++found;
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << shown.toStdString();
+                EXPECT_TRUE(label->wordWrap());
+                EXPECT_LE(label->sizeHint().width(), screen.width()) << "wraps, not cut";
+            }
+            EXPECT_EQ(found, 2);
+            EXPECT_LE(dialog->sizeHint().width(), screen.width());
+            click(dialog, QStringLiteral("OK"));
+        });
+        interaction.runAlert(alert);
+    }
 }
 
 TEST(QtInteraction, AccessoriesReturnTheirValues)

@@ -3,7 +3,11 @@
 #include "Decimal.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
+#include "NumberReader.h"
+#include "ZVBRCurrencyTextField.h"
 #include "ZVBRNumberFormatter.h"
+
+#include <functional>
 
 namespace {
 
@@ -171,6 +175,77 @@ TEST_F(ZVBRFormatters, EveryCurrencyFormatterReadsBackWhatItWrites)
             }
         }
     }
+}
+
+// Every locale there is, right-to-left and Indic ones included (direction marks around signs
+// and amounts, money grouped otherwise than plain numbers, a minus after the amount, digits
+// of other scripts): each formatter's own text reads back as the figure it shows.
+TEST_F(ZVBRFormatters, EveryLocaleReadsBackWhatEachFormatterWrites)
+{
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 300);
+    int refused = 0;
+    QStringList refusedLocales;
+    for (const QLocale &locale : locales) {
+        useLocale(locale);
+        const QString own = locale.currencySymbol(QLocale::CurrencyIsoCode);
+        const QString home = own.size() == 3 ? own : QStringLiteral("AUD");
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(home)) << home.toStdString();
+        const QString foreign = home == QLatin1String("EUR") ? QStringLiteral("USD")
+                                                            : QStringLiteral("EUR");
+        const ZVBRNumberFormatter plain = ZVBRLocalHelper::currencyRateNumberFormatter();
+        const ZVBRNumberFormatter quantity = ZVBRLocalHelper::quantityNumberFormatter();
+        const struct
+        {
+            const char *name;
+            std::function<QString(const Decimal &)> write;
+            std::function<std::optional<Decimal>(const QString &)> read;
+        } formatters[] = {
+            {"home currency",
+             [](const Decimal &v) {
+                 return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().stringFromNumber(v);
+             },
+             [](const QString &t) {
+                 return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode().numberFromString(t);
+             }},
+            {"other currency",
+             [&](const Decimal &v) {
+                 return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(foreign)
+                     .stringFromNumber(v);
+             },
+             [&](const QString &t) {
+                 return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(foreign)
+                     .numberFromString(t);
+             }},
+            {"plain number", [&](const Decimal &v) { return plain.stringFromNumber(v); },
+             [&](const QString &t) { return plain.numberFromString(t); }},
+            {"quantity", [&](const Decimal &v) { return quantity.stringFromNumber(v); },
+             [&](const QString &t) { return quantity.numberFromString(t); }},
+            {"percentage", [](const Decimal &v) { return ZVBRLocalHelper::percentString(v); },
+             [](const QString &t) { return NumberReader().acceptingPercent().read(t); }},
+            {"currency field",
+             [&](const Decimal &v) { return ZVBRCurrencyTextField::formatCurrency(v, locale); },
+             [&](const QString &t) { return ZVBRCurrencyTextField::parseCurrency(t, locale); }},
+        };
+        for (const auto &formatter : formatters) {
+            for (const char *amount : {"1234567.5", "-1234.5", "0.75", "12", "-0.25"}) {
+                const Decimal value = dec(amount);
+                const QString text = formatter.write(value);
+                const std::optional<Decimal> back = formatter.read(text);
+                if (back == std::optional<Decimal>(value))
+                    continue;
+                ++refused;
+                refusedLocales << locale.name();
+                if (refused <= 20)
+                    ADD_FAILURE() << locale.name().toStdString() << ", " << formatter.name
+                                  << ": " << readable(text) << " read as "
+                                  << (back ? back->toString().toStdString() : "nothing");
+            }
+        }
+    }
+    refusedLocales.removeDuplicates();
+    EXPECT_EQ(refused, 0) << "in " << refusedLocales.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ZVBRFormatters, ObjectValuesOfOtherKindsGiveEmptyText)

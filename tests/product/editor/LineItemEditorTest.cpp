@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRContainerView.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 using Doc = ZVBRDocument;
 
@@ -200,6 +202,60 @@ TEST_F(LineItemEditorTest, EveryPanelShowsWhatTheLineComputesAfterAnEdit)
     EXPECT_EQ(line->discount(), D("5")) << "12 of 240";
     TestSupport::saveScreenshot(editor->view(),
                                 QStringLiteral("ZVBRLineItemEditorViewController-edited"));
+}
+
+// In Hebrew and Arabic the price is shown between direction marks; typed back as shown, it is
+// the price shown.
+TEST_F(LineItemEditorTest, APriceTypedAsShownInARightToLeftLocaleIsTaken)
+{
+    for (const QLocale &locale : {QLocale(QLocale::Hebrew, QLocale::Israel),
+                                  QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(code));
+        auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
+        ASSERT_EQ(line->salesCurrencyCode(), code);
+        auto editor = openEditor(line);
+        QLineEdit *price = field(editor->salesPriceSubViewController(), "salesPriceTextField");
+        EXPECT_EQ(price->text(), unitPrice(code, D("15")));
+        const QString shown = unitPrice(code, D("1234.5"));
+        ASSERT_TRUE(shown.contains(QChar(0x200F))) << "shown between direction marks";
+        type(price, shown);
+        EXPECT_EQ(line->salePrice(), D("1234.5")) << price->text().toStdString();
+        EXPECT_EQ(price->text(), shown);
+    }
+}
+
+// A French user types a cost in dollars as French numbers are written: it is that cost. Text
+// that is no amount is refused and the user is told how to type one.
+TEST_F(LineItemEditorTest, ACostInAnotherCurrencyReadsTheUsersOwnForm)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
+    line->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    auto editor = openEditor(line);
+    QLineEdit *cost = field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField");
+    const struct
+    {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"250,00", "250"}, {"1\u202f234,5", "1234.5"}, {"99.50", "99.5"},
+                 {"US$ 120,00", "120"}, {"70,00 $US", "70"}};
+    for (const auto &c : cases) {
+        type(cost, QString::fromUtf8(c.typed));
+        EXPECT_EQ(line->costOfGoods(), D(c.stored)) << c.typed;
+        EXPECT_EQ(cost->text(), unitPrice(QStringLiteral("USD"), D(c.stored))) << c.typed;
+    }
+    // "1,500" is 1.5 in French and 1500 as the field shows dollars: neither is guessed.
+    for (const char *typed : {"1,500", "25 francs"}) {
+        QToolTip::hideText();
+        type(cost, QString::fromUtf8(typed));
+        EXPECT_EQ(line->costOfGoods(), D("70")) << typed;
+        EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("\u201C%1\u201D is not a number")
+                                                    .arg(QString::fromUtf8(typed))))
+            << typed << ": " << QToolTip::text().toStdString();
+    }
 }
 
 TEST_F(LineItemEditorTest, ALeftUntouchedOrUnchangedFieldRereadsNothing)

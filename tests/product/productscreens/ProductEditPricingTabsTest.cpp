@@ -1,5 +1,7 @@
 #include "ProductScreensFixture.h"
 
+#include "SampleInAFile.h"
+
 #include "GWOrganization.h"
 #include "NumberFields.h"
 #include "ZVBRCurrency.h"
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <functional>
 
 namespace {
@@ -111,6 +114,80 @@ TEST_F(ProductEditPricingTabsTest, BuyingUnitsPricesAndCurrency)
     EXPECT_EQ(product->currencyCode(), "USD");
     EXPECT_EQ(product->buyPrice(), D("24.5"));
     EXPECT_TRUE(control(buying, "buyPriceTextField")->text().contains(QStringLiteral("24.50")));
+}
+
+// A French user types buy prices in euros and dollars as French numbers are written.
+TEST_F(ProductEditPricingTabsTest, ABuyPriceInAnotherCurrencyReadsTheUsersOwnForm)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    for (const char *code : {"EUR", "USD"}) {
+        auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(code));
+        currency->setActive(true);
+        ASSERT_TRUE(currency->setRate(D("0.7")));
+        ASSERT_TRUE(currency->saveChanges());
+    }
+    auto product = wrap(db->product);
+    product->setBuyPrice(D("10"));
+    auto buying = openBuying(product);
+    auto *popUp = control<QComboBox>(buying, "currencyPopUp");
+    QLineEdit *price = control(buying, "buyPriceTextField");
+    const struct
+    {
+        const char *currency;
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"EUR", "99,50", "99.5"}, {"USD", "120,00", "120"}, {"EUR", "70,00", "70"},
+                 {"USD", "250.00", "250"}, {"EUR", "1\u202f234,50 \u20ac", "1234.5"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int index = popUp->findText(QString::fromLatin1(c.currency));
+        ASSERT_GE(index, 0);
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        type(price, QString::fromUtf8(c.typed));
+        EXPECT_EQ(product->currencyCode(), c.currency);
+        EXPECT_EQ(product->buyPrice(), D(c.stored));
+    }
+    QToolTip::hideText();
+    type(price, QStringLiteral("1,500"));
+    EXPECT_EQ(product->buyPrice(), D("1234.5")) << "1.5 or 1500: refused";
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("is not a number this field can read")))
+        << QToolTip::text().toStdString();
+}
+
+// A new product priced in euros keeps its euros: stored with the price, and shown so when the
+// product is opened again, as another user reads it.
+TEST_F(ProductEditPricingTabsTest, ANewProductKeepsTheCurrencyItsBuyPriceWasTypedIn)
+{
+    reopenSampleInAFile(db, *plugin);
+    auto eur = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
+    eur->setActive(true);
+    ASSERT_TRUE(eur->setRate(D("0.6")));
+    ASSERT_TRUE(eur->saveChanges());
+    auto product = ZVBRProductService::newProductService();
+    ASSERT_TRUE(product);
+    auto editor = openEditor(product);
+    editor->showTabViewWithIdentifier(QStringLiteral("Buying"));
+    auto buying = editor->buyingViewController();
+    auto *popUp = control<QComboBox>(buying, "currencyPopUp");
+    const int index = popUp->findText(QStringLiteral("EUR"));
+    ASSERT_GE(index, 0);
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
+    type(control(buying, "buyPriceTextField"), QStringLiteral("70.00"));
+    EXPECT_EQ(control(buying, "buyPriceTextField")->text(),
+              ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(QStringLiteral("EUR"))
+                  .stringFromNumber(D("70")));
+    editor->close();
+
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    auto stored = ZVBRProductService::initWithProductServiceID(product->productServiceID(), reader.get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->currencyCode(), "EUR");
+    EXPECT_EQ(stored->buyPrice(), D("70"));
+    auto again = openBuying(product);
+    EXPECT_EQ(control<QComboBox>(again, "currencyPopUp")->currentText(), "EUR");
 }
 
 TEST_F(ProductEditPricingTabsTest, BuyBreakpointRows)

@@ -499,7 +499,8 @@ TEST_F(ProductImportTest, AMacOSRomanFileWhoseAccentsMakeOneUTF8PairIsReadAsMacO
                                          "Name,Price\n\"Caf\x8e\",4\n\"Cr\x8fme\",5\n"
                                          "\"Glace de l\xd5\x8et\x8e\",6\n"));
     EXPECT_FALSE(controller->fileError());
-    EXPECT_EQ(controller->message(), "3 rows detected.");
+    EXPECT_EQ(controller->message(),
+              "3 rows detected. The file is not UTF-8 and was read as Mac OS Roman text.");
     map(*controller, QStringLiteral("Name"), QStringLiteral("name"));
     map(*controller, QStringLiteral("Price"), QStringLiteral("salePrice"));
     const auto result = runImport(*controller);
@@ -509,6 +510,51 @@ TEST_F(ProductImportTest, AMacOSRomanFileWhoseAccentsMakeOneUTF8PairIsReadAsMacO
             QStringLiteral("ProductService"), QStringLiteral("name == $name"),
             {{"name", QString::fromUtf16(name)}});
         EXPECT_EQ(found.size(), 1) << QString::fromUtf16(name).toStdString();
+    }
+}
+
+// A small UTF-8 file whose few characters beyond ASCII stand alone (a unit sign, an ideograph)
+// with one Latin-1 byte pasted in is read as UTF-8: only the stray byte is replaced. A file
+// that is no UTF-8 at all (French in Windows-1252) is read as Mac OS Roman, and the message
+// says so.
+TEST_F(ProductImportTest, ASmallFileIsReadAsUTF8WhenItsCharactersAreAndTheEncodingIsToldOtherwise)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray rows;
+        std::vector<std::pair<const char *, const char16_t *>> stored; // sku, name
+        const char *note;
+    } cases[] = {
+        {"unit signs",
+         "S1,Resistor 5k\xCE\xA9 10\xCE\xBC" "F\nX1,Caf\xE9 au lait\n",
+         {{"S1", u"Resistor 5k\u03A9 10\u03BCF"}, {"X1", u"Caf\uFFFD au lait"}},
+         "Bytes that are not UTF-8 were replaced by \"\uFFFD\" on line 3."},
+        {"ideographs",
+         "T1,Tea \xE8\x8C\xB6\nT2,Tea \xE8\x8C\xB6\nX2,Caf\xE9\n",
+         {{"T1", u"Tea \u8336"}, {"T2", u"Tea \u8336"}, {"X2", u"Caf\uFFFD"}},
+         "Bytes that are not UTF-8 were replaced by \"\uFFFD\" on line 4."},
+        {"Windows-1252",
+         "W1,Chaise \xE9l\xE9gante\nW2,Fauteuil\n",
+         {{"W1", u"Chaise \u00C8l\u00C8gante"}, {"W2", u"Fauteuil"}},
+         "The file is not UTF-8 and was read as Mac OS Roman text."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = openFile(writeFile(QStringLiteral("small.csv"), "sku,name\n" + c.rows));
+        EXPECT_FALSE(controller->fileError());
+        EXPECT_EQ(controller->message(), QStringLiteral("%1 rows detected. %2")
+                                             .arg(c.stored.size())
+                                             .arg(QString::fromUtf8(c.note)));
+        map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+        const auto result = runImport(*controller);
+        EXPECT_EQ(result.created, int(c.stored.size()));
+        for (const auto &[sku, name] : c.stored) {
+            const auto product = productWithSku(QString::fromLatin1(sku));
+            ASSERT_TRUE(product) << sku;
+            EXPECT_EQ(product->name(), QString::fromUtf16(name)) << sku;
+        }
     }
 }
 
@@ -646,6 +692,46 @@ TEST_F(ProductImportTest, EachNumberColumnIsReadOneWayAndACellThatReadsTwoWaysIs
     EXPECT_EQ(importCosts("mixed.csv", "M-1,\"1.234,50\"\nM-2,\"2,5\"\nM-3,12.50\n").problems,
               QStringList {QStringLiteral("Record 3: \"12.50\" in column \"Cost\" is not a number in the form of the "
                                           "column's numbers, as \"1.234,50\" in record 1 writes them.")});
+    QLocale::setDefault(before);
+}
+
+// The Suggested Units column is a number column as the Cost column is: a cell that is no
+// number, or not in the column's form, keeps its record out with the reason, never stores 0.
+TEST_F(ProductImportTest, EveryNumberColumnRefusesACellThatIsNoNumberWithTheReason)
+{
+    const QLocale before;
+    const struct
+    {
+        const char *locale;
+        QByteArray rows; // sku, units, cost
+        std::vector<std::pair<const char *, const char *>> stored; // sku, units
+        QStringList problems;
+    } cases[] = {
+        {"en_AU", "A1,n/a,2\nA2,\"1,5\",3\nA3,4,5\n", {{"A3", "4"}},
+         {QStringLiteral("Record 1: \"n/a\" in column \"Units\" is not a number."),
+          QStringLiteral("Record 2: \"1,5\" in column \"Units\" is not a number.")}},
+        {"de_DE", "D1,12.5,2\nD2,\"2,5\",3\n", {{"D2", "2.5"}},
+         {QStringLiteral("Record 1: \"12.5\" in column \"Units\" is not a number in the form of "
+                         "the column's numbers, as \"2,5\" in record 2 writes them.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        auto controller = openFile(writeFile(QStringLiteral("units.csv"), "SKU,Units,Cost\n" + c.rows));
+        map(*controller, QStringLiteral("SKU"), QStringLiteral("sku"), true);
+        map(*controller, QStringLiteral("Units"), QStringLiteral("units"));
+        map(*controller, QStringLiteral("Cost"), QStringLiteral("buyPrice"));
+        const auto result = runImport(*controller);
+        EXPECT_EQ(result.created, int(c.stored.size()));
+        EXPECT_EQ(result.problems, c.problems);
+        for (const auto &[sku, units] : c.stored) {
+            const auto product = productWithSku(QString::fromLatin1(sku));
+            ASSERT_TRUE(product) << sku;
+            EXPECT_EQ(product->units(), D(units)) << sku;
+        }
+        EXPECT_FALSE(productWithSku(QString::fromLatin1(c.locale[0] == 'e' ? "A1" : "D1")))
+            << "a record whose units are no number is not taken";
+    }
     QLocale::setDefault(before);
 }
 

@@ -23,8 +23,8 @@
 #include "ZVBRProductService.h"
 
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -133,6 +133,31 @@ TEST_F(ContactObjectiveListTest, ListsOpenObjectivesWithStatusDocumentsAndDetail
     TestSupport::saveScreenshot(tab->view(), QStringLiteral("ZVBRContactObjectiveListViewController"));
 
     EXPECT_FALSE(ZVBRContactObjectiveListViewController::initWithBridgingObject(nullptr));
+}
+
+// Details are shown as the user wrote them: markup as its characters, the line break kept, and
+// a long word wrapped within the field, the whole text in its tool tip.
+TEST_F(ContactObjectiveListTest, DetailsAreShownAsWritten)
+{
+    const auto client = newClient();
+    auto open = ZVBRLocalHelper::createOpportunityForClient(client, nullptr);
+    open->setName(QStringLiteral("Deposit job"));
+    const QString longWord(300, QLatin1Char('w'));
+    const QString details = QStringLiteral("<b>Deposit</b> <i>before</i> work starts\nSecond line ")
+        + longWord;
+    open->setDetails(details);
+    save();
+    auto tab = tabFor(client);
+    tab->view()->resize(600, 400);
+    tab->selectRow(0);
+    QLabel *label = tab->descriptionTextField();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    QString shown = label->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, details);
+    EXPECT_LE(label->sizeHint().width(), label->width()) << "the long word wraps within the field";
+    EXPECT_TRUE(label->toolTip().contains(QStringLiteral("&lt;b&gt;Deposit&lt;/b&gt;")))
+        << label->toolTip().toStdString();
 }
 
 TEST_F(ContactObjectiveListTest, WizardsKeepWhatIsFinishedAndRemoveWhatIsCancelled)
