@@ -31,12 +31,15 @@ QString appName()
     return plugin ? plugin->connectorMapForeignAppName() : QString();
 }
 
+// The key a user's rows are stored under: the user's person, 0 for all users. A user without
+// a person has none (invalid): one shared stand-in key would give every such user the others'
+// switches.
 QVariant contactIDOf(const std::shared_ptr<GWUser> &user)
 {
     if (!user)
         return qint64(0);
     const QVariant id = user->contactID();
-    return id.isValid() ? id : QVariant(qint64(-1));
+    return id.isValid() && !id.isNull() ? id : QVariant();
 }
 
 // Every permission row of the feature for the user (all users for none), in the order the
@@ -44,13 +47,14 @@ QVariant contactIDOf(const std::shared_ptr<GWUser> &user)
 QList<std::shared_ptr<GWConnectorMap>> permissionRows(const QString &identifier, const std::shared_ptr<GWUser> &user)
 {
     DLPObjectContext *context = ZVBRHelper::objectContext();
-    if (!context)
+    const QVariant contactID = contactIDOf(user);
+    if (!context || !contactID.isValid())
         return {};
     const QVariantMap bindings{
         {QStringLiteral("appName"), appName()},
         {QStringLiteral("entity"), QString::fromLatin1(ZVBRFeature::FeaturePermissionEntity)},
         {QStringLiteral("identifier"), identifier},
-        {QStringLiteral("contactID"), contactIDOf(user)},
+        {QStringLiteral("contactID"), contactID},
     };
     return context->objects<GWConnectorMap>(kConnectorMapEntity, kRowQualifier, bindings);
 }
@@ -119,11 +123,14 @@ bool ZVBRFeature::currentUserHasAnyFeatureWithIDs(const QStringList &identifiers
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context || identifiers.isEmpty())
         return false;
+    const QVariant contactID = contactIDOf(context->user());
+    if (!contactID.isValid())
+        return false;
     const QVariantMap bindings{
         {QStringLiteral("appName"), appName()},
         {QStringLiteral("entity"), QString::fromLatin1(FeaturePermissionEntity)},
         {QStringLiteral("identifiers"), QVariant(identifiers)},
-        {QStringLiteral("contactID"), contactIDOf(context->user())},
+        {QStringLiteral("contactID"), contactID},
     };
     return context->resultCountForEntityNamed(kConnectorMapEntity, kAnyQualifier, bindings) > 0;
 }
@@ -146,6 +153,11 @@ bool ZVBRFeature::setActive(bool active, const std::shared_ptr<GWUser> &user)
     DLPObjectContext *context = ZVBRHelper::objectContext();
     if (!context)
         return false;
+    if (!contactIDOf(user).isValid()) {
+        HLOG(QStringLiteral("error: %1 cannot be switched for the user %2, who has no person record")
+                 .arg(m_identifier, user->valueForKey(QStringLiteral("name")).toString()));
+        return false;
+    }
     QString error;
     const bool done = context->performAsOneTransaction([&](QString *failure) {
         // Users switching this feature for one contact at once take turns, so that they make

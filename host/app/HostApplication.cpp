@@ -10,6 +10,7 @@
 #include "DLPlugin.h"
 #include "DLPluginsMenu.h"
 #include "DemoData.h"
+#include "GWContact.h"
 #include "GWUser.h"
 #include "Interaction.h"
 #include "Logging.h"
@@ -184,6 +185,48 @@ DLPObjectContext *HostApplication::pendingContext(const QString &location, bool 
     return m_pendingContext.get();
 }
 
+namespace {
+
+// Every user is a person of the database: rights, switches and lists are keyed and named by
+// that person, so a user without one would share them with every other such user.
+std::shared_ptr<GWContact> newPersonNamed(DLPObjectContext &context, const QString &name)
+{
+    auto person = context.create<GWContact>(QStringLiteral("Contact"));
+    const QString given = name.simplified();
+    const qsizetype blank = given.lastIndexOf(QLatin1Char(' '));
+    if (blank > 0) {
+        person->setFirstName(given.left(blank));
+        person->setLastName(given.mid(blank + 1));
+    } else {
+        person->setFirstName(given);
+    }
+    return person;
+}
+
+// Users made before every user got a person (by New User… or as a database's first
+// administrator) get one now, once, under the lock that adding users takes.
+bool giveEveryUserAPerson(DLPObjectContext &context, QString *error)
+{
+    const auto lacking = [&context] {
+        QList<std::shared_ptr<GWUser>> users;
+        for (const auto &object : context.objectsForEntityNamed(QStringLiteral("User")))
+            if (auto user = std::dynamic_pointer_cast<GWUser>(object); user && !user->contact())
+                users << user;
+        return users;
+    };
+    if (lacking().isEmpty())
+        return true;
+    return context.performAsOneTransaction([&](QString *failure) {
+        if (!context.lockName(QStringLiteral("Users"), failure))
+            return false;
+        for (const auto &user : lacking())
+            user->setContact(newPersonNamed(context, user->valueForKey(QStringLiteral("name")).toString()));
+        return context.saveChanges(failure);
+    }, error);
+}
+
+} // namespace
+
 std::optional<QList<DLLoginController::UserChoice>>
 HostApplication::usersForDatabase(const QString &location, bool create, QString *error)
 {
@@ -204,6 +247,9 @@ HostApplication::usersForDatabase(const QString &location, bool create, QString 
             return std::nullopt;
         }
     }
+    QString repairError;
+    if (!giveEveryUserAPerson(context, &repairError))
+        HLOG(QStringLiteral("error: the users without a person record could not be given one: %1").arg(repairError));
     QList<DLLoginController::UserChoice> users;
     for (const auto &user : context.objectsForEntityNamed(QStringLiteral("User"))) {
         const QVariant active = user->valueForKey(QStringLiteral("active"));
@@ -257,12 +303,13 @@ std::optional<QVariant> HostApplication::addUserUnderLock(DLPObjectContext &cont
                 return false;
             }
         }
-        auto user = context.createObjectForEntityNamed(QStringLiteral("User"), true, true);
+        auto user = context.create<GWUser>(QStringLiteral("User"));
         user->setValueForKey(name, QStringLiteral("name"));
         user->setValueForKey(loginName, QStringLiteral("loginName"));
         user->setValueForKey(true, QStringLiteral("active"));
         if (firstUser)
             user->setValueForKey(true, QStringLiteral("isAdmin"));
+        user->setContact(newPersonNamed(context, name));
         if (!context.saveChanges(failure))
             return false;
         key = user->primaryKeyValue();

@@ -1,4 +1,5 @@
 #include "MCReportGenerator.h"
+#include "PdfTextMapping.h"
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
@@ -655,6 +656,7 @@ bool MCReportGenerator::render(const MiscMergeTemplate::PartialLoader &partials,
         }
     }
     painter.end();
+    m_pdf = pdfWithTextMappedAsWritten(m_pdf);
     if (m_pageCount == 0 || m_pdf.isEmpty()) {
         *error = QStringLiteral("%1 rendered no page").arg(m_wrapper->displayName());
         return false;

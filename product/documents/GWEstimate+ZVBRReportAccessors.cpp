@@ -368,6 +368,27 @@ QVariantList groupsOf(const std::shared_ptr<ZVBRDocument> &document, const QList
     return groups;
 }
 
+// The line's discount as a percentage with as many decimals as it takes for the printed
+// figure to give back the discount amount (a discount typed as A$1,000.50 on 16,807.56 prints
+// 5.9527 %, not 5.95 %, which comes to A$1,000.05); two at least, as the discount field shows.
+QString printedDiscountString(ZVBRLineItem &line)
+{
+    const Decimal discount = line.discount();
+    if (discount.isZero())
+        return QString();
+    const Decimal subtotal = line.subtotal();
+    const Decimal amount = line.discountInDollars();
+    constexpr int MostDecimals = 8;
+    int decimals = 2;
+    while (decimals < MostDecimals
+           && (subtotal * discount.rounded(decimals) / Decimal(100)).rounded(2) != amount)
+        ++decimals;
+    ZVBRNumberFormatter formatter;
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(decimals);
+    return formatter.stringFromNumber(discount.rounded(decimals)) + QStringLiteral(" %");
+}
+
 QVariantMap printedValues(ZVBRLineItem &line)
 {
     const auto worker = line.derivedActivityUser();
@@ -380,8 +401,7 @@ QVariantMap printedValues(ZVBRLineItem &line)
             {QStringLiteral("unitsString"), line.unitsString()},
             {QStringLiteral("salePriceString"), line.salePriceString()},
             {QStringLiteral("discount"), line.discount().isZero() ? QVariant() : toVariant(line.discount())},
-            {QStringLiteral("discountString"),
-             line.discount().isZero() ? QString() : ZVBRLocalHelper::percentString(line.discount())},
+            {QStringLiteral("discountString"), printedDiscountString(line)},
             {QStringLiteral("taxName"), line.taxName()},
             {QStringLiteral("totalString"), line.totalString()},
             {QStringLiteral("activityWorker"), worker ? worker->valueForKey(QStringLiteral("contact.name")) : QVariant()},
@@ -457,6 +477,13 @@ QVariantMap zvbrAddressBlocks(const std::shared_ptr<GWEstimate> &estimate)
                       {"postcode", Field::Postcode}, {"country", Field::Country}};
         for (const auto &f : fields)
             values.insert(QString::fromLatin1(f.key), document->addressLine(role, f.field));
+        // City, state and postcode on one line, each printed when given: an address without
+        // a city still shows its state and postcode.
+        QStringList locality;
+        for (const char *key : {"city", "state", "postcode"})
+            if (const QString part = values.value(QString::fromLatin1(key)).toString().trimmed(); !part.isEmpty())
+                locality << part;
+        values.insert(QStringLiteral("locality"), locality.join(QLatin1Char(' ')));
         return values;
     };
     return {{QStringLiteral("recipient"), block(Role::Recipient, document->primaryContact(), document->primaryAttentionToPerson())},

@@ -452,4 +452,6 @@ void zvbrAddReportDataProviders(QVariantMap &mergeObject, const std::shared_ptr<
     mergeObject.insert(QStringLiteral("primaryCurrencyCode"), primaryCode);
     mergeObject.insert(QStringLiteral("primaryCurrencyFormatter"),
                        ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(primaryCode)));
+    mergeObject.insert(QStringLiteral("quantityFormatter"),
+                       ZVBRReportValueFormatter::wrap(ZVBRLocalHelper::quantityNumberFormatter()));
 }

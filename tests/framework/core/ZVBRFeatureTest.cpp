@@ -142,3 +142,25 @@ TEST(ZVBRMCUserDefaultsCachedDictionary, ExpiresEveryTenSecondsOnTheClock)
     EXPECT_EQ(cached->count(), 0) << "a disposed dictionary keeps its cache";
     ZVBRPluginSession::setSharedPluginSession(nullptr);
 }
+
+// Users without a person record (made by an older login window) were all keyed as one
+// stand-in person: a switch for one of them was a switch for every one.
+TEST_F(FeatureTest, UsersWithoutAPersonShareNoSwitches)
+{
+    auto &context = db.context();
+    auto first = context.create<GWUser>(QStringLiteral("User"));
+    first->setName(QStringLiteral("Ana"));
+    auto second = context.create<GWUser>(QStringLiteral("User"));
+    second->setName(QStringLiteral("Bo"));
+    ASSERT_TRUE(context.saveChanges());
+
+    EXPECT_FALSE(feature->setActive(true, first)) << "refused, not stored under a stand-in key";
+    EXPECT_FALSE(feature->isActiveForUser(first));
+    EXPECT_FALSE(feature->isActiveForUser(second));
+    EXPECT_EQ(rowCount(), 0);
+
+    // A switch for all users still reaches them.
+    ASSERT_TRUE(feature->setActive(true, nullptr));
+    EXPECT_TRUE(feature->isActiveForUser(first));
+    EXPECT_TRUE(feature->isActiveForUser(second));
+}

@@ -856,3 +856,82 @@ TEST_F(DocumentPDFTest, TextInEveryScriptPrintsInTheStoredPDF)
     for (const QString &sample : samples)
         EXPECT_TRUE(text.contains(TestSupport::compactText(sample))) << sample.toStdString() << " in\n" << text.toStdString();
 }
+
+// The bank address and its label ("Branch:") were never printed, and a typed address without a
+// city lost its state and postcode. Every field the create-PDF dialog's bank account and the
+// recipients' typed addresses let the user fill reaches the stored PDF of every kind that
+// prints it, with the user's own labels.
+TEST_F(DocumentPDFTest, EveryFieldTheUserFillsIsPrinted)
+{
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Trading account"));
+    account->setActive(true);
+    account->setAccountString(QStringLiteral("ACC-1188"));
+    account->setAccountLabelString(QStringLiteral("Konto:"));
+    account->setBsbString(QStringLiteral("BSB-0071"));
+    account->setBsbLabelString(QStringLiteral("Sort code:"));
+    account->setAccountName(QStringLiteral("Tasman Joinery Trust"));
+    account->setAccountNameLabelString(QStringLiteral("Holder:"));
+    account->setBankName(QStringLiteral("Harbour Bank"));
+    account->setBankNameLabelString(QStringLiteral("Bank:"));
+    account->setBankAddress(QStringLiteral("12 Wharf Street Hobart"));
+    account->setBankAddressLabelString(QStringLiteral("Branch:"));
+    account->setSwiftCode(QStringLiteral("HBKAAU2H"));
+    account->setSwiftCodeLabelString(QStringLiteral("BIC:"));
+    account->setIban(QStringLiteral("AU00HBKA0000118800"));
+    account->setIbanLabelString(QStringLiteral("IBAN no.:"));
+    ASSERT_TRUE(account->saveChanges());
+
+    for (unsigned type = ZVBRDocument::Quote; type <= ZVBRDocument::OrderAcknowledgement; ++type) {
+        auto document = richDocument(type);
+        const QString kind = document->documentTypeDisplayString();
+        SCOPED_TRACE(kind.toStdString());
+        using Role = ZVBRDocument::AddressRole;
+        using Field = ZVBRDocument::AddressField;
+        const Role typed = type == ZVBRDocument::SupplierOrder ? Role::Recipient : Role::Billing;
+        document->setCustomAddress(typed, Field::Street, QStringLiteral("3 Quarry Lane"));
+        document->setCustomAddress(typed, Field::City, QString());
+        document->setCustomAddress(typed, Field::State, QStringLiteral("TAS"));
+        document->setCustomAddress(typed, Field::Postcode, QStringLiteral("7190"));
+        document->setCustomAddress(typed, Field::Country, QStringLiteral("Australia"));
+        ASSERT_TRUE(save());
+        QVariantMap options = allOptionsOn();
+        options.insert(QStringLiteral("bankAccount"), QVariant::fromValue(*account->bankAccountID()));
+        ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), options, false));
+        QString error;
+        const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
+        ASSERT_FALSE(text.isNull()) << error.toStdString();
+
+        QStringList printed{QStringLiteral("3 Quarry Lane"), QStringLiteral("TAS 7190")};
+        if (type != ZVBRDocument::SupplierOrder) {
+            printed << QStringLiteral("Konto: ACC-1188") << QStringLiteral("Sort code: BSB-0071")
+                    << QStringLiteral("Holder: Tasman Joinery Trust") << QStringLiteral("Bank: Harbour Bank")
+                    << QStringLiteral("Branch: 12 Wharf Street Hobart") << QStringLiteral("BIC: HBKAAU2H")
+                    << QStringLiteral("IBAN no.: AU00HBKA0000118800");
+        }
+        for (const QString &phrase : printed)
+            EXPECT_TRUE(TestSupport::pdfTextContains(text, phrase)) << phrase.toStdString() << " in\n" << text.toStdString();
+    }
+}
+
+// A discount typed as an amount (A$1,000.50 on 12 x 1,400.63) printed as "5.95 %", which comes
+// to A$1,000.05: the printed percentage now gives the amount back.
+TEST_F(DocumentPDFTest, ADiscountTypedAsAnAmountPrintsAPercentageThatGivesItBack)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+    auto document = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Deck")));
+    document->setDocumentTypeCode(ZVBRDocument::Quote);
+    auto line = addLine(document, "Decking boards", "12", "1400.63", gst, nullptr);
+    ASSERT_EQ(line->subtotal(), D("16807.56"));
+    line->setDiscount(D("1000.50") / line->subtotal() * Decimal(100)); // as the amount field sets it
+    line->saveToConnectorMap();
+    ASSERT_TRUE(save());
+    ASSERT_EQ(line->discountInDollars(), D("1000.50"));
+    ASSERT_TRUE(document->createPDFForReportWrapper(templateFor(document), allOptionsOn(), false));
+    QString error;
+    const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
+    ASSERT_FALSE(text.isNull()) << error.toStdString();
+    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("5.95275 %"))) << text.toStdString();
+    EXPECT_FALSE(TestSupport::pdfTextContains(text, QStringLiteral("5.95 %"))) << text.toStdString();
+    EXPECT_EQ((D("16807.56") * D("5.95275") / Decimal(100)).rounded(2), D("1000.50"));
+}

@@ -4,6 +4,7 @@
 #include "DocumentsFixture.h"
 #include "FakeClock.h"
 #include "GWEstimate.h"
+#include "GWLineItem.h"
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "MCReportWrapper.h"
@@ -39,6 +40,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -233,6 +236,41 @@ TEST_F(ReportPages, EveryShippedPageMergesOverDemoData)
             EXPECT_TRUE(html.contains(text)) << page.bundle << " lacks " << text.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("{{"))) << page.bundle;
     }
+}
+
+// In German the Won Quote Lines and Supplier Order Lines Due pages printed units as "1234.5"
+// among German figures. Every shipped page merged in de_DE shows no number in the plain
+// decimal form: each figure goes through the locale's formatter.
+TEST_F(ReportPages, EveryShippedPagePrintsItsFiguresInTheLocalesForm)
+{
+    for (const auto &object : db->context().objectsForEntityNamed(QStringLiteral("LineItem"))) {
+        auto line = ZVBRLineItem::initWithLineItem(std::dynamic_pointer_cast<GWLineItem>(object));
+        ASSERT_TRUE(line);
+        line->setUnits(D("1234.5"));
+    }
+    ASSERT_TRUE(save());
+    for (const char *report : {"sales-summary", "won-quote-lines", "supplier-order-lines-due", "project-status"})
+        ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+            {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), now.addDays(-30)},
+             {QStringLiteral("endDate"), now.addDays(1)}, {QStringLiteral("sourceListID"), 0}},
+            QStringLiteral("ZVKFReportDefaults_") + QLatin1String(report)));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // A number of the plain decimal form; German dates (15.06.26) and grouped figures
+    // (1.234,50) are not.
+    const QRegularExpression plainDecimal(QStringLiteral("(?<![\\d.,])\\d+\\.\\d+(?![\\d.,])"));
+    for (const QString &bundle : QDir(reportsFolder()).entryList({QStringLiteral("*.zvwreport")}, QDir::Dirs)) {
+        SCOPED_TRACE(bundle.toStdString());
+        QString error;
+        const QString html = merged(bundle, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const QString shown = QTextDocumentFragment::fromHtml(html).toPlainText();
+        const auto found = plainDecimal.match(shown);
+        EXPECT_FALSE(found.hasMatch()) << found.captured().toStdString() << " in\n" << shown.toStdString();
+        if (bundle.startsWith(QLatin1String("Won Quote")) || bundle.startsWith(QLatin1String("Supplier Order")))
+            EXPECT_TRUE(shown.contains(QStringLiteral("1.234,5"))) << shown.toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 // Every shipped page that shows a table offers it for export in the page itself: "Export CSV..."
