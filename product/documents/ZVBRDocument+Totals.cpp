@@ -77,11 +77,11 @@ QString ZVBRDocument::currencyCode()
     const QString stored = stringForKey(SalesCurrencyCodeKey);
     if (!stored.isEmpty())
         return stored;
+    // Reading writes nothing (neither the document nor its lines): the default is kept in this
+    // copy and stored with its next write; lines without a currency of their own read this one.
     const QString code = defaultCurrencyCode();
-    setValueInData(code, SalesCurrencyCodeKey);
-    // A line whose currency this cannot be (it has no rate) keeps its own.
-    for (const auto &line : lineItems())
-        (void)line->setSalesCurrencyCode(code);
+    if (!code.isEmpty())
+        m_objectData.insert(SalesCurrencyCodeKey, code);
     return code;
 }
 

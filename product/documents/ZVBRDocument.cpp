@@ -447,9 +447,10 @@ std::shared_ptr<GWOpportunity> ZVBRDocument::opportunity()
                              context->objectForEntityNamed(QStringLiteral("Opportunity"), key))
                        : nullptr;
     }
+    // Kept in this copy, stored with its next write: reading writes nothing.
     auto linked = m_estimate->opportunity();
     if (linked && linked->opportunityID().isValid())
-        setValueInData(linked->opportunityID(), SupplierOrderOpportunityIDKey);
+        m_objectData.insert(SupplierOrderOpportunityIDKey, linked->opportunityID());
     return linked;
 }
 
