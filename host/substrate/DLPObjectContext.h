@@ -163,7 +163,7 @@ public:
     // go, and records written on their own read again as stored. Locks the steps take are
     // held until the end. Actions nest: an inner one commits with the outer one, and one
     // that fails takes back only its own part.
-    bool performAsOneTransaction(const std::function<bool(QString *error)> &work, QString *error = nullptr);
+    [[nodiscard]] bool performAsOneTransaction(const std::function<bool(QString *error)> &work, QString *error = nullptr);
     // Inside performAsOneTransaction: locks the saved record's row until the action ends
     // (other users' locks and saves of it wait) and reads it afresh unless it has unsaved
     // changes, so what is worked out from it next is current. false with an error when it

@@ -78,12 +78,13 @@ public:
     // parent (its parties, addresses, currency and delivery reference, and its lines
     // converted for the new type). A pair the conversion table refuses shows
     // createDocumentErrorAlert and gives nullptr, having made nothing. nullptr too while
-    // signed off or when the estimate cannot be saved.
-    static std::shared_ptr<ZVBRDocument> createDocumentWithType(unsigned typeCode,
+    // signed off, and when the database refuses it: then the user is told (once, or by the
+    // caller's own action when it makes the document inside one) and nothing is left.
+    [[nodiscard]] static std::shared_ptr<ZVBRDocument> createDocumentWithType(unsigned typeCode,
                                                                 const std::shared_ptr<GWOpportunity> &opportunity,
                                                                 const std::shared_ptr<ZVBRDocument> &parent);
-    static std::shared_ptr<ZVBRDocument> createQuoteForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
-    static std::shared_ptr<ZVBRDocument> createInvoiceForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    [[nodiscard]] static std::shared_ptr<ZVBRDocument> createQuoteForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
+    [[nodiscard]] static std::shared_ptr<ZVBRDocument> createInvoiceForOpportunity(const std::shared_ptr<GWOpportunity> &opportunity);
     // The line behaviour for converting a parent of one type into a new document of
     // another: a behaviour name, an empty text for none, nullopt for a refused pair.
     static std::optional<QString> conversionBehaviour(unsigned parentTypeCode, unsigned newTypeCode);
@@ -246,21 +247,22 @@ public:
     bool isLocked() const;
     // Removes the PDF with its stored file (unlocks), sets the status back to "draft" unless
     // payments are allocated, clears the approval and saves. Refused with an alert, changing
-    // nothing, for an invoice or supplier order whose lines moved stock. Returns whether it
-    // was cleared and saved.
-    bool clearPDFDocument();
+    // nothing, for an invoice or supplier order whose lines moved stock, and told when the
+    // database refuses it. Returns whether it was cleared and saved.
+    [[nodiscard]] bool clearPDFDocument();
     // Deletes the lines, the data row and the estimate, then saves. Refused with an alert,
-    // removing nothing, for an invoice or supplier order whose lines moved stock. Returns
-    // whether the document was deleted.
-    bool deleteDocument();
+    // removing nothing, for an invoice or supplier order whose lines moved stock; a deletion
+    // the database refuses is told and leaves the document as stored. Returns whether the
+    // document was deleted: false means the user has been told why.
+    [[nodiscard]] bool deleteDocument();
     // Takes the document's payment allocations off their payments and deletes them, then
     // deletes the document as deleteDocument does, in one action: when the deletion is
     // refused (another user may have delivered on a line since it was checked), every
     // allocation stays.
-    bool deleteDocumentWithAllocations();
+    [[nodiscard]] bool deleteDocumentWithAllocations();
     // Whether deleteDocument would go ahead; when it would not, says why with the same alert.
     // Callers that remove records of the document first ask this before touching any.
-    bool checkCanBeDeleted();
+    [[nodiscard]] bool checkCanBeDeleted();
 
     // ---- Parties and addresses (ZVBRDocument+Parties.cpp)
     // Up to three parties (people or organisations), each with an attention-to person and
@@ -538,7 +540,7 @@ private:
     ZVBRDocument() = default;
 
     enum class AllocationRemoval { None, First };
-    bool deleteDocument(AllocationRemoval allocations);
+    [[nodiscard]] bool deleteDocument(AllocationRemoval allocations);
 
     QString stringForKey(const QString &key) const;
     std::shared_ptr<DLPObject> objectForReferenceKey(const QString &key) const;

@@ -123,8 +123,9 @@ public:
         std::function<void(const std::shared_ptr<ZVBRLineItem> &, std::function<void(qint64 result)>)>;
     static void setEditorPresenter(EditorPresenter presenter);
     // Refused (alert) for invoice and supplier-order lines with fulfilled stock; otherwise
-    // removes the line and its row and saves. Returns whether the line was deleted.
-    bool deleteLineItem();
+    // removes the line and its row and saves, telling a refused save. Returns whether the
+    // line was deleted.
+    [[nodiscard]] bool deleteLineItem();
 
     // ---- Creation and pricing
 

@@ -67,10 +67,11 @@ void saveScreenshot(QWidget *widget, const QString &name)
     QDir().mkpath(folder);
     widget->show();
     QApplication::processEvents();
-    // QtPdf draws pages on a thread of its own: the picture waits until a page shows.
+    // QtPdf draws pages on a thread of its own: the picture waits until a page shows (or
+    // is taken without it when none shows in time: it is only a picture).
     if (auto *pdfView = widget->findChild<QPdfView *>()) {
         if (pdfView->document()) {
-            QTest::qWaitFor([pdfView] {
+            (void)QTest::qWaitFor([pdfView] {
                 const QImage image = pdfView->viewport()->grab().toImage();
                 // Below the pending-approval mark, where the page has its lines.
                 for (int y = image.height() / 3; y < image.height() * 2 / 3; y += 3) {

@@ -155,13 +155,14 @@ protected:
         else
             selection->clear();
     }
-    // QtPdf draws its pages on a thread of its own: the picture waits until one shows.
+    // QtPdf draws its pages on a thread of its own: the picture waits until one shows (or is
+    // taken without it when none shows in time: it is only a picture).
     static void waitForPage(QWidget *view)
     {
         auto *pdfView = view->findChild<QPdfView *>();
         if (!pdfView || !pdfView->document())
             return;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [pdfView] {
                 const QImage image = pdfView->viewport()->grab().toImage();
                 for (int y = image.height() / 8; y < image.height() / 2; y += 3) {
