@@ -266,13 +266,11 @@ NumberReader &NumberReader::alsoReading(const QLocale &locale)
 
 std::optional<Decimal> NumberReader::read(const QString &text) const
 {
+    // The form the field shows first, so that its own text always reads back as shown.
     const std::optional<Decimal> value = readIn(m_locale, text);
-    if (!m_alsoLocale)
+    if (value || !m_alsoLocale)
         return value;
-    const std::optional<Decimal> also = readIn(*m_alsoLocale, text);
-    if (value && also && *value != *also)
-        return std::nullopt;
-    return value ? value : also;
+    return readIn(*m_alsoLocale, text);
 }
 
 QStringList NumberReader::examples() const

@@ -25,8 +25,8 @@ public:
     NumberReader &acceptingCurrency(const QString &currencyCode = QString());
 
     // Reads the form of this locale too (the user's, where a field shows amounts in another
-    // form): text that reads in only one of the two forms is that number; text that reads as
-    // two different numbers ("1,500" in French: 1.5 or 1500) is none.
+    // form), for text that does not read in the reader's own form: "250,00" typed in France
+    // into a field that shows "US$ 250.00". Text of the field's own form reads as it shows.
     NumberReader &alsoReading(const QLocale &locale);
 
     // nullopt for empty text and for text that is not wholly a number of this form.

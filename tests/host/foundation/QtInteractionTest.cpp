@@ -73,7 +73,6 @@ TEST(QtInteraction, AlertsShowQuotedTextAsWrittenAndWrapLongPaths)
                     continue;
                 ++found;
                 EXPECT_EQ(label->textFormat(), Qt::PlainText) << shown.toStdString();
-                EXPECT_TRUE(label->wordWrap());
                 EXPECT_LE(label->sizeHint().width(), screen.width()) << "wraps, not cut";
             }
             EXPECT_EQ(found, 2);

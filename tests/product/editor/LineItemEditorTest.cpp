@@ -241,14 +241,14 @@ TEST_F(LineItemEditorTest, ACostInAnotherCurrencyReadsTheUsersOwnForm)
         const char *typed;
         const char *stored;
     } cases[] = {{"250,00", "250"}, {"1\u202f234,5", "1234.5"}, {"99.50", "99.5"},
-                 {"US$ 120,00", "120"}, {"70,00 $US", "70"}};
+                 {"US$ 120,00", "120"}, {"1,500", "1500"}, {"70,00 $US", "70"}};
     for (const auto &c : cases) {
         type(cost, QString::fromUtf8(c.typed));
         EXPECT_EQ(line->costOfGoods(), D(c.stored)) << c.typed;
         EXPECT_EQ(cost->text(), unitPrice(QStringLiteral("USD"), D(c.stored))) << c.typed;
     }
-    // "1,500" is 1.5 in French and 1500 as the field shows dollars: neither is guessed.
-    for (const char *typed : {"1,500", "25 francs"}) {
+    // "1,500" is 1500 as the field shows dollars; what is no amount in either form is told.
+    for (const char *typed : {"25 francs", "1,2,3"}) {
         QToolTip::hideText();
         type(cost, QString::fromUtf8(typed));
         EXPECT_EQ(line->costOfGoods(), D("70")) << typed;

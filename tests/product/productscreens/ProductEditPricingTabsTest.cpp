@@ -149,8 +149,8 @@ TEST_F(ProductEditPricingTabsTest, ABuyPriceInAnotherCurrencyReadsTheUsersOwnFor
         EXPECT_EQ(product->buyPrice(), D(c.stored));
     }
     QToolTip::hideText();
-    type(price, QStringLiteral("1,500"));
-    EXPECT_EQ(product->buyPrice(), D("1234.5")) << "1.5 or 1500: refused";
+    type(price, QStringLiteral("12 euros"));
+    EXPECT_EQ(product->buyPrice(), D("1234.5")) << "no amount: refused";
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("is not a number this field can read")))
         << QToolTip::text().toStdString();
 }
