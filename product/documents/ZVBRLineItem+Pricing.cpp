@@ -21,6 +21,8 @@
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRTax.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString CostCodeKey = QStringLiteral("costOfGoodsCurrencyCode");
@@ -81,10 +83,17 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::createLineItemForDocument(const std:
     auto host = context->create<GWLineItem>(QStringLiteral("LineItem"));
     if (!host)
         return nullptr;
+    // Below every line the document has, in whatever order the user has put them: every way
+    // of adding a line comes here.
+    qint64 lastOrder = -1;
+    for (const auto &other : document->estimate()->lineItems())
+        if (const auto wrapper = initWithLineItem(other))
+            lastOrder = std::max(lastOrder, wrapper->lineItemOrder());
     document->estimate()->addToLineItems(host);
     auto line = initWithLineItem(host); // saves until the line has its key
     if (!line)
         return nullptr;
+    line->setLineItemOrder(lastOrder + 1);
 
     const unsigned type = document->documentTypeCode();
     line->setDocumentTypeCode(int(type));

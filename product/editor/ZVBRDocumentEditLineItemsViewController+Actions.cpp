@@ -58,6 +58,8 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
     for (const auto &product : products)
         if (auto line = ZVBRLineItem::createLineItemForDocument(m_document, product))
             made.append(line);
+    // The new lines are stored at once, as the chosen sets' are.
+    static_cast<void>(zvbrSaveDocumentEdits(*m_document));
     refreshViewElements();
     if (made.size() == 1)
         openLineEditor(made.first());
