@@ -96,6 +96,14 @@ private:
     QPointer<QAbstractItemModel> m_model;
 };
 
+ModelWatch *watchOf(const QAbstractItemView *view)
+{
+    for (QObject *child : view->children())
+        if (auto *watch = dynamic_cast<ModelWatch *>(child))
+            return watch;
+    return nullptr;
+}
+
 } // namespace
 
 TableEditCommitting::TableEditCommitting(QObject *parent)
@@ -157,13 +165,13 @@ bool TableEditCommitting::isEditing(const QAbstractItemView *view)
 
 bool TableEditCommitting::watchesModelOf(const QAbstractItemView *view)
 {
-    const auto *watch = view ? view->findChild<ModelWatch *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const ModelWatch *watch = view ? watchOf(view) : nullptr;
     return watch && view->model() && watch->model() == view->model();
 }
 
 void TableEditCommitting::watchModelOf(QAbstractItemView *view)
 {
-    auto *watch = view->findChild<ModelWatch *>(QString(), Qt::FindDirectChildrenOnly);
+    ModelWatch *watch = watchOf(view);
     if (!watch)
         watch = new ModelWatch(view);
     watch->follow();
