@@ -2,6 +2,7 @@
 
 #include "Bundle.h"
 #include "NSString+ZVKF.h"
+#include "QtInteraction.h"
 #include "ScriptedInteraction.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -164,6 +165,9 @@ TEST(ZVBRPlugin, EscapeOrClosingThePasswordPromptAsksAgainAndQuitsNothing)
     FrameworkTestPlugin::useSourceResources();
     TestDatabase db(TestDatabase::Contents::UserOnly);
     FrameworkTestPlugin plugin(&db.context());
+    // The real prompt, not the test program's scripted answers.
+    QtInteraction program;
+    Interaction *scripted = Interaction::setCurrent(&program);
     int terminated = 0;
     ZVBRPlugin::setTerminateHandler([&] { ++terminated; });
     // What the user does in each prompt shown, in turn.
@@ -194,6 +198,7 @@ TEST(ZVBRPlugin, EscapeOrClosingThePasswordPromptAsksAgainAndQuitsNothing)
     driver.start(10);
     plugin.showPasswordAlert();
     driver.stop();
+    Interaction::setCurrent(scripted);
     ZVBRPlugin::setTerminateHandler({});
     EXPECT_EQ(terminated, 0) << "neither Escape nor the close button quits";
     EXPECT_EQ(shown, 3) << "asked again after each";
