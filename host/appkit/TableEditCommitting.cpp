@@ -56,7 +56,10 @@ QWidget *openEditorOf(QAbstractItemView *view, QModelIndex *index)
     for (QWidget *widget = focus; widget && widget != view; widget = widget->parentWidget())
         if (cellViewOf(widget, index) == view)
             return widget;
-    return nullptr;
+    // The focus has gone elsewhere without the editor hearing of it (a button taking it in a
+    // window that is not the active one): the edit is the current cell's.
+    QWidget *current = view->indexWidget(view->currentIndex());
+    return current && cellViewOf(current, index) == view ? current : nullptr;
 }
 
 // Keeps the view's model watched: before its rows change, the open edit is committed.
@@ -152,7 +155,8 @@ bool TableEditCommitting::commitOpenEdit(QAbstractItemView *view)
         DateFieldTyping::finishTyping(date);
     // As Return would: the delegate hands the text to the model, then the editor closes.
     emit delegate->commitData(editor);
-    if (editor)
+    // The commit may have reloaded the table, which let go of the editor already.
+    if (editor && ViewState::editing(view) && cellViewOf(editor) == view)
         emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     committing = false;
     return true;
@@ -199,6 +203,12 @@ bool TableEditCommitting::eventFilter(QObject *watched, QEvent *event)
         if (!focus || focus->window() != target->window())
             focus = target->window()->focusWidget();
         QAbstractItemView *view = viewEditedBy(focus);
+        if (!view) {
+            // The clicked widget may have taken the focus already.
+            for (QAbstractItemView *table : target->window()->findChildren<QAbstractItemView *>())
+                if (ViewState::editing(table))
+                    view = table;
+        }
         // A click inside the table is the table's own: it ends the edit as it moves on.
         if (view && view != target && !view->isAncestorOf(target))
             commitOpenEdit(view);

@@ -10,6 +10,7 @@
 #include "ZVBRPopover.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
@@ -169,6 +170,8 @@ TEST_F(LineItemSerialNumbersTest, WhatIsTypedIntoACellIsStoredWhenAddIsClickedBe
         QLineEdit *second = TestSupport::typeIntoCell(table, 1, c.column, QStringLiteral("SN-2"));
         ASSERT_TRUE(second);
         QTest::keyClick(second, Qt::Key_Return);
+        // The table takes the edit on its next turn.
+        QCoreApplication::processEvents();
         EXPECT_EQ(storedRows(), (QVariantList{QVariantMap{{key, QStringLiteral("SN-1")}},
                                               QVariantMap{{key, QStringLiteral("SN-2")}}}));
         popover->closePopover();
