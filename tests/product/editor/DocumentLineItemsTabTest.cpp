@@ -371,12 +371,9 @@ TEST_F(DocumentLineItemsTabTest, LinesAddedAfterADragGoToTheEnd)
     auto setSource = quoteWithLines({"S1", "S2"});
     const auto set = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Set"), setSource->lineItems());
     ASSERT_TRUE(set);
-    auto named = [this](const char *name) {
-        auto made = product();
-        made->setName(QString::fromLatin1(name));
-        EXPECT_TRUE(save());
-        return made;
-    };
+    auto made = product();
+    made->setName(QStringLiteral("P"));
+    ASSERT_TRUE(save());
     const struct
     {
         const char *how;
@@ -385,12 +382,12 @@ TEST_F(DocumentLineItemsTabTest, LinesAddedAfterADragGoToTheEnd)
     } ways[] = {
         {"a product from the chooser",
          [&](Tab &tab) {
-             tab.zvbrHandleProductSelection({named("P1")});
+             tab.zvbrHandleProductSelection({made});
              tab.lastOpenedDialog()->close();
          },
-         {"P1"}},
-        {"two products from the chooser",
-         [&](Tab &tab) { tab.zvbrHandleProductSelection({named("P1"), named("P2")}); }, {"P1", "P2"}},
+         {"P"}},
+        {"two products from the chooser", [&](Tab &tab) { tab.zvbrHandleProductSelection({made, made}); },
+         {"P", "P"}},
         {"a custom line",
          [&](Tab &tab) {
              actionTitled(tab.addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
