@@ -449,9 +449,12 @@ void ZVBRPlugin::showPasswordAlert()
             }
             continue;
         }
-        // The second button, or the alert was dismissed some other way: quit.
-        terminateApplication();
-        return;
+        // Only the second button quits; Escape or the window's close asks again, as a wrong
+        // password does.
+        if (answer.button == Interaction::FirstButton + 1) {
+            terminateApplication();
+            return;
+        }
     }
 }
 

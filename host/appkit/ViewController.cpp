@@ -1,5 +1,6 @@
 #include "ViewController.h"
 
+#include "TableEditCommitting.h"
 #include "WindowController.h"
 
 #include <QAbstractItemView>
@@ -11,11 +12,16 @@ namespace {
 const char *const ControllerProperty = "_vendamo_viewController";
 } // namespace
 
-ViewController::ViewController() = default;
+ViewController::ViewController()
+{
+    TableEditCommitting::ensureInstalled();
+}
 
 ViewController::ViewController(const QString &nibName, const Bundle *bundle)
     : m_form(nibName, bundle)
-{}
+{
+    TableEditCommitting::ensureInstalled();
+}
 
 ViewController::~ViewController()
 {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "TableEditCommitting.h"
 #include "ViewController.h"
 #include "WindowFrameAutosave.h"
 #include "WindowPlacement.h"
@@ -14,16 +15,22 @@ namespace {
 const char *const ControllerProperty = "_vendamo_windowController";
 } // namespace
 
-WindowController::WindowController() = default;
+WindowController::WindowController()
+{
+    TableEditCommitting::ensureInstalled();
+}
 
 WindowController::WindowController(QWidget *window)
 {
+    TableEditCommitting::ensureInstalled();
     setWindow(window);
 }
 
 WindowController::WindowController(const QString &windowNibName, const Bundle *bundle)
     : m_form(windowNibName, bundle)
-{}
+{
+    TableEditCommitting::ensureInstalled();
+}
 
 namespace {
 // The content controller keeps its view: it is taken out before a window it sits in goes.

@@ -22,6 +22,8 @@
 #include "ZVBRRoundingHandler.h"
 #include "ZVBRTax.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString CostCodeKey = QStringLiteral("costOfGoodsCurrencyCode");
@@ -103,10 +105,17 @@ ZVBRLineItem::makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &docum
     auto host = context->create<GWLineItem>(QStringLiteral("LineItem"));
     if (!host)
         return nullptr;
+    // Below every line the document has, in whatever order the user has put them: every way
+    // of adding a line comes here.
+    qint64 lastOrder = -1;
+    for (const auto &other : document->estimate()->lineItems())
+        if (const auto wrapper = initWithLineItem(other))
+            lastOrder = std::max(lastOrder, wrapper->lineItemOrder());
     document->estimate()->addToLineItems(host);
     auto line = initWithLineItem(host); // saves until the line has its key
     if (!line)
         return nullptr;
+    line->setLineItemOrder(lastOrder + 1);
 
     const unsigned type = document->documentTypeCode();
     line->setDocumentTypeCode(int(type));

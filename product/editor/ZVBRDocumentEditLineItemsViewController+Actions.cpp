@@ -34,8 +34,8 @@ void ZVBRDocumentEditLineItemsViewController::addProductLineItemAction()
     const bool supplierOrder = m_document && m_document->isSupplierOrder();
     auto chooser = std::make_shared<ZVBRProductServiceSelectionDialogController>(
         this, supplierOrder ? QStringLiteral("isBought == YES") : QStringLiteral("isSold == YES"));
-    opened(chooser);
-    m_productChooser = chooser;
+    // The chooser hands its selection to this tab.
+    opened(chooser, OpenedWindow::ClosesWithTab);
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
     chooser->runWindow([self](qint64) {
         if (self)
@@ -58,6 +58,8 @@ void ZVBRDocumentEditLineItemsViewController::zvbrHandleProductSelection(
     for (const auto &product : products)
         if (auto line = ZVBRLineItem::createLineItemForDocument(m_document, product))
             made.append(line);
+    // The new lines are stored at once, as the chosen sets' are.
+    static_cast<void>(zvbrSaveDocumentEdits(*m_document));
     refreshViewElements();
     if (made.size() == 1)
         openLineEditor(made.first());
@@ -73,8 +75,7 @@ void ZVBRDocumentEditLineItemsViewController::addCustomProductLineItemAction()
 void ZVBRDocumentEditLineItemsViewController::addLineItemFromSetAction()
 {
     auto chooser = ZVBRLineItemSetSelectionDialogController::initForHandler(this);
-    opened(chooser);
-    m_setChooser = chooser;
+    opened(chooser, OpenedWindow::ClosesWithTab);
     chooser->runWindow({});
 }
 
@@ -176,7 +177,8 @@ void ZVBRDocumentEditLineItemsViewController::createSupplierOrderAction()
     if (!m_document)
         return;
     auto dialog = std::make_shared<ZVBRSalesOrderLineItemsToSupplierOrdersDialog>(m_document);
-    opened(dialog);
+    // Its Create button stores the supplier orders.
+    opened(dialog, OpenedWindow::StoresItself);
     dialog->runSheetInWindow(nullptr, {});
 }
 

@@ -214,10 +214,10 @@ ZVBRDocumentEditLineItemsViewController::ZVBRDocumentEditLineItemsViewController
 
 ZVBRDocumentEditLineItemsViewController::~ZVBRDocumentEditLineItemsViewController()
 {
-    // The choosers call back into this tab: they must not outlive it.
-    for (const auto &chooser : {m_productChooser.lock(), m_setChooser.lock()})
-        if (chooser)
-            chooser->close();
+    // Windows that hand their work to this tab must not outlive it.
+    for (const auto &opened : std::as_const(m_closingWithTab))
+        if (const auto dialog = opened.lock())
+            dialog->close();
     // The base class hides the view after this part is gone: the table and its header must
     // not read the rows or call back into this part then.
     if (m_tableView) {
@@ -591,10 +591,11 @@ void ZVBRDocumentEditLineItemsViewController::showLineItemEditView()
     if (!bulk)
         return;
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
+    // Its Edit button stores the lines.
     opened(zvbrShowAsDialogWithCompletion(bulk, [self](qint64 result) {
         if (self && result != 0)
             self->refreshViewElements();
-    }));
+    }), OpenedWindow::StoresItself);
 }
 
 void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_ptr<ZVBRLineItem> &line)
@@ -602,20 +603,21 @@ void ZVBRDocumentEditLineItemsViewController::openLineEditor(const std::shared_p
     if (!line)
         return;
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
-    // The editor writes into the line as the user types; its close stores what was written,
-    // or the edits would live only until the program quits.
+    // The editor stores the line as it closes, whether or not this tab is still there.
     opened(zvbrShowAsDialogWithCompletion(ZVBRLineItemEditorViewController::initWithLineItem(line),
                                           [self](qint64) {
-                                              if (!self)
-                                                  return;
-                                              self->saveContext();
-                                              self->refreshViewElements();
-                                          }));
+                                              if (self)
+                                                  self->refreshViewElements();
+                                          }),
+           OpenedWindow::StoresItself);
 }
 
-void ZVBRDocumentEditLineItemsViewController::opened(const std::shared_ptr<ZVBRDialogController> &dialog)
+void ZVBRDocumentEditLineItemsViewController::opened(const std::shared_ptr<ZVBRDialogController> &dialog,
+                                                     OpenedWindow lifetime)
 {
     m_lastOpenedDialog = dialog;
+    if (lifetime == OpenedWindow::ClosesWithTab)
+        m_closingWithTab.append(dialog);
 }
 
 void ZVBRDocumentEditLineItemsViewController::showCurrenciesRateView()
@@ -623,7 +625,8 @@ void ZVBRDocumentEditLineItemsViewController::showCurrenciesRateView()
     if (!m_document)
         return;
     auto dialog = ZVBRDialogController::create(std::make_shared<ZVBRLineItemCurrencyRateViewController>(m_document));
-    opened(dialog);
+    // Its recalculation stores the rates.
+    opened(dialog, OpenedWindow::StoresItself);
     QPointer<ZVBRDocumentEditLineItemsViewController> self(this);
     dialog->runWindow([self](qint64) {
         if (self)

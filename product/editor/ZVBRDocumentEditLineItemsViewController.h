@@ -123,6 +123,11 @@ public:
     // it has gone.
     std::shared_ptr<ZVBRDialogController> lastOpenedDialog() const { return m_lastOpenedDialog.lock(); }
 
+    // What becomes of a window this tab opened when the tab goes (its document's window
+    // closed): it stores its edits by itself and stays open, or it hands them to this tab (a
+    // chooser's selection) and so closes with it. Every window the tab opens says which.
+    enum class OpenedWindow { StoresItself, ClosesWithTab };
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
@@ -145,7 +150,7 @@ private:
     int columnIndex(const QString &identifier) const;
     void removeSelectedLines();
     void openLineEditor(const std::shared_ptr<ZVBRLineItem> &line);
-    void opened(const std::shared_ptr<ZVBRDialogController> &dialog);
+    void opened(const std::shared_ptr<ZVBRDialogController> &dialog, OpenedWindow lifetime);
     void saveContext();
     QList<std::shared_ptr<ZVBRLineItem>> inventoriedRows() const;
 
@@ -168,6 +173,6 @@ private:
     bool m_actionsMenuAttached = false;
     QMenu *m_headerMenu = nullptr;
     std::weak_ptr<ZVBRDialogController> m_lastOpenedDialog;
-    std::weak_ptr<ZVBRDialogController> m_productChooser, m_setChooser;
+    QList<std::weak_ptr<ZVBRDialogController>> m_closingWithTab;
     bool m_restoringLayout = false;
 };

@@ -1,9 +1,7 @@
 #include "ZVBREditorScreens.h"
 
 #include "DLPObjectContext.h"
-#include "DLRecordSaving.h"
 #include "GWEstimate.h"
-#include "GWLineItem.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRBidrellDialogController.h"
 #include "ZVBRDocument.h"
@@ -37,13 +35,8 @@ void zvbrInstallEditorScreens()
     });
     ZVBRLineItem::setEditorPresenter([](const std::shared_ptr<ZVBRLineItem> &line,
                                         std::function<void(qint64)> completion) {
-        // Opened from a list, not from its document's editor: its close stores what it wrote.
+        // The editor stores what it wrote as it closes.
         zvbrShowAsDialogWithCompletion(std::make_shared<ZVBRLineItemEditorViewController>(line),
-                                       [line, completion = std::move(completion)](qint64 result) {
-                                           DLRecordSaving::saveChanges(line->lineItem()->objectContext(),
-                                                                        {line->lineItem(), line->connectorMap()});
-                                           if (completion)
-                                               completion(result);
-                                       });
+                                       std::move(completion));
     });
 }

@@ -1,6 +1,8 @@
 #include "ZVBRLineItemEditorViewController.h"
 
+#include "DLRecordSaving.h"
 #include "Decimal.h"
+#include "GWLineItem.h"
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
 #include "ZVBRContainerView.h"
@@ -250,6 +252,25 @@ void ZVBRLineItemEditorViewController::hide(ZVBRContainerView *container)
     else
         container->setContentViewController(nullptr);
     container->setFixedHeight(0);
+}
+
+void ZVBRLineItemEditorViewController::viewWillDisappear()
+{
+    ViewController::viewWillDisappear();
+    storeEdits();
+}
+
+void ZVBRLineItemEditorViewController::storeEdits()
+{
+    if (!m_lineItem)
+        return;
+    // The panels write into the line as the user types: what they wrote is stored as the editor
+    // closes or leaves its pane, by the editor itself, since the window that opened it may have
+    // gone meanwhile. A refused save is told to the user there.
+    if (const auto document = m_lineItem->document())
+        static_cast<void>(zvbrSaveDocumentEdits(*document));
+    else
+        static_cast<void>(DLRecordSaving::saveChanges(m_lineItem->lineItem()->objectContext()));
 }
 
 void ZVBRLineItemEditorViewController::saveButtonAction()

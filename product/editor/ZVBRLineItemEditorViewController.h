@@ -15,7 +15,7 @@ class ZVBRLineItemEditorSubViewController;
 // chosen by the line's document type, the user's right to see costs and whether the line
 // takes part in stock control. Every panel writes its edits straight to the line and tells
 // the editor, which re-reads the panels that depend on the change. There is no save step:
-// the save button only closes the dialog.
+// the save button only closes the dialog, and the editor stores the line as it disappears.
 class ZVBRLineItemEditorViewController : public ViewController
 {
     Q_OBJECT
@@ -94,8 +94,10 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void viewWillDisappear() override;
 
 private:
+    void storeEdits();
     struct Slot;
     void show(ZVBRContainerView *container,
               const std::shared_ptr<ZVBRLineItemEditorSubViewController> &panel, int height);

@@ -726,15 +726,23 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         self->m_mergedString += text;
     };
     // A page that does not merge ends its progress: there is nothing to wait for or stop.
-    // What of it came stays shown, as a page a browser stops half-way.
-    auto failed = [self, url] {
+    // It is no page: what of it came before the error goes, or it would show (and open in a
+    // browser) as if it were the whole report. The error itself is told once, by the merge.
+    auto failed = [self, url, renderedURL] {
         if (!self || self->m_pendingReportURL != url)
             return;
         self->m_pendingReportURL.clear();
-        if (self->m_streamedReportURL == url && self->m_webView)
-            self->m_webView->stopLoading();
+        const bool streamed = self->m_streamedReportURL == url && self->m_webView;
         self->m_streamedReportURL.clear();
-        self->progressFinished(self->m_webView, false);
+        if (!streamed) {
+            self->progressFinished(self->m_webView, false);
+            return;
+        }
+        self->m_webView->stopHTMLStream();
+        self->m_mergedString.clear();
+        self->m_renderedURL = renderedURL();
+        self->m_webView->loadHTMLString(QString(), self->m_renderedURL);
+        self->updateReloadButton();
     };
     m_pageOperation = queueMerge(mergeObjectForURL(url, wrapper), templateString,
                                  std::move(finished), [&](ZVBRMergeOperation &operation) {

@@ -18,8 +18,10 @@
 #include "HostApplication.h"
 #include "LayoutCheck.h"
 #include "ScriptedInteraction.h"
+#include "TableEditCommitting.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -114,6 +117,32 @@ inline void expectWhole(QWidget *window, const QString &what)
     const QStringList figures = TestSupport::figureProblemsBelow(window);
     EXPECT_TRUE(figures.isEmpty()) << what.toStdString() << ":\n  "
                                    << figures.join(QStringLiteral("\n  ")).toStdString();
+    // Every table whose cells edit commits a cell being edited before its rows change: its
+    // first editable cell is opened, found to be an edit the program commits, and closed
+    // again without a change.
+    for (QAbstractItemView *table : window->findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = table->model();
+        if (!table->isVisible() || !model || table->editTriggers() == QAbstractItemView::NoEditTriggers)
+            continue;
+        QModelIndex cell;
+        for (int row = 0; row < std::min(model->rowCount(), 3) && !cell.isValid(); ++row)
+            for (int column = 0; column < model->columnCount() && !cell.isValid(); ++column)
+                if (model->flags(model->index(row, column)) & Qt::ItemIsEditable)
+                    cell = model->index(row, column);
+        if (!cell.isValid())
+            continue;
+        table->edit(cell);
+        if (!TableEditCommitting::isEditing(table))
+            continue; // a cell with a widget of its own, which stores as it changes
+        QWidget *editor = table->indexWidget(cell);
+        EXPECT_EQ(TableEditCommitting::viewEditedBy(editor), table)
+            << what.toStdString() << ": a cell of table \"" << table->objectName().toStdString()
+            << "\" being edited is not committed before the table reloads";
+        EXPECT_TRUE(TableEditCommitting::watchesModelOf(table)) << what.toStdString() << ": table \""
+                                                                << table->objectName().toStdString() << "\"";
+        if (editor)
+            emit table->itemDelegateForIndex(cell)->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    }
     expectEveryDateFieldTakesEveryWayIn(window, what);
 }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
@@ -186,6 +187,23 @@ const char *TestSupport::describe(PopUpLeaving how)
         return "the first item chosen, then Tab";
     }
     return "";
+}
+
+QLineEdit *TestSupport::typeIntoCell(QAbstractItemView *view, int row, int column, const QString &text)
+{
+    EXPECT_TRUE(view && view->model());
+    if (!view || !view->model())
+        return nullptr;
+    const QModelIndex index = view->model()->index(row, column);
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *field = qobject_cast<QLineEdit *>(view->indexWidget(index));
+    EXPECT_TRUE(field) << "the cell (" << row << ", " << column << ") opens no text editor";
+    if (!field)
+        return nullptr;
+    field->selectAll();
+    typeText(field, text);
+    return field;
 }
 
 void TestSupport::leavePopUpCell(QAbstractItemView *view, int row, int column, PopUpLeaving how)

@@ -51,6 +51,7 @@ namespace TestSupport {
 
 class QAbstractItemView;
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace TestSupport {
@@ -68,6 +69,11 @@ void dragColumnWidth(QAbstractItemView *view, int column, int width);
 // Drags the title of the column with the mouse onto the place of the column `onto`, as the user
 // moves a column (a table's or a tree's); nothing moves where the titles are not movable.
 void dragColumnTitle(QAbstractItemView *view, int column, int onto);
+
+// Opens the editor of the table's cell (row, column) as a double click does and types the text
+// into it in place of what it shows, without ending the edit; the editor, or nullptr (the test
+// failed) when the cell opens none that takes text.
+QLineEdit *typeIntoCell(QAbstractItemView *view, int row, int column, const QString &text);
 
 // The ways a user leaves the pop-up of a table cell being edited: Tab or Escape without a
 // choice, a click on another row without a choice, or a choice with the keys (the next item,

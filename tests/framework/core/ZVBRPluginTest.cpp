@@ -2,15 +2,25 @@
 
 #include "Bundle.h"
 #include "NSString+ZVKF.h"
+#include "QtInteraction.h"
 #include "ScriptedInteraction.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "ZVBRFeature.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -146,6 +156,53 @@ TEST(ZVBRPlugin, QuittingFromThePasswordPromptTerminatesWithoutActivating)
     ZVBRPlugin::setTerminateHandler({});
     EXPECT_EQ(terminated, 1);
     EXPECT_FALSE(ZVBRFeature::featureForID(QStringLiteral("Zenvika_developers"))->isActiveForUser(db.user));
+}
+
+// The prompt as the program shows it: Escape and the window's close button ask again, as a
+// wrong password does; the program goes on, and the right password then lets the user in.
+TEST(ZVBRPlugin, EscapeOrClosingThePasswordPromptAsksAgainAndQuitsNothing)
+{
+    FrameworkTestPlugin::useSourceResources();
+    TestDatabase db(TestDatabase::Contents::UserOnly);
+    FrameworkTestPlugin plugin(&db.context());
+    // The real prompt, not the test program's scripted answers.
+    QtInteraction program;
+    Interaction *scripted = Interaction::setCurrent(&program);
+    int terminated = 0;
+    ZVBRPlugin::setTerminateHandler([&] { ++terminated; });
+    // What the user does in each prompt shown, in turn.
+    const std::function<void(QWidget *prompt)> steps[] = {
+        [](QWidget *prompt) { QTest::keyClick(prompt, Qt::Key_Escape); },
+        [](QWidget *prompt) { prompt->close(); },
+        [](QWidget *prompt) {
+            auto *field = prompt->findChild<QLineEdit *>();
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field, QStringLiteral("vernabluxom"));
+            for (auto *button : prompt->findChildren<QPushButton *>())
+                if (button->text() == QLatin1String("OK"))
+                    button->click();
+        },
+    };
+    int shown = 0;
+    QPointer<QWidget> last;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *prompt = QApplication::activeModalWidget();
+        if (!prompt || prompt == last || !prompt->isVisible())
+            return;
+        last = prompt;
+        // More prompts than steps (a fault) get the password too, so that the test ends.
+        steps[std::min(shown, int(std::size(steps)) - 1)](prompt);
+        ++shown;
+    });
+    driver.start(10);
+    plugin.showPasswordAlert();
+    driver.stop();
+    Interaction::setCurrent(scripted);
+    ZVBRPlugin::setTerminateHandler({});
+    EXPECT_EQ(terminated, 0) << "neither Escape nor the close button quits";
+    EXPECT_EQ(shown, 3) << "asked again after each";
+    EXPECT_TRUE(ZVBRFeature::featureForID(QStringLiteral("Zenvika_developers"))->isActiveForUser(db.user));
 }
 
 // The per-user folders are made, with the folders above them, where the user's data and cache

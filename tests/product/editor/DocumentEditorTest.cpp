@@ -7,10 +7,12 @@
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWGeoAddress.h"
+#include "GWLineItem.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PdfText.h"
+#include "TestSupport.h"
 #include "LayoutCheck.h"
 #include "Screenshots.h"
 #include "WindowController.h"
@@ -20,24 +22,34 @@
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocumentEditDetailsViewController.h"
+#include "ZVBRDocumentEditLineItemsViewController.h"
 #include "ZVBRDocumentEditGenericSubViewController.h"
 #include "ZVBRDocumentEditPDFViewController.h"
 #include "ZVBRDocumentEditRecipientSubViewController.h"
 #include "ZVBRDocumentEditViewController.h"
 #include "ZVBRGenericPDFViewController.h"
+#include "ZVBRLineItem.h"
+#include "ZVBRLineItemBulkEditViewController.h"
+#include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRLineItemSetSelectionDialogController.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberingManager.h"
 #include "ZVBRPopover.h"
+#include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVBRRightsUsagePluginBridge.h"
 #include "ZVBRWarehouse.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 // The rights-usage sibling as the editor sees it: a summary page for every estimate, or
@@ -980,6 +992,121 @@ TEST_F(DocumentEditorTest, PopUpsShowTheDocumentsOwnPartyWhenItIsNotOnOffer)
         pane = openPane(document, role);
         EXPECT_EQ(pane->recipientPopUp()->currentText(), QStringLiteral("Hopper Widgets Ltd"));
         EXPECT_EQ(pane->attentionToPopUp()->currentText(), QStringLiteral("Zed Adams"));
+    }
+}
+
+
+// Windows the Line Items tab opens are free windows: the user may close the document's window
+// (Done) and go on in them. Each either stores its edits by itself or closes with the tab;
+// none hands its work to a tab that is gone. Every way the tab opens a window is walked.
+TEST_F(DocumentEditorTest, WindowsOpenedFromTheLineTabStoreByThemselvesOrCloseWithIt)
+{
+    using Tab = ZVBRDocumentEditLineItemsViewController;
+    auto document = quoteOnOpportunity();
+    for (const char *name : {"A", "B"})
+        customLine(document, "6", "10")->setName(QString::fromLatin1(name));
+    ASSERT_TRUE(save());
+    document->showEditDialog({});
+    auto dialog = runningEditDialog();
+    ASSERT_TRUE(dialog);
+    auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
+        dialog->contentViewControllers().first());
+    ASSERT_TRUE(editor);
+    std::shared_ptr<Tab> tab;
+    for (const auto &page : editor->tabViewControllers())
+        if (auto lines = std::dynamic_pointer_cast<Tab>(page))
+            tab = lines;
+    ASSERT_TRUE(tab);
+    auto *tabs = editor->view()->findChild<QTabWidget *>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(tab->view());
+    QApplication::processEvents();
+    QTableView *table = tab->tableView();
+    auto doubleClickRows = [&](std::initializer_list<int> rows) {
+        table->clearSelection();
+        for (int row : rows)
+            table->selectionModel()->select(table->model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        tab->showLineItemEditView();
+    };
+    auto menuItem = [&](const char *title) {
+        for (QAction *action : tab->addMenu()->actions())
+            if (action->text() == QLatin1String(title))
+                action->trigger();
+    };
+
+    // Every opener of the tab: its menus, its segments and the table's double click.
+    struct Opened
+    {
+        const char *how;
+        bool storesItself;
+        std::shared_ptr<ZVBRDialogController> window;
+    };
+    QList<Opened> opened;
+    const std::pair<const char *, std::function<void()>> openers[] = {
+        {"double click on one line", [&] { doubleClickRows({0}); }},
+        {"double click on two lines", [&] { doubleClickRows({0, 1}); }},
+        {"Add existing product/service...", [&] { menuItem("Add existing product/service..."); }},
+        {"Add custom product/service...", [&] { menuItem("Add custom product/service..."); }},
+        {"Add line items from saved set...", [&] { menuItem("Add line items from saved set..."); }},
+        {"currency rates", [&] { tab->segment(Tab::CurrencyRatesSegment)->click(); }},
+    };
+    for (const auto &[how, open] : openers) {
+        const auto before = tab->lastOpenedDialog();
+        open();
+        const auto window = tab->lastOpenedDialog();
+        ASSERT_TRUE(window && window != before && window->isRunning()) << how;
+        const bool chooser = dynamic_cast<ZVBRProductServiceSelectionDialogController *>(window.get())
+                             || dynamic_cast<ZVBRLineItemSetSelectionDialogController *>(window.get());
+        opened.append({how, !chooser, window});
+    }
+
+    std::weak_ptr<Tab> tabGone = tab;
+    tab.reset();
+    editor.reset();
+    dialog->successButton()->click(); // Done
+    dialog.reset();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(tabGone.expired()) << "the document's window took its tab with it";
+
+    for (const Opened &window : opened)
+        EXPECT_EQ(window.window->isRunning(), window.storesItself) << window.how;
+
+    // What is done in them now is stored, as read from the store.
+    auto storedName = [&](const std::shared_ptr<ZVBRLineItem> &line) -> QString {
+        EXPECT_FALSE(db->context().hasChanges()) << "the edits are only held";
+        auto other = db->openAnotherContext();
+        if (!other)
+            return line->name(); // a private in-memory store has no second connection
+        const auto stored = std::dynamic_pointer_cast<GWLineItem>(
+            other->objectForEntityNamed(QStringLiteral("LineItem"), line->lineItem()->primaryKeyValue()));
+        return stored ? stored->name() : QStringLiteral("(gone)");
+    };
+    for (const Opened &window : opened) {
+        SCOPED_TRACE(window.how);
+        if (auto *lineEditor = dynamic_cast<ZVBRLineItemEditorViewController *>(
+                window.window->contentViewController().get())) {
+            QLineEdit *title = lineEditor->detailsSubViewController()->view()->findChild<QLineEdit *>(
+                QStringLiteral("titleTextField"));
+            ASSERT_TRUE(title);
+            title->setFocus();
+            title->selectAll();
+            TestSupport::typeText(title, QStringLiteral("Oak bench"));
+            lineEditor->saveButton()->click();
+            EXPECT_FALSE(window.window->isRunning());
+            EXPECT_EQ(storedName(lineEditor->lineItem()), QStringLiteral("Oak bench"));
+        } else if (auto *bulk = dynamic_cast<ZVBRLineItemBulkEditViewController *>(
+                       window.window->contentViewController().get())) {
+            bulk->nameCheckBox()->click();
+            bulk->nameTextField()->setFocus();
+            TestSupport::typeText(bulk->nameTextField(), QStringLiteral("Pine bench"));
+            bulk->editButton()->click();
+            for (const auto &line : bulk->lineItems())
+                EXPECT_EQ(storedName(line), QStringLiteral("Pine bench"));
+        } else if (window.window->isRunning()) {
+            window.window->close();
+        }
     }
 }
 

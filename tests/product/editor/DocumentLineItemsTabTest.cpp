@@ -2,6 +2,7 @@
 // dragging lines, currency, the header menu and opening editors.
 #include "DocumentLineItemsTabFixture.h"
 #include "FigureCells.h"
+#include "GWEstimate+ZVBR.h"
 #include "GWEstimate.h"
 #include "TestSupport.h"
 #include "ZVBRDocumentEditGenericSubViewController.h"
@@ -360,6 +361,67 @@ TEST_F(DocumentLineItemsTabTest, DraggingMovesTheFirstDraggedRow)
         const auto lines = document->lineItems();
         for (int index = 0; index < lines.size(); ++index)
             EXPECT_EQ(lines.at(index)->lineItemOrder(), index);
+    }
+}
+
+// Lines the user has dragged into an order stay in it: every line added later goes below
+// them, whichever way it is added, as shown and as stored.
+TEST_F(DocumentLineItemsTabTest, LinesAddedAfterADragGoToTheEnd)
+{
+    auto setSource = quoteWithLines({"S1", "S2"});
+    const auto set = ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Set"), setSource->lineItems());
+    ASSERT_TRUE(set);
+    auto made = product();
+    made->setName(QStringLiteral("P"));
+    ASSERT_TRUE(save());
+    const struct
+    {
+        const char *how;
+        std::function<void(Tab &)> add;
+        QStringList added;
+    } ways[] = {
+        {"a product from the chooser",
+         [&](Tab &tab) {
+             tab.zvbrHandleProductSelection({made});
+             tab.lastOpenedDialog()->close();
+         },
+         {"P"}},
+        {"two products from the chooser", [&](Tab &tab) { tab.zvbrHandleProductSelection({made, made}); },
+         {"P", "P"}},
+        {"a custom line",
+         [&](Tab &tab) {
+             actionTitled(tab.addMenu(), QStringLiteral("Add custom product/service..."))->trigger();
+             auto *editor = contentOf<ZVBRLineItemEditorViewController>(tab.lastOpenedDialog());
+             ASSERT_TRUE(editor);
+             editor->lineItem()->setName(QStringLiteral("Custom"));
+             tab.lastOpenedDialog()->close();
+         },
+         {"Custom"}},
+        {"a saved set", [&](Tab &tab) { tab.zvbrHandleLineItemSetSelection({set}); }, {"S1", "S2"}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        auto document = quoteWithLines({"A", "B", "C"});
+        auto tab = openTab(document);
+        std::unique_ptr<QMimeData> data(tab->writeRowsWithIndexes({2}));
+        ASSERT_TRUE(tab->acceptDrop(data.get(), 0));
+        way.add(*tab);
+        const QStringList expected = QStringList{"C", "A", "B"} + way.added;
+        EXPECT_EQ(rowNames(*tab), expected);
+        ASSERT_FALSE(db->context().hasChanges());
+        auto reread = ZVBRDocument::initWithEstimateID(document->estimateID());
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(storedNames(*reread), expected);
+        // And after the lines are read again from the store, by another user.
+        if (auto other = db->openAnotherContext()) {
+            const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
+                other->objectForEntityNamed(QStringLiteral("Estimate"), document->estimateID()));
+            ASSERT_TRUE(estimate);
+            QStringList names;
+            for (const auto &line : zvbrLineItems(*estimate))
+                names << line->name();
+            EXPECT_EQ(names, expected);
+        }
     }
 }
 

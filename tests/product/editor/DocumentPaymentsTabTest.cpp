@@ -11,6 +11,7 @@
 #include "ReferenceDate.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
+#include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDatePicker.h"
 #include "ZVBRDocument.h"
@@ -22,6 +23,7 @@
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRetainerPayment.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QLabel>
@@ -256,6 +258,26 @@ TEST_F(DocumentPaymentsTabTest, AnInstalmentAmountEditsInTheFormItIsRead)
         QCoreApplication::processEvents();
         EXPECT_EQ(amountOfRow(*pane, 0), dec("500.55")) << name;
     }
+}
+
+// An amount still being typed into an instalment when "+" is clicked is stored before the new
+// instalment comes, as the plan is read back.
+TEST_F(DocumentPaymentsTabTest, AnInstalmentAmountBeingTypedIsKeptWhenAnInstalmentIsAdded)
+{
+    auto document = invoice("2000");
+    document->setPaymentPlanData(QVariantList {
+        QVariantMap {{DateColumn, qint64(ReferenceDate::wholeSecondsFromDate(at(2026, 3, 10)))},
+                     {AmountColumn, toVariant(dec("500"))},
+                     {QStringLiteral("comments"), QString()}}});
+    save();
+    auto pane = showInstallments(document);
+    ASSERT_TRUE(TestSupport::typeIntoCell(pane->tableView(), 0, 1, QStringLiteral("300")));
+    QTest::mouseClick(pane->view()->findChild<QAbstractButton *>(QStringLiteral("addButton")), Qt::LeftButton);
+    ASSERT_EQ(pane->tableData().size(), 2);
+    EXPECT_EQ(amountOfRow(*pane, 0), dec("300"));
+    const QVariantList stored = ZVBRDocument::initWithEstimate(document->estimate())->paymentPlanData();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(decimalFromVariant(stored.first().toMap().value(AmountColumn)), dec("300"));
 }
 
 TEST_F(DocumentPaymentsTabTest, ANewInstalmentIsDueOnTheDueDateAndNeverAtTheEpoch)

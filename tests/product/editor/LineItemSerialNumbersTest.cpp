@@ -10,6 +10,7 @@
 #include "ZVBRPopover.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
@@ -126,5 +127,53 @@ TEST_F(LineItemSerialNumbersTest, ASerialNumberBeingTypedIsKeptWhenThePopoverClo
         const QVariantList kept = ZVBRLineItem::initWithLineItem(invoiceLine->lineItem())->serialNumberData();
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(kept.first().toMap().value(QStringLiteral("serialNumber")), "SN-1");
+    }
+}
+
+// A cell still being typed into when "+" is clicked keeps what was typed: it is stored before
+// the table gains its new row, which is stored once it is typed into. The same for a packing
+// slip's comment.
+TEST_F(LineItemSerialNumbersTest, WhatIsTypedIntoACellIsStoredWhenAddIsClickedBeforeReturn)
+{
+    const struct
+    {
+        unsigned type;
+        int column;
+        const char *key;
+    } cases[] = {{ZVBRDocument::Invoice, 0, "serialNumber"}, {ZVBRDocument::PackingSlip, 1, "comment"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        auto newLine = customLine(documentOfType(c.type), "0", "10", "2");
+        auto lineEditor = openEditor(newLine);
+        auto quantity = std::dynamic_pointer_cast<ZVBRLineItemEditorQuantitySubViewController>(
+            lineEditor->quantitySubViewController());
+        ASSERT_TRUE(quantity);
+        QTest::mouseClick(control<QAbstractButton>(quantity, "serialNumbersButton"), Qt::LeftButton);
+        ZVBRPopover *popover = quantity->serialNumbersPopover();
+        ASSERT_TRUE(popover && popover->isVisible());
+        auto *table = popover->findChild<QTableWidget *>(QStringLiteral("tableView"));
+        auto *add = popover->findChild<QAbstractButton *>(QStringLiteral("addButton"));
+        ASSERT_TRUE(table && add);
+        auto storedRows = [&] {
+            return ZVBRLineItem::initWithLineItem(newLine->lineItem())->serialNumberData();
+        };
+        const QString key = QString::fromLatin1(c.key);
+
+        QTest::mouseClick(add, Qt::LeftButton);
+        TestSupport::typeIntoCell(table, 0, c.column, QStringLiteral("SN-1"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(table->item(0, c.column)->text(), QStringLiteral("SN-1")) << "the cell keeps its text";
+        EXPECT_EQ(storedRows(), (QVariantList{QVariantMap{{key, QStringLiteral("SN-1")}}}))
+            << "stored as the new row came; the new row waits for its first edit";
+
+        QLineEdit *second = TestSupport::typeIntoCell(table, 1, c.column, QStringLiteral("SN-2"));
+        ASSERT_TRUE(second);
+        QTest::keyClick(second, Qt::Key_Return);
+        // The table takes the edit on its next turn.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(storedRows(), (QVariantList{QVariantMap{{key, QStringLiteral("SN-1")}},
+                                              QVariantMap{{key, QStringLiteral("SN-2")}}}));
+        popover->closePopover();
     }
 }

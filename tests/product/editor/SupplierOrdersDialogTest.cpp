@@ -215,6 +215,19 @@ TEST_F(SupplierOrdersDialogTest, TheEditedQuantityIsOrderedAtItsBuyingPrice)
     EXPECT_EQ(line->parentSalesOrderLineItemID(), order->lineItems().first()->lineItemID());
 }
 
+// A quantity still being typed when Create is clicked is the quantity ordered.
+TEST_F(SupplierOrdersDialogTest, AQuantityBeingTypedIsOrderedWhenCreateIsClicked)
+{
+    auto order = salesOrder();
+    lineOf(order, productOf(QStringLiteral("Pine board"), timber), "4");
+    auto dialog = Dialog::initWithSalesOrder(order);
+    dialog->runWindow({});
+    ASSERT_TRUE(TestSupport::typeIntoCell(dialog->tableView(), 0, 1, QStringLiteral("12")));
+    QTest::mouseClick(dialog->createButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(storedSupplierOrders(), QStringList {"Acme Timber: Pine board x 12"});
+}
+
 // The quantity to order reads with the line's unit, as the sales order shows it, and its
 // editor starts from the bare number; a number typed keeps the unit beside it.
 TEST_F(SupplierOrdersDialogTest, QuantitiesShowTheirUnitAndEditAsNumbers)

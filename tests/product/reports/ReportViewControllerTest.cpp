@@ -911,6 +911,48 @@ TEST_F(ReportViewControllerTest, UnknownReportsAndBrokenTemplatesAreReportedOnce
     EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
 }
 
+// A long page whose template has an error in its last line (an unknown filter) has already
+// shown its first rows when the error comes: they go. The error yields no page, neither shown
+// nor opened in a browser, and one error report.
+TEST_F(ReportViewControllerTest, ALongPageWhoseMergeFailsAtItsEndLeavesNoPage)
+{
+    longReport(); // the rows of the page
+    const QString page = QStringLiteral("<html><head><title>Failing</title></head><body>"
+                                        "<table id=\"rows\">{{#each manyRows() as row}}<tr><td>Row {{row}}</td>"
+                                        "<td>a cell wide enough to make a long page of a few rows</td></tr>"
+                                        "{{/each}}</table>\n<p>{{ total | uper }}</p></body></html>");
+    const auto failing = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Failing"), {{"UniqueURLName", "failing"}, {"DisplayName", "Failing"}},
+        {{"index.html", page}}));
+    viewer = makeViewer();
+    viewer->setReportWrappers({sales, failing});
+    ASSERT_TRUE(waitForPage([&] { viewer->webView()->setMainFrameURL(QUrl(QStringLiteral("zvwreport://sales"))); }));
+
+    ScriptedInteraction script;
+    script.acknowledge();
+    QSignalSpy merged(viewer.get(), &ZVBRReportViewController::pageLoaded);
+    viewer->loadReportWithUniqueURLName(QStringLiteral("failing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.alerts().isEmpty(); }, Timeout));
+    viewer->waitForMergeOperations();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout));
+    EXPECT_EQ(script.alerts().size(), 1) << said(script).toStdString();
+    EXPECT_TRUE(said(script).contains(QStringLiteral("uper"))) << said(script).toStdString();
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsShown() == 0; }, Timeout))
+        << rowsShown() << " rows of the failed page still shown";
+    EXPECT_FALSE(viewer->mergedString().contains(QLatin1String("Row 0")));
+    if (viewer->openInBrowserButton()->isEnabled()) {
+        viewer->openInBrowserButton()->click();
+        for (const QUrl &opened : script.openedUrls()) {
+            QFile file(opened.toLocalFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains("Row 0")) << "the browser gets none of the failed page";
+            file.remove();
+        }
+    }
+}
+
 // A page that takes long to merge can be stopped with the reload button, which says "Stop"
 // while the page is on its way; the page shown before stays.
 TEST_F(ReportViewControllerTest, TheReloadButtonStopsAPageStillMerging)
