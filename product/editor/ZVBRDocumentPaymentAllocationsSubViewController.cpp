@@ -205,11 +205,12 @@ void ZVBRDocumentPaymentAllocationsSubViewController::newPaymentForSender(
 {
     std::shared_ptr<ZVBRPayment> payment;
     if (const auto *document = std::get_if<std::shared_ptr<ZVBRDocument>>(&representedObject)) {
-        // Offered for the balance; applied once its user confirms an amount in the editor.
+        // Offered for the balance (or, below, what the retainer holds of it); applied once its
+        // user confirms an amount in the editor.
         payment = ZVBRPayment::offerPaymentForDocument(*document);
     } else if (const auto *retainer
                = std::get_if<std::shared_ptr<ZVBRRetainerPayment>>(&representedObject)) {
-        payment = ZVBRPayment::createPaymentForDocument(m_document, *retainer);
+        payment = ZVBRPayment::offerPaymentForDocument(m_document, *retainer);
     } else if (const auto *existing
                = std::get_if<std::shared_ptr<ZVBRPayment>>(&representedObject)) {
         payment = *existing;

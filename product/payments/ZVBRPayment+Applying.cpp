@@ -16,6 +16,7 @@
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRRoundingHandler.h"
 
+#include <QHash>
 #include <algorithm>
 #include <utility>
 
@@ -70,7 +71,8 @@ bool ZVBRPayment::lockWithDocuments(QList<std::shared_ptr<ZVBRDocument>> *locked
     return true;
 }
 
-Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer)
+Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer,
+                                        bool acceptingOffer)
 {
     const std::shared_ptr<ZVBRRetainerPayment> retainer
         = withinRetainer ? retainerPayment() : nullptr;
@@ -82,19 +84,19 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
     // editor shows what is left on it.
     const Decimal ceilingSeen
         = retainer ? paymentAmount() + retainer->unallocatedAmount() : Decimal();
-    if (retainer && wanted && *wanted > ceilingSeen)
+    if (retainer && wanted && !acceptingOffer && *wanted > ceilingSeen)
         wanted = ceilingSeen;
     setValue(PaymentAmountKey, wanted ? toVariant(*wanted) : QVariant());
     DLPObjectContext *context = objectContext();
+    // A payment not stored yet has no allocations to spread over (each names a stored payment).
     if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
-        spreadAmountOverAllocations({});
         saveChanges();
         return paymentAmount();
     }
     // What the allocations would take as the documents read now, before anything is locked:
     // what the user expects to see applied.
     Decimal expected = spreadAmountOverAllocations({}, false);
-    if (offered && wanted) {
+    if (offered && wanted && !paymentAllocations().isEmpty()) {
         const Decimal offeredApplied = notBelowZero(rounded(smaller(*wanted, *offered)));
         if (expected < offeredApplied)
             expected = offeredApplied;
@@ -137,7 +139,8 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
                 "This payment could only be made %1: meanwhile another payment was drawn on "
                 "its retainer, which holds no more.")
                 .arg(amountString(paymentAmount()))));
-    else if (stored && applied < expected)
+    // Both can be true: a retainer that held less, of which the documents took less still.
+    if (stored && applied < smaller(expected, paymentAmount()))
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral(
                 "Only %1 of this payment could be applied: meanwhile another payment was "
@@ -146,16 +149,26 @@ Decimal ZVBRPayment::applyPaymentAmount(const std::optional<Decimal> &amount, bo
     return paymentAmount();
 }
 
-Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
-                                                 bool write)
+namespace {
+
+// An allocation and what it takes of an amount spread over the payment's allocations; nullopt
+// for one reached once nothing is left, which goes.
+using Take = std::pair<std::shared_ptr<ZVBRPaymentAllocation>, std::optional<Decimal>>;
+
+// How the amount spreads over the payment's allocations in their order, each up to what its
+// document can still take: its own amount plus what the document owes, read from the wrapper
+// among `locked` when one is there, less what earlier allocations to the same document take
+// beyond their own.
+QList<Take> spreadOver(const ZVBRPayment &payment, const Decimal &amount,
+                       const QList<std::shared_ptr<ZVBRDocument>> &locked)
 {
-    Decimal remaining = paymentAmount();
-    Decimal applied;
-    for (const auto &allocation : paymentAllocations()) {
+    QList<Take> takes;
+    QHash<qint64, Decimal> takenBeyond;
+    Decimal remaining = amount;
+    for (const auto &allocation : payment.paymentAllocations()) {
         // A negative remainder is as used up as a zero one: the later allocations go.
         if (!(remaining > Decimal(0))) {
-            if (write)
-                allocation->deleteAllocation(this);
+            takes.append({allocation, std::nullopt});
             continue;
         }
         // The locked wrapper of the document when there is one: it has the current list.
@@ -166,20 +179,49 @@ Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVB
         }
         if (!document)
             document = allocation->document();
+        const qint64 documentID = allocation->documentID().toLongLong();
         const Decimal cap = allocation->allocatedAmount()
-            + (document ? document->outstandingBalance() : Decimal());
-        const Decimal amount = smaller(remaining, cap);
-        if (!write) {
-            const Decimal taken = notBelowZero(rounded(amount));
-            remaining -= taken;
-            applied += taken;
+            + (document ? document->outstandingBalance() : Decimal()) - takenBeyond[documentID];
+        const Decimal taken = notBelowZero(rounded(smaller(remaining, cap)));
+        takenBeyond[documentID] += taken - allocation->allocatedAmount();
+        remaining -= taken;
+        takes.append({allocation, taken});
+    }
+    return takes;
+}
+
+} // namespace
+
+Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
+                                                 bool write)
+{
+    Decimal applied;
+    for (const auto &[allocation, amount] : spreadOver(*this, paymentAmount(), locked)) {
+        if (!amount) {
+            if (write)
+                allocation->deleteAllocation(this);
             continue;
         }
-        allocation->setAllocatedAmount(amount);
-        remaining -= allocation->allocatedAmount();
+        if (!write) {
+            applied += *amount;
+            continue;
+        }
+        allocation->setAllocatedAmount(*amount);
         applied += allocation->allocatedAmount();
     }
     return applied;
+}
+
+QHash<qint64, Decimal> ZVBRPayment::offeredAllocations() const
+{
+    QHash<qint64, Decimal> offered;
+    if (!m_offeredAmount)
+        return offered;
+    for (const auto &[allocation, amount] : spreadOver(*this, rounded(*m_offeredAmount), {})) {
+        if (allocation->cMap() && allocation->cMap()->hasPrimaryKey())
+            offered.insert(allocation->cMap()->primaryKey(), amount.value_or(Decimal()));
+    }
+    return offered;
 }
 
 std::shared_ptr<ZVBRPaymentAllocation>
@@ -190,13 +232,13 @@ ZVBRPayment::allocateToDocument(const std::shared_ptr<ZVBRDocument> &document)
     // What the user saw before anything is locked.
     const Decimal leftSeen = notBelowZero(unallocatedAmount());
     const Decimal owedSeen = notBelowZero(document->outstandingBalance());
+    // A payment not stored yet is stored first, so that its allocation is taken under the locks
+    // as every other one is.
+    if (!cMap() || !cMap()->hasPrimaryKey())
+        paymentID();
     DLPObjectContext *context = objectContext();
-    if (!context || !cMap() || !cMap()->hasPrimaryKey()) {
-        auto made = ZVBRPaymentAllocation::createAllocationForPayment(this, document);
-        if (made)
-            made->setAllocatedAmount(smaller(leftSeen, owedSeen));
-        return made;
-    }
+    if (!context || !cMap() || !cMap()->hasPrimaryKey())
+        return nullptr;
     std::shared_ptr<ZVBRPaymentAllocation> made;
     Decimal left;
     Decimal owed;

@@ -267,11 +267,12 @@ ZVBRPayment::createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docum
 }
 
 std::shared_ptr<ZVBRPayment>
-ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document)
+ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                                     const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
-    if (!document)
+    if (!document && !retainer)
         return nullptr;
-    const PaymentPlan seen = planPayment(document, nullptr);
+    const PaymentPlan seen = planPayment(document, retainer);
     if (!seen.refusal.isEmpty()) {
         alertCreateError(seen.refusal);
         return nullptr;
@@ -281,26 +282,38 @@ ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docume
         return nullptr;
     std::shared_ptr<ZVBRPayment> payment;
     Decimal offered;
-    // The payment and its allocation (of nothing yet) are stored together or not at all; the
-    // document's list of allocations changes under its lock, and what is offered is what the
-    // document owes then.
+    QString refusal;
+    // The payment, its place on the retainer and its allocation (of nothing yet) are stored
+    // together or not at all; the document's list of allocations and the retainer's list of
+    // payments change under their locks, and what is offered is what the document owes and
+    // the retainer holds then. Nothing of it is held against other users: the amount is taken
+    // when its user confirms it.
     const bool stored = context->performAsOneTransaction([&](QString *error) {
-        if (!document->lockDataRow(error))
+        if (document && !document->lockDataRow(error))
             return false;
-        const PaymentPlan plan = planPayment(document, nullptr);
-        if (!plan.refusal.isEmpty())
+        if (retainer && retainer->cMap() && !retainer->lockRow(error))
             return false;
+        const PaymentPlan plan = planPayment(document, retainer);
+        if (!plan.refusal.isEmpty()) {
+            refusal = plan.refusal;
+            return false;
+        }
         payment = createPaymentForContact(plan.party, plan.type);
         if (!payment)
             return false;
         payment->setCurrencyCode(plan.currencyCode);
+        if (retainer)
+            retainer->addToPayments(payment.get());
         CrashPoint::reached("payment.beforeAllocation");
-        if (!ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), document))
+        if (plan.allocateTo
+            && !ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), plan.allocateTo))
             return false;
         offered = plan.amount > Decimal(0) ? plan.amount : Decimal();
         CrashPoint::reached("payment.beforeCommit");
         return true;
     });
+    if (!refusal.isEmpty())
+        alertCreateError(refusal);
     if (!stored || !payment || !payment->cMap() || !payment->cMap()->objectContext())
         return nullptr;
     payment->m_offeredAmount = std::make_shared<const Decimal>(offered);
@@ -315,7 +328,7 @@ std::optional<Decimal> ZVBRPayment::offeredAmount() const
 void ZVBRPayment::acceptOfferedAmount()
 {
     if (m_offeredAmount)
-        recordPaymentAmount(*m_offeredAmount);
+        applyPaymentAmount(*m_offeredAmount, true, true);
 }
 
 void ZVBRPayment::setEditorPresenter(EditorPresenter presenter)

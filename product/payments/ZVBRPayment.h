@@ -4,6 +4,7 @@
 #include "ZVBRPDFDocument.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <functional>
 #include <optional>
 
@@ -46,13 +47,16 @@ public:
     static std::shared_ptr<ZVBRPayment>
     createPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
                              const std::shared_ptr<ZVBRRetainerPayment> &retainer);
-    // A new payment for an invoice or supplier order that its user is about to confirm in the
-    // payment editor: stored with the party, the currency and an allocation to the document,
-    // but no amount, so that nothing is held against other users before its user confirms it.
-    // It offers (offeredAmount) what the document owes now. nullptr (after an alert) for
-    // another document type or a missing party.
+    // A new payment for an invoice or supplier order, drawn from a retainer, or both, that its
+    // user is about to confirm in the payment editor: stored with the party, the currency, its
+    // place on the retainer and an allocation to the document (as createPaymentForDocument
+    // would make them), but no amount, so that nothing is held against other users, on the
+    // document or on the retainer, before its user confirms it. It offers (offeredAmount) the
+    // amount createPaymentForDocument would make now. nullptr (after an alert) for another
+    // document type, a missing party or an empty retainer.
     static std::shared_ptr<ZVBRPayment>
-    offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document);
+    offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &document,
+                            const std::shared_ptr<ZVBRRetainerPayment> &retainer = nullptr);
     // Links every payment's row to the party it names (a repair pass); does not save.
     static void updateCMapLinks();
 
@@ -114,6 +118,9 @@ public:
     // The user took the amount offered: it is recorded (recordPaymentAmount) and applied to the
     // document it was offered for, as far as that owes now. Nothing without an offer.
     void acceptOfferedAmount();
+    // While an amount is on offer: what accepting it would apply to each allocation (by its ID),
+    // as the documents owe now; empty without an offer. Nothing of it is stored yet.
+    QHash<qint64, Decimal> offeredAllocations() const;
     QString paymentAmountString();
     QString unallocatedAmountString();
     // An amount written by the currency formatter of the payment's currency.
@@ -195,7 +202,10 @@ private:
     // payment. Returns what was applied; with `write` false only works it out.
     Decimal spreadAmountOverAllocations(const QList<std::shared_ptr<ZVBRDocument>> &locked,
                                         bool write = true);
-    Decimal applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer);
+    // `acceptingOffer`: the amount is the one offered, which the user did not type: a retainer
+    // that holds less of it now than when it was offered cuts it under its lock, and says so.
+    Decimal applyPaymentAmount(const std::optional<Decimal> &amount, bool withinRetainer,
+                               bool acceptingOffer = false);
     // Runs the change under this payment's lock unless the payment is allocated or drawn.
     // `change` answers whether its write went through.
     GuardedChange changeWhileFree(const std::function<bool()> &change);

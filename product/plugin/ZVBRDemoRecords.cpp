@@ -260,9 +260,8 @@ struct Builder
             if (!check(payment != nullptr, QStringLiteral("a payment")))
                 return;
             payment->setPaymentAmount(number(amount));
-            auto allocation = ZVBRPaymentAllocation::createAllocationForPayment(payment.get(), invoice);
-            if (check(allocation != nullptr, QStringLiteral("an allocation")))
-                allocation->setAllocatedAmount(number(amount));
+            // Taken as a user's allocation is: under the invoice's lock, from what it owes then.
+            check(payment->allocateToDocument(invoice) != nullptr, QStringLiteral("an allocation"));
         } else {
             payment = ZVBRPayment::createPaymentForDocument(invoice, retainer);
             if (!check(payment != nullptr, QStringLiteral("a payment")))

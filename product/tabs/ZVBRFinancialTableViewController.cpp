@@ -385,7 +385,8 @@ void ZVBRFinancialTableViewController::newPaymentFromRetainer(
     const std::shared_ptr<ZVBRRetainerPayment> &retainer)
 {
     const Row *row = selectedRow();
-    showPayment(ZVBRPayment::createPaymentForDocument(row ? row->document : nullptr, retainer));
+    // Offered as for a document; applied once its user confirms an amount in the editor.
+    showPayment(ZVBRPayment::offerPaymentForDocument(row ? row->document : nullptr, retainer));
 }
 
 void ZVBRFinancialTableViewController::showPayment(const std::shared_ptr<ZVBRPayment> &payment)

@@ -4,6 +4,7 @@
 #include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "DateField.h"
+#include "GWConnectorMap.h"
 #include "Decimal.h"
 #include "PopUpButton+ZVBR.h"
 #include "ReferenceDate.h"
@@ -23,6 +24,8 @@
 #include "ZVBRRetainerPayment.h"
 
 #include <QComboBox>
+#include <QFont>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +50,8 @@ const QStringList ColumnTitles = {QString(),
 const QString RetainerMethodTitle = QStringLiteral("Retainer");
 // Allocated by another user while the editor was open: the party and currency are held.
 const QString HeldMessage = QStringLiteral("Meanwhile this payment was allocated: %1.");
+const QString OfferedToolTip
+    = QStringLiteral("Not recorded yet: applied when you close the payment or confirm its amount");
 
 } // namespace
 
@@ -89,6 +94,11 @@ QPushButton *ZVBRPaymentEditViewController::changeContactButton()
     view();
     return outlet<QPushButton>(QStringLiteral("changeContactButton"));
 }
+QLabel *ZVBRPaymentEditViewController::offerLabel()
+{
+    view();
+    return outlet<QLabel>(QStringLiteral("offerLabel"));
+}
 
 QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int role) const
 {
@@ -97,8 +107,21 @@ QVariant ZVBRPaymentEditViewController::cellData(int row, int columnIndex, int r
     const auto allocation = allocationForDocument(*document);
     if (role == Qt::CheckStateRole)
         return allocation ? Qt::Checked : Qt::Unchecked;
+    // An amount on offer is shown as what closing will apply, marked as not recorded yet.
+    const bool offered = column == QLatin1String("allocatedAmount") && allocation
+        && allocation->cMap() && m_offeredAllocations.contains(allocation->cMap()->primaryKey());
+    if (offered && role == Qt::FontRole) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (offered && role == Qt::ToolTipRole)
+        return OfferedToolTip;
     if (role != Qt::DisplayRole || column == QLatin1String("active"))
         return {};
+    if (offered)
+        return currencyFormatter().stringFromNumber(
+            m_offeredAllocations.value(allocation->cMap()->primaryKey()));
     if (column == QLatin1String("allocatedAmount"))
         return allocation ? currencyFormatter().stringFromNumber(allocation->allocatedAmount())
                           : QString();
@@ -120,6 +143,7 @@ void ZVBRPaymentEditViewController::viewDidLoad()
                                     ? QStringLiteral("Paid to:")
                                     : QStringLiteral("Received from:"));
     refreshContactNameLabel();
+    offerLabel()->hide();
     refreshControlStates();
 }
 
@@ -175,6 +199,7 @@ void ZVBRPaymentEditViewController::refreshTableData()
 {
     m_payment->refreshObjectData();
     m_tableData = m_payment->availableDocuments();
+    m_offeredAllocations = m_payment->offeredAllocations();
     m_model->reload();
     refreshUnallocatedTotal();
     refreshControlStates();
@@ -182,10 +207,35 @@ void ZVBRPaymentEditViewController::refreshTableData()
 
 void ZVBRPaymentEditViewController::refreshUnallocatedTotal()
 {
-    // An amount offered and not yet confirmed is all unallocated: nothing of it is applied.
     const auto offered = m_payment->offeredAmount();
-    showUnallocated(offered ? *offered - m_payment->allocatedAmount()
-                            : m_payment->unallocatedAmount());
+    QLabel *note = offerLabel();
+    if (!offered) {
+        note->hide();
+        note->clear();
+        showUnallocated(m_payment->unallocatedAmount());
+        return;
+    }
+    // Nothing of an amount on offer is stored until its user confirms it: the figures show what
+    // closing will store, and the note says that it is not stored yet.
+    Decimal applied;
+    for (const Decimal &amount : std::as_const(m_offeredAllocations))
+        applied += amount;
+    showUnallocated(*offered - applied);
+    QStringList names;
+    for (const auto &document : m_payment->documents())
+        names << document->displayName();
+    const ZVBRNumberFormatter &money = currencyFormatter();
+    note->setText(
+        !(*offered > Decimal(0))
+            ? QStringLiteral("Not recorded yet: without an amount, closing deletes this payment.")
+        : names.isEmpty()
+            ? QStringLiteral("Not recorded yet: closing records this payment of %1.")
+                  .arg(money.stringFromNumber(*offered))
+            : QStringLiteral("Not recorded yet: closing records this payment of %1 and applies %2 "
+                             "of it to %3, as far as that is still owed then.")
+                  .arg(money.stringFromNumber(*offered), money.stringFromNumber(applied),
+                       names.join(QStringLiteral(", "))));
+    note->show();
 }
 
 void ZVBRPaymentEditViewController::refreshControlStates()
@@ -227,8 +277,8 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
 {
     if (m_deleted)
         return;
-    const Decimal typed
-        = typedAmount(m_payment->offeredAmount().value_or(m_payment->paymentAmount()));
+    const auto offered = m_payment->offeredAmount();
+    const Decimal typed = typedAmount(offered.value_or(m_payment->paymentAmount()));
     if (!(typed > Decimal(0)) && m_hadAmount) {
         const Interaction::AlertAnswer answer = zvbrRunAlert(zvbrAlertWithTitle(
             QStringLiteral("Delete this payment?"),
@@ -243,8 +293,12 @@ void ZVBRPaymentEditViewController::controlTextDidEndEditing()
         closeDialog(1);
         return;
     }
-    // A drawn payment takes no more than its retainer holds.
-    m_payment->recordPaymentAmount(typed);
+    // The amount offered, confirmed as it stands, is taken as offered; a typed one for a drawn
+    // payment no more than its retainer holds.
+    if (offered && typed == *offered)
+        m_payment->acceptOfferedAmount();
+    else
+        m_payment->recordPaymentAmount(typed);
     showPaymentAmount();
     refreshTableData();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Decimal.h"
 #include "ZVBRMoneyRecordEditViewController.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <memory>
@@ -33,6 +35,9 @@ public:
     QLabel *contactTypeLabel();
     QLabel *contactNameLabel();
     QPushButton *changeContactButton();
+    // Says, while a new payment's amount is only offered, that nothing is recorded yet and what
+    // closing records; hidden otherwise.
+    QLabel *offerLabel();
 
     void refreshContactNameLabel();
     void refreshTableData();
@@ -73,4 +78,6 @@ private:
     bool m_hadAmount = false;
     bool m_deleted = false;
     QPointer<ZVBRPopover> m_popover;
+    // What accepting the amount on offer would apply, by allocation ID, as last read.
+    QHash<qint64, Decimal> m_offeredAllocations;
 };

@@ -645,6 +645,8 @@ TEST_F(DocumentPaymentsTabTest, NewPaymentsAreRecordedForTheBalanceOrDrawnFromAR
     retainers->actions().first()->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last()->retainerPaymentID(), retainer->retainerPaymentID());
+    EXPECT_EQ(allocatedWhenOpened.last(), Decimal(0))
+        << "a drawn payment holds nothing either before the user confirms the amount";
     EXPECT_EQ(allocatedTo(second), Decimal(100));
     EXPECT_EQ(secondPane->paymentTotalTextField()->text(), "$150.00");
     EXPECT_FALSE(submenu(secondPane->tableControlMenu(), "New payment from retainer"))

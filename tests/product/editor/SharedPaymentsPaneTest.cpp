@@ -77,15 +77,20 @@ public:
                    m_dialog->contentViewController())
                         : nullptr;
     }
+    // Still open: Return in a field closes it too, by its default button.
+    bool isOpen() const { return m_dialog && m_dialog->isRunning(); }
     // As the user closes it: its close button.
     void close()
     {
         if (!m_dialog)
             return;
-        auto *button = m_dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton"));
-        EXPECT_TRUE(button);
-        if (button)
-            button->click();
+        if (isOpen()) {
+            auto *button
+                = m_dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton"));
+            EXPECT_TRUE(button);
+            if (button)
+                button->click();
+        }
         m_dialog.reset();
         runPostedEvents();
     }
@@ -126,6 +131,17 @@ protected:
     {
         editor.amountTextField()->setText(amount);
         emit editor.amountTextField()->editingFinished();
+    }
+
+    // A figure an alert names, such as "$25.00", as a number.
+    static Decimal figureIn(const QString &alert, const QRegularExpression &pattern)
+    {
+        const auto match = pattern.match(alert);
+        if (!match.hasMatch())
+            return Decimal(-1);
+        QString figure = match.captured(1);
+        figure.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+        return dec(figure.toLatin1().constData());
     }
 
     static void writeTold(const QString &folder, int round, const Told &told)
@@ -375,17 +391,6 @@ protected:
         return told;
     }
 
-    // A figure an alert names, such as "$25.00", as a number.
-    static Decimal figureIn(const QString &alert, const QRegularExpression &pattern)
-    {
-        const auto match = pattern.match(alert);
-        if (!match.hasMatch())
-            return Decimal(-1);
-        QString figure = match.captured(1);
-        figure.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
-        return dec(figure.toLatin1().constData());
-    }
-
     void checkRound(Place place, const QStringList &records, const QList<Told> &told,
                     const std::string &round)
     {
@@ -419,9 +424,15 @@ protected:
                 if (ZVBRPayment::paymentWithID(said.paymentID))
                     ++made;
                 else
+                    // Refused when the retainer was empty as they asked, or, their offer held
+                    // against nobody, drawn for nothing once another draw had taken it all.
                     EXPECT_TRUE(said.alerts.join(QString()).contains(
-                        QStringLiteral("Nothing is left to draw")))
-                        << round << ": a user who drew nothing is told why";
+                                    QStringLiteral("Nothing is left to draw"))
+                                || said.alerts.join(QString()).contains(QStringLiteral(
+                                    "could only be made $0.00: meanwhile another payment was "
+                                    "drawn on its retainer")))
+                        << round << ": a user who drew nothing is told why: "
+                        << said.alerts.join(QStringLiteral(" / ")).toStdString();
             }
             EXPECT_EQ(made, 1) << round;
             break;
@@ -808,5 +819,261 @@ TEST_P(SharedPaymentSteps, PaymentsEndAsTheirUsersConfirmedThemAndAreToldTheTrut
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedPaymentSteps, ::testing::ValuesIn(StepsCases),
                          [](const ::testing::TestParamInfo<StepsCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Four users paying one invoice of 100.00 from its payments pane, each in a process of their
+// own, in phases: within a phase they act at the same moment, in any order the machine gives;
+// a phase starts once every user has finished the one before. Some accept the amount their new
+// payment offers, some type 37.50, one lowers its amount after others have confirmed theirs.
+// Whatever the order, the invoice ends paid as far as the payments reach, with nothing applied
+// twice and no money lost between the invoice and the payments.
+namespace {
+
+enum class MixAct {
+    NewPayment, // "New payment" in the pane
+    FromRetainer, // "New payment from retainer", the round's retainer of 100.00
+    ConfirmOffered, // Return in the amount field, which shows the amount offered (and closes)
+    Type, // 37.50 typed into the amount field, then Return (which closes the editor too)
+    Reopen, // the user's own payment double-clicked in the pane
+    Close, // the editor's close button, while it is open
+};
+
+struct MixStep
+{
+    int phase;
+    int user;
+    MixAct act;
+};
+
+struct MixCase
+{
+    const char *name;
+    std::vector<MixStep> steps;
+};
+
+void PrintTo(const MixCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const MixCase MixCases[] = {
+    // Two confirm the amount offered (one by Return, one by closing), two type 37.50; the one
+    // who confirmed by Return reopens the payment and lowers it to 37.50 once two others have
+    // confirmed theirs, before the last one does.
+    {"NewPayments",
+     {{0, 0, MixAct::NewPayment},
+      {0, 1, MixAct::NewPayment},
+      {0, 2, MixAct::NewPayment},
+      {0, 3, MixAct::NewPayment},
+      {1, 0, MixAct::ConfirmOffered},
+      {1, 1, MixAct::Type},
+      {1, 2, MixAct::Type},
+      {2, 0, MixAct::Reopen},
+      {2, 0, MixAct::Type},
+      {3, 3, MixAct::Close}}},
+    // One user's new payment is drawn on a retainer: what it offers is held against nobody
+    // either. Two type 37.50 while it is open; its user then lowers it to 37.50, and the last
+    // user types 37.50.
+    {"OneDrawnOnARetainer",
+     {{0, 0, MixAct::FromRetainer},
+      {0, 1, MixAct::NewPayment},
+      {0, 2, MixAct::NewPayment},
+      {0, 3, MixAct::NewPayment},
+      {1, 1, MixAct::Type},
+      {1, 2, MixAct::Type},
+      {2, 0, MixAct::Type},
+      {3, 3, MixAct::Type}}},
+    // The drawn payment's offer confirmed by Return at the same moment as two typed amounts,
+    // then reopened and lowered; the last user accepts the amount offered by closing.
+    {"DrawnConfirmedThenLowered",
+     {{0, 0, MixAct::FromRetainer},
+      {0, 1, MixAct::NewPayment},
+      {0, 2, MixAct::NewPayment},
+      {0, 3, MixAct::NewPayment},
+      {1, 0, MixAct::ConfirmOffered},
+      {1, 1, MixAct::Type},
+      {1, 2, MixAct::Type},
+      {2, 0, MixAct::Reopen},
+      {2, 0, MixAct::Type},
+      {3, 3, MixAct::Close}}},
+};
+
+class SharedPaymentsMix : public SharedPaymentsPane, public ::testing::WithParamInterface<MixCase>
+{
+protected:
+    static int phases(const MixCase &c)
+    {
+        int count = 0;
+        for (const MixStep &step : c.steps)
+            count = std::max(count, step.phase + 1);
+        return count;
+    }
+
+    // How many of the user's steps confirm an amount (closing does while the amount offered is
+    // still unconfirmed): one that confirms once is told the truth of it in what it ends with.
+    static int confirmations(const MixCase &c, int user)
+    {
+        int count = 0;
+        for (const MixStep &step : c.steps) {
+            if (step.user != user)
+                continue;
+            if (step.act == MixAct::ConfirmOffered || step.act == MixAct::Type
+                || (step.act == MixAct::Close && count == 0))
+                ++count;
+        }
+        return count;
+    }
+
+    // The round's invoice and retainer, as "invoice/retainer".
+    QString setUpRound()
+    {
+        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+        retainer->setCurrencyCode(QStringLiteral("AUD"));
+        retainer->setPaymentAmount(dec("100"));
+        return invoices(1, "100").constFirst() + QLatin1Char('/')
+            + retainer->retainerPaymentID().toString();
+    }
+
+    static Told play(UserSession &me, const MixCase &c, int round, const QStringList &records)
+    {
+        const int user = UserProcesses::userIndex();
+        const auto invoice = ZVBRDocument::initWithEstimateID(records.at(0).toLongLong());
+        EXPECT_TRUE(invoice);
+        EditorDialog shown;
+        auto pane = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(invoice);
+        pane->view()->show();
+        const int before = me.alertsContaining(QString());
+        Told told;
+        for (int phase = 0; phase < phases(c); ++phase) {
+            EXPECT_TRUE(UserProcesses::meet(QStringLiteral("mix-%1-%2").arg(round).arg(phase)));
+            for (const MixStep &step : c.steps) {
+                if (step.phase != phase || step.user != user)
+                    continue;
+                QLineEdit *field = shown.isOpen() ? shown.editor()->amountTextField() : nullptr;
+                switch (step.act) {
+                case MixAct::NewPayment:
+                    pane->tableControlMenu()->actions().first()->trigger();
+                    break;
+                case MixAct::FromRetainer:
+                    pane->newPaymentForSender(
+                        ZVBRRetainerPayment::retainerPaymentWithID(records.at(1).toLongLong()));
+                    break;
+                case MixAct::ConfirmOffered:
+                    EXPECT_TRUE(field);
+                    if (field)
+                        QTest::keyClick(field, Qt::Key_Return);
+                    break;
+                case MixAct::Type:
+                    EXPECT_TRUE(field);
+                    if (field) {
+                        field->selectAll();
+                        TestSupport::typeText(field, QStringLiteral("37.50"));
+                        QTest::keyClick(field, Qt::Key_Return);
+                    }
+                    break;
+                case MixAct::Reopen:
+                    pane->refreshData();
+                    for (int row = 0; row < pane->tableData().size(); ++row) {
+                        if (pane->tableData().at(row)->paymentID().toLongLong() == told.paymentID) {
+                            pane->selectRow(row);
+                            pane->doubleClick();
+                        }
+                    }
+                    EXPECT_TRUE(shown.isOpen()) << "the payment is opened again";
+                    break;
+                case MixAct::Close:
+                    EXPECT_TRUE(shown.isOpen());
+                    shown.close();
+                    break;
+                }
+                if (step.act == MixAct::NewPayment || step.act == MixAct::FromRetainer) {
+                    EXPECT_TRUE(shown.isOpen()) << "the new payment is opened";
+                    if (const auto editor = shown.editor())
+                        told.paymentID = editor->payment()->paymentID().toLongLong();
+                }
+            }
+        }
+        shown.close();
+        told.alerts = me.alerts().mid(before);
+        pane->view()->hide();
+        return told;
+    }
+};
+
+} // namespace
+
+TEST_P(SharedPaymentsMix, FourUsersPayingOneInvoiceEndWithItPaidAsFarAsTheirPaymentsReach)
+{
+    const MixCase &c = GetParam();
+    const int Rounds = UserProcesses::rounds(5);
+    if (UserProcesses::isUser()) {
+        UserSession me;
+        ASSERT_TRUE(me.isOpen());
+        const QStringList arguments = UserProcesses::arguments();
+        for (int round = 0; round < Rounds; ++round)
+            writeTold(arguments.constFirst(), round,
+                      play(me, c, round, arguments.at(1 + round).split(QLatin1Char('/'))));
+        return;
+    }
+    QTemporaryDir told;
+    QStringList rounds;
+    for (int round = 0; round < Rounds; ++round)
+        rounds << setUpRound();
+    ASSERT_EQ(UserProcesses::run(Users, db->storeUrl(), QStringList {told.path()} + rounds).failed,
+              0);
+    int short_ = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string where = std::string(c.name) + ", round " + std::to_string(round);
+        const QStringList records = rounds.at(round).split(QLatin1Char('/'));
+        const auto invoice = ZVBRDocument::initWithEstimateID(records.at(0).toLongLong());
+        ASSERT_TRUE(invoice) << where;
+        const Decimal applied = invoice->paymentTotal();
+        const Decimal outstanding = invoice->outstandingBalance();
+        Decimal received;
+        Decimal allocated;
+        Decimal unallocated;
+        std::string said;
+        for (int user = 0; user < Users; ++user) {
+            const Told one = readTold(told.path(), user, round);
+            said += "\n  user " + std::to_string(user) + ": "
+                + one.alerts.join(QStringLiteral(" / ")).toStdString();
+            // A payment of nothing is deleted on closing; its user was told why.
+            const auto payment = ZVBRPayment::paymentWithID(one.paymentID);
+            if (!payment)
+                continue;
+            received += payment->paymentAmount();
+            allocated += payment->allocatedAmount();
+            unallocated += payment->unallocatedAmount();
+            said += " (paid " + payment->paymentAmount().toString().toStdString() + ", applied "
+                + payment->allocatedAmount().toString().toStdString() + ")";
+            if (confirmations(c, user) != 1)
+                continue;
+            // One confirmation: told of a shortfall exactly when there was one, with its figure.
+            bool toldShort = false;
+            for (const QString &alert : one.alerts) {
+                const Decimal figure = figureIn(alert, PartlyApplied);
+                if (!(figure < Decimal(0))) {
+                    toldShort = true;
+                    EXPECT_EQ(figure, payment->allocatedAmount())
+                        << where << ", user " << user << ": " << alert.toStdString();
+                }
+            }
+            EXPECT_EQ(toldShort, payment->allocatedAmount() < payment->paymentAmount())
+                << where << ", user " << user << said;
+        }
+        EXPECT_EQ(applied + outstanding, Decimal(100)) << where << said;
+        EXPECT_EQ(allocated, applied) << where << ": every allocation belongs to a payment" << said;
+        EXPECT_EQ(applied + unallocated, received) << where << said;
+        // The round's payments reach beyond 100.00 whatever the order: none left short.
+        EXPECT_EQ(applied, Decimal(100)) << where << ": paid as far as the payments reach" << said;
+        if (applied < Decimal(100))
+            ++short_;
+    }
+    EXPECT_EQ(short_, 0) << c.name << ": invoices left short of " << Rounds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, SharedPaymentsMix, ::testing::ValuesIn(MixCases),
+                         [](const ::testing::TestParamInfo<MixCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -223,6 +223,93 @@ TEST_F(PaymentSettlementTest, AnOfferedPaymentHoldsNothingUntilItsAmountIsConfir
     EXPECT_EQ(rowCount("ZVBRPayment"), payments) << "nothing stored by the refusals";
 }
 
+// A new payment offered from a retainer holds nothing either, on the retainer or on the
+// invoice, until its user confirms an amount; it is then drawn as far as the retainer holds and
+// applied as far as the invoice owes at that moment, each shortfall told with its cause.
+TEST_F(PaymentSettlementTest, AnOfferedDrawnPaymentHoldsNothingUntilItsAmountIsConfirmed)
+{
+    const struct
+    {
+        const char *name;
+        const char *owed;
+        unsigned type;
+        const char *offered;
+        const char *drawnMeanwhile; // by another payment on the retainer, after the offer
+        const char *confirmed; // typed; nullptr takes the amount offered
+        const char *amount;
+        const char *allocated;
+        QStringList told;
+    } cases[] = {
+        {"offer taken", "60", ZVBRDocument::Invoice, "60", nullptr, nullptr, "60", "60", {}},
+        {"less typed", "60", ZVBRDocument::Invoice, "60", nullptr, "40", "40", "40", {}},
+        {"offer taken after another draw",
+         "150",
+         ZVBRDocument::Invoice,
+         "100",
+         "70",
+         nullptr,
+         "30",
+         "30",
+         {QStringLiteral("This payment could only be made $30.00: meanwhile another payment was "
+                         "drawn on its retainer, which holds no more.")}},
+        {"not an invoice: the whole rest, allocated nowhere",
+         "60",
+         ZVBRDocument::Quote,
+         "100",
+         nullptr,
+         nullptr,
+         "100",
+         "0",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction script;
+        auto retainer = retainerOf("100");
+        const auto target = document(c.owed, c.type);
+        auto offered = ZVBRPayment::offerPaymentForDocument(target, retainer);
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->offeredAmount(), std::optional<Decimal>(dec(c.offered)));
+        EXPECT_EQ(offered->paymentAmount(), Decimal(0));
+        EXPECT_EQ(offered->retainerPaymentID(), retainer->retainerPaymentID());
+        EXPECT_EQ(offered->paymentAllocations().size(), c.type == ZVBRDocument::Invoice ? 1 : 0);
+        EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())
+                      ->unallocatedAmount(),
+                  Decimal(100))
+            << "nothing held on the retainer";
+        EXPECT_EQ(fresh(target)->outstandingBalance(), dec(c.owed)) << "nothing held";
+        if (c.drawnMeanwhile) {
+            auto other = ZVBRPayment::createPaymentForDocument(nullptr, retainer);
+            ASSERT_TRUE(other);
+            other->recordPaymentAmount(dec(c.drawnMeanwhile));
+        }
+        for (qsizetype i = 0; i < c.told.size(); ++i)
+            script.acknowledge();
+        if (c.confirmed)
+            offered->recordPaymentAmount(dec(c.confirmed));
+        else
+            offered->acceptOfferedAmount();
+        const auto stored = ZVBRPayment::paymentWithID(offered->paymentID());
+        EXPECT_EQ(stored->paymentAmount(), dec(c.amount));
+        EXPECT_EQ(stored->allocatedAmount(), dec(c.allocated));
+        QStringList told;
+        for (const auto &question : script.alerts())
+            told << question.alert.informativeText;
+        EXPECT_EQ(told, c.told);
+    }
+
+    // A retainer that holds nothing as the user asks is refused, nothing stored.
+    ScriptedInteraction script;
+    script.acknowledge();
+    auto empty = retainerOf("50");
+    ASSERT_TRUE(ZVBRPayment::createPaymentForDocument(nullptr, empty));
+    const int payments = rowCount("ZVBRPayment");
+    EXPECT_FALSE(ZVBRPayment::offerPaymentForDocument(document("20"), empty));
+    ASSERT_EQ(script.alerts().size(), 1);
+    EXPECT_EQ(script.alerts()[0].alert.informativeText, "Nothing is left to draw on this retainer.");
+    EXPECT_EQ(rowCount("ZVBRPayment"), payments);
+}
+
 TEST_F(PaymentSettlementTest, PaymentForADocumentTakesItsPartyCurrencyAndBalance)
 {
     ScriptedInteraction script;

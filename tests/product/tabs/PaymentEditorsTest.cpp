@@ -154,6 +154,86 @@ TEST_F(PaymentEditorsTest, TickingDocumentsAllocatesWhatIsLeft)
     editor->view()->hide();
 }
 
+// A new payment for an invoice holds nothing until its user confirms it: the editor shows that
+// nothing is recorded yet and, in its figures, what closing records, which closing then stores.
+TEST_F(PaymentEditorsTest, ANewPaymentShowsWhatClosingStores)
+{
+    const struct
+    {
+        const char *name;
+        const char *paidMeanwhile; // by another payment, after the offer, before the editor shows
+        const char *applied;
+        const char *unallocated;
+        const char *appliedShown;
+        const char *unallocatedShown;
+    } cases[] = {{"owed in full", nullptr, "616", "0", "$616.00", "$0.00"},
+                 {"part paid by another payment meanwhile", "100", "516", "100", "$516.00",
+                  "$100.00"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kitchen = invoice("616", QStringLiteral("Kitchen"));
+        auto payment = ZVBRPayment::offerPaymentForDocument(kitchen);
+        ASSERT_TRUE(payment);
+        const QVariant id = payment->paymentID();
+        if (c.paidMeanwhile)
+            ASSERT_TRUE(paymentOf(c.paidMeanwhile)->allocateToDocument(kitchen));
+        auto dialog = zvbrShowAsDialogWithCompletion(
+            ZVBRPaymentEditViewController::initForPayment(payment));
+        auto editor = std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(
+            dialog->contentViewController());
+        ASSERT_TRUE(editor);
+        const int row = rowOf(*editor, kitchen);
+        ASSERT_GE(row, 0);
+        QAbstractItemModel *rows = editor->tableView()->model();
+        EXPECT_EQ(rows->data(rows->index(row, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(editor->amountTextField()->text(), "$616.00");
+        EXPECT_EQ(rows->data(rows->index(row, 5)).toString(), c.appliedShown)
+            << "what closing applies";
+        EXPECT_EQ(editor->unallocatedAmountTextField()->text(), c.unallocatedShown);
+        // Stored: nothing yet, as the editor says.
+        const auto stored = ZVBRPayment::paymentWithID(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->paymentAmount(), Decimal(0));
+        EXPECT_EQ(stored->allocatedAmount(), Decimal(0));
+        EXPECT_TRUE(editor->offerLabel()->isVisible());
+        EXPECT_TRUE(editor->offerLabel()->text().startsWith(QStringLiteral("Not recorded yet")))
+            << editor->offerLabel()->text().toStdString();
+        EXPECT_TRUE(editor->offerLabel()->text().contains(QString::fromLatin1(c.appliedShown)))
+            << editor->offerLabel()->text().toStdString();
+        if (!c.paidMeanwhile)
+            ScreenTest::saveScreenshot(editor->view(),
+                                       QStringLiteral("ZVBRPaymentEditViewController-offered"));
+
+        QTest::mouseClick(
+            dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton")),
+            Qt::LeftButton);
+        ScreenTest::runPostedEvents();
+        const auto closed = ZVBRPayment::paymentWithID(id);
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closed->paymentAmount(), dec("616"));
+        EXPECT_EQ(closed->allocatedAmount(), dec(c.applied)) << "as shown";
+        EXPECT_EQ(closed->unallocatedAmount(), dec(c.unallocated)) << "as shown";
+    }
+}
+
+// Once the amount is confirmed, the editor shows what is stored, and the note goes.
+TEST_F(PaymentEditorsTest, AConfirmedAmountShowsAsStored)
+{
+    const auto kitchen = invoice("616", QStringLiteral("Kitchen"));
+    auto editor = editorFor(ZVBRPayment::offerPaymentForDocument(kitchen));
+    ASSERT_TRUE(editor->offerLabel()->isVisible());
+    QLineEdit *field = editor->amountTextField();
+    field->selectAll();
+    TestSupport::typeText(field, QStringLiteral("600"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(editor->offerLabel()->isVisible());
+    QAbstractItemModel *rows = editor->tableView()->model();
+    EXPECT_EQ(rows->data(rows->index(rowOf(*editor, kitchen), 5)).toString(), "$600.00");
+    EXPECT_EQ(editor->unallocatedAmountTextField()->text(), "$0.00");
+    EXPECT_EQ(allocated(*editor->payment()), QStringList({"600"}));
+    editor->view()->hide();
+}
+
 TEST_F(PaymentEditorsTest, LoweringTheAmountShrinksTheLaterAllocationsFirst)
 {
     const auto first = invoice("60", QStringLiteral("Kitchen"));
