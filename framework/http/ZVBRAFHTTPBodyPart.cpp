@@ -67,6 +67,15 @@ QString ZVBRAFHTTPBodyPart::openErrorString(const QIODevice &stream) const
     return stream.errorString();
 }
 
+QString ZVBRAFHTTPBodyPart::fileChangedErrorString(const QUrl &url, qint64 size) const
+{
+    return QStringLiteral("The file \u201c%1\u201d changed after it was added to the form: it holds %2 bytes, "
+                          "not the %3 announced, so it was not sent")
+        .arg(url.fileName())
+        .arg(size)
+        .arg(bodyContentLength);
+}
+
 quint64 ZVBRAFHTTPBodyPart::contentLength() const
 {
     return quint64(boundaryText().size()) + quint64(encodedText(stringForHeaders()).size())
@@ -137,11 +146,20 @@ qint64 ZVBRAFHTTPBodyPart::readBody(char *buffer, qint64 length)
     }
     m_bodyBytesRead += quint64(count);
     if (m_bodyBytesRead >= bodyContentLength) {
+        // A file is sent whole or not at all: one that grew after the form was made would go
+        // cut at the length announced, and the upload pass for whole.
+        if (const auto *url = std::get_if<QUrl>(&body); url && stream && stream->size() != qint64(bodyContentLength)) {
+            m_errorString = fileChangedErrorString(*url, stream->size());
+            return -1;
+        }
         transitionToNextPhase();
     } else if (count == 0 && wanted > 0 && stream->atEnd()) {
-        m_errorString = QStringLiteral("The part's content ended after %1 of its %2 bytes")
-                            .arg(m_bodyBytesRead)
-                            .arg(bodyContentLength);
+        if (const auto *url = std::get_if<QUrl>(&body))
+            m_errorString = fileChangedErrorString(*url, stream->size());
+        else
+            m_errorString = QStringLiteral("The part's content ended after %1 of its %2 bytes")
+                                .arg(m_bodyBytesRead)
+                                .arg(bodyContentLength);
         return -1;
     }
     return count;

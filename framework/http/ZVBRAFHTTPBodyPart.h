@@ -53,6 +53,8 @@ public:
     QString errorString() const { return m_errorString; }
     // Why the content's stream would not open, naming the file of a file part.
     QString openErrorString(const QIODevice &stream) const;
+    // Why a file part was not sent: the file now holds `size` bytes, not the length announced.
+    QString fileChangedErrorString(const QUrl &url, qint64 size) const;
     Phase phase() const { return m_phase; }
 
     // Same encoding, headers, body, lengths and boundary, from the first phase on.

@@ -252,8 +252,15 @@ URLRequest ZVBRAFHTTPClient::requestWithMethod(const QString &method, const QStr
     const QByteArray encoding = stringEncoding();
     if (isQueryMethod(method)) {
         const QString query = ZVBRAFQueryStringFromParametersWithEncoding(parameters, encoding);
-        const QString separator = relative.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
-        request.setURL(QUrl(request.url().toString(QUrl::FullyEncoded) + separator + query, QUrl::StrictMode));
+        // The parameters join the query, which ends where a fragment ("#...") begins: written
+        // after the fragment they would never reach the server.
+        const QUrl url = request.url();
+        const QUrl withoutFragment = url.adjusted(QUrl::RemoveFragment);
+        const QString separator = withoutFragment.hasQuery() ? QStringLiteral("&") : QStringLiteral("?");
+        QString text = withoutFragment.toString(QUrl::FullyEncoded) + separator + query;
+        if (url.hasFragment())
+            text += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+        request.setURL(QUrl(text, QUrl::StrictMode));
         return request;
     }
 

@@ -100,8 +100,7 @@ void ZVBRAFURLConnectionOperation::setOutputStream(const std::shared_ptr<QIODevi
     QMutexLocker locker(&m_lock);
     if (stream == m_outputStream)
         return;
-    if (m_outputStream && m_outputStream->isOpen())
-        m_outputStream->close();
+    abandonOutputStream();
     m_outputStream = stream;
 }
 
@@ -112,7 +111,8 @@ qint64 ZVBRAFURLConnectionOperation::outputStreamOffset() const
         return 0;
     if (auto *buffer = dynamic_cast<QBuffer *>(m_outputStream.get()))
         return buffer->data().size();
-    return m_outputStream->isOpen() ? m_outputStream->pos() : 0;
+    const QIODevice *stream = writtenStream();
+    return stream->isOpen() ? stream->pos() : 0;
 }
 
 void ZVBRAFURLConnectionOperation::setResumeOffset(qint64 offset)

@@ -9,6 +9,7 @@
 #include "HTTPStringEncoding.h"
 #include "Logging.h"
 #include "NotificationCenter.h"
+#include "SafeSave.h"
 #include "SSLPinning.h"
 #include "ZVBRAFMultipartBodyStream.h"
 #include "ZVBRAFNetworking.h"
@@ -27,7 +28,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSslConfiguration>
+#include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
 
@@ -187,6 +190,19 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Where a redirect leads: its Location, resolved against the address asked; none when it
+// names no address.
+std::optional<QUrl> redirectTarget(QNetworkReply *reply)
+{
+    const QByteArray location = reply->rawHeader("Location").trimmed();
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+    if (!target.isValid() || target.isRelative())
+        return std::nullopt;
+    return target;
+}
+
 // Whether the answer's Content-Length, when it has one, states one length. The transport joins
 // repeated fields into one value separated by commas and reads the first figure of it, or
 // reads on to the close when the value is no figure at all: either way it would pass on a body
@@ -301,8 +317,7 @@ ZVBRAFURLConnectionOperation::ZVBRAFURLConnectionOperation(const URLRequest &req
 
 ZVBRAFURLConnectionOperation::~ZVBRAFURLConnectionOperation()
 {
-    if (m_outputStream && m_outputStream->isOpen())
-        m_outputStream->close();
+    abandonOutputStream();
 }
 
 // State ----------------------------------------------------------------------------------
@@ -627,8 +642,7 @@ void ZVBRAFURLConnectionOperation::connectionDidFail(const NetworkError &error)
 {
     QMutexLocker locker(&m_lock);
     m_error = error;
-    if (m_outputStream && m_outputStream->isOpen())
-        m_outputStream->close();
+    abandonOutputStream();
     dropConnection();
     finish();
 }
@@ -656,15 +670,26 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
         connectionDidFail(error);
         return;
     }
+    if (isRedirectStatus(status.toInt()) && !redirectTarget(reply)) {
+        // Nowhere to go: asking again would only bring the same answer, round and round.
+        NetworkError error(
+            QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
+            {{QString::fromLatin1(NSLocalizedDescriptionKey),
+              ZVBRAFNetworking::localizedString(
+                  QStringLiteral("The server answered %1, a redirect, without a Location to follow."))
+                  .arg(status.toInt())},
+             {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(m_request);
+        error.setFailingURLResponse(*m_response);
+        connectionDidFail(error);
+        return;
+    }
     if (m_connection->decodesContent)
         m_connection->decoder = ContentDecoder::forEncoding(reply->rawHeader("Content-Encoding"));
-    m_connection->holdingRedirectBody = isRedirectStatus(status.toInt())
-        && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+    m_connection->holdingRedirectBody = isRedirectStatus(status.toInt());
     if (!m_connection->holdingRedirectBody && !takeResumedResponse(reply))
         return;
-    std::shared_ptr<QIODevice> stream = outputStream();
-    if (!stream->isOpen())
-        stream->open(QIODevice::WriteOnly | QIODevice::Append);
+    openOutputStream();
 }
 
 namespace {
@@ -730,12 +755,13 @@ bool ZVBRAFURLConnectionOperation::takeResumedResponse(QNetworkReply *reply)
 
 bool ZVBRAFURLConnectionOperation::dropBytesRead()
 {
-    std::shared_ptr<QIODevice> stream = outputStream();
-    if (auto *buffer = dynamic_cast<QBuffer *>(stream.get())) {
+    std::shared_ptr<QIODevice> kept = outputStream();
+    QIODevice *stream = writtenStream();
+    if (auto *buffer = dynamic_cast<QBuffer *>(stream)) {
         buffer->buffer().clear();
         if (buffer->isOpen())
             buffer->seek(0);
-    } else if (auto *file = dynamic_cast<QFileDevice *>(stream.get())) {
+    } else if (auto *file = dynamic_cast<QFileDevice *>(stream)) {
         if (!file->resize(0))
             return false;
         if (file->isOpen())
@@ -836,8 +862,7 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     }
 
     if (m_connection->holdingRedirectBody && m_response) {
-        const QUrl target = reply->url().resolved(
-            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        const QUrl target = redirectTarget(reply).value_or(QUrl());
         const URLRequest proposed = redirectedRequest(m_connection->currentRequest, target, status.toInt());
         std::optional<URLRequest> next;
         if (RedirectResponseBlock redirect = m_redirectBlock)
@@ -918,13 +943,46 @@ void ZVBRAFURLConnectionOperation::failWritingOutputStream(const QString &reason
     connectionDidFail(error);
 }
 
-bool ZVBRAFURLConnectionOperation::writeToOutputStream(const QByteArray &bytes)
+QIODevice *ZVBRAFURLConnectionOperation::writtenStream() const
+{
+    QMutexLocker locker(&m_lock);
+    if (m_saveFile)
+        return m_saveFile.get();
+    return outputStream().get();
+}
+
+bool ZVBRAFURLConnectionOperation::openOutputStream()
 {
     std::shared_ptr<QIODevice> stream = outputStream();
-    if (!stream->isOpen() && !stream->open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failWritingOutputStream(stream->errorString());
-        return false;
+    if (writtenStream()->isOpen())
+        return true;
+    bool opened = false;
+    QString reason;
+    if (auto *saveFile = dynamic_cast<QSaveFile *>(stream.get())) {
+        opened = saveFile->open(QIODevice::WriteOnly);
+        reason = saveFile->errorString();
+    } else if (auto *file = dynamic_cast<QFile *>(stream.get()); file && !dynamic_cast<QTemporaryFile *>(file)) {
+        // Written beside the file, which keeps what it holds until every byte has come: a
+        // download never appends to an older one, and one that fails leaves it whole.
+        m_saveFile = std::make_unique<QSaveFile>(file->fileName());
+        opened = m_saveFile->open(QIODevice::WriteOnly);
+        reason = m_saveFile->errorString();
+        if (!opened)
+            m_saveFile.reset();
+    } else {
+        opened = stream->open(QIODevice::WriteOnly | QIODevice::Append);
+        reason = stream->errorString();
     }
+    if (!opened)
+        failWritingOutputStream(reason);
+    return opened;
+}
+
+bool ZVBRAFURLConnectionOperation::writeToOutputStream(const QByteArray &bytes)
+{
+    if (!openOutputStream())
+        return false;
+    QIODevice *stream = writtenStream();
     // A write may take only part of the bytes before the stream says why; the next one tells.
     for (qsizetype written = 0; written < bytes.size();) {
         const qint64 count = stream->write(bytes.constData() + written, bytes.size() - written);
@@ -939,10 +997,30 @@ bool ZVBRAFURLConnectionOperation::writeToOutputStream(const QByteArray &bytes)
 
 bool ZVBRAFURLConnectionOperation::closeOutputStreamWhole()
 {
-    std::shared_ptr<QIODevice> stream = outputStream();
+    std::shared_ptr<QIODevice> kept = outputStream();
+    // An empty body opens it only here: it replaces a file all the same.
+    if (!openOutputStream())
+        return false;
+    QIODevice *stream = writtenStream();
+    if (auto *saveFile = dynamic_cast<QSaveFile *>(stream)) {
+        // An answer the operation fails (a status it does not accept, say) must not take the
+        // place of what the file held.
+        if (!error().isNull()) {
+            abandonOutputStream();
+            return true;
+        }
+        QString reason;
+        const bool committed = SafeSave::commit(*saveFile, &reason);
+        m_saveFile.reset();
+        if (!committed) {
+            failWritingOutputStream(reason);
+            return false;
+        }
+        return true;
+    }
     if (!stream->isOpen())
         return true;
-    auto *file = dynamic_cast<QFileDevice *>(stream.get());
+    auto *file = dynamic_cast<QFileDevice *>(stream);
     if (file) {
         // A flush may write only part of the buffer before the disk says why; the second
         // tells why, or finishes.
@@ -958,6 +1036,22 @@ bool ZVBRAFURLConnectionOperation::closeOutputStreamWhole()
         return false;
     }
     return true;
+}
+
+void ZVBRAFURLConnectionOperation::abandonOutputStream()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_outputStream)
+        return;
+    if (auto *saveFile = dynamic_cast<QSaveFile *>(writtenStream())) {
+        if (saveFile->isOpen()) {
+            saveFile->cancelWriting();
+            saveFile->commit(); // removes the file written beside the target, as writing was cancelled
+        }
+        m_saveFile.reset();
+    } else if (m_outputStream->isOpen()) {
+        m_outputStream->close();
+    }
 }
 
 void ZVBRAFURLConnectionOperation::cacheResponse()

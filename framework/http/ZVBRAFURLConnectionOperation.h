@@ -14,6 +14,7 @@
 
 class QIODevice;
 class QNetworkReply;
+class QSaveFile;
 class QThread;
 
 enum AFSSLPinningMode : qint32 {
@@ -72,7 +73,11 @@ public:
     // The request's body stream; setting it replaces the body of the request.
     std::shared_ptr<QIODevice> inputStream() const;
     void setInputStream(const std::shared_ptr<QIODevice> &stream);
-    // Where received bytes go; a memory buffer is made on first use.
+    // Where received bytes go; a memory buffer is made on first use. A file (QFile or
+    // QSaveFile) the operation opens itself is replaced whole: the bytes go to a file beside
+    // it, which takes its place once every byte has come and the answer is not a failure; a
+    // failed or cancelled download leaves the file as it was. A stream opened by its owner is
+    // written as it stands.
     std::shared_ptr<QIODevice> outputStream() const;
     void setOutputStream(const std::shared_ptr<QIODevice> &stream);
 
@@ -168,12 +173,22 @@ private:
     // one, decides.
     void cacheResponse();
     bool dropBytesRead();
+    // Opens the output stream, unless its owner has; a file goes through a save file (see
+    // outputStream()). On failure the operation ends with the reason.
+    bool openOutputStream();
+    // The device the bytes are written to: the save file standing in for a file, else the
+    // output stream.
+    QIODevice *writtenStream() const;
     // Writes `bytes` to the output stream, every byte or the failure, which ends the operation.
     bool writeToOutputStream(const QByteArray &bytes);
     // Closes the output stream once every byte is out of its buffer: a file's last writes
-    // wait in its buffer until then, and a full disk or a size limit refuses them there. On
-    // failure the operation ends with the reason.
+    // wait in its buffer until then, and a full disk or a size limit refuses them there. A
+    // save file takes its target's place only then, and only for an answer that is no
+    // failure. On failure the operation ends with the reason.
     bool closeOutputStreamWhole();
+    // Closes the output stream after a failure; a save file is thrown away, so the file it
+    // was to replace stays as it was.
+    void abandonOutputStream();
     void failDecoding(const QString &reason);
     void failWritingOutputStream(const QString &reason);
     bool evaluateServerTrust(QNetworkReply *reply, const QList<QSslError> &errors);
@@ -194,6 +209,8 @@ private:
     bool m_resumed = false;
     std::optional<qint64> m_resumeOffset;
     std::shared_ptr<QIODevice> m_outputStream;
+    // Stands in for an output stream that is a file the operation opened (see outputStream()).
+    std::unique_ptr<QSaveFile> m_saveFile;
     URLCredential m_credential;
     bool m_allowsInvalidSSLCertificate = false;
     bool m_shouldUseCredentialStorage = true;

@@ -6,6 +6,37 @@
 #include <QThreadPool>
 #include <QXmlStreamReader>
 
+namespace {
+
+// Elements nest at most this deep in a parsed document, as values do in JSON and property
+// lists: a document is a tree of nodes that is built, and released, level by level, so a
+// hostile answer nested far deeper would block for minutes and then run off the stack.
+constexpr int MaxDepth = 512;
+
+// The place where `data` first nests deeper than MaxDepth; none when it never does (or is not
+// well formed before that: the document's own parse tells then).
+std::optional<std::pair<qint64, qint64>> tooDeepAt(const QByteArray &data)
+{
+    QXmlStreamReader reader(data);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxDepth)
+                return std::make_pair(reader.lineNumber(), reader.columnNumber());
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ZVBRAFXMLRequestOperation::ZVBRAFXMLRequestOperation(const URLRequest &request)
     : ZVBRAFHTTPRequestOperation(request)
 {}
@@ -50,7 +81,15 @@ std::shared_ptr<QDomDocument> ZVBRAFXMLRequestOperation::responseXMLDocument() c
         QString message;
         int line = 0;
         int column = 0;
-        if (document->setContent(responseData(), &message, &line, &column)) {
+        bool parsed = false;
+        if (const auto place = tooDeepAt(responseData())) {
+            message = QStringLiteral("elements nest deeper than %1 levels").arg(MaxDepth);
+            line = int(place->first);
+            column = int(place->second);
+        } else {
+            parsed = document->setContent(responseData(), &message, &line, &column);
+        }
+        if (parsed) {
             m_document = document;
         } else {
             m_XMLError = NetworkError(

@@ -749,7 +749,18 @@ void WebView::Private::watchFrames()
     if (frameWatch)
         return;
     frameWatch = new FrameLoadWatch(page, q);
-    QObject::connect(frameWatch, &FrameLoadWatch::ready, q, [this](const QString &main) { mainFrameID = main; });
+    QObject::connect(frameWatch, &FrameLoadWatch::ready, q, [this](const QString &main) {
+        mainFrameID = main;
+        // The frame loads let through before the watch was there were counted, each to end
+        // with its frame's load event; one that ends with none (an answer with no content,
+        // another navigation in its place) never would. The watch takes them over: they end
+        // once it has answered a question asked now, unless it sees a frame still loading.
+        if (framesLoading > 0) {
+            framesLoading = 0;
+            frameQuestions.insert(frameWatch->ask());
+            framesWatched = true;
+        }
+    });
     QObject::connect(frameWatch, &FrameLoadWatch::started, q, [this](const QString &frame) {
         loadingFrames.insert(frame);
     });

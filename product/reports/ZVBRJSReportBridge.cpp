@@ -270,6 +270,13 @@ void ZVBRJSReportBridge::exportCSV(const QVariantList &arguments)
     const QString tempPath =
         QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".csv"));
     QFile tempFile(tempPath);
+    // The copy left in the temporary folder is the user's alone, from its first byte on: the
+    // folder is every user's, and the rows may be anything the report shows. A new file only,
+    // never one (or a link) someone else put there.
+    if (!tempFile.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        presentError(QStringLiteral("The CSV file could not be written to %1.").arg(tempPath), tempFile.errorString());
+        return;
+    }
     {
         ZVBRCSVWriter writer(&tempFile, QByteArrayLiteral("UTF-8"), u';');
         for (const QVariant &row : rows.toList()) {
@@ -283,6 +290,8 @@ void ZVBRJSReportBridge::exportCSV(const QVariantList &arguments)
             writer.writeLineOfFields(fields);
         }
         if (!writer.closeStream() || writer.hasFailed()) {
+            // Cut short, it is no copy of the export: it goes.
+            tempFile.remove();
             presentError(QStringLiteral("The CSV file could not be written to %1.").arg(tempPath), writer.errorString());
             return;
         }

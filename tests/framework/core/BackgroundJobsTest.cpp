@@ -5,6 +5,7 @@
 #include "NotificationCenter.h"
 #include "PropertyList.h"
 #include "TestDatabase.h"
+#include "TestDeadline.h"
 #include "ZVBRCronJobLauncher.h"
 #include "ZVBRLogger.h"
 #include "ZVBRPluginSession.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -514,6 +517,149 @@ TEST_F(StandardJobTest, TheSessionLoadsOneJobPerClass)
     EXPECT_TRUE(job->isDisposed());
     job->setActive(true);
     EXPECT_TRUE(storedArchive().isEmpty()) << "nothing written after sign-off";
+}
+
+// ---- Delays longer than one wait of the platform's timer ----
+
+// One wait of the platform's timer holds at most 2^31 - 1 ms (24.8 days); longer delays wrapped
+// round: a timer of 49.7 days fired within a second, a standard job with that interval and a
+// launcher job launched again at once, and a monthly job (2,592,000 s) never launched again
+// while its timer said it was waiting. Every delay now waits until the clock reaches it.
+
+class LongJob : public ZVBRAbstractCronJob1
+{
+    Q_OBJECT
+public:
+    using ZVBRAbstractCronJob1::ZVBRAbstractCronJob1;
+    static int initialExecutionDelay() { return 4294968; } // 49.7 days
+    static int executionDelay() { return 4294968; }
+    static inline std::atomic<int> runs {0};
+
+protected:
+    void main() override { ++runs; }
+};
+
+class CountingStandardJob : public ZVBRStandardCronJob
+{
+    Q_OBJECT
+public:
+    int starts = 0;
+
+protected:
+    void startExecution() override
+    {
+        ZVBRStandardCronJob::startExecution();
+        ++starts;
+    }
+};
+
+namespace {
+
+// While it lives, a wait of any length is waited for in short pieces, so that a timer follows
+// the fake clock.
+struct ShortPiecesOfWaiting
+{
+    ShortPiecesOfWaiting() : previous(ZVBRTimer::setLongestWait(20)) { }
+    ~ShortPiecesOfWaiting() { ZVBRTimer::setLongestWait(previous); }
+    qint64 previous;
+};
+
+// Runs the event loop until a timer of `milliseconds`, set now, has fired: every timer due
+// before it has fired by then.
+void letTimersDueWithin(int milliseconds)
+{
+    bool passed = false;
+    QTimer::singleShot(milliseconds, [&passed] { passed = true; });
+    QTest::qWaitFor([&] { return passed; }, TestDeadline::EventMs);
+}
+
+// `runs` stays as it is until the fake clock has moved `delay` on, and then grows.
+void expectToRunOnlyOnceItsTimeHasCome(FakeClock &clock, qint64 delay, const std::function<int()> &runs)
+{
+    const int before = runs();
+    letTimersDueWithin(1500);
+    EXPECT_EQ(runs(), before) << "long before its time";
+    clock.advance(delay - 1000);
+    letTimersDueWithin(200);
+    EXPECT_EQ(runs(), before) << "a second before its time";
+    clock.advance(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs() > before; }, TestDeadline::EventMs)) << "once its time has come";
+}
+
+} // namespace
+
+TEST(LongDelays, ATimerHoldsAnyDelay)
+{
+    ShortPiecesOfWaiting pieces;
+    FakeClock clock;
+    const struct
+    {
+        const char *name;
+        qint64 delay;
+        bool repeats;
+    } cases[] = {
+        {"2^31 ms (24.9 days)", qint64(1) << 31, false},
+        {"49.7 days", (qint64(1) << 32) + 50, false},
+        {"49.7 days, repeating", (qint64(1) << 32) + 50, true},
+        {"30 days", qint64(2592000) * 1000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int fired = 0;
+        auto timer = ZVBRTimer::scheduledTimer(c.delay, c.repeats, [&fired](ZVBRTimer &) { ++fired; });
+        EXPECT_EQ(timer->interval(), c.delay);
+        EXPECT_EQ(timer->fireDate(), clock.now().addMSecs(c.delay));
+        expectToRunOnlyOnceItsTimeHasCome(clock, c.delay, [&fired] { return fired; });
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(timer->isValid(), c.repeats);
+        if (c.repeats) {
+            EXPECT_EQ(timer->fireDate(), clock.now().addMSecs(c.delay));
+            expectToRunOnlyOnceItsTimeHasCome(clock, c.delay, [&fired] { return fired; });
+            EXPECT_EQ(fired, 2);
+            timer->invalidate();
+        }
+    }
+}
+
+TEST(LongDelays, TheLauncherHoldsAnyExecutionDelay)
+{
+    ShortPiecesOfWaiting pieces;
+    FakeClock clock;
+    LongJob::runs = 0;
+    ZVBRCronJobLauncher launcher;
+    launcher.registerJobWithClass<LongJob>();
+    const auto runs = [&launcher] {
+        drainLauncher(launcher);
+        return LongJob::runs.load();
+    };
+    expectToRunOnlyOnceItsTimeHasCome(clock, qint64(4294968) * 1000, runs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyTimer(launcher) != nullptr; }, TestDeadline::EventMs));
+    EXPECT_EQ(onlyTimer(launcher)->interval(), qint64(4294968) * 1000) << "the next after its execution delay";
+    expectToRunOnlyOnceItsTimeHasCome(clock, qint64(4294968) * 1000, runs);
+    EXPECT_EQ(LongJob::runs, 2);
+}
+
+TEST_F(StandardJobTest, AnIntervalOfAMonthOrMoreLaunchesOnlyWhenItsTimeHasCome)
+{
+    ShortPiecesOfWaiting pieces;
+    for (const int interval : {2592000, 4294968}) {
+        SCOPED_TRACE(interval);
+        auto session = signIn();
+        auto job = ZVBRStandardCronJob::createSessionObject<CountingStandardJob>();
+        job->setActive(true);
+        job->setLaunchInterval(interval);
+        job->launch();
+        job->finishExecution(true);
+        clock.advanceSeconds(2);
+        job->finishingTimer()->fire();
+        ASSERT_NE(job->nextLaunchTimer(), nullptr);
+        EXPECT_TRUE(job->nextLaunchTimer()->isValid());
+        EXPECT_EQ(job->nextLaunchDate(), clock.now().addSecs(interval));
+        expectToRunOnlyOnceItsTimeHasCome(clock, qint64(interval) * 1000, [&job] { return job->starts; });
+        EXPECT_EQ(job->starts, 2);
+        session->tearDown();
+        ZVBRPluginSession::unregisterAutoLoadingClass(QStringLiteral("CountingStandardJob"));
+    }
 }
 
 // ---- Sync job ----

@@ -94,6 +94,38 @@ TEST(HTTPClient, ParametersGoIntoTheQueryOrTheBody)
     EXPECT_THROW(client->requestWithMethod(QString(), "x"), std::invalid_argument);
 }
 
+// Parameters in the address go into its query, before any fragment ("#..."), which never
+// leaves the program: written after it, they never reached the server, and an OAuth signature
+// made over them failed there.
+TEST(HTTPClient, ParametersGoBeforeAFragment)
+{
+    auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/api"));
+    const struct
+    {
+        const char *path;
+        const char *url;
+    } cases[] = {
+        {"things#frag", "http://h/api/things?x=1#frag"},
+        {"things?page=2#frag", "http://h/api/things?page=2&x=1#frag"},
+        {"things#a?b", "http://h/api/things?x=1#a?b"},
+        {"files/Invoice #12.pdf", "http://h/api/files/Invoice%20?x=1#12.pdf"},
+    };
+    for (const auto &c : cases) {
+        const URLRequest request = client->requestWithMethod("GET", c.path, QVariantMap {{"x", 1}});
+        EXPECT_EQ(request.url().toString(QUrl::FullyEncoded), c.url) << c.path;
+    }
+
+    LocalHttpServer server;
+    server.setHandler([](const RecordedRequest &) { return CannedResponse::text("ok"); });
+    auto live = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl().resolved(QUrl("api")));
+    bool done = false;
+    live->getPath("things#frag", QVariantMap {{"x", 1}}, [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { done = true; },
+                  [&](ZVBRAFHTTPRequestOperation &, const NetworkError &) { done = true; });
+    ASSERT_TRUE(waitUntil([&]() { return done; }));
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests.first().target, "/api/things?x=1");
+}
+
 TEST(HTTPClient, BodiesFollowTheParameterEncoding)
 {
     auto client = ZVBRAFHTTPClient::clientWithBaseURL(QUrl("http://h/"));
@@ -315,8 +347,10 @@ TEST(HTTPClient, EveryMultipartFieldReachesTheServerWhateverTheEncoding)
 }
 
 // A file taken into a form but gone (or unreadable) when the form is sent fails the upload
-// with what went wrong with the file, not the transport's "Unknown error".
-TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneFailsWithTheFilesReason)
+// with what went wrong with the file, not the transport's "Unknown error". So does a file
+// whose length changed meanwhile (it grew from 5,000 to 9,000 bytes, or shrank to 3,000): it
+// used to go as its first 5,000 bytes while the upload passed for whole.
+TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneOrChangedFailsWithTheFilesReason)
 {
     LocalHttpServer server;
     server.setHandler([](const RecordedRequest &) { return CannedResponse::text("stored"); });
@@ -331,6 +365,8 @@ TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneFailsWithTheFilesReason)
         {"unreadable",
          [](const QString &path) { QFile::setPermissions(path, QFileDevice::WriteOwner); },
          "Permission denied"},
+        {"grew", [](const QString &path) { TestSupport::placeFile(path, QByteArray(9000, 'g')); }, "9000 bytes"},
+        {"shrank", [](const QString &path) { QFile::resize(path, 3000); }, "3000 bytes"},
     };
     for (const auto &c : cases) {
         if (std::string(c.name) == "unreadable" && geteuid() == 0)
@@ -359,6 +395,8 @@ TEST(HTTPClient, AMultipartUploadWhoseFileIsGoneFailsWithTheFilesReason)
         const QString description = failure.localizedDescription();
         EXPECT_TRUE(description.contains(QLatin1String(c.reason))) << c.name << ": " << description.toStdString();
         EXPECT_TRUE(description.contains(QLatin1String("report.txt"))) << c.name << ": " << description.toStdString();
+        for (const RecordedRequest &received : std::as_const(server.requests))
+            EXPECT_NE(received.header("Content-Length").toLongLong(), received.body.size()) << c.name << ": it went whole";
     }
 }
 

@@ -102,6 +102,16 @@ TEST(OAuth1, NormalisesParametersAsServersDo)
     EXPECT_TRUE(withPort->signatureBaseStringForMethod("GET", "x", {}).startsWith("GET&http%3A%2F%2Fexample.com%2Fx&"));
 }
 
+// A path with a fragment is signed over the parameters the server gets, as the same path
+// without it is: they used to be left out, and the server refused the signature.
+TEST(OAuth1, AFragmentInThePathLeavesTheSignedParametersAsSent)
+{
+    auto client = ZVBRAFOAuth1Client::clientWithBaseURL(QUrl("http://example.com/api/"), "key", "secret");
+    const QVariantMap parameters {{"x", "1"}, {"oauth_nonce", "n"}};
+    EXPECT_EQ(client->signatureBaseStringForMethod("GET", "things#frag", parameters),
+              client->signatureBaseStringForMethod("GET", "things", parameters));
+}
+
 TEST(OAuth1, PlaintextSignsWithTheKeyItself)
 {
     auto client = photosClient();

@@ -6,7 +6,9 @@
 #include "LocalHttpServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
@@ -409,6 +411,84 @@ TEST(HTTPRequestOperation, ADownloadIntoAFileThatCannotTakeItFails)
     }
 }
 
+// A download into a file replaces the file whole once every byte has come: last week's
+// prices.csv downloaded again holds this week's rows alone, not last week's followed by them.
+// A download that fails (a size limit met on the way, a body cut short, an answer of a status
+// the operation does not accept) leaves last week's file as it was. A save file given as the
+// output stream is written and put in place alike.
+TEST(HTTPRequestOperation, ADownloadReplacesItsFileWholeOrLeavesItAsItWas)
+{
+    const auto rows = [](int count, const char *week) {
+        QByteArray text = "Product;Price;Week\n";
+        for (int row = 1; row <= count; ++row)
+            text += "Product " + QByteArray::number(row) + ";12.50;" + week + "\n";
+        return text;
+    };
+    const QByteArray old = rows(125, "last week");
+    const QByteArray fresh = rows(387, "this week");
+    enum class Ending { Whole, SizeLimit, CutShort, NotFound };
+    const struct
+    {
+        const char *name;
+        Ending ending;
+    } endings[] = {{"whole", Ending::Whole},
+                   {"past a size limit", Ending::SizeLimit},
+                   {"cut short", Ending::CutShort},
+                   {"answered 404 with a page", Ending::NotFound}};
+    for (const bool saveFile : {false, true}) {
+        for (const auto &e : endings) {
+            SCOPED_TRACE(std::string(saveFile ? "QSaveFile, " : "QFile, ") + e.name);
+            LocalHttpServer server;
+            CannedResponse response = e.ending == Ending::NotFound
+                ? CannedResponse::text("<html>Not here</html>", "text/html", 404)
+                : CannedResponse::text(fresh, "text/csv");
+            if (e.ending == Ending::CutShort)
+                response.partialBytes = 4000;
+            server.route("/prices.csv", response);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("prices.csv"));
+            ASSERT_TRUE(TestSupport::placeFile(path, old));
+            std::shared_ptr<QIODevice> stream;
+            if (saveFile)
+                stream = std::make_shared<QSaveFile>(path);
+            else
+                stream = std::make_shared<QFile>(path);
+            auto operation = operationFor(server, "prices.csv");
+            operation->setOutputStream(stream);
+            Outcome outcome;
+            if (e.ending == Ending::SizeLimit) {
+                FileSizeLimit limit(fresh.size() / 2);
+                ASSERT_TRUE(limit.isActive());
+                outcome = run(operation);
+            } else if (e.ending == Ending::CutShort) {
+                operation->setCompletionBlockWithSuccess(
+                    [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { outcome.succeeded = true; },
+                    [&](ZVBRAFHTTPRequestOperation &, const NetworkError &error) {
+                        outcome.failed = true;
+                        outcome.error = error;
+                    });
+                operation->start();
+                ASSERT_TRUE(waitUntil([&]() { return operation->totalBytesRead() >= 4000 || outcome.failed; }))
+                    << outcome.error.localizedDescription().toStdString();
+                server.resetHeld();
+                ASSERT_TRUE(waitUntil([&]() { return outcome.succeeded || outcome.failed; }));
+            } else {
+                outcome = run(operation);
+            }
+            if (e.ending == Ending::Whole) {
+                EXPECT_TRUE(outcome.succeeded) << outcome.error.localizedDescription().toStdString();
+                EXPECT_TRUE(TestSupport::fileBytes(path) == fresh) << TestSupport::fileBytes(path).size() << " bytes";
+            } else {
+                ASSERT_TRUE(outcome.failed);
+                EXPECT_FALSE(outcome.error.localizedDescription().isEmpty());
+                EXPECT_TRUE(TestSupport::fileBytes(path) == old) << TestSupport::fileBytes(path).size() << " bytes";
+            }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("prices.csv")})
+                << "nothing is left beside it";
+        }
+    }
+}
+
 // A redirect that leads round in a loop fails as too many redirects, not as the status of the
 // last redirect; a long chain that ends is followed to its end.
 TEST(HTTPRequestOperation, ARedirectLoopFailsAsTooManyRedirects)
@@ -442,5 +522,40 @@ TEST(HTTPRequestOperation, ARedirectLoopFailsAsTooManyRedirects)
         ASSERT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.error.code(), URLErrorHTTPTooManyRedirects);
         EXPECT_EQ(outcome.error.localizedDescription(), QStringLiteral("too many HTTP redirects"));
+    }
+}
+
+// A redirect that names nowhere to go (no Location, an empty one, one that is no address)
+// fails at once with that reason: it used to be asked for again and again, twenty times,
+// and end as "too many HTTP redirects".
+TEST(HTTPRequestOperation, ARedirectWithoutALocationFailsAtOnceWithItsReason)
+{
+    const struct
+    {
+        const char *name;
+        int status;
+        std::optional<QByteArray> location;
+    } cases[] = {
+        {"302 without a Location", 302, std::nullopt},
+        {"301 without a Location", 301, std::nullopt},
+        {"307 with an empty Location", 307, QByteArray()},
+        {"303 with a Location that is no address", 303, QByteArray("http://[no address")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        server.setHandler([&](const RecordedRequest &) {
+            CannedResponse response = CannedResponse::text("moved", "text/plain", c.status);
+            if (c.location)
+                response.headers.append({"Location", *c.location});
+            return response;
+        });
+        const Outcome outcome = run(operationFor(server, "invoices"));
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.error.code(), URLErrorBadServerResponse);
+        EXPECT_TRUE(outcome.error.localizedDescription().contains(QLatin1String("without a Location")))
+            << outcome.error.localizedDescription().toStdString();
+        EXPECT_TRUE(outcome.error.localizedDescription().contains(QString::number(c.status)));
+        EXPECT_EQ(server.requests.size(), 1) << "asked once";
     }
 }

@@ -271,6 +271,75 @@ TEST(TypedOperations, XMLIsReadOnlyWhenAsked)
     EXPECT_EQ(badOperation->error().domain(), "NSXMLParserErrorDomain");
 }
 
+namespace {
+
+// The XML document the factory hands over for `body`, with the operation's error.
+std::pair<std::shared_ptr<QDomDocument>, NetworkError> xmlDocumentFor(const QByteArray &body)
+{
+    LocalHttpServer server;
+    server.route("/nested", CannedResponse::text(body, "application/xml"));
+    auto document = std::make_shared<QDomDocument>();
+    bool done = false;
+    auto operation = ZVBRAFXMLRequestOperation::XMLDocumentRequestOperationWithRequest(
+        URLRequest(server.baseUrl().resolved(QUrl("nested"))),
+        [&](const URLRequest &, const URLResponse &, const std::shared_ptr<QDomDocument> &made) {
+            document = made;
+            done = true;
+        },
+        [&](const URLRequest &, const std::optional<URLResponse> &, const NetworkError &,
+            const std::shared_ptr<QDomDocument> &made) {
+            document = made;
+            done = true;
+        });
+    operation->start();
+    EXPECT_TRUE(waitUntil([&]() { return done; }));
+    return {document, operation->error()};
+}
+
+QByteArray nested(const QByteArray &open, const QByteArray &close, int depth)
+{
+    return open.repeated(depth) + close.repeated(depth);
+}
+
+} // namespace
+
+// An XML document nests at most 512 elements deep, as JSON and property lists do: an answer
+// nested deeper reaches the success block without a document, the reason in error().
+TEST(TypedOperations, XMLDocumentsNestAtMost512ElementsDeep)
+{
+    const auto [deepest, fine] = xmlDocumentFor(nested("<a>", "</a>", 512));
+    EXPECT_NE(deepest, nullptr);
+    EXPECT_TRUE(fine.isNull()) << fine.localizedDescription().toStdString();
+
+    const auto [tooDeep, error] = xmlDocumentFor(nested("<a>", "</a>", 513));
+    EXPECT_EQ(tooDeep, nullptr);
+    EXPECT_EQ(error.domain(), "NSXMLParserErrorDomain");
+    EXPECT_TRUE(error.localizedDescription().contains(QLatin1String("deeper than 512"))) << error.localizedDescription().toStdString();
+}
+
+// An answer nested 200,000 deep (1.4 MB of XML) is refused at the depth limit of its parser,
+// whichever it is, rather than blocking for minutes and then ending the program.
+TEST(TypedOperations, EveryParsedAnswerStopsAtItsDepthLimit)
+{
+    constexpr int Depth = 200000;
+    const auto [document, error] = xmlDocumentFor(nested("<item>", "</item>", Depth));
+    EXPECT_EQ(document, nullptr) << "XML document";
+    EXPECT_TRUE(error.localizedDescription().contains(QLatin1String("deeper than 512"))) << error.localizedDescription().toStdString();
+
+    LocalHttpServer server;
+    server.route("/nested.json", CannedResponse::text(nested("[", "]", Depth), "application/json"));
+    server.route("/nested.plist", CannedResponse::text(nested("<array>", "</array>", Depth).prepend("<plist version=\"1.0\">") + "</plist>",
+                                                       "application/x-plist"));
+    const Outcome json = run(operationFor<ZVBRAFJSONRequestOperation>(server, "nested.json"));
+    EXPECT_TRUE(json.failed) << "JSON";
+    EXPECT_TRUE(json.error.localizedDescription().contains(QLatin1String("deeper than 512")))
+        << json.error.localizedDescription().toStdString();
+    const Outcome list = run(operationFor<ZVBRAFPropertyListRequestOperation>(server, "nested.plist"));
+    EXPECT_TRUE(list.failed) << "property list";
+    EXPECT_TRUE(list.error.localizedDescription().contains(QLatin1String("deeper than 512")))
+        << list.error.localizedDescription().toStdString();
+}
+
 TEST(TypedOperations, PropertyLists)
 {
     LocalHttpServer server;

@@ -182,6 +182,68 @@ TEST_F(JSReportBridgeTest, ExportCSVCancelledWritesNothingAndWriteErrorsAreShown
     }
 }
 
+// The copy of every export left in the temporary folder is readable by the user alone (it
+// used to be 0644, readable by every user of the machine), whether the user saved the export
+// or cancelled the save panel; a copy whose writing failed is not left there at all.
+TEST_F(JSReportBridgeTest, ExportCSVLeavesItsTemporaryCopyToTheUserAlone)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    const auto copies = [&] { return QDir(temporary.path()).entryList({QStringLiteral("*.csv")}, QDir::Files); };
+    const QVariantList rows {QVariant(QVariantList {QStringLiteral("Customer"), QStringLiteral("Owing")}),
+                             QVariant(QVariantList {QStringLiteral("Harbour Street Bakery"), 1000.0})};
+    QTemporaryDir saved;
+    const struct
+    {
+        const char *name;
+        bool save;
+    } cases[] = {{"saved", true}, {"cancelled", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = copies();
+        ScriptedInteraction script;
+        if (c.save)
+            script.saveAs(saved.filePath(QStringLiteral("owing.csv")));
+        else
+            script.cancelPanel();
+        call(QStringLiteral("exportCSV"), {QVariant(rows)});
+        EXPECT_TRUE(script.alerts().isEmpty()) << script.alerts().value(0).describe().toStdString();
+        QStringList made = copies();
+        for (const QString &name : before)
+            made.removeAll(name);
+        ASSERT_EQ(made.size(), 1) << "the copy stays";
+        const QString copy = QDir(temporary.path()).filePath(made.first());
+        EXPECT_EQ(QFile::permissions(copy) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << QString::number(int(QFile::permissions(copy)), 16).toStdString();
+        EXPECT_EQ(TestSupport::fileBytes(copy), QByteArray("Customer;Owing\nHarbour Street Bakery;1000\n"));
+    }
+    {
+        SCOPED_TRACE("its writing failed");
+        const QStringList before = copies();
+        QVariantList many;
+        for (int row = 0; row < 300; ++row)
+            many.append(QVariant(QVariantList {QStringLiteral("Product %1").arg(row), 12.5}));
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            FileSizeLimit limit(1024);
+            ASSERT_TRUE(limit.isActive());
+            call(QStringLiteral("exportCSV"), {QVariant(many)});
+        }
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(script.alerts().at(0).alert.messageText.contains(QStringLiteral("could not be written")))
+            << script.alerts().at(0).alert.messageText.toStdString();
+        EXPECT_EQ(copies(), before) << "no cut copy is left";
+        EXPECT_EQ(script.questions().size(), 1) << "and no save panel is offered";
+    }
+    qputenv("TMPDIR", previous);
+    if (previous.isNull())
+        qunsetenv("TMPDIR");
+}
+
 TEST_F(JSReportBridgeTest, ScriptMistakesThrow)
 {
     EXPECT_EQ(scriptException(QStringLiteral("setTimeblockTimeframe"), {1.0, 2.0, 3.0}),

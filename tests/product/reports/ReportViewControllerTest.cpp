@@ -866,6 +866,52 @@ TEST_F(ReportViewControllerTest, ALoadInAFrameEndsItsProgressWhenTheFrameIsDone)
     }
 }
 
+// The issue's own case: a report page with a frame named "fr" and a link into it to a local
+// server that answers 204 No Content, followed as soon as the page shows (before the viewer
+// can have started to watch its frames): the progress ends and the reload button says "Reload"
+// again. So it does when the frame already shows a page of the server's origin (another origin
+// than the report page's) and the link leads there again, or to a page that loads.
+TEST_F(ReportViewControllerTest, ALinkIntoAFrameAnsweredWithNoContentEndsItsProgress)
+{
+    WebServer server;
+    const auto link = [](const char *id, const QUrl &url) {
+        return QStringLiteral("<a id=\"%1\" target=\"fr\" href=\"%2\">%1</a>").arg(QLatin1String(id), url.toString());
+    };
+    const auto framed = ReportTest::openReportBundle(ReportTest::writeReportBundle(
+        folder.path(), QStringLiteral("Framed"), {{"UniqueURLName", "framed"}, {"DisplayName", "Framed"}},
+        {{"index.html", QStringLiteral("<p id=\"action\">{{action}}</p><iframe name=\"fr\"></iframe>")
+                            + link("empty", server.url("/empty")) + link("web", server.url("/page"))}}));
+    const auto click = [](const char *id) {
+        return QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id));
+    };
+    const struct
+    {
+        const char *name;
+        QStringList clicks;
+    } cases[] = {
+        {"204 into the frame at once", {click("empty")}},
+        {"a page of another origin into the frame, then 204 into it", {click("web"), click("empty")}},
+        {"204 into the frame, then a page of another origin", {click("empty"), click("web")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (viewer)
+            viewer->waitForMergeOperations();
+        viewer = makeViewer();
+        viewer->setReportWrappers({framed});
+        ASSERT_TRUE(waitForPage([&] { viewer->loadCurrentReportWithInitialAction(); }));
+        for (const QString &script : c.clicks) {
+            const qsizetype asked = server.requests.size();
+            evaluate(script);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() > asked; }, Timeout)) << "it was asked for";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, Timeout)) << "the progress never ended";
+            EXPECT_FALSE(viewer->progressIndicator()->isVisible());
+            EXPECT_EQ(viewer->reloadButton()->toolTip(), QStringLiteral("Reload"));
+        }
+        EXPECT_EQ(text("action"), QStringLiteral("index")) << "the report page stays";
+    }
+}
+
 TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesTheReport)
 {
     viewer = makeViewer(QStringLiteral("Test"));
