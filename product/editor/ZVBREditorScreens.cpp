@@ -1,5 +1,6 @@
 #include "ZVBREditorScreens.h"
 
+#include "GWConnectorMap.h"
 #include "DLPObjectContext.h"
 #include "GWEstimate.h"
 #include "ViewController+ZVBR.h"

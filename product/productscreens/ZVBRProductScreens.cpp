@@ -1,5 +1,7 @@
 #include "ZVBRProductScreens.h"
 
+#include "GWProductService.h"
+#include "GWConnectorMap.h"
 #include "ZVBRProductEditDialogController.h"
 #include "ClassRegistry.h"
 #include "DLRecordSaving.h"

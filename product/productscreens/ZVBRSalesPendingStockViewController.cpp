@@ -1,5 +1,6 @@
 #include "ZVBRSalesPendingStockViewController.h"
 
+#include "GWConnectorMap.h"
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "DLRecordSaving.h"

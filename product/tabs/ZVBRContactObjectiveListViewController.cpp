@@ -1,5 +1,7 @@
 #include "ZVBRContactObjectiveListViewController.h"
 
+#include "GWEstimate.h"
+#include "GWConnectorMap.h"
 #include "Alert+ZVBR.h"
 #include "DLImageLibrary.h"
 #include "DLMainWindowController.h"
