@@ -22,6 +22,7 @@
 #include "ZVBRContactSearchPopoverViewController.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDatePicker.h"
 #include "ZVBRLocation.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDetailsContactDetailsViewController.h"
