@@ -2,6 +2,7 @@
 
 #include "SampleInAFile.h"
 
+#include "DLPObjectContext.h"
 #include "GWOrganization.h"
 #include "NumberFields.h"
 #include "ZVBRCurrency.h"
