@@ -92,12 +92,12 @@ protected:
             panel.tableControlAction(1);
             if (unpaid > 0) {
                 ASSERT_EQ(script.alerts().size(), 1);
-                const QString said = said(script.alerts().first());
-                EXPECT_TRUE(said.contains(unpaid == 1
+                const QString told = said(script.alerts().first());
+                EXPECT_TRUE(told.contains(unpaid == 1
                                               ? QStringLiteral("1 unpaid invoice")
                                               : QStringLiteral("%1 unpaid invoices").arg(unpaid)))
-                    << said.toStdString();
-                EXPECT_TRUE(said.contains(QStringLiteral("last rate"))) << said.toStdString();
+                    << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("last rate"))) << told.toStdString();
             }
             break;
         }
