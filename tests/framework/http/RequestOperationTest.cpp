@@ -321,11 +321,9 @@ TEST(HTTPRequestOperation, AResumedTransferTakesOnlyAnAnswerThatFitsWhatWasRead)
             ASSERT_EQ(server.requests.size(), 2) << name;
             EXPECT_EQ(server.requests[1].header("Range"), "bytes=1000-") << name;
             QByteArray received = operation->responseData();
-            if (toFile) {
-                file->close();
-                EXPECT_TRUE(file->open(QIODevice::ReadOnly)) << name;
-                received = file->readAll();
-            }
+            // A download into a file that fails leaves no file where there was none.
+            if (toFile)
+                received = TestSupport::fileBytes(file->fileName());
             if (c.succeeds) {
                 EXPECT_TRUE(outcome.succeeded) << name << ": " << outcome.error.localizedDescription().toStdString();
                 EXPECT_TRUE(received == body) << name << ": " << received.size() << " bytes";
