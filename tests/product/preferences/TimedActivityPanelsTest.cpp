@@ -317,7 +317,7 @@ TEST_F(TimedActivityPanelsTest, WritesTheDatabaseRefusesAreToldAndNeitherShownNo
     };
 
     auto settings = shown<ZVBRTimedActivitySettingsPreferencePanel>(460, 180);
-    refused("Tasks", [&] { QTest::mouseClick(settings->allowTasksCheckbox(), Qt::LeftButton); },
+    refused("Tasks", [&] { settings->allowTasksCheckbox()->click(); },
             "The activity settings could not be saved.");
     EXPECT_FALSE(settings->allowTasksCheckbox()->isChecked()) << "the box shows what is stored";
     refused("15 minutes",
