@@ -204,6 +204,9 @@ TEST_F(PaymentEditorsTest, ANewPaymentShowsWhatClosingStores)
             ScreenTest::saveScreenshot(editor->view(),
                                        QStringLiteral("ZVBRPaymentEditViewController-offered"));
 
+        // The shortfall against the amount offered is told as well.
+        if (c.paidMeanwhile)
+            script.acknowledge();
         QTest::mouseClick(
             dialog->window()->findChild<QPushButton *>(QStringLiteral("closeButton")),
             Qt::LeftButton);
