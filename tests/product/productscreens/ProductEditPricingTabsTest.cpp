@@ -179,6 +179,7 @@ TEST_F(ProductEditPricingTabsTest, ANewProductKeepsTheCurrencyItsBuyPriceWasType
     EXPECT_EQ(control(buying, "buyPriceTextField")->text(),
               ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(QStringLiteral("EUR"))
                   .stringFromNumber(D("70")));
+    ASSERT_TRUE(save());
     editor->close();
 
     auto reader = db->openAnotherContext();
