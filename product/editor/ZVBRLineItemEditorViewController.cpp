@@ -2,6 +2,7 @@
 
 #include "DLRecordSaving.h"
 #include "Decimal.h"
+#include "GWConnectorMap.h"
 #include "GWLineItem.h"
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
@@ -270,7 +271,8 @@ void ZVBRLineItemEditorViewController::storeEdits()
     if (const auto document = m_lineItem->document())
         static_cast<void>(zvbrSaveDocumentEdits(*document));
     else
-        static_cast<void>(DLRecordSaving::saveChanges(m_lineItem->lineItem()->objectContext()));
+        static_cast<void>(DLRecordSaving::saveChanges(m_lineItem->lineItem()->objectContext(),
+                                                      {m_lineItem->lineItem(), m_lineItem->connectorMap()}));
 }
 
 void ZVBRLineItemEditorViewController::saveButtonAction()

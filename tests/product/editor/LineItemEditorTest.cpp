@@ -1,5 +1,7 @@
 #include "LineItemEditorFixture.h"
 
+#include "GWLineItem.h"
+
 #include "Screenshots.h"
 #include "TestSupport.h"
 #include "ViewController+ZVBR.h"
@@ -233,7 +235,7 @@ TEST_F(LineItemEditorTest, ACostInAnotherCurrencyReadsTheUsersOwnForm)
 {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
-    line->setCostOfGoodsCurrencyCode(QStringLiteral("USD"));
+    ASSERT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
     auto editor = openEditor(line);
     QLineEdit *cost = field(editor->costOfGoodsSubViewController(), "costOfGoodsTextField");
     const struct
