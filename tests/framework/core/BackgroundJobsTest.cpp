@@ -570,7 +570,7 @@ void letTimersDueWithin(int milliseconds)
 {
     bool passed = false;
     QTimer::singleShot(milliseconds, [&passed] { passed = true; });
-    QTest::qWaitFor([&] { return passed; }, TestDeadline::EventMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return passed; }, TestDeadline::EventMs));
 }
 
 // `runs` stays as it is until the fake clock has moved `delay` on, and then grows.
