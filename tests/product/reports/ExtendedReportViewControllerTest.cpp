@@ -1,6 +1,7 @@
 #include "ReportsTestSupport.h"
 
 #include "CalendarDay.h"
+#include "DateField.h"
 #include "DateTyping.h"
 #include "GWSourceList.h"
 #include "GWUser.h"

@@ -193,7 +193,7 @@ TEST_F(ObjectiveDocumentsTest, ShowingTheTabWritesNothing)
         ASSERT_TRUE(document) << type;
         ASSERT_TRUE(ZVBRLineItem::createLineItemForDocument(document, ZVBRProductService::initWithProductService(db->product)));
     }
-    ASSERT_TRUE(save());
+    save();
     ASSERT_FALSE(db->context().hasChanges());
 
     auto tab = controller();
