@@ -120,13 +120,25 @@ void DateField::stepBy(int steps)
         return;
     // What is being typed is read first: the step goes from the date typed.
     m_typing->finish();
+    // From no date a step gives today; a field that shows today while it holds none (drawn
+    // blank) has changed all the same.
+    const bool wasEmpty = showsNoDate();
     const QDate before = date();
-    if (showsNoDate())
+    if (wasEmpty)
         setDate(CalendarDay::today());
     else
         QDateEdit::stepBy(steps);
-    if (date() != before)
+    if (wasEmpty || date() != before)
         sendAction(this);
+}
+
+QAbstractSpinBox::StepEnabled DateField::stepEnabled() const
+{
+    // Holding no date, a step either way gives today, whatever section the shown date's
+    // cursor is in (December's month cannot step up, though "None" can).
+    if (showsNoDate() && !isReadOnly())
+        return StepUpEnabled | StepDownEnabled;
+    return QDateEdit::stepEnabled();
 }
 
 bool DateField::focusNextPrevChild(bool next)

@@ -61,6 +61,7 @@ protected:
     virtual bool showsNoDate() const;
 
     void stepBy(int steps) override;
+    StepEnabled stepEnabled() const override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;

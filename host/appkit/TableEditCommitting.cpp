@@ -81,7 +81,15 @@ public:
         m_model = model;
         if (!model)
             return;
-        const auto commit = [this] { TableEditCommitting::commitOpenEdit(m_view); };
+        const auto commit = [this] {
+            TableEditCommitting::commitOpenEdit(m_view);
+            // A reload lets go of a cell's editor without moving the keyboard focus on, and the
+            // view takes the editor's Tab as a move between its cells: the focus would stay on
+            // the hidden editor. It goes to the table, as closing the editor gives it.
+            QWidget *focus = QApplication::focusWidget();
+            if (m_view && focus && focus != m_view && m_view->viewport()->isAncestorOf(focus))
+                m_view->setFocus(Qt::OtherFocusReason);
+        };
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, commit);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, commit);
         connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, commit);

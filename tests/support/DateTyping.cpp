@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -372,6 +374,24 @@ void expectEveryWayIn(DateField *field, const std::string &name,
 {
     QPointer<DateField> guarded(field);
     const std::optional<QDate> original = field->dateValue();
+    // Return in a dialog's field, once the field has read it, goes on to the dialog's default
+    // button, as desktop dialogs do: the walk tries the field alone, so the dialog stays open.
+    std::vector<std::pair<QPointer<QPushButton>, std::pair<bool, bool>>> defaults;
+    for (QPushButton *button : field->window()->findChildren<QPushButton *>()) {
+        if (!button->isDefault() && !button->autoDefault())
+            continue;
+        defaults.push_back({button, {button->isDefault(), button->autoDefault()}});
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
+    const auto restoreDefaults = qScopeGuard([&defaults] {
+        for (const auto &[button, was] : defaults) {
+            if (!button)
+                continue;
+            button->setAutoDefault(was.second);
+            button->setDefault(was.first);
+        }
+    });
     for (const char *localeName : WayLocales) {
         const QLocale locale {QString::fromLatin1(localeName)};
         if (!guarded)

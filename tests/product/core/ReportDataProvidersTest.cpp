@@ -80,11 +80,14 @@ protected:
             made->setPrimaryContact(contact);
             made->setBillingContact(contact);
         }
-        if (currency)
-            made->setCurrencyCode(QString::fromLatin1(currency));
         made->setDueDate(now.addDays(-dueDaysAgo));
         auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
         line->setTaxID(QVariant());
+        // As stored: a document may be in a currency that has since lost its rate (or never had
+        // one, from an earlier version), which a new document is no longer let take. Its line
+        // follows where the currency converts.
+        if (currency)
+            made->setCurrencyCode(QString::fromLatin1(currency), ZVBRDocument::CurrencyChoice::KeptFromParent);
         if (type == ZVBRDocument::SupplierOrder)
             line->setCostOfGoods(D(amount));
         line->setSalePrice(D(amount));
@@ -283,19 +286,18 @@ TEST_F(ReportDataProviders, ForeignAmountsAreDividedByTheirRateAndRounded)
     EXPECT_EQ(amountOf(plan, "0-30"), D("83.34"));
 }
 
-TEST_F(ReportDataProviders, ADocumentInACurrencyWithoutARateIsLeftOutAndLogged)
+// A document kept in a currency the database cannot convert (stored by an earlier version)
+// is still owed: it is aged at the rate its lines were priced at, never left out.
+TEST_F(ReportDataProviders, ADocumentInACurrencyWithoutARateIsAgedAtItsLinesRate)
 {
     const QString code = QStringLiteral("ZZZ");
     ASSERT_FALSE(ZVBRCurrency::rateForCurrencyCode(code));
-    QStringList lines;
-    Logging::setCaptureHook([&lines](const QString &line) { lines << line; });
-    document(ZVBRDocument::Invoice, party(QStringLiteral("Rateless")), "100", 0, "ZZZ");
+    auto rateless = document(ZVBRDocument::Invoice, party(QStringLiteral("Rateless")), "100", 0, "ZZZ");
+    ASSERT_EQ(rateless->currencyCode(), code);
     document(ZVBRDocument::Invoice, party(QStringLiteral("Local")), "100", 0);
     const QVariantList groups = ZVBRLocalHelper::agedDebtorsReportData();
-    Logging::setCaptureHook({});
-    EXPECT_TRUE(groupNamed(groups, QStringLiteral("Rateless")).isEmpty());
-    EXPECT_FALSE(groupNamed(groups, QStringLiteral("Local")).isEmpty());
-    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("ZZZ has no rate"))) << lines.join('\n').toStdString();
+    EXPECT_EQ(amountOf(groupNamed(groups, QStringLiteral("Rateless")), "balance"), D("100"));
+    EXPECT_EQ(amountOf(groupNamed(groups, QStringLiteral("Local")), "balance"), D("100"));
 }
 
 TEST_F(ReportDataProviders, SupplierOrderAndWonQuoteLinesOfThePeriod)

@@ -889,6 +889,7 @@ TEST_F(DocumentPDFTest, EveryFieldTheUserFillsIsPrinted)
         using Role = ZVBRDocument::AddressRole;
         using Field = ZVBRDocument::AddressField;
         const Role typed = type == ZVBRDocument::SupplierOrder ? Role::Recipient : Role::Billing;
+        document->setAddress(typed, nullptr); // the lines typed on the document, not a stored address
         document->setCustomAddress(typed, Field::Street, QStringLiteral("3 Quarry Lane"));
         document->setCustomAddress(typed, Field::City, QString());
         document->setCustomAddress(typed, Field::State, QStringLiteral("TAS"));
@@ -931,7 +932,10 @@ TEST_F(DocumentPDFTest, ADiscountTypedAsAnAmountPrintsAPercentageThatGivesItBack
     QString error;
     const QString text = TestSupport::pdftotextOf(document->pdfDocument()->data, &error);
     ASSERT_FALSE(text.isNull()) << error.toStdString();
-    EXPECT_TRUE(TestSupport::pdfTextContains(text, QStringLiteral("5.95275 %"))) << text.toStdString();
-    EXPECT_FALSE(TestSupport::pdfTextContains(text, QStringLiteral("5.95 %"))) << text.toStdString();
-    EXPECT_EQ((D("16807.56") * D("5.95275") / Decimal(100)).rounded(2), D("1000.50"));
+    // The printed percentage, applied to the subtotal, gives the amount typed.
+    const auto printed = QRegularExpression(QStringLiteral("(\\d+\\.\\d+) %")).match(text);
+    ASSERT_TRUE(printed.hasMatch()) << text.toStdString();
+    EXPECT_EQ(printed.captured(1), QStringLiteral("5.9527")) << text.toStdString();
+    EXPECT_EQ((D("16807.56") * *Decimal::fromString(printed.captured(1)) / Decimal(100)).rounded(2), D("1000.50"));
+    EXPECT_EQ((D("16807.56") * D("5.95") / Decimal(100)).rounded(2), D("1000.05")) << "what two decimals gave";
 }

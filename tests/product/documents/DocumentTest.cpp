@@ -1,5 +1,7 @@
 #include "DocumentsFixture.h"
 
+#include "CalendarDay.h"
+
 #include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
@@ -137,8 +139,10 @@ TEST_F(DocumentTest, DueDateDefaultsToCreateDatePlusValidToDays)
         auto estimate = newEstimate();
         auto document = ZVBRDocument::initWithEstimate(estimate);
         document->setDocumentTypeCode(c.type);
-        EXPECT_EQ(document->dueDate(), at(2026, 3, 2).addDays(c.days)) << "type " << c.type;
-        EXPECT_EQ(estimate->dueDate(), at(2026, 3, 2).addDays(c.days)) << "type " << c.type << ": stored";
+        // A due date is a day, the same in every zone.
+        const QDate due = CalendarDay::dayOf(at(2026, 3, 2)).addDays(c.days);
+        EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), due) << "type " << c.type;
+        EXPECT_EQ(CalendarDay::dayOf(estimate->dueDate()), due) << "type " << c.type << ": stored";
     }
 
     auto estimate = newEstimate();

@@ -238,11 +238,15 @@ TEST_F(LinePricingTest, SupplierOrderLineSellsAtCost)
 {
     document->setDocumentTypeCode(ZVBRDocument::SupplierOrder);
     auto line = customLine();
+    line->lineItem()->setProfit(D("3"));
     line->setCostOfGoods(D("8"));
+    EXPECT_EQ(line->lineItem()->profit(), Decimal(0)) << "pricing the line clears a profit it held";
+    // A profit put on the host line some other way is never sold: the line reads at cost, and
+    // reading it writes nothing.
     line->lineItem()->setProfit(D("3"));
     EXPECT_EQ(*line->markup(), Decimal(0));
-    EXPECT_EQ(line->lineItem()->profit(), Decimal(0));
     EXPECT_EQ(line->salePrice(), D("8"));
+    EXPECT_EQ(line->lineItem()->profit(), D("3"));
 }
 
 TEST_F(LinePricingTest, DocumentTotals)
@@ -361,7 +365,9 @@ TEST_F(LinePricingWithoutCurrenciesTest, LinesArePricedAtRateOne)
     line->setCostOfGoods(D("55"));
     EXPECT_TRUE(line->setSalesCurrencyCode(ZVBRCurrency::primaryCurrencyCode()));
     line->setSalePrice(D("90"));
-    EXPECT_TRUE(line->setFreightCurrencyCode(QStringLiteral("USD")));
+    // No currency has a rate here: one named for a new amount is refused, not read at 1.
+    EXPECT_FALSE(line->setFreightCurrencyCode(QStringLiteral("USD")));
+    EXPECT_NE(line->freightCurrencyCode(), QStringLiteral("USD"));
     line->setUnits(D("2"));
     ASSERT_TRUE(save());
     EXPECT_EQ(line->cachedCostOfGoodsCurrencyRate(), Decimal(1));

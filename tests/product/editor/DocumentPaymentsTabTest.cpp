@@ -493,8 +493,8 @@ TEST_F(DocumentPaymentsTabTest, ChangingTheDueDateReloadsTheInstalmentsAtOnce)
     tab->dueDatePicker()->setDateValue(QDate(2026, 4, 30));
     emit tab->dueDatePicker()->action(tab->dueDatePicker());
     EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), QDate(2026, 4, 30));
-    EXPECT_EQ(document->dueDate().toLocalTime().time(), at(2026, 3, 31).toLocalTime().time())
-        << "the time of day is kept";
+    EXPECT_EQ(document->dueDate(), CalendarDay::storedDate(QDate(2026, 4, 30)))
+        << "a due date is a day, the same in every zone";
     EXPECT_EQ(pane->dueDateTextField()->text(), QLocale().toString(QDate(2026, 4, 30), QLocale::ShortFormat));
     EXPECT_LT(dateOfRow(*pane, 0), dateOfRow(*pane, 1)) << "rows read back sorted by date";
 

@@ -215,7 +215,9 @@ TEST_F(LineItemEditorTest, APriceTypedAsShownInARightToLeftLocaleIsTaken)
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(code));
+        // A new primary without a rate against the old one is given one, as the panel asks.
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(
+            code, ZVBRCurrency::hasRateForRebaseTo(code) ? std::nullopt : std::optional(D("4")), nullptr));
         auto line = customLine(documentOfType(Doc::Quote), "10", "15", "1");
         ASSERT_EQ(line->salesCurrencyCode(), code);
         auto editor = openEditor(line);

@@ -710,8 +710,19 @@ TEST_F(PaymentSettlementTest, TheReceiptsFiguresAndHeadingsAreWholeInEveryCurren
     for (const CurrencyFormats::Format &format : CurrencyFormats::All) {
         SCOPED_TRACE(format.name);
         QLocale::setDefault(QLocale(format.language, format.territory));
-        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(format.primary)));
+        // A new primary without a rate against the old one is given one, as the panel asks.
+        const QString primary = QString::fromLatin1(format.primary);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(
+            primary, ZVBRCurrency::hasRateForRebaseTo(primary) ? std::nullopt : std::optional(dec("1.5")), nullptr));
         const QString currency = QString::fromLatin1(format.currency);
+        if (currency != QString::fromLatin1(format.primary)) {
+            // A currency without a rate is not taken for new amounts: this one has its rate.
+            auto other = ZVBRCurrency::currencyWithCode(currency);
+            ASSERT_TRUE(other);
+            other->setActive(true);
+            ASSERT_TRUE(other->setRate(dec("1.5")));
+            ASSERT_TRUE(other->saveChanges());
+        }
         auto payment = paymentOf("9999999999.99");
         payment->setCurrencyCode(currency);
         allocate(*payment, document("1049999999.9", ZVBRDocument::Invoice, nullptr, currency), "1049999999.9");

@@ -367,7 +367,9 @@ TEST_F(SignInTest, ADemoDatabaseGetsTheBusinessSettingsOnceAtItsFirstStart)
     EXPECT_EQ(seen.defaultTax, QString::fromLatin1(ZVBRTax::ExemptTaxName));
     EXPECT_EQ(seen.bankAccounts, QStringList {QStringLiteral("Cheque account")});
     EXPECT_EQ(seen.usdRate, *Decimal::fromString(QStringLiteral("0.7")));
-    EXPECT_FALSE(ZVBRCurrency::rateForCurrencyCode(QStringLiteral("EUR")));
+    // Removed, the euro stays out of use (keeping its last rate for what was priced in it).
+    EXPECT_FALSE(ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"))->active());
+    EXPECT_FALSE(ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"))->isOfferedForNewAmounts());
     EXPECT_EQ(ZVBRDocument::allDocuments().size(), documents);
     for (const QString &key : db->context().userDefaults().storedKeys()) {
         SCOPED_TRACE(key.toStdString());

@@ -265,8 +265,15 @@ TEST_F(ReportPages, EveryShippedPagePrintsItsFiguresInTheLocalesForm)
         const QString html = merged(bundle, &error);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         const QString shown = QTextDocumentFragment::fromHtml(html).toPlainText();
-        const auto found = plainDecimal.match(shown);
-        EXPECT_FALSE(found.hasMatch()) << found.captured().toStdString() << " in\n" << shown.toStdString();
+        // A whole number grouped in threes (2.469) is German, not a plain decimal.
+        const QRegularExpression germanGrouped(QStringLiteral("^\\d{1,3}(\\.\\d{3})+$"));
+        QStringList plain;
+        for (auto it = plainDecimal.globalMatch(shown); it.hasNext();) {
+            const QString figure = it.next().captured();
+            if (!germanGrouped.match(figure).hasMatch())
+                plain << figure;
+        }
+        EXPECT_TRUE(plain.isEmpty()) << plain.join(QStringLiteral(", ")).toStdString() << " in\n" << shown.toStdString();
         if (bundle.startsWith(QLatin1String("Won Quote")) || bundle.startsWith(QLatin1String("Supplier Order")))
             EXPECT_TRUE(shown.contains(QStringLiteral("1.234,5"))) << shown.toStdString();
     }

@@ -238,12 +238,12 @@ TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
     } before[] = {{"USD", "0.65", "0.65", true},
                   {"AUD", "1", "1", true},
                   {"EUR", "0.6", "0.6", true},
-                  {"GBP", "0.5", std::nullopt, true},
+                  {"GBP", "0.5", "0.5", true}, // retired, it keeps converting at its last rate
                   {"JPY", std::nullopt, std::nullopt, false}},
       after[] = {{"USD", "1", "1", true},
                  {"AUD", "1.5384615385", "1.5385", true},
                  {"EUR", "0.9230769231", "0.9231", true},
-                 {"GBP", "0.7692307692", std::nullopt, true},
+                 {"GBP", "0.7692307692", "0.7692", true},
                  {"JPY", std::nullopt, std::nullopt, false}};
     auto check = [&](const auto &cases, const char *when) {
         for (const auto &c : cases) {
