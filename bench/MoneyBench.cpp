@@ -105,7 +105,7 @@ void BM_ListActiveSalesTaxes(benchmark::State &state)
         tax.setRate(Decimal::fromParts(i % 30, -2));
         tax.setIsCollected(i % 2 == 0);
         tax.setDisplayOrder(i);
-        tax.saveChanges();
+        (void)tax.saveChanges();
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(ZVBRTax::activeSalesTaxes());

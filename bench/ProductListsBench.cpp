@@ -81,7 +81,7 @@ struct CatalogueWorld
         user->setIsAdmin(true);
         user->setContact(contact);
         context->setUser(user);
-        context->saveChanges();
+        (void)context->saveChanges();
         zvbrRegisterClasses(bundlePath());
         plugin = std::make_unique<ZVDayliteBidrell>();
         plugin->setObjectContext(context.get());
@@ -109,7 +109,7 @@ struct CatalogueWorld
             record->setTypeCode(2);
             records.append(record);
         }
-        context->saveChanges();
+        (void)context->saveChanges();
         // The product-ID map is written once for the catalogue, as an import does.
         std::optional<ZVBRProductServiceContext::MappingBatch> mapping(std::in_place, *context);
         for (int i = 0; i < count; ++i) {
@@ -120,9 +120,9 @@ struct CatalogueWorld
             product->setThresholdQuantity(Decimal(5), qint64(1));
             product->setBuyPrice(Decimal(10 + i % 90));
             if (i % 1000 == 999)
-                context->saveChanges();
+                (void)context->saveChanges();
         }
-        context->saveChanges();
+        (void)context->saveChanges();
         mapping.reset();
         for (int q = 0; q < QuoteCount; ++q) {
             auto quote = context->create<GWEstimate>(QStringLiteral("Estimate"));
@@ -135,9 +135,9 @@ struct CatalogueWorld
                 line->setUnits(Decimal(1));
             }
             if (q % 100 == 99)
-                context->saveChanges();
+                (void)context->saveChanges();
         }
-        context->saveChanges();
+        (void)context->saveChanges();
     }
 
     std::unique_ptr<DLPObjectContext> context;

@@ -55,7 +55,7 @@ struct InvoiceWorld
         locator.addTemplateFolder(QDir(QStringLiteral(VENDAMO_SOURCE_DIR)).filePath(QStringLiteral("resources/Templates")));
         auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"));
         estimate->setName(QStringLiteral("Fit-out"));
-        context->saveChanges();
+        (void)context->saveChanges();
         document = ZVBRDocument::initWithEstimate(estimate);
         document->setDocumentTypeCode(ZVBRDocument::Invoice);
         document->setEstimateNumber(QStringLiteral("INV-0042"));
@@ -66,7 +66,7 @@ struct InvoiceWorld
             line->setCostOfGoods(Decimal::fromParts(1000 + i * 37, -2));
             line->setSalePrice(Decimal::fromParts(1500 + i * 41, -2));
         }
-        context->saveChanges();
+        (void)context->saveChanges();
         for (const QString &key : ZVBRDocument::layoutOptionKeys())
             options.insert(key, true);
     }

@@ -96,7 +96,7 @@ VolumeWorld *world(Store store, benchmark::State &state)
         user->setIsAdmin(true);
         user->setContact(contact);
         w.context->setUser(user);
-        w.context->saveChanges();
+        (void)w.context->saveChanges();
     }
     zvbrRegisterClasses(BenchStores::pluginBundlePath());
     w.plugin = std::make_unique<ZVDayliteBidrell>();

@@ -29,11 +29,11 @@ QByteArray retrieve(const QString &identifier)
     return defaults ? defaults->dataForKey(identifier) : QByteArray();
 }
 
-void remove(const QString &identifier)
+bool remove(const QString &identifier)
 {
     registerIdentifier(identifier);
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        defaults->removeObjectForKey(identifier);
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    return defaults && defaults->removeObjectForKey(identifier);
 }
 
 } // namespace CredentialUserDefaults

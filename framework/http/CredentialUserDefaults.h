@@ -14,6 +14,7 @@ void registerIdentifier(const QString &identifier);
 bool store(const QString &identifier, const std::optional<QByteArray> &archive);
 // The stored archive; empty when there is none (or no database).
 QByteArray retrieve(const QString &identifier);
-void remove(const QString &identifier);
+// False when there is no database or the store refused the removal.
+[[nodiscard]] bool remove(const QString &identifier);
 
 } // namespace CredentialUserDefaults

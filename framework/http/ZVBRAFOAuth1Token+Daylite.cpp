@@ -22,6 +22,5 @@ std::optional<ZVBRAFOAuth1Token> ZVBRAFOAuth1Token::retrieveCredentialWithIdenti
 
 bool ZVBRAFOAuth1Token::deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    CredentialUserDefaults::remove(identifier);
-    return true;
+    return CredentialUserDefaults::remove(identifier);
 }

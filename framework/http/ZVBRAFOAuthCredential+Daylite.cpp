@@ -22,6 +22,5 @@ std::optional<ZVBRAFOAuthCredential> ZVBRAFOAuthCredential::retrieveCredentialWi
 
 bool ZVBRAFOAuthCredential::deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier)
 {
-    CredentialUserDefaults::remove(identifier);
-    return true;
+    return CredentialUserDefaults::remove(identifier);
 }

@@ -129,7 +129,7 @@ public:
     // Writes every pending insert, update, delete and link in one transaction and assigns
     // primary keys. On failure the database is as it was, the changes stay pending and
     // the error text is returned (and kept in lastError()).
-    bool saveChanges(QString *error = nullptr);
+    [[nodiscard]] bool saveChanges(QString *error = nullptr);
     bool hasChanges() const;
     // Read-modify-write of one saved record in a transaction of its own, for records that
     // several users change at once (a counter, a configuration row): the record is read
@@ -140,7 +140,7 @@ public:
     // Returns false and leaves the record as stored when `change` returns false (no error
     // then), and with an error when the database refuses or the record is gone (deleted by
     // another user: it then leaves this context, as revertChanges() would have it).
-    bool updateObjectAtomically(const DLPObjectPtr &object, const std::function<bool(DLPObject &)> &change,
+    [[nodiscard]] bool updateObjectAtomically(const DLPObjectPtr &object, const std::function<bool(DLPObject &)> &change,
                                 QString *error = nullptr);
     // Writes one attribute of a saved record at once, in a transaction of its own (or the
     // action's, inside performAsOneTransaction), as `merge` makes it from the value stored

@@ -51,9 +51,9 @@ public:
     bool hasStoredValueForKey(const QString &key) const;
     // Stores the value at once; an invalid value removes the key. false (and lastError())
     // when the value has no property-list form or the database refuses it.
-    bool setObject(const QVariant &value, const QString &key);
-    bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
-    bool removeObjectForKey(const QString &key);
+    [[nodiscard]] bool setObject(const QVariant &value, const QString &key);
+    [[nodiscard]] bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
+    [[nodiscard]] bool removeObjectForKey(const QString &key);
     // Read-modify-write of one key in one transaction, for values several users change at
     // once (counters, a dictionary of records): `change` gets the current value (as
     // objectForKey gives it) and returns the value to store (an invalid one removes the key).
@@ -61,34 +61,34 @@ public:
     // change is lost. `change` may run while the key is locked: keep it short and free of
     // other database work. false (and lastError()) when the value cannot be stored; the key
     // is then as it was.
-    bool updateObjectForKey(const QString &key, const std::function<QVariant(const QVariant &)> &change);
+    [[nodiscard]] bool updateObjectForKey(const QString &key, const std::function<QVariant(const QVariant &)> &change);
     // The same for values that must change together: every key is locked (in sorted order,
     // so two writers of overlapping keys cannot deadlock) and all are stored in one
     // transaction. `change` gets the current values by key (a key without one is left out)
     // and returns the values to store by key; a key it leaves out keeps its value, an
     // invalid value removes it.
-    bool updateObjectsForKeys(const QStringList &keys,
+    [[nodiscard]] bool updateObjectsForKeys(const QStringList &keys,
                               const std::function<QVariantMap(const QVariantMap &)> &change);
     QStringList storedKeys() const;
 
     // Typed access; a value of another kind reads as the empty value of the type.
     QVariantMap dictionaryForKey(const QString &key) const;
-    bool setDictionary(const QVariantMap &value, const QString &key);
+    [[nodiscard]] bool setDictionary(const QVariantMap &value, const QString &key);
     QVariantList arrayForKey(const QString &key) const;
-    bool setArray(const QVariantList &value, const QString &key);
+    [[nodiscard]] bool setArray(const QVariantList &value, const QString &key);
     QString stringForKey(const QString &key) const;
-    bool setString(const QString &value, const QString &key);
+    [[nodiscard]] bool setString(const QString &value, const QString &key);
     // Numbers other than 0, true, "YES"/"true"/"1".
     bool boolForKey(const QString &key) const;
-    bool setBool(bool value, const QString &key);
+    [[nodiscard]] bool setBool(bool value, const QString &key);
     // Integers, whole decimals, booleans and numeric text; 0 otherwise.
     qint64 intForKey(const QString &key) const;
     qint64 integerForKey(const QString &key) const { return intForKey(key); }
-    bool setInt(qint64 value, const QString &key);
-    bool setInteger(qint64 value, const QString &key) { return setInt(value, key); }
+    [[nodiscard]] bool setInt(qint64 value, const QString &key);
+    [[nodiscard]] bool setInteger(qint64 value, const QString &key) { return setInt(value, key); }
     Decimal decimalForKey(const QString &key) const;
     QByteArray dataForKey(const QString &key) const;
-    bool setData(const QByteArray &value, const QString &key);
+    [[nodiscard]] bool setData(const QByteArray &value, const QString &key);
     QDateTime dateForKey(const QString &key) const;
 
     QString lastError() const { return m_lastError; }

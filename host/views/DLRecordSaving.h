@@ -12,7 +12,8 @@ namespace DLRecordSaving {
 // Saves the context's pending changes. When the save fails the user is told why, and the
 // changes of `ownRecords` (the records the saving window or action changed, with the records
 // they own) are dropped, so those read as stored; what other windows hold unsaved stays
-// pending for their own save. false then (and for no context).
+// pending for their own save. false then (and for no context). It tells the user itself: the
+// result is for a caller that goes on only after a save.
 bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObject>> &ownRecords);
 
 // The same when every pending change is the action's own (the database closing).

@@ -1,5 +1,6 @@
 // The product's groupings and its default line-item grouping.
 #include "ZVBRProductService.h"
+#include "ZVBRRefusedSave.h"
 
 #include "ZVBRCatalogueValues.h"
 #include "ZVBRLineItemGrouping.h"
@@ -134,7 +135,8 @@ void ZVBRProductService::setProductGrouping(const std::shared_ptr<ZVBRProductGro
     }
     if (!grouping->groupingID()) {
         ZVBRProductServiceContext route(objectContext());
-        grouping->saveChanges();
+        if (!grouping->saveChanges())
+            zvbrTellRefusedSave(QStringLiteral("The new grouping could not be saved."));
     }
     if (grouping->groupingID())
         setProductGroupingID(grouping->groupingID());
@@ -178,7 +180,8 @@ void ZVBRProductService::setDefaultLineItemGrouping(const std::shared_ptr<ZVBRLi
     }
     if (!grouping->groupingID()) {
         ZVBRProductServiceContext route(objectContext());
-        grouping->saveChanges();
+        if (!grouping->saveChanges())
+            zvbrTellRefusedSave(QStringLiteral("The new grouping could not be saved."));
     }
     if (grouping->groupingID())
         setDefaultLineItemGroupingID(grouping->groupingID());

@@ -73,7 +73,7 @@ public:
 
     // Creates the row when needed, writes the JSON and saves the context at once; false when
     // the save fails (logged; the change stays pending).
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
     // Deletes the row (no trash) and saves; the product's stock is not changed back.
     bool deleteAdjustment();
 

@@ -73,7 +73,7 @@ public:
     // window) has finalised or deleted it since this copy was read. With
     // `onlyWhileItsWarehouseHasNone`, a new one is written only while its warehouse has no
     // active stocktake as stored now (the screens keep one active stocktake per warehouse).
-    bool saveChanges(QString *reason = nullptr, bool onlyWhileItsWarehouseHasNone = false);
+    [[nodiscard]] bool saveChanges(QString *reason = nullptr, bool onlyWhileItsWarehouseHasNone = false);
     // Adjusts and moves stock by count − snapshot for every counted product, marks the
     // stocktake finalised and saves, all in one transaction and only when the stocktake as
     // stored now is active: the difference is booked once however many copies finalise it.

@@ -19,7 +19,7 @@ class ZVBRBidrellDialogPage
 {
 public:
     virtual ~ZVBRBidrellDialogPage() = default;
-    virtual bool saveChanges() = 0;
+    [[nodiscard]] virtual bool saveChanges() = 0;
 };
 
 // The window documents are edited in, and any other short sequence of pages: one page at a

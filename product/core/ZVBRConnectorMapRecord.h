@@ -38,7 +38,7 @@ public:
     // Creates the row when there is none, writes the dictionary into it and saves the row's
     // object context. false when the dictionary cannot be written or the save fails (the
     // changes then stay pending in the context). Kinds with rules of their own refuse here.
-    virtual bool saveChanges();
+    [[nodiscard]] virtual bool saveChanges();
 
     // The row's primary key. A record without a saved row is saved first, and once more when
     // the first save gives no key; an invalid QVariant when it still has none. A save refused

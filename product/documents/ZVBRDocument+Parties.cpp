@@ -127,7 +127,7 @@ bool parseLineKey(const QString &key, Role *role, Field *field)
 void putAddress(QVariantMap &data, Role role, const std::shared_ptr<GWGeoAddress> &address)
 {
     if (address && !address->hasPrimaryKey() && address->objectContext())
-        address->objectContext()->saveChanges();
+        (void)address->objectContext()->saveChanges(); // its key, read next, tells
     if (address && address->hasPrimaryKey())
         data.insert(addressIDKey(role), address->primaryKey());
     else
@@ -174,7 +174,7 @@ void ZVBRDocument::setReferenceForKey(const std::shared_ptr<DLPObject> &object, 
 {
     // A record gets its reference with its key.
     if (object && !object->hasPrimaryKey() && object->objectContext())
-        object->objectContext()->saveChanges();
+        (void)object->objectContext()->saveChanges(); // its key, read next, tells
     const QString reference = object ? object->stringReferenceIdentifier() : QString();
     if (reference.isEmpty())
         m_objectData.remove(key);

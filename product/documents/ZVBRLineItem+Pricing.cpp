@@ -1,5 +1,6 @@
 // Line creation and the line's money arithmetic in its three currencies.
 #include "ZVBRLineItem.h"
+#include "ZVBRRefusedSave.h"
 
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
@@ -687,8 +688,8 @@ std::shared_ptr<ZVBRLineItemGrouping> ZVBRLineItem::lineItemGrouping() const
 
 void ZVBRLineItem::setLineItemGrouping(const std::shared_ptr<ZVBRLineItemGrouping> &grouping)
 {
-    if (grouping && !grouping->groupingID())
-        grouping->saveChanges();
+    if (grouping && !grouping->groupingID() && !grouping->saveChanges())
+        zvbrTellRefusedSave(QStringLiteral("The new grouping could not be saved."));
     setLineItemGroupingID(grouping && grouping->groupingID() ? QVariant::fromValue(*grouping->groupingID()) : QVariant());
 }
 

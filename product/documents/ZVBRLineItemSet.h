@@ -46,7 +46,7 @@ public:
     void setComponentData(const QVariantList &components);
 
     // Gives the set the next ID when it has none and writes it into the store.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
     // Removes the set from the store; nothing for a set without ID.
     bool deleteObject();
     // One new line in the document per component, in order, and the object context saved;

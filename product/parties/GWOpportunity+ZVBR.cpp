@@ -78,7 +78,7 @@ std::shared_ptr<DLPObject> partyForKey(const GWOpportunity &opportunity, const Q
 bool setPartyForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<DLPObject> &party)
 {
     if (party && !party->hasPrimaryKey() && party->objectContext())
-        party->objectContext()->saveChanges();
+        (void)party->objectContext()->saveChanges(); // its key, read next, tells
     const QString reference = party ? party->stringReferenceIdentifier() : QString();
     // A party that could not be saved has no reference: storing none would take the role away.
     if (party && (!party->hasPrimaryKey() || reference.isEmpty()))
@@ -98,7 +98,7 @@ std::shared_ptr<GWGeoAddress> addressForKey(const GWOpportunity &opportunity, co
 bool setAddressForKey(GWOpportunity &opportunity, const QString &key, const std::shared_ptr<GWGeoAddress> &address)
 {
     if (address && !address->hasPrimaryKey() && address->objectContext())
-        address->objectContext()->saveChanges();
+        (void)address->objectContext()->saveChanges(); // its key, read next, tells
     // An address that could not be saved has no key: storing none would take the choice away.
     if (address && !address->hasPrimaryKey())
         return false;
@@ -192,7 +192,7 @@ bool zvbrUpdateObjectData(GWOpportunity &opportunity, const std::function<void(Q
     // The entry is keyed by the opportunity's ID, which a new opportunity gets when it is
     // saved; a save that fails twice will not pass on a third try.
     for (int attempt = 0; attempt < 2 && !opportunity.hasPrimaryKey(); ++attempt)
-        context->saveChanges();
+        (void)context->saveChanges(); // the key, read next, tells
     const QString key = entryKey(opportunity);
     if (key.isEmpty()) {
         HLOG(QStringLiteral("error: the opportunity could not be saved, so its job settings were not stored: %1")

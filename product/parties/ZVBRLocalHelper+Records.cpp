@@ -23,7 +23,7 @@ bool saveUntilKeyed(DLPObjectContext &context, const DLPObject &record)
 {
     if (context.saveChanges() && record.hasPrimaryKey())
         return true;
-    context.saveChanges();
+    (void)context.saveChanges(); // the key tells whether this one took
     return record.hasPrimaryKey();
 }
 

@@ -190,7 +190,7 @@ public:
 
     // Also drops allocation IDs that no longer name an allocation of this payment, so that a
     // wrapper read before a delete cannot bring a deleted allocation back.
-    bool saveChanges() override;
+    [[nodiscard]] bool saveChanges() override;
 
     QVariant valueForKey(const QString &key) const override;
 

@@ -75,7 +75,7 @@ public:
 
     // Refused with an alert while the payment or the document does not resolve (the
     // allocation is then deleted) or while their currencies differ (nothing is stored).
-    bool saveChanges() override;
+    [[nodiscard]] bool saveChanges() override;
     // Takes the allocation off its payment's and its document's lists, deletes the row and
     // saves. The wrappers given are the ones edited (the caller's own, so that it does not
     // keep a stale list); a fresh one is read for each not given.

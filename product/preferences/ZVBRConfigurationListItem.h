@@ -19,7 +19,7 @@ public:
     virtual qint64 displayOrder() const = 0;
     virtual void setDisplayOrder(qint64 order) = 0;
     // Writes the record (the first save gives it its ID).
-    virtual bool saveChanges() = 0;
+    [[nodiscard]] virtual bool saveChanges() = 0;
     // Write only that field over the record as stored now, so what another user changed of
     // it since the list was read stays (a record never saved is saved whole).
     virtual bool saveName() = 0;
@@ -58,7 +58,7 @@ public:
     void setActive(bool active) override { m_record->setActive(active); }
     qint64 displayOrder() const override { return m_record->displayOrder(); }
     void setDisplayOrder(qint64 order) override { m_record->setDisplayOrder(order); }
-    bool saveChanges() override { return m_record->saveChanges(); }
+    [[nodiscard]] bool saveChanges() override { return m_record->saveChanges(); }
     bool saveName() override { return m_record->saveKeys({QStringLiteral("name")}); }
     bool saveActive() override { return m_record->saveKeys({QStringLiteral("active")}); }
     bool saveDisplayOrder() override

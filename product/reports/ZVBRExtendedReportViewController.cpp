@@ -1,4 +1,5 @@
 #include "ZVBRExtendedReportViewController.h"
+#include "ZVBRRefusedSave.h"
 
 #include "Bundle.h"
 #include "CalendarDay.h"
@@ -302,13 +303,28 @@ std::shared_ptr<ZVBRReportDefaults> ZVBRExtendedReportViewController::currentDef
     return zvbrDefaults(currentReportWrapper());
 }
 
+namespace {
+
+// A report's setting the store refused is told; the page shows what was chosen all the same.
+// A value the store holds already is not written again (a page load only settles what it
+// read).
+void store(ZVBRReportDefaults &defaults, const QVariant &value, const QString &key)
+{
+    if (defaults.objectForKey(key) == value)
+        return;
+    if (!defaults.setObject(value, key))
+        zvbrTellRefusedSave(QStringLiteral("The report's settings could not be saved."));
+}
+
+} // namespace
+
 // --- Actions ----------------------------------------------------------------------------
 
 void ZVBRExtendedReportViewController::timeframeModeChanged()
 {
     if (!currentReportWrapper() || !m_timeframeModePopup)
         return;
-    currentDefaults()->setObject(zvbrSelectedTag(m_timeframeModePopup), QLatin1String(TimeframeModeKey));
+    store(*currentDefaults(), zvbrSelectedTag(m_timeframeModePopup), QLatin1String(TimeframeModeKey));
     reload();
 }
 
@@ -316,7 +332,7 @@ void ZVBRExtendedReportViewController::sourceListChanged()
 {
     if (!currentReportWrapper() || !m_filterListPopup)
         return;
-    currentDefaults()->setObject(zvbrSelectedTag(m_filterListPopup), QLatin1String(SourceListIDKey));
+    store(*currentDefaults(), zvbrSelectedTag(m_filterListPopup), QLatin1String(SourceListIDKey));
     reload();
 }
 
@@ -370,8 +386,8 @@ void ZVBRExtendedReportViewController::timeframeStepperClicked(int tag)
         reload();
         return;
     }
-    defaults->setObject(start, QLatin1String(StartDateKey));
-    defaults->setObject(end, QLatin1String(EndDateKey));
+    store(*defaults, start, QLatin1String(StartDateKey));
+    store(*defaults, end, QLatin1String(EndDateKey));
     reload();
 }
 
@@ -441,7 +457,7 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
         mode = None;
     if (mode == None && needsTimeframe)
         mode = Free;
-    defaults->setObject(mode, QLatin1String(TimeframeModeKey));
+    store(*defaults, mode, QLatin1String(TimeframeModeKey));
 
     if (m_timeframeBar) {
         if (auto *list = qobject_cast<QListView *>(m_timeframeModePopup->view())) {
@@ -533,15 +549,15 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
 
     // Without a time frame the stored period stays as it was, for when the user turns one on.
     if (mode != None && start.isValid() && end.isValid()) {
-        defaults->setObject(start, QLatin1String(StartDateKey));
-        defaults->setObject(end, QLatin1String(EndDateKey));
+        store(*defaults, start, QLatin1String(StartDateKey));
+        store(*defaults, end, QLatin1String(EndDateKey));
     }
     setPickers(start, end);
 
     const qint64 sourceListID = integerOf(defaults->objectForKey(QLatin1String(SourceListIDKey)));
     if (m_filterListPopup && !zvbrSelectItemWithTag(m_filterListPopup, sourceListID))
         zvbrSelectItemWithTag(m_filterListPopup, 0);
-    defaults->setObject(sourceListID, QLatin1String(SourceListIDKey));
+    store(*defaults, sourceListID, QLatin1String(SourceListIDKey));
 
     if (m_timeframeLabel)
         m_timeframeLabel->setText(label);

@@ -101,10 +101,10 @@ bool ZVBRReportDefaults::setObject(const QVariant &value, const QString &key)
     return true;
 }
 
-void ZVBRReportDefaults::clear()
+bool ZVBRReportDefaults::clear()
 {
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        defaults->removeObjectForKey(m_key);
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    return defaults && defaults->removeObjectForKey(m_key);
 }
 
 std::shared_ptr<WebScriptObject> ZVBRReportDefaults::createJavaScriptProxy()

@@ -42,10 +42,11 @@ public:
     // now (other users' keys stay) and takes that dictionary. false when the
     // dictionary cannot be stored (a value without a property-list form, such as null, or a
     // database error): the value is then not kept in memory either.
-    bool setObject(const QVariant &value, const QString &key);
+    [[nodiscard]] bool setObject(const QVariant &value, const QString &key);
     bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
     // Removes the stored dictionary; values read through this object stay.
-    void clear();
+    // False when the store refused (the stored settings stay).
+    [[nodiscard]] bool clear();
 
     // The proxy object page scripts see as "defaults": reading converts to a script value;
     // writing stores the converted value and saves (undefined removes the key; a value that

@@ -1,4 +1,5 @@
 #include "ZVKFExportSpreadsheetDialog.h"
+#include "ZVBRRefusedSave.h"
 
 #include "Alert+ZVBR.h"
 #include "Bundle.h"
@@ -347,7 +348,8 @@ void ZVKFExportSpreadsheetDialog::changeFileType()
     const qint64 tag = zvbrSelectedTag(m_documentTypePopup);
     m_selectedDocumentType = tag == ExcelDocumentType ? ExcelDocumentType : CSVDocumentType;
     if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        defaults->setInt(m_selectedDocumentType, key(DocumentTypeKey));
+        if (!defaults->setInt(m_selectedDocumentType, key(DocumentTypeKey)))
+            zvbrTellRefusedSave(QStringLiteral("The export's settings could not be saved."), defaults->lastError());
     updateSavePanel();
 }
 
@@ -355,7 +357,8 @@ void ZVKFExportSpreadsheetDialog::changeCSVSeparator()
 {
     const QString separator = zvbrSelectedRepresentedObject(m_CSVSeparatorPopup).toString();
     if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults(); defaults && !separator.isEmpty())
-        defaults->setString(separator, key(CSVSeparatorKey));
+        if (!defaults->setString(separator, key(CSVSeparatorKey)))
+            zvbrTellRefusedSave(QStringLiteral("The export's settings could not be saved."), defaults->lastError());
 }
 
 void ZVKFExportSpreadsheetDialog::updateSavePanel()

@@ -63,7 +63,7 @@ public:
     // By key, for report templates: the value and label keys and the identity keys.
     QVariant valueForTemplateKey(const QString &key) const;
 
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 
 private:
     QString label(const QString &key, const char *fallback) const;

@@ -20,7 +20,7 @@ public:
     void setActive(bool active) { setBoolValue(QStringLiteral("active"), active); }
 
     // Gives the record the next ID when it has none and writes it into the store.
-    bool saveChanges() { return saveRecord(); }
+    [[nodiscard]] bool saveChanges() { return saveRecord(); }
 
 protected:
     ZVBRConfigurationListRecord()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include "ZVBRRefusedSave.h"
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,7 +59,7 @@ protected:
     void setIntValue(const QString &key, qint64 value);
 
     // Writes the record through its store (an ID is given when it has none).
-    bool saveRecord();
+    [[nodiscard]] bool saveRecord();
     // Saves the record as a new one unless a stored record passes `matches`, which the record
     // then becomes (its dictionary replaced): one locked step, so that several users making
     // the same record at once make it once. false when the write failed.
@@ -111,7 +112,8 @@ protected:
             found->saveRecordUnlessStored(namedMatch(name));
             if (!found->active()) {
                 found->setActive(true);
-                found->saveChanges();
+                if (!found->saveChanges())
+                    zvbrTellRefusedSave(QStringLiteral("\"%1\" could not be saved.").arg(name));
             }
             return found;
         }
@@ -119,7 +121,8 @@ protected:
             if (!createIfNecessary)
                 return nullptr;
             found->setActive(true);
-            found->saveChanges();
+            if (!found->saveChanges())
+                zvbrTellRefusedSave(QStringLiteral("\"%1\" could not be saved.").arg(name));
         }
         return found;
     }

@@ -111,7 +111,7 @@ public:
     void setIban(const QString &text);
 
     // Adds a history entry, then writes the record under its code.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 
 private:
     // Stores the code and rebases the rates; with `onlyWhenUnset` a code another user stored

@@ -1,4 +1,5 @@
 #include "ZVBRDemoSettings.h"
+#include "ZVBRRefusedSave.h"
 
 #include "DLPObjectContext.h"
 #include "Decimal.h"
@@ -52,10 +53,18 @@ bool claim(MCUserDefaults &defaults)
     return stored && claimed;
 }
 
+// A setting the store refused is told (once for the whole start, see recordIfDemoDatabase).
+void keep(bool stored, const QString &what)
+{
+    if (!stored)
+        zvbrTellRefusedSave(QStringLiteral("The demo's %1 could not be saved.").arg(what));
+}
+
 void recordCurrencies(MCUserDefaults &defaults)
 {
     if (defaults.stringForKey(QString::fromLatin1(ZVBRCurrency::PrimaryCurrencyCodeKey)).isEmpty())
-        ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(BusinessCurrency));
+        keep(ZVBRCurrency::setPrimaryCurrencyCode(QString::fromLatin1(BusinessCurrency)),
+             QStringLiteral("currency"));
     // The rates are against the business's currency: of no use under another primary.
     if (ZVBRCurrency::primaryCurrencyCode() != QLatin1String(BusinessCurrency))
         return;
@@ -68,7 +77,7 @@ void recordCurrencies(MCUserDefaults &defaults)
             continue;
         currency->setActive(true);
         currency->setRate(number(rate));
-        currency->saveChanges();
+        keep(currency->saveChanges(), QStringLiteral("currencies"));
     }
 }
 
@@ -104,7 +113,7 @@ void recordBankAccount()
     account.setBsbString(QStringLiteral("067-000"));
     account.setAccountString(QStringLiteral("1234 5678"));
     account.setActive(true);
-    account.saveChanges();
+    keep(account.saveChanges(), QStringLiteral("bank account"));
 }
 
 void recordPaymentMethods()
@@ -117,7 +126,7 @@ void recordPaymentMethods()
         method.setName(QString::fromLatin1(name));
         method.setDisplayOrder(order++);
         method.setActive(true);
-        method.saveChanges();
+        keep(method.saveChanges(), QStringLiteral("payment methods"));
     }
 }
 
@@ -138,7 +147,7 @@ void recordTermsAndConditions()
             .arg(invoiceDays)
             .arg(DemoData::businessName())));
     terms.setActive(true);
-    terms.saveChanges();
+    keep(terms.saveChanges(), QStringLiteral("terms and conditions"));
 }
 
 // Only into an empty store: the first listing would otherwise have made the default one.
@@ -163,7 +172,7 @@ void recordWarehouses(MCUserDefaults &defaults)
         warehouse.setCountry(QStringLiteral("Australia"));
         warehouse.setDisplayOrder(order++);
         warehouse.setActive(true);
-        warehouse.saveChanges();
+        keep(warehouse.saveChanges(), QStringLiteral("warehouses"));
     }
 }
 
@@ -177,6 +186,7 @@ bool ZVBRDemoSettings::recordIfDemoDatabase()
     MCUserDefaults &defaults = context->userDefaults();
     if (!claim(defaults))
         return false;
+    const ZVBRRefusalTelling oneTelling;
     recordCurrencies(defaults);
     recordTax(defaults);
     recordBankAccount();

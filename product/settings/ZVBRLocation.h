@@ -68,5 +68,5 @@ public:
     // removed when there is none).
     void setDefaultTax(const ZVBRTax *tax);
 
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 };

@@ -1,4 +1,5 @@
 #include "ZVBRTax.h"
+#include "ZVBRRefusedSave.h"
 
 #include "Decimal.h"
 #include "Logging.h"
@@ -133,8 +134,8 @@ std::shared_ptr<ZVBRTax> ZVBRTax::exemptTax()
     exempt->setRate(Decimal(0));
     exempt->setActive(true);
     // Saved whenever it had to change; an untouched "Exempt" needs no write.
-    if (isNew || exempt->objectData() != before)
-        exempt->saveChanges();
+    if ((isNew || exempt->objectData() != before) && !exempt->saveChanges())
+        zvbrTellRefusedSave(QStringLiteral("The tax \"%1\" could not be saved.").arg(exempt->name()));
     return exempt;
 }
 

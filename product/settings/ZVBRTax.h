@@ -90,7 +90,7 @@ public:
     bool isDefault() const;
 
     // Gives the tax the next ID when it has none and writes it into the store.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 
 private:
     Decimal storedRate() const;

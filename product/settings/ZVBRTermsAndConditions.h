@@ -40,5 +40,5 @@ public:
     // The stored HTML (null when none), for report templates.
     QString termsAndConditionsHTMLString() const;
 
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 };

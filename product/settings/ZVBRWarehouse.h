@@ -56,5 +56,5 @@ public:
     QString country() const;
     void setCountry(const QString &value);
 
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 };

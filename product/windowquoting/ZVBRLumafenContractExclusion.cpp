@@ -1,4 +1,5 @@
 #include "ZVBRLumafenContractExclusion.h"
+#include "ZVBRRefusedSave.h"
 
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRLumafenRecordSorting.h"
@@ -113,8 +114,10 @@ void ZVBRLumafenContractExclusion::setProductGrouping(
         setProductGroupingID(std::nullopt);
         return;
     }
-    if (!grouping->groupingID())
-        grouping->saveChanges();
+    if (!grouping->groupingID() && !grouping->saveChanges()) {
+        zvbrTellRefusedSave(QStringLiteral("The new product grouping could not be saved."));
+        return;
+    }
     setProductGroupingID(grouping->groupingID());
 }
 

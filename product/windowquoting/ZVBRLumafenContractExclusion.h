@@ -42,5 +42,5 @@ public:
     void setProductGrouping(const std::shared_ptr<ZVBRProductGrouping> &grouping);
 
     // Gives the record the next ID when it has none and writes it into the store.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 };

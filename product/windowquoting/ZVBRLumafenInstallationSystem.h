@@ -57,5 +57,5 @@ public:
     void setBushfireAttackLevelNotes(const QString &notes);
 
     // Gives the record the next ID when it has none and writes it into the store.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 };

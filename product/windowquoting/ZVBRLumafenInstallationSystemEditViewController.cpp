@@ -1,4 +1,5 @@
 #include "ZVBRLumafenInstallationSystemEditViewController.h"
+#include "ZVBRRefusedSave.h"
 
 #include "Alert+ZVBR.h"
 #include "PopUpButton+ZVBR.h"
@@ -24,7 +25,9 @@ ZVBRLumafenInstallationSystemEditViewController::ZVBRLumafenInstallationSystemEd
         m_installationSystem->setTypeCode(
             QString::fromLatin1(ZVBRLumafenInstallationSystem::FramingTypeCode));
         m_installationSystem->setActive(true);
-        m_installationSystem->saveChanges();
+        // Refused, it stays in the editor, and Done tries again.
+        if (!m_installationSystem->saveChanges())
+            zvbrTellRefusedSave(QStringLiteral("The new installation system could not be saved."));
     }
     m_before = m_installationSystem->objectData();
 }

@@ -40,7 +40,7 @@ public:
 
     // Name, kind and notes from the fields into the record, then the record is saved. A save
     // the database refuses is told; false then, and the fields keep what was typed.
-    bool saveChanges() override;
+    [[nodiscard]] bool saveChanges() override;
 
 protected:
     void viewDidLoad() override;

@@ -1,4 +1,5 @@
 #include "ZVBRLumafenObjectiveStatistics.h"
+#include "ZVBRRefusedSave.h"
 
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -103,7 +104,9 @@ ZVBRLumafenObjectiveStatistics::initForModel(const std::shared_ptr<DLPObject> &m
         });
     }
     statistics->setAdditionalLineItemData(rows);
-    statistics->saveChanges();
+    // Refused, the statistics are still shown and saved with the user's first change.
+    if (!statistics->saveChanges())
+        zvbrTellRefusedSave(QStringLiteral("The job's statistics could not be saved."));
     return statistics;
 }
 

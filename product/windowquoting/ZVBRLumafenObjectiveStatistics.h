@@ -48,7 +48,7 @@ public:
     const QVariantMap &statisticsData() const { return m_statisticsData; }
 
     // Writes the dictionary into the opportunity's plug-in data; false when it cannot.
-    bool saveChanges();
+    [[nodiscard]] bool saveChanges();
 
     // ---- Measurements and entered costs: zero when unset; nullopt removes the key.
     Decimal numberOfWindows() const;

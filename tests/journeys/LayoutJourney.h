@@ -83,7 +83,7 @@ inline void expectEveryDateFieldTakesEveryWayIn(QWidget *window, const QString &
         dateFieldsFound() << name;
         std::cout << "[ date field ] " << name.toStdString() << std::endl;
         // A date the screen takes may load a list or a page again: the next way waits for it.
-        DateTyping::expectEveryWayIn(field, name.toStdString(), [window] {
+        const auto settle = [window] {
             waitUntil([window] {
                 for (QWidget *busy :
                      window->findChildren<QWidget *>(QStringLiteral("progressIndicator")))
@@ -91,7 +91,25 @@ inline void expectEveryDateFieldTakesEveryWayIn(QWidget *window, const QString &
                         return false;
                 return true;
             });
-        });
+        };
+        // A period's end is kept from falling before its start (it moves to the start's day):
+        // the start goes back far enough for every date the ways give the end.
+        DateField *start = nullptr;
+        std::optional<QDate> startHeld;
+        if (field->objectName() == QLatin1String("endDatePicker") && field->parentWidget())
+            start = field->parentWidget()->findChild<DateField *>(QStringLiteral("startDatePicker"));
+        if (start) {
+            startHeld = start->dateValue();
+            start->setDateValue(QDate(2000, 1, 1));
+            emit start->action(start);
+            settle();
+        }
+        DateTyping::expectEveryWayIn(field, name.toStdString(), settle);
+        if (start) {
+            start->setDateValue(startHeld);
+            emit start->action(start);
+            settle();
+        }
     }
 }
 

@@ -91,12 +91,16 @@ QStringList recordTextProblems(QSet<QString> &found)
     return problems;
 }
 
-// Chooses the first row of every visible list, then judges what shows.
-void expectRecordTextAsWritten(const QString &what, QSet<QString> &found)
+// Chooses the first row of every visible list (within `within` when given: a list of the host
+// beside a plug-in's tab would choose another record and take the tab away), then judges
+// what shows.
+void expectRecordTextAsWritten(const QString &what, QSet<QString> &found, QWidget *within = nullptr)
 {
     processEvents();
     for (QWidget *window : visibleWindows()) {
         for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+            if (within && !within->isAncestorOf(view))
+                continue;
             if (!view->isVisible() || !view->model() || view->model()->rowCount() == 0
                 || !view->selectionModel())
                 continue;
@@ -170,7 +174,7 @@ TEST_F(RecordTextJourney, EveryLabelShowsRecordTextAsWritten)
         for (const QString &segment : segmentTitles(tab)) {
             if (!chooseSegment(tab, segment))
                 continue;
-            expectRecordTextAsWritten(QStringLiteral("%1, segment \"%2\"").arg(what, segment), found);
+            expectRecordTextAsWritten(QStringLiteral("%1, segment \"%2\"").arg(what, segment), found, tab);
         }
     }
     QStringList labels(found.cbegin(), found.cend());

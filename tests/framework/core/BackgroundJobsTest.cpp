@@ -497,7 +497,7 @@ TEST_F(StandardJobTest, ASuccessInItsFinishedMomentAtSignOffIsStored)
 
 TEST_F(StandardJobTest, DataThatNoLongerReadsBackStartsAfresh)
 {
-    db.context().userDefaults().setData(QByteArray("not a property list"), QStringLiteral("NightlyJob"));
+    EXPECT_TRUE(db.context().userDefaults().setData(QByteArray("not a property list"), QStringLiteral("NightlyJob")));
     auto session = signIn();
     TestSupport::CapturedLog log;
     auto job = ZVBRStandardCronJob::createSessionObject<NightlyJob>();

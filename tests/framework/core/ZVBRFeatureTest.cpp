@@ -123,8 +123,8 @@ TEST(ZVBRMCUserDefaultsCachedDictionary, ExpiresEveryTenSecondsOnTheClock)
         << "every change is written at once";
 
     // Another user changes the stored value: it shows only once the cache expires.
-    db.context().userDefaults().setDictionary({{QStringLiteral("12"), qint64(3)}},
-                                             QStringLiteral("ZVBRTimedActivityCategoryStatuses"));
+    ASSERT_TRUE(db.context().userDefaults().setDictionary({{QStringLiteral("12"), qint64(3)}},
+                                                          QStringLiteral("ZVBRTimedActivityCategoryStatuses")));
     clock.advance(9999);
     EXPECT_EQ(cached->objectForKey(QStringLiteral("12")).toLongLong(), 0) << "reads do not push the expiry back";
     clock.advance(1);
@@ -136,8 +136,8 @@ TEST(ZVBRMCUserDefaultsCachedDictionary, ExpiresEveryTenSecondsOnTheClock)
 
     session.tearDown();
     EXPECT_TRUE(cached->isDisposed());
-    db.context().userDefaults().setDictionary({{QStringLiteral("1"), qint64(2)}},
-                                             QStringLiteral("ZVBRTimedActivityCategoryStatuses"));
+    ASSERT_TRUE(db.context().userDefaults().setDictionary({{QStringLiteral("1"), qint64(2)}},
+                                                          QStringLiteral("ZVBRTimedActivityCategoryStatuses")));
     clock.advanceSeconds(60);
     EXPECT_EQ(cached->count(), 0) << "a disposed dictionary keeps its cache";
     ZVBRPluginSession::setSharedPluginSession(nullptr);

@@ -571,7 +571,7 @@ TEST(ObjectContext, AChildContextWorksInAWorkerThread)
         counted = context->resultCountForEntityNamed(QStringLiteral("LineItem"));
         auto category = context->create<GWCategory>(QStringLiteral("Category"));
         category->setName(QStringLiteral("Made by the worker"));
-        context->saveChanges(&error);
+        EXPECT_TRUE(context->saveChanges(&error));
     });
     worker.join();
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();

@@ -22,15 +22,15 @@ TEST(ReadSnapshot, UserDefaultsReadOnceWhileHeld)
     auto other = db.openAnotherContext();
     ASSERT_TRUE(other);
     MCUserDefaults &defaults = db.context().userDefaults();
-    defaults.setInt(1, QStringLiteral("Rate"));
+    EXPECT_TRUE(defaults.setInt(1, QStringLiteral("Rate")));
     {
         MCUserDefaults::ReadSnapshot snapshot(defaults);
         EXPECT_EQ(defaults.intForKey(QStringLiteral("Rate")), 1);
-        other->userDefaults().setInt(2, QStringLiteral("Rate"));
+        EXPECT_TRUE(other->userDefaults().setInt(2, QStringLiteral("Rate")));
         EXPECT_EQ(defaults.intForKey(QStringLiteral("Rate")), 1) << "the snapshot's state";
-        defaults.setInt(3, QStringLiteral("Rate"));
+        EXPECT_TRUE(defaults.setInt(3, QStringLiteral("Rate")));
         EXPECT_EQ(defaults.intForKey(QStringLiteral("Rate")), 3) << "own writes show";
-        other->userDefaults().setInt(4, QStringLiteral("Rate"));
+        EXPECT_TRUE(other->userDefaults().setInt(4, QStringLiteral("Rate")));
         {
             MCUserDefaults::ReadSnapshot nested(defaults);
         }

@@ -68,9 +68,9 @@ TEST_F(UserDefaults, SharedByEveryConnectionOfTheDatabase)
     TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
     auto other = db.openAnotherContext();
     ASSERT_TRUE(other);
-    db.context().userDefaults().setInt(7, QStringLiteral("Shared"));
+    EXPECT_TRUE(db.context().userDefaults().setInt(7, QStringLiteral("Shared")));
     EXPECT_EQ(other->userDefaults().intForKey(QStringLiteral("Shared")), 7);
-    other->userDefaults().setInt(8, QStringLiteral("Shared"));
+    EXPECT_TRUE(other->userDefaults().setInt(8, QStringLiteral("Shared")));
     EXPECT_EQ(db.context().userDefaults().intForKey(QStringLiteral("Shared")), 8);
 }
 
@@ -144,15 +144,15 @@ TEST_F(UserDefaults, TypedReadsOfOtherKindsGiveEmptyValues)
 {
     TestDatabase db(TestDatabase::Contents::UserOnly);
     MCUserDefaults &defaults = db.context().userDefaults();
-    defaults.setString(QStringLiteral("text"), QStringLiteral("Key"));
+    EXPECT_TRUE(defaults.setString(QStringLiteral("text"), QStringLiteral("Key")));
     EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("Key")).isEmpty());
     EXPECT_TRUE(defaults.arrayForKey(QStringLiteral("Key")).isEmpty());
     EXPECT_EQ(defaults.intForKey(QStringLiteral("Key")), 0);
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("Key")));
     EXPECT_TRUE(defaults.dataForKey(QStringLiteral("Key")).isEmpty());
-    defaults.setString(QStringLiteral("42"), QStringLiteral("Digits"));
+    EXPECT_TRUE(defaults.setString(QStringLiteral("42"), QStringLiteral("Digits")));
     EXPECT_EQ(defaults.intForKey(QStringLiteral("Digits")), 42);
-    defaults.setObject(QVariant::fromValue(*Decimal::fromString(u"7.9")), QStringLiteral("Rate"));
+    EXPECT_TRUE(defaults.setObject(QVariant::fromValue(*Decimal::fromString(u"7.9")), QStringLiteral("Rate")));
     EXPECT_EQ(defaults.intForKey(QStringLiteral("Rate")), 7) << "truncated";
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("Rate")));
     EXPECT_EQ(defaults.stringForKey(QStringLiteral("Missing")), QString());

@@ -121,7 +121,7 @@ TEST_F(ProductServiceTest, MappingEntriesOfOthersSurviveAStaleCache)
     // Another user maps a product meanwhile.
     QVariantMap stored = mapping(*db);
     stored.insert(QStringLiteral("4242"), qint64(77));
-    db->context().userDefaults().setDictionary(stored, QStringLiteral("ZVBRProductServiceData"));
+    EXPECT_TRUE(db->context().userDefaults().setDictionary(stored, QStringLiteral("ZVBRProductServiceData")));
 
     auto other = makeProduct(QStringLiteral("Gadget"));
     const QVariantMap after = mapping(*db);
@@ -328,7 +328,7 @@ TEST_F(ProductServiceTest, DefaultLineItemGrouping)
     ASSERT_TRUE(grouping->groupingID());
     EXPECT_EQ(product->defaultLineItemGrouping()->name(), "Labour");
     grouping->setActive(false);
-    grouping->saveChanges();
+    EXPECT_TRUE(grouping->saveChanges());
     EXPECT_FALSE(product->defaultLineItemGrouping());
     product->setDefaultLineItemGrouping(nullptr);
     EXPECT_FALSE(storedData(*product).contains("defaultLineItemGroupingID"));

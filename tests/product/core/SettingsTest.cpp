@@ -100,7 +100,7 @@ TEST_F(SettingsTest, ProductMappingIsCachedForFiveMinutes)
     FakeClock clock;
     ASSERT_TRUE(ZVBRLocalHelper::setProductMappingData(QVariantMap{{"7", qint64(70)}}));
     // Another user writes the map directly: the cache hides it until it is five minutes old.
-    db.context().userDefaults().setDictionary({{"7", qint64(71)}}, QStringLiteral("ZVBRProductServiceData"));
+    EXPECT_TRUE(db.context().userDefaults().setDictionary({{"7", qint64(71)}}, QStringLiteral("ZVBRProductServiceData")));
     clock.advanceSeconds(299);
     EXPECT_EQ(ZVBRLocalHelper::productMappingData().value("7").toLongLong(), 70);
     clock.advanceSeconds(1);

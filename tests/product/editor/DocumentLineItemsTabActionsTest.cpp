@@ -163,7 +163,7 @@ TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSet
         SCOPED_TRACE(c.name);
         if (c.needsAFile && TestDatabase::usesPostgres())
             continue; // a full disk is made for a store in a file
-        db->context().userDefaults().removeObjectForKey(key);
+        EXPECT_TRUE(db->context().userDefaults().removeObjectForKey(key));
         interaction.reset();
         interaction = std::make_unique<ScriptedInteraction>();
         ASSERT_TRUE(ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Kit"), {}));

@@ -136,7 +136,7 @@ TEST_F(ContactTest, AllocatedAndUnconvertiblePaymentsAddNothing)
 
     auto euro = ZVBRCurrency::currencyWithCode(QStringLiteral("EUR"));
     euro->setActive(false);
-    euro->saveChanges();
+    EXPECT_TRUE(euro->saveChanges());
     payment(db->person, ZVBRPayment::Incoming, "50", "EUR");
     payment(db->person, ZVBRPayment::Incoming, "5");
 

@@ -231,7 +231,7 @@ TEST_F(ObjectiveTest, NoActiveLocationLeavesTheKeyAbsent)
     auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
     for (const auto &location : ZVBRLocation::allLocations()) {
         location->setActive(false);
-        location->saveChanges();
+        EXPECT_TRUE(location->saveChanges());
     }
     EXPECT_FALSE(objective->locationID());
     EXPECT_FALSE(objective->location());

@@ -581,7 +581,7 @@ TEST_F(PaymentSettlementTest, MethodTextsAndAccountingState)
     EXPECT_FALSE(payment->sentToAccounting());
     EXPECT_FALSE(allocation->sentToAccounting());
     allocation->setAccountingSystemPaymentID(QStringLiteral("X-1"));
-    allocation->saveChanges();
+    EXPECT_TRUE(allocation->saveChanges());
     EXPECT_TRUE(payment->sentToAccounting()) << "every allocation sent";
 
     payment->setAccountingSystemPaymentID(QStringLiteral("P-9"));
@@ -589,7 +589,7 @@ TEST_F(PaymentSettlementTest, MethodTextsAndAccountingState)
     EXPECT_TRUE(payment->sentToAccounting()) << "booked";
     EXPECT_FALSE(second->sentToAccounting()) << "not by the payment's accounting ID";
     payment->setSentToAccountingOverride(true);
-    payment->saveChanges();
+    EXPECT_TRUE(payment->saveChanges());
     EXPECT_TRUE(second->sentToAccounting()) << "by the payment's override";
     EXPECT_EQ(allocation->allocatedAmountString(), "$100.00");
 }

@@ -68,7 +68,7 @@ protected:
     {
         QVariantMap mapping = defaults().dictionaryForKey(QString::fromLatin1(key));
         mapping.insert(QString::number(rowID.toLongLong()), to->primaryKeyValue());
-        defaults().setDictionary(mapping, QString::fromLatin1(key));
+        EXPECT_TRUE(defaults().setDictionary(mapping, QString::fromLatin1(key)));
     }
 
     static QString nameOf(const std::shared_ptr<ZVBRProductService> &product)
@@ -246,7 +246,7 @@ TEST_F(TimeAndBudgetAdapterTest, ServiceIsLookedUpByOwnerOrByCategory)
     };
     for (const auto &c : cases) {
         if (c.mode)
-            defaults().setInt(*c.mode, QStringLiteral("IOTBProceedsMode"));
+            EXPECT_TRUE(defaults().setInt(*c.mode, QStringLiteral("IOTBProceedsMode")));
         EXPECT_EQ(nameOf(ZVBRTimeAndBudgetAdapter::productServiceForActivity(c.activity)),
                   c.service)
             << c.name;

@@ -150,11 +150,11 @@ TEST_F(PreferenceTreeTest, SchemaRepairRunsOncePerDatabaseAndKeepsOtherSettings)
     MCUserDefaults *defaults = ZVBRLocalHelper::mcUserDefaults();
     ASSERT_NE(defaults, nullptr);
     const QString key = QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey);
-    defaults->setDictionary({}, key);
+    EXPECT_TRUE(defaults->setDictionary({}, key));
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     EXPECT_EQ(defaults->dictionaryForKey(key), (QVariantMap{{QStringLiteral("repairSchemaLinking"), true}}));
 
-    defaults->setDictionary({{QStringLiteral("unitPriceRounding"), 3}}, key);
+    EXPECT_TRUE(defaults->setDictionary({{QStringLiteral("unitPriceRounding"), 3}}, key));
     ZVBRLocalHelper::repairSchemaLinkingCheck();
     const QVariantMap data = defaults->dictionaryForKey(key);
     EXPECT_EQ(data.value(QStringLiteral("unitPriceRounding")).toInt(), 3);

@@ -431,7 +431,7 @@ TEST_F(SignInTest, TheFirstSignInRepairKeepsTheSendToOfADocumentWhosePartyIsUnkn
     ASSERT_FALSE(invoice->objectData().contains(QStringLiteral("billingContactStringID")));
     MCUserDefaults *defaults = ZVBRLocalHelper::mcUserDefaults();
     ASSERT_NE(defaults, nullptr);
-    defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey));
+    EXPECT_TRUE(defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey)));
     ASSERT_TRUE(db->context().saveChanges());
     const qsizetype before = ZVBRDocument::allDocumentsForContact(db->person).size();
     ASSERT_EQ(before, 2) << "the sample quote and the old invoice";
@@ -472,7 +472,7 @@ TEST_F(SignInTest, TheFirstSignInRepairIsStoredWithItsFlag)
     estimate->setSendTo(db->person);
     MCUserDefaults *defaults = ZVBRLocalHelper::mcUserDefaults();
     ASSERT_NE(defaults, nullptr);
-    defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey));
+    EXPECT_TRUE(defaults->setDictionary({}, QString::fromLatin1(ZVBRLocalHelper::PreferenceDataKey)));
     QString error;
     ASSERT_TRUE(db->context().saveChanges(&error)) << error.toStdString();
 

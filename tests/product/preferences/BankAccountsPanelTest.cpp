@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         PreferenceDialogsFixture::SetUp();
-        defaults().setDictionary({}, QString::fromLatin1(ZVBRBankAccount::BankAccountDataKey));
+        EXPECT_TRUE(defaults().setDictionary({}, QString::fromLatin1(ZVBRBankAccount::BankAccountDataKey)));
         for (const char *name : {"Cheque", "Savings", "Trust"})
             account(name, true);
         account("Closed", false);
@@ -202,7 +202,7 @@ TEST_F(BankAccountsPanelTest, CaptionsAreStoredWithTheAccountAndAnEmptyOneFallsB
 {
     auto shown = panel();
     shown->bankAccounts()[0]->setBsbLabelString(QStringLiteral("Sort code:"));
-    shown->bankAccounts()[0]->saveChanges();
+    EXPECT_TRUE(shown->bankAccounts()[0]->saveChanges());
 
     selectRows(shown->tableView(), {0});
     shown->tableControlAction(2);

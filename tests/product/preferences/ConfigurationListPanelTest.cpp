@@ -73,7 +73,7 @@ protected:
         PartiesFixture::SetUp();
         // The tree registers the panels' titles.
         ZVBRLocalHelper::preferenceItems();
-        defaults().setDictionary({}, kindOf().storeKey);
+        EXPECT_TRUE(defaults().setDictionary({}, kindOf().storeKey));
     }
 
     const Kind &kindOf() const { return *GetParam(); }
@@ -210,7 +210,7 @@ TEST_P(InlineListPanelTest, RemoveWithoutASelectionOnlyRenumbers)
 TEST_P(InlineListPanelTest, SegmentsOtherThanAddAndRemoveOnlyRenumberEvenWithASelection)
 {
     for (const int segment : {int(ZVBRConfigurationListPreferencePanel::EditSegment), 3, -1}) {
-        defaults().setDictionary({}, kindOf().storeKey);
+        EXPECT_TRUE(defaults().setDictionary({}, kindOf().storeKey));
         seed();
         auto panel = shown();
         selectRow(*panel, 1);
@@ -254,7 +254,7 @@ TEST_P(InlineListPanelTest, DraggingMovesTheFirstDraggedRowAndRenumbersEveryRow)
         {{1}, 99, {"A", "C", "B"}}, // beyond the end: the end
     };
     for (const auto &c : cases) {
-        defaults().setDictionary({}, kindOf().storeKey);
+        EXPECT_TRUE(defaults().setDictionary({}, kindOf().storeKey));
         seed();
         auto panel = shown();
         QAbstractItemModel *model = panel->tableView()->model();
@@ -324,7 +324,7 @@ TEST_P(InlineListPanelTest, ListActionsKeepWhatAnotherUserChangedMeanwhile)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
-        defaults().setDictionary({}, kindOf().storeKey);
+        EXPECT_TRUE(defaults().setDictionary({}, kindOf().storeKey));
         seed();
         auto panel = shown();
         ASSERT_EQ(rows(*panel), QStringList({"A", "B", "C"}));
@@ -339,7 +339,7 @@ TEST_P(InlineListPanelTest, ListActionsKeepWhatAnotherUserChangedMeanwhile)
                 entry.insert(QStringLiteral("active"), false);
             it.value() = entry;
         }
-        other->userDefaults().setDictionary(theirs, kindOf().storeKey);
+        EXPECT_TRUE(other->userDefaults().setDictionary(theirs, kindOf().storeKey));
 
         c.act(*panel);
         for (const char *name : {"B", "Bravo", "C"}) {
@@ -438,7 +438,7 @@ TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsW
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
-        defaults().setDictionary({}, kindOf().storeKey);
+        EXPECT_TRUE(defaults().setDictionary({}, kindOf().storeKey));
         seed();
         const QVariantMap before = stored();
         auto panel = shown();

@@ -78,9 +78,9 @@ protected:
         auto made = std::make_shared<ZVBRTax>();
         made->setName(QString::fromLatin1(name));
         made->setRate(dec("10"));
-        made->saveChanges();
+        EXPECT_TRUE(made->saveChanges());
         if (isDefault)
-            defaults().setValue(*made->taxID(), QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
+            EXPECT_TRUE(defaults().setValue(*made->taxID(), QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)));
         return made;
     }
 
@@ -150,7 +150,7 @@ TEST_F(LocationsPanelTest, ListsTheSeededLocationAndAddsOneThroughTheDialog)
     dialog->saveButtonAction();
     EXPECT_EQ(stored(1).value("defaultCurrencyCode"), "USD");
     EXPECT_FALSE(stored(1).contains("defaultTaxID"));
-    defaults().setValue(*vat->taxID(), QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
+    EXPECT_TRUE(defaults().setValue(*vat->taxID(), QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)));
     ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode("USD"));
     EXPECT_EQ(ZVBRLocation::locationWithLocationID(1)->defaultTax()->name(), "VAT");
 }
@@ -186,11 +186,11 @@ TEST_F(LocationsPanelTest, AnInactiveCurrencyOrTaxShowsAsTheLocationsOwnAndIsKep
     auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
     location->setDefaultCurrency(usd.get());
     location->setDefaultTax(vat.get());
-    location->saveChanges();
+    EXPECT_TRUE(location->saveChanges());
     usd->setActive(false);
-    usd->saveChanges();
+    EXPECT_TRUE(usd->saveChanges());
     vat->setActive(false);
-    vat->saveChanges();
+    EXPECT_TRUE(vat->saveChanges());
 
     auto dialog = ZVBRLocationCreationDialogController::initWithLocation(location);
     // The pop-ups name the location's own currency and tax, marked as no longer on offer,
@@ -210,7 +210,7 @@ TEST_F(LocationsPanelTest, RemoveDeactivatesEverySelectedRowAndDragsRenumber)
         auto location = std::make_shared<ZVBRLocation>();
         location->setName(QString::fromLatin1(name));
         location->setDisplayOrder(ZVBRLocation::nextLocationID());
-        location->saveChanges();
+        EXPECT_TRUE(location->saveChanges());
     }
     auto shown = panel();
     ASSERT_EQ(names(*shown), QStringList({"A", "B", "C", "D"}));

@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
-        defaults().setDictionary({},
-                                 QString::fromLatin1(ZVBRProductGrouping::ProductGroupingDataKey));
+        EXPECT_TRUE(defaults().setDictionary({},
+                                 QString::fromLatin1(ZVBRProductGrouping::ProductGroupingDataKey)));
         for (const char *name : {"Film", "Music", "Retired", "Stills"}) {
             ZVBRProductGrouping grouping;
             grouping.setName(QString::fromLatin1(name));
@@ -79,7 +79,7 @@ protected:
 TEST_F(RightsUsageGroupingsPanelTest, TicksFollowTheStoredArrayAndAreWrittenWhenThePanelGoes)
 {
     // Stored as text by an older version, and the inactive grouping chosen before.
-    defaults().setArray({QString::number(ids[1]), ids[2]}, ArrayKey);
+    EXPECT_TRUE(defaults().setArray({QString::number(ids[1]), ids[2]}, ArrayKey));
     auto panel = shown();
     EXPECT_EQ(rows(*panel), QStringList({"[ ] Film", "[x] Music", "[ ] Stills"}));
     TestSupport::saveScreenshot(
@@ -106,14 +106,14 @@ TEST_F(RightsUsageGroupingsPanelTest, NothingStoredMeansNothingTickedAndAnUnshow
     unshown->savePreferences();
     EXPECT_TRUE(defaults().arrayForKey(ArrayKey).isEmpty());
 
-    defaults().setArray({ids[3]}, ArrayKey);
+    EXPECT_TRUE(defaults().setArray({ids[3]}, ArrayKey));
     auto never = std::make_shared<Panel>();
     never->loadViewIfNeeded();
     never->paneWillClose();
     EXPECT_EQ(storedIDs(), QList<qint64>({ids[3]}))
         << "a panel that never appeared keeps the store";
 
-    defaults().setArray({}, ArrayKey);
+    EXPECT_TRUE(defaults().setArray({}, ArrayKey));
     auto panel = shown();
     EXPECT_EQ(rows(*panel), QStringList({"[ ] Film", "[ ] Music", "[ ] Stills"}));
     tick(*panel, 2, true);
@@ -144,7 +144,7 @@ TEST_F(RightsUsageGroupingsPanelTest, LeavingThePanelKeepsWhatAnotherUserChoseMe
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
-        defaults().setArray({ids[1]}, ArrayKey);
+        EXPECT_TRUE(defaults().setArray({ids[1]}, ArrayKey));
         auto panel = shown();
         ASSERT_EQ(rows(*panel), QStringList({"[ ] Film", "[x] Music", "[ ] Stills"}));
 

@@ -57,7 +57,7 @@ protected:
 
     std::unique_ptr<ZVBRTimeAndBudgetServiceMappingPreferenceViewController> panel(int mode)
     {
-        defaults().setInt(mode, QStringLiteral("IOTBProceedsMode"));
+        EXPECT_TRUE(defaults().setInt(mode, QStringLiteral("IOTBProceedsMode")));
         auto made = std::make_unique<ZVBRTimeAndBudgetServiceMappingPreferenceViewController>();
         made->view()->resize(520, 360);
         made->view()->show();
@@ -137,9 +137,9 @@ TEST_F(ServiceMappingPanelTest, UserRowsMapToServicesAndAreStoredWhenTheTabGoes)
 TEST_F(ServiceMappingPanelTest, AServiceNoLongerListedShowsAsNone)
 {
     auto category = db->billableCategory;
-    defaults().setDictionary(
+    EXPECT_TRUE(defaults().setDictionary(
         {{QString::number(category->categoryID().toLongLong()), qint64(999999)}},
-        QStringLiteral("ZVBRTimeAndBudgetTaskServiceMappingData"));
+        QStringLiteral("ZVBRTimeAndBudgetTaskServiceMappingData")));
     auto shown = panel(1);
     auto &tasks = *shown->tabs().at(1);
     int row = -1;
@@ -171,7 +171,7 @@ TEST_F(ServiceMappingPanelTest, LeavingThePopUpWithoutAChoiceKeepsTheMapping)
     };
     for (const L how : TestSupport::AllPopUpLeavings) {
         SCOPED_TRACE(TestSupport::describe(how));
-        defaults().setDictionary({{rowKey, unlisted}}, key);
+        EXPECT_TRUE(defaults().setDictionary({{rowKey, unlisted}}, key));
         auto shown = panel(1);
         auto &tasks = *shown->tabs().at(1);
         int row = -1;
@@ -211,7 +211,7 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
         if (TestDatabase::usesPostgres()) {
             if (c.diskFull)
                 continue; // a full disk is made for a store in a file
-            defaults().removeObjectForKey(UserKey);
+            EXPECT_TRUE(defaults().removeObjectForKey(UserKey));
         } else {
             reopenSampleInAFile(db, *plugin);
         }
@@ -298,9 +298,9 @@ TEST_F(ServiceMappingPanelTest, NamesInEveryScriptAndAnotherUsersChangesMeanwhil
     }
     save();
     auto idOf = [](const std::shared_ptr<DLPObject> &record) { return QString::number(record->primaryKey()); };
-    defaults().setDictionary({{idOf(categories[1]), services[1]->primaryKeyValue()},
+    EXPECT_TRUE(defaults().setDictionary({{idOf(categories[1]), services[1]->primaryKeyValue()},
                               {idOf(categories[2]), services[2]->primaryKeyValue()}},
-                             key);
+                             key));
 
     auto shown = panel(1);
     shown->tabView()->setCurrentIndex(1);
@@ -352,7 +352,7 @@ TEST_F(ServiceMappingPanelTest, NamesInEveryScriptAndAnotherUsersChangesMeanwhil
 TEST_F(ServiceMappingPanelTest, AChoiceInThePreferenceDialogIsStoredHoweverItCloses)
 {
     setTimeAndBudgetPresent(true);
-    defaults().setInt(0, QStringLiteral("IOTBProceedsMode"));
+    EXPECT_TRUE(defaults().setInt(0, QStringLiteral("IOTBProceedsMode")));
     plugin->setPreferenceItems(ZVBRLocalHelper::preferenceItems());
     const struct
     {
@@ -367,7 +367,7 @@ TEST_F(ServiceMappingPanelTest, AChoiceInThePreferenceDialogIsStoredHoweverItClo
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
-        defaults().removeObjectForKey(UserKey);
+        EXPECT_TRUE(defaults().removeObjectForKey(UserKey));
         auto dialog = ZVBRPreferenceDialogController::initForPreferenceItems(plugin->preferenceItems());
         dialog->runSheetInWindow(nullptr, [](qint64) {});
         QTreeWidget *outline = dialog->outlineView();

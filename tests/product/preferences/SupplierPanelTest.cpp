@@ -30,7 +30,7 @@ protected:
         wholesale->setForOrganization(true);
         wholesale->setActive(true);
         save();
-        defaults().setDictionary({{"defaultQuoteValidToDays", qint64(30)}}, PreferenceKey);
+        EXPECT_TRUE(defaults().setDictionary({{"defaultQuoteValidToDays", qint64(30)}}, PreferenceKey));
     }
 
     std::unique_ptr<ZVBRSupplierPreferencePanel> panel()
@@ -58,9 +58,9 @@ protected:
 TEST_F(SupplierPanelTest, TickingTurnsSupplierOrdersOnAndShowsTheStoredCategory)
 {
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(false));
-    defaults().setDictionary(
+    EXPECT_TRUE(defaults().setDictionary(
         {{"defaultQuoteValidToDays", qint64(30)}, {"supplierCategoryID", wholesale->categoryID()}},
-        PreferenceKey);
+        PreferenceKey));
     auto shown = panel();
     EXPECT_FALSE(shown->enabledCheckbox()->isChecked());
     EXPECT_FALSE(shown->orgCategoryPopUp()->isVisible());
@@ -120,8 +120,8 @@ TEST_F(SupplierPanelTest, LeavingThePanelStoresTheCategoryAndKeepsOtherSettings)
 TEST_F(SupplierPanelTest, AMissingCategoryShowsNoneAndSavingRemovesIt)
 {
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
-    defaults().setDictionary({{"supplierCategoryID", qint64(987654)}, {"unitPriceRounding", 3}},
-                             PreferenceKey);
+    EXPECT_TRUE(defaults().setDictionary({{"supplierCategoryID", qint64(987654)}, {"unitPriceRounding", 3}},
+                             PreferenceKey));
     auto shown = panel();
     EXPECT_EQ(shown->orgCategoryPopUp()->currentIndex(), 0);
     shown->view()->hide();
@@ -151,8 +151,8 @@ TEST_F(SupplierPanelTest, AnInactiveCategoryIsKeptUntilTheUserChoosesAnother)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        defaults().setDictionary({{"supplierCategoryID", retired->categoryID()}, {"unitPriceRounding", 3}},
-                                 PreferenceKey);
+        EXPECT_TRUE(defaults().setDictionary({{"supplierCategoryID", retired->categoryID()}, {"unitPriceRounding", 3}},
+                                 PreferenceKey));
         auto shown = panel();
         EXPECT_EQ(shown->orgCategoryPopUp()->currentIndex(), 0);
         EXPECT_EQ(shown->orgCategoryPopUp()->findText("Former suppliers"), -1) << "not offered";
@@ -182,7 +182,7 @@ TEST_F(SupplierPanelTest, TheCategoryShownIsTheStoredOneAmongCategoriesOfOneName
     save();
     ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
     for (const auto &own : {wholesale, twin}) {
-        defaults().setDictionary({{"supplierCategoryID", own->categoryID()}}, PreferenceKey);
+        EXPECT_TRUE(defaults().setDictionary({{"supplierCategoryID", own->categoryID()}}, PreferenceKey));
         auto shown = panel();
         const auto category = shown->orgCategoryPopUp()->currentData().value<std::shared_ptr<GWCategory>>();
         ASSERT_TRUE(category);

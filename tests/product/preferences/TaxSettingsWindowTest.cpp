@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         PreferenceDialogsFixture::SetUp();
-        defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey));
-        defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
+        EXPECT_TRUE(defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey)));
+        EXPECT_TRUE(defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)));
         addCurrency("NZD", "1.08");
         window = std::make_shared<ZVBRTaxPreferencesDialogController>();
         window->runWindow({});

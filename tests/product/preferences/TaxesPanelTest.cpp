@@ -26,8 +26,8 @@ protected:
     void SetUp() override
     {
         PreferenceDialogsFixture::SetUp();
-        defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey));
-        defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey));
+        EXPECT_TRUE(defaults().setDictionary({}, QString::fromLatin1(ZVBRTax::TaxDataKey)));
+        EXPECT_TRUE(defaults().removeObjectForKey(QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)));
         ZVBRTax::exemptTax(); // ID 0, first in order
         gst = tax("GST", "0.1", true, true, false);
         pst = tax("PST", "0.07", true, false, true);
@@ -284,7 +284,7 @@ TEST_F(TaxesPanelTest, AConsolidatedTaxIsMadeOfPlainTaxes)
     other->setName(QStringLiteral("Combined"));
     other->setIsConsolidated(true);
     other->setActive(true);
-    other->saveChanges();
+    EXPECT_TRUE(other->saveChanges());
 
     auto shown = panel();
     shown->newConsolidatedTaxForSender();

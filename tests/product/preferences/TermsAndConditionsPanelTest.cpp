@@ -32,7 +32,7 @@ protected:
         PartiesFixture::SetUp();
         // The tree registers the panels' titles.
         ZVBRLocalHelper::preferenceItems();
-        defaults().setDictionary({}, StoreKey);
+        EXPECT_TRUE(defaults().setDictionary({}, StoreKey));
         parent.resize(640, 480);
         parent.show();
     }

@@ -93,8 +93,8 @@ void type(QLineEdit *field, const QString &text)
 
 TEST_F(TimedActivityPanelsTest, ActivitySettingsShowAndWriteAtOnce)
 {
-    defaults().setValue(false, AllowTimeblocks);
-    defaults().setValue(qint64(0), Rounding);
+    EXPECT_TRUE(defaults().setValue(false, AllowTimeblocks));
+    EXPECT_TRUE(defaults().setValue(qint64(0), Rounding));
     auto panel = shown<ZVBRTimedActivitySettingsPreferencePanel>(460, 180);
     EXPECT_TRUE(panel->allowTasksCheckbox()->isChecked());
     EXPECT_FALSE(panel->allowTimeblocksCheckbox()->isChecked());

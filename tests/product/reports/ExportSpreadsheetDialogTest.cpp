@@ -48,8 +48,8 @@ protected:
     {
         ProductFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
-        defaults()->setString(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
-                              QString::fromLatin1(Dialog::DirectoryKey));
+        EXPECT_TRUE(defaults()->setString(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
+                              QString::fromLatin1(Dialog::DirectoryKey)));
     }
     void TearDown() override
     {
@@ -149,9 +149,9 @@ TEST_F(ExportSpreadsheetDialogTest, StoredDocumentTypeIsReadWithinRange)
     } cases[] = {{std::nullopt, 1}, {0, 1}, {1, 1}, {2, 2}, {7, 2}};
     for (const auto &c : cases) {
         if (c.stored)
-            defaults()->setInt(*c.stored, QString::fromLatin1(Dialog::DocumentTypeKey));
+            EXPECT_TRUE(defaults()->setInt(*c.stored, QString::fromLatin1(Dialog::DocumentTypeKey)));
         else
-            defaults()->removeObjectForKey(QString::fromLatin1(Dialog::DocumentTypeKey));
+            EXPECT_TRUE(defaults()->removeObjectForKey(QString::fromLatin1(Dialog::DocumentTypeKey)));
         EXPECT_EQ(Dialog::storedDocumentType(), c.read) << (c.stored ? *c.stored : -1);
     }
     EXPECT_EQ(Dialog::storedCSVSeparator(), QStringLiteral(";")) << "the registered default";

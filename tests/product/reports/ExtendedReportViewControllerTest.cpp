@@ -262,9 +262,9 @@ TEST_F(ExtendedReportViewControllerTest, APeriodStoredInOneTimeZoneShowsItsDaysI
             TestSupport::ScopedTimeZone writer(c.writer);
             report = makeReport(QStringLiteral("zones") + QString::fromLatin1(c.reader), timeframeFlags(false));
             auto defaults = zvbrDefaults(report);
-            defaults->setObject(qint64(c.mode), QStringLiteral("timeframeMode"));
-            defaults->setObject(CalendarDay::startOf(c.first), QStringLiteral("startDate"));
-            defaults->setObject(CalendarDay::endOf(c.last), QStringLiteral("endDate"));
+            EXPECT_TRUE(defaults->setObject(qint64(c.mode), QStringLiteral("timeframeMode")));
+            EXPECT_TRUE(defaults->setObject(CalendarDay::startOf(c.first), QStringLiteral("startDate")));
+            EXPECT_TRUE(defaults->setObject(CalendarDay::endOf(c.last), QStringLiteral("endDate")));
         }
         TestSupport::ScopedTimeZone reader(c.reader);
         makeViewer();

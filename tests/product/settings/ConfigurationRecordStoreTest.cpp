@@ -57,7 +57,7 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, LastSaveWinsAndOtherEntriesAreKept)
 {
     ZVBRPaymentMethod cash;
     cash.setName("Cash");
-    cash.saveChanges();
+    EXPECT_TRUE(cash.saveChanges());
     auto first = ZVBRPaymentMethod::paymentMethodWithID(0);
     auto second = ZVBRPaymentMethod::paymentMethodWithID(0);
     first->setName("Cash (first)");
@@ -65,9 +65,9 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, LastSaveWinsAndOtherEntriesAreKept)
     // Another record saved in between is not lost by either save.
     ZVBRPaymentMethod card;
     card.setName("Card");
-    card.saveChanges();
-    first->saveChanges();
-    second->saveChanges();
+    EXPECT_TRUE(card.saveChanges());
+    EXPECT_TRUE(first->saveChanges());
+    EXPECT_TRUE(second->saveChanges());
     const auto reloaded = ZVBRPaymentMethod::paymentMethodWithID(0);
     EXPECT_EQ(reloaded->name(), QStringLiteral("Cash"));
     EXPECT_EQ(reloaded->displayOrder(), 4);
@@ -83,10 +83,10 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, EntriesWithoutTheirIDAreKeptUnderThei
     auto gst = ZVBRTax::taxWithTaxID(0);
     EXPECT_EQ(gst->taxID(), 0);
     gst->setRate(Decimal(1));
-    gst->saveChanges();
+    EXPECT_TRUE(gst->saveChanges());
     ZVBRTax fresh;
     fresh.setName("New");
-    fresh.saveChanges();
+    EXPECT_TRUE(fresh.saveChanges());
     EXPECT_EQ(fresh.taxID(), 3); // the key count (2) is taken: VAT is not overwritten
     const QVariantMap data = stored(ZVBRTax::TaxDataKey);
     EXPECT_EQ(data.keys(), QStringList({"0", "2", "3"}));
@@ -100,7 +100,7 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, AValueThatIsNoRecordIsKeptButNotListe
     EXPECT_TRUE(ZVBRTax::allTaxes().isEmpty());
     ZVBRTax fresh;
     fresh.setName("New");
-    fresh.saveChanges();
+    EXPECT_TRUE(fresh.saveChanges());
     EXPECT_EQ(fresh.taxID(), 1);
     EXPECT_EQ(stored(ZVBRTax::TaxDataKey).value("junk"), QStringLiteral("not a record"));
 }

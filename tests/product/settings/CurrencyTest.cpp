@@ -254,7 +254,9 @@ TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
             if (c.newHistoryEntry) {
                 EXPECT_EQ(currency->lastUpdateDate(), clock.now());
                 const QVariantMap last = history(c.code).last().toMap();
-                EXPECT_EQ(decimalFromVariant(last.value("sellRate")), currency->rate());
+                // The history logs the rate in use for new amounts: none while retired.
+                EXPECT_EQ(decimalFromVariant(last.value("sellRate")),
+                          currency->active() ? currency->rate() : std::nullopt);
             } else {
                 EXPECT_LT(currency->lastUpdateDate(), clock.now());
             }

@@ -76,7 +76,7 @@ TYPED_TEST(CopiedRecordKinds, IDsRunFromZero)
     EXPECT_EQ(Kind::id(*first), 0);
     EXPECT_EQ(Kind::id(*second), 1);
     first->setName("First, renamed");
-    first->saveChanges();
+    EXPECT_TRUE(first->saveChanges());
     EXPECT_EQ(Kind::id(*first), 0);
     EXPECT_EQ(this->stored(Kind::Key).keys(), QStringList({"0", "1"}));
     EXPECT_EQ(Kind::nextID(), 2);
@@ -114,7 +114,7 @@ TYPED_TEST(CopiedRecordKinds, RetiredRecordsResolveByIDAndLeaveTheActiveList)
     const auto card = saved<Kind>("Card", 1);
     saved<Kind>("Cheque", 3);
     cash->setActive(false);
-    cash->saveChanges();
+    EXPECT_TRUE(cash->saveChanges());
     EXPECT_EQ(names<Kind>(Kind::all()), QStringList({"Card", "Cash", "Cheque"}));
     EXPECT_EQ(names<Kind>(Kind::active()), QStringList({"Card", "Cheque"}));
     EXPECT_EQ(Kind::withID(*Kind::id(*cash))->name(), QStringLiteral("Cash"));
@@ -184,7 +184,7 @@ TYPED_TEST(GroupingNames, InactiveGroupingIsRevivedOnlyWhenCreating)
     using Kind = TypeParam;
     auto grouping = Kind::find("Timber", true);
     grouping->setActive(false);
-    grouping->saveChanges();
+    EXPECT_TRUE(grouping->saveChanges());
     EXPECT_EQ(Kind::find("Timber", false), nullptr);
     const auto revived = Kind::find("Timber", true);
     ASSERT_NE(revived, nullptr);
@@ -199,11 +199,11 @@ TYPED_TEST(GroupingNames, TheLastInDisplayOrderWinsAmongEqualNames)
     using Kind = TypeParam;
     auto first = Kind::find("Same", true);
     first->setDisplayOrder(5);
-    first->saveChanges();
+    EXPECT_TRUE(first->saveChanges());
     using Record = typename decltype(first)::element_type;
     Record second;
     second.setName("Same");
     second.setDisplayOrder(1);
-    second.saveChanges();
+    EXPECT_TRUE(second.saveChanges());
     EXPECT_EQ(Kind::find("Same", false)->groupingID(), first->groupingID());
 }

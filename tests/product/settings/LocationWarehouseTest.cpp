@@ -42,7 +42,7 @@ TEST_F(ZVBRWarehouseTest, EveryWarehouseInactive)
 {
     for (const auto &warehouse : ZVBRWarehouse::allWarehouses()) {
         warehouse->setActive(false);
-        warehouse->saveChanges();
+        EXPECT_TRUE(warehouse->saveChanges());
     }
     EXPECT_EQ(ZVBRWarehouse::allWarehouses().size(), 1);
     EXPECT_TRUE(ZVBRWarehouse::activeWarehouses().isEmpty());
@@ -77,7 +77,7 @@ TEST_F(ZVBRWarehouseTest, DefaultWarehouseIsTheFirstActiveByDisplayOrder)
     ZVBRWarehouse front;
     front.setName("Front");
     front.setDisplayOrder(-1);
-    front.saveChanges();
+    EXPECT_TRUE(front.saveChanges());
     EXPECT_EQ(ZVBRWarehouse::defaultWarehouse()->name(), QStringLiteral("Front"));
 }
 
@@ -115,10 +115,10 @@ TEST_F(ZVBRLocationTest, SetDefaultTaxWithNothingPinsTheCurrentDefault)
     auto gst = std::make_shared<ZVBRTax>();
     gst->setName("GST");
     gst->setIsCollected(true);
-    gst->saveChanges();
+    EXPECT_TRUE(gst->saveChanges());
     auto vat = std::make_shared<ZVBRTax>();
     vat->setName("VAT");
-    vat->saveChanges();
+    EXPECT_TRUE(vat->saveChanges());
     gst->setAsDefaultTax();
 
     ZVBRLocation follows;

@@ -148,7 +148,7 @@ TEST_F(ZVBRTaxTest, ComponentsAreAddedOnceAndOnlyWhenPlain)
     const auto gst = savedTax("GST", "0.05");
     auto nested = std::make_shared<ZVBRTax>();
     nested->setIsConsolidated(true);
-    nested->saveChanges();
+    EXPECT_TRUE(nested->saveChanges());
     ZVBRTax unsaved;
 
     ZVBRTax combined;
@@ -203,7 +203,7 @@ TEST_F(ZVBRTaxTest, DefaultTax)
 
     // The stored default answers even when it has been made inactive.
     vat->setActive(false);
-    vat->saveChanges();
+    EXPECT_TRUE(vat->saveChanges());
     EXPECT_EQ(ZVBRTax::defaultTax()->taxID(), vat->taxID());
 }
 
@@ -211,12 +211,12 @@ TEST_F(ZVBRTaxTest, ListsSortAndFilter)
 {
     auto gst = savedTax("GST", "0.1");
     gst->setDisplayOrder(2);
-    gst->saveChanges();
+    EXPECT_TRUE(gst->saveChanges());
     auto wht = savedTax("WHT", "0.3");
     wht->setIsCollected(false);
     wht->setIsPaid(true);
     wht->setDisplayOrder(1);
-    wht->saveChanges();
+    EXPECT_TRUE(wht->saveChanges());
     savedTax("Old", "0.4", false, false);
     EXPECT_EQ(names(ZVBRTax::activeTaxes()), QStringList({"Exempt", "WHT", "GST"}));
     EXPECT_EQ(names(ZVBRTax::activeSalesTaxes()), QStringList({"Exempt", "GST"}));

@@ -92,7 +92,7 @@ TEST_F(RetainerReportTest, TheSelectedRetainerShowsItsReportPage)
     auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
     retainer->setCurrencyCode(QStringLiteral("AUD"));
     retainer->setPaymentAmount(dec("250"));
-    retainer->saveChanges();
+    EXPECT_TRUE(retainer->saveChanges());
 
     auto tab = ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(ZVBRContact::contactForObject(db->person));
     tab->view()->resize(1000, 520);
@@ -122,7 +122,7 @@ TEST_F(RetainerReportTest, ABrokenReportFileLeavesThePaneEmpty)
     QDir(customFolder).mkpath(QStringLiteral("Broken.zvwreport")); // a bundle without its Info.plist
     auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
     retainer->setPaymentAmount(dec("10"));
-    retainer->saveChanges();
+    EXPECT_TRUE(retainer->saveChanges());
     auto pane = ZVBRRetainerPaymentSummaryReportViewController::initForRetainerPayment(retainer);
     pane->view()->resize(600, 300);
     pane->view()->show();

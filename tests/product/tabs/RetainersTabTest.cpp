@@ -47,7 +47,7 @@ protected:
         auto made = ZVBRRetainerPayment::createRetainerPaymentForContact(contact, nullptr);
         made->setCurrencyCode(QString::fromLatin1(currency));
         made->setPaymentAmount(dec(amount));
-        made->saveChanges();
+        EXPECT_TRUE(made->saveChanges());
         return made;
     }
     std::shared_ptr<ZVBRRetainerPaymentSummaryViewController>

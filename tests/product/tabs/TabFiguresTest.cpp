@@ -117,7 +117,7 @@ TEST_F(TabFiguresTest, DocumentListsShowAmountsInTheirCurrencyAndSortByAmount)
     auto deposit = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
     deposit->setCurrencyCode(QStringLiteral("JPY"));
     deposit->setPaymentAmount(dec("250000"));
-    deposit->saveChanges();
+    EXPECT_TRUE(deposit->saveChanges());
     auto retainers = ZVBRRetainerPaymentSummaryViewController::initWithBridgingObject(
         ZVBRContact::contactForObject(db->person));
     retainers->view()->resize(900, 420);

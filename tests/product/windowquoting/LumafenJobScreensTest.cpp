@@ -145,7 +145,7 @@ TEST_F(LumafenJobScreensTest, StatisticsShowTheJobAndSaveEveryEditAtOnce)
         stored->setSingleGlazedArea(D("5"));
         stored->setAluminiumCostValue(D("1500"));
         stored->setFramingSystem(timber);
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
 
     auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
@@ -215,7 +215,7 @@ TEST_F(LumafenJobScreensTest, StatisticsKeepTheValueOfTextThatIsNoNumberAndAReti
         auto stored = job();
         stored->setFrameArea(D("6"));
         stored->setFramingSystem(retired);
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
     retired->setActive(false);
     ASSERT_TRUE(retired->saveChanges());
@@ -240,7 +240,7 @@ TEST_F(LumafenJobScreensTest, StatisticsShowTheJobsOwnSystemAmongSystemsOfOneNam
     {
         auto stored = job();
         stored->setGlazingSystem(own);
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
     auto view = show<ZVBRLumafenObjectiveStatisticsViewController>(720, 420);
     QComboBox *popUp = view->popUpForTypeCode(QStringLiteral("glazing"));
@@ -260,7 +260,7 @@ TEST_F(LumafenJobScreensTest, AJobOpenInTwoScreensKeepsTheEditsOfBoth)
         auto stored = job();
         stored->setFrameArea(D("4"));
         stored->setAluminiumCostValue(D("100"));
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
     const struct
     {
@@ -388,7 +388,7 @@ TEST_F(LumafenJobScreensTest, BudgetShowsTheCostsAndTotalsOfTheJob)
         row.insert(QStringLiteral("units"), 2);
         rows[0] = row;
         stored->setAdditionalLineItemData(rows);
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
 
     auto budget = show<Budget>(1180, 640);
@@ -450,7 +450,7 @@ TEST_F(LumafenJobScreensTest, BudgetFiguresAreFormattedAsTheEditorShowsThem)
             {QStringLiteral("units"), toVariant(D("1234.5"))},
             {QStringLiteral("unitCost"), toVariant(D("2.34567"))}}});
         stored->setMarginPercentage(D("33.333333"));
-        stored->saveChanges();
+        EXPECT_TRUE(stored->saveChanges());
     }
     auto budget = show<Budget>(1180, 640);
     const QAbstractItemModel *items = budget->itemsTableView(Budget::AdditionalItems)->model();
