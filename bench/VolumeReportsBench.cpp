@@ -189,10 +189,13 @@ std::shared_ptr<MCReportWrapper> shippedReport(benchmark::State &state, VolumeWo
     wrapper->setOriginalPath(path);
     const QDateTime start = w.volume.firstDate.addDays(-1);
     const QDateTime end = w.volume.firstDate.addYears(w.volume.years + 1);
-    ZVBRHelper::mcUserDefaults()->setDictionary(
-        {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), start},
-         {QStringLiteral("endDate"), end}, {QStringLiteral("sourceListID"), 0}},
-        QStringLiteral("ZVKFReportDefaults_") + wrapper->uniqueURLName());
+    if (!ZVBRHelper::mcUserDefaults()->setDictionary(
+            {{QStringLiteral("timeframeMode"), 4}, {QStringLiteral("startDate"), start},
+             {QStringLiteral("endDate"), end}, {QStringLiteral("sourceListID"), 0}},
+            QStringLiteral("ZVKFReportDefaults_") + wrapper->uniqueURLName())) {
+        state.SkipWithError("the report's period could not be stored");
+        return nullptr;
+    }
     return wrapper;
 }
 

@@ -116,7 +116,7 @@ TEST_F(ReportDefaultsTest, ClearRemovesTheStoredDictionaryButKeepsReadValues)
 {
     auto defaults = zvbrDefaults(report);
     ASSERT_TRUE(defaults->setObject(QStringLiteral("kept"), QStringLiteral("name")));
-    defaults->clear();
+    EXPECT_TRUE(defaults->clear());
     EXPECT_FALSE(context().userDefaults().hasStoredValueForKey(defaults->mcUserDefaultsKey()));
     EXPECT_EQ(defaults->objectForKey(QStringLiteral("name")), QVariant(QStringLiteral("kept")));
     EXPECT_FALSE(zvbrDefaults(report)->objectForKey(QStringLiteral("name")).isValid());

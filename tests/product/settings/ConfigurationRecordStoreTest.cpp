@@ -77,9 +77,9 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, LastSaveWinsAndOtherEntriesAreKept)
 TEST_F(ZVBRConfigurationRecordStoreSaving, EntriesWithoutTheirIDAreKeptUnderTheirKey)
 {
     // An entry stored by hand without its ID field, and a gap in the IDs.
-    defaults().setDictionary({{"0", QVariantMap {{"name", "GST"}}},
+    EXPECT_TRUE(defaults().setDictionary({{"0", QVariantMap {{"name", "GST"}}},
                               {"2", QVariantMap {{"name", "VAT"}, {"taxID", qint64(2)}}}},
-                             ZVBRTax::TaxDataKey);
+                             ZVBRTax::TaxDataKey));
     auto gst = ZVBRTax::taxWithTaxID(0);
     EXPECT_EQ(gst->taxID(), 0);
     gst->setRate(Decimal(1));
@@ -96,7 +96,7 @@ TEST_F(ZVBRConfigurationRecordStoreSaving, EntriesWithoutTheirIDAreKeptUnderThei
 
 TEST_F(ZVBRConfigurationRecordStoreSaving, AValueThatIsNoRecordIsKeptButNotListed)
 {
-    defaults().setDictionary({{"junk", QStringLiteral("not a record")}}, ZVBRTax::TaxDataKey);
+    EXPECT_TRUE(defaults().setDictionary({{"junk", QStringLiteral("not a record")}}, ZVBRTax::TaxDataKey));
     EXPECT_TRUE(ZVBRTax::allTaxes().isEmpty());
     ZVBRTax fresh;
     fresh.setName("New");

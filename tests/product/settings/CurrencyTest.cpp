@@ -19,7 +19,7 @@ void storeCurrency(MCUserDefaults &defaults, const QString &code, const QVariant
     QVariantMap record = fields;
     record.insert(QStringLiteral("currencyCode"), code);
     all.insert(code, record);
-    defaults.setDictionary(all, QString::fromLatin1(ZVBRCurrency::CurrencyDataKey));
+    EXPECT_TRUE(defaults.setDictionary(all, QString::fromLatin1(ZVBRCurrency::CurrencyDataKey)));
 }
 
 } // namespace
