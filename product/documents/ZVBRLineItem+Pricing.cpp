@@ -492,18 +492,11 @@ void ZVBRLineItem::setFreight(const Decimal &freight)
     setValueInData(toVariant(freight), FreightKey);
 }
 
-QVariant ZVBRLineItem::storedTaxID() const
-{
-    const QVariant stored = m_objectData.value(TaxIDKey);
-    return stored.isValid() && !stored.isNull() ? stored : QVariant();
-}
-
 QVariant ZVBRLineItem::taxID() const
 {
-    if (const QVariant stored = storedTaxID(); stored.isValid())
+    const QVariant stored = m_objectData.value(TaxIDKey);
+    if (stored.isValid() && !stored.isNull())
         return stored;
-    if (const auto owner = ownerDocument())
-        return owner->defaultTaxID();
     auto fallback = ZVBRTax::defaultTax();
     return fallback && fallback->taxID() ? QVariant::fromValue(*fallback->taxID()) : QVariant();
 }
@@ -522,15 +515,9 @@ void ZVBRLineItem::setTaxID(const QVariant &taxID)
 
 std::shared_ptr<ZVBRTax> ZVBRLineItem::tax() const
 {
-    // The document once: a line read on its own makes a wrapper of it for each ask.
-    const auto owner = ownerDocument();
-    QVariant id = storedTaxID();
-    if (!id.isValid())
-        id = owner ? owner->defaultTaxID() : taxID();
+    const QVariant id = taxID();
     if (!id.isValid())
         return nullptr;
-    if (owner)
-        return owner->taxWithTaxID(id);
     auto found = ZVBRTax::taxWithTaxID(id);
     return found && found->taxID() ? found : nullptr;
 }

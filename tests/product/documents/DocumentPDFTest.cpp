@@ -1,4 +1,4 @@
-#include "DocumentModelFixture.h"
+#include "DocumentsFixture.h"
 
 #include "CalendarDay.h"
 #include "CurrencyFormats.h"
@@ -42,6 +42,15 @@ namespace {
 Decimal D(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
+}
+
+QVariantMap allOptionsOn()
+{
+    QVariantMap options;
+    for (const QString &key : ZVBRDocument::layoutOptionKeys())
+        options.insert(key, true);
+    options.remove(QStringLiteral("changeHeaderText"));
+    return options;
 }
 
 class DocumentPDFTest : public DocumentsFixture
