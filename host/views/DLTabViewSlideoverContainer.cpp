@@ -91,9 +91,6 @@ DLTabViewSlideoverContainer::DLTabViewSlideoverContainer(QWidget *hostView,
         });
     }
     m_tabView->setModel(model);
-    // Its record deleted, the panel has nothing left to show.
-    connect(m_tabView, &DLObjectTabView::modelDeleted, this,
-            &DLTabViewSlideoverContainer::closeSlideover);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);
