@@ -1,5 +1,4 @@
 #include "ZVBRLumafenObjectiveStatistics.h"
-#include "ZVBRRefusedSave.h"
 
 #include "GWOpportunity+ZVBR.h"
 #include "GWOpportunity.h"
@@ -104,9 +103,10 @@ ZVBRLumafenObjectiveStatistics::initForModel(const std::shared_ptr<DLPObject> &m
         });
     }
     statistics->setAdditionalLineItemData(rows);
-    // Refused, the statistics are still shown and saved with the user's first change.
+    // Made as the job is first shown: refused (a stored entry that cannot be read is left as
+    // it is), the statistics are still shown, and the user's first change tells if it fails.
     if (!statistics->saveChanges())
-        zvbrTellRefusedSave(QStringLiteral("The job's statistics could not be saved."));
+        HLOG(QStringLiteral("The job's first statistics were not stored"));
     return statistics;
 }
 
