@@ -1,6 +1,7 @@
 #include "ZVBRLumafenObjectiveStatistics.h"
 
 #include "GWOpportunity+ZVBR.h"
+#include "Logging.h"
 #include "GWOpportunity.h"
 #include "GWProject.h"
 #include "MCUserDefaults+ZVKF.h"
