@@ -57,9 +57,10 @@ bool saveObjectContext(DLPObjectContext &context)
 
 // Inside the creating action: locks the stored records the new document is made from or for,
 // read again as stored, so that another user deleting one waits for this document or goes
-// first; false with the refusal to tell when one is gone.
+// first; false with `gone` set when one is gone, or with `error` set when the lock itself was
+// refused (a database turning writes away is no deletion).
 bool lockSources(DLPObjectContext &context, const std::shared_ptr<ZVBRDocument> &parent,
-                 const std::shared_ptr<GWOpportunity> &opportunity, QString *refusal)
+                 const std::shared_ptr<GWOpportunity> &opportunity, QString *gone, QString *error)
 {
     const std::pair<std::shared_ptr<DLPObject>, const char *> sources[] = {
         {parent ? parent->estimate() : nullptr,
@@ -69,10 +70,11 @@ bool lockSources(DLPObjectContext &context, const std::shared_ptr<ZVBRDocument> 
     for (const auto &[source, deleted] : sources) {
         if (!source || !source->hasPrimaryKey() || source->isInserted())
             continue;
-        if (source->isDeleted() || !context.lockObject(source)) {
-            *refusal = QString::fromLatin1(deleted);
-            return false;
-        }
+        if (!source->isDeleted() && context.lockObject(source, error))
+            continue;
+        if (source->isDeleted())
+            *gone = QString::fromLatin1(deleted);
+        return false;
     }
     return true;
 }
@@ -165,7 +167,7 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::createDocumentWithType(unsigned type
     // would see.
     const bool made = context->performAsOneTransaction([&](QString *error) {
         // A record another user deleted is never the parent of anything new.
-        if (!lockSources(*context, parent, opportunity, &sourceGone))
+        if (!lockSources(*context, parent, opportunity, &sourceGone, error))
             return false;
         auto estimate = context->create<GWEstimate>(QStringLiteral("Estimate"), true, true);
         if (!estimate)

@@ -1,14 +1,15 @@
-// What the user does on the object tabs while the database refuses writes (its disk full): each
+// What the user does on the object tabs while the database refuses writes (its disk full, or a
+// server that turns writes away): each
 // action is told once, opens nothing, stores nothing, leaves nothing pending for a later save,
 // and the lists show what another connection reads.
 #include "PartiesFixture.h"
 #include "SampleInAFile.h"
 
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRContact.h"
 #include "ZVBRContactObjectiveListViewController.h"
@@ -32,9 +33,8 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
-        if (TestDatabase::usesPostgres())
-            return;
-        reopenSampleInAFile(db, *plugin);
+        if (!TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
         ZVBRDocument::setEditorPresenter([this](const std::shared_ptr<ZVBRDocument> &document,
                                                 std::function<void(qint64)> completion) {
             opened.append(document);
@@ -100,8 +100,6 @@ protected:
 
 TEST_F(RefusingStoreTest, ObjectTabActionsTellARefusedWriteOnceAndStoreNothing)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
     std::shared_ptr<ZVBRObjectiveDocumentsViewController> documents;
     std::shared_ptr<ZVBRContactObjectiveListViewController> objectives;
     const struct
@@ -147,8 +145,8 @@ TEST_F(RefusingStoreTest, ObjectTabActionsTellARefusedWriteOnceAndStoreNothing)
                 script.pressButton(QStringLiteral("Delete"));
             script.acknowledge();
             {
-                FileSizeLimit fullDisk(1);
-                ASSERT_TRUE(fullDisk.isActive());
+                RefusingStore refusing(context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
                 c.act();
             }
             ASSERT_EQ(script.alerts().size(), c.confirmed ? 2 : 1) << "told once";
