@@ -1,0 +1,6 @@
+#include <QMessageBox>
+
+void warn(const QString &name)
+{
+    QMessageBox::warning(nullptr, QString(), name);
+}
