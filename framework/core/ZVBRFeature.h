@@ -38,8 +38,8 @@ public:
     std::shared_ptr<GWConnectorMap> connectorMapForUser(const std::shared_ptr<GWUser> &user) const;
     bool isActiveForUser(const std::shared_ptr<GWUser> &user) const;
     // Adds or deletes the row and saves the object context; false when the save failed.
-    bool setActive(bool active, const std::shared_ptr<GWUser> &user);
-    bool setActiveForAllUsers(bool active) { return setActive(active, nullptr); }
+    [[nodiscard]] bool setActive(bool active, const std::shared_ptr<GWUser> &user);
+    [[nodiscard]] bool setActiveForAllUsers(bool active) { return setActive(active, nullptr); }
 
 private:
     QString m_identifier;

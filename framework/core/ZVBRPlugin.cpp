@@ -443,8 +443,11 @@ void ZVBRPlugin::showPasswordAlert()
             if (answer.text == QLatin1String(DebugPassword)) {
                 DLPObjectContext *context = objectContext();
                 ZVBRFeature *feature = ZVBRFeature::featureForID(QString::fromLatin1(DevelopersFeatureID));
-                if (feature && context)
-                    feature->setActive(true, context->user());
+                if (feature && context && !feature->setActive(true, context->user())) {
+                    Interaction::current().showMessage(
+                        localizeString(QStringLiteral("The developer features could not be switched on.")),
+                        context->lastError());
+                }
                 return;
             }
             continue;
@@ -587,7 +590,8 @@ void ZVBRPlugin::addVersionToUpgradeSkipList(const QString &version)
     QStringList list = settings.value(key).toStringList();
     list.append(version);
     settings.setValue(key, list);
-    SettingsFile::save(settings);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::save(settings);
 }
 
 bool ZVBRPlugin::versionStringIsHigherThan(const QString &version, const QString &other)

@@ -21,7 +21,8 @@ QVariantList configuration(const QSettings &settings)
 void storeConfiguration(QSettings &settings, const QVariantList &entries)
 {
     settings.setValue(QLatin1String(ZVBRContextualMenuManager::ConfigurationKey), entries);
-    SettingsFile::save(settings);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::save(settings);
 }
 
 } // namespace

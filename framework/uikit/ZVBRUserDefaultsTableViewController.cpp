@@ -293,7 +293,8 @@ int ZVBRUserDefaultsTableViewController::writeBack(int followRow, bool reload)
     announceCanRemove();
     if (!m_userDefaultsKey.isEmpty()) {
         m_settings->setValue(m_userDefaultsKey, m_data);
-        SettingsFile::save(*m_settings);
+        // Told by the settings file itself, once; the value stays for its next save.
+        (void)SettingsFile::save(*m_settings);
     }
     if (followRow < 0)
         return -1;

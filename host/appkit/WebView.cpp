@@ -845,7 +845,9 @@ void WebView::Private::showHTML(const QString &text, const QUrl &baseURL)
         if (!dir->isValid()) {
             error = dir->errorString();
         } else {
-            SafeSave::writeFile(path, fileContent(text, baseURL), &error);
+            // A page that could not be written is shown as its reason.
+            if (!SafeSave::writeFile(path, fileContent(text, baseURL), &error) && error.isEmpty())
+                error = QStringLiteral("The page could not be written.");
             if (!previous.isEmpty())
                 QFile::remove(previous);
         }

@@ -114,7 +114,8 @@ void WindowFrameAutosave::save(const QWidget *window)
     const QString name = WindowFrameAutosave::name(window);
     if (name.isEmpty())
         return;
-    SettingsFile::setValue(settingsKey(name), window->saveGeometry());
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::setValue(settingsKey(name), window->saveGeometry());
 }
 
 bool WindowFrameAutosave::hasSavedFrame(const QString &name)

@@ -26,6 +26,6 @@ ReadResult readFile(const QString &path);
 // Writes an XML property list (UTF-8, tab indented, as the platform writes it).
 // Fails (empty result, error set) on a value that has no property-list form.
 QByteArray write(const QVariant &value, QString *error = nullptr);
-bool writeFile(const QVariant &value, const QString &path, QString *error = nullptr);
+[[nodiscard]] bool writeFile(const QVariant &value, const QString &path, QString *error = nullptr);
 
 } // namespace PropertyList

@@ -14,10 +14,10 @@ namespace SafeSave {
 
 // Flushes and commits an open save file. On any failure, an earlier write's included, the
 // save file is discarded, the target stays as it was and `error` says why.
-bool commit(QSaveFile &file, QString *error = nullptr);
+[[nodiscard]] bool commit(QSaveFile &file, QString *error = nullptr);
 
 // Writes `bytes` to `path` through a save file; `error` gets the reason of a failure.
-bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+[[nodiscard]] bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Run once at the program's start: a write past the user's file-size limit then fails with
 // its error (EFBIG), which every write above reports and survives, instead of the system

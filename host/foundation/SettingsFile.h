@@ -26,9 +26,9 @@ bool carryOverEarlierFile(QString *error = nullptr);
 // save) to its file. False when the file could not be written whole: the file keeps what it
 // held, the changes stay for the next save, `error` says why, and the user is told (once,
 // until a save succeeds again).
-bool save(QSettings &settings, QString *error = nullptr);
+[[nodiscard]] bool save(QSettings &settings, QString *error = nullptr);
 
 // Stores one value and saves it, as save() does.
-bool setValue(const QString &key, const QVariant &value, QString *error = nullptr);
+[[nodiscard]] bool setValue(const QString &key, const QVariant &value, QString *error = nullptr);
 
 } // namespace SettingsFile

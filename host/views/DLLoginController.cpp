@@ -272,7 +272,8 @@ void DLLoginController::noteRecentDatabaseLocation(const QString &location)
     recent.prepend(location);
     while (recent.size() > MaxRecent)
         recent.removeLast();
-    SettingsFile::setValue(QLatin1String(RecentKey), recent);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::setValue(QLatin1String(RecentKey), recent);
 }
 
 void DLLoginController::chooseExistingDatabase()

@@ -78,7 +78,8 @@ void ZVBRDocumentEditLineItemsViewController::saveColumnLayout()
             entry.insert(QStringLiteral("userWidth"), width.value());
         layout.insert(m_columns.at(column).identifier, entry);
     }
-    SettingsFile::setValue(autosaveName(), layout);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::setValue(autosaveName(), layout);
 }
 
 void ZVBRDocumentEditLineItemsViewController::restoreColumnLayout()

@@ -195,11 +195,13 @@ void ZVBRJSLocalStorage::writeData()
 {
     QSettings settings;
     settings.setValue(settingsKey(m_userDefaultsKey), mutableData());
-    SettingsFile::save(settings);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::save(settings);
 }
 
 void ZVBRJSLocalStorage::synchronize()
 {
     QSettings settings;
-    SettingsFile::save(settings);
+    // Told by the settings file itself, once; the value stays for its next save.
+    (void)SettingsFile::save(settings);
 }

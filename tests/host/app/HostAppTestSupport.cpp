@@ -51,8 +51,8 @@ QString writeBundle(const QString &folder, const QString &name, const QVariantMa
 {
     const QString path = QDir(folder).filePath(name + QStringLiteral(".daylite-plugin"));
     QDir().mkpath(path);
-    if (!info.isEmpty())
-        PropertyList::writeFile(info, QDir(path).filePath(QStringLiteral("Info.plist")));
+    if (!info.isEmpty() && !PropertyList::writeFile(info, QDir(path).filePath(QStringLiteral("Info.plist"))))
+        ADD_FAILURE() << "cannot write the bundle's Info.plist";
     if (!library.isEmpty()) {
         const QString executable = info.value(QStringLiteral("CFBundleExecutable")).toString();
         QFile::copy(library, QDir(path).filePath(executable.isEmpty() ? QFileInfo(library).fileName() : executable));

@@ -260,6 +260,6 @@ TEST_F(ActivityFiguresTest, RightsAreRestrictionFeaturesOfTheUser)
     ASSERT_TRUE(setZvbrIsAllowedToEditProducts(worker, false));
     EXPECT_FALSE(zvbrIsAllowedToEditProducts(worker));
 
-    ZVBRFeature::featureForID("ZVBR_Restriction.Reports")->setActiveForAllUsers(true);
+    ASSERT_TRUE(ZVBRFeature::featureForID("ZVBR_Restriction.Reports")->setActiveForAllUsers(true));
     EXPECT_FALSE(zvbrIsAllowedToViewReports(helper)) << "the all-users setting";
 }

@@ -44,7 +44,7 @@ protected:
         const QVariantMap info{{QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.") + className},
                                {QStringLiteral("NSPrincipalClass"), className},
                                {QStringLiteral("CFBundleExecutable"), QStringLiteral("Sibling.so")}};
-        PropertyList::writeFile(info, QDir(path).filePath(QStringLiteral("Info.plist")));
+        EXPECT_TRUE(PropertyList::writeFile(info, QDir(path).filePath(QStringLiteral("Info.plist"))));
         QFile::copy(QStringLiteral(FAKE_SIBLINGS_LIBRARY), QDir(path).filePath(QStringLiteral("Sibling.so")));
         QString error;
         EXPECT_TRUE(loader->loadBundle(path, &error)) << error.toStdString();
