@@ -13,6 +13,7 @@
 
 #include "ScriptedInteraction.h"
 
+#include <QPointer>
 #include <QTableView>
 #include <QToolButton>
 
@@ -58,7 +59,8 @@ TEST_F(DeletedRecordJourney, ClosedNewInvoiceWizardLeavesNoProjectInTheTabItOpen
         = program.context().resultCountForEntityNamed(QStringLiteral("Estimate"));
 
     ASSERT_TRUE(clickButton(objectives, QStringLiteral("New Invoice")));
-    QWidget *wizard
+    // Closed, the wizard's window and its pages are deleted.
+    QPointer<QWidget> wizard
         = waitForWindowHolding(QStringLiteral("ZVBRObjectiveDetailsGlobalViewController"));
     ASSERT_TRUE(wizard) << "New Invoice opens no wizard";
 
@@ -77,7 +79,8 @@ TEST_F(DeletedRecordJourney, ClosedNewInvoiceWizardLeavesNoProjectInTheTabItOpen
 
     ASSERT_TRUE(clickButton(wizard, QStringLiteral("Close")));
     processEvents();
-    ASSERT_TRUE(waitUntil([&] { return !wizard->isVisible(); })) << "the wizard stays open";
+    ASSERT_TRUE(waitUntil([&] { return !wizard || !wizard->isVisible(); }))
+        << "the wizard stays open";
     ASSERT_FALSE(program.context().objectForEntityNamed(QStringLiteral("Project"), projectKey))
         << "closing the wizard keeps its project";
 
