@@ -12,6 +12,7 @@
 #include "GWUser.h"
 #include "Logging.h"
 #include "MCUserDefaults.h"
+#include "NotificationCenter.h"
 #include "Predicate.h"
 #include "PredicateSql.h"
 #include "PredicateValues.h"
@@ -313,6 +314,27 @@ struct DLPObjectContext::Private
     void keepStateBeforeAction(DLPObject &o);
     // Records another user deleted, found so while an action ran: nothing brings them back.
     QSet<const DLPObject *> actionGoneElsewhere;
+    // What saves wrote and the notification has not told yet: held while an action runs, so
+    // that only what its commit keeps is told.
+    struct SavedRecords
+    {
+        QStringList inserted;
+        QStringList updated;
+        QStringList deleted;
+        std::array<qsizetype, 3> sizes() const
+        {
+            return {inserted.size(), updated.size(), deleted.size()};
+        }
+        void truncate(const std::array<qsizetype, 3> &sizes)
+        {
+            inserted.resize(sizes[0]);
+            updated.resize(sizes[1]);
+            deleted.resize(sizes[2]);
+        }
+    };
+    SavedRecords savedUntold;
+    // Posts ObjectsDidSaveNotification for what saves wrote, unless an action is still running.
+    void tellSaved(DLPObjectContext *sender);
     PendingState pendingState(const DLPObject &o) const;
     void restorePending(const DLPObjectPtr &o, const PendingState &before);
     // The record leaves the context as if never inserted.
@@ -2039,6 +2061,14 @@ bool DLPObjectContext::saveChanges(QString *error)
         return fail(QStringLiteral("Could not save: %1").arg(message));
     }
     changedSlots.clear();
+    for (const NewRecords &group : newByEntity) {
+        for (const DLPObject *o : group.records)
+            d->savedUntold.inserted << o->stringReferenceIdentifier();
+    }
+    for (const DLPObjectPtr &o : std::as_const(d->updated))
+        d->savedUntold.updated << o->stringReferenceIdentifier();
+    for (const DLPObjectPtr &o : std::as_const(d->deleted))
+        d->savedUntold.deleted << o->stringReferenceIdentifier();
 
     // Saved: the records take their new state.
     auto settle = [&](DLPObject &o) {
@@ -2081,7 +2111,25 @@ bool DLPObjectContext::saveChanges(QString *error)
     d->links.clear();
     d->optionsCache->invalidate();
     d->lastError.clear();
+    // Observers may fetch and save again.
+    d->saving = false;
+    d->tellSaved(this);
     return true;
+}
+
+void DLPObjectContext::Private::tellSaved(DLPObjectContext *sender)
+{
+    if (actionDepth > 0)
+        return;
+    if (savedUntold.inserted.isEmpty() && savedUntold.updated.isEmpty()
+        && savedUntold.deleted.isEmpty())
+        return;
+    const SavedRecords saved = std::exchange(savedUntold, SavedRecords());
+    NotificationCenter::defaultCenter().postNotification(
+        QString::fromLatin1(ObjectsDidSaveNotification), sender,
+        {{QString::fromLatin1(InsertedObjectsKey), saved.inserted},
+         {QString::fromLatin1(UpdatedObjectsKey), saved.updated},
+         {QString::fromLatin1(DeletedObjectsKey), saved.deleted}});
 }
 
 void DLPObjectContext::revertChanges()
@@ -2281,6 +2329,7 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
     const bool outermost = d->actionDepth == 0;
     const std::size_t insertedBefore = d->actionInserted.size();
     const std::size_t updatedBefore = d->actionUpdated.size();
+    const auto savedBefore = d->savedUntold.sizes();
     auto endAction = [&] {
         --d->actionDepth;
         Private::RunningAction ended = std::move(d->actions.back());
@@ -2295,6 +2344,7 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
     } catch (...) {
         endAction();
         store.rollbackTransaction();
+        d->savedUntold.truncate(savedBefore);
         throw;
     }
     const Private::RunningAction action = endAction();
@@ -2305,8 +2355,10 @@ bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString 
             d->actionGoneElsewhere.clear();
         }
         d->lastError.clear();
+        d->tellSaved(this);
         return true;
     }
+    d->savedUntold.truncate(savedBefore);
     if (done)
         message = QStringLiteral("Could not save: %1").arg(message);
     else

@@ -30,6 +30,17 @@ struct RelationshipDescription;
 class DLPObjectContext
 {
 public:
+    // Posted on the default notification centre, with the context as sender, once what a
+    // save wrote is committed: after saveChanges(), or inside performAsOneTransaction when the
+    // outermost action commits (an action that fails tells nothing of its saves). The user
+    // info lists the saved records' reference identifiers ("Project-12") under the keys below,
+    // so that what shows records (lists, detail tabs) can drop those deleted.
+    static constexpr const char *ObjectsDidSaveNotification
+        = "DLPObjectContextObjectsDidSaveNotification";
+    static constexpr const char *InsertedObjectsKey = "inserted";
+    static constexpr const char *UpdatedObjectsKey = "updated";
+    static constexpr const char *DeletedObjectsKey = "deleted";
+
     // nullptr and *error set when the store cannot be opened (or is of a newer version).
     static std::unique_ptr<DLPObjectContext> open(const QString &storeUrl, QString *error = nullptr);
     ~DLPObjectContext();

@@ -151,6 +151,7 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     m_entityName = entityName;
     m_model = new DLRecordListModel(this);
     m_model->setColumns(listColumnsForEntityName(entityName));
+    m_model->setObjectContext(document ? document->objectContext() : nullptr);
     m_proxy = new RecordSortProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(DLRecordListModel::SortRole);
@@ -195,6 +196,14 @@ void DLListDetailView::setupWithDocument(DLDocument *document, const QString &en
     layout->addWidget(splitter);
 
     reloadData();
+    // A record deleted and saved anywhere in the program leaves the list, and the detail area
+    // stops showing it: nothing offers to work on it any more.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_displayed && m_model->rowOfRecord(m_displayed) < 0) {
+            showRecord(nullptr);
+            emit selectionDidChange();
+        }
+    });
     connect(m_listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const auto selected = selectedObjects();
         showRecord(selected.size() == 1 ? selected.constFirst() : nullptr);

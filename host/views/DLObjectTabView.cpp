@@ -3,6 +3,8 @@
 #include "ClassRegistry.h"
 #include "DLImageLibrary.h"
 #include "DLObjectTabItemContentView.h"
+#include "DLPObject.h"
+#include "DLRecordSaving.h"
 #include "Logging.h"
 #include "MCNibLoadingView.h"
 
@@ -134,12 +136,25 @@ void DLObjectTabView::addHostTabItem(const QString &identifier, const QString &t
 
 void DLObjectTabView::setModel(const std::shared_ptr<DLPObject> &model)
 {
-    m_model = model;
+    // A deleted record is no record: no tab may work on it.
+    m_model = model && !model->isDeleted() ? model : nullptr;
+    followSavesOf(m_model ? m_model->objectContext() : nullptr);
     const int current = m_tabBar->currentIndex();
     if (current >= 0 && current < int(m_items.size())) {
         ensureView(*m_items[size_t(current)]);
         applyModel(*m_items[size_t(current)]);
     }
+}
+
+void DLObjectTabView::followSavesOf(DLPObjectContext *context)
+{
+    // The record deleted and saved (here or in any other window): the tabs show nothing.
+    DLRecordSaving::followSaves(this, m_context, context, [this](const QStringList &) {
+        if (m_model && m_model->isDeleted()) {
+            setModel(nullptr);
+            emit modelDeleted();
+        }
+    });
 }
 
 QStringList DLObjectTabView::tabItemIdentifiers() const

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DLPObject;
+class DLPObjectContext;
 class QStackedWidget;
 class QTabBar;
 
@@ -52,6 +53,8 @@ public:
     void addHostTabItem(const QString &identifier, const QString &title, QWidget *view,
                         const QIcon &icon = QIcon());
 
+    // The record the tabs show; a deleted one shows as none. Once its deletion is saved, the
+    // tabs drop it (model() becomes nullptr).
     void setModel(const std::shared_ptr<DLPObject> &model);
     std::shared_ptr<DLPObject> model() const { return m_model; }
 
@@ -69,15 +72,19 @@ public:
 
 signals:
     void selectedTabChanged(const QString &identifier);
+    // The record shown was deleted and the deletion saved; the tabs show none now.
+    void modelDeleted();
 
 private:
     struct Item;
     void onCurrentChanged(int index);
     void ensureView(Item &item);
     void applyModel(Item &item);
+    void followSavesOf(DLPObjectContext *context);
 
     QString m_tabViewIdentifier;
     std::shared_ptr<DLPObject> m_model;
+    DLPObjectContext *m_context = nullptr; // whose saves may delete the record
     QTabBar *m_tabBar = nullptr;
     QStackedWidget *m_stack = nullptr;
     std::vector<std::unique_ptr<Item>> m_items;

@@ -1,12 +1,14 @@
 #include "DLQuickSearchView.h"
 
 #include "DLPObject.h"
+#include "DLRecordSaving.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int ResultIndexRole = Qt::UserRole + 1;
@@ -38,7 +40,12 @@ DLQuickSearchView::~DLQuickSearchView() = default;
 
 void DLQuickSearchView::setObjectContext(DLPObjectContext *objectContext)
 {
-    m_objectContext = objectContext;
+    // A hit deleted and saved is no hit: the search runs again without it.
+    DLRecordSaving::followSaves(this, m_objectContext, objectContext, [this](const QStringList &) {
+        if (std::any_of(m_results.cbegin(), m_results.cend(),
+                        [](const auto &record) { return record->isDeleted(); }))
+            reload();
+    });
     reload();
 }
 

@@ -2,13 +2,37 @@
 
 #include "DLPObject.h"
 #include "DLRecordFormatting.h"
+#include "DLRecordSaving.h"
 #include "Decimal.h"
+
+#include <QSet>
 
 DLRecordListModel::DLRecordListModel(QObject *parent)
     : QAbstractTableModel(parent)
 {}
 
 DLRecordListModel::~DLRecordListModel() = default;
+
+void DLRecordListModel::setObjectContext(DLPObjectContext *context)
+{
+    DLRecordSaving::followSaves(this, m_context, context, [this](const QStringList &deleted) {
+        removeDeletedRecords(deleted);
+    });
+}
+
+void DLRecordListModel::removeDeletedRecords(const QStringList &deleted)
+{
+    const QSet<QString> gone(deleted.cbegin(), deleted.cend());
+    // From the end, so that the rows still to look at keep their numbers.
+    for (int row = int(m_records.size()); row-- > 0;) {
+        const auto &record = m_records.at(row);
+        if (!record->isDeleted() && !gone.contains(record->stringReferenceIdentifier()))
+            continue;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_records.removeAt(row);
+        endRemoveRows();
+    }
+}
 
 void DLRecordListModel::setColumns(const QVariantList &columns)
 {

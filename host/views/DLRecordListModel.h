@@ -6,6 +6,7 @@
 #include <memory>
 
 class DLPObject;
+class DLPObjectContext;
 
 // Records as rows; the columns are field dictionaries ("Key" a key path, "Label", and the
 // "Type"/"Choices" that say how the value shows; see MCDetailEditView). Column 0 is the
@@ -23,6 +24,11 @@ public:
     void setColumns(const QVariantList &columns);
     QVariantList columns() const { return m_columns; }
 
+    // The context whose saves the list follows: a record deleted there leaves the list as soon
+    // as the deletion is saved (rowsRemoved tells the view).
+    void setObjectContext(DLPObjectContext *context);
+    DLPObjectContext *objectContext() const { return m_context; }
+
     void setRecords(const QList<std::shared_ptr<DLPObject>> &records);
     const QList<std::shared_ptr<DLPObject>> &records() const { return m_records; }
     std::shared_ptr<DLPObject> recordAt(int row) const;
@@ -39,6 +45,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void removeDeletedRecords(const QStringList &deleted);
+
+    DLPObjectContext *m_context = nullptr;
     QVariantList m_columns;
     QList<std::shared_ptr<DLPObject>> m_records;
 };

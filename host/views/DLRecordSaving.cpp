@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "Interaction.h"
 #include "Logging.h"
+#include "NotificationCenter.h"
 
 #include <QObject>
 #include <functional>
@@ -38,6 +39,27 @@ bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObjec
 bool saveAllChanges(DLPObjectContext *context)
 {
     return save(context, [](DLPObjectContext &refused) { refused.revertChanges(); });
+}
+
+void followSaves(QObject *observer, DLPObjectContext *&followed, DLPObjectContext *context,
+                 std::function<void(const QStringList &deleted)> didSave)
+{
+    if (context == followed)
+        return;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString name = QString::fromLatin1(DLPObjectContext::ObjectsDidSaveNotification);
+    if (followed)
+        center.removeObserver(observer, name);
+    followed = context;
+    if (!context)
+        return;
+    center.addObserver(
+        observer, name,
+        [didSave = std::move(didSave)](const NotificationCenter::Notification &saved) {
+            didSave(saved.userInfo.value(QString::fromLatin1(DLPObjectContext::DeletedObjectsKey))
+                        .toStringList());
+        },
+        context);
 }
 
 } // namespace DLRecordSaving

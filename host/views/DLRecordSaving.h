@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class DLPObject;
 class DLPObjectContext;
+class QObject;
 
 // How the host's windows save what the user edited.
 namespace DLRecordSaving {
@@ -18,5 +21,11 @@ bool saveChanges(DLPObjectContext *context, const QList<std::shared_ptr<DLPObjec
 
 // The same when every pending change is the action's own (the database closing).
 bool saveAllChanges(DLPObjectContext *context);
+
+// Makes `observer` follow the saves of `context` instead of those of `followed` (which
+// becomes `context`; none for nullptr): `didSave` gets the reference identifiers of the
+// records each committed save deleted. Ends with the observer.
+void followSaves(QObject *observer, DLPObjectContext *&followed, DLPObjectContext *context,
+                 std::function<void(const QStringList &deleted)> didSave);
 
 } // namespace DLRecordSaving

@@ -91,6 +91,9 @@ DLTabViewSlideoverContainer::DLTabViewSlideoverContainer(QWidget *hostView,
         });
     }
     m_tabView->setModel(model);
+    // Its record deleted, the panel has nothing left to show.
+    connect(m_tabView, &DLObjectTabView::modelDeleted, this,
+            &DLTabViewSlideoverContainer::closeSlideover);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);

@@ -216,6 +216,7 @@ QObject *siblingNamed(const char *className)
 
 void ZVDayliteBidrell::discoverSiblingPlugins()
 {
+    m_siblingsDiscovered = true;
     m_accountingPlugin.reset();
     m_accountingPluginName.clear();
     m_accountingPluginIcon = QIcon();
@@ -270,6 +271,8 @@ QVariant ZVDayliteBidrell::sellRateForCurrencyCode(const QString &currencyCode) 
 void ZVDayliteBidrell::userDidSignIn(const NotificationCenter::Notification &notification)
 {
     ZVBRPlugin::userDidSignIn(notification);
+    if (!m_siblingsDiscovered)
+        discoverSiblingPlugins();
     // A demo database gets what quoting and invoicing need before anything reads settings
     // (the primary currency would otherwise be taken from the user's locale).
     const bool newDemo = ZVBRDemoSettings::recordIfDemoDatabase();

@@ -140,6 +140,9 @@ private:
     QIcon m_accountingPluginIcon;
     QPointer<QObject> m_rightsUsagePlugin;
     bool m_timeAndBudgetPresent = false;
+    // Whether this instance looked for its siblings: the launch step runs once per process,
+    // an instance made later in it (the host reopening its plug-ins) looks at its sign-in.
+    bool m_siblingsDiscovered = false;
     std::unique_ptr<ZVBRTimeAndBudgetAdapter> m_timeAndBudgetAdapter;
     QVariantMap m_cachedProductDataMapping;
     QDateTime m_cachedProductDataMappingDate;
