@@ -459,6 +459,7 @@ TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsW
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The change could not be saved."));
         EXPECT_EQ(stored(), before);
         EXPECT_EQ(storedElsewhere(), before);
+        EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
         EXPECT_EQ(rows(*panel), QStringList({"A", "B", "C"})) << "the list shows what is stored";
     }
 }

@@ -506,6 +506,7 @@ TEST_F(LumafenPreferencePanelsTest, ListActionsTheDatabaseRefusesAreToldAndTheLi
         ASSERT_EQ(interaction->alerts().size(), told + 1) << "the user is told";
         EXPECT_EQ(interaction->alerts().last().alert.informativeText, QStringLiteral("The change could not be saved."));
         EXPECT_EQ(column(table), c.stored);
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing is left to go with a later save";
     }
     ASSERT_EQ(ZVBRLumafenInstallationSystem::allInstallationSystems().size(), 1);
     EXPECT_TRUE(ZVBRLumafenInstallationSystem::allInstallationSystems().first()->active());
