@@ -233,7 +233,8 @@ void ZVBRLineItemBulkEditViewController::editButtonAction()
         QList<std::shared_ptr<DLPObject>> own;
         for (const auto &line : std::as_const(m_lineItems)) {
             if (line)
-                own << line->lineItem() << std::static_pointer_cast<DLPObject>(line->connectorMap());
+                own << line->lineItem()
+                    << std::static_pointer_cast<DLPObject>(line->connectorMap());
         }
         own.removeAll(nullptr);
         if (!DLRecordSaving::saveChanges(m_lineItems.first()->lineItem()->objectContext(), own))

@@ -22,10 +22,10 @@ public:
     {
         if (TestDatabase::usesPostgres()) {
             QSqlQuery query(m_database);
-            m_active
-                = query.exec(databaseDefault(QStringLiteral("SET default_transaction_read_only = on")))
-                  && query.exec(
-                      QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            const QString readOnly = QStringLiteral("SET default_transaction_read_only = on");
+            m_active = query.exec(databaseDefault(readOnly))
+                       && query.exec(QStringLiteral(
+                           "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
             if (!m_active)
                 m_reason = query.lastError().text();
         } else {

@@ -346,6 +346,7 @@ TEST_F(LineItemBulkEditTest, AnEditTheDatabaseRefusesIsToldAndKeepsTheWindowOpen
 
         editor->editButton()->click();
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(storedNames(c.edited), QStringList(c.edited.size(), QStringLiteral("Pine bench")));
+        EXPECT_EQ(storedNames(c.edited),
+                  QStringList(c.edited.size(), QStringLiteral("Pine bench")));
     }
 }

@@ -241,7 +241,8 @@ TEST_F(ObjectiveActivitiesTest, AStatusTheDatabaseRefusesIsToldAndTheRowsShowWha
         }
         ASSERT_EQ(script.alerts().size(), 1) << "the user is told; " << summaryList;
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The billing status could not be saved."));
-        EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save; " << summaryList;
+        EXPECT_FALSE(context().hasChanges())
+            << "nothing is left to go with a later save; " << summaryList;
         for (int row : {0, 1}) {
             EXPECT_EQ(table->model()->item(row, ZVBRActivityTable::BillingStatusColumn)->text(),
                       QStringLiteral("Unbilled"))
