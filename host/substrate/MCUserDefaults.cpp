@@ -235,6 +235,57 @@ bool MCUserDefaults::updateObjectForKey(const QString &key,
     });
 }
 
+namespace {
+
+// Whether `change` leaves every key as stored now, read without a lock; none when the keys
+// cannot be read.
+std::optional<bool> leavesAsStored(SqlStore &store, const QStringList &keys,
+                                   const std::function<QVariantMap(const QVariantMap &)> &change,
+                                   QString *error)
+{
+    QVariantMap current;
+    QHash<QString, QByteArray> storedTexts;
+    for (const QString &key : keys) {
+        QString readError;
+        const std::optional<QByteArray> stored = store.userDefault(key, &readError);
+        if (!readError.isEmpty()) {
+            *error = readError;
+            return std::nullopt;
+        }
+        QVariant value;
+        if (stored) {
+            storedTexts.insert(key, *stored);
+            const PropertyList::ReadResult result = PropertyList::read(*stored);
+            if (!result.ok())
+                return false; // the write under the lock says why it leaves the value alone
+            value = result.value;
+        }
+        if (!value.isValid())
+            value = MCUserDefaults::registeredDefaultForKey(key);
+        if (value.isValid())
+            current.insert(key, value);
+    }
+    const QVariantMap changed = change(current);
+    for (const QString &key : keys) {
+        if (!changed.contains(key))
+            continue;
+        const QVariant value = changed.value(key);
+        if (!value.isValid() || Json::isNull(value)) {
+            if (storedTexts.contains(key))
+                return false;
+            continue;
+        }
+        QString writeError;
+        const QByteArray text = PropertyList::write(value, &writeError);
+        if (text.isEmpty() || !writeError.isEmpty() || !storedTexts.contains(key)
+            || storedTexts.value(key) != text)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
                                           const std::function<QVariantMap(const QVariantMap &)> &change)
 {
@@ -252,6 +303,16 @@ bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
         return fail(QStringLiteral("A user default needs a key."));
     const QString names = QStringLiteral("\"%1\"").arg(ordered.join(QStringLiteral("\", \"")));
     QString error;
+    // Settings left as they were are not written again, nor locked: a panel that was only
+    // looked at must not fail where the database takes no writes (its disk full, a server
+    // that turns writes away), and locking a row is a write there. So the change is first
+    // judged on the values as stored now; `change` runs again under the lock when it changes
+    // anything (every caller sets what it reports afresh on each run).
+    const std::optional<bool> unchanged = leavesAsStored(m_store, ordered, change, &error);
+    if (!unchanged)
+        return fail(QStringLiteral("The value of %1 cannot be changed: %2").arg(names, error));
+    if (*unchanged)
+        return true;
     if (!m_store.beginTransaction(&error))
         return fail(QStringLiteral("The value of %1 cannot be changed: %2").arg(names, error));
     auto abandon = [&](const QString &message) {

@@ -9,15 +9,18 @@
 
 #include <QObject>
 
-bool zvbrSaveDocumentEdits(ZVBRDocument &document)
+namespace {
+
+ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused)
 {
     const auto estimate = document.nativeEstimate();
     DLPObjectContext *context = estimate ? estimate->objectContext() : nullptr;
     if (!context)
-        return false;
+        return ZVBRDocumentEditsSave::Dropped;
     if (!context->hasChanges())
-        return true;
+        return ZVBRDocumentEditsSave::Saved;
     QString error;
+    bool lockedMeanwhile = false;
     const bool saved = context->performAsOneTransaction([&](QString *failure) {
         // A locked copy offered only what a locked document allows; a new one no other user has.
         if (document.isLocked() || !estimate->hasPrimaryKey())
@@ -31,6 +34,7 @@ bool zvbrSaveDocumentEdits(ZVBRDocument &document)
             const auto stored = std::dynamic_pointer_cast<GWEstimate>(
                 reader->objectForEntityNamed(QStringLiteral("Estimate"), estimate->primaryKeyValue()));
             if (stored && stored->estimatePDF()) {
+                lockedMeanwhile = true;
                 *failure = QStringLiteral("Another user has created the PDF of this document while you were "
                                           "editing it, which locks it. Your changes were not saved.");
                 return false;
@@ -39,14 +43,28 @@ bool zvbrSaveDocumentEdits(ZVBRDocument &document)
         return context->saveChanges(failure);
     }, &error);
     if (saved)
-        return true;
+        return ZVBRDocumentEditsSave::Saved;
     HLOG(QStringLiteral("saving failed: %1").arg(error));
+    const bool kept = keepRefused && !lockedMeanwhile;
     // Only this document's edits are taken back (its lines and data rows with it): what other
     // windows hold unsaved stays theirs.
-    context->revertChanges({estimate});
+    if (!kept)
+        context->revertChanges({estimate});
     Interaction::current().alert(Interaction::AlertStyle::Warning, QObject::tr("Your changes could not be saved."),
                                  error, {QObject::tr("OK")});
-    return false;
+    return kept ? ZVBRDocumentEditsSave::Kept : ZVBRDocumentEditsSave::Dropped;
+}
+
+} // namespace
+
+bool zvbrSaveDocumentEdits(ZVBRDocument &document)
+{
+    return saveDocumentEdits(document, false) == ZVBRDocumentEditsSave::Saved;
+}
+
+ZVBRDocumentEditsSave zvbrSaveDocumentEditsKeepingRefused(ZVBRDocument &document)
+{
+    return saveDocumentEdits(document, true);
 }
 
 bool zvbrRefuseEditSinceLocked(const ZVBRDocument &document, bool lockedWhenOpened)

@@ -10,6 +10,12 @@ class ZVBRDocument;
 // what the PDF no longer shows are not stored over it. A save that fails is told too.
 bool zvbrSaveDocumentEdits(ZVBRDocument &document);
 
+enum class ZVBRDocumentEditsSave { Saved, Kept, Dropped };
+// The same for a window that stays open when the database refuses the save: the user is told
+// and the edits are kept (Kept), for the window to show and save again. Edits that another
+// user's lock refuses are dropped (Dropped) as above.
+ZVBRDocumentEditsSave zvbrSaveDocumentEditsKeepingRefused(ZVBRDocument &document);
+
 // Whether an editor that found the document unlocked when it opened must refuse an edit now:
 // its PDF has been made since (in another tab or window of this program), and the lines are
 // what that PDF shows. Tells the user why when it refuses.

@@ -169,6 +169,11 @@ QVariantMap ZVBRNumberingManager::applyChanges(QVariantMap config) const
 
 bool ZVBRNumberingManager::save()
 {
+    // Nothing changed here: nothing to write, nor to lock (a panel only looked at must not
+    // fail where the database takes no writes).
+    if (m_typeChanges.isEmpty() && m_replacedTypes.isEmpty() && m_increments.isEmpty()
+        && !m_minimumDigitsChange)
+        return true;
     QVariantMap written;
     if (!writeAtomically([this](QVariantMap &config) { config = applyChanges(config); return true; }, &written))
         return false;

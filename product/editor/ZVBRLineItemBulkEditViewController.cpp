@@ -2,7 +2,9 @@
 
 #include "Alert+ZVBR.h"
 #include "DLPObjectContext.h"
+#include "DLRecordSaving.h"
 #include "Decimal.h"
+#include "GWConnectorMap.h"
 #include "GWLineItem.h"
 #include "Logging.h"
 #include "PopUpButton+ZVBR.h"
@@ -222,15 +224,21 @@ void ZVBRLineItemBulkEditViewController::editButtonAction()
             line->setTaxID(QVariant::fromValue(taxID));
     }
     // Pressing the button is the commit: the lines are stored at once, unless another user
-    // has locked the document meanwhile.
+    // has locked the document meanwhile. A save the database refuses is told, the lines read
+    // as stored, and the window stays with what was chosen, to be applied again.
     if (document) {
-        zvbrSaveDocumentEdits(*document);
+        if (!zvbrSaveDocumentEdits(*document))
+            return;
     } else if (!m_lineItems.isEmpty() && m_lineItems.first()) {
-        if (DLPObjectContext *context = m_lineItems.first()->lineItem()->objectContext()) {
-            QString error;
-            if (!context->saveChanges(&error))
-                HLOG(QStringLiteral("error: %1").arg(error));
+        QList<std::shared_ptr<DLPObject>> own;
+        for (const auto &line : std::as_const(m_lineItems)) {
+            if (line)
+                own << line->lineItem()
+                    << std::static_pointer_cast<DLPObject>(line->connectorMap());
         }
+        own.removeAll(nullptr);
+        if (!DLRecordSaving::saveChanges(m_lineItems.first()->lineItem()->objectContext(), own))
+            return;
     }
 
     WindowController *windowController = this->windowController();

@@ -277,6 +277,12 @@ void ZVBRLineItemEditorViewController::storeEdits()
 
 void ZVBRLineItemEditorViewController::saveButtonAction()
 {
+    // A save the database refuses is told, and the window stays open with what was typed, to
+    // be saved again (closed instead, it drops the edits as any close does).
+    if (const auto document = m_lineItem ? m_lineItem->document() : nullptr) {
+        if (zvbrSaveDocumentEditsKeepingRefused(*document) == ZVBRDocumentEditsSave::Kept)
+            return;
+    }
     WindowController *window = windowController();
     if (auto *dialog = dynamic_cast<ZVBRDialogController *>(window))
         dialog->closeWithResult(1);

@@ -11,8 +11,9 @@
 
 // While it lives, the database refuses every write this program sends, as a full disk does:
 // a store in a file (SQLite) may not grow past one byte, and on PostgreSQL the program's
-// session turns read-only. Reads go on. Another connection (a second user) is not touched.
-// An SQLite store must be in a file (see reopenSampleInAFile).
+// session turns read-only, as does every connection opened meanwhile (an action that stores
+// over a connection of its own). Reads go on. A connection opened before (a second user) is
+// not touched. An SQLite store must be in a file (see reopenSampleInAFile).
 class RefusingStore
 {
 public:
@@ -21,8 +22,10 @@ public:
     {
         if (TestDatabase::usesPostgres()) {
             QSqlQuery query(m_database);
-            m_active = query.exec(
-                QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            const QString readOnly = QStringLiteral("SET default_transaction_read_only = on");
+            m_active = query.exec(databaseDefault(readOnly))
+                       && query.exec(QStringLiteral(
+                           "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
             if (!m_active)
                 m_reason = query.lastError().text();
         } else {
@@ -37,6 +40,7 @@ public:
         if (TestDatabase::usesPostgres() && m_active) {
             QSqlQuery query(m_database);
             query.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE"));
+            query.exec(databaseDefault(QStringLiteral("RESET default_transaction_read_only")));
         }
     }
     RefusingStore(const RefusingStore &) = delete;
@@ -46,6 +50,14 @@ public:
     QString reason() const { return m_reason; }
 
 private:
+    // For the connections opened later to this test process's own database.
+    static QString databaseDefault(const QString &setting)
+    {
+        return QStringLiteral("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I %1', "
+                              "current_database()); END $$")
+            .arg(setting);
+    }
+
     QSqlDatabase m_database;
     std::optional<FileSizeLimit> m_limit;
     bool m_active = false;

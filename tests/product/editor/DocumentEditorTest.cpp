@@ -12,6 +12,9 @@
 #include "GWOrganization.h"
 #include "KeyValueCoding.h"
 #include "PdfText.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
 #include "TestSupport.h"
 #include "LayoutCheck.h"
 #include "Screenshots.h"
@@ -997,11 +1000,15 @@ TEST_F(DocumentEditorTest, PopUpsShowTheDocumentsOwnPartyWhenItIsNotOnOffer)
 
 
 // Windows the Line Items tab opens are free windows: the user may close the document's window
-// (Done) and go on in them. Each either stores its edits by itself or closes with the tab;
-// none hands its work to a tab that is gone. Every way the tab opens a window is walked.
+// (Done) and go on in them. Each either stores its edits by itself or closes with the tab; none
+// hands its work to a tab that is gone. Every way the tab opens a window is walked. A save the
+// database refuses there (its disk full, or a server that turns writes away) is told once and keeps
+// the window open with what was typed, nothing stored and nothing pending.
 TEST_F(DocumentEditorTest, WindowsOpenedFromTheLineTabStoreByThemselvesOrCloseWithIt)
 {
     using Tab = ZVBRDocumentEditLineItemsViewController;
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
     auto document = quoteOnOpportunity();
     for (const char *name : {"A", "B"})
         customLine(document, "6", "10")->setName(QString::fromLatin1(name));
@@ -1074,14 +1081,27 @@ TEST_F(DocumentEditorTest, WindowsOpenedFromTheLineTabStoreByThemselvesOrCloseWi
         EXPECT_EQ(window.window->isRunning(), window.storesItself) << window.how;
 
     // What is done in them now is stored, as read from the store.
-    auto storedName = [&](const std::shared_ptr<ZVBRLineItem> &line) -> QString {
-        EXPECT_FALSE(db->context().hasChanges()) << "the edits are only held";
+    auto storedElsewhere = [&](const std::shared_ptr<ZVBRLineItem> &line) -> QString {
         auto other = db->openAnotherContext();
         if (!other)
-            return line->name(); // a private in-memory store has no second connection
+            return QStringLiteral("(no second connection)");
         const auto stored = std::dynamic_pointer_cast<GWLineItem>(
             other->objectForEntityNamed(QStringLiteral("LineItem"), line->lineItem()->primaryKeyValue()));
         return stored ? stored->name() : QStringLiteral("(gone)");
+    };
+    auto storedName = [&](const std::shared_ptr<ZVBRLineItem> &line) {
+        EXPECT_FALSE(db->context().hasChanges()) << "the edits are only held";
+        return storedElsewhere(line);
+    };
+    auto refusedOnce = [&](const std::function<void()> &save) {
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            save();
+        }
+        EXPECT_EQ(script.alerts().size(), 1) << "told once";
     };
     for (const Opened &window : opened) {
         SCOPED_TRACE(window.how);
@@ -1090,17 +1110,32 @@ TEST_F(DocumentEditorTest, WindowsOpenedFromTheLineTabStoreByThemselvesOrCloseWi
             QLineEdit *title = lineEditor->detailsSubViewController()->view()->findChild<QLineEdit *>(
                 QStringLiteral("titleTextField"));
             ASSERT_TRUE(title);
+            const QString before = storedName(lineEditor->lineItem());
             title->setFocus();
             title->selectAll();
             TestSupport::typeText(title, QStringLiteral("Oak bench"));
+            refusedOnce([&] { lineEditor->saveButton()->click(); });
+            EXPECT_TRUE(window.window->isRunning()) << "what was typed is not lost";
+            EXPECT_EQ(title->text(), QStringLiteral("Oak bench"));
+            EXPECT_EQ(lineEditor->lineItem()->name(), QStringLiteral("Oak bench"))
+                << "the editor shows what its line holds";
+            EXPECT_EQ(storedElsewhere(lineEditor->lineItem()), before);
             lineEditor->saveButton()->click();
             EXPECT_FALSE(window.window->isRunning());
             EXPECT_EQ(storedName(lineEditor->lineItem()), QStringLiteral("Oak bench"));
         } else if (auto *bulk = dynamic_cast<ZVBRLineItemBulkEditViewController *>(
                        window.window->contentViewController().get())) {
+            QStringList before;
+            for (const auto &line : bulk->lineItems())
+                before << storedName(line);
             bulk->nameCheckBox()->click();
             bulk->nameTextField()->setFocus();
             TestSupport::typeText(bulk->nameTextField(), QStringLiteral("Pine bench"));
+            refusedOnce([&] { bulk->editButton()->click(); });
+            EXPECT_TRUE(window.window->isRunning()) << "what was typed is not lost";
+            EXPECT_EQ(bulk->nameTextField()->text(), QStringLiteral("Pine bench"));
+            for (const auto &line : bulk->lineItems())
+                EXPECT_EQ(storedName(line), before.value(int(bulk->lineItems().indexOf(line))));
             bulk->editButton()->click();
             for (const auto &line : bulk->lineItems())
                 EXPECT_EQ(storedName(line), QStringLiteral("Pine bench"));

@@ -2,9 +2,9 @@
 // fulfilled and received, sets saved, supplier orders, and what closes with the tab.
 #include "DocumentLineItemsTabFixture.h"
 
-#include "FileSizeLimit.h"
 #include "GWEstimate.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "SqlStore.h"
 #include "ZVBRWarehouse.h"
@@ -126,9 +126,9 @@ TEST_F(DocumentLineItemsTabTest, SaveAsSetTakesTheTypedName)
     EXPECT_EQ(sets.last()->componentData().size(), 2);
 }
 
-// The sets of a database are one stored dictionary. A new set the database cannot store (its
-// disk full, or the dictionary stored as text it cannot read) is told, and the stored sets
-// stay as they were: the unreadable text is kept for repair, not written over.
+// The sets of a database are one stored dictionary. A new set the database cannot store (its disk
+// full, a server that turns writes away, or the dictionary stored as text it cannot read) is told,
+// and the stored sets stay as they were: the unreadable text is kept for repair, not written over.
 TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSetsStay)
 {
     const QString key = QString::fromLatin1(ZVBRLineItemSet::LineItemSetDataKey);
@@ -139,10 +139,9 @@ TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSet
     const struct
     {
         const char *name;
-        bool needsAFile;
         std::function<std::shared_ptr<void>(DLPObjectContext &)> refuse; // held while saving
     } cases[] = {
-        {"sets stored as unreadable text", false,
+        {"sets stored as unreadable text",
          [key](DLPObjectContext &context) {
              QString error;
              EXPECT_TRUE(context.store().setUserDefault(
@@ -150,19 +149,17 @@ TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSet
                  << error.toStdString();
              return std::shared_ptr<void>();
          }},
-        {"a full disk", true,
-         [](DLPObjectContext &) {
-             auto limit = std::make_shared<FileSizeLimit>(1);
-             EXPECT_TRUE(limit->isActive());
-             return std::static_pointer_cast<void>(limit);
+        {"a store that refuses writes",
+         [](DLPObjectContext &context) {
+             auto refusing = std::make_shared<RefusingStore>(context);
+             EXPECT_TRUE(refusing->isActive()) << refusing->reason().toStdString();
+             return std::static_pointer_cast<void>(refusing);
          }},
     };
     if (!TestDatabase::usesPostgres())
         reopenSampleInAFile(db, *plugin);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsAFile && TestDatabase::usesPostgres())
-            continue; // a full disk is made for a store in a file
         EXPECT_TRUE(db->context().userDefaults().removeObjectForKey(key));
         interaction.reset();
         interaction = std::make_unique<ScriptedInteraction>();
@@ -185,14 +182,13 @@ TEST_F(DocumentLineItemsTabTest, ASetTheDatabaseCannotStoreIsToldAndTheStoredSet
     }
 }
 
-// Adding saved sets is one change of the document: when the database refuses it, the user is
-// told and no line of the sets is left in the table or waiting for a later save. A delete it
-// refuses is told too, the set still listed.
+// Adding saved sets is one change of the document: when the database refuses it (its disk full, or
+// a server that turns writes away), the user is told and no line of the sets is left in the table
+// or waiting for a later save. A delete it refuses is told too, the set still listed.
 TEST_F(DocumentLineItemsTabTest, SetsAddedOrDeletedOnAFullDiskAreToldAndChangeNothing)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     auto source = quoteWithLines({QStringLiteral("A"), QStringLiteral("B")});
     ASSERT_TRUE(ZVBRLineItemSet::createNewLineItemSetWithName(QStringLiteral("Kit"), source->lineItems()));
     auto document = quoteWithLines({QStringLiteral("C")});
@@ -203,8 +199,8 @@ TEST_F(DocumentLineItemsTabTest, SetsAddedOrDeletedOnAFullDiskAreToldAndChangeNo
     chooser->tableView()->selectRow(0);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         chooser->selectButton()->click();
     }
     ASSERT_EQ(interaction->alerts().size(), 1);
@@ -224,8 +220,8 @@ TEST_F(DocumentLineItemsTabTest, SetsAddedOrDeletedOnAFullDiskAreToldAndChangeNo
     chooser->tableView()->selectRow(0);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         chooser->deleteButtonAction();
     }
     ASSERT_EQ(interaction->alerts().size(), 2);

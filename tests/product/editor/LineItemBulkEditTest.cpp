@@ -1,6 +1,10 @@
 #include "LineItemEditorFixture.h"
 
+#include "GWLineItem.h"
 #include "NumberFields.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
 #include "Screenshots.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
@@ -270,4 +274,79 @@ TEST_F(LineItemBulkEditTest, ALockedDocumentsLinesAreNotChanged)
 
     auto reopened = open();
     EXPECT_FALSE(reopened->editButton()->isEnabled());
+}
+
+// Edit pressed while the database refuses the write (its disk full, or a server that turns
+// writes away), for the lines of a quote and for lines of no document: the user is told once,
+// the window stays with what was chosen, and the lines stay as stored, here and as another
+// connection reads them. With room again, the same click stores them.
+TEST_F(LineItemBulkEditTest, AnEditTheDatabaseRefusesIsToldAndKeepsTheWindowOpen)
+{
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        gst = makeTax(QStringLiteral("GST"), "10", true, true);
+        vat = makeTax(QStringLiteral("VAT"), "20", true, true);
+        makeLines();
+    }
+    QList<std::shared_ptr<ZVBRLineItem>> loose;
+    for (const char *name : {"Chair", "Table"}) {
+        auto line = db->context().create<GWLineItem>(QStringLiteral("LineItem"));
+        line->setName(QString::fromLatin1(name));
+        loose << ZVBRLineItem::initWithLineItem(line);
+    }
+    ASSERT_TRUE(save());
+    const auto storedNames = [this](const QList<std::shared_ptr<ZVBRLineItem>> &of) {
+        QStringList names;
+        auto other = db->openAnotherContext();
+        for (const auto &line : of) {
+            const auto row = other ? other->objectForEntityNamed(QStringLiteral("LineItem"),
+                                                                 line->lineItemID())
+                                   : nullptr;
+            names << (row ? row->valueForKey(QStringLiteral("name")).toString()
+                          : QStringLiteral("(gone)"));
+        }
+        return names;
+    };
+    const struct
+    {
+        const char *lines;
+        QList<std::shared_ptr<ZVBRLineItem>> edited;
+    } cases[] = {{"of a quote", lines}, {"of no document", loose}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const QStringList before = storedNames(c.edited);
+        QStringList names;
+        for (const auto &line : c.edited)
+            names << line->name();
+        ASSERT_EQ(names, before);
+        auto editor = ZVBRLineItemBulkEditViewController::initWithLineItems(c.edited);
+        ASSERT_TRUE(editor);
+        result = -1;
+        dialog = zvbrShowAsDialogWithCompletion(editor, [this](qint64 r) { result = r; });
+        editor->nameCheckBox()->click();
+        typeInto(editor->nameTextField(), QStringLiteral("Pine bench"));
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            {
+                RefusingStore refusing(db->context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+                editor->editButton()->click();
+            }
+            EXPECT_EQ(script.alerts().size(), 1) << "told once";
+        }
+        EXPECT_EQ(result, -1) << "the window stays open with what was chosen";
+        EXPECT_EQ(editor->nameTextField()->text(), QStringLiteral("Pine bench"));
+        EXPECT_EQ(storedNames(c.edited), before);
+        QStringList shown;
+        for (const auto &line : c.edited)
+            shown << line->name();
+        EXPECT_EQ(shown, before) << "the lines read as stored";
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing is left to go with a later save";
+
+        editor->editButton()->click();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(storedNames(c.edited),
+                  QStringList(c.edited.size(), QStringLiteral("Pine bench")));
+    }
 }

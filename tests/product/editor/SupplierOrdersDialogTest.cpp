@@ -1,10 +1,10 @@
 #include "LineItemEditorFixture.h"
 
 #include "NumberFields.h"
+#include "RefusingStore.h"
 #include "TestSupport.h"
 
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "SampleInAFile.h"
 #include "TestDatabase.h"
 #include "FigureCells.h"
@@ -346,9 +346,8 @@ TEST_F(SupplierOrdersDialogTest, WithoutASupplierCategoryNothingCanBeOrdered)
 // there is room, the same click makes them.
 TEST_F(SupplierOrdersDialogTest, OrdersTheDatabaseRefusesAreToldAndNothingOfThemIsStored)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     ASSERT_TRUE(ZVBRLocalHelper::setPreferenceValue(QStringLiteral("supplierCategoryID"),
                                                     db->supplierCategory->primaryKeyValue()));
     timber = organisation(QStringLiteral("Acme Timber"), true);
@@ -369,8 +368,8 @@ TEST_F(SupplierOrdersDialogTest, OrdersTheDatabaseRefusesAreToldAndNothingOfThem
     ASSERT_EQ(dialog->numberOfRowsInTableView(), 2);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         dialog->createButton()->click();
     }
     ASSERT_EQ(interaction->alerts().size(), 1) << "told";

@@ -1,7 +1,6 @@
 #include "PartiesFixture.h"
 
 #include "ClassRegistry.h"
-#include "FileSizeLimit.h"
 #include "DLPObjectContext.h"
 #include "GWCategory.h"
 #include "GWConnectorMap.h"
@@ -12,6 +11,7 @@
 #include "GWTimeblock.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRProductService.h"
@@ -151,14 +151,14 @@ TEST_F(TimeAndBudgetAdapterTest, MarksActivitiesInvoicedOnceAndTakesTheMarkAway)
     EXPECT_FALSE(connector.isActivityInvoiced(db->appointment));
 }
 
-// With the database refusing writes (its disk full), taking the invoiced mark away answers no,
-// tells the user once and leaves the activity invoiced, as another connection reads it; no
-// deletion is left behind for a later save. Marking is told and answered no the same way.
+// With the database refusing writes (its disk full, or a server that turns writes away), taking the
+// invoiced mark away answers no, tells the user once and leaves the activity invoiced, as another
+// connection reads it; no deletion is left behind for a later save. Marking is told and answered no
+// the same way.
 TEST_F(TimeAndBudgetAdapterTest, AMarkTheDatabaseRefusesToChangeIsToldAndAnsweredNo)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     IOTBRozaverConnectorV2 &connector = *sibling.connector;
     const auto storedMarkers = [&] {
         auto other = db->openAnotherContext();
@@ -180,8 +180,8 @@ TEST_F(TimeAndBudgetAdapterTest, AMarkTheDatabaseRefusesToChangeIsToldAndAnswere
         script.acknowledge();
         answered.reset();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             connector.removeInvoiceFromActivitiy(db->task, nullptr, [&](bool removed) { answered = removed; });
         }
         EXPECT_EQ(answered, false) << "the mark was not taken away";
@@ -200,8 +200,8 @@ TEST_F(TimeAndBudgetAdapterTest, AMarkTheDatabaseRefusesToChangeIsToldAndAnswere
         script.acknowledge();
         answered.reset();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             connector.invoiceActivitiy(db->task, nullptr, [&](bool invoiced) { answered = invoiced; });
         }
         EXPECT_EQ(answered, false);

@@ -2,8 +2,8 @@
 #include "SampleInAFile.h"
 
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 #include "Screenshots.h"
 #include "ZVBRConfigurationRecord.h"
@@ -397,14 +397,18 @@ const Kind &paymentMethods()
     return k;
 }
 
-// The disk under the database full: an action of the list is refused by the store. The user
-// is told and the list shows what is stored, not what the action would have made of it.
+// The disk under the database full, or a server that turns writes away: an action of the list is
+// refused by the store. The user is told and the list shows what is stored, not what the action
+// would have made of it; another connection reads what was stored before.
 TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsWhatIsStored)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     ZVBRLocalHelper::preferenceItems();
+    const auto storedElsewhere = [&] {
+        auto other = db->openAnotherContext();
+        return other ? other->userDefaults().dictionaryForKey(kindOf().storeKey) : QVariantMap();
+    };
 
     const struct
     {
@@ -447,13 +451,15 @@ TEST_P(InlineListPanelTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsW
         ScriptedInteraction script;
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             c.act(*panel);
         }
         ASSERT_EQ(script.alerts().size(), 1) << "the user is told";
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The change could not be saved."));
         EXPECT_EQ(stored(), before);
+        EXPECT_EQ(storedElsewhere(), before);
+        EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
         EXPECT_EQ(rows(*panel), QStringList({"A", "B", "C"})) << "the list shows what is stored";
     }
 }

@@ -1,11 +1,11 @@
-// A record's edit dialog saved while the database cannot take the write (the disk under it
-// full): the user is told, and the dialog stays open with what was typed, so that Save can be
-// pressed again once there is room.
+// A record's edit dialog saved while the database cannot take the write (the disk under it full, or
+// a server that turns writes away): the user is told, and the dialog stays open with what was
+// typed, so that Save can be pressed again once there is room.
 #include "PreferenceDialogsFixture.h"
 #include "SampleInAFile.h"
 
-#include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
 #include "ZVBRBankAccount.h"
@@ -28,15 +28,18 @@ protected:
     void SetUp() override
     {
         PreferenceDialogsFixture::SetUp();
-        if (TestDatabase::usesPostgres())
-            return; // the server's disk is not this process's to fill
         // A store in a file, so that a full disk reaches it.
-        reopenSampleInAFile(db, *plugin);
+        if (!TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
     }
 
+    // As another connection reads it.
     QString storedName(const char *dataKey, const QString &recordKey) const
     {
-        return defaults()
+        auto other = db->openAnotherContext();
+        if (!other)
+            return QStringLiteral("<no connection>");
+        return other->userDefaults()
             .dictionaryForKey(QString::fromLatin1(dataKey))
             .value(recordKey)
             .toMap()
@@ -55,8 +58,6 @@ struct OpenDialog
 
 TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
     const struct
     {
         const char *what;
@@ -101,8 +102,8 @@ TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpe
         ScriptedInteraction script;
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             save->click();
         }
         ASSERT_EQ(script.alerts().size(), 1) << "the user is told";
@@ -110,6 +111,7 @@ TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpe
         EXPECT_TRUE(open.dialog->isRunning()) << "what was typed is not lost";
         EXPECT_EQ(open.name->text(), name);
         EXPECT_TRUE(storedName(c.dataKey, QString::fromLatin1(c.recordKey)).isEmpty());
+        EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
 
         // With room again, Save stores it and closes.
         save->click();

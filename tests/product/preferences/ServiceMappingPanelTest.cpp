@@ -1,5 +1,5 @@
-#include "FileSizeLimit.h"
 #include "PartiesFixture.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
@@ -190,8 +190,9 @@ TEST_F(ServiceMappingPanelTest, LeavingThePopUpWithoutAChoiceKeepsTheMapping)
     }
 }
 
-// A mapping chosen with the keys whose save fails when the tab goes (the disk is full, or the
-// stored table cannot be read and is kept as it is for repair): the user is told once, the
+// A mapping chosen with the keys whose save fails when the tab goes (the database refuses
+// writes: its disk full, or a server that turns writes away; or the stored table cannot be read
+// and is kept as it is for repair): the user is told once, the
 // stored text stays as it was, and the choice is still shown; where the failure passes, the
 // next time the tab goes it is written.
 TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredIsLost)
@@ -201,20 +202,17 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
     {
         const char *failure;
         QByteArray storedBefore; // empty: nothing stored
-        bool diskFull; // else the failure stays: nothing is written over the stored text
+        bool refusing; // else the failure stays: nothing is written over the stored text
     } cases[] = {
-        {"the disk is full", QByteArray(), true},
+        {"the database refuses writes", QByteArray(), true},
         {"the stored table cannot be read", unreadable, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failure);
-        if (TestDatabase::usesPostgres()) {
-            if (c.diskFull)
-                continue; // a full disk is made for a store in a file
+        if (TestDatabase::usesPostgres())
             EXPECT_TRUE(defaults().removeObjectForKey(UserKey));
-        } else {
+        else
             reopenSampleInAFile(db, *plugin);
-        }
         services.clear();
         for (const char *name : {"Design", "Fitting"})
             services << product(name, GWProductService::Service);
@@ -240,9 +238,10 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
         {
             ScriptedInteraction script;
             script.acknowledge();
-            std::optional<FileSizeLimit> fullDisk;
-            if (c.diskFull) {
-                ASSERT_TRUE(fullDisk.emplace(1).isActive());
+            std::optional<RefusingStore> refusing;
+            if (c.refusing) {
+                refusing.emplace(db->context());
+                ASSERT_TRUE(refusing->isActive()) << refusing->reason().toStdString();
             }
             shown->view()->hide();
             ASSERT_EQ(script.alerts().size(), 1) << "the user is not told";
@@ -256,11 +255,11 @@ TEST_F(ServiceMappingPanelTest, AMappingThatCannotBeSavedIsToldAndNothingStoredI
             << "and shown";
 
         ScriptedInteraction later;
-        if (!c.diskFull)
+        if (!c.refusing)
             later.acknowledge();
         shown->view()->show();
         shown->view()->hide();
-        if (c.diskFull) {
+        if (c.refusing) {
             EXPECT_EQ(defaults().dictionaryForKey(UserKey).value(rowKey).toLongLong(), chosen.toLongLong());
         } else {
             EXPECT_EQ(storedText(), c.storedBefore) << "written over what could not be read";

@@ -16,7 +16,7 @@
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSupplierPreferencePanel.h"
 #include "ZVBRNumberingPreferencePanel.h"
-#include "FileSizeLimit.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "SqlStore.h"
@@ -306,14 +306,14 @@ TEST_F(SharedSettingsPanelsTest, LeavingAHostKeepsWhatAnotherUserSavedWhileAPane
     }
 }
 
-// A save the database refuses as the user leaves a panel (its disk full) is told once, however
-// many times the panel saves on its way out (the host's hook, then its view going), and what is
-// stored stays as it was. A panel only looked at writes nothing, so it has nothing to tell.
+// A save the database refuses as the user leaves a panel (its disk full, or a server that turns
+// writes away) is told once, however many times the panel saves on its way out (the host's hook,
+// then its view going), and what is stored stays as it was. A panel only looked at writes nothing,
+// so it has nothing to tell.
 TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     auto makers = context().create<GWCategory>(QStringLiteral("Category"));
     makers->setName(QStringLiteral("Makers"));
     makers->setForOrganization(true);
@@ -376,8 +376,8 @@ TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
         {
             Panel looked = c.show();
             ScriptedInteraction script;
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             looked->savePreferences();
             leave(looked);
             EXPECT_TRUE(script.alerts().isEmpty()) << "a panel only looked at told a refusal";
@@ -387,8 +387,8 @@ TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
         {
             ScriptedInteraction script;
             script.acknowledge();
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             panel->savePreferences();
             leave(panel);
             ASSERT_EQ(script.alerts().size(), 1) << "told not once";

@@ -4,12 +4,12 @@
 #include "ScriptedInteraction.h"
 
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
 #include "MCUserDefaults.h"
 #include "NumberFields.h"
+#include "RefusingStore.h"
 #include "TestSupport.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRDefaults.h"
@@ -283,17 +283,17 @@ TEST_F(TimedActivityPanelsTest, RatesAreReadInTheUsersOwnNumberForm)
     QLocale::setDefault(before);
 }
 
-// With the database refusing writes (its disk full): "Tasks" ticked, 15 minutes typed, a
-// category's status stepped with the keys and an hourly cost of 85 typed are each told once,
-// the panels show what is stored, another connection reads none of them, and the status read
-// here is the stored one, not the refused one.
+// With the database refusing writes (its disk full, or a server that turns writes away): "Tasks"
+// ticked, 15 minutes typed, a category's status stepped with the keys and an hourly cost of 85
+// typed are each told once, the panels show what is stored, another connection reads none of them,
+// and the status read here is the stored one, not the refused one.
 TEST_F(TimedActivityPanelsTest, WritesTheDatabaseRefusesAreToldAndNeitherShownNorKept)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
-    meetings = category("Meetings", false, true);
-    support = category("Support", true, false);
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        meetings = category("Meetings", false, true);
+        support = category("Support", true, false);
+    }
     allow(false, true);
     ASSERT_TRUE(ZVBRDefaults::sharedDefaults()->setTimedActivityRoundingMinutes(5));
     const auto storedElsewhere = [&] {
@@ -304,12 +304,13 @@ TEST_F(TimedActivityPanelsTest, WritesTheDatabaseRefusesAreToldAndNeitherShownNo
         return stored;
     };
     const QVariantMap before = storedElsewhere();
-    const auto refused = [](const char *what, const std::function<void()> &act, const char *told) {
+    const auto refused = [this](const char *what, const std::function<void()> &act,
+                                const char *told) {
         ScriptedInteraction script;
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             act();
         }
         ASSERT_EQ(script.alerts().size(), 1) << what << ": told once";

@@ -3,8 +3,8 @@
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
 #include "GWProductService.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
-#include "FileSizeLimit.h"
 #include "PopUpButton+ZVBR.h"
 #include "TestDatabase.h"
 #include "ZVBRProductEditStockViewController.h"
@@ -424,9 +424,8 @@ TEST_F(ProductEditDialogTest, AGroupingChosenHereKeepsWhatAnotherUserStored)
 // user is told, and the editor's product shows what is stored.
 TEST_F(ProductEditDialogTest, TypingTheDatabaseRefusesIsToldWhenTheEditorCloses)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     auto product = wrap(db->product);
     const QString before = product->name();
     product->showEditDialogWithTabViewIdentifier(QString(), {});
@@ -437,8 +436,8 @@ TEST_F(ProductEditDialogTest, TypingTheDatabaseRefusesIsToldWhenTheEditorCloses)
     ASSERT_TRUE(name && sku);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Oak bench"));
@@ -543,9 +542,8 @@ TEST_F(ProductEditDialogTest, ARefusedCloseKeepsWhatAnotherEditorHoldsTyped)
 // closing the editor stores it.
 TEST_F(ProductEditDialogTest, ARefusedStockMovementKeepsWhatTheEditorHoldsTyped)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     enableStockControl();
     auto product = makeProduct(QStringLiteral("Oak board"));
     product->setIsInventoried(true);
@@ -559,8 +557,8 @@ TEST_F(ProductEditDialogTest, ARefusedStockMovementKeepsWhatTheEditorHoldsTyped)
     ASSERT_TRUE(stock);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         stock->fromWarehousePopUp()->setCurrentIndex(0); // "Received Stock"
         ASSERT_TRUE(zvbrSelectItemWithTag(stock->toWarehousePopUp(), *first->warehouseID()));
         stock->transferQtyTextField()->setFocus();

@@ -5,6 +5,7 @@
 #include "GWCategory.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
+#include "RefusingStore.h"
 #include "Screenshots.h"
 #include "ZVBRDocument.h"
 #include "ZVBRProductEditDialogController.h"
@@ -15,7 +16,6 @@
 #include "ZVBRReorderRow.h"
 #include "ZVBRWarehouse.h"
 #include "TestDeadline.h"
-#include "FileSizeLimit.h"
 #include "SampleInAFile.h"
 #include "TestDatabase.h"
 
@@ -320,9 +320,8 @@ TEST_F(ReorderListTest, ListsReadInStepsKeepTheCatalogueOrderOfNamesThatCaseAndA
 // save. Once there is room, the same rows make their order.
 TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     enableStockControl();
     stocked(QStringLiteral("Low"), "1", "5");
     stocked(QStringLiteral("Short"), "0", "2");
@@ -338,8 +337,8 @@ TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
     list->tableView()->selectAll();
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         list->createSupplierOrderAction();
     }
     EXPECT_EQ(interaction->alerts().size(), 1) << "told";
@@ -364,9 +363,8 @@ TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
 // name, which closing the editor stores.
 TEST_F(ReorderListTest, ARefusedOrderKeepsWhatAProductEditorHoldsTyped)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     enableStockControl();
     auto low = stocked(QStringLiteral("Oak board"), "1", "5");
     auto list = loaded();
@@ -388,8 +386,8 @@ TEST_F(ReorderListTest, ARefusedOrderKeepsWhatAProductEditorHoldsTyped)
     list->tableView()->selectAll();
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         list->createSupplierOrderAction();
     }
     ASSERT_EQ(interaction->alerts().size(), 1);

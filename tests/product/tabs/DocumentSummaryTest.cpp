@@ -5,7 +5,6 @@
 #include "ClassRegistry.h"
 #include "Clock.h"
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWContact.h"
@@ -13,6 +12,8 @@
 #include "GWOpportunity.h"
 #include "MCNibLoadingView.h"
 #include "NSArray+CHCSVAdditions.h"
+#include "FileSizeLimit.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
@@ -429,13 +430,12 @@ TEST_F(DocumentSummaryTest, SideBarShowsTheConnectorsSessionAndDisconnects)
 }
 
 // The "Sent" box is ticked and unticked in the table with the keyboard. A mark the database
-// refuses (its disk full) is told, the box shows what is stored, and no later save of
-// something else carries the refused mark in.
+// refuses (its disk full, or a server that turns writes away) is told, the box shows what is
+// stored, and no later save of something else carries the refused mark in.
 TEST_F(DocumentSummaryTest, ASentMarkTheDatabaseRefusesIsToldAndNotKept)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     auto connector = std::make_shared<FinanceTest::Connector>();
     ZVBRDocument::setAccountingConnector(connector);
     auto quote = document(ZVBRDocument::Quote, QStringLiteral("Quote"), day(1, 2));
@@ -465,13 +465,13 @@ TEST_F(DocumentSummaryTest, ASentMarkTheDatabaseRefusesIsToldAndNotKept)
     const struct
     {
         const char *step;
-        bool fullDisk;
+        bool refused;
         int shownAfter;
         bool toldAfter;
     } steps[] = {
-        {"ticked on a full disk", true, Qt::Unchecked, true},
+        {"ticked, refused", true, Qt::Unchecked, true},
         {"ticked with room", false, Qt::Checked, false},
-        {"unticked on a full disk", true, Qt::Checked, true},
+        {"unticked, refused", true, Qt::Checked, true},
         {"unticked with room", false, Qt::Unchecked, false},
     };
     for (const auto &step : steps) {
@@ -479,10 +479,10 @@ TEST_F(DocumentSummaryTest, ASentMarkTheDatabaseRefusesIsToldAndNotKept)
         if (step.toldAfter)
             script.acknowledge();
         {
-            std::optional<FileSizeLimit> fullDisk;
-            if (step.fullDisk) {
-                fullDisk.emplace(1);
-                ASSERT_TRUE(fullDisk->isActive());
+            std::optional<RefusingStore> refusing;
+            if (step.refused) {
+                refusing.emplace(context());
+                ASSERT_TRUE(refusing->isActive()) << refusing->reason().toStdString();
             }
             pressSpaceOnTheBox();
         }

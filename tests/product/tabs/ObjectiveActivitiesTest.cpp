@@ -6,7 +6,6 @@
 #include "DLPObjectContext.h"
 #include "DLTabViewSlideoverContainer.h"
 #include "FakeClock.h"
-#include "FileSizeLimit.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
@@ -15,6 +14,7 @@
 #include "GWTimeblock.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "VolumeData.h"
@@ -203,14 +203,15 @@ TEST_F(ObjectiveActivitiesTest, StatusPopUpWritesToItsRowAndToTheSelectionOnlyWh
     }
 }
 
-// Both lists share the status pop-up: a status the database cannot store (its disk full) is
-// told, and the rows show what is stored, not what was chosen; nothing of it is written later.
+// Both lists share the status pop-up: a status the database cannot store (its disk full, or a
+// server that turns writes away) is told, and the rows show what is stored, not what was chosen;
+// nothing of it is written later.
 TEST_F(ObjectiveActivitiesTest, AStatusTheDatabaseRefusesIsToldAndTheRowsShowWhatIsStored)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
-    makeWork();
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        makeWork();
+    }
     for (const bool summaryList : {false, true}) {
         std::shared_ptr<ViewController> shown;
         ZVBRActivityTable *table = nullptr;
@@ -234,12 +235,14 @@ TEST_F(ObjectiveActivitiesTest, AStatusTheDatabaseRefusesIsToldAndTheRowsShowWha
         script.acknowledge();
         table->selectRows({0, 1});
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             table->setBillingStatusFromPopUp(0, 1);
         }
         ASSERT_EQ(script.alerts().size(), 1) << "the user is told; " << summaryList;
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The billing status could not be saved."));
+        EXPECT_FALSE(context().hasChanges())
+            << "nothing is left to go with a later save; " << summaryList;
         for (int row : {0, 1}) {
             EXPECT_EQ(table->model()->item(row, ZVBRActivityTable::BillingStatusColumn)->text(),
                       QStringLiteral("Unbilled"))

@@ -4,7 +4,6 @@
 #include "ClassRegistry.h"
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
-#include "FileSizeLimit.h"
 #include "GWCategory.h"
 #include "GWContact.h"
 #include "GWOpportunity+ZVBR.h"
@@ -14,6 +13,7 @@
 #include "GWUser.h"
 #include "LayoutCheck.h"
 #include "PopUpButton+ZVBR.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
@@ -735,9 +735,8 @@ protected:
     void SetUp() override
     {
         ObjectiveContactsTest::SetUp();
-        if (TestDatabase::usesPostgres())
-            GTEST_SKIP() << "a full disk is made for a store in a file";
-        reopenSampleInAFile(db, *plugin);
+        if (!TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
     }
     // The opportunity's people and organisations as stored, read through a second connection.
     QStringList storedLinks(const std::shared_ptr<GWOpportunity> &opportunity) const
@@ -795,8 +794,8 @@ TEST_F(StoredObjectiveContactsTest, LinksAreStoredAtOnceAndARefusedOneIsTold)
     const auto grace = newPerson(QStringLiteral("Grace"));
     script.acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         pick(*pane, grace);
     }
     EXPECT_EQ(script.alerts().size(), 1) << "the refused link is told";
@@ -842,8 +841,8 @@ TEST_F(StoredObjectiveContactsTest, ARoleTheDatabaseRefusesIsToldAndNotShown)
         const qsizetype toldBefore = script.alerts().size();
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             pane->contactTypeButton(c.role)->click();
         }
         ASSERT_EQ(script.alerts().size(), toldBefore + 1) << "the refused role is told";

@@ -9,7 +9,7 @@
 #include "GWEstimate.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
-#include "FileSizeLimit.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "TestSupport.h"
 #include "ScriptedInteraction.h"
@@ -518,24 +518,24 @@ TEST_F(PaymentEditorsTest, ChangeLooksThePartyUpInThePersonAndCompanySearch)
     editor->view()->hide();
 }
 
-// The editors write each change as it is made. One the database refuses (its disk full) is
-// told, and nothing of it is lost: a refused amount shows the stored one again; a refused method
-// goes with the next save that goes through; a refused save on closing is told too.
+// The editors write each change as it is made. One the database refuses (its disk full, or a server
+// that turns writes away) is told, and nothing of it is lost: a refused amount shows the stored one
+// again; a refused method goes with the next save that goes through; a refused save on closing is
+// told too.
 TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     for (const char *name : {"Cash", "Card"}) {
         ZVBRPaymentMethod method;
         method.setName(QString::fromLatin1(name));
         ASSERT_TRUE(method.saveChanges());
     }
-    auto typeAmountOnAFullDisk = [](QLineEdit *field, const QString &text) {
+    auto typeAmountOnAFullDisk = [this](QLineEdit *field, const QString &text) {
         field->setFocus();
         field->selectAll();
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         TestSupport::typeText(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     };
@@ -560,14 +560,16 @@ TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
     const QString chosenName = methods->itemText(chosen);
     script.acknowledge();
     {
-        FileSizeLimit fullDisk(1);
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         methods->setCurrentIndex(chosen);
         emit methods->activated(chosen);
     }
     EXPECT_TRUE(told(1, QStringLiteral("The payment could not be saved.")));
     script.pressButton(QStringLiteral("Save")).acknowledge();
     {
-        FileSizeLimit fullDisk(1);
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         editor->view()->hide();
     }
     ASSERT_EQ(script.alerts().size(), 4) << "asked whether to save, then told it could not be";
@@ -592,20 +594,20 @@ TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
     EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->paymentAmount(), Decimal(500));
     retainerEditor->view()->hide();
     {
-        FileSizeLimit fullDisk(1);
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         retainerEditor->checkRetainerPaymentAmount();
     }
     EXPECT_EQ(script.alerts().size(), 5) << "a retainer with an amount is saved on closing: nothing to write";
 }
 
-// The party and the currency are held once a payment is allocated or a retainer drawn on; a
-// change the database refuses (its disk full) is another matter and is told as such: the
-// editor shows what is stored, and no later save carries the refused change in.
+// The party and the currency are held once a payment is allocated or a retainer drawn on; a change
+// the database refuses (its disk full, or a server that turns writes away) is another matter and is
+// told as such: the editor shows what is stored, and no later save carries the refused change in.
 TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     for (const char *name : {"Cash", "Card"}) {
         ZVBRPaymentMethod method;
         method.setName(QString::fromLatin1(name));
@@ -620,11 +622,11 @@ TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
             other->objectForEntityNamed(QStringLiteral("ConnectorMap"), row->primaryKeyValue()));
         return map ? zvbrJSONDictionaryForForeignID(*map).value(key).toString() : QString("<gone>");
     };
-    auto pickOnAFullDisk = [](QComboBox *popUp, const QString &title) {
+    auto pickOnAFullDisk = [this](QComboBox *popUp, const QString &title) {
         const int index = popUp->findText(title);
         ASSERT_GE(index, 0) << title.toStdString();
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         popUp->setCurrentIndex(index);
         emit popUp->activated(index);
     };
@@ -653,8 +655,8 @@ TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
         const QString partyBefore = payment->contactStringReferenceIdentifier();
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             editor->popoverDidClose(db->organization);
         }
         EXPECT_EQ(lastTold(), QStringLiteral("The payment could not be saved."));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "ProductFixture.h"
-#include "FileSizeLimit.h"
+#include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 
@@ -297,9 +297,8 @@ TEST_F(LumafenJobScreensTest, AJobOpenInTwoScreensKeepsTheEditsOfBoth)
 // and the figure typed is kept: it goes with the next save that goes through.
 TEST_F(LumafenJobScreensTest, AnEditTheDatabaseRefusesIsToldAndKeptForTheNextSave)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     const struct
     {
         const char *screen;
@@ -332,8 +331,8 @@ TEST_F(LumafenJobScreensTest, AnEditTheDatabaseRefusesIsToldAndKeptForTheNextSav
         ASSERT_TRUE(refused && next);
         script.acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             typeInto(refused, "17");
         }
         ASSERT_EQ(script.alerts().size(), 1) << "the user is told";

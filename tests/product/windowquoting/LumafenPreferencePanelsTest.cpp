@@ -1,5 +1,5 @@
-#include "FileSizeLimit.h"
 #include "SampleInAFile.h"
+#include "RefusingStore.h"
 #include "TestSupport.h"
 #include "ProductFixture.h"
 
@@ -396,9 +396,8 @@ TEST_F(LumafenPreferencePanelsTest, SystemsAreAddedEditedAndRetiredFromTheList)
 // editor stays open with what was typed, so that Done stores it once there is room.
 TEST_F(LumafenPreferencePanelsTest, ASystemSaveTheDatabaseRefusesIsToldAndKeepsTheEditorOpen)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
 
     auto panel = show<ZVBRLumafenInstallationSystemSummaryViewController>(520, 360);
     panel->tableControlAction(ZVBRLumafenInstallationSystemSummaryViewController::AddSegment);
@@ -414,8 +413,8 @@ TEST_F(LumafenPreferencePanelsTest, ASystemSaveTheDatabaseRefusesIsToldAndKeepsT
     TestSupport::typeText(field, name);
     interaction->acknowledge();
     {
-        FileSizeLimit fullDisk(1);
-        ASSERT_TRUE(fullDisk.isActive());
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         dialog->successButton()->click();
     }
     ASSERT_EQ(interaction->alerts().size(), 1) << "the user is told";
@@ -439,9 +438,8 @@ TEST_F(LumafenPreferencePanelsTest, ASystemSaveTheDatabaseRefusesIsToldAndKeepsT
 // disk full) is told, and the list shows what is stored.
 TEST_F(LumafenPreferencePanelsTest, ListActionsTheDatabaseRefusesAreToldAndTheListShowsWhatIsStored)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     ZVBRLumafenInstallationSystem system;
     system.setName(QStringLiteral("Timber frame"));
     system.setTypeCode(QStringLiteral("framing"));
@@ -501,13 +499,14 @@ TEST_F(LumafenPreferencePanelsTest, ListActionsTheDatabaseRefusesAreToldAndTheLi
         const int told = int(interaction->alerts().size());
         interaction->acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             c.act(*panel, table);
         }
         ASSERT_EQ(interaction->alerts().size(), told + 1) << "the user is told";
         EXPECT_EQ(interaction->alerts().last().alert.informativeText, QStringLiteral("The change could not be saved."));
         EXPECT_EQ(column(table), c.stored);
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing is left to go with a later save";
     }
     ASSERT_EQ(ZVBRLumafenInstallationSystem::allInstallationSystems().size(), 1);
     EXPECT_TRUE(ZVBRLumafenInstallationSystem::allInstallationSystems().first()->active());
@@ -857,9 +856,8 @@ TEST_F(LumafenPreferencePanelsTest, PanelsThatWereNeverShownWriteNothingWhenTheP
 // is told once, however many times the panel saves on the way out, and the stored settings stay.
 TEST_F(LumafenPreferencePanelsTest, SettingsTheDatabaseRefusesOnLeavingAreToldOnce)
 {
-    if (TestDatabase::usesPostgres())
-        GTEST_SKIP() << "a full disk is made for a store in a file";
-    reopenSampleInAFile(db, *plugin);
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
     const auto sill = makeProduct(QStringLiteral("Sill flashing"));
     const QVariantMap before {{H::QuoteMarkupPercentageKey, toVariant(D("0.3"))},
                               {H::DefaultProductIDsKey, QVariantList {sill->productServiceID()}}};
@@ -876,8 +874,8 @@ TEST_F(LumafenPreferencePanelsTest, SettingsTheDatabaseRefusesOnLeavingAreToldOn
         const auto told = interaction->alerts().size();
         interaction->acknowledge();
         {
-            FileSizeLimit fullDisk(1);
-            ASSERT_TRUE(fullDisk.isActive());
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             panel->savePreferences();
             panel->view()->hide();
             panel->paneWillClose();
