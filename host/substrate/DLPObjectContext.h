@@ -161,7 +161,7 @@ public:
     // apply then. A record not saved yet takes the merge in memory only, for its insert to
     // write. Returns the value as stored now (a record not saved yet: its own); nullopt with
     // the error when the database refuses or another user deleted the record.
-    std::optional<QVariant> mergeAttributeNow(const DLPObjectPtr &object, const QString &attribute,
+    [[nodiscard]] std::optional<QVariant> mergeAttributeNow(const DLPObjectPtr &object, const QString &attribute,
                                               const DLPObject::SaveMerge &merge,
                                               QString *error = nullptr);
     // One user action that writes in several steps (saves, updateObjectAtomically, user
@@ -179,11 +179,11 @@ public:
     // (other users' locks and saves of it wait) and reads it afresh unless it has unsaved
     // changes, so what is worked out from it next is current. false with an error when it
     // is not saved or another user deleted it, or outside an action.
-    bool lockObject(const DLPObjectPtr &object, QString *error = nullptr);
+    [[nodiscard]] bool lockObject(const DLPObjectPtr &object, QString *error = nullptr);
     // Inside performAsOneTransaction: takes the lock of that name until the action ends, so
     // that users finding or making one record at once (no row to lock yet) take turns; what
     // is fetched after it includes what the one before committed.
-    bool lockName(const QString &name, QString *error = nullptr);
+    [[nodiscard]] bool lockName(const QString &name, QString *error = nullptr);
     // Drops every pending change: inserted records leave the context, updated ones are
     // read again, deleted ones come back.
     void revertChanges();
@@ -213,7 +213,7 @@ public:
     using ChildOpener = std::function<std::unique_ptr<DLPObjectContext>(QString *error)>;
     ChildOpener childOpener() const;
     DLPObjectContext *parentContext() const;
-    bool subObjectContextSaveChanges(QString *error = nullptr);
+    [[nodiscard]] bool subObjectContextSaveChanges(QString *error = nullptr);
 
     // The time stamped on new and saved records (the process clock, Clock::current()).
     QDateTime now() const;
