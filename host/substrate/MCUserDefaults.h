@@ -66,7 +66,8 @@ public:
     // so two writers of overlapping keys cannot deadlock) and all are stored in one
     // transaction. `change` gets the current values by key (a key without one is left out)
     // and returns the values to store by key; a key it leaves out keeps its value, an
-    // invalid value removes it.
+    // invalid value removes it. `change` may run twice: once on an unlocked read, to find
+    // that nothing changes (then nothing is locked or written), and again under the locks.
     [[nodiscard]] bool updateObjectsForKeys(const QStringList &keys,
                               const std::function<QVariantMap(const QVariantMap &)> &change);
     QStringList storedKeys() const;
