@@ -180,10 +180,10 @@ Decimal zvbrCostOfGoodsForQuantity(const std::shared_ptr<GWProductService> &prod
     return wrapper ? Decimal(wrapper->costOfGoodsForSellingUnitQuantity(quantity)) : Decimal(Decimal(0));
 }
 
-Decimal zvbrCostOfGoodsInPrimaryCurrencyForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity)
+std::optional<Decimal> zvbrCostOfGoodsInPrimaryCurrencyForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity)
 {
     auto wrapper = zvbrProductService(product);
-    return wrapper ? Decimal(wrapper->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(quantity)) : Decimal(Decimal(0));
+    return wrapper ? wrapper->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(quantity) : Decimal(0);
 }
 
 std::optional<Decimal> zvbrSalesMarkupPercentageForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity)
@@ -265,7 +265,7 @@ QString zvbrWarehouseLocationForWarehouseID(const std::shared_ptr<GWProductServi
     return wrapper ? QString(wrapper->warehouseLocationForWarehouseID(warehouseID)) : QString(QString());
 }
 
-Decimal zvbrSalesPriceForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity, const QString &currencyCode)
+std::optional<Decimal> zvbrSalesPriceForQuantity(const std::shared_ptr<GWProductService> &product, const Decimal &quantity, const QString &currencyCode)
 {
     auto wrapper = zvbrProductService(product);
     return wrapper ? wrapper->salePriceForQuantity(quantity, currencyCode) : Decimal(0);

@@ -106,7 +106,7 @@ const QHash<QString, Getter> &getters()
         // Pricing
         {"buyPrice", [](Product &p) { return decimal(p.buyPrice()); }},
         {"plussage", [](Product &p) { return decimal(p.plussage()); }},
-        {"buyPriceInDefaultCurrency", [](Product &p) { return decimal(p.buyPriceInDefaultCurrency()); }},
+        {"buyPriceInDefaultCurrency", [](Product &p) { return optional(p.buyPriceInDefaultCurrency()); }},
         {"costOfGoodsPerBuyingUnit", [](Product &p) { return decimal(p.costOfGoodsPerBuyingUnit()); }},
         {"costOfGoodsPerSellingUnit", [](Product &p) { return decimal(p.costOfGoodsPerSellingUnit()); }},
         {"salesMarkupPercentage", [](Product &p) { return optional(p.salesMarkupPercentage()); }},

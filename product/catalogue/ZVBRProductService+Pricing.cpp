@@ -18,17 +18,33 @@ const Decimal kPercent = Decimal::fromParts(1, -2);
 // Products whose component cost is being computed on this thread, outermost first.
 thread_local QList<qint64> t_costingChain;
 
-// An unknown or inactive currency converts at 1: a price in it is then taken as it stands
-// rather than failing the whole calculation.
-Decimal usableRate(const std::optional<Decimal> &rate)
+struct ChainLink
 {
-    return rate && rate->sign() > 0 ? *rate : Decimal(1);
-}
+    explicit ChainLink(qint64 id) { t_costingChain.append(id); }
+    ~ChainLink() { t_costingChain.removeLast(); }
+};
 
-Decimal rateOfRecord(const QString &currencyCode)
+// The products a built product is made of (a component leading back into the chain left
+// out), with the quantity of each.
+QList<std::pair<std::shared_ptr<ZVBRProductService>, Decimal>>
+componentsOf(const QVariantList &rows, DLPObjectContext *context)
 {
-    const auto currency = ZVBRCurrency::currencyWithCode(currencyCode);
-    return usableRate(currency ? currency->rate() : std::nullopt);
+    QList<std::pair<std::shared_ptr<ZVBRProductService>, Decimal>> components;
+    for (const QVariant &row : rows) {
+        const QVariantMap entry = row.toMap();
+        const auto rowQuantity = decimalFromVariant(entry.value(QStringLiteral("quantity")));
+        const auto componentID = decimalFromVariant(entry.value(QStringLiteral("productID")));
+        const auto id = componentID ? componentID->truncatedToInt64() : std::nullopt;
+        if (!id || !rowQuantity || rowQuantity->sign() <= 0)
+            continue;
+        if (t_costingChain.contains(*id)) {
+            HLOG(QStringLiteral("error: product %1 is its own component").arg(*id));
+            continue;
+        }
+        if (auto component = ZVBRProductService::initWithProductServiceID(*id, context))
+            components.append({component, *rowQuantity});
+    }
+    return components;
 }
 
 // A cost per selling unit above 0 that the price rounding makes 0 (a large conversion) is
@@ -107,10 +123,9 @@ void ZVBRProductService::setPlussage(const std::optional<Decimal> &plussage)
     saveToConnectorMap();
 }
 
-Decimal ZVBRProductService::buyPriceInDefaultCurrency()
+std::optional<Decimal> ZVBRProductService::buyPriceInDefaultCurrency()
 {
-    ZVBRProductServiceContext route(objectContext());
-    return roundedPrice(buyPrice() / usableRate(ZVBRCurrency::rateForCurrencyCode(currencyCode())));
+    return priceInCurrency(buyPrice(), ZVBRCurrency::primaryCurrencyCode());
 }
 
 Decimal ZVBRProductService::costOfGoodsPerBuyingUnit()
@@ -224,11 +239,11 @@ Decimal ZVBRProductService::costOfGoodsForSellingUnitQuantity(const Decimal &qua
     return costKeptAboveZero(cost, roundedPrice(cost));
 }
 
-Decimal ZVBRProductService::costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity)
+std::optional<Decimal>
+ZVBRProductService::costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity)
 {
-    const Decimal cost = costOfGoodsForSellingUnitQuantity(quantity);
-    ZVBRProductServiceContext route(objectContext());
-    return roundedPrice(cost / rateOfRecord(currencyCode()));
+    return priceInCurrency(costOfGoodsForSellingUnitQuantity(quantity),
+                           ZVBRCurrency::primaryCurrencyCode());
 }
 
 Decimal ZVBRProductService::salePriceForQuantity(const Decimal &quantity)
@@ -243,54 +258,68 @@ Decimal ZVBRProductService::salePriceForQuantity(const Decimal &quantity)
     return roundedPrice(cost * *markup * kPercent + cost);
 }
 
-Decimal ZVBRProductService::salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity)
+std::optional<Decimal>
+ZVBRProductService::salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity)
 {
-    const Decimal price = salePriceForQuantity(quantity);
-    ZVBRProductServiceContext route(objectContext());
-    return roundedPrice(price / rateOfRecord(currencyCode()));
+    return priceInCurrency(salePriceForQuantity(quantity), ZVBRCurrency::primaryCurrencyCode());
 }
 
-Decimal ZVBRProductService::salePriceForQuantity(const Decimal &quantity, const QString &currencyCode)
+std::optional<Decimal> ZVBRProductService::salePriceForQuantity(const Decimal &quantity,
+                                                                const QString &currencyCode)
 {
-    const Decimal primary = salePriceInPrimaryCurrencyForQuantity(quantity);
-    ZVBRProductServiceContext route(objectContext());
-    return roundedPrice(primary * usableRate(ZVBRCurrency::rateForCurrencyCode(currencyCode)));
+    return priceInCurrency(salePriceForQuantity(quantity), currencyCode);
 }
 
-Decimal ZVBRProductService::salePriceForCurrencyCode(const QString &currencyCode)
+std::optional<Decimal> ZVBRProductService::salePriceForCurrencyCode(const QString &currencyCode)
 {
-    const Decimal price = salePrice();
+    return priceInCurrency(salePrice(), currencyCode);
+}
+
+std::optional<Decimal> ZVBRProductService::priceInCurrency(const Decimal &price,
+                                                           const QString &currencyCode)
+{
+    const QString ownCode = this->currencyCode();
     ZVBRProductServiceContext route(objectContext());
-    return roundedPrice(price / rateOfRecord(this->currencyCode()) * rateOfRecord(currencyCode));
+    const auto converted = ZVBRCurrency::convertedAmount(price, ownCode, currencyCode);
+    return converted ? std::optional<Decimal>(roundedPrice(*converted)) : std::nullopt;
 }
 
 // ---- Built products ----
 
 Decimal ZVBRProductService::componentCostForQuantity(const Decimal &quantity)
 {
-    struct ChainLink
-    {
-        explicit ChainLink(qint64 id) { t_costingChain.append(id); }
-        ~ChainLink() { t_costingChain.removeLast(); }
-    } link(m_productService->primaryKey());
+    const ChainLink link(m_productService->primaryKey());
     Decimal total;
-    for (const QVariant &row : builtProductData()) {
-        const QVariantMap entry = row.toMap();
-        const auto rowQuantity = decimalFromVariant(entry.value(QStringLiteral("quantity")));
-        const auto productID = decimalFromVariant(entry.value(QStringLiteral("productID")));
-        const auto id = productID ? productID->truncatedToInt64() : std::nullopt;
-        if (!id || !rowQuantity || rowQuantity->sign() <= 0)
-            continue;
-        if (t_costingChain.contains(*id)) {
-            HLOG(QStringLiteral("error: product %1 is its own component").arg(*id));
+    for (const auto &[component, rowQuantity] : componentsOf(builtProductData(), objectContext())) {
+        const auto cost
+            = component->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(rowQuantity * quantity);
+        if (!cost) {
+            // Adding a line of this product is refused with the reason (refusalForPricing);
+            // the cost shown leaves out what cannot be converted rather than read it as the
+            // primary currency.
+            HLOG(QStringLiteral("error: a component of product %1 is priced in %2, which has "
+                                "no rate")
+                     .arg(m_productService->primaryKey())
+                     .arg(component->currencyCode()));
             continue;
         }
-        auto component = initWithProductServiceID(*id, objectContext());
-        if (!component)
-            continue;
-        total += component->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(*rowQuantity * quantity) * *rowQuantity;
+        total += *cost * rowQuantity;
     }
     return roundedPrice(total);
+}
+
+QString ZVBRProductService::refusalForPricing() const
+{
+    QString refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(currencyCode());
+    if (!refusal.isEmpty() || !isBuiltProduct())
+        return refusal;
+    const ChainLink link(m_productService->primaryKey());
+    for (const auto &component : componentsOf(builtProductData(), objectContext())) {
+        refusal = component.first->refusalForPricing();
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return refusal;
 }
 
 // ---- Formatting ----

@@ -364,7 +364,9 @@ public:
     Decimal plussage();
     // None, 0 or less removes the stored plussage.
     void setPlussage(const std::optional<Decimal> &plussage);
-    Decimal buyPriceInDefaultCurrency();
+    // The conversions below answer nothing when the product's currency (or the one asked
+    // for) has no rate: a price is never read as another currency's.
+    std::optional<Decimal> buyPriceInDefaultCurrency();
     Decimal costOfGoodsPerBuyingUnit();
     Decimal costOfGoodsPerSellingUnit();
     // None while the cost per buying unit is 0 or less.
@@ -378,12 +380,17 @@ public:
     void setSalePrice(const std::optional<Decimal> &price);
     Decimal buyPriceForBuyingUnitQuantity(const Decimal &quantity);
     Decimal costOfGoodsForSellingUnitQuantity(const Decimal &quantity);
-    Decimal costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity);
+    std::optional<Decimal>
+    costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(const Decimal &quantity);
     std::optional<Decimal> salesMarkupPercentageForQuantity(const Decimal &quantity);
     Decimal salePriceForQuantity(const Decimal &quantity);
-    Decimal salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity);
-    Decimal salePriceForQuantity(const Decimal &quantity, const QString &currencyCode);
-    Decimal salePriceForCurrencyCode(const QString &currencyCode);
+    std::optional<Decimal> salePriceInPrimaryCurrencyForQuantity(const Decimal &quantity);
+    std::optional<Decimal> salePriceForQuantity(const Decimal &quantity,
+                                                const QString &currencyCode);
+    std::optional<Decimal> salePriceForCurrencyCode(const QString &currencyCode);
+    // Why a line cannot be priced from this product: its currency, or the currency of one of
+    // its components (for a built product), has no rate. Empty when it can.
+    QString refusalForPricing() const;
     // One unit of a built product in the primary currency, from its components at
     // (row quantity × quantity). A component that leads back to a product whose cost is being
     // computed adds nothing, so stored cycles cannot recurse without end.
@@ -474,6 +481,9 @@ private:
     void editStored(const QStringList &keys, const std::function<void(QVariantMap &data)> &edit);
     // The unit-price rounding of the record's context.
     Decimal roundedPrice(const Decimal &value) const;
+    // A price of this product in another currency, rounded as prices are; nothing when one of
+    // the two has no rate.
+    std::optional<Decimal> priceInCurrency(const Decimal &price, const QString &currencyCode);
     void dropMarkupOrFixedPrice(); // after a cost change
     static std::optional<Decimal> breakpointValue(const QVariantList &rows, const char *valueKey,
                                                   const Decimal &quantity, std::optional<Decimal> base);

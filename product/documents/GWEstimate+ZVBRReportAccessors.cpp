@@ -71,16 +71,16 @@ QVariant wrappedLines(const QList<std::shared_ptr<ZVBRLineItem>> &lines)
     return list;
 }
 
-// Amount in the document currency turned into the tax's currency; nullopt while a rate is
-// missing or 0 (nothing to divide by).
+// Amount in the document currency turned into the tax's currency, at the document's own rate
+// (the one its lines were priced at once its currency has none); nullopt while a rate is
+// missing: the amount is then shown in the document's currency.
 std::optional<Decimal> inTaxCurrency(const std::shared_ptr<ZVBRDocument> &document, const ZVBRTax &tax,
                                      const Decimal &amount)
 {
-    const auto documentRate = ZVBRCurrency::rateForCurrencyCode(document->currencyCode());
-    const auto taxRate = ZVBRCurrency::rateForCurrencyCode(tax.currencyCode());
-    if (!documentRate || !taxRate || documentRate->isZero())
+    if (tax.currencyCode().isEmpty())
         return std::nullopt;
-    return amount / *documentRate * *taxRate;
+    return ZVBRCurrency::convertedAmount(amount, document->currencyCode(), tax.currencyCode(),
+                                         document->primaryConversionRate());
 }
 
 QString inTaxCurrencyString(const std::shared_ptr<ZVBRDocument> &document, const ZVBRTax &tax, const Decimal &amount)
@@ -294,11 +294,12 @@ QString zvbrTaxCalculationStringForTax(const std::shared_ptr<GWEstimate> &estima
     const auto document = documentOf(estimate);
     if (tax.currencyCode().isEmpty() || tax.currencyCode() == document->currencyCode())
         return QString();
-    const auto documentRate = ZVBRCurrency::rateForCurrencyCode(document->currencyCode());
-    const auto taxRate = ZVBRCurrency::rateForCurrencyCode(tax.currencyCode());
-    if (!documentRate || !taxRate || taxRate->isZero())
+    // What one unit of the tax's currency is in the document's, by the figures' own path.
+    const auto taxUnit = inTaxCurrency(document, tax, Decimal(1));
+    if (!taxUnit || taxUnit->sign() <= 0)
         return QString();
-    const Decimal rate = ZVBRLocalHelper::currencyRateRoundingHandler().round(Decimal(1) / *taxRate * *documentRate);
+    const Decimal rate
+        = ZVBRLocalHelper::currencyRateRoundingHandler().round(Decimal(1) / *taxUnit);
     // A figure among the others: the locale's form, without trailing zeros.
     ZVBRNumberFormatter figure = ZVBRLocalHelper::currencyRateNumberFormatter();
     figure.setMinimumFractionDigits(0);

@@ -215,7 +215,7 @@ QString ZVBRLineItem::refusalForNewLine(ZVBRDocument &document, const ZVBRProduc
 {
     QString refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(document.currencyCode());
     if (refusal.isEmpty() && product)
-        refusal = ZVBRCurrency::refusalForAmountsInCurrencyCode(product->currencyCode());
+        refusal = product->refusalForPricing();
     return refusal;
 }
 

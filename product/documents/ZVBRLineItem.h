@@ -131,7 +131,8 @@ public:
 
     // A new line on the document (nullptr without a document, or when the line cannot be
     // saved), priced from the product when one is given. Refused, with an alert giving
-    // refusalForNewLine, when the document's or the product's currency has no rate.
+    // refusalForNewLine, when the document's or the product's currency (or a component's)
+    // has no rate.
     static QString refusalForNewLine(ZVBRDocument &document, const ZVBRProductService *product);
     static std::shared_ptr<ZVBRLineItem> createLineItemForDocument(const std::shared_ptr<ZVBRDocument> &document,
                                                                    const std::shared_ptr<ZVBRProductService> &product);

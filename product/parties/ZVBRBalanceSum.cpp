@@ -42,22 +42,45 @@ ZVBRBalanceSum::documentsWithMoneyDue(const QList<std::shared_ptr<ZVBRDocument>>
 void ZVBRBalanceSum::addDocuments(const QList<std::shared_ptr<ZVBRDocument>> &documents,
                                   const QVariant &excludedEstimateID)
 {
-    const ZVBRRoundingHandler rounding = ZVBRLocalHelper::defaultRoundingHandler();
     for (const auto &document : documents) {
         if (!document || sameEstimateID(document->estimateID(), excludedEstimateID))
             continue;
-        const QString code = document->currencyCode();
-        // The document's own rate: its currency's, the last one when it went out of use.
-        const std::optional<Decimal> rate = document->primaryConversionRate();
-        if (!rate) {
-            HLOG(QStringLiteral("error: the document %1 in %2 is left out of the balance: its "
-                                "currency has no rate")
-                     .arg(document->estimateID().toString(), code));
-            continue;
-        }
-        const Decimal amount = document->outstandingBalance() / *rate;
-        m_primarySum += m_rounding == Rounding::EachDocument ? rounding.round(amount) : amount;
+        // The document's own rate: its currency's, the last one when it went out of use, else
+        // the one its lines were priced at.
+        addAmount(document->outstandingBalance(), document->currencyCode(),
+                  document->primaryConversionRate());
     }
+}
+
+void ZVBRBalanceSum::addAmount(const Decimal &amount, const QString &currencyCode,
+                               const std::optional<Decimal> &keptRate)
+{
+    const std::optional<Decimal> converted = ZVBRCurrency::convertedAmount(
+        amount, currencyCode, ZVBRCurrency::primaryCurrencyCode(), keptRate);
+    if (!converted) {
+        m_unconverted[currencyCode] += amount;
+        return;
+    }
+    m_primarySum += m_rounding == Rounding::EachDocument
+        ? ZVBRLocalHelper::defaultRoundingHandler().round(*converted)
+        : *converted;
+}
+
+void ZVBRBalanceSum::addSum(const ZVBRBalanceSum &other, bool subtract)
+{
+    m_primarySum += subtract ? -other.m_primarySum : other.m_primarySum;
+    for (auto it = other.m_unconverted.cbegin(); it != other.m_unconverted.cend(); ++it)
+        m_unconverted[it.key()] += subtract ? -it.value() : it.value();
+}
+
+QMap<QString, Decimal> ZVBRBalanceSum::unconvertedAmounts() const
+{
+    QMap<QString, Decimal> amounts;
+    for (auto it = m_unconverted.cbegin(); it != m_unconverted.cend(); ++it) {
+        if (!it.value().isZero())
+            amounts.insert(it.key(), it.value());
+    }
+    return amounts;
 }
 
 Decimal ZVBRBalanceSum::amountInCurrency(const QString &currencyCode) const
@@ -78,7 +101,22 @@ QString ZVBRBalanceSum::currencyCodeOfAmount(const QString &currencyCode) const
 
 QString ZVBRBalanceSum::stringInCurrency(const QString &currencyCode) const
 {
-    return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
-               currencyCodeOfAmount(currencyCode))
-        .stringFromNumber(amountInCurrency(currencyCode));
+    return stringWithUnconverted(
+        ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCodeOfAmount(currencyCode))
+            .stringFromNumber(amountInCurrency(currencyCode)),
+        unconvertedAmounts());
+}
+
+QString ZVBRBalanceSum::stringWithUnconverted(const QString &converted,
+                                              const QMap<QString, Decimal> &unconverted)
+{
+    QString text = converted;
+    for (auto it = unconverted.cbegin(); it != unconverted.cend(); ++it) {
+        if (it.value().isZero())
+            continue;
+        text += it.value().sign() < 0 ? QStringLiteral(" - ") : QStringLiteral(" + ");
+        text += ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(it.key()).stringFromNumber(
+            it.value().abs());
+    }
+    return text;
 }

@@ -4,7 +4,6 @@
 #include "Decimal.h"
 #include "GWContact.h"
 #include "GWOrganization.h"
-#include "Logging.h"
 #include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
@@ -119,19 +118,32 @@ QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::outgoingPayments() const
 
 Decimal ZVBRContact::unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments)
 {
-    Decimal sum;
+    return unallocatedSum(payments).amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+}
+
+ZVBRBalanceSum ZVBRContact::unallocatedSum(const QList<std::shared_ptr<ZVBRPayment>> &payments)
+{
+    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
     for (const auto &payment : payments) {
+        // A payment drawn on a retainer is in the retainer's currency.
         const auto currency = payment->currency();
-        const std::optional<Decimal> rate = currency ? currency->rate() : std::nullopt;
-        if (!rate) {
-            HLOG(QStringLiteral("error: the payment %1 in %2 is left out of the balance: its currency has no rate")
-                     .arg(payment->valueForKey(QStringLiteral("paymentID")).toString(),
-                          currency ? currency->currencyCode() : QStringLiteral("an unknown currency")));
-            continue;
-        }
-        sum += payment->unallocatedAmount() / *rate;
+        sum.addAmount(payment->unallocatedAmount(),
+                      currency ? currency->currencyCode() : payment->currencyCode());
     }
-    return ZVBRLocalHelper::defaultRoundingHandler().round(sum);
+    return sum;
+}
+
+ZVBRContact::BalanceStrings ZVBRContact::balanceStrings(bool sales)
+{
+    ZVBRBalanceSum documents(ZVBRBalanceSum::Rounding::Once);
+    documents.addDocuments(sales ? invoices() : supplierOrders());
+    const ZVBRBalanceSum payments = unallocatedSum(sales ? incomingPayments() : outgoingPayments());
+    ZVBRBalanceSum total(ZVBRBalanceSum::Rounding::Once);
+    total.addSum(documents);
+    total.addSum(payments, true);
+    const QString primary = ZVBRCurrency::primaryCurrencyCode();
+    return {documents.stringInCurrency(primary), payments.stringInCurrency(primary),
+            total.stringInCurrency(primary)};
 }
 
 Decimal ZVBRContact::outstandingIncomingPaymentBalance() const

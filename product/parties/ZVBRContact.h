@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZVBRBalanceSum.h"
 #include "ZVBRDayliteBridgingObject.h"
 
 #include <QString>
@@ -26,8 +27,8 @@ public:
     QList<std::shared_ptr<ZVBRDocument>> outstandingInvoices();
 
     // What is due on every invoice (overpaid ones lower it) and on every supplier order, in
-    // the primary currency, rounded once. A document whose currency has no rate is left out
-    // (logged).
+    // the primary currency, rounded once. A document that cannot be converted (no rate of its
+    // own nor of its currency) is not in this figure; balanceStrings shows it.
     Decimal outstandingSaleBalance() override;
     Decimal outstandingPurchaseBalance() override;
 
@@ -35,13 +36,24 @@ public:
     QList<std::shared_ptr<ZVBRPayment>> incomingPayments() const;
     QList<std::shared_ptr<ZVBRPayment>> outgoingPayments() const;
     // What is not allocated of the incoming (outgoing) payments, in the primary currency,
-    // rounded once. A payment in a currency without a rate cannot be converted and is left
-    // out (logged).
+    // rounded once. A payment in a currency without a rate cannot be converted: it is not in
+    // this figure, and balanceStrings shows it in its own currency.
     Decimal outstandingIncomingPaymentBalance() const;
     Decimal outstandingOutgoingPaymentBalance() const;
     // The balance less the money received (paid) but not yet allocated.
     Decimal outstandingSaleTotal();
     Decimal outstandingPurchaseTotal();
+
+    // The sales (purchase) figures as shown: the documents' balance, the unallocated payments
+    // and the total, in the primary currency, each followed by what is in a currency without
+    // a rate, in that currency.
+    struct BalanceStrings
+    {
+        QString documents;
+        QString payments;
+        QString total;
+    };
+    BalanceStrings balanceStrings(bool sales);
 
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;
 
@@ -54,6 +66,8 @@ public:
 
     // The unallocated amounts of the payments in the primary currency, rounded once.
     static Decimal unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments);
+    // The same gathered, each payment in its currency.
+    static ZVBRBalanceSum unallocatedSum(const QList<std::shared_ptr<ZVBRPayment>> &payments);
 
 private:
     ZVBRContact() = default;

@@ -68,8 +68,17 @@ ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request 
     row.totalStockQuantity = product.totalStockQuantity();
     row.thresholdQuantity = product.thresholdQuantity();
     row.convertedBuyPrice = convertedBuyPrice;
-    if (request.kind == Kind::ProductSummary)
+    if (request.kind == Kind::StockValuation && !convertedBuyPrice) {
+        row.convertedBuyPrice = product.buyPrice();
+        row.buyPriceCurrencyCode = product.currencyCode();
+    }
+    if (request.kind == Kind::ProductSummary) {
         row.convertedSalePrice = product.salePriceForCurrencyCode(request.currencyCode);
+        if (!row.convertedSalePrice) {
+            row.convertedSalePrice = product.salePrice();
+            row.salePriceCurrencyCode = product.currencyCode();
+        }
+    }
     for (const QString &key : request.keyPaths)
         row.values.insert(key, product.valueForKey(key));
     return row;

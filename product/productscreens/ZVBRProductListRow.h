@@ -22,6 +22,10 @@ struct ZVBRProductListRow
     Decimal thresholdQuantity; // the sum over all warehouses
     std::optional<Decimal> convertedBuyPrice;
     std::optional<Decimal> convertedSalePrice;
+    // Empty while the figure above is in the currency the list asked for; else the product's
+    // own currency, which has no rate to convert it: shown in it, never read as another.
+    QString buyPriceCurrencyCode;
+    QString salePriceCurrencyCode;
     QVariantMap values; // key path → value, for the list's plain columns
 
     // The quantity at the warehouse (none: the total).

@@ -65,7 +65,8 @@ QString ZVBRProductSummaryViewController::displayText(const ZVBRProductListRow &
     if (identifier == QLatin1String("convertedSalePrice")) {
         if (!row.convertedSalePrice)
             return QString();
-        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(currencyCode())
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(
+                   row.salePriceCurrencyCode.isEmpty() ? currencyCode() : row.salePriceCurrencyCode)
             .stringFromNumber(*row.convertedSalePrice);
     }
     if (identifier == QLatin1String("salesMarkupPercentage"))

@@ -43,8 +43,11 @@ QString ZVBRStockValuationViewController::displayText(const ZVBRProductListRow &
         const auto amount = decimalFromVariant(cellValue(row, identifier));
         if (!amount)
             return QString();
-        const auto formatter = unitCost ? ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode()
-                                        : ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();
+        // An empty code: the primary currency the figures were converted into.
+        const QString &code = row.buyPriceCurrencyCode;
+        const auto formatter = unitCost
+            ? ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(code)
+            : ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(code);
         return formatter.stringFromNumber(*amount);
     }
     return ZVBRPagedProductListViewController::displayText(row, identifier);

@@ -16,6 +16,7 @@
 #include "MiscMergeEngine.h"
 #include "NSDate+ZVKF.h"
 #include "ReferenceDate.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocument+ReadAhead.h"
@@ -557,28 +558,32 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
         }
         const Decimal projectRateValue = projectRate.value_or(Decimal::fromInt64(1));
 
-        // An amount of its own currency in the project's: divided by its rate, multiplied
-        // by the project's. Amounts already in the project's currency are taken as they are.
-        auto inProjectCurrency = [&](const Decimal &amount, const QString &code,
-                                     ZVBRDocument *document = nullptr) -> std::optional<Decimal> {
-            if (code == projectCode || code.isEmpty())
-                return amount;
-            const auto rate = document ? document->primaryConversionRate() : usableRate(code);
-            if (!rate) {
-                HLOG(QStringLiteral("Project status of \"%1\" leaves out an amount: currency %2 has no rate")
-                         .arg(project->name(), code));
-                return std::nullopt;
-            }
-            return amount / *rate * projectRateValue;
+        // A column's figure in the project's currency, with what cannot be converted kept in
+        // its own currency beside it.
+        struct Column
+        {
+            Decimal amount;
+            QMap<QString, Decimal> unconverted;
         };
-        Decimal wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
+        // An amount of its own currency in the project's: at the document's own rate (the
+        // one its lines were priced at when its currency has none), else its currency's.
+        auto add = [&](Column &column, const Decimal &amount, const QString &code,
+                       ZVBRDocument *document = nullptr) {
+            const QString from = code.isEmpty() ? projectCode : code;
+            const std::optional<Decimal> converted = ZVBRCurrency::convertedAmount(
+                amount, from, projectCode,
+                document && from != projectCode ? document->primaryConversionRate() : std::nullopt);
+            if (converted)
+                column.amount += *converted;
+            else
+                column.unconverted[from] += amount;
+        };
+        Column wonQuotes, invoiced, outstanding, retainerAmount, retainerBalance;
         const auto &documents = documentsOfProjects.at(index);
         for (const auto &quote : documents) {
             if (quote->documentTypeCode() != ZVBRDocument::Quote || quote->statusString() != QLatin1String("won"))
                 continue;
-            if (const auto amount
-                = inProjectCurrency(quote->total(), quote->currencyCode(), quote.get()))
-                wonQuotes += *amount;
+            add(wonQuotes, quote->total(), quote->currencyCode(), quote.get());
         }
         for (const auto &invoice : documents) {
             if (invoice->documentTypeCode() != ZVBRDocument::Invoice)
@@ -586,33 +591,38 @@ QVariantList ZVBRLocalHelper::projectStatusDataWithSourceListID(const QVariant &
             const QString code = invoice->currencyCode();
             // Total and balance from one reading of the lines.
             const auto figures = invoice->balance();
-            if (const auto amount = inProjectCurrency(figures.total, code, invoice.get()))
-                invoiced += *amount;
-            if (const auto amount
-                = inProjectCurrency(figures.outstandingBalance, code, invoice.get()))
-                outstanding += *amount;
+            add(invoiced, figures.total, code, invoice.get());
+            add(outstanding, figures.outstandingBalance, code, invoice.get());
         }
         for (const auto &retainer : std::as_const(retainersOfProjects.at(index))) {
             const QString code = retainer->currencyCode();
-            if (const auto amount = inProjectCurrency(retainer->paymentAmount(), code))
-                retainerAmount += *amount;
-            if (const auto amount = inProjectCurrency(retainer->unallocatedAmount(), code))
-                retainerBalance += *amount;
+            add(retainerAmount, retainer->paymentAmount(), code);
+            add(retainerBalance, retainer->unallocatedAmount(), code);
         }
-        const Decimal overallBalance = outstanding - retainerBalance;
-        const Decimal nativeOverallBalance = overallBalance / projectRateValue;
+        Column overallBalance {outstanding.amount - retainerBalance.amount,
+                               outstanding.unconverted};
+        for (auto it = retainerBalance.unconverted.cbegin();
+             it != retainerBalance.unconverted.cend(); ++it)
+            overallBalance.unconverted[it.key()] -= it.value();
+        const Decimal nativeOverallBalance = overallBalance.amount / projectRateValue;
         const auto formatter = numberFormatterForCurrencyCode(projectCode, 2);
+        auto text = [&formatter](const Column &column) {
+            return ZVBRBalanceSum::stringWithUnconverted(formatter.stringFromNumber(column.amount),
+                                                         column.unconverted);
+        };
         rows.append(QVariantMap {
             {QStringLiteral("project"), KVC::wrap(project)},
-            {QStringLiteral("totalWonQuotesString"), formatter.stringFromNumber(wonQuotes)},
-            {QStringLiteral("totalInvoicedString"), formatter.stringFromNumber(invoiced)},
-            {QStringLiteral("totalOutstandingString"), formatter.stringFromNumber(outstanding)},
-            {QStringLiteral("totalRetainerAmountString"), formatter.stringFromNumber(retainerAmount)},
-            {QStringLiteral("totalRetainerBalanceString"), formatter.stringFromNumber(retainerBalance)},
-            {QStringLiteral("overallBalanceString"), formatter.stringFromNumber(overallBalance)},
+            {QStringLiteral("totalWonQuotesString"), text(wonQuotes)},
+            {QStringLiteral("totalInvoicedString"), text(invoiced)},
+            {QStringLiteral("totalOutstandingString"), text(outstanding)},
+            {QStringLiteral("totalRetainerAmountString"), text(retainerAmount)},
+            {QStringLiteral("totalRetainerBalanceString"), text(retainerBalance)},
+            {QStringLiteral("overallBalanceString"), text(overallBalance)},
             {QStringLiteral("nativeOverallBalance"), toVariant(nativeOverallBalance)},
             {QStringLiteral("nativeOverallBalanceString"),
-             numberFormatterForCurrencyCode(primaryCode, 2).stringFromNumber(nativeOverallBalance)},
+             ZVBRBalanceSum::stringWithUnconverted(numberFormatterForCurrencyCode(primaryCode, 2)
+                                                       .stringFromNumber(nativeOverallBalance),
+                                                   overallBalance.unconverted)},
         });
     }
     return rows;

@@ -346,6 +346,28 @@ std::optional<Decimal> ZVBRCurrency::rateForCurrencyCode(const QString &currency
     return currency ? currency->rate() : std::nullopt;
 }
 
+std::optional<Decimal> ZVBRCurrency::convertedAmount(const Decimal &amount, const QString &fromCode,
+                                                     const QString &toCode,
+                                                     const std::optional<Decimal> &fromRate)
+{
+    if (fromCode == toCode)
+        return amount;
+    const std::optional<Decimal> from
+        = fromRate && fromRate->sign() > 0 ? fromRate : rateForCurrencyCode(fromCode);
+    if (!from)
+        return std::nullopt;
+    const std::optional<Decimal> to = rateForCurrencyCode(toCode);
+    if (!to)
+        return std::nullopt;
+    return *to == *from ? amount : amount / *from * *to;
+}
+
+std::optional<Decimal> ZVBRCurrency::convertedAmount(const Decimal &amount, const QString &fromCode,
+                                                     const QString &toCode)
+{
+    return convertedAmount(amount, fromCode, toCode, std::nullopt);
+}
+
 QString ZVBRCurrency::accountStringForCurrencyCode(const QString &currencyCode)
 {
     const auto currency = currencyWithCode(currencyCode);

@@ -59,6 +59,16 @@ public:
     // rate() of the code's record: its last rate also when inactive; nothing for an
     // unsupported code or a currency that has no rate.
     static std::optional<Decimal> rateForCurrencyCode(const QString &currencyCode);
+    // The one way an amount changes currency: `amount` in `fromCode` (converting at `fromRate`
+    // when given, the rate the record itself kept, else at the currency's) expressed in
+    // `toCode`, unrounded. A currency made inactive or removed converts at its last rate.
+    // Nothing when either side has no rate: the amount is then shown in its own currency or
+    // refused, never read as another currency's.
+    [[nodiscard]] static std::optional<Decimal>
+    convertedAmount(const Decimal &amount, const QString &fromCode, const QString &toCode,
+                    const std::optional<Decimal> &fromRate);
+    [[nodiscard]] static std::optional<Decimal>
+    convertedAmount(const Decimal &amount, const QString &fromCode, const QString &toCode);
     static QString accountStringForCurrencyCode(const QString &currencyCode);
     // The display name of a code in the locale (QLocale() when none is given).
     static QString displayNameForCurrencyCode(const QString &currencyCode,

@@ -262,18 +262,19 @@ void ZVBRFinancialTableViewController::refreshTotals()
         = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode);
 
     const bool sales = m_typeCode == Sales;
-    const Decimal documentBalance = sales ? m_bridgingObject->outstandingSaleBalance()
-                                          : m_bridgingObject->outstandingPurchaseBalance();
-    Decimal paymentBalance;
-    Decimal total = documentBalance;
     if (auto contact = std::dynamic_pointer_cast<ZVBRContact>(m_bridgingObject)) {
-        paymentBalance = sales ? contact->outstandingIncomingPaymentBalance()
-                               : contact->outstandingOutgoingPaymentBalance();
-        total = sales ? contact->outstandingSaleTotal() : contact->outstandingPurchaseTotal();
+        // Money in a currency without a rate shows in its own currency beside the figures.
+        const ZVBRContact::BalanceStrings figures = contact->balanceStrings(sales);
+        m_documentBalanceTextField->setText(figures.documents);
+        m_paymentBalanceTextField->setText(figures.payments);
+        m_totalBalanceTextField->setText(figures.total);
+    } else {
+        const Decimal documentBalance = sales ? m_bridgingObject->outstandingSaleBalance()
+                                              : m_bridgingObject->outstandingPurchaseBalance();
+        m_documentBalanceTextField->setText(formatter.stringFromNumber(documentBalance));
+        m_paymentBalanceTextField->setText(formatter.stringFromNumber(Decimal()));
+        m_totalBalanceTextField->setText(formatter.stringFromNumber(documentBalance));
     }
-    m_documentBalanceTextField->setText(formatter.stringFromNumber(documentBalance));
-    m_paymentBalanceTextField->setText(formatter.stringFromNumber(paymentBalance));
-    m_totalBalanceTextField->setText(formatter.stringFromNumber(total));
     refreshTableControlMenus();
 }
 

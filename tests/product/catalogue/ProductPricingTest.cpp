@@ -227,8 +227,8 @@ TEST_F(ProductPricingTest, CurrencyConversionGoesThroughThePrimaryCurrency)
     EXPECT_EQ(product->salePriceForQuantity(D("1"), QStringLiteral("NZD")), D("26.4"));
     EXPECT_EQ(product->salePriceForCurrencyCode(QStringLiteral("NZD")), D("26.4"));
     EXPECT_EQ(product->salePriceForCurrencyCode(QStringLiteral("AUD")), D("24"));
-    // An unknown currency converts at 1.
-    EXPECT_EQ(product->salePriceForCurrencyCode(QStringLiteral("XYZ")), D("24"));
+    // An unknown currency has no rate: the price is not read as if it were in it.
+    EXPECT_EQ(product->salePriceForCurrencyCode(QStringLiteral("XYZ")), std::nullopt);
 }
 
 TEST_F(ProductPricingTest, BuiltProductCostsItsComponents)

@@ -4,19 +4,31 @@
 #include "DocumentModelFixture.h"
 
 #include "GWContact.h"
+#include "GWEstimate+ZVBRReportAccessors.h"
 #include "GWLineItem.h"
 #include "GWOpportunity+ZVBR.h"
 #include "GWOrganization+ZVBR.h"
+#include "GWProductService+ZVBR.h"
 #include "GWProductService.h"
 #include "GWProject.h"
 #include "KeyValueCoding.h"
 #include "ScriptedInteraction.h"
+#include "ZVBRContact.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
+#include "ZVBRFinancialTableViewController.h"
 #include "ZVBRLineItemSet.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjective.h"
+#include "ZVBRPayment.h"
+#include "ZVBRPaymentSummaryViewController.h"
+#include "ZVBRProductListLoader.h"
+#include "ZVBRProductSummaryViewController.h"
+#include "ZVBRRetainerPayment.h"
+#include "ZVBRStockValuationViewController.h"
+#include "ZVBRTax.h"
 
+#include <QLineEdit>
 #include <QTableView>
 #include <functional>
 
@@ -121,6 +133,18 @@ protected:
     {
         return value ? value->toString() : QStringLiteral("none");
     }
+    static QString figure(const Decimal &value) { return value.toString(); }
+
+    static QString money(const char *code, const char *amount)
+    {
+        return ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QString::fromLatin1(code))
+            .stringFromNumber(D(amount));
+    }
+    static QString unitPrice(const char *code, const char *amount)
+    {
+        return ZVBRLocalHelper::unitPriceNumberFormatterForCurrencyCode(QString::fromLatin1(code))
+            .stringFromNumber(D(amount));
+    }
 };
 
 } // namespace
@@ -151,8 +175,78 @@ TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
         product->setSalesMarkupPercentage(D("25"));
         ASSERT_TRUE(save());
 
+        // A product made of two of it (its line is read below, with the new amounts), a
+        // payment and a retainer of the organisation in USD, and a tax in AUD on the USD quote.
+        auto kit = ZVBRProductService::newProductService();
+        ASSERT_TRUE(kit);
+        kit->setIsBuiltProduct(true);
+        ASSERT_TRUE(kit->setBuiltProductData(QVariantList {
+            QVariantMap {{"productID", product->productServiceID()}, {"quantity", qint64(2)}}}));
+        auto payment
+            = ZVBRPayment::createPaymentForContact(db->organization, ZVBRPayment::Incoming);
+        ASSERT_TRUE(payment);
+        ASSERT_TRUE(payment->setCurrencyCode(QStringLiteral("USD")));
+        payment->setPaymentAmount(D("50"));
+        ASSERT_TRUE(payment->saveChanges());
+        auto retainer
+            = ZVBRRetainerPayment::createRetainerPaymentForContact(db->organization, db->project);
+        ASSERT_TRUE(retainer);
+        ASSERT_TRUE(retainer->setCurrencyCode(QStringLiteral("USD")));
+        retainer->setPaymentAmount(D("40"));
+        auto gst = std::make_shared<ZVBRTax>();
+        gst->setName(QStringLiteral("GST"));
+        gst->setRate(D("0.1"));
+        gst->setCurrencyCode(QStringLiteral("AUD"));
+        gst->setActive(true);
+        ASSERT_TRUE(gst->saveChanges());
+        quoteLine->setTaxID(QVariant::fromValue(*gst->taxID()));
+        ASSERT_TRUE(save());
+
         using Read = std::function<QString()>;
-        const std::vector<std::pair<const char *, Read>> places {
+        // What the place shows once the currency has no rate at all, from what it showed
+        // before: the amount in its own currency, or nothing (refused); unset: as before,
+        // the record having kept the rate it was priced at.
+        using WithoutRate = std::function<QString(const QString &before)>;
+        struct Place
+        {
+            const char *name;
+            Read read;
+            WithoutRate withoutRate = {};
+        };
+        const WithoutRate refused = [](const QString &) { return QStringLiteral("none"); };
+        auto reproduct = [&] { return ZVBRProductService::initWithProductService(db->product); };
+        ZVBRProductSummaryViewController productList;
+        ZVBRStockValuationViewController stockValuation;
+        auto row = [&](ZVBRProductListLoader::Kind kind) {
+            ZVBRProductListLoader::Request request;
+            request.kind = kind;
+            request.currencyCode = QStringLiteral("AUD");
+            return ZVBRProductListLoader::rowForProduct(*reproduct(), request);
+        };
+        auto financeTab = [&] {
+            auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(
+                ZVBRContact::contactForObject(db->organization));
+            tab->view()->resize(1000, 520);
+            tab->view()->show(); // appearing fills the balances
+            const auto &table = *tab->financialTable();
+            return QStringList {table.documentBalanceTextField()->text(),
+                                table.paymentBalanceTextField()->text(),
+                                table.totalBalanceTextField()->text()};
+        };
+        auto projectStatus = [&] {
+            QStringList shown;
+            for (const QVariant &row : ZVBRLocalHelper::projectStatusDataWithSourceListID(0)) {
+                const QVariantMap map = row.toMap();
+                if (KVC::unwrap<GWProject>(map.value("project")) != db->project)
+                    continue;
+                for (const char *key : {"totalOutstandingString", "totalRetainerAmountString",
+                                        "totalRetainerBalanceString", "overallBalanceString",
+                                        "nativeOverallBalanceString"})
+                    shown << map.value(QString::fromLatin1(key)).toString();
+            }
+            return shown;
+        };
+        const std::vector<Place> places {
             {"line total in primary",
              [&] { return reread(*line)->totalInPrimaryCurrency().toString(); }},
             {"line cost in primary",
@@ -216,45 +310,104 @@ TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
              }},
             {"organisation balance",
              [&] { return zvbrOutstandingSaleBalance(*db->organization).toString(); }},
-            {"project status",
-             [&] {
-                 QStringList rows;
-                 for (const QVariant &row : ZVBRLocalHelper::projectStatusDataWithSourceListID(0))
-                     rows << row.toMap().value("totalOutstandingString").toString()
-                             + row.toMap().value("nativeOverallBalanceString").toString();
-                 return rows.join(',');
+            {"organisation's finance tab: invoices, unallocated payments, total",
+             [&] { return financeTab().join('|'); },
+             [&](const QString &before) {
+                 const QStringList shown = before.split('|');
+                 // The invoices less the payment, which stays in USD.
+                 return QStringList {shown.at(0), money("AUD", "0") + " + " + money("USD", "50"),
+                                     shown.at(0) + " - " + money("USD", "50")}
+                     .join('|');
+             }},
+            {"project status: outstanding, retainers, overall balance",
+             [&] { return projectStatus().join('|'); },
+             [&](const QString &before) {
+                 const QStringList shown = before.split('|');
+                 const QString retainers = money("AUD", "0") + " + " + money("USD", "40");
+                 // The overall balance is what is outstanding less the retainer, kept in USD.
+                 return QStringList {shown.at(0), retainers, retainers,
+                                     shown.at(0) + " - " + money("USD", "40"),
+                                     shown.at(0) + " - " + money("USD", "40")}
+                     .join('|');
              }},
             {"quote line copied",
              [&] { return reread(*quoteLine)->totalInPrimaryCurrency().toString(); }},
+            {"document's tax figures in the tax's currency",
+             [&] {
+                 const auto estimate = reread(*quote)->estimate();
+                 return zvbrSubtotalStringInTaxCurrencyForTax(estimate, *gst) + '|'
+                     + zvbrTaxTotalStringInTaxCurrencyForTax(estimate, *gst) + '|'
+                     + zvbrTaxCalculationStringForTax(estimate, *gst);
+             }},
+            {"product buy price in primary",
+             [&] { return figure(reproduct()->buyPriceInDefaultCurrency()); }, refused},
+            {"product cost in primary",
+             [&] {
+                 return figure(zvbrCostOfGoodsInPrimaryCurrencyForQuantity(db->product, D("1")));
+             },
+             refused},
+            {"product sale price in primary",
+             [&] { return figure(reproduct()->salePriceInPrimaryCurrencyForQuantity(D("1"))); },
+             refused},
+            {"product sale price in NZD",
+             [&] {
+                 return figure(reproduct()->salePriceForCurrencyCode(QStringLiteral("NZD"))) + '|'
+                     + figure(
+                            zvbrSalesPriceForQuantity(db->product, D("1"), QStringLiteral("NZD")));
+             },
+             [](const QString &) { return QStringLiteral("none|none"); }},
+            {"product list's sale price",
+             [&] {
+                 return productList.displayText(row(ZVBRProductListLoader::Kind::ProductSummary),
+                                                QStringLiteral("convertedSalePrice"));
+             },
+             [](const QString &) { return unitPrice("USD", "10"); }},
+            {"stock valuation's unit cost",
+             [&] {
+                 return stockValuation.displayText(row(ZVBRProductListLoader::Kind::StockValuation),
+                                                   QStringLiteral("convertedBuyPrice"));
+             },
+             [](const QString &) { return unitPrice("USD", "8"); }},
         };
         std::vector<QString> before;
         for (const auto &place : places)
-            before.push_back(place.second());
+            before.push_back(place.read());
         ASSERT_TRUE(save());
 
         goneOutOfUse("USD", how, how == Gone::RemovedInPanel ? 1 : 0);
         goneOutOfUse("EUR", how);
 
-        for (std::size_t i = 0; i < places.size(); ++i)
-            EXPECT_EQ(places[i].second(), before[i]) << places[i].first;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Place &place = places[i];
+            const QString expected = how == Gone::RateLost && place.withoutRate
+                ? place.withoutRate(before[i])
+                : before[i];
+            EXPECT_EQ(place.read().toStdString(), expected.toStdString()) << place.name;
+        }
 
         // New amounts: a currency made inactive or removed still converts at its last rate;
         // one without a rate is refused with the reason, and nothing is made.
         ScriptedInteraction script;
-        if (how == Gone::RateLost)
-            script.acknowledge();
-        auto fromProduct = ZVBRLineItem::createLineItemForDocument(audInvoice, product);
-        if (how == Gone::RateLost) {
-            EXPECT_FALSE(fromProduct) << "a line priced in a currency without a rate";
-            ASSERT_EQ(script.alerts().size(), 1);
-            EXPECT_TRUE(said(script.alerts().first()).contains("USD has no exchange rate"));
-        } else {
-            ASSERT_TRUE(fromProduct);
-            EXPECT_EQ(fromProduct->costOfGoodsCurrencyCode(), "USD");
-            EXPECT_GT(fromProduct->costOfGoods(), Decimal(0));
-            EXPECT_EQ(fromProduct->lineItem()->costOfGoods(), fromProduct->costOfGoods() / D("0.5"))
-                << "at the last rate";
+        // The product, and one made of two of it: each line at the last rate, or refused.
+        for (const auto &[made, cost] : {std::pair {product, "16"}, std::pair {kit, "32"}}) {
+            const QString name = made == kit ? QStringLiteral("a product made of it")
+                                             : QStringLiteral("the product");
+            if (how == Gone::RateLost)
+                script.acknowledge();
+            auto fromProduct = ZVBRLineItem::createLineItemForDocument(audInvoice, made);
+            if (how == Gone::RateLost) {
+                EXPECT_FALSE(fromProduct) << name.toStdString() << ": no rate to price it";
+                ASSERT_FALSE(script.alerts().isEmpty());
+                EXPECT_TRUE(said(script.alerts().last()).contains("USD has no exchange rate"));
+                continue;
+            }
+            ASSERT_TRUE(fromProduct) << name.toStdString();
+            EXPECT_EQ(fromProduct->lineItem()->costOfGoods(), D(cost)) << name.toStdString();
+            if (made == product)
+                EXPECT_EQ(fromProduct->costOfGoodsCurrencyCode(), "USD");
         }
+        if (how == Gone::RateLost)
+            EXPECT_EQ(script.alerts().size(), 2);
         auto custom = customLine(audInvoice, "1");
         EXPECT_EQ(custom->setCostOfGoodsCurrencyCode(QStringLiteral("USD")), how != Gone::RateLost);
         EXPECT_EQ(custom->setFreightCurrencyCode(QStringLiteral("EUR")), how != Gone::RateLost);

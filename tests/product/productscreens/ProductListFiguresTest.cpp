@@ -95,7 +95,7 @@ TEST_F(ProductListFiguresTest, TheProductListsShowAmountsWithCurrencyAndQuantiti
         emit popUp->activated(index);
         ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
     }
-    const QString yenPrice = unitPriceText(bolt->salePriceForCurrencyCode(QStringLiteral("JPY")).toString(),
+    const QString yenPrice = unitPriceText(bolt->salePriceForCurrencyCode(QStringLiteral("JPY")).value().toString(),
                                            QStringLiteral("JPY"));
 
     const QList<Cell> cells {
