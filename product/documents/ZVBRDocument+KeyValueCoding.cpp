@@ -121,8 +121,13 @@ QVariant ZVBRDocument::valueForKey(const QString &key) const
         return self->lineItemsByProductGrouping();
     if (key == QLatin1String("appliedTaxes")) {
         QVariantList taxes;
-        for (const auto &tax : self->appliedTaxes())
-            taxes.append(QVariant(tax->objectData()));
+        for (const auto &tax : self->appliedTaxes()) {
+            QVariantMap data = tax->objectData();
+            // A template reading the rate reads the one the document went out with.
+            if (tax->hasKeptRate())
+                data.insert(QStringLiteral("rate"), toVariant(tax->rate()));
+            taxes.append(QVariant(data));
+        }
         return taxes;
     }
     if (QVariant status = self->statusValueForKey(key); status.isValid())

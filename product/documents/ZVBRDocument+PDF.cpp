@@ -384,6 +384,8 @@ bool ZVBRDocument::createPDFForReportWrapper(std::shared_ptr<MCReportWrapper> wr
             setEstimateNumber(manager.nextNumberForTypeString(type));
         std::shared_ptr<MCReportGenerator> generator;
         auto render = [&] {
+            // The PDF shows the rates the document then keeps: the two never differ.
+            keepTaxRates();
             generator = reportGeneratorForReportWrapper(wrapper, options, options);
             generator->setOperatingMode(MCReportGenerator::CreationMode);
             return generator->generateReport(&failure);

@@ -78,6 +78,8 @@ void ZVBRDocument::addToPaymentAllocations(ZVBRPaymentAllocation &allocation)
     const QVariant id = allocation.allocationID();
     if (!id.isValid() || id.isNull())
         return;
+    // Paid, the document keeps the figures it was paid at; saved with the allocation's ID.
+    keepTaxRates();
     editPaymentAllocationIDs(id, true);
     saveContext();
 }

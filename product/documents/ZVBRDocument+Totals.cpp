@@ -317,8 +317,8 @@ QList<std::shared_ptr<ZVBRTax>> ZVBRDocument::appliedTaxes() const
         if (!id.isValid() || key.isEmpty() || seen.contains(key))
             continue;
         seen.append(key);
-        auto found = ZVBRTax::taxWithTaxID(id);
-        if (found && found->taxID() && found->rate().sign() > 0)
+        auto found = taxWithTaxID(id);
+        if (found && found->rate().sign() > 0)
             taxes.append(found);
     }
     return taxes;

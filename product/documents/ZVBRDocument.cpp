@@ -620,6 +620,11 @@ QString ZVBRDocument::statusString() const
 void ZVBRDocument::setStatusString(const QString &status)
 {
     setValueInData(status.isEmpty() ? QVariant() : QVariant(status), StatusKey);
+    // Sent, the document keeps the figures it went out with; a draft again, it follows the taxes.
+    if (status == QLatin1String("sent"))
+        keepTaxRates();
+    else if (statusString() == DraftStatus)
+        releaseTaxRatesOfDraft();
 }
 
 QString ZVBRDocument::statusDisplayString()

@@ -364,6 +364,27 @@ public:
     QList<std::shared_ptr<ZVBRLineItem>> nonTimeBasedLineItems() const;
     // The taxes the lines use, in order of first use, those with a rate above 0.
     QList<std::shared_ptr<ZVBRTax>> appliedTaxes() const;
+
+    // ---- Tax rates kept once the document has gone out (ZVBRDocument+KeptTaxes.cpp)
+    // A document goes out when its PDF is stored, it is sent or a payment is allocated to it.
+    // From then on its figures are those it went out with: its lines' taxes read at the rates
+    // they had then, and a line without a tax of its own reads the default tax of then,
+    // whatever is later done to a tax or to the default. A draft reads the taxes as they are.
+
+    // Whether the document reads kept rates.
+    bool keepsTaxRates() const;
+    // The tax under the ID as this document reads it: with the rate it keeps for it, if any;
+    // nullptr for no ID or an ID that names no tax.
+    std::shared_ptr<ZVBRTax> taxWithTaxID(const QVariant &taxID) const;
+    // The tax a line without one of its own reads: the kept default (invalid when there was
+    // none), else the default tax now.
+    QVariant defaultTaxID() const;
+    // Keeps the rate of each tax its lines use that it keeps none for yet (rates kept before
+    // stay as they are) and, the first time, the default tax. Writes the row when something
+    // new is kept; the caller's save stores it, with the change that sends the document out.
+    void keepTaxRates();
+    // The documents that keep a rate of the tax, or of a consolidated tax made of it.
+    static QList<std::shared_ptr<ZVBRDocument>> documentsKeepingRateOfTax(const ZVBRTax &tax);
     QString subtotalString();
     QString taxTotalString();
     QString totalString();
@@ -559,6 +580,10 @@ private:
     QString defaultCurrencyCode();
     // Saves the estimate's object context; false (logged) when it cannot.
     bool saveContext();
+    // The kept rate of the tax; nullopt when the document keeps none for it.
+    std::optional<Decimal> keptTaxRate(const QVariant &taxID) const;
+    // A document that is a draft again (no PDF, no payment) reads the taxes as they are.
+    void releaseTaxRatesOfDraft();
     void editPaymentAllocationIDs(const QVariant &id, bool add);
 
     std::shared_ptr<GWEstimate> m_estimate;

@@ -492,11 +492,18 @@ void ZVBRLineItem::setFreight(const Decimal &freight)
     setValueInData(toVariant(freight), FreightKey);
 }
 
-QVariant ZVBRLineItem::taxID() const
+QVariant ZVBRLineItem::storedTaxID() const
 {
     const QVariant stored = m_objectData.value(TaxIDKey);
-    if (stored.isValid() && !stored.isNull())
+    return stored.isValid() && !stored.isNull() ? stored : QVariant();
+}
+
+QVariant ZVBRLineItem::taxID() const
+{
+    if (const QVariant stored = storedTaxID(); stored.isValid())
         return stored;
+    if (const auto owner = ownerDocument())
+        return owner->defaultTaxID();
     auto fallback = ZVBRTax::defaultTax();
     return fallback && fallback->taxID() ? QVariant::fromValue(*fallback->taxID()) : QVariant();
 }
@@ -515,9 +522,15 @@ void ZVBRLineItem::setTaxID(const QVariant &taxID)
 
 std::shared_ptr<ZVBRTax> ZVBRLineItem::tax() const
 {
-    const QVariant id = taxID();
+    // The document once: a line read on its own makes a wrapper of it for each ask.
+    const auto owner = ownerDocument();
+    QVariant id = storedTaxID();
+    if (!id.isValid())
+        id = owner ? owner->defaultTaxID() : taxID();
     if (!id.isValid())
         return nullptr;
+    if (owner)
+        return owner->taxWithTaxID(id);
     auto found = ZVBRTax::taxWithTaxID(id);
     return found && found->taxID() ? found : nullptr;
 }

@@ -232,9 +232,13 @@ public:
     void setSalePrice(const std::optional<Decimal> &price);
     Decimal freight() const;
     void setFreight(const Decimal &freight);
-    // The stored tax, else the default tax's ID (not stored).
+    // The stored tax, else the default tax's ID as the line's document reads it (not stored).
     QVariant taxID() const;
+    // The tax stored on the line; invalid when it has none of its own.
+    QVariant storedTaxID() const;
     void setTaxID(const QVariant &taxID);
+    // The line's tax as its document reads it: at the rate the document keeps for it once
+    // the document has gone out.
     std::shared_ptr<ZVBRTax> tax() const;
     // tax() looked up once per tax for the lines that share `looked`: a lookup (the default
     // tax above all) reads and wraps the tax records, and a document's lines share a few.

@@ -406,17 +406,20 @@ void ZVBRConfigurationListPreferencePanel::removeSelected()
     if (rows.isEmpty())
         return;
     bool saved = true;
+    QList<ItemPtr> deactivated;
     for (const int row : rows) {
         if (row < 0 || row >= m_tableData.size())
             continue;
         m_tableData.at(row)->setActive(false);
         saved = m_tableData.at(row)->saveActive() && saved;
+        deactivated.append(m_tableData.at(row));
     }
     if (!saved) {
         listWriteFailed();
         return;
     }
     refreshTableData();
+    didDeactivateRecords(deactivated);
 }
 
 void ZVBRConfigurationListPreferencePanel::openEditDialog(

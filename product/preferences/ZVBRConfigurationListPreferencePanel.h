@@ -111,6 +111,8 @@ protected:
     virtual void addButtonAction();
     // After the rows were read again from the store.
     virtual void didRefreshTableData() { }
+    // After the remove button made these records inactive and they were saved.
+    virtual void didDeactivateRecords(const QList<ItemPtr> &records) { Q_UNUSED(records); }
 
     // Runs the edit dialog for the item (null: a new record) as a sheet on the panel's
     // window and reads the rows again when it closes. While one runs, it is raised instead.

@@ -8,6 +8,7 @@
 #include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRTax.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <algorithm>
 
@@ -29,6 +31,10 @@ const QStringList ComponentColumnTitles
     = {QStringLiteral("Name"), QStringLiteral("Compound"), QStringLiteral("Rate (%)")};
 constexpr int ComponentRateColumn = 2;
 const Decimal Hundred(100);
+// What a tax's rate, or a consolidated tax's folded rate, is made of.
+const QStringList RateKeys
+    = {QStringLiteral("rate"), QStringLiteral("active"), QStringLiteral("compoundTax"),
+       QStringLiteral("isConsolidated"), QStringLiteral("consolidatedTaxComponentIDs")};
 
 } // namespace
 
@@ -304,8 +310,55 @@ void ZVBRTaxEditDialogController::saveAction()
         zvbrRunAlert(zvbrAlertWithMessage(QStringLiteral("The tax rate could not be saved.")));
         return;
     }
+    // A new tax is used by no document yet.
+    const bool rateChanged = m_originalData.contains(QStringLiteral("taxID"))
+        && std::any_of(RateKeys.cbegin(), RateKeys.cend(), [this](const QString &key) {
+               return m_originalData.value(key) != m_tax->objectData().value(key);
+           });
     m_originalData = m_tax->objectData();
+    // Told once the sheet is closed; closing may let go of this controller.
+    const auto saved = m_tax;
     closeWithResult(1);
+    if (rateChanged)
+        tellDocumentsKeepingRates({saved});
+}
+
+void ZVBRTaxEditDialogController::tellDocumentsKeepingRates(
+    const QList<std::shared_ptr<ZVBRTax>> &taxes)
+{
+    QStringList names;
+    QSet<QString> documents;
+    for (const auto &tax : taxes) {
+        if (!tax)
+            continue;
+        const auto keeping = ZVBRDocument::documentsKeepingRateOfTax(*tax);
+        if (keeping.isEmpty())
+            continue;
+        names.append(tax->name());
+        for (const auto &document : keeping)
+            documents.insert(document->estimateID().toString());
+    }
+    if (!documents.isEmpty())
+        zvbrRunAlert(zvbrAlertWithMessage(documentsKeepingRatesMessage(names, documents.size())));
+}
+
+QString ZVBRTaxEditDialogController::documentsKeepingRatesMessage(const QStringList &taxNames,
+                                                                  qsizetype documents)
+{
+    QStringList quoted;
+    for (const QString &name : taxNames)
+        quoted.append(QStringLiteral("“%1”").arg(name));
+    const QString used = quoted.join(QStringLiteral(", "));
+    if (documents == 1)
+        return QStringLiteral("1 document that has gone out (its PDF stored, sent or paid) uses "
+                              "%1: it keeps the tax rate it went out with. Drafts follow the "
+                              "change.")
+            .arg(used);
+    return QStringLiteral("%1 documents that have gone out (their PDF stored, sent or paid) use "
+                          "%2: they keep the tax rates they went out with. Drafts follow the "
+                          "change.")
+        .arg(documents)
+        .arg(used);
 }
 
 void ZVBRTaxEditDialogController::cancelAction()

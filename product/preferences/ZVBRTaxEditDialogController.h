@@ -36,6 +36,12 @@ public:
     // again unchanged stays what it was ("8.875").
     static QString rateFieldText(const Decimal &wholeNumber);
 
+    // After taxes were edited or made inactive: when documents that have gone out use them,
+    // says that those documents keep the rates they went out with (nothing otherwise).
+    static void tellDocumentsKeepingRates(const QList<std::shared_ptr<ZVBRTax>> &taxes);
+    // The text of that message for the taxes' names and the number of such documents.
+    static QString documentsKeepingRatesMessage(const QStringList &taxNames, qsizetype documents);
+
     const std::shared_ptr<ZVBRTax> &tax() const { return m_tax; }
     bool isConsolidated() const;
     // The components of a consolidated tax, as listed.

@@ -134,11 +134,14 @@ void ZVBRTaxPreferencesTaxViewController::tableControlAction(int segment)
         const QList<int> rows = selectedRows();
         if (rows.isEmpty())
             return;
+        QList<std::shared_ptr<ZVBRTax>> deactivated;
         for (int row : rows) {
             m_tableData.at(row)->setActive(false);
             m_tableData.at(row)->saveKeys({QStringLiteral("active")});
+            deactivated.append(m_tableData.at(row));
         }
         reload();
+        ZVBRTaxEditDialogController::tellDocumentsKeepingRates(deactivated);
     }
 }
 

@@ -99,6 +99,14 @@ void ZVBRTaxesPreferencePanel::didRefreshTableData()
     m_defaultTaxPopUp->setCurrentIndex(index);
 }
 
+void ZVBRTaxesPreferencePanel::didDeactivateRecords(const QList<ItemPtr> &records)
+{
+    QList<std::shared_ptr<ZVBRTax>> taxes;
+    for (const auto &item : records)
+        taxes.append(Item::recordOf(item));
+    ZVBRTaxEditDialogController::tellDocumentsKeepingRates(taxes);
+}
+
 void ZVBRTaxesPreferencePanel::addButtonAction()
 {
     // Just below the add button, at its left edge.

@@ -41,6 +41,8 @@ protected:
     void addButtonAction() override;
     // The default-tax pop-up is rebuilt with the rows.
     void didRefreshTableData() override;
+    // Says which documents that have gone out keep the rates of the taxes made inactive.
+    void didDeactivateRecords(const QList<ItemPtr> &records) override;
     std::shared_ptr<ZVBRDialogController>
     editDialogForItem(const std::shared_ptr<ZVBRConfigurationListItem> &item) override;
 

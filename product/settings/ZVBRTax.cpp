@@ -176,6 +176,8 @@ Decimal ZVBRTax::storedRate() const
 
 Decimal ZVBRTax::rate() const
 {
+    if (m_keptRate)
+        return *m_keptRate;
     if (!isConsolidated())
         return storedRate();
     Decimal accumulated(0);
@@ -203,6 +205,13 @@ void ZVBRTax::setRate(const Decimal &rate)
 Decimal ZVBRTax::rateAsWholeNumber() const
 {
     return rate() * Decimal(100);
+}
+
+std::shared_ptr<ZVBRTax> ZVBRTax::withKeptRate(const Decimal &rate) const
+{
+    auto kept = std::make_shared<ZVBRTax>(objectData());
+    kept->m_keptRate = std::make_shared<const Decimal>(rate);
+    return kept;
 }
 
 bool ZVBRTax::active() const
@@ -351,5 +360,10 @@ bool ZVBRTax::isDefault() const
 
 bool ZVBRTax::saveChanges()
 {
+    // A kept copy would write the tax back as a document read it, over the tax as edited.
+    if (m_keptRate) {
+        HLOG(QStringLiteral("error: a tax as a document keeps it is not saved"));
+        return false;
+    }
     return saveRecord();
 }

@@ -57,6 +57,11 @@ public:
     void setRate(const Decimal &rate);
     // rate × 100 (7.5 for 0.075).
     Decimal rateAsWholeNumber() const;
+    // A copy of this tax that answers `rate` as its rate: how a document that has gone out
+    // reads the tax, whatever was done to the tax (or its components) since. For reading
+    // only: such a copy is never saved.
+    std::shared_ptr<ZVBRTax> withKeptRate(const Decimal &rate) const;
+    bool hasKeptRate() const { return m_keptRate != nullptr; }
 
     bool active() const;
     void setActive(bool active);
@@ -94,4 +99,6 @@ public:
 
 private:
     Decimal storedRate() const;
+
+    std::shared_ptr<const Decimal> m_keptRate;
 };

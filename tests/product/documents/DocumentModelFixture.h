@@ -14,6 +14,17 @@
 #include "ZVBRProductService.h"
 
 #include <QDateTime>
+#include <QVariantMap>
+
+// The create-PDF options with every layout element shown.
+inline QVariantMap allOptionsOn()
+{
+    QVariantMap options;
+    for (const QString &key : ZVBRDocument::layoutOptionKeys())
+        options.insert(key, true);
+    options.remove(QStringLiteral("changeHeaderText"));
+    return options;
+}
 
 // The documents fixture with the helpers the creation, conversion and set cases share:
 // currencies with rates, stock control, documents of a type and counts of stored records.

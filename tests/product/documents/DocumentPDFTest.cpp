@@ -1,4 +1,4 @@
-#include "DocumentsFixture.h"
+#include "DocumentModelFixture.h"
 
 #include "CalendarDay.h"
 #include "CurrencyFormats.h"
@@ -42,15 +42,6 @@ namespace {
 Decimal D(const char *text)
 {
     return *Decimal::fromString(QString::fromLatin1(text));
-}
-
-QVariantMap allOptionsOn()
-{
-    QVariantMap options;
-    for (const QString &key : ZVBRDocument::layoutOptionKeys())
-        options.insert(key, true);
-    options.remove(QStringLiteral("changeHeaderText"));
-    return options;
 }
 
 class DocumentPDFTest : public DocumentsFixture

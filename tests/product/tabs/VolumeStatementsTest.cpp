@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "VolumeData.h"
 #include "ZVBRDocument.h"
+#include "ZVBRLineItem.h"
 #include "ZVBRActivitySummaryViewController.h"
 #include "ZVBRDocumentSummaryViewController.h"
 #include "ZVBRFinancialTableViewController.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 
 // A screen's cost follows what it shows, not what the database holds: opening it over 10
@@ -142,6 +144,19 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
         QList<std::shared_ptr<ZVBRDocument>> paid;
         for (qsizetype i = 0; i < invoices.size(); i += 2)
             paid << invoices.at(i);
+        // A sent or paid invoice keeps the taxes it went out with; an unpaid draft follows the
+        // live default tax on a line without a tax of its own, which a screen reads once for
+        // all its rows. Each batch holds such a line, so that the ten show every kind of row
+        // the thousand do and the read is not taken for growth.
+        const auto draft
+            = std::find_if(invoices.cbegin(), invoices.cend(), [&](const auto &invoice) {
+                  return !paid.contains(invoice) && !invoice->keepsTaxRates()
+                      && !invoice->lineItems().isEmpty();
+              });
+        ASSERT_NE(draft, invoices.cend()) << "no unpaid draft among the invoices made";
+        (*draft)->lineItems().constFirst()->setTaxID(QVariant());
+        save();
+        ASSERT_FALSE((*draft)->lineItems().constFirst()->storedTaxID().isValid());
         ASSERT_TRUE(VolumeData::payInFull(paid, &error)) << error.toStdString();
         ASSERT_TRUE(VolumeData::addActivities(context(), job, count, first, &error)) << error.toStdString();
     };
