@@ -102,9 +102,9 @@ public:
     // The plug-in object's switches and the signed-in user's rights (false without it), asked
     // through ZVBRPluginServices.
     static bool supplierOrdersEnabled();
-    static bool setSupplierOrdersEnabled(bool enabled);
+    [[nodiscard]] static bool setSupplierOrdersEnabled(bool enabled);
     static bool stockControlEnabled();
-    static bool setStockControlEnabled(bool enabled);
+    [[nodiscard]] static bool setStockControlEnabled(bool enabled);
     static bool activitiesEnabled();
     static bool currentUserCanViewReports();
     static bool currentUserCanViewCosts();

@@ -35,9 +35,9 @@ public:
 
     // Switches over the feature flags.
     virtual bool supplierOrdersEnabled() const = 0;
-    virtual bool setSupplierOrdersEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual bool setSupplierOrdersEnabled(bool enabled) = 0;
     virtual bool stockControlEnabled() const = 0;
-    virtual bool setStockControlEnabled(bool enabled) = 0;
+    [[nodiscard]] virtual bool setStockControlEnabled(bool enabled) = 0;
     virtual bool orderAcknowledgementEnabled() const = 0;
     virtual bool activitiesEnabled() const = 0;
 

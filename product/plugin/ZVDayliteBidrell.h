@@ -50,9 +50,9 @@ public:
 
     // Switches over the feature flags.
     bool supplierOrdersEnabled() const override;
-    bool setSupplierOrdersEnabled(bool enabled) override;
+    [[nodiscard]] bool setSupplierOrdersEnabled(bool enabled) override;
     bool stockControlEnabled() const override;
-    bool setStockControlEnabled(bool enabled) override;
+    [[nodiscard]] bool setStockControlEnabled(bool enabled) override;
     bool orderAcknowledgementEnabled() const override;
     // The plug-in bills timed activities itself only when the Time & Budget plug-in is absent.
     bool activitiesEnabled() const override { return !m_timeAndBudgetPresent; }

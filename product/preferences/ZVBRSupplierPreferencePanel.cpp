@@ -7,6 +7,7 @@
 #include "MCUserDefaults.h"
 #include "PopUpButton+ZVBR.h"
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,7 +97,10 @@ void ZVBRSupplierPreferencePanel::showSupplierOrdersState()
 
 void ZVBRSupplierPreferencePanel::enabledCheckboxAction()
 {
-    ZVBRLocalHelper::setSupplierOrdersEnabled(enabledCheckbox()->isChecked());
+    const bool on = enabledCheckbox()->isChecked();
+    // Refused, the user is told, and the box shows what is stored again.
+    if (!ZVBRLocalHelper::setSupplierOrdersEnabled(on))
+        zvbrTellRefusedSave(QStringLiteral("Supplier orders could not be switched %1.").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
     showSupplierOrdersState();
 }
 

@@ -1,6 +1,7 @@
 #include "ZVBRWarehousePreferenceViewController.h"
 
 #include "ZVBRLocalHelper.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRWarehouse.h"
 #include "ZVBRWarehouseEditDialogController.h"
 
@@ -78,7 +79,10 @@ void ZVBRWarehousePreferenceViewController::showStockControlState()
 
 void ZVBRWarehousePreferenceViewController::enabledCheckboxAction()
 {
-    ZVBRLocalHelper::setStockControlEnabled(enabledCheckbox()->checkState() == Qt::Checked);
+    const bool on = enabledCheckbox()->checkState() == Qt::Checked;
+    // Refused, the user is told, and the box shows what is stored again.
+    if (!ZVBRLocalHelper::setStockControlEnabled(on))
+        zvbrTellRefusedSave(QStringLiteral("Stock control could not be switched %1.").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
     showStockControlState();
 }
 

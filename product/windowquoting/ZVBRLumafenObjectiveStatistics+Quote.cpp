@@ -7,6 +7,7 @@
 #include "Logging.h"
 #include "NSString+ZVKF.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
@@ -40,17 +41,6 @@ QString askForScope()
                                                       : scopeTitles().first();
 }
 
-bool saveContext(DLPObjectContext *context)
-{
-    if (!context)
-        return false;
-    QString error;
-    if (context->saveChanges(&error))
-        return true;
-    HLOG(QStringLiteral("Could not save the quote made from job statistics: %1").arg(error));
-    return false;
-}
-
 // A line of the configured product or service, named as given when there is none.
 std::shared_ptr<ZVBRLineItem> addLine(const std::shared_ptr<ZVBRDocument> &document,
                                       const std::shared_ptr<ZVBRProductService> &product,
@@ -69,9 +59,8 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
 {
     if (!document || !document->estimate())
         return;
-    DLPObjectContext *context = document->estimate()->objectContext();
     // The lines need the estimate's key.
-    if (!document->estimate()->hasPrimaryKey() && !saveContext(context))
+    if (!document->estimate()->hasPrimaryKey() && !zvbrSaveDocumentEdits(*document))
         return;
     createAndAddLineItemsForDocument(document, askForScope());
 }
@@ -81,8 +70,7 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
 {
     if (!document || !document->estimate())
         return;
-    DLPObjectContext *context = document->estimate()->objectContext();
-    if (!document->estimate()->hasPrimaryKey() && !saveContext(context))
+    if (!document->estimate()->hasPrimaryKey() && !zvbrSaveDocumentEdits(*document))
         return;
 
     using H = ZVBRLumafenHelper;
@@ -176,7 +164,8 @@ void ZVBRLumafenObjectiveStatistics::createAndAddLineItemsForDocument(
         line->setTaxID(taxID);
         line->setDiscount(discount);
     }
-    saveContext(context);
+    // Refused, the user is told and the lines are taken back: the quote shows what is stored.
+    (void)zvbrSaveDocumentEdits(*document);
 }
 
 std::shared_ptr<ZVBRDocument> ZVBRLumafenObjectiveStatistics::createQuoteFromJobStatistics(

@@ -15,6 +15,7 @@
 #include "ZVBRPreferenceDialogController.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
 #include "ZVBRSupplierPreferencePanel.h"
+#include "ZVBRWarehousePreferenceViewController.h"
 #include "ZVBRNumberingPreferencePanel.h"
 #include "RefusingStore.h"
 #include "SampleInAFile.h"
@@ -395,5 +396,55 @@ TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
             EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(c.told));
         }
         EXPECT_EQ(storedText(), storedBefore);
+    }
+}
+
+// The Suppliers and Warehouses panels' switches store at once, for every user: refused, the user
+// is told once and the box shows what is stored, in this process and in another one.
+TEST_F(SharedSettingsPanelsTest, ASwitchTheDatabaseRefusesIsToldAndTheBoxShowsWhatIsStored)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    ASSERT_TRUE(plugin->setSupplierOrdersEnabled(true));
+    ASSERT_TRUE(plugin->setStockControlEnabled(false));
+    const struct
+    {
+        const char *what;
+        std::function<std::pair<std::shared_ptr<void>, QCheckBox *>()> show;
+        std::function<bool()> stored;
+        const char *told;
+    } cases[] = {
+        {"Suppliers: supplier orders off",
+         [&] {
+             auto panel = showPanel<ZVBRSupplierPreferencePanel>();
+             return std::pair<std::shared_ptr<void>, QCheckBox *>(panel, panel->enabledCheckbox());
+         },
+         [&] { return plugin->supplierOrdersEnabled(); }, "Supplier orders could not be switched off."},
+        {"Warehouses: stock control on",
+         [&] {
+             auto panel = showPanel<ZVBRWarehousePreferenceViewController>();
+             return std::pair<std::shared_ptr<void>, QCheckBox *>(panel, panel->enabledCheckbox());
+         },
+         [&] { return plugin->stockControlEnabled(); }, "Stock control could not be switched on."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [panel, box] = c.show();
+        ASSERT_TRUE(box && box->isEnabled());
+        const bool before = c.stored();
+        ASSERT_EQ(box->isChecked(), before);
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            ASSERT_EQ(script.alerts().size(), 1) << "told once";
+            EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(c.told));
+        }
+        EXPECT_EQ(c.stored(), before) << "nothing stored";
+        EXPECT_EQ(box->isChecked(), before) << "the box shows what is stored";
+        EXPECT_EQ(c.show().second->isChecked(), before) << "shown again, too";
+        EXPECT_FALSE(context().hasChanges());
     }
 }

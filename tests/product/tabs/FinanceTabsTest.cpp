@@ -9,6 +9,8 @@
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "ReferenceDate.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "VolumeData.h"
@@ -462,6 +464,53 @@ TEST_F(FinanceTabsTest, RemovingPaymentsAndAllocationsAsksFirst)
     table.removeButton()->click();
     EXPECT_FALSE(exists(other));
     EXPECT_EQ(script.alerts().size(), 2);
+}
+
+// What the finance tabs remove, while the database refuses every write: each removal is
+// asked, then told once; the invoice, its allocation and the payment stay, as another
+// connection reads them, and the rows stay listed.
+TEST_F(FinanceTabsTest, RemovalsTheDatabaseRefusesAreToldOnceAndRemoveNothing)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    auto [invoice, received] = partlyPaidInvoice();
+    const QVariant allocationID
+        = ZVBRPaymentAllocation::paymentAllocationsForDocument(*invoice).at(0)->allocationID();
+    const struct
+    {
+        const char *what;
+        bool onTheJob;
+        QString row;
+    } cases[] = {
+        {"the invoice, on the party", false, identity(invoice)},
+        {"the payment, on the party", false, identity(received)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shown = c.onTheJob ? tab(job()) : tab(party());
+        Table &table = *shown->financialTable();
+        select(table, c.row);
+        // What reading the rows filled in (a default name) is stored first: the refusal's own
+        // changes are what is judged.
+        save();
+        ASSERT_FALSE(context().hasChanges());
+        {
+            ScriptedInteraction script;
+            script.pressButton(QStringLiteral("Delete")).acknowledge();
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            table.removeButton()->click();
+            ASSERT_EQ(script.alerts().size(), 2) << "asked, then told once";
+        }
+        EXPECT_FALSE(context().hasChanges()) << "nothing is left for a later save";
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->objectForEntityNamed(QStringLiteral("Estimate"), invoice->estimate()->primaryKeyValue()));
+        EXPECT_TRUE(exists(invoice));
+        EXPECT_TRUE(exists(received));
+        EXPECT_EQ(ZVBRPayment::paymentWithID(received->paymentID())->allocatedAmount(), dec("60"));
+        EXPECT_GE(rowOf(table, c.row), 0) << "still listed";
+    }
 }
 
 TEST_F(FinanceTabsTest, AddingAndOpeningGoThroughTheEditors)

@@ -14,6 +14,8 @@
 #include "ZVBRContact.h"
 #include "ZVBRContactObjectiveListViewController.h"
 #include "ZVBRDocument.h"
+#include "ZVBRFeature.h"
+#include "ZVBRLineItem.h"
 #include "ZVBRObjective.h"
 #include "ZVBRObjectiveDocumentsViewController.h"
 
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -163,5 +166,72 @@ TEST_F(RefusingStoreTest, ObjectTabActionsTellARefusedWriteOnceAndStoreNothing)
         EXPECT_EQ(listedKeys(*documents), listed) << "read again, too";
         objectives->refreshViews();
         EXPECT_EQ(objectives->tableData().size(), objectiveRows);
+    }
+}
+
+// A quote from a window-manufacturing job's statistics: the quote is stored, the scope of supply
+// asked, then the lines stored. Refused at the start, nothing is made; refused once the scope is
+// answered, the user is told once and the quote shows what is stored (no lines), with nothing
+// left pending for a later save to store.
+TEST_F(RefusingStoreTest, AQuoteFromJobStatisticsTheDatabaseRefusesIsToldOnce)
+{
+    ASSERT_TRUE(ZVBRFeature::featureForID(QStringLiteral("ZVBR_Lumafen"))->setActive(true, db->user));
+    const QString title = QStringLiteral("New quote from job statistics...");
+
+    // The database starts refusing as the scope question is answered.
+    class RefusingAfterScope : public ScriptedInteraction
+    {
+    public:
+        explicit RefusingAfterScope(DLPObjectContext &context) : m_context(context) { }
+        AlertAnswer runAlert(const Alert &alert) override
+        {
+            const AlertAnswer answer = ScriptedInteraction::runAlert(alert);
+            if (armed && !refusing)
+                refusing.emplace(m_context);
+            return answer;
+        }
+        bool armed = false;
+        std::optional<RefusingStore> refusing;
+
+    private:
+        DLPObjectContext &m_context;
+    };
+
+    for (const bool fromTheStart : {true, false}) {
+        SCOPED_TRACE(fromTheStart ? "refused from the start" : "refused once the scope is chosen");
+        auto documents = documentsTab();
+        const auto estimates = storedKeys("Estimate");
+        const auto lines = storedKeys("LineItem");
+        opened.clear();
+        {
+            RefusingAfterScope script(context());
+            std::optional<RefusingStore> refusing;
+            if (fromTheStart) {
+                refusing.emplace(context());
+                ASSERT_TRUE(refusing->isActive()) << refusing->reason().toStdString();
+                script.acknowledge();
+            } else {
+                script.choosePopUp(2).acknowledge(); // supply and install; then the refusal
+                script.armed = true;
+            }
+            entry(documents->newDocumentMenu(), title)->trigger();
+            ASSERT_EQ(script.alerts().size(), fromTheStart ? 1 : 2) << "told once";
+            if (!fromTheStart) {
+                ASSERT_TRUE(script.refusing && script.refusing->isActive());
+                EXPECT_EQ(script.alerts().last().alert.messageText,
+                          QStringLiteral("Your changes could not be saved."));
+            }
+        }
+        EXPECT_EQ(storedKeys("LineItem"), lines) << "no line stored";
+        if (fromTheStart) {
+            EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
+            EXPECT_EQ(storedKeys("Estimate"), estimates);
+            EXPECT_TRUE(opened.isEmpty());
+        } else {
+            ASSERT_EQ(opened.size(), 1) << "the quote stored before the refusal opens";
+            // No line is left pending either, for a later save to store.
+            EXPECT_TRUE(opened.first()->estimate()->lineItems().isEmpty()) << "it shows what is stored";
+            EXPECT_TRUE(opened.first()->lineItems().isEmpty());
+        }
     }
 }
