@@ -12,6 +12,8 @@
 #include "ZVBRBankAccountEditDialogController.h"
 #include "ZVBRLocation.h"
 #include "ZVBRLocationCreationDialogController.h"
+#include "ZVBRTermsAndConditions.h"
+#include "ZVBRTermsAndConditionsEditDialogController.h"
 #include "ZVBRWarehouse.h"
 #include "ZVBRWarehouseEditDialogController.h"
 
@@ -58,34 +60,41 @@ struct OpenDialog
 
 TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
 {
+    const QString termsKey = QString::number(ZVBRTermsAndConditions::nextTermsAndConditionsID());
     const struct
     {
         const char *what;
         const char *dataKey;
-        const char *recordKey; // of the record the dialog makes
+        QString recordKey; // of the record the dialog makes
         std::function<OpenDialog()> open;
         const char *message;
     } cases[] = {
-        {"warehouse", ZVBRWarehouse::WarehouseDataKey, "2",
+        {"warehouse", ZVBRWarehouse::WarehouseDataKey, QStringLiteral("2"),
          [] {
              ZVBRWarehouse::allWarehouses(); // the default one, ID 1
              auto dialog = ZVBRWarehouseEditDialogController::initForWarehouse(nullptr);
              return OpenDialog {dialog, dialog->textField(QStringLiteral("nameTextField"))};
          },
          "The warehouse could not be saved."},
-        {"location", ZVBRLocation::LocationDataKey, "1",
+        {"location", ZVBRLocation::LocationDataKey, QStringLiteral("1"),
          [] {
              ZVBRLocation::allLocations(); // the untitled one, ID 0
              auto dialog = ZVBRLocationCreationDialogController::initWithLocation(nullptr);
              return OpenDialog {dialog, dialog->nameTextField()};
          },
          "The location could not be saved."},
-        {"bank account", ZVBRBankAccount::BankAccountDataKey, "0",
+        {"bank account", ZVBRBankAccount::BankAccountDataKey, QStringLiteral("0"),
          [] {
              auto dialog = ZVBRBankAccountEditDialogController::initForBankAccount(nullptr);
              return OpenDialog {dialog, dialog->textField(QStringLiteral("name"))};
          },
          "The bank account could not be saved."},
+        {"terms and conditions", ZVBRTermsAndConditions::TermsAndConditionsDataKey, termsKey,
+         [] {
+             auto dialog = ZVBRTermsAndConditionsEditDialogController::initWithTermsAndConditions(nullptr);
+             return OpenDialog {dialog, dialog->nameTextField()};
+         },
+         "The terms and conditions could not be saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,12 +119,12 @@ TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpe
         EXPECT_EQ(script.alerts().at(0).alert.informativeText, QString::fromLatin1(c.message));
         EXPECT_TRUE(open.dialog->isRunning()) << "what was typed is not lost";
         EXPECT_EQ(open.name->text(), name);
-        EXPECT_TRUE(storedName(c.dataKey, QString::fromLatin1(c.recordKey)).isEmpty());
+        EXPECT_TRUE(storedName(c.dataKey, c.recordKey).isEmpty());
         EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
 
         // With room again, Save stores it and closes.
         save->click();
         EXPECT_FALSE(open.dialog->isRunning());
-        EXPECT_EQ(storedName(c.dataKey, QString::fromLatin1(c.recordKey)), name);
+        EXPECT_EQ(storedName(c.dataKey, c.recordKey), name);
     }
 }
