@@ -17,6 +17,7 @@
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRProductServiceContext.h"
 #include "ZVBRPluginServices.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QCollator>
 #include <algorithm>
@@ -581,14 +582,24 @@ bool ZVBRProductService::deleteProductService()
     DLPObjectContext *context = objectContext();
     if (!context)
         return false;
+    // Deleting several products is one action, told once.
+    ZVBRRefusalTelling telling;
     ZVBRProductServiceContext route(context);
-    if (m_productService->hasPrimaryKey())
-        ZVBRProductServiceContext::removeMappingEntry(*context, QString::number(m_productService->primaryKey()));
-    context->deleteObject(m_connectorMap);
-    context->deleteObject(m_productService);
     QString error;
-    if (!context->saveChanges(&error)) {
-        HLOG(QStringLiteral("error: %1").arg(error));
+    // A refusal takes back this deletion only: the product stays, listed as stored, and what
+    // other windows hold unsaved stays pending.
+    const bool deleted = context->performAsOneTransaction(
+        [&](QString *failure) {
+            if (m_productService->hasPrimaryKey())
+                ZVBRProductServiceContext::removeMappingEntry(
+                    *context, QString::number(m_productService->primaryKey()));
+            context->deleteObject(m_connectorMap);
+            context->deleteObject(m_productService);
+            return context->saveChanges(failure);
+        },
+        &error);
+    if (!deleted) {
+        zvbrTellRefusedSave(QStringLiteral("The product could not be deleted."), error);
         return false;
     }
     postCatalogueDidChange();

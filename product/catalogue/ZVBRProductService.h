@@ -199,9 +199,10 @@ public:
         ZVBRProductService &m_product;
     };
     // Refused with the permission alert when not editable. Otherwise removes the mapping
-    // entry, deletes the row and the host product and saves the context; false when the
-    // save fails (the deletions stay pending).
-    bool deleteProductService();
+    // entry, deletes the row and the host product and saves the context, as one action; when
+    // the database refuses, the user is told, nothing of it is stored or left pending and the
+    // product reads as stored (false).
+    [[nodiscard]] bool deleteProductService();
     void showEditDialog();
     // The product editor for this product as a window, on the given tab; without the right
     // to edit, the permission alert and the completion with 0.

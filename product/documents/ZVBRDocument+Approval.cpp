@@ -14,16 +14,20 @@ bool zvbrApproveShownPDF(ZVBRDocument &document, const QVariant &userID, const Q
         document.setApprovedByID(userID);
         return true;
     }
-    return context->performAsOneTransaction([&](QString *failure) {
+    const QVariantMap before = document.objectData();
+    const bool approved = context->performAsOneTransaction([&](QString *failure) {
         if (!context->lockObject(estimate, failure) || !document.lockDataRow(failure))
             return false;
         const auto stored = estimate->estimatePDF();
         if (!stored || stored->rawData() != shownPDF) {
-            *failure = QStringLiteral("Another user has cleared or replaced this PDF since it was shown here. "
-                                      "Look at the document as it is now before approving it.");
+            *failure = QString::fromLatin1(ZVBRApprovalOfReplacedPDFReason);
             return false;
         }
         document.setApprovedByID(userID);
         return context->saveChanges(failure);
     }, error);
+    // Nothing was stored: the document reads as before, still pending approval.
+    if (!approved)
+        document.setObjectData(before);
+    return approved;
 }

@@ -76,12 +76,16 @@ bool changeUnlessStockMoved(ZVBRDocument &document, bool (*stockMoved)(ZVBRDocum
         return false;
     bool stockHasMoved = false;
     QString error;
+    const QVariantMap before = document.objectData();
     const bool done = context->performAsOneTransaction([&](QString *failure) {
         if (!readStoredLinesUnderLock(document, failure))
             return false;
         stockHasMoved = stockMoved(document);
         return !stockHasMoved && change(*context, failure);
     }, &error);
+    // Nothing was stored: the document reads as before (its status and approval too).
+    if (!done)
+        document.setObjectData(before);
     if (refused(stockHasMoved, refusal))
         return false;
     if (!done)

@@ -13,6 +13,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRPluginBundle.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTemporaryPDFFile.h"
 
 #include <QEvent>
@@ -53,7 +54,11 @@ ZVBRGenericPDFViewController::objectForDocument(const std::shared_ptr<ZVBRDocume
         QString error;
         if (zvbrApproveShownPDF(*document, userID, shownPDF, &error))
             return true;
-        zvbrRunAlert(zvbrAlertWithMessage(error.isEmpty() ? QStringLiteral("The approval could not be saved.") : error));
+        const QString notSaved = QStringLiteral("The approval could not be saved.");
+        if (error == QLatin1String(ZVBRApprovalOfReplacedPDFReason))
+            zvbrRunAlert(zvbrAlertWithTitle(notSaved, error));
+        else
+            zvbrTellRefusedSave(notSaved, error);
         return false;
     };
     object.createPDF = [document](std::function<void()> finished) {

@@ -361,7 +361,10 @@ void ZVBRProductImportViewController::finishImport()
         list(QStringLiteral("Numbers that read two ways:"), m_result.numbersReadTwoWays);
     setMessage(m_result.summary());
     emit importFinished(m_result);
-    Interaction::Alert report = zvbrAlertWithTitle(QString::fromLatin1(CompleteMessage), details);
+    // Records the database refused are not stored: the report says so first.
+    Interaction::Alert report = zvbrAlertWithTitle(
+        QString::fromLatin1(m_result.saveRefusal.isEmpty() ? CompleteMessage : NotSavedMessage),
+        details);
     // A finished import is news, not a warning; records it could not take are one.
     report.style = m_result.problems.isEmpty() ? Interaction::AlertStyle::Informational
                                                : Interaction::AlertStyle::Warning;

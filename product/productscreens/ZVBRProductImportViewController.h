@@ -28,6 +28,7 @@ class ZVBRProductImportViewController : public ViewController
 public:
     static constexpr const char *Title = "Import products from CSV...";
     static constexpr const char *CompleteMessage = "Import complete...";
+    static constexpr const char *NotSavedMessage = "The products could not be saved.";
 
     ZVBRProductImportViewController();
     ~ZVBRProductImportViewController() override;

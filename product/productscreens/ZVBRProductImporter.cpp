@@ -4,6 +4,7 @@
 
 #include "CalendarDay.h"
 #include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
 #include "GWOrganization.h"
 #include "GWProductService.h"
 #include "MCUserDefaults.h"
@@ -543,10 +544,17 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
         settings.emplace(context->userDefaults());
     to = std::min<int>(to, records.size());
     const int takenBefore = result.created + result.updated;
+    // What the records since the last save changed: a save the database refuses takes back
+    // these and nothing else (what another window holds unsaved stays), and their records
+    // count as not taken.
+    QList<DLPObjectPtr> changedSinceSave;
+    int createdAtSave = result.created;
+    int updatedAtSave = result.updated;
     // New products are saved a run at a time, not one by one.
-    const auto saveNew = [&](QString *error) {
+    const auto saveNew = [&] {
         if (!context)
             return true;
+        QString refusal;
         const bool saved = context->performAsOneTransaction(
             [&](QString *why) {
                 // Users importing at once take turns here, so that a product of the file's
@@ -557,16 +565,30 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
                 const QList<std::shared_ptr<ZVBRProductService>> made(m_unsaved.cbegin(), m_unsaved.cend());
                 return ZVBRProductService::saveNewProductServices(*context, made, why);
             },
-            error);
-        if (saved) {
-            m_unsaved.clear();
-            m_unsavedCells.clear();
-            return true;
+            &refusal);
+        if (!saved) {
+            context->revertChanges(changedSinceSave);
+            // The products they made or changed are read again as stored.
+            m_index.clear();
+            m_rows.reset();
+            const int notTaken = result.created - createdAtSave + result.updated - updatedAtSave;
+            result.created = createdAtSave;
+            result.updated = updatedAtSave;
+            result.skipped += notTaken;
+            const QString why
+                = refusal.isEmpty() ? QStringLiteral("the database refused the write.") : refusal;
+            if (result.saveRefusal.isEmpty())
+                result.saveRefusal = why;
+            result.problems.append(QStringLiteral("The changes of %1 records could not be saved: %2")
+                                       .arg(notTaken)
+                                       .arg(why));
         }
-        // Those still waiting for their first save try again with the next.
-        m_unsaved.removeIf([](const auto &entry) { return !entry.value()->productService()->isInserted(); });
-        m_unsavedCells.removeIf([this](const auto &entry) { return !m_unsaved.contains(entry.key()); });
-        return false;
+        m_unsaved.clear();
+        m_unsavedCells.clear();
+        changedSinceSave.clear();
+        createdAtSave = result.created;
+        updatedAtSave = result.updated;
+        return saved;
     };
     for (int i = std::max(0, from); i < to; ++i) {
         const int recordNumber = i + 1;
@@ -605,6 +627,9 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
                     result.numbersReadTwoWays.append(QStringLiteral("Record %1: %2").arg(recordNumber).arg(note));
             }
         }
+        changedSinceSave.append(product->productService());
+        if (product->connectorMap())
+            changedSinceSave.append(product->connectorMap());
         if (isNew) {
             ++result.created;
             m_unsaved.insert(product->productService().get(), product);
@@ -614,13 +639,11 @@ void ZVBRProductImporter::importRecords(const QVariantList &records, int from, i
             ++result.updated;
         }
         if (context && (i + 1) % SaveEvery == 0)
-            saveNew(nullptr);
+            saveNew();
     }
-    if (context && (context->hasChanges() || !m_unsaved.isEmpty())) {
-        QString error;
-        if (!saveNew(&error))
-            result.problems.append(QStringLiteral("The changes could not be saved: %1").arg(error));
-    }
+    if (context && (context->hasChanges() || !m_unsaved.isEmpty()))
+        saveNew(); // a refusal is in the result
+
     // The lists holding a copy of the catalogue read it again.
     if (result.created + result.updated > takenBefore)
         ZVBRProductService::postCatalogueDidChange();

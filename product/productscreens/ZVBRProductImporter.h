@@ -51,6 +51,9 @@ public:
         QStringList notes;
         // One line per number that reads two ways, saying the way it was read: "Record N: ...".
         QStringList numbersReadTwoWays;
+        // Why the database refused to store records, when it did (their records are skipped
+        // and listed in `problems`; nothing of them is kept for a later save).
+        QString saveRefusal;
         QString summary() const;
     };
 

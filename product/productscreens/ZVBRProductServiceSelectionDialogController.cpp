@@ -17,6 +17,7 @@
 #include "ZVBRProductGrouping.h"
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelectionHandler.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -266,9 +267,14 @@ void ZVBRProductServiceSelectionDialogController::tableControlAction(int segment
             zvbrAlertWithMessage(QString::fromLatin1(DeleteQuestion), {QStringLiteral("Delete"), QStringLiteral("Cancel")}));
         if (answer.button != Interaction::FirstButton)
             return;
-        for (const auto &record : records) {
-            if (auto product = ZVBRProductService::initWithProductService(record))
-                product->deleteProductService();
+        {
+            // Several products deleted are one action: a refusal is told once.
+            ZVBRRefusalTelling telling;
+            for (const auto &record : records) {
+                // A product refused has told the user, and stays listed.
+                if (auto product = ZVBRProductService::initWithProductService(record))
+                    (void)product->deleteProductService();
+            }
         }
         refreshProductData();
     }

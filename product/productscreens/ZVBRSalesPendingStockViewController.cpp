@@ -13,6 +13,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditorViewController.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -164,27 +165,32 @@ void ZVBRSalesPendingStockViewController::setLoading(bool loading)
         m_progressIndicator->setVisible(loading);
 }
 
-void ZVBRSalesPendingStockViewController::storeLineEdits()
+bool ZVBRSalesPendingStockViewController::storeLineEdits()
 {
     // The pane's editor writes into the line as the user types; leaving the line is what
     // closing its dialog is elsewhere, so what was typed is stored then.
     if (!m_selectedLineItem || !m_selectedLineItem->lineItem())
-        return;
+        return true;
     DLPObjectContext *context = m_selectedLineItem->lineItem()->objectContext();
-    if (context && context->hasChanges())
-        DLRecordSaving::saveChanges(context, {m_selectedLineItem->lineItem(),
-                                              m_selectedLineItem->connectorMap()});
+    if (!context || !context->hasChanges())
+        return true;
+    return DLRecordSaving::saveChanges(context, {m_selectedLineItem->lineItem(),
+                                                 m_selectedLineItem->connectorMap()});
 }
 
 void ZVBRSalesPendingStockViewController::viewWillDisappear()
 {
-    storeLineEdits();
+    // A refusal took the typing back: the pane, still there when the list shows again, shows
+    // the line as stored.
+    if (!storeLineEdits())
+        outlineViewSelectionIsChanging();
     ViewController::viewWillDisappear();
 }
 
 void ZVBRSalesPendingStockViewController::outlineViewSelectionIsChanging()
 {
-    storeLineEdits();
+    // A refusal was told, and the pane is built anew below from what is stored.
+    (void)storeLineEdits();
     m_selectedDocument.reset();
     m_selectedLineItem.reset();
     const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
@@ -247,18 +253,27 @@ void ZVBRSalesPendingStockViewController::fulfillStockButtonAction()
     if (!m_selectedDocument)
         return;
     bool stockControlled = false;
-    bool refused = false;
+    bool withoutWarehouse = false;
+    bool notStored = false;
     for (const auto &line : m_selectedDocument->lineItems()) {
         if (!line->requiresStockControl())
             continue;
         stockControlled = true;
-        refused = !line->setFulfilledQuantity(line->units()) || refused;
+        if (line->setFulfilledQuantity(line->units()))
+            continue;
+        // A line with a warehouse to take its stock from was refused by the database.
+        if (line->warehouseID().isValid())
+            notStored = true;
+        else
+            withoutWarehouse = true;
     }
     if (!stockControlled)
         return;
-    // A refused line keeps its stock and stays pending; the user is told rather than left
-    // to wonder why the invoice is still listed.
-    if (refused)
+    // A refused line keeps its stock and stays pending; the user is told once, with the
+    // reason, rather than left to wonder why the invoice is still listed.
+    if (notStored)
+        zvbrTellRefusedSave(QString::fromLatin1(FulfilNotSavedMessage));
+    else if (withoutWarehouse)
         zvbrRunAlert(zvbrAlertWithMessage(QString::fromLatin1(FulfilRefusedMessage)));
     refreshTableDataInBackground();
 }

@@ -27,6 +27,8 @@ public:
     static constexpr const char *FulfilRefusedMessage
         = "Some lines of this invoice could not be fulfilled: each needs a warehouse to take "
           "its stock from.";
+    static constexpr const char *FulfilNotSavedMessage
+        = "The fulfilled quantities could not be saved.";
 
     ZVBRSalesPendingStockViewController();
     ~ZVBRSalesPendingStockViewController() override;
@@ -74,8 +76,9 @@ private:
     void documentsRead(quint64 generation, const QVariant &payload, bool finished);
     void showDocuments(const ZVBRSalesPendingStockDocuments &documents);
     void setLoading(bool loading);
-    // Stores what the pane's line editor wrote into the selected line.
-    void storeLineEdits();
+    // Stores what the pane's line editor wrote into the selected line; false when the database
+    // refused it (the user was told, and the line reads as stored again).
+    [[nodiscard]] bool storeLineEdits();
 
     ZVBRListWorker m_worker;
     ZVBRSalesPendingStockOutlineModel *m_model = nullptr;

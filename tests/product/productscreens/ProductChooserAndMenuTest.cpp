@@ -14,6 +14,10 @@
 #include "ZVBRProductService.h"
 #include "ZVBRProductServiceSelectionDialogController.h"
 #include "ZVBRProductServiceSelectionHandler.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
+#include "ScriptedInteraction.h"
+#include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -421,5 +426,103 @@ TEST_F(ProductChooserAndMenuTest, SearchIgnoresCaseAndAccentsAndTakesTheTextAsIt
         QStringList found = names(chooser->tableData());
         found.removeIf([&](const QString &name) { return !QStringList{"CRÈME BRÛLÉE", "creme fraiche", "Señor's %@ OR 1"}.contains(name); });
         EXPECT_EQ(found, expected);
+    }
+}
+
+// The chooser's "+" (a new product, opened in the editor) and "-" (the selected product deleted
+// once confirmed) while the database refuses writes (its disk full, or a server that turns
+// writes away), another product's editor holding a typed name: each is told once, stores
+// nothing and leaves nothing for a later save, the list shows what is stored, the other
+// editor keeps its typing, and once the database takes writes again the same button works.
+TEST_F(ProductChooserAndMenuTest, AddingOrDeletingAProductTheDatabaseRefusesIsToldOnce)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    auto oak = makeProduct(QStringLiteral("Oak board"));
+    makeProduct(QStringLiteral("Old stock"));
+    auto editor = openEditor(oak);
+    auto *name = editor->window()->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    name->selectAll();
+    TestSupport::typeText(name, QStringLiteral("Oak board, oiled"));
+    ASSERT_EQ(oak->name(), "Oak board, oiled");
+
+    const auto storedProducts = [this] {
+        QStringList stored;
+        auto reader = db->openAnotherContext();
+        EXPECT_TRUE(reader);
+        if (reader) {
+            for (const auto &row : reader->objectsForEntityNamed(QStringLiteral("ProductService")))
+                stored << row->valueForKey(QStringLiteral("name")).toString();
+        }
+        stored.sort();
+        return stored;
+    };
+    const struct
+    {
+        const char *button;
+        bool confirmed;
+        const char *told;
+    } cases[] = {
+        {"tableControlAdd", false, "The new product could not be saved"},
+        {"tableControlRemove", true, "The product could not be deleted."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        auto chooser = openChooser(nullptr);
+        if (c.confirmed)
+            chooser->selectRows({rowOf(chooser, QStringLiteral("Old stock"))});
+        auto *button = chooser->window()->findChild<QToolButton *>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button);
+        const QStringList listed = names(chooser->productData());
+        const QStringList stored = storedProducts();
+        const int editors = int(openEditors().size());
+        {
+            ScriptedInteraction script;
+            if (c.confirmed)
+                script.pressButton(QStringLiteral("Delete"));
+            script.acknowledge();
+            {
+                RefusingStore refusing(db->context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+                button->click();
+            }
+            ASSERT_EQ(script.alerts().size(), c.confirmed ? 2 : 1) << "told once";
+            const auto &told = script.alerts().last().alert;
+            EXPECT_TRUE((told.messageText + told.informativeText).contains(QLatin1String(c.told)))
+                << told.messageText.toStdString() << " / " << told.informativeText.toStdString();
+        }
+        EXPECT_EQ(storedProducts(), stored) << "nothing stored";
+        EXPECT_EQ(names(chooser->productData()), listed) << "the list shows what is stored";
+        EXPECT_EQ(int(openEditors().size()), editors) << "no editor on a product not stored";
+        EXPECT_EQ(name->text(), "Oak board, oiled") << "the other editor keeps its typing";
+        EXPECT_EQ(oak->name(), "Oak board, oiled");
+
+        // What the other editor holds is its own to store; nothing of the refused action goes
+        // with it.
+        ASSERT_TRUE(save());
+        QStringList expected = stored;
+        if (const auto at = expected.indexOf(QStringLiteral("Oak board")); at >= 0)
+            expected.replace(at, QStringLiteral("Oak board, oiled"));
+        expected.sort();
+        EXPECT_EQ(storedProducts(), expected);
+
+        // The database takes writes again: the same button works.
+        ScriptedInteraction script;
+        if (c.confirmed) {
+            chooser->selectRows({rowOf(chooser, QStringLiteral("Old stock"))});
+            script.pressButton(QStringLiteral("Delete"));
+        }
+        button->click();
+        EXPECT_EQ(script.alerts().size(), c.confirmed ? 1 : 0);
+        if (c.confirmed) {
+            EXPECT_FALSE(storedProducts().contains(QStringLiteral("Old stock")));
+            EXPECT_EQ(rowOf(chooser, QStringLiteral("Old stock")), -1);
+        } else {
+            EXPECT_EQ(storedProducts().size(), stored.size() + 1);
+            ASSERT_EQ(int(openEditors().size()), editors + 1);
+            openEditors().last()->close();
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "ProductFixture.h"
+#include "ProductScreensFixture.h"
 
 #include "DLPObjectContext.h"
 #include "FileSizeLimit.h"
@@ -15,9 +16,16 @@
 #include "MCUserDefaults.h"
 #include "ZVBRLocalHelper.h"
 #include "TestDeadline.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
+#include "StoredRows.h"
+#include "TestSupport.h"
+#include "ZVBRProductEditDialogController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -797,4 +805,117 @@ TEST_F(ProductImportTest, AUTF8FileOfLoneCharactersWithOneStrayByteIsReadAsUTF8)
             EXPECT_EQ(stray->name(), QString::fromUtf16(u"Caf\uFFFD")) << name;
         }
     }
+}
+
+// An import the database refuses (its disk full, or a server that turns writes away): the
+// report says once that the products could not be saved and counts none as taken, nothing is
+// stored or left for a later save, the products read as stored, a product editor open
+// meanwhile keeps its typed name, and the same import works once the database takes writes.
+TEST_F(ProductImportTest, AnImportTheDatabaseRefusesIsToldOnceAndStoresNothing)
+{
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        setPreference(QStringLiteral("supplierCategoryID"), db->supplierCategory->primaryKeyValue());
+        db->organization->setCategory(db->supplierCategory);
+    }
+    auto existing = makeProduct(QStringLiteral("Old name"));
+    existing->setSku(QStringLiteral("A-1"));
+    existing->setBuyPrice(D("4"));
+    auto edited = makeProduct(QStringLiteral("Oak board"));
+    ASSERT_TRUE(save());
+
+    // Another product's editor holds a typed name while the import runs.
+    edited->showEditDialogWithTabViewIdentifier(QString(), {});
+    QWidget *window = nullptr;
+    for (ZVBRProductEditDialogController *editor : ProductScreensFixture::openEditors()) {
+        if (editor->product() == edited)
+            window = editor->window();
+    }
+    ASSERT_TRUE(window);
+    auto *name = window->findChild<QLineEdit *>(QStringLiteral("nameTextField"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    name->selectAll();
+    TestSupport::typeText(name, QStringLiteral("Oak board, oiled"));
+
+    auto controller = openFile(writeFile(QStringLiteral("products.csv"),
+                                         "sku,name,cost\nA-1,Bolt,12.50\nB-2,Nut,1.25\n"));
+    map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
+    map(*controller, QStringLiteral("name"), QStringLiteral("name"));
+    map(*controller, QStringLiteral("cost"), QStringLiteral("buyPrice"));
+    auto *importButton = controller->view()->findChild<QPushButton *>(QStringLiteral("importButton"));
+    ASSERT_TRUE(importButton);
+    const auto import = [&] {
+        QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
+        interaction->acknowledge();
+        importButton->click();
+        if (finished.isEmpty())
+            EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
+        return finished.isEmpty() ? ZVBRProductImporter::Result()
+                                  : finished.first().first().value<ZVBRProductImporter::Result>();
+    };
+
+    const auto before = storedRows(*db);
+    ZVBRProductImporter::Result result;
+    {
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        result = import();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1) << "told once";
+    const auto &told = interaction->alerts().first().alert;
+    EXPECT_EQ(told.messageText, "The products could not be saved.");
+    EXPECT_FALSE(told.informativeText.contains(QStringLiteral("1 created"))) << "nothing taken";
+    EXPECT_EQ(result.created, 0);
+    EXPECT_EQ(result.updated, 0);
+    EXPECT_EQ(tablesChanged(before, storedRows(*db)), QStringList()) << "nothing stored";
+    EXPECT_EQ(existing->name(), "Old name") << "the product reads as stored";
+    EXPECT_EQ(existing->buyPrice(), D("4"));
+    EXPECT_FALSE(productWithSku(QStringLiteral("B-2")));
+    EXPECT_EQ(name->text(), "Oak board, oiled") << "the other editor keeps its typing";
+    EXPECT_EQ(edited->name(), "Oak board, oiled");
+    EXPECT_TRUE(importButton->isEnabled()) << "the import may be run again";
+
+    window->close();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(save());
+    {
+        auto reader = db->openAnotherContext();
+        ASSERT_TRUE(reader);
+        const auto oak = reader->objectForEntityNamed(QStringLiteral("ProductService"),
+                                                      edited->productServiceID());
+        ASSERT_TRUE(oak);
+        EXPECT_EQ(oak->valueForKey(QStringLiteral("name")).toString(), "Oak board, oiled")
+            << "the editor's typing is stored when it closes";
+        EXPECT_EQ(reader->objectsForEntityNamed(QStringLiteral("ProductService"),
+                                                QStringLiteral("sku == $sku"),
+                                                {{QStringLiteral("sku"), QStringLiteral("B-2")}})
+                      .size(),
+                  0)
+            << "nothing of the import went with a later save";
+        const auto bolt = reader->objectForEntityNamed(QStringLiteral("ProductService"),
+                                                       existing->productServiceID());
+        ASSERT_TRUE(bolt);
+        EXPECT_EQ(bolt->valueForKey(QStringLiteral("name")).toString(), "Old name");
+    }
+
+    // The database takes writes again: the same import works.
+    result = import();
+    EXPECT_EQ(result.created, 1);
+    EXPECT_EQ(result.updated, 1);
+    ASSERT_EQ(interaction->alerts().size(), 2);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "Import complete...");
+    EXPECT_EQ(existing->name(), "Bolt");
+    auto reader = db->openAnotherContext();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->objectsForEntityNamed(QStringLiteral("ProductService"),
+                                            QStringLiteral("sku == $sku"),
+                                            {{QStringLiteral("sku"), QStringLiteral("B-2")}})
+                  .size(),
+              1);
+    EXPECT_EQ(reader->objectForEntityNamed(QStringLiteral("ProductService"),
+                                           existing->productServiceID())
+                  ->valueForKey(QStringLiteral("name"))
+                  .toString(),
+              "Bolt");
 }

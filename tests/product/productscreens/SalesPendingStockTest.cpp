@@ -18,10 +18,15 @@
 #include "ZVBRSalesPendingStockViewController.h"
 #include "ZVBRWarehouse.h"
 #include "TestDeadline.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
+#include "StoredRows.h"
+#include "TestSupport.h"
 
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QLocale>
 #include <QPdfView>
 #include <QProgressBar>
@@ -575,4 +580,125 @@ TEST_F(SalesPendingStockTest, AReadReplacedWhileLoadingNeverReachesTheOutline)
     list->refreshTableDataInBackground();
     list.reset();
     QCoreApplication::processEvents();
+}
+
+// The list's writes while the database refuses them (its disk full, or a server that turns
+// writes away): Fulfil, and leaving a line edited in the pane (another row chosen, or the list
+// hidden). Each is told once with what was not stored, stores nothing and leaves nothing for a
+// later save, the list shows what is stored, and once the database takes writes again the same
+// action works.
+TEST_F(SalesPendingStockTest, WritesTheDatabaseRefusesAreToldOnceAndStoreNothing)
+{
+    if (!TestDatabase::usesPostgres()) {
+        reopenSampleInAFile(db, *plugin);
+        enableStockControl();
+        widget = stocked(QStringLiteral("Widget"), QStringLiteral("W-1"), "10");
+    }
+    enum class Action { Fulfil, LeaveLineForAnotherRow, LeaveLineByHiding };
+    const struct
+    {
+        const char *name;
+        Action action;
+        const char *told;
+    } cases[] = {
+        {"Fulfil", Action::Fulfil, "The fulfilled quantities could not be saved."},
+        {"a line edited, another row chosen", Action::LeaveLineForAnotherRow,
+         "Your changes could not be saved."},
+        {"a line edited, the list hidden", Action::LeaveLineByHiding,
+         "Your changes could not be saved."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        auto invoice = document(ZVBRDocument::Invoice, 1, name);
+        auto first = line(invoice, widget, "3");
+        auto second = line(invoice, widget, "2");
+        auto list = loaded();
+        list->view()->resize(1300, 620);
+        list->view()->show();
+        ASSERT_TRUE(names(list->documents()).contains(name));
+        const QModelIndex invoiceRow = documentIndex(*list, *invoice);
+        QPointer<QLineEdit> units;
+        const auto typeUnits = [&] {
+            list->outlineView()->expand(invoiceRow);
+            select(*list, list->outlineModel()->index(0, 0, invoiceRow));
+            units = list->containerView()->findChild<QLineEdit *>(
+                QStringLiteral("decimalUnitsTextField"));
+            ASSERT_TRUE(units);
+            units->setFocus();
+            units->selectAll();
+            TestSupport::typeText(units, QStringLiteral("5"));
+            QTest::keyClick(units, Qt::Key_Return);
+        };
+        const auto act = [&] {
+            switch (c.action) {
+            case Action::Fulfil:
+                waitForLoad(*list, [&] { list->fulfillStockButton()->click(); });
+                break;
+            case Action::LeaveLineForAnotherRow:
+                select(*list, invoiceRow);
+                break;
+            case Action::LeaveLineByHiding:
+                list->view()->hide();
+                break;
+            }
+        };
+        if (c.action == Action::Fulfil)
+            select(*list, invoiceRow);
+        else
+            typeUnits();
+        const auto before = storedRows(*db);
+        const int alerts = int(interaction->alerts().size());
+        interaction->acknowledge();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            act();
+        }
+        ASSERT_EQ(interaction->alerts().size(), alerts + 1) << "told once";
+        const auto &told = interaction->alerts().last().alert;
+        EXPECT_TRUE(told.messageText == QLatin1String(c.told)
+                    || told.informativeText == QLatin1String(c.told))
+            << told.messageText.toStdString() << " / " << told.informativeText.toStdString();
+        EXPECT_EQ(tablesChanged(before, storedRows(*db)), QStringList()) << "nothing stored";
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing left for a later save";
+        EXPECT_EQ(stock(widget), D("10"));
+        EXPECT_EQ(ZVBRLineItem::initWithLineItemID(first->lineItemID())->units(), D("3"))
+            << "the line reads as stored";
+        EXPECT_EQ(ZVBRLineItem::initWithLineItemID(first->lineItemID())->pendingQuantity(), D("3"));
+        EXPECT_TRUE(names(list->documents()).contains(name)) << "still pending";
+        if (c.action == Action::LeaveLineByHiding) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            units = list->containerView()->findChild<QLineEdit *>(
+                QStringLiteral("decimalUnitsTextField"));
+            ASSERT_TRUE(units);
+            EXPECT_EQ(units->text(), "3") << "the pane shows what is stored";
+        }
+
+        // The database takes writes again: the same action works.
+        if (c.action == Action::LeaveLineByHiding)
+            list->view()->show();
+        if (c.action == Action::Fulfil) {
+            select(*list, documentIndex(*list, *invoice));
+        } else {
+            typeUnits();
+        }
+        act();
+        EXPECT_EQ(interaction->alerts().size(), alerts + 1) << "nothing more told";
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        const auto stored = std::dynamic_pointer_cast<GWLineItem>(other->objectForEntityNamed(
+            QStringLiteral("LineItem"), first->lineItem()->primaryKeyValue()));
+        ASSERT_TRUE(stored);
+        if (c.action == Action::Fulfil) {
+            EXPECT_EQ(stock(widget), D("5"));
+            EXPECT_FALSE(names(list->documents()).contains(name));
+            ZVBRProductService::initWithProductServiceID(widget->productServiceID())
+                ->setStockForWarehouseID(qint64(1), D("10"));
+            ASSERT_TRUE(save());
+        } else {
+            EXPECT_EQ(stored->units(), D("5"));
+        }
+        EXPECT_FALSE(db->context().hasChanges());
+    }
 }
