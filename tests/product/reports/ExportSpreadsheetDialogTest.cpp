@@ -552,7 +552,6 @@ TEST_F(ExportSpreadsheetDialogTest,
          [](Dialog &dialog) { return dialog.documentTypePopup()->currentText(); }},
         {"folder chosen, then Cancel", Dialog::DirectoryKey,
          [&](Dialog &dialog) {
-             interaction->saveAs(chosen.filePath(QStringLiteral("Chosen name")));
              QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
              QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
          },
@@ -564,6 +563,9 @@ TEST_F(ExportSpreadsheetDialogTest,
         const QString shownBefore = c.shown(*run(sampleOptions()));
         auto dialog = run(sampleOptions());
         const auto alerts = interaction->alerts().size();
+        const bool asksFolder = c.key == Dialog::DirectoryKey;
+        if (asksFolder)
+            interaction->saveAs(chosen.filePath(QStringLiteral("Chosen name")));
         interaction->acknowledge();
         {
             RefusingStore refusing(db->context());
@@ -579,6 +581,8 @@ TEST_F(ExportSpreadsheetDialogTest,
 
         // With the database writable again, the same choice is stored.
         auto again = run(sampleOptions());
+        if (asksFolder)
+            interaction->saveAs(chosen.filePath(QStringLiteral("Chosen name")));
         c.act(*again);
         EXPECT_EQ(interaction->alerts().size(), alerts + 1);
         EXPECT_NE(storedByAnother(c.key), before);

@@ -496,6 +496,12 @@ TEST_F(ExtendedReportViewerRefusedTest,
         SCOPED_TRACE(c.action);
         auto report = open(QStringLiteral("refused"), timeframeFlags(false),
                            {{"timeframeMode", c.mode}, {"startDate", start}, {"endDate", end}});
+        if (c.mode == Viewer::Free) {
+            // A free range is the pickers': this one as the user picked it.
+            viewer->startDatePicker()->setDate(QDate(2023, 5, 1));
+            viewer->endDatePicker()->setDate(QDate(2023, 5, 31));
+            viewer->prepareLoadingReportWrapper(report);
+        }
         viewer->view()->show();
         const QVariantMap before = storedSettings(report);
         ASSERT_EQ(before.value(QStringLiteral("startDate")).toDateTime(), start);

@@ -5,7 +5,6 @@
 #include "RefusingAddress.h"
 #include "RefusingStore.h"
 #include "ReportTestSupport.h"
-#include "SampleInAFile.h"
 
 #include "Clock.h"
 #include "DLPObjectContext.h"
@@ -943,8 +942,11 @@ TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesThe
 // with the report stored.
 TEST_F(ReportViewControllerTest, AReportChoiceTheDatabaseRefusesIsToldOnce)
 {
+    // On SQLite the store refuses through a file-size limit, which the page processes the web
+    // engine starts meanwhile inherit, and die of later: a server that refuses writes only.
     if (!TestDatabase::usesPostgres())
-        reopenSampleInAFile(db, *plugin);
+        GTEST_SKIP()
+            << "runs as pg.ReportViewControllerTest.AReportChoiceTheDatabaseRefusesIsToldOnce";
     viewer = makeViewer(QStringLiteral("Test"));
     const QString key = viewer->mcUserDefaultsAutosafeKey();
     const auto stored = [&] {
