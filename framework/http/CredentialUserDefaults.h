@@ -11,7 +11,7 @@ namespace CredentialUserDefaults {
 void registerIdentifier(const QString &identifier);
 // Stores the archive, or removes the entry for none. False when there is no database or an
 // archive could not be made (empty) or written.
-bool store(const QString &identifier, const std::optional<QByteArray> &archive);
+[[nodiscard]] bool store(const QString &identifier, const std::optional<QByteArray> &archive);
 // The stored archive; empty when there is none (or no database).
 QByteArray retrieve(const QString &identifier);
 // False when there is no database or the store refused the removal.

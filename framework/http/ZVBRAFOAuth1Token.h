@@ -49,10 +49,12 @@ public:
     static bool deleteCredentialWithIdentifier(const QString &identifier);
 
     // In the database's user defaults of the signed-in host, under the identifier.
-    static bool storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuth1Token> &token,
-                                                const QString &identifier);
+    [[nodiscard]] static bool
+    storeCredentialToMCUserDefaults(const std::optional<ZVBRAFOAuth1Token> &token,
+                                    const QString &identifier);
     static std::optional<ZVBRAFOAuth1Token> retrieveCredentialWithIdentifierFromMCUserDefaults(const QString &identifier);
-    static bool deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier);
+    [[nodiscard]] static bool
+    deleteCredentialWithIdentifierFromMCUserDefaults(const QString &identifier);
     static void registerIdentifierAtMCUserDefaults(const QString &identifier);
 
 private:

@@ -5,6 +5,7 @@
 #include "GWUser.h"
 #include "ZVBRFeature.h"
 #include "ZVBRHelper.h"
+#include "ZVBRRefusedSave.h"
 
 namespace {
 const QString kAll = QStringLiteral("All");
@@ -90,6 +91,8 @@ bool ZVBRFeatureUserTableModel::setData(const QModelIndex &index, const QVariant
         return false;
     const bool active = value.toInt() == Qt::Checked;
     const bool done = m_feature->setActive(active, userAtRow(index.row()));
+    if (!done)
+        zvbrTellRefusedSave(QStringLiteral("The feature switch could not be saved."));
     // Every row may change (the all-users row counts for everyone): every box is read again.
     // The rows stay, and so do the table's current cell and selection, so that the next key
     // (Space again, an arrow) acts where the user is rather than nowhere.

@@ -243,7 +243,7 @@ HostApplication::usersForDatabase(const QString &location, bool create, QString 
             account = tr("Administrator");
         QString addError;
         if (!addUserUnderLock(context, account.left(1).toUpper() + account.mid(1), account, true, &addError)) {
-            *error = tr("The database has no users and none could be added: %1").arg(addError);
+            *error = tr("The database has no users and none could be added. %1").arg(addError);
             return std::nullopt;
         }
     }
@@ -287,6 +287,7 @@ std::optional<QVariant> HostApplication::addUserUnderLock(DLPObjectContext &cont
     // Under a lock, so that people adding themselves (or opening a new shared database) at the
     // same moment make each user once: the names are looked at again after it.
     QVariant key;
+    bool taken = false;
     const bool added = context.performAsOneTransaction([&](QString *failure) {
         if (!context.lockName(QStringLiteral("Users"), failure))
             return false;
@@ -300,6 +301,7 @@ std::optional<QVariant> HostApplication::addUserUnderLock(DLPObjectContext &cont
         for (const auto &user : users) {
             if (user->valueForKey(QStringLiteral("name")).toString().simplified().compare(name, Qt::CaseInsensitive) == 0) {
                 *failure = tr("“%1” is a user of this database already.").arg(name);
+                taken = true;
                 return false;
             }
         }
@@ -315,8 +317,14 @@ std::optional<QVariant> HostApplication::addUserUnderLock(DLPObjectContext &cont
         key = user->primaryKeyValue();
         return true;
     }, error);
-    if (!added)
+    if (!added) {
+        // The database's own words go to the log; the person adding a user reads what failed.
+        if (!taken) {
+            HLOG(QStringLiteral("error: the user %1 could not be added: %2").arg(name, *error));
+            *error = tr("“%1” could not be added to the database.").arg(name);
+        }
         return std::nullopt;
+    }
     return key;
 }
 

@@ -61,7 +61,7 @@ public:
     // Writes the entries that differ from the map as last read or written here (the cache)
     // over the map as stored now, so entries other users wrote meanwhile stay; none clears
     // the whole map (an empty dictionary is stored).
-    static bool setProductMappingData(const std::optional<QVariantMap> &data);
+    [[nodiscard]] static bool setProductMappingData(const std::optional<QVariantMap> &data);
 
     // ---- Record helpers and status texts (parties/ZVBRLocalHelper+Records.cpp) ----
     static constexpr const char *CreatedByKeywordName = "Created by Vendamo";

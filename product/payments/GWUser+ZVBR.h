@@ -15,9 +15,10 @@ bool zvbrIsAllowedToViewReports(const std::shared_ptr<GWUser> &user);
 bool zvbrIsAllowedToViewCosts(const std::shared_ptr<GWUser> &user);
 bool zvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user);
 // Switch the user's own restriction (and save it); false when it could not be stored.
-bool setZvbrIsAllowedToViewReports(const std::shared_ptr<GWUser> &user, bool allowed);
-bool setZvbrIsAllowedToViewCosts(const std::shared_ptr<GWUser> &user, bool allowed);
-bool setZvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user, bool allowed);
+[[nodiscard]] bool setZvbrIsAllowedToViewReports(const std::shared_ptr<GWUser> &user, bool allowed);
+[[nodiscard]] bool setZvbrIsAllowedToViewCosts(const std::shared_ptr<GWUser> &user, bool allowed);
+[[nodiscard]] bool setZvbrIsAllowedToEditProducts(const std::shared_ptr<GWUser> &user,
+                                                  bool allowed);
 
 // Rates from the shared table "ZVBRTimedActivityRateData", keyed by the user's ID. Rates
 // carry no currency; a missing cost or default charge rate reads as 0 so that sums work.

@@ -308,12 +308,15 @@ namespace {
 // A report's setting the store refused is told; the page shows what was chosen all the same.
 // A value the store holds already is not written again (a page load only settles what it
 // read).
-void store(ZVBRReportDefaults &defaults, const QVariant &value, const QString &key)
+// Each action holds a ZVBRRefusalTelling, so that its several settings are told once.
+bool store(ZVBRReportDefaults &defaults, const QVariant &value, const QString &key)
 {
     if (defaults.objectForKey(key) == value)
-        return;
-    if (!defaults.setObject(value, key))
-        zvbrTellRefusedSave(QStringLiteral("The report's settings could not be saved."));
+        return true;
+    if (defaults.setObject(value, key))
+        return true;
+    zvbrTellRefusedSave(QStringLiteral("The report's settings could not be saved."));
+    return false;
 }
 
 } // namespace
@@ -322,6 +325,7 @@ void store(ZVBRReportDefaults &defaults, const QVariant &value, const QString &k
 
 void ZVBRExtendedReportViewController::timeframeModeChanged()
 {
+    ZVBRRefusalTelling telling;
     if (!currentReportWrapper() || !m_timeframeModePopup)
         return;
     store(*currentDefaults(), zvbrSelectedTag(m_timeframeModePopup), QLatin1String(TimeframeModeKey));
@@ -330,6 +334,7 @@ void ZVBRExtendedReportViewController::timeframeModeChanged()
 
 void ZVBRExtendedReportViewController::sourceListChanged()
 {
+    ZVBRRefusalTelling telling;
     if (!currentReportWrapper() || !m_filterListPopup)
         return;
     store(*currentDefaults(), zvbrSelectedTag(m_filterListPopup), QLatin1String(SourceListIDKey));
@@ -338,6 +343,7 @@ void ZVBRExtendedReportViewController::sourceListChanged()
 
 void ZVBRExtendedReportViewController::timeframeStepperClicked(int tag)
 {
+    ZVBRRefusalTelling telling;
     if (!currentReportWrapper() || !m_timeframeModePopup)
         return;
     auto defaults = currentDefaults();
@@ -445,6 +451,7 @@ void ZVBRExtendedReportViewController::fillFilterList(const ReportWrapperPtr &wr
 
 void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportWrapperPtr &wrapper)
 {
+    ZVBRRefusalTelling telling;
     ZVBRReportViewController::prepareLoadingReportWrapper(wrapper);
     loadViewIfNeeded();
     if (!wrapper)
@@ -494,8 +501,22 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
             // An end picked before the start would give an empty period: it moves to the
             // start's day.
             const QDate first = m_startDatePicker->date();
-            start = startOf(first);
-            end = endOf(std::max(first, m_endDatePicker->date()));
+            const QDateTime pickedStart = startOf(first);
+            const QDateTime pickedEnd = endOf(std::max(first, m_endDatePicker->date()));
+            // The page is merged with the stored range: a range the store refused goes back
+            // to it, rather than showing dates the page does not show.
+            if (store(*defaults, pickedStart, QLatin1String(StartDateKey))
+                && store(*defaults, pickedEnd, QLatin1String(EndDateKey))) {
+                start = pickedStart;
+                end = pickedEnd;
+            } else {
+                const QDateTime keptStart
+                    = dateOf(defaults->objectForKey(QLatin1String(StartDateKey)));
+                const QDateTime keptEnd = dateOf(defaults->objectForKey(QLatin1String(EndDateKey)));
+                start = keptStart.isValid() ? startOf(zvbrDayOfPeriodStart(keptStart))
+                                            : startOf(first);
+                end = keptEnd.isValid() ? endOf(zvbrDayOfPeriodEnd(keptEnd)) : endOf(first);
+            }
         } else {
             start = beginningOfDay(start);
             end = endOfDay(end);

@@ -11,6 +11,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRReportViewController.h"
 #include "ZVBRScriptValueConversion.h"
 #include "ZVKFExportSpreadsheetDialog.h"
@@ -154,6 +155,8 @@ struct TimeframeResult
 {
     bool saved = false;
     QString error;
+    // The database turned the save away (not a page's mistake): the user is told.
+    bool refused = false;
 };
 
 // Runs on a pool thread: its own connection, its own context.
@@ -179,6 +182,7 @@ TimeframeResult saveTimeframe(const DLPObjectContext::ChildOpener &open, const Q
     block->setStartDate(start);
     block->setEndDate(end);
     result.saved = own->subObjectContextSaveChanges(&result.error);
+    result.refused = !result.saved;
     return result;
 }
 
@@ -345,7 +349,9 @@ void ZVBRJSReportBridge::setTimeblockTimeframe(const QVariantList &arguments)
     QPointer<ZVBRJSReportBridge> bridge(this);
     QPointer<WebView> view(m_webView);
     auto finish = [bridge, view, callback](const TimeframeResult &result) {
-        if (!result.saved)
+        if (result.refused)
+            zvbrTellRefusedSave(QStringLiteral("The time block could not be saved."), result.error);
+        else if (!result.saved)
             HLOG(QStringLiteral("setTimeblockTimeframe: %1").arg(result.error));
         if (bridge)
             emit bridge->timeblockTimeframeSaved(result.saved, result.error);

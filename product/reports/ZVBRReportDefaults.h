@@ -43,7 +43,10 @@ public:
     // dictionary cannot be stored (a value without a property-list form, such as null, or a
     // database error): the value is then not kept in memory either.
     [[nodiscard]] bool setObject(const QVariant &value, const QString &key);
-    bool setValue(const QVariant &value, const QString &key) { return setObject(value, key); }
+    [[nodiscard]] bool setValue(const QVariant &value, const QString &key)
+    {
+        return setObject(value, key);
+    }
     // Removes the stored dictionary; values read through this object stay.
     // False when the store refused (the stored settings stay).
     [[nodiscard]] bool clear();

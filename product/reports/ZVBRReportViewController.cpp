@@ -3,6 +3,7 @@
 #include "ZVBRReportViewController.h"
 
 #include "Alert+ZVBR.h"
+#include "Bundle.h"
 #include "DLDocument.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
@@ -19,10 +20,10 @@
 #include "ZVBRHelper.h"
 #include "ZVBRMergeOperation.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRReportDefaults.h"
 #include "ZVBRReportViewScriptObject.h"
-#include "Bundle.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -263,8 +264,24 @@ void ZVBRReportViewController::saveDefaults()
     const QString key = mcUserDefaultsAutosafeKey();
     if (!context || key.isEmpty())
         return;
-    if (!context->userDefaults().setObject(defaults(), key))
-        HLOG(QStringLiteral("could not store the report view settings under %1").arg(key));
+    // The entries go over the dictionary as stored now, so another user's viewer of the same
+    // name keeps what it stored under other keys.
+    const QVariantMap entries = defaults();
+    QVariantMap stored;
+    const bool written
+        = context->userDefaults().updateObjectForKey(key, [&](const QVariant &current) {
+              stored = current.toMap();
+              stored.insert(entries);
+              return QVariant(stored);
+          });
+    if (!written) {
+        // Told once: this viewer keeps the choice, so the report's further pages do not try it
+        // again; the next viewer opens with what is stored.
+        zvbrTellRefusedSave(QStringLiteral("The report's settings could not be saved."),
+                            context->userDefaults().lastError());
+        return;
+    }
+    m_defaults = stored;
 }
 
 // Addresses
@@ -469,10 +486,8 @@ void ZVBRReportViewController::reportPopupButtonChanged()
 {
     if (!m_reportPopupButton || m_reportPopupButton->currentIndex() < 0)
         return;
-    const QString name = m_reportPopupButton->currentData().toString();
-    defaults().insert(SelectedReportKey, name);
-    saveDefaults();
-    loadReportWithUniqueURLName(name);
+    // The page's load remembers the choice.
+    loadReportWithUniqueURLName(m_reportPopupButton->currentData().toString());
 }
 
 void ZVBRReportViewController::historyControllClicked(int segment)
@@ -663,6 +678,8 @@ WebViewDelegate::PolicyDecision ZVBRReportViewController::decidePolicyForNavigat
 
 void ZVBRReportViewController::loadReportPage(const QUrl &url)
 {
+    // What a page's load stores (the report chosen, the settings it settles) is told once.
+    ZVBRRefusalTelling telling;
     const QString name = url.host(QUrl::FullyDecoded);
     const ReportWrapperPtr wrapper = reportWrappersByUniqueURLName().value(name);
     if (!wrapper) {
@@ -681,7 +698,9 @@ void ZVBRReportViewController::loadReportPage(const QUrl &url)
         if (index >= 0)
             m_reportPopupButton->setCurrentIndex(index);
     }
-    if (!m_autoLoadIdentifier.isEmpty() && (!m_reportPopupFilter || m_reportPopupFilter(wrapper))) {
+    // Showing the report remembered already writes nothing.
+    if (!m_autoLoadIdentifier.isEmpty() && (!m_reportPopupFilter || m_reportPopupFilter(wrapper))
+        && defaults().value(SelectedReportKey) != name) {
         defaults().insert(SelectedReportKey, name);
         saveDefaults();
     }

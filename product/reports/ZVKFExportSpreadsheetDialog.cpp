@@ -36,6 +36,18 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The dialog's choices, remembered for the next export; one the store refuses is told, and the
+// dialog goes on with it for this export.
+void remember(const QVariant &value, const QString &key)
+{
+    MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults();
+    if (!defaults || defaults->objectForKey(key) == value)
+        return;
+    if (!defaults->setObject(value, key))
+        zvbrTellRefusedSave(QStringLiteral("The export's settings could not be saved."),
+                            defaults->lastError());
+}
+
 // The file name with `extension`: a csv or xls ending is swapped, any other name gets it added.
 QString nameWithExtension(const QString &name, const QString &extension)
 {
@@ -119,8 +131,7 @@ void ZVKFExportSpreadsheetDialog::rememberDirectory()
     QString url = QUrl::fromLocalFile(QDir::cleanPath(folder)).toString();
     if (!url.endsWith(QLatin1Char('/')))
         url += QLatin1Char('/');
-    if (!defaults->setString(url, key(DirectoryKey)))
-        HLOG(QStringLiteral("error: %1").arg(defaults->lastError()));
+    remember(url, key(DirectoryKey));
 }
 
 QString ZVKFExportSpreadsheetDialog::cleansedFileNameForExcel(const QString &fileName)
@@ -347,18 +358,15 @@ void ZVKFExportSpreadsheetDialog::changeFileType()
 {
     const qint64 tag = zvbrSelectedTag(m_documentTypePopup);
     m_selectedDocumentType = tag == ExcelDocumentType ? ExcelDocumentType : CSVDocumentType;
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults())
-        if (!defaults->setInt(m_selectedDocumentType, key(DocumentTypeKey)))
-            zvbrTellRefusedSave(QStringLiteral("The export's settings could not be saved."), defaults->lastError());
+    remember(QVariant::fromValue(qint64(m_selectedDocumentType)), key(DocumentTypeKey));
     updateSavePanel();
 }
 
 void ZVKFExportSpreadsheetDialog::changeCSVSeparator()
 {
     const QString separator = zvbrSelectedRepresentedObject(m_CSVSeparatorPopup).toString();
-    if (MCUserDefaults *defaults = ZVBRHelper::mcUserDefaults(); defaults && !separator.isEmpty())
-        if (!defaults->setString(separator, key(CSVSeparatorKey)))
-            zvbrTellRefusedSave(QStringLiteral("The export's settings could not be saved."), defaults->lastError());
+    if (!separator.isEmpty())
+        remember(separator, key(CSVSeparatorKey));
 }
 
 void ZVKFExportSpreadsheetDialog::updateSavePanel()

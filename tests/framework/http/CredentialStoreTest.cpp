@@ -5,6 +5,7 @@
 #include "DLPObjectContext.h"
 #include "HttpTestSupport.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "ZVBRPlugin.h"
@@ -147,4 +148,47 @@ TEST(CredentialStore, TokensAndCredentialsInTheDatabaseDefaults)
     EXPECT_TRUE(ZVBRAFOAuthCredential::deleteCredentialWithIdentifierFromMCUserDefaults("shop.oauth2"));
     EXPECT_FALSE(ZVBRAFOAuth1Token::retrieveCredentialWithIdentifierFromMCUserDefaults("shop.oauth1").has_value());
     EXPECT_FALSE(ZVBRAFOAuthCredential::retrieveCredentialWithIdentifierFromMCUserDefaults("shop.oauth2").has_value());
+}
+
+// Tokens kept in the database while it refuses writes: the caller hears of it, and what is
+// stored stays whole, as another connection and this program read it.
+TEST(CredentialStore, TokensTheDatabaseRefusesLeaveWhatIsStoredWhole)
+{
+    TestDatabase db(TestDatabase::Contents::UserOnly, TestDatabase::Storage::File);
+    TestSupport::CapturedLog startUpLines;
+    SignedInPlugin plugin(&db.context());
+    ASSERT_TRUE(ZVBRAFOAuth1Token::storeCredentialToMCUserDefaults(sampleToken(), "shop.oauth1"));
+    const auto storedByAnother = [&db](const char *key) {
+        auto other = db.openAnotherContext();
+        return other ? other->userDefaults().dataForKey(QString::fromLatin1(key))
+                     : QByteArray("<no connection>");
+    };
+    const QByteArray token = storedByAnother("shop.oauth1");
+    ASSERT_FALSE(token.isEmpty());
+    {
+        RefusingStore refusing(db.context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        EXPECT_FALSE(ZVBRAFOAuthCredential::storeCredentialToMCUserDefaults(sampleCredential(),
+                                                                            "shop.oauth2"));
+        EXPECT_FALSE(
+            ZVBRAFOAuth1Token::deleteCredentialWithIdentifierFromMCUserDefaults("shop.oauth1"));
+        EXPECT_FALSE(
+            ZVBRAFOAuth1Token::storeCredentialToMCUserDefaults(std::nullopt, "shop.oauth1"));
+    }
+    EXPECT_TRUE(storedByAnother("shop.oauth2").isEmpty());
+    EXPECT_EQ(storedByAnother("shop.oauth1"), token);
+    EXPECT_FALSE(
+        ZVBRAFOAuthCredential::retrieveCredentialWithIdentifierFromMCUserDefaults("shop.oauth2")
+            .has_value());
+    const auto kept
+        = ZVBRAFOAuth1Token::retrieveCredentialWithIdentifierFromMCUserDefaults("shop.oauth1");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->archive(), sampleToken().archive());
+
+    // With the database writable again, they are stored.
+    EXPECT_TRUE(
+        ZVBRAFOAuthCredential::storeCredentialToMCUserDefaults(sampleCredential(), "shop.oauth2"));
+    EXPECT_FALSE(storedByAnother("shop.oauth2").isEmpty());
+    EXPECT_TRUE(ZVBRAFOAuth1Token::deleteCredentialWithIdentifierFromMCUserDefaults("shop.oauth1"));
+    EXPECT_TRUE(storedByAnother("shop.oauth1").isEmpty());
 }

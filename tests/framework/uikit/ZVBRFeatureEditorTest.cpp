@@ -2,7 +2,9 @@
 
 #include "GWContact.h"
 #include "GWUser.h"
+#include "RefusingStore.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "TestDatabase.h"
 #include "ZVBRFeature.h"
 #include "ZVBRFeatureEditor.h"
@@ -28,7 +30,72 @@ protected:
     FrameworkTestPlugin plugin{&db.context()};
 };
 
+// The same over a database in a file, which can refuse writes and be read by another connection.
+class ZVBRFeatureEditorRefusedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZVBRFeature::registerFeaturesWithConfigFile(
+            TestSupport::sourcePath(QStringLiteral("resources/ZVBRFeatures.json")));
+    }
+    // The feature rows, as another connection reads them.
+    qsizetype storedRows()
+    {
+        auto other = db.openAnotherContext();
+        return other ? other->objectsForEntityNamed(QStringLiteral("ConnectorMap")).size() : -1;
+    }
+    bool resources = (FrameworkTestPlugin::useSourceResources(), true);
+    TestDatabase db {TestDatabase::Contents::UserOnly, TestDatabase::Storage::File};
+    FrameworkTestPlugin plugin {&db.context()};
+};
+
 } // namespace
+
+// A switch ticked in the editor while the database refuses writes used to be refused without a
+// word: it is told once, nothing is stored, and the box shows the switch as stored.
+TEST_F(ZVBRFeatureEditorRefusedTest, ASwitchTheDatabaseRefusesIsToldOnceAndTheBoxShowsWhatIsStored)
+{
+    auto editor = ZVBRFeatureEditor::featureEditor();
+    QTableView *features = editor->featureTable();
+    for (int r = 0; r < features->model()->rowCount(); ++r) {
+        if (features->model()->index(r, 0).data() == QStringLiteral("ZVBR_OrderAcknowledgement"))
+            features->setCurrentIndex(features->model()->index(r, 0));
+    }
+    ASSERT_NE(editor->currentFeature(), nullptr);
+    ZVBRFeatureUserTableModel *users = editor->userModel();
+    QTableView *table = editor->userTable();
+    const auto stored = storedRows();
+    // Space on the all-users box, as a user ticks it.
+    const auto press = [&] {
+        table->setFocus();
+        table->setCurrentIndex(users->index(0, 1));
+        QTest::keyClick(table, Qt::Key_Space);
+    };
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(db.context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            press();
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "told once";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                  QStringLiteral("The feature switch could not be saved."));
+    }
+    EXPECT_EQ(storedRows(), stored);
+    EXPECT_FALSE(db.context().hasChanges());
+    EXPECT_EQ(users->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked) << "as stored";
+    EXPECT_FALSE(editor->currentFeature()->isActiveForUser(db.user));
+
+    ScriptedInteraction script;
+    press();
+    EXPECT_TRUE(script.alerts().isEmpty());
+    EXPECT_EQ(storedRows(), stored + 1);
+    EXPECT_EQ(users->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    editor->close();
+}
 
 TEST_F(ZVBRFeatureEditorTest, SwitchesAFeatureForAllUsersAndForOne)
 {

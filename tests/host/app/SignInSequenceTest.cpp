@@ -1,6 +1,7 @@
 #include "DLDocument.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
+#include "FileSizeLimit.h"
 #include "GWUser.h"
 #include "HostAppTestSupport.h"
 #include "HostFixture.h"
@@ -226,4 +227,50 @@ TEST_F(SignInSequenceTest, NewUserAddsAPersonWhoThenSignsIn)
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->name(), QStringLiteral("Jamie Lee"));
     EXPECT_FALSE(user->isAdminOrSuperUser());
+}
+
+// A new user the database refuses (its disk full) is told in the login window, and leaves no
+// user and no person behind; with room again, the same name is added once.
+TEST_F(SignInSequenceTest, ANewUserTheDatabaseRefusesIsToldAndLeavesNoHalfUser)
+{
+    DLLoginController *login = host->loginController();
+    auto *newUser = login->window()->findChild<QPushButton *>(QStringLiteral("newUserButton"));
+    ASSERT_NE(newUser, nullptr);
+    const int listed = login->users().size();
+    // As another connection reads the database.
+    const auto stored = [this](const char *entity) {
+        QString error;
+        auto other = DLPObjectContext::open(databasePath(), &error);
+        EXPECT_TRUE(other) << error.toStdString();
+        return other ? other->objectsForEntityNamed(QString::fromLatin1(entity)).size() : -1;
+    };
+    const auto users = stored("User");
+    const auto people = stored("Contact");
+    {
+        ScriptedInteraction script;
+        script.enterText(QStringLiteral("Jamie Lee"));
+        {
+            FileSizeLimit full(1);
+            ASSERT_TRUE(full.isActive());
+            newUser->click();
+        }
+        EXPECT_EQ(script.alerts().size(), 1) << "only the question";
+    }
+    EXPECT_EQ(login->errorText(),
+              QStringLiteral("“Jamie Lee” could not be added to the database."));
+    EXPECT_EQ(login->users().size(), listed);
+    EXPECT_EQ(stored("User"), users) << "no user";
+    EXPECT_EQ(stored("Contact"), people) << "and no person";
+
+    // With room again, New User… adds the same name, once.
+    ScriptedInteraction script;
+    script.enterText(QStringLiteral("Jamie Lee"));
+    newUser->click();
+    ASSERT_EQ(login->users().size(), listed + 1) << login->errorText().toStdString();
+    EXPECT_TRUE(login->errorText().isEmpty());
+    EXPECT_EQ(login->users().constLast().name, QStringLiteral("Jamie Lee"));
+    EXPECT_EQ(stored("User"), users + 1);
+    EXPECT_EQ(stored("Contact"), people + 1);
+    signIn();
+    EXPECT_TRUE(host->document()->objectContext()->user());
 }

@@ -2,14 +2,17 @@
 
 #include "DLPObjectContext.h"
 #include "MCUserDefaults.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
-#include "ZVBRProductGrouping.h"
-#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 #include "ScriptedInteraction.h"
 #include "SqlStore.h"
+#include "ZVBRProductGrouping.h"
+#include "ZVBRRightsUsageProductGroupingPreferenceViewController.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>
+#include <QTest>
 
 #include <functional>
 
@@ -24,6 +27,9 @@ protected:
     void SetUp() override
     {
         PartiesFixture::SetUp();
+        // A store in a file, so that it can refuse writes and another connection reads it.
+        if (inAFile() && !TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
         EXPECT_TRUE(defaults().setDictionary({},
                                  QString::fromLatin1(ZVBRProductGrouping::ProductGroupingDataKey)));
         for (const char *name : {"Film", "Music", "Retired", "Stills"}) {
@@ -73,7 +79,36 @@ protected:
         return result;
     }
 
+    virtual bool inAFile() const { return false; }
+
     QList<qint64> ids; // Film, Music, Retired (inactive), Stills
+};
+
+class RightsUsageGroupingsRefusedTest : public RightsUsageGroupingsPanelTest
+{
+protected:
+    bool inAFile() const override { return true; }
+
+    // As another connection reads them.
+    QList<qint64> storedByAnother() const
+    {
+        QList<qint64> result;
+        auto other = db->openAnotherContext();
+        if (!other)
+            return {-1};
+        for (const QVariant &id : other->userDefaults().arrayForKey(ArrayKey))
+            result << id.toLongLong();
+        return result;
+    }
+
+    // Space on the row's box, as a user ticks it.
+    static void press(Panel &panel, int row)
+    {
+        QTableView *table = panel.tableView();
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(row, Panel::ActiveColumn));
+        QTest::keyClick(table, Qt::Key_Space);
+    }
 };
 
 TEST_F(RightsUsageGroupingsPanelTest, TicksFollowTheStoredArrayAndAreWrittenWhenThePanelGoes)
@@ -185,4 +220,37 @@ TEST_F(RightsUsageGroupingsPanelTest, TicksTheStoreRefusesAreToldOnceAndTheStore
                   QStringLiteral("The rights-usage product groupings could not be saved."));
     }
     EXPECT_EQ(store.userDefault(ArrayKey, &error).value_or(QByteArray()), unreadable);
+}
+
+// Ticks the database refuses when the panel goes: told once, nothing stored; shown again, the
+// panel shows what is stored, and a tick made then is stored when it goes.
+TEST_F(RightsUsageGroupingsRefusedTest,
+       TicksTheDatabaseRefusesAreToldOnceAndTheShownPanelReadsWhatIsStored)
+{
+    ASSERT_TRUE(defaults().setArray({ids[1]}, ArrayKey));
+    auto panel = shown();
+    press(*panel, 0);
+    ASSERT_EQ(rows(*panel), QStringList({"[x] Film", "[x] Music", "[ ] Stills"}));
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            panel->view()->hide();
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "told once";
+        EXPECT_EQ(script.alerts().first().alert.informativeText,
+                  QStringLiteral("The rights-usage product groupings could not be saved."));
+    }
+    EXPECT_EQ(storedByAnother(), QList<qint64>({ids[1]}));
+
+    panel->view()->show();
+    EXPECT_EQ(rows(*panel), QStringList({"[ ] Film", "[x] Music", "[ ] Stills"}))
+        << "what is stored";
+    ScriptedInteraction script;
+    press(*panel, 0);
+    panel->view()->hide();
+    EXPECT_TRUE(script.alerts().isEmpty());
+    EXPECT_EQ(storedByAnother(), QList<qint64>({ids[1], ids[0]}));
 }

@@ -43,7 +43,7 @@ const Switch Switches[] = {
      [] { return ZVBRLocalHelper::supplierOrdersEnabled(); }},
     // A restriction is a feature switched on for one user.
     {"a user kept from reports",
-     [](bool on) { setZvbrIsAllowedToViewReports(signedInUser(), !on); },
+     [](bool on) { EXPECT_TRUE(setZvbrIsAllowedToViewReports(signedInUser(), !on)); },
      [] { return !zvbrIsAllowedToViewReports(signedInUser()); }},
 };
 

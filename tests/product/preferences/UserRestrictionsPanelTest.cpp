@@ -4,6 +4,8 @@
 #include "GWContact.h"
 #include "GWUser+ZVBR.h"
 #include "GWUser.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRFeature.h"
@@ -13,6 +15,9 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QTableView>
+#include <QTest>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -25,6 +30,9 @@ protected:
     void SetUp() override
     {
         PreferencePanelFixture::SetUp();
+        // A store in a file, so that it can refuse writes and another connection reads it.
+        if (inAFile() && !TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
         ZVBRContainerView::setAnimationDuration(0);
         zed = user("Zed Worker", true);
         user("Old Hand", false);
@@ -71,8 +79,28 @@ protected:
                 details.canEditProductsCheckBox()->isEnabled()};
     }
 
+    virtual bool inAFile() const { return false; }
+
     std::shared_ptr<GWUser> zed;
     std::shared_ptr<GWUser> nameless;
+};
+
+class UserRestrictionsRefusedTest : public UserRestrictionsPanelTest
+{
+protected:
+    bool inAFile() const override { return true; }
+
+    // The rights rows, as another connection reads them.
+    std::set<qint64> storedRights() const
+    {
+        std::set<qint64> keys;
+        auto other = db->openAnotherContext();
+        if (!other)
+            return {-1};
+        for (const auto &row : other->objectsForEntityNamed(QStringLiteral("ConnectorMap")))
+            keys.insert(row->primaryKey());
+        return keys;
+    }
 };
 
 } // namespace
@@ -160,4 +188,63 @@ TEST_F(UserRestrictionsPanelTest, IsMadeFromItsItemInTheTree)
     ASSERT_NE(panel, nullptr);
     panel->view();
     EXPECT_EQ(panel->title(), "User Restrictions");
+}
+
+// A right ticked while the database refuses writes: told once, nothing stored, the box shows
+// the stored right again, and the other boxes keep theirs. Ticked again later, it is stored.
+TEST_F(UserRestrictionsRefusedTest, ARightTheDatabaseRefusesIsToldOnceAndTheBoxShowsWhatIsStored)
+{
+    const struct
+    {
+        const char *box;
+        std::function<QCheckBox *(Details &)> checkBox;
+        std::function<bool()> allowed;
+    } cases[] = {
+        {"reports", [](Details &d) { return d.canViewReportsCheckBox(); },
+         [this] { return zvbrIsAllowedToViewReports(zed); }},
+        {"costs", [](Details &d) { return d.canViewCostsCheckBox(); },
+         [this] { return zvbrIsAllowedToViewCosts(zed); }},
+        {"editing products", [](Details &d) { return d.canEditProductsCheckBox(); },
+         [this] { return zvbrIsAllowedToEditProducts(zed); }},
+    };
+    auto panel = showPanel<Panel>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        Details *details = select(*panel, 2);
+        ASSERT_NE(details, nullptr);
+        ASSERT_EQ(details->user(), zed);
+        const QList<bool> shown = boxes(*details);
+        const auto stored = storedRights();
+        const bool allowed = c.allowed();
+        QCheckBox *box = c.checkBox(*details);
+        ASSERT_TRUE(box->isEnabled());
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            {
+                RefusingStore refusing(context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(4, box->height() / 2));
+            }
+            ASSERT_EQ(script.alerts().size(), 1) << "told once";
+            EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                      QStringLiteral("The change could not be saved."));
+        }
+        EXPECT_EQ(storedRights(), stored) << "nothing stored";
+        EXPECT_FALSE(context().hasChanges()) << "nothing left to go with a later save";
+        EXPECT_EQ(c.allowed(), allowed);
+        EXPECT_EQ(boxes(*details), shown) << "every box shows what is stored";
+
+        // With the database writable again, the same click is stored.
+        ScriptedInteraction script;
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+        EXPECT_TRUE(script.alerts().isEmpty());
+        EXPECT_NE(storedRights(), stored);
+        EXPECT_EQ(c.allowed(), !allowed);
+        EXPECT_EQ(box->isChecked(), !allowed);
+        // Back as it was, for the next box.
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+        EXPECT_EQ(c.allowed(), allowed);
+    }
 }

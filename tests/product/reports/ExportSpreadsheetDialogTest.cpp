@@ -4,6 +4,8 @@
 #include "FileSizeLimit.h"
 #include "MCUserDefaults.h"
 #include "NSArray+CHCSVAdditions.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "TestDeadline.h"
@@ -23,10 +25,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -511,6 +514,80 @@ TEST_F(ExportSpreadsheetDialogTest, CancellingRemembersTheFolderChosen)
     EXPECT_FALSE(QFile::exists(other.filePath(QStringLiteral("Chosen name.csv"))));
     EXPECT_EQ(Dialog::storedDirectory(), QDir::cleanPath(other.path()));
     EXPECT_TRUE(defaults()->stringForKey(QString::fromLatin1(Dialog::DirectoryKey)).startsWith("file://"));
+}
+
+// The dialog remembers its type, separator and folder for the next export. A choice the database
+// refuses is told once; the dialog goes on with it for this export, and the next export offers
+// what is stored. The folder used to be refused without a word.
+TEST_F(ExportSpreadsheetDialogTest,
+       ChoicesTheDatabaseRefusesAreToldOnceAndTheNextExportOffersWhatIsStored)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    ASSERT_TRUE(
+        defaults()->setString(QUrl::fromLocalFile(folder.path()).toString() + QLatin1Char('/'),
+                              QString::fromLatin1(Dialog::DirectoryKey)));
+    const auto storedByAnother = [this](const char *key) {
+        auto other = db->openAnotherContext();
+        return other ? other->userDefaults().objectForKey(QString::fromLatin1(key))
+                     : QVariant(QStringLiteral("<no connection>"));
+    };
+    const auto keyDown = [](QComboBox *popUp) {
+        popUp->setFocus();
+        QTest::keyClick(popUp, Qt::Key_Down);
+    };
+    QTemporaryDir chosen;
+    const struct
+    {
+        const char *action;
+        const char *key;
+        std::function<void(Dialog &)> act;
+        std::function<QString(Dialog &)> shown; // what the dialog shows of the setting
+    } cases[] = {
+        {"separator", Dialog::CSVSeparatorKey,
+         [&](Dialog &dialog) { keyDown(dialog.CSVSeparatorPopup()); },
+         [](Dialog &dialog) { return dialog.CSVSeparatorPopup()->currentText(); }},
+        {"document type", Dialog::DocumentTypeKey,
+         [&](Dialog &dialog) { keyDown(dialog.documentTypePopup()); },
+         [](Dialog &dialog) { return dialog.documentTypePopup()->currentText(); }},
+        {"folder chosen, then Cancel", Dialog::DirectoryKey,
+         [&](Dialog &dialog) {
+             QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
+             QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+         },
+         [](Dialog &dialog) { return QDir::cleanPath(dialog.directory()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        const QVariant before = storedByAnother(c.key);
+        const QString shownBefore = c.shown(*run(sampleOptions()));
+        auto dialog = run(sampleOptions());
+        const auto alerts = interaction->alerts().size();
+        const bool asksFolder = c.key == Dialog::DirectoryKey;
+        if (asksFolder)
+            interaction->saveAs(chosen.filePath(QStringLiteral("Chosen name")));
+        interaction->acknowledge();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            c.act(*dialog);
+        }
+        ASSERT_EQ(interaction->alerts().size(), alerts + 1) << "told once";
+        EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+                  QStringLiteral("The export's settings could not be saved."));
+        EXPECT_EQ(storedByAnother(c.key), before) << "nothing stored";
+        EXPECT_EQ(c.shown(*run(sampleOptions())), shownBefore)
+            << "the next export offers what is stored";
+
+        // With the database writable again, the same choice is stored.
+        auto again = run(sampleOptions());
+        if (asksFolder)
+            interaction->saveAs(chosen.filePath(QStringLiteral("Chosen name")));
+        c.act(*again);
+        EXPECT_EQ(interaction->alerts().size(), alerts + 1);
+        EXPECT_NE(storedByAnother(c.key), before);
+        EXPECT_NE(c.shown(*run(sampleOptions())), shownBefore);
+    }
 }
 
 // The CSV export used to say nothing when the file could not be written.

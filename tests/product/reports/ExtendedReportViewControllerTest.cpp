@@ -6,8 +6,10 @@
 #include "GWSourceList.h"
 #include "GWUser.h"
 #include "PopUpButton+ZVBR.h"
+#include "RefusingStore.h"
 #include "ScopedTimeZone.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
 #include "ZVBRContainerView.h"
 #include "ZVBRExtendedReportViewController.h"
 #include "ZVBRJSLocalStorage.h"
@@ -16,11 +18,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
 #include <QTimeZone>
+#include <functional>
 
 namespace {
 
@@ -437,3 +441,100 @@ TEST_F(ExtendedReportViewControllerTest, Screenshot)
 }
 
 } // namespace
+
+namespace {
+
+// The same viewer over a database in a file (or PostgreSQL), so that it can refuse writes and
+// another connection can read what is stored.
+class ExtendedReportViewerRefusedTest : public ExtendedReportViewControllerTest
+{
+protected:
+    TestDatabase::Storage storage() const override { return TestDatabase::Storage::File; }
+
+    QVariantMap storedSettings(const std::shared_ptr<MCReportWrapper> &report) const
+    {
+        auto other = db->openAnotherContext();
+        if (!other)
+            return {{QStringLiteral("<no connection>"), true}};
+        return other->userDefaults().dictionaryForKey(QLatin1String(ZVBRReportDefaults::KeyPrefix)
+                                                      + report->uniqueURLName());
+    }
+};
+
+} // namespace
+
+// Each time-frame action while the database refuses writes: told once, nothing stored, and the
+// bar shows the period the page is merged with, the stored one.
+TEST_F(ExtendedReportViewerRefusedTest,
+       ATimeFrameTheDatabaseRefusesIsToldOnceAndTheBarShowsWhatIsStored)
+{
+    const QDateTime start = localStart(2023, 5, 1);
+    const QDateTime end = wholeSeconds(localEnd(2023, 5, 31));
+    const auto typeStart = [this](const QDate &date) {
+        DateField *picker = viewer->startDatePicker();
+        DateTyping::type(picker, picker->locale().toString(date, picker->displayFormat()),
+                         DateTyping::Ending::Return);
+    };
+    const struct
+    {
+        const char *action;
+        qint64 mode;
+        std::function<void()> act;
+    } cases[] = {
+        {"mode chosen with the keys", Viewer::Month,
+         [&] {
+             viewer->timeframeModePopup()->setFocus();
+             QTest::keyClick(viewer->timeframeModePopup(), Qt::Key_Down);
+         }},
+        {"a month forward", Viewer::Month,
+         [&] { QTest::mouseClick(viewer->timeframeStepperSegment(1), Qt::LeftButton); }},
+        {"Today", Viewer::Month,
+         [&] { QTest::mouseClick(viewer->timeframeStepperSegment(0), Qt::LeftButton); }},
+        {"start date typed", Viewer::Free, [&] { typeStart(QDate(2023, 5, 10)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        auto report = open(QStringLiteral("refused"), timeframeFlags(false),
+                           {{"timeframeMode", c.mode}, {"startDate", start}, {"endDate", end}});
+        if (c.mode == Viewer::Free) {
+            // A free range is the pickers': this one as the user picked it.
+            viewer->startDatePicker()->setDate(QDate(2023, 5, 1));
+            viewer->endDatePicker()->setDate(QDate(2023, 5, 31));
+            viewer->prepareLoadingReportWrapper(report);
+        }
+        viewer->view()->show();
+        const QVariantMap before = storedSettings(report);
+        ASSERT_EQ(before.value(QStringLiteral("startDate")).toDateTime(), start);
+        const QString label = viewer->timeframeLabel()->text();
+        // The action, then the page it reloads, which is merged with the stored settings.
+        const auto actAndLoad = [&] {
+            c.act();
+            QCoreApplication::sendPostedEvents();
+            viewer->prepareLoadingReportWrapper(report);
+        };
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            {
+                RefusingStore refusing(context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+                actAndLoad();
+            }
+            ASSERT_EQ(script.alerts().size(), 1) << "told once";
+            EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                      QStringLiteral("The report's settings could not be saved."));
+        }
+        EXPECT_EQ(storedSettings(report), before) << "nothing stored";
+        EXPECT_EQ(zvbrSelectedTag(viewer->timeframeModePopup()), c.mode);
+        EXPECT_EQ(viewer->startDatePicker()->date(), QDate(2023, 5, 1));
+        EXPECT_EQ(viewer->endDatePicker()->date(), QDate(2023, 5, 31));
+        EXPECT_EQ(viewer->timeframeLabel()->text(), label);
+
+        // With the database writable again, the same action is stored.
+        ScriptedInteraction script;
+        actAndLoad();
+        EXPECT_TRUE(script.alerts().isEmpty());
+        EXPECT_NE(storedSettings(report), before);
+        viewer->view()->hide();
+    }
+}

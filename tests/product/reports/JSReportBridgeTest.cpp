@@ -4,16 +4,17 @@
 #include "FileSizeLimit.h"
 #include "GWOpportunity.h"
 #include "GWTimeblock.h"
+#include "MCUserDefaults.h"
+#include "PageQuery.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 #include "WebScriptObject.h"
 #include "WebView.h"
 #include "ZVBRExtendedReportViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRJSLocalStorage.h"
 #include "ZVBRJSReportBridge.h"
-#include "MCUserDefaults.h"
-#include "PageQuery.h"
-#include "TestDeadline.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -325,6 +326,39 @@ TEST_F(TimeblockTimeframeTest, AnIdentifierThatNamesNoTimeBlockReportsFailure)
     EXPECT_EQ(storedAppointment()->startDate(), before);
 }
 
+TEST_F(TimeblockTimeframeTest, AMoveTheDatabaseRefusesIsToldOnceAndStoresNothing)
+{
+    const QDateTime before = storedAppointment()->startDate();
+    const QDateTime start(QDate(2024, 6, 3), QTime(13, 0), QTimeZone::utc());
+    const QDateTime end = start.addSecs(5400);
+    ScriptedInteraction script;
+    script.acknowledge();
+    QList<QVariant> result;
+    {
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        result = move(double(db->appointment->primaryKey()), start, end);
+    }
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_FALSE(result.at(0).toBool()) << "the page hears of it";
+    ASSERT_EQ(script.alerts().size(), 1) << "the user is told once";
+    EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+              QStringLiteral("The time block could not be saved."));
+    EXPECT_EQ(storedAppointment()->startDate(), before);
+    auto seen = std::dynamic_pointer_cast<GWTimeblock>(
+        context().objectForEntityNamed(QStringLiteral("Timeblock"), db->appointment->primaryKey()));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->startDate(), before) << "the window reads what is stored";
+    EXPECT_FALSE(context().hasChanges());
+
+    // With the database writable again, the same move is stored.
+    result = move(double(db->appointment->primaryKey()), start, end);
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_TRUE(result.at(0).toBool()) << result.at(1).toString().toStdString();
+    EXPECT_EQ(storedAppointment()->startDate(), start);
+    EXPECT_EQ(storedAppointment()->endDate(), end);
+    EXPECT_EQ(script.alerts().size(), 1);
+}
 
 // A report page in the viewer that gives it "zenvika", "storage" and "defaults".
 class ScriptObjectsOnAPageTest : public ReportsFixture

@@ -1,8 +1,9 @@
 #include "ChildProcess.h"
-#include "PageQuery.h"
-#include "RefusingAddress.h"
 #include "FileSizeLimit.h"
+#include "PageQuery.h"
 #include "PartiesFixture.h"
+#include "RefusingAddress.h"
+#include "RefusingStore.h"
 #include "ReportTestSupport.h"
 
 #include "Clock.h"
@@ -934,6 +935,62 @@ TEST_F(ReportViewControllerTest, TheSelectionIsRememberedUnlessTheFilterHidesThe
     viewer.reset();
     viewer = makeViewer(QStringLiteral("Test"));
     EXPECT_EQ(viewer->currentReportWrapper(), sales) << "the stored choice comes back";
+}
+
+// The report chosen is remembered for the next time. A database that refuses it is told once
+// (it used to be logged only), the report is shown all the same, and the next viewer opens
+// with the report stored.
+TEST_F(ReportViewControllerTest, AReportChoiceTheDatabaseRefusesIsToldOnce)
+{
+    // On SQLite the store refuses through a file-size limit, which the page processes the web
+    // engine starts meanwhile inherit, and die of later: a server that refuses writes only.
+    if (!TestDatabase::usesPostgres())
+        GTEST_SKIP()
+            << "runs as pg.ReportViewControllerTest.AReportChoiceTheDatabaseRefusesIsToldOnce";
+    viewer = makeViewer(QStringLiteral("Test"));
+    const QString key = viewer->mcUserDefaultsAutosafeKey();
+    const auto stored = [&] {
+        auto other = db->openAnotherContext();
+        return other ? other->userDefaults()
+                           .objectForKey(key)
+                           .toMap()
+                           .value(QStringLiteral("selectedReportUniqueURLName"))
+                           .toString()
+                     : QStringLiteral("<no connection>");
+    };
+    ASSERT_TRUE(waitForPage([&] { viewer->loadReportWithUniqueURLName(QStringLiteral("sales")); }));
+    ASSERT_EQ(stored(), QStringLiteral("sales"));
+    QComboBox *popUp = viewer->reportPopupButton();
+    popUp->setFocus();
+    {
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            ASSERT_TRUE(waitForPage([&] { QTest::keyClick(popUp, Qt::Key_Down); }));
+            // Going on in the report does not ask again.
+            ASSERT_TRUE(waitForPage([&] { viewer->reload(); }));
+        }
+        ASSERT_EQ(script.alerts().size(), 1) << "told once";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText,
+                  QStringLiteral("The report's settings could not be saved."));
+        EXPECT_EQ(viewer->currentReportWrapper(), hidden) << "shown all the same";
+        EXPECT_EQ(popUp->currentText(), QStringLiteral("Hidden"));
+        EXPECT_EQ(stored(), QStringLiteral("sales"));
+    }
+    viewer->waitForMergeOperations();
+    viewer.reset();
+    viewer = makeViewer(QStringLiteral("Test"));
+    EXPECT_EQ(viewer->currentReportWrapper(), sales) << "the stored choice comes back";
+
+    // With the database writable again, the choice is stored.
+    popUp = viewer->reportPopupButton();
+    popUp->setFocus();
+    ScriptedInteraction script;
+    ASSERT_TRUE(waitForPage([&] { QTest::keyClick(popUp, Qt::Key_Down); }));
+    EXPECT_EQ(stored(), QStringLiteral("hidden"));
+    EXPECT_TRUE(script.alerts().isEmpty());
 }
 
 TEST_F(ReportViewControllerTest, UnknownReportsAndBrokenTemplatesAreReportedOnce)
