@@ -214,6 +214,7 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
     // One action: a save the database refuses takes back only these rates, and what other
     // windows of the document hold unsaved stays theirs.
     QString error;
+    bool told = false;
     const bool stored = !context || context->performAsOneTransaction([&](QString *failure) {
         skipped.clear();
         bool repriced = false;
@@ -233,17 +234,17 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
         }
         if (!repriced)
             return true;
-        // Told there when refused.
-        if (m_document)
-            return zvbrSaveDocumentEditsKeepingRefused(*m_document) == ZVBRDocumentEditsSave::Saved;
-        if (context->saveChanges(failure))
-            return true;
-        zvbrTellRefusedSave(QStringLiteral("The line items could not be recalculated."),
-                            failure ? *failure : QString());
-        return false;
+        if (m_document) {
+            // Told there when refused.
+            told = zvbrSaveDocumentEditsKeepingRefused(*m_document) != ZVBRDocumentEditsSave::Saved;
+            return !told;
+        }
+        return context->saveChanges(failure);
     }, &error);
     if (!stored) {
-        HLOG(QStringLiteral("error: the line items were not recalculated: %1").arg(error));
+        // A refusal that comes only with the commit is told here.
+        if (!told)
+            zvbrTellRefusedSave(QStringLiteral("The line items could not be recalculated."), error);
         // The rows show the lines as they are again.
         if (m_document)
             m_tableData = m_document->lineItems();

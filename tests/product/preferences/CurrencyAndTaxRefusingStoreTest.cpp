@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -159,12 +160,15 @@ TEST_F(CurrencyAndTaxRefusingStoreTest, CurrenciesPanelActionsAreToldOnceAndStor
     };
 
     QLineEdit *sellRate = nullptr;
+    const qsizetype gbpHistory = storedCurrency("GBP").value(QStringLiteral("history")).toList().size();
     const Action actions[] = {
         {"a rate typed into the list",
          [&] {
              QLineEdit *cell = TestSupport::typeIntoCell(table, rowOf("USD"), 2, QStringLiteral("0.7125"));
              ASSERT_TRUE(cell);
              QTest::keyClick(cell, Qt::Key_Return);
+             // The table takes the edit on its next turn.
+             QCoreApplication::processEvents();
          },
          "The exchange rate of USD could not be saved.", {},
          [&] {
@@ -194,7 +198,8 @@ TEST_F(CurrencyAndTaxRefusingStoreTest, CurrenciesPanelActionsAreToldOnceAndStor
          [&] {
              EXPECT_FALSE(panel->currencyCreationDialog());
              EXPECT_TRUE(storedCurrency("GBP").value(QStringLiteral("active")).toBool());
-             EXPECT_EQ(storedCurrency("GBP").value(QStringLiteral("history")).toList().size(), 1)
+             EXPECT_EQ(storedCurrency("GBP").value(QStringLiteral("history")).toList().size(),
+                       gbpHistory + 1)
                  << "a refused add leaves no entry in the rate's history";
              EXPECT_GE(rowOf("GBP"), 0);
          }},
