@@ -146,8 +146,10 @@ bool ZVBRDocument::deleteDocument(AllocationRemoval allocations)
         *this, hasMovedStock, QStringLiteral("Unable to delete document with fulfilled stock."),
         QStringLiteral("The document could not be deleted."), [this, allocations](DLPObjectContext &context, QString *failure) {
             if (allocations == AllocationRemoval::First) {
-                for (const auto &allocation : paymentAllocations())
-                    allocation->deleteAllocation(nullptr, this);
+                for (const auto &allocation : paymentAllocations()) {
+                    if (!allocation->deleteAllocation(nullptr, this))
+                        return false;
+                }
             }
             for (const auto &line : lineItems()) {
                 // A line that refuses keeps the document, so no line is left without its document.

@@ -182,6 +182,14 @@ bool ZVBRDocument::saveToConnectorMap()
     return true;
 }
 
+void ZVBRDocument::refreshObjectData()
+{
+    if (!m_connectorMap)
+        return;
+    m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
+    m_baseData = m_objectData;
+}
+
 bool ZVBRDocument::lockDataRow(QString *error)
 {
     DLPObjectContext *context = m_connectorMap ? m_connectorMap->objectContext() : nullptr;

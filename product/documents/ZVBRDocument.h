@@ -118,6 +118,8 @@ public:
     // data row until the action ends, so that others allocating to it wait, and reads the
     // dictionary afresh. false (with the error) when the row cannot be locked.
     bool lockDataRow(QString *error = nullptr);
+    // Reads the dictionary again from the data row (after an action the database refused).
+    void refreshObjectData();
 
     // Queries: fresh wrappers each time; empty while signed off.
     static QList<std::shared_ptr<ZVBRDocument>> allDocuments();

@@ -9,6 +9,7 @@
 #include "ZVBRDocumentPaymentAllocationTableCellView.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRRetainerPayment.h"
 
 #include <QHeaderView>
@@ -189,7 +190,11 @@ void ZVBRDocumentPaymentAllocationsSubViewController::tableControlAction(int seg
             return;
         const auto allocation = m_tableData.at(row);
         const auto payment = allocation->payment();
-        allocation->deleteAllocation(payment.get(), m_document.get());
+        if (!allocation->deleteAllocation(payment.get(), m_document.get())) {
+            zvbrTellRefusedSave(QStringLiteral("The allocation could not be removed."));
+            refreshData();
+            return;
+        }
         // A payment left with nothing allocated is offered for keeping or deleting.
         if (payment)
             payment->checkPaymentForSave();
@@ -216,8 +221,10 @@ void ZVBRDocumentPaymentAllocationsSubViewController::newPaymentForSender(
         payment = *existing;
         if (!payment)
             return;
-        // The smaller of what is left of the payment and what the document owes.
-        payment->allocateToDocument(m_document);
+        // The smaller of what is left of the payment and what the document owes; nothing is
+        // opened when no allocation was made (the user has been told why).
+        if (!payment->allocateToDocument(m_document))
+            return;
     }
     if (payment)
         showPaymentEditor(payment);

@@ -13,6 +13,7 @@
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -207,25 +208,48 @@ void ZVBRLineItemCurrencyRateViewController::recalculateAction()
     QStringList skipped;
     DLPObjectContext *context = nullptr;
     for (int row : rows) {
-        const auto &line = m_tableData.at(row);
-        if (!line)
-            continue;
-        // A currency without a rate today cannot price the line: keep what it has.
-        const auto rates = todaysRates(*line);
-        if (!rates) {
-            skipped.append(line->name());
-            continue;
-        }
-        line->setCachedCostOfGoodsCurrencyRate(rates->first);
-        line->setCachedSalesCurrencyRate(rates->second);
-        context = line->lineItem()->objectContext();
+        if (const auto &line = m_tableData.at(row); line && line->lineItem())
+            context = line->lineItem()->objectContext();
     }
-    if (context && m_document) {
-        zvbrSaveDocumentEdits(*m_document);
-    } else if (context) {
-        QString error;
-        if (!context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
+    // One action: a save the database refuses takes back only these rates, and what other
+    // windows of the document hold unsaved stays theirs.
+    QString error;
+    bool told = false;
+    const bool stored = !context || context->performAsOneTransaction([&](QString *failure) {
+        skipped.clear();
+        bool repriced = false;
+        for (int row : rows) {
+            const auto &line = m_tableData.at(row);
+            if (!line)
+                continue;
+            // A currency without a rate today cannot price the line: keep what it has.
+            const auto rates = todaysRates(*line);
+            if (!rates) {
+                skipped.append(line->name());
+                continue;
+            }
+            line->setCachedCostOfGoodsCurrencyRate(rates->first);
+            line->setCachedSalesCurrencyRate(rates->second);
+            repriced = true;
+        }
+        if (!repriced)
+            return true;
+        if (m_document) {
+            // Told there when refused.
+            told = zvbrSaveDocumentEditsKeepingRefused(*m_document) != ZVBRDocumentEditsSave::Saved;
+            return !told;
+        }
+        return context->saveChanges(failure);
+    }, &error);
+    if (!stored) {
+        // A refusal that comes only with the commit is told here.
+        if (!told)
+            zvbrTellRefusedSave(QStringLiteral("The line items could not be recalculated."), error);
+        // The rows show the lines as they are again.
+        if (m_document)
+            m_tableData = m_document->lineItems();
+        reloadData();
+        return;
     }
     reloadData();
     if (!skipped.isEmpty())

@@ -7,6 +7,8 @@
 #include "ZVBRPayment.h"
 
 #include "Alert+ZVBR.h"
+#include "Logging.h"
+#include "ZVBRRefusedSave.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "GWConnectorMap.h"
@@ -198,8 +200,9 @@ Decimal ZVBRPayment::spreadAmountOverAllocations(const QList<std::shared_ptr<ZVB
     Decimal applied;
     for (const auto &[allocation, amount] : spreadOver(*this, paymentAmount(), locked)) {
         if (!amount) {
-            if (write)
-                allocation->deleteAllocation(this);
+            // Inside the amount's own action: its save fails and is told as well.
+            if (write && !allocation->deleteAllocation(this))
+                HLOG(QStringLiteral("error: an allocation reached by nothing was not deleted"));
             continue;
         }
         if (!write) {
@@ -242,6 +245,7 @@ ZVBRPayment::allocateToDocument(const std::shared_ptr<ZVBRDocument> &document)
     std::shared_ptr<ZVBRPaymentAllocation> made;
     Decimal left;
     Decimal owed;
+    QString error;
     const bool stored = context->performAsOneTransaction([&](QString *error) {
         // This payment first, then the document: the order every user takes them in.
         if (!lockRow(error) || !document->lockDataRow(error))
@@ -253,9 +257,12 @@ ZVBRPayment::allocateToDocument(const std::shared_ptr<ZVBRDocument> &document)
             return false;
         made->setAllocatedAmount(smaller(left, owed));
         return true;
-    });
+    }, &error);
     if (!stored) {
         refreshObjectData();
+        if (error.isEmpty())
+            error = context->lastError();
+        zvbrTellRefusedSave(QStringLiteral("The payment could not be allocated."), error);
         return nullptr;
     }
     const Decimal applied = made->allocatedAmount();

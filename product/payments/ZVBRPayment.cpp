@@ -1,6 +1,7 @@
 #include "ZVBRPayment.h"
 
 #include "Alert+ZVBR.h"
+#include "ZVBRRefusedSave.h"
 #include "Bundle.h"
 #include "Clock.h"
 #include "CrashPoint.h"
@@ -283,6 +284,7 @@ ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docume
     std::shared_ptr<ZVBRPayment> payment;
     Decimal offered;
     QString refusal;
+    QString error;
     // The payment, its place on the retainer and its allocation (of nothing yet) are stored
     // together or not at all; the document's list of allocations and the retainer's list of
     // payments change under their locks, and what is offered is what the document owes and
@@ -311,9 +313,11 @@ ZVBRPayment::offerPaymentForDocument(const std::shared_ptr<ZVBRDocument> &docume
         offered = plan.amount > Decimal(0) ? plan.amount : Decimal();
         CrashPoint::reached("payment.beforeCommit");
         return true;
-    });
+    }, &error);
     if (!refusal.isEmpty())
         alertCreateError(refusal);
+    else if (!stored)
+        zvbrTellRefusedSave(refusedSaveMessage(), error);
     if (!stored || !payment || !payment->cMap() || !payment->cMap()->objectContext())
         return nullptr;
     payment->m_offeredAmount = std::make_shared<const Decimal>(offered);
@@ -668,8 +672,9 @@ void ZVBRPayment::deletePayment()
     zvbrDeleteWithDependants(*this, QStringLiteral("payment"), [this] {
         if (auto retainer = retainerPayment())
             retainer->removeFromPayments(this);
+        // A refused delete fails the payment's own save after it, which is told.
         for (const auto &allocation : paymentAllocations())
-            allocation->deleteAllocation(this);
+            static_cast<void>(allocation->deleteAllocation(this));
     });
 }
 

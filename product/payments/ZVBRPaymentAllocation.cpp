@@ -6,6 +6,7 @@
 #include "GWConnectorMap+ZVKF.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
+#include "Logging.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLocalHelper.h"
@@ -258,7 +259,8 @@ bool ZVBRPaymentAllocation::saveChanges()
     case SaveCheck::Unresolved:
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Cannot save allocation without both a valid payment and document.")));
-        deleteAllocation();
+        // Not saved either way; the row goes when the database lets it.
+        static_cast<void>(deleteAllocation());
         return false;
     case SaveCheck::CurrenciesDiffer:
         alertCurrenciesDiffer();
@@ -269,7 +271,30 @@ bool ZVBRPaymentAllocation::saveChanges()
     return ZVBRAccountedRecord::saveChanges();
 }
 
-void ZVBRPaymentAllocation::deleteAllocation(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument)
+bool ZVBRPaymentAllocation::deleteAllocation(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument)
+{
+    const auto row = cMap();
+    DLPObjectContext *context = objectContext();
+    if (!context)
+        return false;
+    QString error;
+    const bool deleted = context->performAsOneTransaction([&](QString *failure) {
+        removeFromLists(ownerPayment, ownerDocument);
+        if (row)
+            context->deleteObject(row, true);
+        return context->saveChanges(failure);
+    }, &error);
+    if (deleted)
+        return true;
+    HLOG(QStringLiteral("error: the allocation could not be deleted: %1").arg(error));
+    if (ownerPayment)
+        ownerPayment->refreshObjectData();
+    if (ownerDocument)
+        ownerDocument->refreshObjectData();
+    return false;
+}
+
+void ZVBRPaymentAllocation::removeFromLists(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument)
 {
     const auto row = cMap();
     // Only a saved allocation is listed anywhere; asking an unsaved one for its ID would save
@@ -290,10 +315,6 @@ void ZVBRPaymentAllocation::deleteAllocation(ZVBRPayment *ownerPayment, ZVBRDocu
         if (ownerDocument)
             ownerDocument->removeFromPaymentAllocations(this);
     }
-    DLPObjectContext *context = objectContext();
-    if (row && context)
-        context->deleteObject(row, true);
-    saveContext(context);
 }
 
 bool ZVBRPaymentAllocation::sentToAccounting() const

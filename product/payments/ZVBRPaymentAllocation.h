@@ -77,10 +77,12 @@ public:
     // allocation is then deleted) or while their currencies differ (nothing is stored).
     [[nodiscard]] bool saveChanges() override;
     // Takes the allocation off its payment's and its document's lists, deletes the row and
-    // saves. The wrappers given are the ones edited (the caller's own, so that it does not
-    // keep a stale list); a fresh one is read for each not given.
-    void deleteAllocation(ZVBRPayment *ownerPayment = nullptr,
-                          ZVBRDocument *ownerDocument = nullptr);
+    // saves, in one step. The wrappers given are the ones edited (the caller's own, so that it
+    // does not keep a stale list); a fresh one is read for each not given. false when the
+    // database refused it: nothing of it is stored or left pending, and the wrappers given read
+    // as stored again.
+    [[nodiscard]] bool deleteAllocation(ZVBRPayment *ownerPayment = nullptr,
+                                        ZVBRDocument *ownerDocument = nullptr);
 
     // Marked, booked, or its payment marked by hand.
     bool sentToAccounting() const;
@@ -96,4 +98,6 @@ private:
                           const std::shared_ptr<GWConnectorMap> &row);
     enum class SaveCheck { Passes, Unresolved, CurrenciesDiffer };
     SaveCheck saveCheck() const;
+    // Takes the allocation's ID off the lists of its payment and document.
+    void removeFromLists(ZVBRPayment *ownerPayment, ZVBRDocument *ownerDocument);
 };

@@ -10,6 +10,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPrimaryCurrencySelectionDialogController.h"
+#include "ZVBRRefusedSave.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -146,7 +147,14 @@ bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identif
             return false;
         }
     }
-    return currency->saveChanges();
+    if (currency->saveChanges())
+        return true;
+    zvbrTellRefusedSave(
+        QStringLiteral("The exchange rate of %1 could not be saved.").arg(currency->currencyCode()));
+    // The row shows the currency as stored, not the rate the database turned away.
+    if (const auto stored = ZVBRCurrency::currencyWithCode(currency->currencyCode()))
+        m_tableData[row] = stored;
+    return false;
 }
 
 void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
@@ -174,7 +182,9 @@ void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
             return;
         currency->setActive(false);
         // Only the flag: a rate another user set meanwhile stays.
-        currency->saveKeys({QStringLiteral("active")});
+        if (!currency->saveKeys({QStringLiteral("active")}))
+            zvbrTellRefusedSave(
+                QStringLiteral("%1 could not be removed.").arg(currency->currencyCode()));
         refreshTableData();
     }
 }

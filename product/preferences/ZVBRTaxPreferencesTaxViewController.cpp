@@ -4,6 +4,7 @@
 #include "TableView+ZVBR.h"
 #include "ViewController+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTax.h"
 #include "ZVBRTaxEditDialogController.h"
 #include "ZVBRTaxRateCreationDialogController.h"
@@ -135,10 +136,17 @@ void ZVBRTaxPreferencesTaxViewController::tableControlAction(int segment)
         if (rows.isEmpty())
             return;
         QList<std::shared_ptr<ZVBRTax>> deactivated;
-        for (int row : rows) {
-            m_tableData.at(row)->setActive(false);
-            m_tableData.at(row)->saveKeys({QStringLiteral("active")});
-            deactivated.append(m_tableData.at(row));
+        {
+            // Several taxes refused are told once.
+            ZVBRRefusalTelling telling;
+            for (int row : rows) {
+                const auto &tax = m_tableData.at(row);
+                tax->setActive(false);
+                if (tax->saveKeys({QStringLiteral("active")}))
+                    deactivated.append(tax);
+                else
+                    zvbrTellRefusedSave(QStringLiteral("%1 could not be removed.").arg(tax->name()));
+            }
         }
         reload();
         ZVBRTaxEditDialogController::tellDocumentsKeepingRates(deactivated);
@@ -150,7 +158,8 @@ void ZVBRTaxPreferencesTaxViewController::setDefaultAction()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
-    m_tableData.at(rows.first())->setAsDefaultTax();
+    if (!m_tableData.at(rows.first())->setAsDefaultTax())
+        zvbrTellRefusedSave(QStringLiteral("The default tax could not be saved."));
     m_model->reload();
 }
 

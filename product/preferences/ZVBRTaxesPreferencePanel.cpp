@@ -4,6 +4,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRTax.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTaxEditDialogController.h"
 
 #include <QAbstractButton>
@@ -146,6 +147,9 @@ void ZVBRTaxesPreferencePanel::defaultTaxPopUpAction()
 {
     const auto tax
         = zvbrSelectedRepresentedObject(m_defaultTaxPopUp).value<std::shared_ptr<ZVBRTax>>();
-    if (tax)
-        tax->setAsDefaultTax();
+    if (!tax || tax->setAsDefaultTax())
+        return;
+    zvbrTellRefusedSave(QStringLiteral("The default tax could not be saved."));
+    // The pop-up shows the default as stored.
+    didRefreshTableData();
 }

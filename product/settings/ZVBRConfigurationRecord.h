@@ -34,7 +34,7 @@ public:
     static bool boolFromValue(const QVariant &value, bool absent);
     // Writes only these keys over the record as stored now, which the record then holds:
     // what another user changed of it meanwhile stays. A record never saved is saved whole.
-    bool saveKeys(const QStringList &keys);
+    [[nodiscard]] bool saveKeys(const QStringList &keys);
 
 protected:
     ZVBRConfigurationRecord(const ZVBRConfigurationRecordStore &store,

@@ -53,7 +53,7 @@ public:
     // record lacks is removed), in one step, and the record becomes that entry: what other
     // users saved of the record since it was read stays. A record without a stored entry is
     // saved whole, as save() does.
-    bool saveKeys(QVariantMap &record, const QStringList &keys) const;
+    [[nodiscard]] bool saveKeys(QVariantMap &record, const QStringList &keys) const;
     // Find-or-create in one locked step, so that several users asking at once make one
     // record: when a stored entry is accepted by `matches` (the last such in key order), the
     // record becomes that entry and nothing is written (Found); otherwise it is saved as

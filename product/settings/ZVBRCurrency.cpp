@@ -583,6 +583,11 @@ void ZVBRCurrency::setIban(const QString &text)
 
 bool ZVBRCurrency::saveChanges()
 {
+    const QVariant history = valueForKey(HistoryKey);
     addToHistory();
-    return saveRecord();
+    if (saveRecord())
+        return true;
+    // Nothing was stored: a later save adds its own entry.
+    setValueForKey(history, HistoryKey);
+    return false;
 }

@@ -99,7 +99,7 @@ void recordTax(MCUserDefaults &defaults)
     gst.setActive(true);
     gst.setDisplayOrder(exempt ? exempt->displayOrder() + 1 : 1);
     if (gst.saveChanges())
-        gst.setAsDefaultTax();
+        keep(gst.setAsDefaultTax(), QStringLiteral("default tax"));
 }
 
 void recordBankAccount()

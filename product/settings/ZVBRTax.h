@@ -91,7 +91,7 @@ public:
     QString typeDisplayString() const;
 
     // Writes this tax's ID as the default at once (no saveChanges needed).
-    bool setAsDefaultTax() const;
+    [[nodiscard]] bool setAsDefaultTax() const;
     bool isDefault() const;
 
     // Gives the tax the next ID when it has none and writes it into the store.

@@ -20,6 +20,7 @@
 #include "ZVBRObjective.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRPlugin.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRPluginServices.h"
@@ -439,8 +440,9 @@ void ZVBRFinancialTableViewController::removeSelectedRow()
                     "The payment stays; its money is no longer allocated to the document.")))
             return;
         const auto payment = row.allocation->payment();
-        row.allocation->deleteAllocation(payment.get());
-        if (payment)
+        if (!row.allocation->deleteAllocation(payment.get()))
+            zvbrTellRefusedSave(QStringLiteral("The allocation could not be removed."));
+        else if (payment)
             payment->checkPaymentForSave();
     }
     refreshAll();

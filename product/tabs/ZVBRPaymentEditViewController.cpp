@@ -19,6 +19,7 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRPaymentMethod.h"
 #include "ZVBRPopover.h"
 #include "ZVBRRetainerPayment.h"
@@ -268,7 +269,8 @@ void ZVBRPaymentEditViewController::setAllocationActiveForRow(bool active, int r
     if (active && !allocation) {
         m_payment->allocateToDocument(document);
     } else if (!active && allocation) {
-        allocation->deleteAllocation(m_payment.get(), document.get());
+        if (!allocation->deleteAllocation(m_payment.get(), document.get()))
+            zvbrTellRefusedSave(QStringLiteral("The allocation could not be removed."));
     }
     refreshTableData();
 }

@@ -17,6 +17,7 @@
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRPlugin.h"
+#include "ZVBRRefusedSave.h"
 #include "ZVBRTimeAndBudgetAdapter.h"
 #include "ZVBRTimeAndBudgetLineItem.h"
 #include "ZVBRTimedActivity.h"
@@ -27,6 +28,7 @@
 #include <QSet>
 #include <QTableView>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -225,6 +227,8 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
     bool nothingLeft = false;
     bool draftSentMeanwhile = false;
     QString error;
+    // A refusal a step tells (the new invoice's) is told once, as this action's.
+    std::optional<ZVBRRefusalTelling> telling(std::in_place);
     const bool stored = context->performAsOneTransaction([&](QString *failure) {
         target.reset();
         invoiced.clear();
@@ -289,6 +293,9 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
         // Once, after every line and marker: the markers are not saved as they are made.
         return context->saveChanges(failure);
     }, &error);
+    if (!stored && !nothingLeft && !draftSentMeanwhile)
+        zvbrTellRefusedSave(QStringLiteral("The activities could not be invoiced."), error);
+    telling.reset();
     if (draftSentMeanwhile) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Meanwhile another user sent %1, so the work was not added to it.")
@@ -296,12 +303,8 @@ void ZVBRTimeAndBudgetInvoicingDialogController::invoiceButtonAction()
             {QStringLiteral("OK")}));
         return;
     }
-    if (!stored && !nothingLeft) {
-        HLOG(QStringLiteral("error: the activities could not be invoiced: %1").arg(error));
-        zvbrRunAlert(zvbrAlertWithMessage(
-            QStringLiteral("The activities could not be invoiced: %1").arg(error), {QStringLiteral("OK")}));
+    if (!stored && !nothingLeft)
         return;
-    }
     if (!invoicedMeanwhile.isEmpty()) {
         zvbrRunAlert(zvbrAlertWithMessage(
             QStringLiteral("Meanwhile another user invoiced %1, so it was not invoiced again.")

@@ -54,6 +54,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
+#include <optional>
 
 // The rights-usage sibling as the editor sees it: a summary page for every estimate, or
 // nothing at all.
@@ -479,6 +480,65 @@ TEST_F(DocumentEditorTest, ClosingTheEditDialogStoresWhatWasTyped)
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->comment(), QStringLiteral("Stored on closing"));
     }
+}
+
+// The document window's own fields are stored as it closes. Closed while the database refuses
+// writes (its disk full, or a server that turns writes away): told once, nothing stored or left
+// to go with a later save, the document reads as stored; typed again and closed once there is
+// room, it is stored.
+TEST_F(DocumentEditorTest, ClosingTheEditDialogTheDatabaseRefusesIsToldOnceAndStoresNothing)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    auto document = quoteOnOpportunity();
+    ASSERT_TRUE(save());
+    const auto storedElsewhere = [&] {
+        auto other = db->openAnotherContext();
+        if (!other)
+            return QStringLiteral("(no second connection)");
+        const auto stored = std::dynamic_pointer_cast<GWEstimate>(other->objectForEntityNamed(
+            QStringLiteral("Estimate"), document->nativeEstimate()->primaryKeyValue()));
+        return stored ? stored->name() + QLatin1Char('|') + stored->comment() : QStringLiteral("(gone)");
+    };
+    const QString before = storedElsewhere();
+    const QString nameBefore = document->name();
+    const auto typeAndClose = [&](bool refusing) {
+        document->showEditDialog({});
+        const auto dialog = runningEditDialog();
+        ASSERT_TRUE(dialog);
+        auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
+            dialog->contentViewControllers().first());
+        ASSERT_TRUE(editor);
+        auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+            editor->tabViewControllers().first());
+        ASSERT_TRUE(details);
+        QLineEdit *name = details->genericSubViewController()->documentNameTextField();
+        name->setFocus();
+        name->selectAll();
+        TestSupport::typeText(name, QStringLiteral("Küche & Bad 厨房"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        details->commentsTextField()->setFocus();
+        TestSupport::typeText(details->commentsTextField(), QStringLiteral("Fliesen bis zur Decke"));
+        std::optional<RefusingStore> refused;
+        if (refusing) {
+            refused.emplace(db->context());
+            ASSERT_TRUE(refused->isActive()) << refused->reason().toStdString();
+        }
+        dialog->successButton()->click(); // Done
+    };
+
+    interaction->acknowledge();
+    typeAndClose(true);
+    ASSERT_EQ(interaction->alerts().size(), 1) << "told once";
+    EXPECT_EQ(interaction->alerts().first().alert.messageText, "Your changes could not be saved.");
+    EXPECT_EQ(storedElsewhere(), before) << "nothing stored";
+    EXPECT_FALSE(db->context().hasChanges()) << "nothing is left to go with a later save";
+    EXPECT_EQ(document->name(), nameBefore) << "the document reads as stored";
+
+    typeAndClose(false);
+    EXPECT_EQ(interaction->alerts().size(), 1) << "nothing more to tell";
+    EXPECT_EQ(storedElsewhere(), QStringLiteral("Küche & Bad 厨房|Fliesen bis zur Decke"));
+    EXPECT_FALSE(db->context().hasChanges());
 }
 
 TEST_F(DocumentEditorTest, PDFTabIsRebuiltFromTheStoredPDF)

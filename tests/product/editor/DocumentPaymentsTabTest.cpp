@@ -5,10 +5,13 @@
 #include "Color+ZVBR.h"
 #include "DLPObjectContext.h"
 #include "DateTyping.h"
+#include "GWConnectorMap.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWFileStorage.h"
 #include "ReferenceDate.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
@@ -36,6 +39,8 @@
 #include <QTextEdit>
 #include <QTimeZone>
 #include <QToolButton>
+#include <functional>
+#include <map>
 
 inline void PrintTo(const QDateTime &date, std::ostream *os)
 {
@@ -619,7 +624,7 @@ TEST_F(DocumentPaymentsTabTest, AllocatingFromAPaymentTakesTheSmallerOfItsRemain
         EXPECT_EQ(submenu(pane->tableControlMenu(), "Allocate from existing payment") != nullptr,
                   dec(c.remainder) > dec(c.allocated));
         for (const auto &allocation : document->paymentAllocations())
-            allocation->deleteAllocation();
+            EXPECT_TRUE(allocation->deleteAllocation());
         ZVBRPayment::paymentWithID(payment->paymentID())->deletePayment();
     }
 }
@@ -730,6 +735,122 @@ TEST_F(DocumentPaymentsTabTest, DoubleClickOpensTheSelectedPayment)
     EXPECT_TRUE(pane->tableControlMenu()->isVisible());
     pane->tableControlMenu()->hide();
     EXPECT_EQ(opened.size(), 2) << "nothing recorded until an entry is chosen";
+}
+
+// The invoice's payments pane while the database refuses writes (its disk full, or a server that
+// turns writes away): each action is told once, opens nothing, stores nothing and leaves nothing
+// to go with a later save; the pane shows what is stored, and the action goes through once the
+// database takes writes again.
+TEST_F(DocumentPaymentsTabTest, AllocationActionsTheDatabaseRefusesAreToldOnceAndStoreNothing)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    // Every row of this plug-in as another connection reads it.
+    const auto storedElsewhere = [this] {
+        std::map<qint64, QString> rows;
+        auto other = db->openAnotherContext();
+        if (!other)
+            return rows;
+        for (const auto &row : other->objectsForEntityNamed(QStringLiteral("ConnectorMap"))) {
+            const auto map = std::dynamic_pointer_cast<GWConnectorMap>(row);
+            rows[row->primaryKey()] = map ? map->foreignEntityType() + map->foreignID() : QString();
+        }
+        return rows;
+    };
+    const auto shownRows = [](const std::shared_ptr<Allocations> &pane) {
+        QStringList rows;
+        for (int row = 0; row < int(pane->tableData().size()); ++row)
+            rows << pane->cellViewForRow(row)->amountLabel()->text();
+        return rows << pane->paymentTotalTextField()->text();
+    };
+    const auto entry = [](QMenu *menu, const char *title) -> QAction * {
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            if (action->text() == QLatin1String(title))
+                return action;
+        }
+        ADD_FAILURE() << "no menu entry " << title;
+        return nullptr;
+    };
+
+    auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
+    retainer->setPaymentAmount(dec("40"));
+    auto other = invoice("500");
+    auto spare = paymentOf("80");
+    ZVBRPaymentAllocation::createAllocationForPayment(spare.get(), other)->setAllocatedAmount(dec("20"));
+    auto document = invoice("300");
+    auto pane = showAllocations(document);
+
+    const struct
+    {
+        const char *action;
+        std::function<void()> act;
+        const char *told;
+        int rowsAfter; // once the action went through
+        bool opens;
+    } cases[] = {
+        {"New payment", [&] { entry(pane->tableControlMenu(), "New payment")->trigger(); },
+         "The payment could not be saved.", 1, true},
+        {"New payment from retainer",
+         [&] {
+             QMenu *retainers = submenu(pane->tableControlMenu(), "New payment from retainer");
+             ASSERT_TRUE(retainers);
+             retainers->actions().first()->trigger();
+         },
+         "The payment could not be saved.", 2, true},
+        {"Allocate from existing payment",
+         [&] {
+             QMenu *payments = submenu(pane->tableControlMenu(), "Allocate from existing payment");
+             ASSERT_TRUE(payments);
+             payments->actions().first()->trigger();
+         },
+         "The payment could not be allocated.", 3, true},
+        {"Remove",
+         [&] {
+             for (int row = 0; row < int(pane->tableData().size()); ++row) {
+                 if (pane->tableData().at(row)->paymentID() == spare->paymentID())
+                     pane->selectRow(row);
+             }
+             pane->removeButton()->click();
+         },
+         "The allocation could not be removed.", 2, false},
+    };
+    // The editor stood in for records what it was asked to open and takes no amount.
+    ZVBRPayment::setEditorPresenter(
+        [this](const std::shared_ptr<ZVBRPayment> &payment, std::function<void(qint64)> done) {
+            opened.append(payment);
+            if (done)
+                done(1);
+        });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        pane->refreshData();
+        const auto stored = storedElsewhere();
+        const QStringList shown = shownRows(pane);
+        opened.clear();
+        {
+            ScriptedInteraction script;
+            script.acknowledge();
+            {
+                RefusingStore refusing(context());
+                ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+                c.act();
+            }
+            ASSERT_EQ(script.alerts().size(), 1) << "told once";
+            EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(c.told));
+        }
+        EXPECT_TRUE(opened.isEmpty()) << "no editor opened";
+        EXPECT_EQ(storedElsewhere(), stored) << "nothing stored";
+        EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
+        EXPECT_EQ(shownRows(pane), shown) << "the pane shows what is stored";
+        pane->refreshData();
+        EXPECT_EQ(shownRows(pane), shown) << "read again, too";
+
+        ScriptedInteraction script;
+        c.act();
+        EXPECT_TRUE(script.alerts().isEmpty());
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+        EXPECT_EQ(int(pane->tableData().size()), c.rowsAfter);
+    }
 }
 
 TEST_F(DocumentPaymentsTabTest, TabWithPlanAndPayments)

@@ -1,6 +1,12 @@
 #include "LineItemEditorFixture.h"
 
 #include "FigureCells.h"
+#include "DLPObjectContext.h"
+#include "GWConnectorMap.h"
+#include "GWEstimate.h"
+#include "GWLineItem.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "Screenshots.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDialogController.h"
@@ -13,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <map>
 
 using Rates = ZVBRLineItemCurrencyRateViewController;
 
@@ -246,4 +253,81 @@ TEST_F(LineItemCurrencyRateTest, ThePDFMadeWhileTheDialogIsOpenStopsRepricing)
     ASSERT_EQ(interaction->alerts().size(), 1);
     EXPECT_EQ(interaction->alerts().first().alert.messageText, "The change was not made.");
     EXPECT_FALSE(rates->recalculateButton()->isEnabled());
+}
+
+// Recalculating while the database refuses writes (its disk full, or a server that turns writes
+// away): told once, nothing stored, the rows show the rates as stored; what another window of the
+// document holds unsaved stays; and the same recalculation goes through once there is room.
+TEST_F(LineItemCurrencyRateTest, ARecalculationTheDatabaseRefusesIsToldOnceAndKeepsOtherEdits)
+{
+    document.reset();
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    useRate("USD", "1.00");
+    useRate("EUR", "1.3");
+    document = documentOfType(ZVBRDocument::Quote);
+    auto local = line(QStringLiteral("Local"), "AUD", "USD");
+    auto imported = line(QStringLiteral("Imported"), "EUR", "AUD");
+    useRate("USD", "1.10");
+    useRate("EUR", "1.7");
+    // The lines and their data rows as another connection reads them.
+    const auto storedElsewhere = [this] {
+        std::map<QString, QString> rows;
+        auto other = db->openAnotherContext();
+        if (!other)
+            return rows;
+        for (const auto &row : other->objectsForEntityNamed(QStringLiteral("ConnectorMap")))
+            rows[QStringLiteral("map %1").arg(row->primaryKey())]
+                = std::static_pointer_cast<GWConnectorMap>(row)->foreignID();
+        for (const auto &row : other->objectsForEntityNamed(QStringLiteral("LineItem"))) {
+            const auto line = std::static_pointer_cast<GWLineItem>(row);
+            rows[QStringLiteral("line %1").arg(row->primaryKey())]
+                = line->name() + QLatin1Char('|') + line->valueForKey(QStringLiteral("price")).toString()
+                + QLatin1Char('|') + line->costOfGoods().toString();
+        }
+        for (const auto &row : other->objectsForEntityNamed(QStringLiteral("Estimate")))
+            rows[QStringLiteral("estimate %1").arg(row->primaryKey())]
+                = std::static_pointer_cast<GWEstimate>(row)->name();
+        return rows;
+    };
+    const auto shown = [](Rates &rates) {
+        QStringList cells;
+        for (int row = 0; row < rates.tableView()->rowCount(); ++row)
+            for (int column = 0; column < rates.tableView()->columnCount(); ++column)
+                cells << cell(rates, row, column);
+        return cells;
+    };
+
+    auto rates = open();
+    // The document's own window holds a name typed and not saved yet.
+    document->setName(QStringLiteral("Typed in the header"));
+    const auto before = storedElsewhere();
+    const QStringList shownBefore = shown(*rates);
+    select(*rates, {0, 1});
+    interaction->acknowledge();
+    {
+        RefusingStore refusing(db->context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        rates->recalculateButton()->click();
+    }
+    ASSERT_EQ(interaction->alerts().size(), 1) << "told once";
+    // Told by the document's save, or when the database turns the commit away.
+    const auto told = interaction->alerts().first().alert;
+    EXPECT_TRUE(told.messageText == QLatin1String("Your changes could not be saved.")
+                || told.informativeText == QLatin1String("The line items could not be recalculated."))
+        << told.messageText.toStdString() << " " << told.informativeText.toStdString();
+    EXPECT_EQ(storedElsewhere(), before) << "nothing stored";
+    EXPECT_EQ(shown(*rates), shownBefore) << "the rows show the rates as stored";
+    EXPECT_EQ(local->cachedSalesCurrencyRate(), D("1"));
+    EXPECT_EQ(imported->cachedCostOfGoodsCurrencyRate(), D("1.3"));
+    EXPECT_EQ(document->name(), QStringLiteral("Typed in the header"))
+        << "what another window holds unsaved stays";
+
+    select(*rates, {0, 1});
+    rates->recalculateButton()->click();
+    EXPECT_EQ(interaction->alerts().size(), 1) << "nothing more to tell";
+    EXPECT_EQ(figure(*rates, Rates::VarianceColumn, 0), D("0"));
+    EXPECT_EQ(ZVBRLineItem::initWithLineItemID(local->lineItemID())->cachedSalesCurrencyRate(), D("1.1"));
+    EXPECT_NE(storedElsewhere(), before);
+    EXPECT_FALSE(db->context().hasChanges());
 }

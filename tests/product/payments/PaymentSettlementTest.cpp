@@ -472,7 +472,7 @@ TEST_F(PaymentSettlementTest, AStaleWrapperCannotBringADeletedAllocationBack)
     auto stale = ZVBRPayment::paymentWithID(payment->paymentID());
     ASSERT_EQ(stale->paymentAllocationIDs().size(), 2);
 
-    doomed->deleteAllocation(payment.get());
+    ASSERT_TRUE(doomed->deleteAllocation(payment.get()));
     EXPECT_EQ(payment->paymentAllocationIDs().size(), 1) << "the caller's own wrapper is edited";
 
     // The stale wrapper writes its whole dictionary back.

@@ -119,14 +119,14 @@ TEST_F(ZVBRLocationTest, SetDefaultTaxWithNothingPinsTheCurrentDefault)
     auto vat = std::make_shared<ZVBRTax>();
     vat->setName("VAT");
     EXPECT_TRUE(vat->saveChanges());
-    gst->setAsDefaultTax();
+    ASSERT_TRUE(gst->setAsDefaultTax());
 
     ZVBRLocation follows;
     EXPECT_EQ(follows.defaultTax()->name(), QStringLiteral("GST"));
     ZVBRLocation pinned;
     pinned.setDefaultTax(nullptr);
     EXPECT_EQ(pinned.valueForKey("defaultTaxID"), QVariant(*gst->taxID()));
-    vat->setAsDefaultTax();
+    ASSERT_TRUE(vat->setAsDefaultTax());
     EXPECT_EQ(follows.defaultTax()->name(), QStringLiteral("VAT"));
     EXPECT_EQ(pinned.defaultTax()->name(), QStringLiteral("GST"));
     pinned.setDefaultTax(vat.get());

@@ -9,6 +9,8 @@
 #include "GWProject.h"
 #include "GWTask.h"
 #include "GWTimeblock.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <map>
 
 namespace {
 
@@ -212,4 +215,64 @@ TEST_F(InvoicingSheetTest, DraftInvoicesAreOfferedBeforeANewOneIsMade)
         EXPECT_EQ(made->lineItems().size(), 1);
     }
     ScreenTest::runPostedEvents();
+}
+
+// Invoicing while the database refuses writes (its disk full, or a server that turns writes
+// away): told once; no invoice, line or invoiced mark is stored or left to go with a later save;
+// the sheet stays open with what was ticked, and Invoice goes through once there is room.
+TEST_F(InvoicingSheetTest, InvoicingTheDatabaseRefusesIsToldOnceAndStoresNothing)
+{
+    // The fixture's activities go with its database.
+    visit.reset();
+    call.reset();
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin); // a second connection reads what is stored
+    auto visitHere = context().create<GWTimeblock>(QStringLiteral("Timeblock"));
+    visitHere->setName(QStringLiteral("Site visit"));
+    visitHere->setStartDate(QDateTime(QDate(2024, 4, 2), QTime(9, 0), Qt::UTC));
+    visitHere->setCustomValueForKey(5400, QStringLiteral("iotbManHourSeconds"));
+    visitHere->setCustomValueForKey(150, QStringLiteral("iotbCharge"));
+    save();
+    const auto storedElsewhere = [this] {
+        std::map<QString, int> counts;
+        auto other = db->openAnotherContext();
+        if (!other)
+            return counts;
+        for (const char *entity : {"Estimate", "LineItem", "ConnectorMap"})
+            counts[QString::fromLatin1(entity)]
+                = int(other->objectsForEntityNamed(QString::fromLatin1(entity)).size());
+        return counts;
+    };
+    const auto before = storedElsewhere();
+
+    ScriptedInteraction script;
+    auto sheet = sheetFor({visitHere, db->expenseNote}, db->opportunity);
+    script.acknowledge();
+    {
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        QTest::mouseClick(sheet->invoiceButton(), Qt::LeftButton);
+    }
+    ASSERT_EQ(script.alerts().size(), 1) << "told once";
+    EXPECT_TRUE(script.alerts().first().alert.informativeText.startsWith(
+        QStringLiteral("The activities could not be invoiced")))
+        << script.alerts().first().alert.informativeText.toStdString();
+    EXPECT_FALSE(result) << "the sheet stays open";
+    EXPECT_TRUE(sheet->isRunning());
+    QAbstractItemModel *rows = sheet->tableView()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        EXPECT_EQ(rows->data(rows->index(row, 0), Qt::CheckStateRole), Qt::Checked) << row;
+    EXPECT_EQ(storedElsewhere(), before) << "nothing stored";
+    EXPECT_FALSE(context().hasChanges()) << "nothing is left to go with a later save";
+    EXPECT_FALSE(adapter.isActivityInvoiced(visitHere));
+    EXPECT_FALSE(invoiceOn(db->opportunity, QStringLiteral("Invoice for Kitchen refit")));
+
+    QTest::mouseClick(sheet->invoiceButton(), Qt::LeftButton);
+    EXPECT_EQ(script.alerts().size(), 1) << "nothing more to tell";
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(adapter.isActivityInvoiced(visitHere));
+    const auto made = invoiceOn(db->opportunity, QStringLiteral("Invoice for Kitchen refit"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->lineItems().size(), 2);
+    EXPECT_NE(storedElsewhere(), before);
 }
