@@ -483,6 +483,7 @@ TEST_F(FinanceTabsTest, RemovalsTheDatabaseRefusesAreToldOnceAndRemoveNothing)
         QString row;
     } cases[] = {
         {"the invoice, on the party", false, identity(invoice)},
+        {"the allocation, on the job", true, QStringLiteral("allocation:%1").arg(allocationID.toString())},
         {"the payment, on the party", false, identity(received)},
     };
     for (const auto &c : cases) {

@@ -604,6 +604,46 @@ TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
 // The party and the currency are held once a payment is allocated or a retainer drawn on; a change
 // the database refuses (its disk full, or a server that turns writes away) is another matter and is
 // told as such: the editor shows what is stored, and no later save carries the refused change in.
+// Ticking a document allocates at once, unticking removes the allocation: refused, each is told
+// once, nothing changes in the store, and the row shows what is stored.
+TEST_F(PaymentEditorsTest, AnAllocationTheDatabaseRefusesIsToldOnceAndTheRowShowsWhatIsStored)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    const auto first = invoice("80", QStringLiteral("Kitchen"));
+    const auto second = invoice("50", QStringLiteral("Bathroom"));
+    auto payment = paymentOf("100");
+    auto editor = editorFor(payment);
+    tick(*editor, rowOf(*editor, first), true);
+    ASSERT_EQ(allocated(*payment), QStringList({"80"}));
+    QAbstractItemModel *rows = editor->tableView()->model();
+    const struct
+    {
+        const char *what;
+        std::shared_ptr<ZVBRDocument> document;
+        bool on;
+    } cases[] = {{"unticking the allocated invoice", first, false}, {"ticking another invoice", second, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = int(script.alerts().size());
+        script.acknowledge();
+        {
+            RefusingStore refusing(context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            tick(*editor, rowOf(*editor, c.document), c.on);
+        }
+        EXPECT_EQ(int(script.alerts().size()) - before, 1) << "told once";
+        EXPECT_EQ(allocated(*payment), QStringList({"80"})) << "nothing changed";
+        EXPECT_EQ(rows->data(rows->index(rowOf(*editor, c.document), 0), Qt::CheckStateRole).toInt(),
+                  c.on ? Qt::Unchecked : Qt::Checked)
+            << "the row shows what is stored";
+        auto other = db->openAnotherContext();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(ZVBRDocument::initWithEstimate(first->estimate())->outstandingBalance(), Decimal(0));
+    }
+    editor->view()->hide();
+}
+
 TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
 {
     if (!TestDatabase::usesPostgres())
