@@ -20,6 +20,7 @@
 #include "HostFixture.h"
 #include "KeyValueCoding.h"
 #include "MCMenuManager.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 #include "WindowPlacement.h"
 
@@ -154,6 +155,79 @@ TEST_F(MainWindowTest, NewRecordIsSavedEditedAndDeleted)
     EXPECT_EQ(list->listModel()->rowOfRecord(record), -1);
     ASSERT_EQ(script.alerts().size(), 2);
     EXPECT_EQ(script.alerts().at(0).alert.messageText, QStringLiteral("Delete “Kiosk counter”?"));
+}
+
+// A host list's New, a form's edit and Delete, while the database refuses every write (its disk
+// full): each is told once, stores nothing, leaves nothing for a later save, and the list and
+// the form show what another connection reads.
+TEST_F(MainWindowTest, ListActionsTheDatabaseRefusesAreToldOnceAndShowWhatIsStored)
+{
+    DLListDetailView *list = section("Opportunity");
+    ASSERT_NE(list, nullptr);
+    const auto stored = [this](const QString &name) {
+        QString error;
+        auto other = DLPObjectContext::open(databasePath(), &error);
+        EXPECT_NE(other, nullptr) << error.toStdString();
+        QStringList names;
+        if (other)
+            for (const auto &record : other->objectsForEntityNamed(QStringLiteral("Opportunity")))
+                names << record->valueForKey(QStringLiteral("name")).toString();
+        return std::make_pair(names.size(), names.count(name));
+    };
+    const auto before = stored(QString());
+    const int rows = list->listModel()->rowCount();
+    const auto shown = list->displayedObject();
+    ASSERT_NE(shown, nullptr);
+    const QString name = shown->valueForKey(QStringLiteral("name")).toString();
+
+    {
+        SCOPED_TRACE("New");
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(*context);
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            EXPECT_EQ(list->createNewObject(), nullptr);
+        }
+        EXPECT_EQ(script.alerts().size(), 1) << "told once";
+        EXPECT_EQ(list->listModel()->rowCount(), rows);
+        EXPECT_EQ(stored(QString()), before);
+        EXPECT_FALSE(context->hasChanges());
+    }
+    {
+        SCOPED_TRACE("the form's name");
+        DLDetailEditView *form = list->detailEditView();
+        auto *field = qobject_cast<QLineEdit *>(form->editorForKey(QStringLiteral("name")));
+        ASSERT_NE(field, nullptr);
+        ScriptedInteraction script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(*context);
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            field->setText(QStringLiteral("Kiosk counter"));
+            form->commitField(QStringLiteral("name"));
+        }
+        EXPECT_EQ(script.alerts().size(), 1) << "told once";
+        EXPECT_EQ(stored(QStringLiteral("Kiosk counter")).second, 0);
+        EXPECT_FALSE(context->hasChanges());
+        EXPECT_EQ(shown->valueForKey(QStringLiteral("name")).toString(), name);
+        EXPECT_EQ(field->text(), name) << "the form shows what is stored";
+    }
+    {
+        SCOPED_TRACE("Delete");
+        ScriptedInteraction script;
+        script.pressButton(QStringLiteral("Delete")).acknowledge();
+        {
+            RefusingStore refusing(*context);
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            EXPECT_FALSE(list->deleteSelectedObjects());
+        }
+        EXPECT_EQ(script.alerts().size(), 2) << "asked, then told once";
+        EXPECT_EQ(list->listModel()->rowCount(), rows);
+        EXPECT_GE(list->listModel()->rowOfRecord(shown), 0);
+        EXPECT_EQ(stored(QString()), before);
+        EXPECT_FALSE(context->hasChanges());
+    }
 }
 
 TEST_F(MainWindowTest, FormFieldsOfEveryKind)

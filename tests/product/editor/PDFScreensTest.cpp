@@ -12,6 +12,8 @@
 #include "MCReportLocator.h"
 #include "MCReportWrapper.h"
 #include "PdfText.h"
+#include "RefusingStore.h"
+#include "SampleInAFile.h"
 #include "ScriptedInteraction.h"
 #include "ViewController+ZVBR.h"
 #include "WindowController.h"
@@ -439,6 +441,99 @@ TEST_F(PDFScreensTest, DialogOffersWhatTheTemplateOffers)
     EXPECT_EQ(document->estimateNumber(), QStringLiteral("1"));
     EXPECT_EQ(document->reportWrapperName(), QStringLiteral("Quote"));
     EXPECT_FALSE(document->reportWrapperArguments().contains(QStringLiteral("bankAccount")));
+}
+
+// Create and Save (the template options) while the database refuses every write: each is told
+// once, no PDF is stored, the document stays unlocked and unnumbered, the options stay as
+// stored; once the database takes writes again, Create stores the PDF. (A full disk under the
+// embedded database also refuses the settings file, which says so once of its own.)
+TEST_F(PDFScreensTest, ACreateOrSaveTheDatabaseRefusesIsToldOnceAndStoresNothing)
+{
+    if (!TestDatabase::usesPostgres())
+        reopenSampleInAFile(db, *plugin);
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Trading account"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    auto document = quote();
+    const auto storedPDFs = [this] {
+        auto other = db->openAnotherContext();
+        return other ? other->objectsForEntityNamed(QStringLiteral("FileStorage")).size() : -1;
+    };
+    const auto pdfs = storedPDFs();
+    const QVariant optionsBefore
+        = ZVBRDefaults::sharedDefaults()->templateOptionDataForReportWrapperName(QStringLiteral("Quote"));
+    // The settings file's own word is answered aside; every other alert is scripted.
+    struct Script : ScriptedInteraction
+    {
+        AlertAnswer runAlert(const Alert &alert) override
+        {
+            if (alert.messageText == QStringLiteral("Your settings could not be saved.")) {
+                AlertAnswer answer;
+                answer.button = FirstButton;
+                return answer;
+            }
+            return ScriptedInteraction::runAlert(alert);
+        }
+    };
+    const auto toldOfTheDatabase = [](const ScriptedInteraction &script) {
+        QStringList told;
+        for (const auto &question : script.alerts())
+            told << question.alert.messageText + QStringLiteral(" / ") + question.alert.informativeText;
+        return told;
+    };
+
+    const auto open = [&] {
+        auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
+        dialog->view()->resize(1100, 800);
+        auto *bank = dialog->view()->findChild<QComboBox *>(QStringLiteral("bankAccountPopUp"));
+        EXPECT_TRUE(bank);
+        if (bank) {
+            bank->setCurrentIndex(bank->findText(QStringLiteral("Trading account")));
+            dialog->bankAccountPopUpAction();
+        }
+        return dialog;
+    };
+    {
+        SCOPED_TRACE("Save template options");
+        auto dialog = open();
+        ASSERT_TRUE(save()); // what opening filled in (a default name) is not this action's
+        Script script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            dialog->saveTemplateOptionsButtonAction();
+        }
+        EXPECT_EQ(toldOfTheDatabase(script),
+                  QStringList({QStringLiteral("Vendamo / The template options could not be saved.")}));
+        EXPECT_EQ(ZVBRDefaults::sharedDefaults()->templateOptionDataForReportWrapperName(QStringLiteral("Quote")),
+                  optionsBefore);
+    }
+    {
+        SCOPED_TRACE("Create");
+        auto dialog = open();
+        ASSERT_TRUE(save());
+        Script script;
+        script.acknowledge();
+        {
+            RefusingStore refusing(db->context());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+            dialog->createPDFAction();
+        }
+        EXPECT_EQ(toldOfTheDatabase(script).size(), 1) << toldOfTheDatabase(script).join(QStringLiteral("\n")).toStdString();
+        EXPECT_FALSE(document->isLocked());
+        EXPECT_TRUE(document->estimateNumber().isEmpty()) << "no number is taken";
+        EXPECT_EQ(storedPDFs(), pdfs);
+        EXPECT_FALSE(db->context().hasChanges()) << "nothing is left for a later save";
+    }
+    {
+        SCOPED_TRACE("Create, with room again");
+        auto dialog = open();
+        dialog->createPDFAction();
+        EXPECT_TRUE(document->isLocked());
+        EXPECT_EQ(storedPDFs(), pdfs + 1);
+    }
 }
 
 TEST_F(PDFScreensTest, HeaderFieldsAboveThePreviewRedrawIt)

@@ -838,11 +838,13 @@ TEST_F(ProductImportTest, AnImportTheDatabaseRefusesIsToldOnceAndStoresNothing)
     name->selectAll();
     TestSupport::typeText(name, QStringLiteral("Oak board, oiled"));
 
+    // A grouping no product has yet is made by the import too.
     auto controller = openFile(writeFile(QStringLiteral("products.csv"),
-                                         "sku,name,cost\nA-1,Bolt,12.50\nB-2,Nut,1.25\n"));
+                                         "sku,name,cost,group\nA-1,Bolt,12.50,Fasteners\nB-2,Nut,1.25,Fasteners\n"));
     map(*controller, QStringLiteral("sku"), QStringLiteral("sku"), true);
     map(*controller, QStringLiteral("name"), QStringLiteral("name"));
     map(*controller, QStringLiteral("cost"), QStringLiteral("buyPrice"));
+    map(*controller, QStringLiteral("group"), QStringLiteral("productGrouping"));
     auto *importButton = controller->view()->findChild<QPushButton *>(QStringLiteral("importButton"));
     ASSERT_TRUE(importButton);
     const auto import = [&] {
@@ -906,6 +908,8 @@ TEST_F(ProductImportTest, AnImportTheDatabaseRefusesIsToldOnceAndStoresNothing)
     ASSERT_EQ(interaction->alerts().size(), 2);
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "Import complete...");
     EXPECT_EQ(existing->name(), "Bolt");
+    ASSERT_TRUE(existing->productGrouping());
+    EXPECT_EQ(existing->productGrouping()->name(), "Fasteners");
     auto reader = db->openAnotherContext();
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->objectsForEntityNamed(QStringLiteral("ProductService"),
