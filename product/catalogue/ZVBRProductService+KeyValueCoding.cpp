@@ -44,7 +44,7 @@ std::optional<QVariantList> listArg(const QVariant &value)
 
 const QHash<QString, Getter> &getters()
 {
-    static const QHash<QString, Getter> table{
+    static const QHash<QString, Getter> table {
         {"productServiceID", [](Product &p) { return p.productServiceID(); }},
         {"productService", [](Product &p) { return KVC::wrap(p.productService()); }},
         {"objectData", [](Product &p) { return QVariant(p.objectData()); }},
@@ -76,10 +76,14 @@ const QHash<QString, Getter> &getters()
         {"currencyCode", [](Product &p) { return QVariant(p.currencyCode()); }},
         {"isSold", [](Product &p) { return QVariant(p.isSold()); }},
         {"isTaxExempt", [](Product &p) { return QVariant(p.isTaxExempt()); }},
-        {"useBreakpointBuyPricing", [](Product &p) { return QVariant(p.useBreakpointBuyPricing()); }},
-        {"useBreakpointSalePricing", [](Product &p) { return QVariant(p.useBreakpointSalePricing()); }},
+        {"useBreakpointBuyPricing",
+         [](Product &p) { return QVariant(p.useBreakpointBuyPricing()); }},
+        {"useBreakpointSalePricing",
+         [](Product &p) { return QVariant(p.useBreakpointSalePricing()); }},
         {"includeBreakpointBuyPricingInSalePriceCalculation",
-         [](Product &p) { return QVariant(p.includeBreakpointBuyPricingInSalePriceCalculation()); }},
+         [](Product &p) {
+             return QVariant(p.includeBreakpointBuyPricingInSalePriceCalculation());
+         }},
         {"buyPricingData", [](Product &p) { return QVariant(p.buyPricingData()); }},
         {"salePricingData", [](Product &p) { return QVariant(p.salePricingData()); }},
         {"isBuiltProduct", [](Product &p) { return QVariant(p.isBuiltProduct()); }},
@@ -101,14 +105,18 @@ const QHash<QString, Getter> &getters()
              return QVariant(list);
          }},
         {"productGroupingID", [](Product &p) { return optional(p.productGroupingID()); }},
-        {"defaultLineItemGroupingID", [](Product &p) { return optional(p.defaultLineItemGroupingID()); }},
+        {"defaultLineItemGroupingID",
+         [](Product &p) { return optional(p.defaultLineItemGroupingID()); }},
         {"lastImportDate", [](Product &p) { return QVariant(p.lastImportDate()); }},
         // Pricing
-        {"buyPrice", [](Product &p) { return decimal(p.buyPrice()); }},
+        {"buyPrice", [](Product &p) { return optional(p.wholeBuyPrice()); }},
         {"plussage", [](Product &p) { return decimal(p.plussage()); }},
-        {"buyPriceInDefaultCurrency", [](Product &p) { return optional(p.buyPriceInDefaultCurrency()); }},
-        {"costOfGoodsPerBuyingUnit", [](Product &p) { return decimal(p.costOfGoodsPerBuyingUnit()); }},
-        {"costOfGoodsPerSellingUnit", [](Product &p) { return decimal(p.costOfGoodsPerSellingUnit()); }},
+        {"buyPriceInDefaultCurrency",
+         [](Product &p) { return optional(p.buyPriceInDefaultCurrency()); }},
+        {"costOfGoodsPerBuyingUnit",
+         [](Product &p) { return decimal(p.costOfGoodsPerBuyingUnit()); }},
+        {"costOfGoodsPerSellingUnit",
+         [](Product &p) { return decimal(p.costOfGoodsPerSellingUnit()); }},
         {"salesMarkupPercentage", [](Product &p) { return optional(p.salesMarkupPercentage()); }},
         {"salesMarkupDecimal", [](Product &p) { return optional(p.salesMarkupDecimal()); }},
         {"salePrice", [](Product &p) { return decimal(p.salePrice()); }},
@@ -125,8 +133,10 @@ const QHash<QString, Getter> &getters()
         {"hasStockAlert", [](Product &p) { return QVariant(p.hasStockAlert()); }},
         {"totalReservedQuantity", [](Product &p) { return decimal(p.totalReservedQuantity()); }},
         {"pendingSalesQuantity", [](Product &p) { return decimal(p.pendingSalesQuantity()); }},
-        {"pendingSupplierOrderQuantity", [](Product &p) { return decimal(p.pendingSupplierOrderQuantity()); }},
-        {"calculatedTotalStockQuantity", [](Product &p) { return decimal(p.calculatedTotalStockQuantity()); }},
+        {"pendingSupplierOrderQuantity",
+         [](Product &p) { return decimal(p.pendingSupplierOrderQuantity()); }},
+        {"calculatedTotalStockQuantity",
+         [](Product &p) { return decimal(p.calculatedTotalStockQuantity()); }},
     };
     return table;
 }

@@ -67,9 +67,17 @@ Decimal ZVBRProductService::roundedPrice(const Decimal &value) const
 
 Decimal ZVBRProductService::buyPrice()
 {
+    return wholeBuyPrice().value_or(Decimal(0));
+}
+
+std::optional<Decimal> ZVBRProductService::wholeBuyPrice()
+{
     Decimal price;
     if (isBuiltProduct()) {
-        price = componentCostForQuantity(Decimal(1));
+        const auto cost = componentCostForQuantity(Decimal(1));
+        if (!cost)
+            return std::nullopt;
+        price = *cost;
     } else if (!isBought() && isProduct()) {
         price = Decimal(0);
     } else if (const auto stored = storedDecimal("cogsBaseCurrencyValue")) {
@@ -125,7 +133,8 @@ void ZVBRProductService::setPlussage(const std::optional<Decimal> &plussage)
 
 std::optional<Decimal> ZVBRProductService::buyPriceInDefaultCurrency()
 {
-    return priceInCurrency(buyPrice(), ZVBRCurrency::primaryCurrencyCode());
+    const auto price = wholeBuyPrice();
+    return price ? priceInCurrency(*price, ZVBRCurrency::primaryCurrencyCode()) : std::nullopt;
 }
 
 Decimal ZVBRProductService::costOfGoodsPerBuyingUnit()
@@ -211,7 +220,7 @@ std::optional<Decimal> ZVBRProductService::breakpointValue(const QVariantList &r
 Decimal ZVBRProductService::buyPriceForBuyingUnitQuantity(const Decimal &quantity)
 {
     if (isBuiltProduct())
-        return componentCostForQuantity(quantity);
+        return componentCostForQuantity(quantity).value_or(Decimal(0));
     std::optional<Decimal> price = buyPrice();
     if (useBreakpointBuyPricing())
         price = breakpointValue(buyPricingData(), "buyPrice", quantity, price);
@@ -286,23 +295,17 @@ std::optional<Decimal> ZVBRProductService::priceInCurrency(const Decimal &price,
 
 // ---- Built products ----
 
-Decimal ZVBRProductService::componentCostForQuantity(const Decimal &quantity)
+std::optional<Decimal> ZVBRProductService::componentCostForQuantity(const Decimal &quantity)
 {
     const ChainLink link(m_productService->primaryKey());
     Decimal total;
     for (const auto &[component, rowQuantity] : componentsOf(builtProductData(), objectContext())) {
         const auto cost
             = component->costOfGoodsInPrimaryCurrencyForSellingUnitQuantity(rowQuantity * quantity);
-        if (!cost) {
-            // Adding a line of this product is refused with the reason (refusalForPricing);
-            // the cost shown leaves out what cannot be converted rather than read it as the
-            // primary currency.
-            HLOG(QStringLiteral("error: a component of product %1 is priced in %2, which has "
-                                "no rate")
-                     .arg(m_productService->primaryKey())
-                     .arg(component->currencyCode()));
-            continue;
-        }
+        // Adding a line of this product is refused with the reason (refusalForPricing); the
+        // cost is not given rather than one that leaves a part out.
+        if (!cost)
+            return std::nullopt;
         total += *cost * rowQuantity;
     }
     return roundedPrice(total);
@@ -332,7 +335,8 @@ ZVBRNumberFormatter ZVBRProductService::currencyFormatter()
 
 QString ZVBRProductService::buyPriceString()
 {
-    return currencyFormatter().stringFromNumber(buyPrice());
+    const auto price = wholeBuyPrice();
+    return price ? currencyFormatter().stringFromNumber(*price) : QString();
 }
 
 QString ZVBRProductService::plussageString()

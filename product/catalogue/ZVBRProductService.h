@@ -359,7 +359,12 @@ public:
 
     // Per buying unit in the buy currency: the component cost for a built product, 0 for a
     // product (not a service) that is not bought, else the stored price or the host cost.
+    // A built product one of whose components cannot be converted has no cost to give: this
+    // is then 0, for the pricing paths that refusalForPricing stops first; what shows or
+    // reports the cost reads wholeBuyPrice.
     Decimal buyPrice();
+    // buyPrice, or nothing when it cannot be given whole, never a cost that leaves a part out.
+    std::optional<Decimal> wholeBuyPrice();
     // Negative or none counts as 0; a price above 0 marks the product bought.
     void setBuyPrice(const std::optional<Decimal> &price);
     Decimal plussage();
@@ -394,8 +399,9 @@ public:
     QString refusalForPricing() const;
     // One unit of a built product in the primary currency, from its components at
     // (row quantity × quantity). A component that leads back to a product whose cost is being
-    // computed adds nothing, so stored cycles cannot recurse without end.
-    Decimal componentCostForQuantity(const Decimal &quantity);
+    // computed adds nothing, so stored cycles cannot recurse without end. Nothing when a
+    // component's cost cannot be converted (its currency has no rate).
+    std::optional<Decimal> componentCostForQuantity(const Decimal &quantity);
     ZVBRNumberFormatter currencyFormatter();
     QString buyPriceString();
     QString plussageString();

@@ -134,17 +134,16 @@ Decimal ZVBRDocument::outstandingBalance()
     return balance().outstandingBalance;
 }
 
-Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency()
+std::optional<Decimal> ZVBRDocument::outstandingBalanceInPrimaryCurrency()
 {
     return outstandingBalanceInPrimaryCurrency(outstandingBalance());
 }
 
-Decimal ZVBRDocument::outstandingBalanceInPrimaryCurrency(const Decimal &balance)
+std::optional<Decimal> ZVBRDocument::outstandingBalanceInPrimaryCurrency(const Decimal &balance)
 {
     const auto rate = primaryConversionRate();
-    // Without any rate there is nothing to convert with: a document with no total.
     if (!rate)
-        return balance;
+        return std::nullopt;
     return ZVBRLocalHelper::defaultRoundingHandler().round(balance / *rate);
 }
 
@@ -363,8 +362,11 @@ QVariant ZVBRDocument::statusValueForKey(const QString &key)
         return toVariant(paymentTotal());
     if (key == QLatin1String("outstandingBalance"))
         return toVariant(outstandingBalance());
-    if (key == QLatin1String("outstandingBalanceInPrimaryCurrency"))
-        return toVariant(outstandingBalanceInPrimaryCurrency());
+    if (key == QLatin1String("outstandingBalanceInPrimaryCurrency")) {
+        // No figure (a template shows none) rather than the balance read as the primary.
+        const auto converted = outstandingBalanceInPrimaryCurrency();
+        return converted ? toVariant(*converted) : QVariant();
+    }
     if (key == QLatin1String("lastPaymentDate"))
         return lastPaymentDate();
     if (key == QLatin1String("paymentStatus"))

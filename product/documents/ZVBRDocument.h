@@ -427,10 +427,10 @@ public:
     Decimal paymentTotal() const;
     // total minus paymentTotal, rounded to 2 places.
     Decimal outstandingBalance();
-    // The balance over primaryConversionRate, rounded; unconverted only when no rate at all
-    // is known (a document without a total).
-    Decimal outstandingBalanceInPrimaryCurrency();
-    Decimal outstandingBalanceInPrimaryCurrency(const Decimal &balance);
+    // The balance over primaryConversionRate, rounded; nothing when no rate at all is known,
+    // never the balance read as if it were in the primary currency.
+    std::optional<Decimal> outstandingBalanceInPrimaryCurrency();
+    std::optional<Decimal> outstandingBalanceInPrimaryCurrency(const Decimal &balance);
     // The rate the document's amounts convert to the primary currency at (an amount A of it
     // is A ÷ rate): its currency's rate, the last one of a currency made inactive or
     // removed; for a currency without any rate, the rate its lines were priced at (its total

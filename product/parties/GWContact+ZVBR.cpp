@@ -41,12 +41,12 @@ Decimal zvbrOutstandingPurchaseBalance(const GWContact &record)
     return party(record)->outstandingPurchaseBalance();
 }
 
-Decimal zvbrOutstandingSaleTotal(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingSaleTotal(const GWContact &record)
 {
     return party(record)->outstandingSaleTotal();
 }
 
-Decimal zvbrOutstandingPurchaseTotal(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingPurchaseTotal(const GWContact &record)
 {
     return party(record)->outstandingPurchaseTotal();
 }
@@ -66,12 +66,12 @@ QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record
     return party(record)->outgoingPayments();
 }
 
-Decimal zvbrOutstandingIncomingPaymentBalance(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingIncomingPaymentBalance(const GWContact &record)
 {
     return party(record)->outstandingIncomingPaymentBalance();
 }
 
-Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingOutgoingPaymentBalance(const GWContact &record)
 {
     return party(record)->outstandingOutgoingPaymentBalance();
 }

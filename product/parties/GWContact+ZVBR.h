@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
 
 class Decimal;
 class GWContact;
@@ -18,13 +19,13 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWContact &record)
 QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWContact &record);
 Decimal zvbrOutstandingSaleBalance(const GWContact &record);
 Decimal zvbrOutstandingPurchaseBalance(const GWContact &record);
-Decimal zvbrOutstandingSaleTotal(const GWContact &record);
-Decimal zvbrOutstandingPurchaseTotal(const GWContact &record);
+std::optional<Decimal> zvbrOutstandingSaleTotal(const GWContact &record);
+std::optional<Decimal> zvbrOutstandingPurchaseTotal(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWContact &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWContact &record);
-Decimal zvbrOutstandingIncomingPaymentBalance(const GWContact &record);
-Decimal zvbrOutstandingOutgoingPaymentBalance(const GWContact &record);
+std::optional<Decimal> zvbrOutstandingIncomingPaymentBalance(const GWContact &record);
+std::optional<Decimal> zvbrOutstandingOutgoingPaymentBalance(const GWContact &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWContact &record);
 
 // Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").

@@ -41,12 +41,12 @@ Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record)
     return party(record)->outstandingPurchaseBalance();
 }
 
-Decimal zvbrOutstandingSaleTotal(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingSaleTotal(const GWOrganization &record)
 {
     return party(record)->outstandingSaleTotal();
 }
 
-Decimal zvbrOutstandingPurchaseTotal(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingPurchaseTotal(const GWOrganization &record)
 {
     return party(record)->outstandingPurchaseTotal();
 }
@@ -66,12 +66,12 @@ QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &r
     return party(record)->outgoingPayments();
 }
 
-Decimal zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record)
 {
     return party(record)->outstandingIncomingPaymentBalance();
 }
 
-Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record)
 {
     return party(record)->outstandingOutgoingPaymentBalance();
 }

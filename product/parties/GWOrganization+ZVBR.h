@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
 
 class Decimal;
 class GWOrganization;
@@ -18,13 +19,13 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWOrganization &re
 QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOrganization &record);
 Decimal zvbrOutstandingSaleBalance(const GWOrganization &record);
 Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record);
-Decimal zvbrOutstandingSaleTotal(const GWOrganization &record);
-Decimal zvbrOutstandingPurchaseTotal(const GWOrganization &record);
+std::optional<Decimal> zvbrOutstandingSaleTotal(const GWOrganization &record);
+std::optional<Decimal> zvbrOutstandingPurchaseTotal(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrIncomingPayments(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRPayment>> zvbrOutgoingPayments(const GWOrganization &record);
-Decimal zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record);
-Decimal zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record);
+std::optional<Decimal> zvbrOutstandingIncomingPaymentBalance(const GWOrganization &record);
+std::optional<Decimal> zvbrOutstandingOutgoingPaymentBalance(const GWOrganization &record);
 QList<std::shared_ptr<ZVBRRetainerPayment>> zvbrRetainerPayments(const GWOrganization &record);
 
 // Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").

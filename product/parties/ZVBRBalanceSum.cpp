@@ -93,6 +93,13 @@ Decimal ZVBRBalanceSum::amountInCurrency(const QString &currencyCode) const
                                                                 : m_primarySum);
 }
 
+std::optional<Decimal> ZVBRBalanceSum::wholeAmountInCurrency(const QString &currencyCode) const
+{
+    if (!unconvertedAmounts().isEmpty())
+        return std::nullopt;
+    return amountInCurrency(currencyCode);
+}
+
 QString ZVBRBalanceSum::currencyCodeOfAmount(const QString &currencyCode) const
 {
     return ZVBRCurrency::rateForCurrencyCode(currencyCode) ? currencyCode

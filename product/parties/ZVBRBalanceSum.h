@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class ZVBRDocument;
 
@@ -45,6 +46,9 @@ public:
     // currencyCodeOfAmount names the currency the answer is really in.
     Decimal amountInCurrency(const QString &currencyCode) const;
     QString currencyCodeOfAmount(const QString &currencyCode) const;
+    // amountInCurrency when every amount was converted; nothing when some could not be, so
+    // that a figure never leaves them out.
+    [[nodiscard]] std::optional<Decimal> wholeAmountInCurrency(const QString &currencyCode) const;
     // The amount formatted for the currency it is in, followed by each unconverted amount in
     // its own currency ("$100.00 + ¥5,000").
     QString stringInCurrency(const QString &currencyCode) const;

@@ -27,7 +27,7 @@ QList<std::shared_ptr<ZVBRPayment>> ofType(const QList<std::shared_ptr<ZVBRPayme
 // The wrapper's keys that the categories on people and organisations offer with "zvbr".
 const QStringList &categoryKeys()
 {
-    static const QStringList keys{
+    static const QStringList keys {
         QStringLiteral("invoices"),
         QStringLiteral("outstandingInvoices"),
         QStringLiteral("supplierOrders"),
@@ -40,6 +40,12 @@ const QStringList &categoryKeys()
         QStringLiteral("outstandingOutgoingPaymentBalance"),
         QStringLiteral("outstandingSaleTotal"),
         QStringLiteral("outstandingPurchaseTotal"),
+        QStringLiteral("outstandingSaleBalanceString"),
+        QStringLiteral("outstandingPurchaseBalanceString"),
+        QStringLiteral("outstandingIncomingPaymentBalanceString"),
+        QStringLiteral("outstandingOutgoingPaymentBalanceString"),
+        QStringLiteral("outstandingSaleTotalString"),
+        QStringLiteral("outstandingPurchaseTotalString"),
         QStringLiteral("retainerPayments"),
     };
     return keys;
@@ -116,11 +122,6 @@ QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::outgoingPayments() const
     return ofType(payments(), ZVBRPayment::Outgoing);
 }
 
-Decimal ZVBRContact::unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments)
-{
-    return unallocatedSum(payments).amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
-}
-
 ZVBRBalanceSum ZVBRContact::unallocatedSum(const QList<std::shared_ptr<ZVBRPayment>> &payments)
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
@@ -133,37 +134,46 @@ ZVBRBalanceSum ZVBRContact::unallocatedSum(const QList<std::shared_ptr<ZVBRPayme
     return sum;
 }
 
+ZVBRContact::BalanceSums ZVBRContact::balanceSums(bool sales) const
+{
+    auto *self = const_cast<ZVBRContact *>(this);
+    BalanceSums sums {ZVBRBalanceSum(ZVBRBalanceSum::Rounding::Once),
+                      unallocatedSum(sales ? incomingPayments() : outgoingPayments()),
+                      ZVBRBalanceSum(ZVBRBalanceSum::Rounding::Once)};
+    sums.documents.addDocuments(sales ? self->invoices() : self->supplierOrders());
+    sums.total.addSum(sums.documents);
+    sums.total.addSum(sums.payments, true);
+    return sums;
+}
+
 ZVBRContact::BalanceStrings ZVBRContact::balanceStrings(bool sales)
 {
-    ZVBRBalanceSum documents(ZVBRBalanceSum::Rounding::Once);
-    documents.addDocuments(sales ? invoices() : supplierOrders());
-    const ZVBRBalanceSum payments = unallocatedSum(sales ? incomingPayments() : outgoingPayments());
-    ZVBRBalanceSum total(ZVBRBalanceSum::Rounding::Once);
-    total.addSum(documents);
-    total.addSum(payments, true);
+    const BalanceSums sums = balanceSums(sales);
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
-    return {documents.stringInCurrency(primary), payments.stringInCurrency(primary),
-            total.stringInCurrency(primary)};
+    return {sums.documents.stringInCurrency(primary), sums.payments.stringInCurrency(primary),
+            sums.total.stringInCurrency(primary)};
 }
 
-Decimal ZVBRContact::outstandingIncomingPaymentBalance() const
+std::optional<Decimal> ZVBRContact::outstandingIncomingPaymentBalance() const
 {
-    return unallocatedBalance(incomingPayments());
+    return unallocatedSum(incomingPayments())
+        .wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
-Decimal ZVBRContact::outstandingOutgoingPaymentBalance() const
+std::optional<Decimal> ZVBRContact::outstandingOutgoingPaymentBalance() const
 {
-    return unallocatedBalance(outgoingPayments());
+    return unallocatedSum(outgoingPayments())
+        .wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
-Decimal ZVBRContact::outstandingSaleTotal()
+std::optional<Decimal> ZVBRContact::outstandingSaleTotal()
 {
-    return outstandingSaleBalance() - outstandingIncomingPaymentBalance();
+    return balanceSums(true).total.wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
-Decimal ZVBRContact::outstandingPurchaseTotal()
+std::optional<Decimal> ZVBRContact::outstandingPurchaseTotal()
 {
-    return outstandingPurchaseBalance() - outstandingOutgoingPaymentBalance();
+    return balanceSums(false).total.wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
 QList<std::shared_ptr<ZVBRRetainerPayment>> ZVBRContact::retainerPayments() const
@@ -189,20 +199,35 @@ QVariant ZVBRContact::valueForKey(const QString &key) const
     auto *self = const_cast<ZVBRContact *>(this);
     if (key == QLatin1String("outstandingInvoices"))
         return wrapList(self->outstandingInvoices());
-    if (key == QLatin1String("outstandingSaleTotal"))
-        return toVariant(self->outstandingSaleTotal());
-    if (key == QLatin1String("outstandingPurchaseTotal"))
-        return toVariant(self->outstandingPurchaseTotal());
+    // The figures give none where a part cannot be converted; their texts show that part
+    // beside the figure in its own currency.
+    static const QHash<QString, std::pair<bool, int>> figures {
+        {QStringLiteral("outstandingSaleBalance"), {true, 0}},
+        {QStringLiteral("outstandingIncomingPaymentBalance"), {true, 1}},
+        {QStringLiteral("outstandingSaleTotal"), {true, 2}},
+        {QStringLiteral("outstandingPurchaseBalance"), {false, 0}},
+        {QStringLiteral("outstandingOutgoingPaymentBalance"), {false, 1}},
+        {QStringLiteral("outstandingPurchaseTotal"), {false, 2}},
+    };
+    const bool isText = key.endsWith(QLatin1String("String"));
+    const auto figure = figures.constFind(isText ? key.chopped(6) : key);
+    if (figure != figures.cend()) {
+        const BalanceSums sums = balanceSums(figure->first);
+        const ZVBRBalanceSum &sum = figure->second == 0 ? sums.documents
+            : figure->second == 1                       ? sums.payments
+                                                        : sums.total;
+        const QString primary = ZVBRCurrency::primaryCurrencyCode();
+        if (isText)
+            return sum.stringInCurrency(primary);
+        const auto whole = sum.wholeAmountInCurrency(primary);
+        return whole ? toVariant(*whole) : QVariant();
+    }
     if (key == QLatin1String("payments"))
         return wrapList(payments());
     if (key == QLatin1String("incomingPayments"))
         return wrapList(incomingPayments());
     if (key == QLatin1String("outgoingPayments"))
         return wrapList(outgoingPayments());
-    if (key == QLatin1String("outstandingIncomingPaymentBalance"))
-        return toVariant(outstandingIncomingPaymentBalance());
-    if (key == QLatin1String("outstandingOutgoingPaymentBalance"))
-        return toVariant(outstandingOutgoingPaymentBalance());
     if (key == QLatin1String("retainerPayments"))
         return wrapList(retainerPayments());
     return ZVBRDayliteBridgingObject::valueForKey(key);

@@ -36,24 +36,17 @@ public:
     QList<std::shared_ptr<ZVBRPayment>> incomingPayments() const;
     QList<std::shared_ptr<ZVBRPayment>> outgoingPayments() const;
     // What is not allocated of the incoming (outgoing) payments, in the primary currency,
-    // rounded once. A payment in a currency without a rate cannot be converted: it is not in
-    // this figure, and balanceStrings shows it in its own currency.
-    Decimal outstandingIncomingPaymentBalance() const;
-    Decimal outstandingOutgoingPaymentBalance() const;
-    // The balance less the money received (paid) but not yet allocated.
-    Decimal outstandingSaleTotal();
-    Decimal outstandingPurchaseTotal();
+    // rounded once. A payment in a currency without a rate cannot be converted: there is then
+    // no figure, and balanceStrings shows it in its own currency.
+    [[nodiscard]] std::optional<Decimal> outstandingIncomingPaymentBalance() const;
+    [[nodiscard]] std::optional<Decimal> outstandingOutgoingPaymentBalance() const;
+    // The balance less the money received (paid) but not yet allocated; nothing when a part
+    // of either cannot be converted.
+    [[nodiscard]] std::optional<Decimal> outstandingSaleTotal();
+    [[nodiscard]] std::optional<Decimal> outstandingPurchaseTotal();
 
-    // The sales (purchase) figures as shown: the documents' balance, the unallocated payments
-    // and the total, in the primary currency, each followed by what is in a currency without
-    // a rate, in that currency.
-    struct BalanceStrings
-    {
-        QString documents;
-        QString payments;
-        QString total;
-    };
-    BalanceStrings balanceStrings(bool sales);
+    // In the primary currency, payments not yet allocated included.
+    BalanceStrings balanceStrings(bool sales) override;
 
     QList<std::shared_ptr<ZVBRRetainerPayment>> retainerPayments() const;
 
@@ -64,11 +57,19 @@ public:
     // false for other keys.
     static QVariant valueForCategoryKey(const DLPObject &record, const QString &key, bool *handled);
 
-    // The unallocated amounts of the payments in the primary currency, rounded once.
-    static Decimal unallocatedBalance(const QList<std::shared_ptr<ZVBRPayment>> &payments);
-    // The same gathered, each payment in its currency.
+    // The unallocated amounts of the payments, each in its currency.
     static ZVBRBalanceSum unallocatedSum(const QList<std::shared_ptr<ZVBRPayment>> &payments);
 
 private:
+    // The outstanding invoices (supplier orders), the payments not yet allocated, and the
+    // documents less the payments.
+    struct BalanceSums
+    {
+        ZVBRBalanceSum documents;
+        ZVBRBalanceSum payments;
+        ZVBRBalanceSum total;
+    };
+    BalanceSums balanceSums(bool sales) const;
+
     ZVBRContact() = default;
 };

@@ -2,7 +2,10 @@
 
 #include "DLPObject.h"
 #include "Decimal.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 
 ZVBRDayliteBridgingObject::ZVBRDayliteBridgingObject() = default;
 ZVBRDayliteBridgingObject::~ZVBRDayliteBridgingObject() = default;
@@ -25,6 +28,15 @@ Decimal ZVBRDayliteBridgingObject::outstandingSaleBalance()
 Decimal ZVBRDayliteBridgingObject::outstandingPurchaseBalance()
 {
     return Decimal();
+}
+
+ZVBRDayliteBridgingObject::BalanceStrings ZVBRDayliteBridgingObject::balanceStrings(bool sales)
+{
+    const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
+        ZVBRCurrency::primaryCurrencyCode());
+    const QString documents = formatter.stringFromNumber(sales ? outstandingSaleBalance()
+                                                               : outstandingPurchaseBalance());
+    return {documents, formatter.stringFromNumber(Decimal()), documents};
 }
 
 std::shared_ptr<DLPObject> ZVBRDayliteBridgingObject::model() const

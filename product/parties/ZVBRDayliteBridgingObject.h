@@ -3,6 +3,7 @@
 #include "KeyValueCoding.h"
 
 #include <QList>
+#include <QString>
 #include <memory>
 
 class Decimal;
@@ -22,6 +23,16 @@ public:
     virtual QList<std::shared_ptr<ZVBRDocument>> supplierOrders();
     virtual Decimal outstandingSaleBalance();
     virtual Decimal outstandingPurchaseBalance();
+    // The sales (purchase) figures as the finance table shows them: the documents' balance,
+    // the unallocated payments and the total, each followed by what is in a currency without
+    // a rate, in that currency, so that no amount is left out of what is shown.
+    struct BalanceStrings
+    {
+        QString documents;
+        QString payments;
+        QString total;
+    };
+    virtual BalanceStrings balanceStrings(bool sales);
 
     virtual std::shared_ptr<DLPObject> model() const;
     void setModel(const std::shared_ptr<DLPObject> &model);

@@ -16,6 +16,7 @@
 #include "ZVBRHelper.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRLocation.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRRetainerPayment.h"
 #include "ZVBRTimedActivity.h"
 #include "ZVBRWarehouse.h"
@@ -369,25 +370,42 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRObjective::outstandingInvoices()
     return ZVBRBalanceSum::documentsWithMoneyDue(documentsForDocumentType(ZVBRDocument::Invoice, {}, {}, false));
 }
 
-Decimal ZVBRObjective::outstandingSaleBalance()
+ZVBRBalanceSum ZVBRObjective::balanceSum(bool sales)
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
-    sum.addDocuments(outstandingInvoices());
-    return sum.amountInCurrency(currencyCode());
+    sum.addDocuments(sales ? outstandingInvoices() : supplierOrders());
+    return sum;
+}
+
+Decimal ZVBRObjective::outstandingSaleBalance()
+{
+    return balanceSum(true).amountInCurrency(currencyCode());
 }
 
 Decimal ZVBRObjective::outstandingPurchaseBalance()
 {
-    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
-    sum.addDocuments(supplierOrders());
-    return sum.amountInCurrency(currencyCode());
+    return balanceSum(false).amountInCurrency(currencyCode());
 }
 
 QString ZVBRObjective::outstandingSaleBalanceString()
 {
-    ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::EachDocument);
-    sum.addDocuments(outstandingInvoices());
-    return sum.stringInCurrency(currencyCode());
+    return balanceSum(true).stringInCurrency(currencyCode());
+}
+
+QString ZVBRObjective::outstandingPurchaseBalanceString()
+{
+    return balanceSum(false).stringInCurrency(currencyCode());
+}
+
+ZVBRDayliteBridgingObject::BalanceStrings ZVBRObjective::balanceStrings(bool sales)
+{
+    const ZVBRBalanceSum documents = balanceSum(sales);
+    const QString code = currencyCode();
+    const QString shown = documents.stringInCurrency(code);
+    const QString none = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
+                             documents.currencyCodeOfAmount(code))
+                             .stringFromNumber(Decimal());
+    return {shown, none, shown};
 }
 
 QString ZVBRObjective::outstandingSaleBalanceStringExcludingDocument(const ZVBRDocument &document)

@@ -12,6 +12,7 @@ class GWOpportunity;
 class GWProject;
 class GWTask;
 class GWTimeblock;
+class ZVBRBalanceSum;
 class ZVBRCurrency;
 class ZVBRLocation;
 class ZVBRRetainerPayment;
@@ -101,12 +102,16 @@ public:
 
     // Balances in the job's sales currency: each document's balance in the primary currency,
     // rounded, summed, converted and rounded again. The sale balance counts the outstanding
-    // invoices, the purchase balance every supplier order. A document whose currency has no
-    // rate is left out (logged); a job currency without a rate leaves the figures in the
-    // primary currency, and the texts are formatted for it.
+    // invoices, the purchase balance every supplier order. A document that cannot be
+    // converted is not in the figures; the texts show it beside them in its own currency. A
+    // job currency without a rate leaves the figures in the primary currency, and the texts
+    // are formatted for it.
     Decimal outstandingSaleBalance() override;
     Decimal outstandingPurchaseBalance() override;
     QString outstandingSaleBalanceString();
+    QString outstandingPurchaseBalanceString();
+    // The job takes no payments of its own: its documents' balances are its total.
+    BalanceStrings balanceStrings(bool sales) override;
     // The sale balance over every invoice but the given one, overpaid invoices included.
     QString outstandingSaleBalanceStringExcludingDocument(const ZVBRDocument &document);
     QString outstandingSaleBalanceStringExcludingDocumentID(const QVariant &estimateID);
@@ -127,6 +132,9 @@ public:
 
 private:
     ZVBRObjective(const std::shared_ptr<GWOpportunity> &opportunity, const std::shared_ptr<GWProject> &project);
+    // The outstanding invoices (sales) or every supplier order, each rounded in the primary
+    // currency.
+    ZVBRBalanceSum balanceSum(bool sales);
 
     std::shared_ptr<GWOpportunity> m_opportunity;
     std::shared_ptr<GWProject> m_project;

@@ -83,8 +83,19 @@ void ZVBRProductEditComponentsViewController::refresh()
 
 void ZVBRProductEditComponentsViewController::showCosts()
 {
-    zvbrShowDecimal(m_componentCostsTextField, m_product->buyPrice(), &m_currencyFormatter);
+    showComponentCosts();
     zvbrShowDecimal(m_additionalCostsTextField, m_product->plussage(), &m_currencyFormatter);
+}
+
+void ZVBRProductEditComponentsViewController::showComponentCosts()
+{
+    // A component that cannot be converted leaves no cost to show, and the field says why
+    // rather than show what the other components cost.
+    const auto cost = m_product->wholeBuyPrice();
+    zvbrShowDecimal(m_componentCostsTextField, cost, &m_currencyFormatter);
+    m_componentCostsTextField->setPlaceholderText(cost ? QString()
+                                                       : m_product->refusalForPricing());
+    m_componentCostsTextField->setToolTip(cost ? QString() : m_product->refusalForPricing());
 }
 
 // Each change is stored as the change of its row (addComponentRow, removeListRow,
@@ -96,7 +107,7 @@ void ZVBRProductEditComponentsViewController::tableDataDidChange()
     if (m_model)
         m_model->refreshValues();
     if (m_componentCostsTextField)
-        zvbrShowDecimal(m_componentCostsTextField, m_product->buyPrice(), &m_currencyFormatter);
+        showComponentCosts();
 }
 
 void ZVBRProductEditComponentsViewController::tableControlAction(int segment)

@@ -57,6 +57,7 @@ protected:
 private:
     std::shared_ptr<ZVBRProductService> componentForRow(int row);
     void showCosts();
+    void showComponentCosts();
 
     std::shared_ptr<ZVBRProductService> m_product;
     QVariantList m_tableData;

@@ -69,7 +69,7 @@ ZVBRProductListLoader::rowForProduct(ZVBRProductService &product, const Request 
     row.thresholdQuantity = product.thresholdQuantity();
     row.convertedBuyPrice = convertedBuyPrice;
     if (request.kind == Kind::StockValuation && !convertedBuyPrice) {
-        row.convertedBuyPrice = product.buyPrice();
+        row.convertedBuyPrice = product.wholeBuyPrice();
         row.buyPriceCurrencyCode = product.currencyCode();
     }
     if (request.kind == Kind::ProductSummary) {

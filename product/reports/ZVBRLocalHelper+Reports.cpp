@@ -85,6 +85,26 @@ void addAged(QVariantMap &group, const Decimal &amount, const QDateTime &date)
     group.insert(QStringLiteral("balance"), toVariant(decimalOf(group.value(QStringLiteral("balance"))) + amount));
 }
 
+// Amounts of a group in currencies without a rate, by currency code.
+const QString UnconvertedKey = QStringLiteral("unconverted");
+
+// "balanceString": the group's balance in the primary currency followed by what it owes in
+// currencies without a rate; "unconvertedString": only what follows, for a total's line.
+void addBalanceStrings(QVariantMap &group, const QString &primaryCode)
+{
+    QMap<QString, Decimal> unconverted;
+    const QVariantMap kept = group.value(UnconvertedKey).toMap();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        unconverted.insert(it.key(), decimalOf(it.value()));
+    const QString balance
+        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(primaryCode)
+              .stringFromNumber(decimalOf(group.value(QStringLiteral("balance"))));
+    group.insert(QStringLiteral("balanceString"),
+                 ZVBRBalanceSum::stringWithUnconverted(balance, unconverted));
+    group.insert(QStringLiteral("unconvertedString"),
+                 ZVBRBalanceSum::stringWithUnconverted(QString(), unconverted));
+}
+
 QDateTime endOfToday()
 {
     return CalendarDay::endOf(CalendarDay::dayOf(Clock::current().now()));
@@ -253,8 +273,10 @@ std::optional<QVariantMap> ZVBRAgedGroups::next()
             d->age(party, document, group);
             d->inOrder[d->weighed++] = nullptr;
         }
-        if (!group.isEmpty())
+        if (!group.isEmpty()) {
+            addBalanceStrings(group, d->primaryCode);
             return group;
+        }
     }
     return std::nullopt;
 }
@@ -295,11 +317,6 @@ void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBR
     if (currencyCode != primaryCode) {
         // The document's own rate: its currency's, the last one when it went out of use.
         rate = document.primaryConversionRate();
-        if (!rate) {
-            HLOG(QStringLiteral("Aged balances leave out document %1: currency %2 has no rate")
-                     .arg(document.estimateNumber(), currencyCode));
-            return;
-        }
     }
     const PrimaryConverter toPrimary(rate);
 
@@ -319,6 +336,16 @@ void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBR
     group.insert(QStringLiteral("invoices"), invoices);
     if (keepsFigures)
         figures->insert(&document, {balance, std::move(lines), generation});
+    if (currencyCode != primaryCode && !rate) {
+        // No rate to age it in the primary currency with: the group lists it and shows its
+        // balance in its own currency beside the figures, never read as the primary one.
+        QVariantMap unconverted = group.value(UnconvertedKey).toMap();
+        unconverted.insert(
+            currencyCode,
+            toVariant(decimalOf(unconverted.value(currencyCode)) + balance.outstandingBalance));
+        group.insert(UnconvertedKey, unconverted);
+        return;
+    }
 
     const QDateTime dueDate = document.dueDate().isValid() ? document.dueDate() : endOfToday();
     const QVariantList plan = document.paymentPlanData();

@@ -14,13 +14,14 @@
 #include "MiscMergeEngine.h"
 #include "NSDate+ZVKF.h"
 #include "ReferenceDate.h"
+#include "ZVBRBalanceSum.h"
 #include "ZVBRConnectorMapRecord.h"
 #include "ZVBRCurrency.h"
-#include "ZVBRDocument.h"
 #include "ZVBRDocument+ReadAhead.h"
+#include "ZVBRDocument.h"
 #include "ZVBRHelper.h"
-#include "ZVBRLocalHelper.h"
 #include "ZVBRLocalHelper+Reports.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRObjectContextScope.h"
 #include "ZVBRPayment.h"
@@ -85,11 +86,23 @@ QVariantMap documentRow(ZVBRDocument &document, const ZVBRDocument::Balance *kno
     if (figures.totalInPrimaryCurrency) {
         try {
             row.insert(QStringLiteral("totalInPrimaryCurrency"), toVariant(*figures.totalInPrimaryCurrency));
-            row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
-                       toVariant(document.outstandingBalanceInPrimaryCurrency(figures.outstandingBalance)));
+            if (const auto balance
+                = document.outstandingBalanceInPrimaryCurrency(figures.outstandingBalance))
+                row.insert(QStringLiteral("outstandingBalanceInPrimaryCurrency"),
+                           toVariant(*balance));
         } catch (const DecimalError &) {
         }
     }
+    // An amount with no figure in the primary currency is shown beside a sum of such figures,
+    // in its own currency, rather than left out of it.
+    if (!row.contains(QStringLiteral("totalInPrimaryCurrency")))
+        row.insert(
+            QStringLiteral("totalBesidePrimaryString"),
+            ZVBRBalanceSum::stringWithUnconverted(QString(), {{currencyCode, figures.total}}));
+    if (!row.contains(QStringLiteral("outstandingBalanceInPrimaryCurrency")))
+        row.insert(QStringLiteral("outstandingBalanceBesidePrimaryString"),
+                   ZVBRBalanceSum::stringWithUnconverted(
+                       QString(), {{currencyCode, figures.outstandingBalance}}));
     return row;
 }
 

@@ -256,26 +256,11 @@ void ZVBRFinancialTableViewController::refreshTotals()
         refreshTableControlMenus();
         return;
     }
-    auto objective = std::dynamic_pointer_cast<ZVBRObjective>(m_bridgingObject);
-    const QString currencyCode
-        = objective ? objective->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
-    const ZVBRNumberFormatter formatter
-        = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(currencyCode);
-
-    const bool sales = m_typeCode == Sales;
-    if (auto contact = std::dynamic_pointer_cast<ZVBRContact>(m_bridgingObject)) {
-        // Money in a currency without a rate shows in its own currency beside the figures.
-        const ZVBRContact::BalanceStrings figures = contact->balanceStrings(sales);
-        m_documentBalanceTextField->setText(figures.documents);
-        m_paymentBalanceTextField->setText(figures.payments);
-        m_totalBalanceTextField->setText(figures.total);
-    } else {
-        const Decimal documentBalance = sales ? m_bridgingObject->outstandingSaleBalance()
-                                              : m_bridgingObject->outstandingPurchaseBalance();
-        m_documentBalanceTextField->setText(formatter.stringFromNumber(documentBalance));
-        m_paymentBalanceTextField->setText(formatter.stringFromNumber(Decimal()));
-        m_totalBalanceTextField->setText(formatter.stringFromNumber(documentBalance));
-    }
+    // Money in a currency without a rate shows in its own currency beside the figures.
+    const auto figures = m_bridgingObject->balanceStrings(m_typeCode == Sales);
+    m_documentBalanceTextField->setText(figures.documents);
+    m_paymentBalanceTextField->setText(figures.payments);
+    m_totalBalanceTextField->setText(figures.total);
     refreshTableControlMenus();
 }
 

@@ -283,7 +283,7 @@ TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
             {"document total in primary",
              [&] { return reread(*usdInvoice)->totalInPrimaryCurrency().toString(); }},
             {"document balance in primary",
-             [&] { return reread(*usdInvoice)->outstandingBalanceInPrimaryCurrency().toString(); }},
+             [&] { return figure(reread(*usdInvoice)->outstandingBalanceInPrimaryCurrency()); }},
             {"sales summary in primary",
              [&] {
                  QVariantList rows;
@@ -458,7 +458,7 @@ TEST_F(CurrencyKeptTest, AnInvoiceKeepsItsRateWhenItsCurrencyIsRemoved)
     Decimal summary;
     for (const auto &row : ZVBRLocalHelper::salesSummaryDataWithSourceListID(0, {}, {}))
         if (row->estimateID() == stored->estimateID())
-            summary += row->outstandingBalanceInPrimaryCurrency();
+            summary += row->outstandingBalanceInPrimaryCurrency().value_or(Decimal());
     EXPECT_EQ(summary, D("200"));
 }
 
@@ -596,4 +596,129 @@ TEST_F(CurrencyKeptTest, ACurrencyWithoutARateIsNotTakenForANewAmount)
     script.acknowledge();
     EXPECT_FALSE(quote->setCurrencyCode(QStringLiteral("JPY")));
     EXPECT_NE(quote->currencyCode(), "JPY");
+}
+
+// An invoice of 1 JPY at 1000 to the dollar comes to nothing in AUD; JPY then loses its rate.
+// Its balance is never read as 1 AUD: it has no figure in AUD, and Aged Debtors lists the
+// customer with the yen beside the figure.
+TEST_F(CurrencyKeptTest, ABalanceWithoutARateIsNeverReadAsThePrimaryCurrency)
+{
+    useRate("JPY", "1000");
+    auto document = invoice("JPY", "1", db->organization);
+    ASSERT_EQ(document->totalInPrimaryCurrency(), D("0"));
+    goneOutOfUse("JPY", Gone::RateLost);
+
+    auto stored = reread(*document);
+    EXPECT_EQ(figure(stored->outstandingBalanceInPrimaryCurrency()).toStdString(), "none");
+    EXPECT_FALSE(
+        stored->valueForKey(QStringLiteral("outstandingBalanceInPrimaryCurrency")).isValid());
+
+    const QString name = db->organization->valueForKey("name").toString();
+    QVariantMap group;
+    for (const QVariant &each : ZVBRLocalHelper::agedDebtorsReportData())
+        if (each.toMap().value("contactName").toString() == name)
+            group = each.toMap();
+    ASSERT_FALSE(group.isEmpty()) << "the customer is listed";
+    EXPECT_EQ(group.value("invoices").toList().size(), 1);
+    EXPECT_EQ(decimalFromVariant(group.value("balance")), D("0")) << "nothing read as AUD";
+    EXPECT_EQ(group.value("balanceString").toString().toStdString(),
+              (money("AUD", "0") + " + " + money("JPY", "1")).toStdString());
+}
+
+// An invoice of 1 JPY (at 1000 to the dollar, nothing in AUD) beside one of AUD 100 on the job,
+// JPY then without a rate: the job's finance tab shows the yen beside the figure, as the
+// job's balance string does, never a figure that leaves it out.
+TEST_F(CurrencyKeptTest, TheJobsFinanceTabShowsWhatItCannotConvertBesideTheFigure)
+{
+    useRate("JPY", "1000");
+    invoice("AUD", "100", db->person);
+    invoice("JPY", "1", db->person);
+    goneOutOfUse("JPY", Gone::RateLost);
+    auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
+    const QString owed = money("AUD", "100") + " + " + money("JPY", "1");
+    ASSERT_EQ(objective->outstandingSaleBalanceString().toStdString(), owed.toStdString());
+
+    auto tab = ZVBRIncomingPaymentSummaryViewController::initWithBridgingObject(objective);
+    tab->view()->resize(1000, 520);
+    tab->view()->show();
+    const auto &table = *tab->financialTable();
+    EXPECT_EQ(table.documentBalanceTextField()->text().toStdString(), owed.toStdString());
+    EXPECT_EQ(table.paymentBalanceTextField()->text().toStdString(),
+              money("AUD", "0").toStdString());
+    EXPECT_EQ(table.totalBalanceTextField()->text().toStdString(), owed.toStdString());
+}
+
+// A customer owing 100 AUD who paid 50 JPY not yet allocated, JPY then without a rate: the
+// figures that would leave the yen out give none, in code and to report templates, and the
+// texts carry it beside the figure.
+TEST_F(CurrencyKeptTest, AContactsFiguresNeverLeaveOutWhatCannotBeConverted)
+{
+    useRate("JPY", "100");
+    invoice("AUD", "100", db->organization);
+    auto payment = ZVBRPayment::createPaymentForContact(db->organization, ZVBRPayment::Incoming);
+    ASSERT_TRUE(payment);
+    ASSERT_TRUE(payment->setCurrencyCode(QStringLiteral("JPY")));
+    payment->setPaymentAmount(D("50"));
+    ASSERT_TRUE(payment->saveChanges());
+    goneOutOfUse("JPY", Gone::RateLost);
+
+    auto contact = ZVBRContact::contactForObject(db->organization);
+    EXPECT_EQ(figure(contact->outstandingIncomingPaymentBalance()).toStdString(), "none");
+    EXPECT_EQ(figure(contact->outstandingSaleTotal()).toStdString(), "none");
+    EXPECT_EQ(figure(contact->outstandingPurchaseTotal()).toStdString(), "0");
+    const QString total = money("AUD", "100") + " - " + money("JPY", "50");
+    const QString paid = money("AUD", "0") + " + " + money("JPY", "50");
+    struct Key
+    {
+        const char *key;
+        QVariant expected;
+    };
+    const std::vector<Key> keys {
+        {"outstandingSaleTotal", QVariant()},
+        {"outstandingIncomingPaymentBalance", QVariant()},
+        {"outstandingSaleBalance", toVariant(D("100"))},
+        {"outstandingSaleTotalString", total},
+        {"outstandingIncomingPaymentBalanceString", paid},
+        {"outstandingSaleBalanceString", money("AUD", "100")},
+    };
+    for (const auto &[key, expected] : keys) {
+        const QString name = QString::fromLatin1(key);
+        const QString hostKey = "zvbr" + name.left(1).toUpper() + name.mid(1);
+        for (const QVariant &read :
+             {contact->valueForKey(name), db->organization->valueForKey(hostKey)}) {
+            if (!expected.isValid())
+                EXPECT_FALSE(read.isValid())
+                    << key << " gives no figure: " << read.toString().toStdString();
+            else if (expected.typeId() == QMetaType::QString)
+                EXPECT_EQ(read.toString().toStdString(), expected.toString().toStdString()) << key;
+            else
+                EXPECT_EQ(decimalFromVariant(read), decimalFromVariant(expected)) << key;
+        }
+    }
+}
+
+// A product made of a part costing 10 AUD and two costing 8 USD (at 0.5), USD then without a
+// rate: its cost cannot be given, and is never shown as that of the AUD part alone.
+TEST_F(CurrencyKeptTest, AProductMadeOfProductsShowsNoCostThatLeavesAPartOut)
+{
+    auto usdPart = ZVBRProductService::initWithProductService(db->product);
+    usdPart->setCurrencyCode(QStringLiteral("USD"));
+    usdPart->setBuyPrice(D("8"));
+    auto audPart = ZVBRProductService::newProductService();
+    ASSERT_TRUE(audPart);
+    audPart->setBuyPrice(D("10"));
+    ASSERT_TRUE(save());
+    auto kit = ZVBRProductService::newProductService();
+    ASSERT_TRUE(kit);
+    kit->setIsBuiltProduct(true);
+    ASSERT_TRUE(kit->setBuiltProductData(QVariantList {
+        QVariantMap {{"productID", audPart->productServiceID()}, {"quantity", qint64(1)}},
+        QVariantMap {{"productID", usdPart->productServiceID()}, {"quantity", qint64(2)}}}));
+    ASSERT_TRUE(save());
+    ASSERT_EQ(kit->buyPriceString().toStdString(), unitPrice("AUD", "42").toStdString());
+    goneOutOfUse("USD", Gone::RateLost);
+
+    EXPECT_EQ(kit->buyPriceString().toStdString(), "") << "no cost rather than the AUD part's";
+    EXPECT_FALSE(kit->valueForKey(QStringLiteral("buyPrice")).isValid());
+    EXPECT_EQ(figure(kit->buyPriceInDefaultCurrency()).toStdString(), "none");
 }

@@ -5,13 +5,15 @@
 #include "GWContact+ZVBR.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
-#include "GWOrganization+ZVBR.h"
 #include "GWOpportunity.h"
+#include "GWOrganization+ZVBR.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
 #include "ZVBRContact.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRRetainerPayment.h"
@@ -125,7 +127,9 @@ TEST_F(ContactTest, PaymentBalancesConvertEachAmountAndRoundOnce)
     EXPECT_EQ(zvbrOutstandingIncomingPaymentBalance(*db->organization), dec("1000"));
 }
 
-TEST_F(ContactTest, AllocatedAndUnconvertiblePaymentsAddNothing)
+// An allocated payment adds nothing; one that cannot be converted leaves the figure without
+// a value rather than a smaller one, and the text shows it beside the rest.
+TEST_F(ContactTest, AllocatedPaymentsAddNothingAndUnconvertibleOnesLeaveNoFigure)
 {
     auto allocatedInFull = payment(db->person, ZVBRPayment::Incoming, "30");
     auto allocation = std::make_shared<ZVBRPaymentAllocation>();
@@ -140,7 +144,13 @@ TEST_F(ContactTest, AllocatedAndUnconvertiblePaymentsAddNothing)
     payment(db->person, ZVBRPayment::Incoming, "50", "EUR");
     payment(db->person, ZVBRPayment::Incoming, "5");
 
-    EXPECT_EQ(ZVBRContact::contactForObject(db->person)->outstandingIncomingPaymentBalance(), dec("5"));
+    const auto person = ZVBRContact::contactForObject(db->person);
+    EXPECT_FALSE(person->outstandingIncomingPaymentBalance());
+    EXPECT_TRUE(person->balanceStrings(true).payments.endsWith(
+        QStringLiteral(" + ")
+        + ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("EUR"))
+              .stringFromNumber(dec("50"))))
+        << person->balanceStrings(true).payments.toStdString();
 }
 
 TEST_F(ContactTest, RetainersOfTheParty)
@@ -171,7 +181,7 @@ TEST_F(ContactTest, ListsAndBalancesCountWhatAnotherUserRecordedMeanwhile)
     const auto person = ZVBRContact::contactForObject(db->person);
     const qsizetype paymentsBefore = person->payments().size();
     const qsizetype invoicesBefore = person->invoices().size();
-    const Decimal incomingBefore = person->outstandingIncomingPaymentBalance();
+    const Decimal incomingBefore = person->outstandingIncomingPaymentBalance().value();
     const Decimal saleBefore = person->outstandingSaleBalance();
 
     auto other = db->openAnotherContext();

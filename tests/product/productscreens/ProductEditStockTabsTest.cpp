@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UserProcesses.h"
 #include "ViewController+ZVBR.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRProductEditComponentsViewController.h"
 #include "ZVBRProductEditDialogController.h"
 #include "ZVBRProductEditStockActivityViewController.h"
@@ -717,4 +718,37 @@ TEST_F(SharedStockTab, AMovementStartsFromTheLevelAnotherUserLeft)
     EXPECT_EQ(stored->stockQuantityAtWarehouseID(firstID), D("3")) << "10, less 4 moved, less 3 written off";
     EXPECT_EQ(stored->stockQuantityAtWarehouseID(secondID), D("4"));
     EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(stored).size(), 3);
+}
+
+// A hamper of a 10 AUD wine and a basket bought in USD, USD then without a rate: the
+// Components tab gives no cost, and says why, rather than the wine's cost alone.
+TEST_F(ProductEditStockTabsTest, ComponentsThatCannotBeConvertedLeaveNoCost)
+{
+    auto usd = ZVBRCurrency::currencyWithCode(QStringLiteral("USD"));
+    usd->setActive(true);
+    ASSERT_TRUE(usd->setRate(D("0.5")));
+    ASSERT_TRUE(usd->saveChanges());
+    auto package = makePackage(QStringLiteral("Hamper"));
+    auto wine = makeProduct(QStringLiteral("Wine"));
+    wine->setBuyPrice(D("10"));
+    auto basket = makeProduct(QStringLiteral("Basket"));
+    basket->setCurrencyCode(QStringLiteral("USD"));
+    basket->setBuyPrice(D("4"));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(package->setBuiltProductData(QVariantList {
+        QVariantMap {{"productID", wine->productServiceID()}, {"quantity", qint64(1)}},
+        QVariantMap {{"productID", basket->productServiceID()}, {"quantity", qint64(1)}}}));
+    ASSERT_TRUE(save());
+    ASSERT_EQ(package->buyPrice(), D("18"));
+    ASSERT_TRUE(usd->setRate(std::nullopt));
+    ASSERT_TRUE(usd->saveChanges());
+
+    auto editor = openEditor(package);
+    editor->showTabViewWithIdentifier(QStringLiteral("Components"));
+    auto *costs = editor->componentsViewController()->view()->findChild<QLineEdit *>(
+        QStringLiteral("componentCostsTextField"));
+    ASSERT_TRUE(costs);
+    EXPECT_EQ(costs->text().toStdString(), "");
+    EXPECT_TRUE(costs->placeholderText().contains("USD has no exchange rate"))
+        << costs->placeholderText().toStdString();
 }

@@ -11,23 +11,26 @@
 #include "MCUserDefaults.h"
 #include "MiscMergeEngine.h"
 #include "MiscMergeTemplate.h"
+#include "NSArray+CHCSVAdditions.h"
+#include "PageQuery.h"
 #include "ReferenceDate.h"
 #include "Screenshots.h"
+#include "ScriptedInteraction.h"
+#include "TestDeadline.h"
 #include "TestSupport.h"
+#include "WebView.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRDocument.h"
+#include "ZVBRExtendedReportViewController.h"
 #include "ZVBRHelper.h"
 #include "ZVBRLineItem.h"
+#include "ZVBRLocalHelper.h"
 #include "ZVBRMergeOperation.h"
+#include "ZVBRNumberFormatter.h"
 #include "ZVBRPayment.h"
 #include "ZVBRPaymentAllocation.h"
 #include "ZVBRReportDataProviders.h"
 #include "ZVBRRetainerPayment.h"
-#include "NSArray+CHCSVAdditions.h"
-#include "PageQuery.h"
-#include "ScriptedInteraction.h"
-#include "TestDeadline.h"
-#include "WebView.h"
-#include "ZVBRExtendedReportViewController.h"
 #include "ZVKFExportSpreadsheetDialog.h"
 
 #include <QApplication>
@@ -747,4 +750,42 @@ TEST_F(ReportPages, AMergeOffTheWindowThreadWithoutAContextReadsNoRecords)
     ASSERT_TRUE(thread->wait(TestDeadline::EventMs));
     EXPECT_TRUE(error.contains(QStringLiteral("agedDebtorsReportData"))) << error.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("Unlinked")));
+}
+
+// An invoice of 1 JPY at 1000 to the dollar (nothing in AUD), JPY then without a rate: the
+// pages that sum in the primary currency show the yen beside their figures, never as AUD nor
+// left out.
+TEST_F(ReportPages, AmountsWithoutARateShowBesideThePrimaryFigures)
+{
+    ASSERT_TRUE(ZVBRHelper::mcUserDefaults()->setDictionary(
+        {{QStringLiteral("timeframeMode"), 4},
+         {QStringLiteral("startDate"), now.addDays(-30)},
+         {QStringLiteral("endDate"), now.addDays(1)},
+         {QStringLiteral("sourceListID"), 0}},
+        QStringLiteral("ZVKFReportDefaults_sales-summary")));
+    auto yen = ZVBRCurrency::currencyWithCode(QStringLiteral("JPY"));
+    yen->setActive(true);
+    ASSERT_TRUE(yen->setRate(D("1000")));
+    ASSERT_TRUE(yen->saveChanges());
+    auto invoice = document(ZVBRDocument::Invoice, "1", 10);
+    ASSERT_TRUE(invoice->setCurrencyCode(QStringLiteral("JPY")));
+    invoice->lineItems().first()->setSalePrice(D("1"));
+    invoice->setEstimateNumber(QStringLiteral("INV-YEN"));
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(yen->setRate(std::nullopt));
+    ASSERT_TRUE(yen->saveChanges());
+
+    const QString beside = QStringLiteral(" + ")
+        + ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(QStringLiteral("JPY"))
+              .stringFromNumber(D("1"))
+              .toHtmlEscaped();
+    for (const char *bundle : {"Aged Debtors.zvwreport", "Sales Summary.zvwreport"}) {
+        QString error;
+        const QString html = merged(QString::fromLatin1(bundle), &error);
+        EXPECT_TRUE(error.isEmpty()) << bundle << ": " << error.toStdString();
+        EXPECT_TRUE(html.contains("INV-YEN")) << bundle;
+        // In the customer's row (Aged Debtors) and in the total's line.
+        EXPECT_GE(html.count(beside), 1) << bundle << " shows no yen beside a figure";
+        EXPECT_TRUE(html.contains(beside + "</td>\n</tr>\n</tfoot>")) << bundle << ": the total";
+    }
 }

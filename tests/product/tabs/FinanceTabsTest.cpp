@@ -224,11 +224,11 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
         const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance()
                                               : c.object->outstandingSaleBalance();
         const Decimal payments = !contact ? Decimal()
-            : c.purchases                 ? contact->outstandingOutgoingPaymentBalance()
-                                          : contact->outstandingIncomingPaymentBalance();
+            : c.purchases                 ? contact->outstandingOutgoingPaymentBalance().value()
+                                          : contact->outstandingIncomingPaymentBalance().value();
         const Decimal total = !contact ? documents
-            : c.purchases              ? contact->outstandingPurchaseTotal()
-                                       : contact->outstandingSaleTotal();
+            : c.purchases              ? contact->outstandingPurchaseTotal().value()
+                                       : contact->outstandingSaleTotal().value();
         EXPECT_EQ(table.documentBalanceTextField()->text(), formatter.stringFromNumber(documents))
             << c.name;
         EXPECT_EQ(table.paymentBalanceTextField()->text(), formatter.stringFromNumber(payments))
