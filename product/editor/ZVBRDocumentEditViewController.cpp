@@ -2,6 +2,7 @@
 
 #include "ViewController+ZVBR.h"
 #include "ZVBRDialogController.h"
+#include "ZVBRDocument+Editing.h"
 #include "ZVBRDocument.h"
 #include "ZVBRDocumentEditDetailsViewController.h"
 #include "ZVBRDocumentEditLineItemsViewController.h"
@@ -12,6 +13,7 @@
 #include "ZVBRPluginServices.h"
 #include "ZVKFReadSnapshot.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -66,4 +68,12 @@ void ZVBRDocumentEditViewController::viewDidLoad()
         if (!controller->identifier().isEmpty())
             m_tabView->addTab(controller->view(), controller->identifier());
     }
+}
+
+bool ZVBRDocumentEditViewController::saveChanges()
+{
+    // What is being typed counts: a field gives it to the document as it loses the keyboard.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isViewLoaded() && view()->isAncestorOf(focus))
+        focus->clearFocus();
+    return !m_document || zvbrSaveDocumentEditsKeepingRefused(*m_document) != ZVBRDocumentEditsSave::Kept;
 }

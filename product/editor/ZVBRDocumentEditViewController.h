@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewController.h"
+#include "ZVBRBidrellDialogController.h"
 
 #include <QLabel>
 #include <QList>
@@ -15,7 +16,8 @@ class ZVBRDocument;
 // sibling plug-ins and the user's rights (Details, the rights-usage summary, Line Items,
 // Payments for invoices, PDF). Every tab writes its edits into the document as they are made
 // or when it disappears, so the editor has no save step and closing keeps what was typed.
-class ZVBRDocumentEditViewController : public ViewController
+// Done stores it; refused, the window stays open with what was typed, to be saved again.
+class ZVBRDocumentEditViewController : public ViewController, public ZVBRBidrellDialogPage
 {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     {
         return m_tabViewControllers;
     }
+    [[nodiscard]] bool saveChanges() override;
 
 protected:
     void viewDidLoad() override;

@@ -23,8 +23,10 @@ void zvbrInstallEditorScreens()
         dialog->runSheetInWindow(ZVBRHelper::activeMainWindow(),
                                  [document, completion = std::move(completion)](qint64 result) {
                                      // What the editor wrote is stored once it closes, or
-                                     // it would be lost when the program quits.
-                                     zvbrSaveDocumentEdits(*document);
+                                     // it would be lost when the program quits. Refused,
+                                     // the user is told and the edits wait in the document
+                                     // for its next save: opened again, it shows them.
+                                     (void)zvbrSaveDocumentEditsKeepingRefused(*document);
                                      if (completion)
                                          completion(result);
                                  });

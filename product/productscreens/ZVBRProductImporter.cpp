@@ -518,8 +518,14 @@ void ZVBRProductImporter::applyCells(ZVBRProductService &product, const QVariant
         } else if (BoolKeys.contains(key)) {
             product.setValueForKey(boolFromCell(text), key);
         } else if (key == QLatin1String("productGrouping")) {
-            product.setProductGrouping(text.isEmpty() ? nullptr
-                                                      : ZVBRProductGrouping::productGroupingWithName(text, true));
+            auto grouping = text.isEmpty() ? nullptr : ZVBRProductGrouping::productGroupingWithName(text, true);
+            // A grouping the database would not store is left off the product and named in
+            // the import's report, which tells the refusal once, not a grouping at a time.
+            if (grouping && !grouping->groupingID() && !grouping->saveChanges()) {
+                notes.append(QStringLiteral("The grouping \"%1\" could not be saved: the product has none.").arg(text));
+                grouping = nullptr;
+            }
+            product.setProductGrouping(grouping);
         } else if (key == QLatin1String("units")) {
             product.setUnits(numberFromCell(row, text).value_or(Decimal()));
         } else {

@@ -486,6 +486,9 @@ TEST_F(DocumentEditorTest, ClosingTheEditDialogStoresWhatWasTyped)
 // writes (its disk full, or a server that turns writes away): told once, nothing stored or left
 // to go with a later save, the document reads as stored; typed again and closed once there is
 // room, it is stored.
+// Done in the document's window while the database refuses the save: told once, nothing
+// stored, and the window stays open with what was typed; with room again, Done stores it.
+// Closed (not Done) on a refusal, the typing waits in the document: opened again, it shows it.
 TEST_F(DocumentEditorTest, ClosingTheEditDialogTheDatabaseRefusesIsToldOnceAndStoresNothing)
 {
     if (!TestDatabase::usesPostgres())
@@ -501,44 +504,76 @@ TEST_F(DocumentEditorTest, ClosingTheEditDialogTheDatabaseRefusesIsToldOnceAndSt
         return stored ? stored->name() + QLatin1Char('|') + stored->comment() : QStringLiteral("(gone)");
     };
     const QString before = storedElsewhere();
-    const QString nameBefore = document->name();
-    const auto typeAndClose = [&](bool refusing) {
-        document->showEditDialog({});
-        const auto dialog = runningEditDialog();
-        ASSERT_TRUE(dialog);
+    const QString typed = QStringLiteral("Küche & Bad 厨房");
+    const auto details = [](const std::shared_ptr<ZVBRBidrellDialogController> &dialog) {
         auto editor = std::dynamic_pointer_cast<ZVBRDocumentEditViewController>(
             dialog->contentViewControllers().first());
-        ASSERT_TRUE(editor);
-        auto details = std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
-            editor->tabViewControllers().first());
-        ASSERT_TRUE(details);
-        QLineEdit *name = details->genericSubViewController()->documentNameTextField();
+        return editor ? std::dynamic_pointer_cast<ZVBRDocumentEditDetailsViewController>(
+                            editor->tabViewControllers().first())
+                      : nullptr;
+    };
+    const auto open = [&] {
+        document->showEditDialog({});
+        return runningEditDialog();
+    };
+    const auto type = [&](const std::shared_ptr<ZVBRBidrellDialogController> &dialog) {
+        auto shown = details(dialog);
+        ASSERT_TRUE(shown);
+        QLineEdit *name = shown->genericSubViewController()->documentNameTextField();
         name->setFocus();
         name->selectAll();
-        TestSupport::typeText(name, QStringLiteral("Küche & Bad 厨房"));
+        TestSupport::typeText(name, typed);
         QTest::keyClick(name, Qt::Key_Tab);
-        details->commentsTextField()->setFocus();
-        TestSupport::typeText(details->commentsTextField(), QStringLiteral("Fliesen bis zur Decke"));
-        std::optional<RefusingStore> refused;
-        if (refusing) {
-            refused.emplace(db->context());
-            ASSERT_TRUE(refused->isActive()) << refused->reason().toStdString();
-        }
-        dialog->successButton()->click(); // Done
+        shown->commentsTextField()->setFocus();
+        TestSupport::typeText(shown->commentsTextField(), QStringLiteral("Fliesen bis zur Decke"));
     };
 
+    auto dialog = open();
+    ASSERT_TRUE(dialog);
+    type(dialog);
     interaction->acknowledge();
-    typeAndClose(true);
+    {
+        RefusingStore refused(db->context());
+        ASSERT_TRUE(refused.isActive()) << refused.reason().toStdString();
+        dialog->successButton()->click(); // Done
+    }
     ASSERT_EQ(interaction->alerts().size(), 1) << "told once";
     EXPECT_EQ(interaction->alerts().first().alert.messageText, "Your changes could not be saved.");
     EXPECT_EQ(storedElsewhere(), before) << "nothing stored";
-    EXPECT_FALSE(db->context().hasChanges()) << "nothing is left to go with a later save";
-    EXPECT_EQ(document->name(), nameBefore) << "the document reads as stored";
+    ASSERT_TRUE(dialog->isRunning()) << "the window stays open with what was typed";
+    EXPECT_EQ(details(dialog)->genericSubViewController()->documentNameTextField()->text(), typed);
 
-    typeAndClose(false);
+    dialog->successButton()->click(); // Done, with room again
     EXPECT_EQ(interaction->alerts().size(), 1) << "nothing more to tell";
-    EXPECT_EQ(storedElsewhere(), QStringLiteral("Küche & Bad 厨房|Fliesen bis zur Decke"));
+    EXPECT_FALSE(dialog->isRunning());
+    EXPECT_EQ(storedElsewhere(), typed + QStringLiteral("|Fliesen bis zur Decke"));
     EXPECT_FALSE(db->context().hasChanges());
+
+    // Closed with the window's Close while the database refuses: the typing is kept.
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    auto shown = details(dialog);
+    ASSERT_TRUE(shown);
+    QLineEdit *name = shown->genericSubViewController()->documentNameTextField();
+    name->setFocus();
+    name->selectAll();
+    TestSupport::typeText(name, QStringLiteral("Bad oben"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    interaction->acknowledge();
+    {
+        RefusingStore refused(db->context());
+        ASSERT_TRUE(refused.isActive()) << refused.reason().toStdString();
+        dialog->backButton()->click(); // Close
+    }
+    ASSERT_EQ(interaction->alerts().size(), 2) << "told once";
+    EXPECT_EQ(storedElsewhere(), typed + QStringLiteral("|Fliesen bis zur Decke"));
+    EXPECT_EQ(document->name(), QStringLiteral("Bad oben")) << "the typing waits for the next save";
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(details(dialog)->genericSubViewController()->documentNameTextField()->text(),
+              QStringLiteral("Bad oben"));
+    dialog->successButton()->click();
+    EXPECT_EQ(storedElsewhere(), QStringLiteral("Bad oben|Fliesen bis zur Decke"));
 }
 
 TEST_F(DocumentEditorTest, PDFTabIsRebuiltFromTheStoredPDF)

@@ -908,8 +908,9 @@ TEST_F(ProductImportTest, AnImportTheDatabaseRefusesIsToldOnceAndStoresNothing)
     ASSERT_EQ(interaction->alerts().size(), 2);
     EXPECT_EQ(interaction->alerts().last().alert.messageText, "Import complete...");
     EXPECT_EQ(existing->name(), "Bolt");
-    ASSERT_TRUE(existing->productGrouping());
-    EXPECT_EQ(existing->productGrouping()->name(), "Fasteners");
+    const auto bolt = productWithSku(QStringLiteral("A-1"));
+    ASSERT_TRUE(bolt && bolt->productGrouping()) << "the grouping is made with room again";
+    EXPECT_EQ(bolt->productGrouping()->name(), "Fasteners");
     auto reader = db->openAnotherContext();
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->objectsForEntityNamed(QStringLiteral("ProductService"),
