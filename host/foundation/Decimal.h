@@ -115,3 +115,8 @@ Q_DECLARE_METATYPE(Decimal)
 // shortest text, numeric string) as a Decimal; nullopt for anything else.
 std::optional<Decimal> decimalFromVariant(const QVariant &value);
 inline QVariant toVariant(const Decimal &value) { return QVariant::fromValue(value); }
+// No figure reads as no value (an invalid QVariant), never as 0.
+inline QVariant toVariant(const std::optional<Decimal> &value)
+{
+    return value ? toVariant(*value) : QVariant();
+}

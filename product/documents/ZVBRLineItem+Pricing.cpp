@@ -335,15 +335,48 @@ Decimal ZVBRLineItem::cachedRate(const QString &key, const std::function<std::op
     // A stored rate of zero or below is as good as none: it could not be divided by.
     if (auto stored = positive(m_objectData.value(key)))
         return RR(*stored);
-    // Only a rate the currency has is kept with the line: a currency without one now (made
-    // inactive, or its rate lost) converts at 1 for this reading, and the line waits for one.
+    // Only a rate the currency has is kept with the line. A line stored before lines kept
+    // their rates, in a currency without one now, converts at the rate it was priced at: its
+    // own figure over the host's primary-currency one, known again at every reading. Only a
+    // line with neither converts at 1 for this reading (its figures are the host's).
     const std::optional<Decimal> fetched = fetch();
-    if (!fetched || fetched->sign() <= 0)
+    if (!fetched || fetched->sign() <= 0) {
+        if (const auto priced = ratePricedAt(key))
+            return *priced;
+        HLOG(QStringLiteral("A line in %1 keeps no rate and its currency has none").arg(
+            key == CostRateKey ? costOfGoodsCurrencyCode()
+                               : key == SalesRateKey ? salesCurrencyCode() : freightCurrencyCode()));
         return Decimal(1);
+    }
     // Kept in this copy, stored with its next write: reading writes nothing.
     setValueInData(toVariant(*fetched), key, false);
     const Decimal rounded = RR(*fetched);
     return rounded.sign() > 0 ? rounded : Decimal(1);
+}
+
+std::optional<Decimal> ZVBRLineItem::ratePricedAt(const QString &key)
+{
+    const auto ratio = [](const std::optional<Decimal> &own, const Decimal &primary) -> std::optional<Decimal> {
+        if (!own || own->sign() <= 0 || primary.sign() <= 0)
+            return std::nullopt;
+        const Decimal rate = RR(*own / primary);
+        return rate.sign() > 0 ? std::optional<Decimal>(rate) : std::nullopt;
+    };
+    if (key == CostRateKey)
+        return ratio(decimalFromVariant(m_objectData.value(CostKey)), m_lineItem->costOfGoods());
+    if (key == SalesRateKey) {
+        // A supplier order's line sells at its cost: no price of its own tells a rate.
+        if (isSupplierOrderLine())
+            return std::nullopt;
+        return ratio(decimalFromVariant(m_objectData.value(SalePriceKey)), m_lineItem->salePrice());
+    }
+    // The host keeps no freight: freight in the sales or cost currency goes at that rate.
+    const QString freightCode = freightCurrencyCode();
+    if (freightCode == salesCurrencyCode())
+        return cachedSalesCurrencyRate();
+    if (freightCode == costOfGoodsCurrencyCode())
+        return cachedCostOfGoodsCurrencyRate();
+    return std::nullopt;
 }
 
 Decimal ZVBRLineItem::cachedCostOfGoodsCurrencyRate()

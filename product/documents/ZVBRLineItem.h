@@ -334,6 +334,8 @@ private:
     void setValueInData(const QVariant &value, const QString &key, bool store = true);
     Decimal decimalForKey(const QString &key) const;
     Decimal cachedRate(const QString &key, const std::function<std::optional<Decimal>()> &fetch);
+    // For a line that keeps no rate: the one its own figures were priced at, if they tell.
+    std::optional<Decimal> ratePricedAt(const QString &key);
     std::shared_ptr<ZVBRCurrency> currencyRecord(const QString &codeKey, const QString &code);
     QString storedCode(const QString &key, const std::function<QString()> &fallback);
     // createLineItemForDocument without the currency check: for a copy, which then takes

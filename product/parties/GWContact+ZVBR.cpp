@@ -31,12 +31,12 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWContact &re
     return party(record)->outstandingInvoices();
 }
 
-Decimal zvbrOutstandingSaleBalance(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingSaleBalance(const GWContact &record)
 {
     return party(record)->outstandingSaleBalance();
 }
 
-Decimal zvbrOutstandingPurchaseBalance(const GWContact &record)
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(const GWContact &record)
 {
     return party(record)->outstandingPurchaseBalance();
 }

@@ -503,18 +503,18 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity
     return ZVBRBalanceSum::documentsWithMoneyDue(zvbrInvoices(opportunity));
 }
 
-Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity)
+std::optional<Decimal> zvbrOutstandingSaleBalance(GWOpportunity &opportunity)
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
     sum.addDocuments(zvbrOutstandingInvoices(opportunity));
-    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+    return sum.wholeAmountInCurrency(zvbrSalesCurrencyCode(opportunity));
 }
 
-Decimal zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity)
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity)
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
     sum.addDocuments(zvbrSupplierOrders(opportunity));
-    return sum.amountInCurrency(zvbrSalesCurrencyCode(opportunity));
+    return sum.wholeAmountInCurrency(zvbrSalesCurrencyCode(opportunity));
 }
 
 QString zvbrOutstandingSaleBalanceString(GWOpportunity &opportunity)

@@ -110,8 +110,8 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOpportunity
 // supplier order. A document whose currency has no rate is left out (logged); a sales
 // currency without a rate leaves the figures in the primary currency, and the texts are
 // formatted for it.
-Decimal zvbrOutstandingSaleBalance(GWOpportunity &opportunity);
-Decimal zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity);
+std::optional<Decimal> zvbrOutstandingSaleBalance(GWOpportunity &opportunity);
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(GWOpportunity &opportunity);
 QString zvbrOutstandingSaleBalanceString(GWOpportunity &opportunity);
 // The sale balance over every invoice but the given one, overpaid invoices included.
 QString zvbrOutstandingSaleBalanceStringExcludingInvoice(GWOpportunity &opportunity, const ZVBRDocument &invoice);

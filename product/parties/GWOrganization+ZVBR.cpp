@@ -31,12 +31,12 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWOrganizatio
     return party(record)->outstandingInvoices();
 }
 
-Decimal zvbrOutstandingSaleBalance(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingSaleBalance(const GWOrganization &record)
 {
     return party(record)->outstandingSaleBalance();
 }
 
-Decimal zvbrOutstandingPurchaseBalance(const GWOrganization &record)
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(const GWOrganization &record)
 {
     return party(record)->outstandingPurchaseBalance();
 }

@@ -106,13 +106,13 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &pr
     return opportunity ? zvbrOutstandingInvoices(*opportunity) : QList<std::shared_ptr<ZVBRDocument>>();
 }
 
-Decimal zvbrOutstandingSaleBalance(const GWProject &project)
+std::optional<Decimal> zvbrOutstandingSaleBalance(const GWProject &project)
 {
     const auto opportunity = project.opportunity();
     return opportunity ? zvbrOutstandingSaleBalance(*opportunity) : Decimal();
 }
 
-Decimal zvbrOutstandingPurchaseBalance(const GWProject &project)
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(const GWProject &project)
 {
     const auto opportunity = project.opportunity();
     return opportunity ? zvbrOutstandingPurchaseBalance(*opportunity) : Decimal();

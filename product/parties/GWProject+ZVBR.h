@@ -37,8 +37,8 @@ QList<std::shared_ptr<ZVBRDocument>> zvbrInvoices(const GWProject &project);
 QList<std::shared_ptr<ZVBRDocument>> zvbrSupplierOrders(const GWProject &project);
 QList<std::shared_ptr<ZVBRDocument>> zvbrOutstandingInvoices(const GWProject &project);
 // The opportunity's balances; zero without an opportunity.
-Decimal zvbrOutstandingSaleBalance(const GWProject &project);
-Decimal zvbrOutstandingPurchaseBalance(const GWProject &project);
+std::optional<Decimal> zvbrOutstandingSaleBalance(const GWProject &project);
+std::optional<Decimal> zvbrOutstandingPurchaseBalance(const GWProject &project);
 
 // Lets report templates read the functions above by key ("zvbrOutstandingSaleBalance").
 void zvbrRegisterProjectKeys();

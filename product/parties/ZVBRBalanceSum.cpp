@@ -97,6 +97,10 @@ std::optional<Decimal> ZVBRBalanceSum::wholeAmountInCurrency(const QString &curr
 {
     if (!unconvertedAmounts().isEmpty())
         return std::nullopt;
+    // A currency without a rate cannot take a sum (amountInCurrency would answer it in the
+    // primary currency, which this figure would then be read as); nothing is nothing in any.
+    if (!m_primarySum.isZero() && currencyCodeOfAmount(currencyCode) != currencyCode)
+        return std::nullopt;
     return amountInCurrency(currencyCode);
 }
 

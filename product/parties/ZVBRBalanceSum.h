@@ -46,8 +46,8 @@ public:
     // currencyCodeOfAmount names the currency the answer is really in.
     Decimal amountInCurrency(const QString &currencyCode) const;
     QString currencyCodeOfAmount(const QString &currencyCode) const;
-    // amountInCurrency when every amount was converted; nothing when some could not be, so
-    // that a figure never leaves them out.
+    // amountInCurrency when every amount was converted and the currency has a rate; nothing
+    // otherwise, so that a figure never leaves an amount out nor is read in another currency.
     [[nodiscard]] std::optional<Decimal> wholeAmountInCurrency(const QString &currencyCode) const;
     // The amount formatted for the currency it is in, followed by each unconverted amount in
     // its own currency ("$100.00 + ¥5,000").

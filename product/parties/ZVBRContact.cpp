@@ -93,18 +93,18 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRContact::outstandingInvoices()
     return ZVBRBalanceSum::documentsWithMoneyDue(invoices());
 }
 
-Decimal ZVBRContact::outstandingSaleBalance()
+std::optional<Decimal> ZVBRContact::outstandingSaleBalance()
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
     sum.addDocuments(invoices());
-    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+    return sum.wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
-Decimal ZVBRContact::outstandingPurchaseBalance()
+std::optional<Decimal> ZVBRContact::outstandingPurchaseBalance()
 {
     ZVBRBalanceSum sum(ZVBRBalanceSum::Rounding::Once);
     sum.addDocuments(supplierOrders());
-    return sum.amountInCurrency(ZVBRCurrency::primaryCurrencyCode());
+    return sum.wholeAmountInCurrency(ZVBRCurrency::primaryCurrencyCode());
 }
 
 QList<std::shared_ptr<ZVBRPayment>> ZVBRContact::payments() const

@@ -28,9 +28,9 @@ public:
 
     // What is due on every invoice (overpaid ones lower it) and on every supplier order, in
     // the primary currency, rounded once. A document that cannot be converted (no rate of its
-    // own nor of its currency) is not in this figure; balanceStrings shows it.
-    Decimal outstandingSaleBalance() override;
-    Decimal outstandingPurchaseBalance() override;
+    // own nor of its currency) leaves no figure; balanceStrings shows it.
+    std::optional<Decimal> outstandingSaleBalance() override;
+    std::optional<Decimal> outstandingPurchaseBalance() override;
 
     QList<std::shared_ptr<ZVBRPayment>> payments() const;
     QList<std::shared_ptr<ZVBRPayment>> incomingPayments() const;

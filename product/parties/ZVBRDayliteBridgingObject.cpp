@@ -20,12 +20,12 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRDayliteBridgingObject::supplierOrders()
     return {};
 }
 
-Decimal ZVBRDayliteBridgingObject::outstandingSaleBalance()
+std::optional<Decimal> ZVBRDayliteBridgingObject::outstandingSaleBalance()
 {
     return Decimal();
 }
 
-Decimal ZVBRDayliteBridgingObject::outstandingPurchaseBalance()
+std::optional<Decimal> ZVBRDayliteBridgingObject::outstandingPurchaseBalance()
 {
     return Decimal();
 }
@@ -34,8 +34,9 @@ ZVBRDayliteBridgingObject::BalanceStrings ZVBRDayliteBridgingObject::balanceStri
 {
     const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
         ZVBRCurrency::primaryCurrencyCode());
-    const QString documents = formatter.stringFromNumber(sales ? outstandingSaleBalance()
-                                                               : outstandingPurchaseBalance());
+    // Objects that hold documents give their own strings; this one has none to leave out.
+    const QString documents = formatter.stringFromNumber(
+        (sales ? outstandingSaleBalance() : outstandingPurchaseBalance()).value_or(Decimal()));
     return {documents, formatter.stringFromNumber(Decimal()), documents};
 }
 

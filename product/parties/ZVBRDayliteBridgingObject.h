@@ -21,8 +21,9 @@ public:
 
     virtual QList<std::shared_ptr<ZVBRDocument>> invoices();
     virtual QList<std::shared_ptr<ZVBRDocument>> supplierOrders();
-    virtual Decimal outstandingSaleBalance();
-    virtual Decimal outstandingPurchaseBalance();
+    // Nothing where a part cannot be converted: a figure never leaves an amount out.
+    [[nodiscard]] virtual std::optional<Decimal> outstandingSaleBalance();
+    [[nodiscard]] virtual std::optional<Decimal> outstandingPurchaseBalance();
     // The sales (purchase) figures as the finance table shows them: the documents' balance,
     // the unallocated payments and the total, each followed by what is in a currency without
     // a rate, in that currency, so that no amount is left out of what is shown.

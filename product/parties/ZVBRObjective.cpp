@@ -377,14 +377,14 @@ ZVBRBalanceSum ZVBRObjective::balanceSum(bool sales)
     return sum;
 }
 
-Decimal ZVBRObjective::outstandingSaleBalance()
+std::optional<Decimal> ZVBRObjective::outstandingSaleBalance()
 {
-    return balanceSum(true).amountInCurrency(currencyCode());
+    return balanceSum(true).wholeAmountInCurrency(currencyCode());
 }
 
-Decimal ZVBRObjective::outstandingPurchaseBalance()
+std::optional<Decimal> ZVBRObjective::outstandingPurchaseBalance()
 {
-    return balanceSum(false).amountInCurrency(currencyCode());
+    return balanceSum(false).wholeAmountInCurrency(currencyCode());
 }
 
 QString ZVBRObjective::outstandingSaleBalanceString()

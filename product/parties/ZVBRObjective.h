@@ -103,11 +103,11 @@ public:
     // Balances in the job's sales currency: each document's balance in the primary currency,
     // rounded, summed, converted and rounded again. The sale balance counts the outstanding
     // invoices, the purchase balance every supplier order. A document that cannot be
-    // converted is not in the figures; the texts show it beside them in its own currency. A
-    // job currency without a rate leaves the figures in the primary currency, and the texts
-    // are formatted for it.
-    Decimal outstandingSaleBalance() override;
-    Decimal outstandingPurchaseBalance() override;
+    // converted, or a job currency without a rate, leaves no figure; the texts show such a
+    // document beside the sum in its own currency, and a sum the job's currency cannot take
+    // in the primary currency.
+    std::optional<Decimal> outstandingSaleBalance() override;
+    std::optional<Decimal> outstandingPurchaseBalance() override;
     QString outstandingSaleBalanceString();
     QString outstandingPurchaseBalanceString();
     // The job takes no payments of its own: its documents' balances are its total.

@@ -3,13 +3,17 @@
 // it as the primary currency, and records keep converting at the rate they had.
 #include "DocumentModelFixture.h"
 
+#include "GWConnectorMap+ZVKF.h"
+#include "GWContact+ZVBR.h"
 #include "GWContact.h"
 #include "GWEstimate+ZVBRReportAccessors.h"
 #include "GWLineItem.h"
 #include "GWOpportunity+ZVBR.h"
+#include "GWOpportunity.h"
 #include "GWOrganization+ZVBR.h"
 #include "GWProductService+ZVBR.h"
 #include "GWProductService.h"
+#include "GWProject+ZVBR.h"
 #include "GWProject.h"
 #include "KeyValueCoding.h"
 #include "ScriptedInteraction.h"
@@ -301,15 +305,14 @@ TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
                  return groups.join(',');
              }},
             {"job balance",
-             [&] { return zvbrOutstandingSaleBalance(*db->opportunity).toString(); }},
+             [&] { return figure(zvbrOutstandingSaleBalance(*db->opportunity)); }},
             {"objective balance",
              [&] {
-                 return ZVBRObjective::initForOpportunity(db->opportunity)
-                     ->outstandingSaleBalance()
-                     .toString();
+                 return figure(
+                     ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance());
              }},
             {"organisation balance",
-             [&] { return zvbrOutstandingSaleBalance(*db->organization).toString(); }},
+             [&] { return figure(zvbrOutstandingSaleBalance(*db->organization)); }},
             {"organisation's finance tab: invoices, unallocated payments, total",
              [&] { return financeTab().join('|'); },
              [&](const QString &before) {
@@ -646,6 +649,94 @@ TEST_F(CurrencyKeptTest, TheJobsFinanceTabShowsWhatItCannotConvertBesideTheFigur
     EXPECT_EQ(table.paymentBalanceTextField()->text().toStdString(),
               money("AUD", "0").toStdString());
     EXPECT_EQ(table.totalBalanceTextField()->text().toStdString(), owed.toStdString());
+}
+
+// A line stored before lines kept their rates (none in its data), priced 100 USD with a cost
+// of 40 USD and 4 USD of freight at 0.5, USD then without a rate: the line's figures in the
+// primary currency are those it was priced at (its own figures over the host's primary ones),
+// never its US dollars read as Australian ones.
+TEST_F(CurrencyKeptTest, ALineStoredWithoutARateKeepsTheRateItWasPricedAt)
+{
+    auto document = documentOfType(ZVBRDocument::Invoice, true);
+    ASSERT_TRUE(document->setCurrencyCode(QStringLiteral("USD")));
+    auto line = ZVBRLineItem::createCustomLineItemForDocument(document);
+    ASSERT_TRUE(line);
+    line->setTaxID(QVariant());
+    ASSERT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("USD")));
+    line->setCostOfGoods(D("40"));
+    line->setSalePrice(D("100"));
+    ASSERT_TRUE(line->setFreightCurrencyCode(QStringLiteral("USD")));
+    line->setFreight(D("4"));
+    ASSERT_TRUE(save());
+    ASSERT_EQ(line->lineItem()->salePrice(), D("200"));
+    QVariantMap old = zvbrJSONDictionaryForForeignDatabase(*line->connectorMap());
+    for (const char *key :
+         {"cachedCostOfGoodsCurrencyRate", "cachedSalesCurrencyRate", "cachedFreightCurrencyRate"})
+        ASSERT_TRUE(old.remove(QString::fromLatin1(key))) << key;
+    ASSERT_TRUE(setZvbrJSONDictionaryForForeignDatabase(*line->connectorMap(), old));
+    ASSERT_TRUE(save());
+    goneOutOfUse("USD", Gone::RateLost);
+
+    auto reread = ZVBRLineItem::initWithLineItem(line->lineItem());
+    EXPECT_EQ(reread->salePrice(), D("100"));
+    EXPECT_EQ(reread->subtotalInPrimaryCurrency(), D("200"));
+    EXPECT_EQ(reread->costOfGoodsTotalInPrimaryCurrency(), D("80"));
+    EXPECT_EQ(reread->freightInPrimaryCurrency(), D("8"));
+    EXPECT_EQ(reread->totalInPrimaryCurrency(), D("208"));
+    auto invoiceRead = ZVBRDocument::initWithEstimate(document->estimate());
+    ASSERT_TRUE(invoiceRead);
+    EXPECT_EQ(invoiceRead->total(), D("104"));
+    EXPECT_EQ(invoiceRead->totalInPrimaryCurrency(), D("208"));
+    EXPECT_EQ(invoiceRead->outstandingBalanceInPrimaryCurrency(), std::optional<Decimal>(D("208")));
+    EXPECT_FALSE(db->context().hasChanges()) << "reading wrote nothing";
+}
+
+// A job owing 100 AUD and 1 JPY, JPY then without a rate: the job's, its project's and its
+// customer's balance figures give none, in code and to report templates, never the 100 AUD
+// alone; a job in a currency without a rate gives none either, never the AUD sum as its own.
+TEST_F(CurrencyKeptTest, AJobsBalanceFiguresNeverLeaveOutWhatCannotBeConverted)
+{
+    useRate("JPY", "1000");
+    invoice("AUD", "100", db->person);
+    invoice("JPY", "1", db->person);
+    goneOutOfUse("JPY", Gone::RateLost);
+    ASSERT_EQ(db->project->opportunity(), db->opportunity);
+
+    auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
+    auto contact = ZVBRContact::contactForObject(db->person);
+    EXPECT_EQ(figure(zvbrOutstandingSaleBalance(*db->opportunity)).toStdString(), "none");
+    EXPECT_EQ(figure(zvbrOutstandingSaleBalance(*db->project)).toStdString(), "none");
+    EXPECT_EQ(figure(objective->outstandingSaleBalance()).toStdString(), "none");
+    EXPECT_EQ(figure(contact->outstandingSaleBalance()).toStdString(), "none");
+    EXPECT_EQ(figure(zvbrOutstandingSaleBalance(*db->person)).toStdString(), "none");
+    EXPECT_EQ(figure(zvbrOutstandingPurchaseBalance(*db->opportunity)).toStdString(), "0");
+    const QString key = QStringLiteral("zvbrOutstandingSaleBalance");
+    const std::vector<std::pair<const char *, QVariant>> readByKey {
+        {"job", db->opportunity->valueForKey(key)},
+        {"project", db->project->valueForKey(key)},
+        {"person", db->person->valueForKey(key)},
+    };
+    for (const auto &[name, read] : readByKey)
+        EXPECT_FALSE(read.isValid()) << name << " gives " << read.toString().toStdString();
+    for (const KeyValueCoding *reader :
+         std::initializer_list<const KeyValueCoding *> {objective.get(), contact.get()}) {
+        EXPECT_FALSE(reader->valueForKey(QStringLiteral("outstandingSaleBalance")).isValid());
+        EXPECT_EQ(decimalFromVariant(reader->valueForKey(QStringLiteral("outstandingPurchaseBalance"))),
+                  std::optional<Decimal>(Decimal(0)));
+    }
+
+    // Every invoice converts again, but the job is in a currency without a rate: its figure
+    // is not the AUD sum read as that currency.
+    useRate("JPY", "1000");
+    goneOutOfUse("NZD", Gone::RateLost);
+    setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("NZD"));
+    ASSERT_TRUE(save());
+    auto jobInNZD = ZVBRObjective::initForOpportunity(db->opportunity);
+    ASSERT_EQ(jobInNZD->currencyCode(), "NZD");
+    EXPECT_EQ(figure(jobInNZD->outstandingSaleBalance()).toStdString(), "none");
+    EXPECT_EQ(figure(zvbrOutstandingSaleBalance(*db->opportunity)).toStdString(), "none");
+    EXPECT_EQ(figure(jobInNZD->outstandingPurchaseBalance()).toStdString(), "0") << "nothing owed";
+    EXPECT_EQ(contact->outstandingSaleBalance(), std::optional<Decimal>(D("100")));
 }
 
 // A customer owing 100 AUD who paid 50 JPY not yet allocated, JPY then without a rate: the

@@ -290,13 +290,13 @@ TEST_F(BalancesTest, AmountsWhoseCurrencyIsNoLongerInUseKeepItsLastRate)
     // A currency that is no longer active keeps its last rate for the amounts kept in it:
     // its invoice is still owed, never left out nor counted as dollars of the primary.
     const Decimal objectiveBefore
-        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance();
-    const Decimal jobBefore = zvbrOutstandingSaleBalance(*db->opportunity);
+        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance().value();
+    const Decimal jobBefore = zvbrOutstandingSaleBalance(*db->opportunity).value();
     auto inactive = document(ZVBRDocument::Invoice, "NZD", "1000");
     const Decimal objectiveWith
-        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance();
-    const Decimal jobWith = zvbrOutstandingSaleBalance(*db->opportunity);
-    const Decimal personWith = zvbrOutstandingSaleBalance(*db->person);
+        = ZVBRObjective::initForOpportunity(db->opportunity)->outstandingSaleBalance().value();
+    const Decimal jobWith = zvbrOutstandingSaleBalance(*db->opportunity).value();
+    const Decimal personWith = zvbrOutstandingSaleBalance(*db->person).value();
     ASSERT_GT(objectiveWith, objectiveBefore);
     auto nzd = ZVBRCurrency::currencyWithCode(QStringLiteral("NZD"));
     nzd->setActive(false);

@@ -182,7 +182,7 @@ TEST_F(ContactTest, ListsAndBalancesCountWhatAnotherUserRecordedMeanwhile)
     const qsizetype paymentsBefore = person->payments().size();
     const qsizetype invoicesBefore = person->invoices().size();
     const Decimal incomingBefore = person->outstandingIncomingPaymentBalance().value();
-    const Decimal saleBefore = person->outstandingSaleBalance();
+    const Decimal saleBefore = person->outstandingSaleBalance().value();
 
     auto other = db->openAnotherContext();
     ASSERT_TRUE(other);

@@ -221,8 +221,8 @@ TEST_F(FinanceTabsTest, RowsAndBalancesFollowTheModelOnBothSidesInTwoCurrencies)
         const auto contact = std::dynamic_pointer_cast<ZVBRContact>(c.object);
         const auto formatter = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode(
             objective ? objective->currencyCode() : QStringLiteral("AUD"));
-        const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance()
-                                              : c.object->outstandingSaleBalance();
+        const Decimal documents = c.purchases ? c.object->outstandingPurchaseBalance().value()
+                                              : c.object->outstandingSaleBalance().value();
         const Decimal payments = !contact ? Decimal()
             : c.purchases                 ? contact->outstandingOutgoingPaymentBalance().value()
                                           : contact->outstandingIncomingPaymentBalance().value();
