@@ -498,6 +498,10 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
     switch (mode) {
     case Free:
         if (m_startDatePicker && m_endDatePicker) {
+            // The range kept for the report, not the pickers' first fortnight, when the
+            // report is shown anew.
+            if (m_pickersReport != wrapper->uniqueURLName() && storedStart.isValid() && storedEnd.isValid())
+                setPickers(start, end);
             // An end picked before the start would give an empty period: it moves to the
             // start's day.
             const QDate first = m_startDatePicker->date();
@@ -574,6 +578,7 @@ void ZVBRExtendedReportViewController::prepareLoadingReportWrapper(const ReportW
         store(*defaults, end, QLatin1String(EndDateKey));
     }
     setPickers(start, end);
+    m_pickersReport = wrapper->uniqueURLName();
 
     const qint64 sourceListID = integerOf(defaults->objectForKey(QLatin1String(SourceListIDKey)));
     if (m_filterListPopup && !zvbrSelectItemWithTag(m_filterListPopup, sourceListID))

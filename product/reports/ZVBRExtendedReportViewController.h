@@ -113,6 +113,8 @@ private:
     QLabel *m_timeframeLabel = nullptr;
     QDate m_shownStartDate;
     QDate m_shownEndDate;
+    // The report whose period the pickers show; until then they show its stored period.
+    QString m_pickersReport;
     QAbstractButton *m_openInBrowserButton = nullptr;
     std::unique_ptr<ZVBRJSLocalStorage> m_localStorage;
     std::unique_ptr<ZVBRJSReportBridge> m_jsBridge;

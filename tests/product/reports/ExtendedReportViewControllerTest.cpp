@@ -189,6 +189,29 @@ TEST_F(ExtendedReportViewControllerTest, FreeModeTakesThePickersRange)
     }
 }
 
+// A free range is kept per report: a viewer opened on it again shows the range stored,
+// and keeps it, rather than the last fortnight its pickers start with.
+TEST_F(ExtendedReportViewControllerTest, AFreeRangeStoredIsShownWhenTheReportIsOpenedAgain)
+{
+    const QDateTime start = QDate(2023, 5, 1).startOfDay(Qt::LocalTime).toUTC();
+    const QDateTime end = wholeSeconds(QDate(2023, 5, 31).endOfDay(Qt::LocalTime).toUTC());
+    for (const bool needs : {true, false}) {
+        SCOPED_TRACE(needs ? "a report that needs a time frame" : "one that may have one");
+        auto report = open(QStringLiteral("kept"), timeframeFlags(needs),
+                           {{"timeframeMode", qint64(Viewer::Free)}, {"startDate", start}, {"endDate", end}});
+        EXPECT_EQ(viewer->startDatePicker()->date(), QDate(2023, 5, 1));
+        EXPECT_EQ(viewer->endDatePicker()->date(), QDate(2023, 5, 31));
+        EXPECT_EQ(stored(report, "startDate").toDateTime(), start);
+        EXPECT_EQ(stored(report, "endDate").toDateTime(), end);
+        // Its page loaded again, as a reload does: the pickers are the user's now.
+        viewer->endDatePicker()->setDate(QDate(2023, 6, 30));
+        viewer->prepareLoadingReportWrapper(report);
+        EXPECT_EQ(stored(report, "endDate").toDateTime(),
+                  wholeSeconds(QDate(2023, 6, 30).endOfDay(Qt::LocalTime).toUTC()));
+        makeViewer();
+    }
+}
+
 TEST_F(ExtendedReportViewControllerTest, ReportWithoutFlagsShowsNoControls)
 {
     auto report = open(QStringLiteral("plain"), {});
