@@ -46,7 +46,8 @@ void HostFixture::TearDown()
 
 QString HostFixture::databaseLocation() const
 {
-    return m_databaseUrl.isEmpty() ? folder.filePath(QStringLiteral("vendamo.sqlite")) : m_databaseUrl;
+    return m_databaseUrl.isEmpty() ? folder.filePath(QStringLiteral("vendamo.sqlite"))
+                                   : m_databaseUrl;
 }
 
 void HostFixture::signIn()
