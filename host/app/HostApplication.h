@@ -52,6 +52,9 @@ public:
     PluginLoader &pluginLoader() { return m_loader; }
     std::vector<DLPlugin *> plugins() const;
     DLLoginController *loginController() const { return m_login; }
+    // The database the login window shows, open for listing and adding its users (nullptr
+    // when none is: after signing in the document holds it).
+    DLPObjectContext *loginContext() const { return m_pendingContext.get(); }
     DLDocument *document() const { return m_document; }
     DLMainWindowController *mainWindowController() const;
 

@@ -7,7 +7,8 @@
 #include <memory>
 
 // A started host program on a demo database of its own (no plug-ins loaded), signed in or
-// at its login window.
+// at its login window: the program's own demo file, or with VENDAMO_TEST_DATABASE_URL the
+// test process's PostgreSQL database, emptied and given the same demo data.
 class HostFixture : public ::testing::Test
 {
 protected:
@@ -18,8 +19,12 @@ protected:
     void startHost();
     // Signs the first user of the demo database in; fails the test when that fails.
     void signIn();
-    QString databasePath() const;
+    // The file or URL the program opens (another connection opens it too).
+    QString databaseLocation() const;
 
     QTemporaryDir folder;
     std::unique_ptr<HostApplication> host;
+
+private:
+    QString m_databaseUrl; // empty on a file
 };

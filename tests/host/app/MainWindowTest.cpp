@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, NewRecordIsSavedEditedAndDeleted)
     EXPECT_FALSE(context->hasChanges());
     {
         QString error;
-        auto other = DLPObjectContext::open(databasePath(), &error);
+        auto other = DLPObjectContext::open(databaseLocation(), &error);
         ASSERT_NE(other, nullptr) << error.toStdString();
         auto stored = other->objectForEntityNamed(QStringLiteral("Opportunity"), record->primaryKeyValue());
         ASSERT_NE(stored, nullptr);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ListActionsTheDatabaseRefusesAreToldOnceAndShowWhatIsStor
     ASSERT_NE(list, nullptr);
     const auto stored = [this](const QString &name) {
         QString error;
-        auto other = DLPObjectContext::open(databasePath(), &error);
+        auto other = DLPObjectContext::open(databaseLocation(), &error);
         EXPECT_NE(other, nullptr) << error.toStdString();
         QStringList names;
         if (other)

@@ -1,12 +1,12 @@
 #include "DLDocument.h"
 #include "DLMainWindowController.h"
 #include "DLPObjectContext.h"
-#include "FileSizeLimit.h"
 #include "GWUser.h"
 #include "HostAppTestSupport.h"
 #include "HostFixture.h"
 #include "MainWindowTracker.h"
 #include "NotificationCenter.h"
+#include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 
 #include <QPushButton>
@@ -119,7 +119,7 @@ TEST_F(SignInSequenceTest, TheSignedInUserIsTheOneChosen)
     const auto user = host->document()->objectContext()->user();
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->name(), login->users().at(1).name);
-    EXPECT_EQ(host->document()->location(), databasePath());
+    EXPECT_EQ(host->document()->location(), databaseLocation());
 }
 
 TEST(DatabaseLocationTest, OptionBeforeEnvironmentBeforeDefault)
@@ -229,8 +229,8 @@ TEST_F(SignInSequenceTest, NewUserAddsAPersonWhoThenSignsIn)
     EXPECT_FALSE(user->isAdminOrSuperUser());
 }
 
-// A new user the database refuses (its disk full) is told in the login window, and leaves no
-// user and no person behind; with room again, the same name is added once.
+// A new user the database refuses (its disk full, or read only) is told in the login window,
+// and leaves no user and no person behind; with room again, the same name is added once.
 TEST_F(SignInSequenceTest, ANewUserTheDatabaseRefusesIsToldAndLeavesNoHalfUser)
 {
     DLLoginController *login = host->loginController();
@@ -240,7 +240,7 @@ TEST_F(SignInSequenceTest, ANewUserTheDatabaseRefusesIsToldAndLeavesNoHalfUser)
     // As another connection reads the database.
     const auto stored = [this](const char *entity) {
         QString error;
-        auto other = DLPObjectContext::open(databasePath(), &error);
+        auto other = DLPObjectContext::open(databaseLocation(), &error);
         EXPECT_TRUE(other) << error.toStdString();
         return other ? other->objectsForEntityNamed(QString::fromLatin1(entity)).size() : -1;
     };
@@ -250,8 +250,9 @@ TEST_F(SignInSequenceTest, ANewUserTheDatabaseRefusesIsToldAndLeavesNoHalfUser)
         ScriptedInteraction script;
         script.enterText(QStringLiteral("Jamie Lee"));
         {
-            FileSizeLimit full(1);
-            ASSERT_TRUE(full.isActive());
+            ASSERT_NE(host->loginContext(), nullptr);
+            RefusingStore refusing(*host->loginContext());
+            ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             newUser->click();
         }
         EXPECT_EQ(script.alerts().size(), 1) << "only the question";
@@ -271,6 +272,6 @@ TEST_F(SignInSequenceTest, ANewUserTheDatabaseRefusesIsToldAndLeavesNoHalfUser)
     EXPECT_EQ(login->users().constLast().name, QStringLiteral("Jamie Lee"));
     EXPECT_EQ(stored("User"), users + 1);
     EXPECT_EQ(stored("Contact"), people + 1);
-    signIn();
+    ASSERT_NO_FATAL_FAILURE(signIn());
     EXPECT_TRUE(host->document()->objectContext()->user());
 }
