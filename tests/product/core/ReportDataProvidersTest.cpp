@@ -1,3 +1,4 @@
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DocumentsFixture.h"
@@ -318,6 +319,21 @@ TEST_F(ReportDataProviders, SupplierOrderAndWonQuoteLinesOfThePeriod)
     EXPECT_EQ(first.value(QStringLiteral("dueDate")).toDateTime().date(), now.addDays(-3).date());
     EXPECT_TRUE(decimalFromVariant(first.value(QStringLiteral("pendingQuantity"))).has_value());
     EXPECT_EQ(lines.last().toMap().value(QStringLiteral("idCode")).toString(), QStringLiteral("BEAM-2"));
+
+    // An order whose due date is only its default (none stored: its user has not edited it
+    // since it was made) is due when it reads as due.
+    auto unsaid = document(ZVBRDocument::SupplierOrder, supplier, "40", 0);
+    unsaid->setDueDate(QDateTime());
+    ZVBRLineItem::createCustomLineItemForDocument(unsaid)->setIdCode(QStringLiteral("POST-9"));
+    ASSERT_TRUE(save());
+    ASSERT_EQ(CalendarDay::dayOf(unsaid->dueDate()), CalendarDay::dayOf(now.addDays(-20).addDays(14)));
+    QStringList codes;
+    for (const QVariant &line : ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(now.addDays(-7), now))
+        codes << line.toMap().value(QStringLiteral("idCode")).toString();
+    EXPECT_TRUE(codes.contains(QStringLiteral("POST-9"))) << codes.join(u',').toStdString();
+    EXPECT_FALSE(unsaid->estimate()->dueDate().isValid()) << "reading the report stores nothing";
+    EXPECT_EQ(ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(now.addDays(-4), now).size(), 2)
+        << "due before the period";
 
     auto won = document(ZVBRDocument::Quote, db->organization, "100", 0, nullptr, db->opportunity);
     won->setStatusString(QStringLiteral("won"));

@@ -497,7 +497,7 @@ TEST_F(PDFScreensTest, ACreateOrSaveTheDatabaseRefusesIsToldOnceAndStoresNothing
     {
         SCOPED_TRACE("Save template options");
         auto dialog = open();
-        ASSERT_TRUE(save()); // what opening filled in (a default name) is not this action's
+        ASSERT_FALSE(db->context().hasChanges()) << "opening the dialog writes nothing";
         Script script;
         script.acknowledge();
         {
