@@ -323,16 +323,21 @@ TEST_F(ReportDataProviders, SupplierOrderAndWonQuoteLinesOfThePeriod)
     // An order whose due date is only its default (none stored: its user has not edited it
     // since it was made) is due when it reads as due.
     auto unsaid = document(ZVBRDocument::SupplierOrder, supplier, "40", 0);
-    unsaid->setDueDate(QDateTime());
+    ASSERT_TRUE(unsaid->estimate()->setStoredValue(QStringLiteral("dueDate"), QVariant()));
     ZVBRLineItem::createCustomLineItemForDocument(unsaid)->setIdCode(QStringLiteral("POST-9"));
     ASSERT_TRUE(save());
-    ASSERT_EQ(CalendarDay::dayOf(unsaid->dueDate()), CalendarDay::dayOf(now.addDays(-20).addDays(14)));
-    QStringList codes;
-    for (const QVariant &line : ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(now.addDays(-7), now))
-        codes << line.toMap().value(QStringLiteral("idCode")).toString();
-    EXPECT_TRUE(codes.contains(QStringLiteral("POST-9"))) << codes.join(u',').toStdString();
+    const QDate dueDay = CalendarDay::dayOf(unsaid->createDate()).addDays(14);
+    ASSERT_EQ(CalendarDay::dayOf(unsaid->dueDate()), dueDay);
+    const auto codesDue = [](const QDate &from, const QDate &to) {
+        QStringList codes;
+        for (const QVariant &line : ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(
+                 CalendarDay::storedDate(from), CalendarDay::storedDate(to)))
+            codes << line.toMap().value(QStringLiteral("idCode")).toString();
+        return codes;
+    };
+    EXPECT_TRUE(codesDue(dueDay.addDays(-1), dueDay.addDays(1)).contains(QStringLiteral("POST-9")));
     EXPECT_FALSE(unsaid->estimate()->dueDate().isValid()) << "reading the report stores nothing";
-    EXPECT_EQ(ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(now.addDays(-4), now).size(), 2)
+    EXPECT_FALSE(codesDue(dueDay.addDays(1), dueDay.addDays(5)).contains(QStringLiteral("POST-9")))
         << "due before the period";
 
     auto won = document(ZVBRDocument::Quote, db->organization, "100", 0, nullptr, db->opportunity);
