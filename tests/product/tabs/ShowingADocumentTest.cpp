@@ -158,8 +158,8 @@ TEST_F(ShowingADocumentTest, ShowingADocumentWithoutANameOrDueDateWritesNothing)
         EXPECT_FALSE(context().hasChanges()) << "showing leaves nothing for a later save";
         EXPECT_EQ(storedNameAndDue(document->estimateID()), before);
         // An unrelated save stores nothing of the shown document.
-        if (context().hasChanges())
-            save();
+        db->opportunity->setName(QStringLiteral("Kitchen refit, after %1").arg(QLatin1String(c.screen)));
+        save();
         EXPECT_EQ(storedNameAndDue(document->estimateID()), before);
         // The defaults are read again as they were, and the record holds none of them.
         EXPECT_TRUE(document->name().startsWith(QStringLiteral("Invoice for ")));
