@@ -19,6 +19,8 @@ ZVBRDocumentEditsSave saveDocumentEdits(ZVBRDocument &document, bool keepRefused
         return ZVBRDocumentEditsSave::Dropped;
     if (!context->hasChanges())
         return ZVBRDocumentEditsSave::Saved;
+    // The name and due date the editor showed are stored with its edits, where none is stored.
+    document.storeShownDefaults();
     QString error;
     bool lockedMeanwhile = false;
     const bool saved = context->performAsOneTransaction([&](QString *failure) {

@@ -300,6 +300,8 @@ bool ZVBRDocument::storeGeneratedPDF(MCReportGenerator &generator,
     m_objectData.insert(ReportWrapperArgumentsKey, remembered);
 
     m_estimate->setCachedTotal(isSupplierOrder() ? total() : Decimal(0));
+    // The name and due date the PDF shows are the document's from now on.
+    storeShownDefaults();
     if (auto old = estimatePDF())
         context->deleteObject(old, true);
     auto storage = context->create<GWFileStorage>(QStringLiteral("FileStorage"));

@@ -256,11 +256,6 @@ QString ZVBRDocument::name()
     QString name = documentTypeDisplayString();
     if (primaryObjective())
         name += QStringLiteral(" for %1").arg(primaryObjectiveName());
-    // A default shown by a reader is stored only where no name is stored yet: another user
-    // may have named the document since this copy was read.
-    m_estimate->setStoredValue(QStringLiteral("name"), name, [name](const QVariant &stored) {
-        return stored.toString().isEmpty() ? QVariant(name) : stored;
-    });
     return name;
 }
 
@@ -274,12 +269,25 @@ QDateTime ZVBRDocument::dueDate()
         return {};
     // Whole days after the document's day: a day, the same in every time zone.
     const int days = ZVBRLocalHelper::defaultValidToDaysForDocumentType(int(documentTypeCode()));
-    const QDateTime due = CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days));
-    // Stored only where no due date is stored yet, as the default name is.
-    m_estimate->setStoredValue(QStringLiteral("dueDate"), due, [due](const QVariant &stored) {
-        return stored.toDateTime().isValid() ? stored : QVariant(due);
-    });
-    return due;
+    return CalendarDay::storedDate(CalendarDay::dayOf(created).addDays(days));
+}
+
+void ZVBRDocument::storeShownDefaults()
+{
+    if (m_estimate->name().isEmpty()) {
+        const QString shown = name();
+        m_estimate->setStoredValue(QStringLiteral("name"), shown, [shown](const QVariant &stored) {
+            return stored.toString().isEmpty() ? QVariant(shown) : stored;
+        });
+    }
+    if (!m_estimate->dueDate().isValid()) {
+        const QDateTime shown = dueDate();
+        if (!shown.isValid())
+            return;
+        m_estimate->setStoredValue(QStringLiteral("dueDate"), shown, [shown](const QVariant &stored) {
+            return stored.toDateTime().isValid() ? stored : QVariant(shown);
+        });
+    }
 }
 
 QString ZVBRDocument::displayName()

@@ -151,13 +151,17 @@ public:
     std::shared_ptr<GWFileStorage> estimatePDF() const;
     void setEstimatePDF(const std::shared_ptr<GWFileStorage> &pdf);
     // The estimate's name; without one, "<type> for <primary objective>" (or the type
-    // alone), written into the estimate (not saved).
+    // alone). Reading writes nothing: showing a document leaves no change for a later save.
     QString name();
     void setName(const QString &name);
-    // The estimate's due date; without one, the create date plus the type's valid-to days,
-    // written into the estimate (not saved). Null when there is no create date either.
+    // The estimate's due date; without one, the create date plus the type's valid-to days.
+    // Null when there is no create date either. Reading writes nothing, as for the name.
     QDateTime dueDate();
     void setDueDate(const QDateTime &date);
+    // For the document's own saves (its edits, its PDF): the default name and due date it
+    // shows are stored with that save where none is stored, merged then over the stored row,
+    // so a name or date another user saved meanwhile stays.
+    void storeShownDefaults();
     // "number: name", or the name alone without a number.
     QString displayName();
     // The terms as rich text (HTML); empty when there are none. Setting an empty text

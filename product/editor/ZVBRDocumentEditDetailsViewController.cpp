@@ -82,7 +82,8 @@ void ZVBRDocumentEditDetailsViewController::viewDidAppear()
 
 void ZVBRDocumentEditDetailsViewController::viewDidDisappear()
 {
-    if (m_document && !m_document->isLocked())
+    // Only a comment the user changed is written: an empty field over no comment is none.
+    if (m_document && !m_document->isLocked() && m_commentsTextField->toPlainText() != m_document->comment())
         m_document->setComment(m_commentsTextField->toPlainText());
     ViewController::viewDidDisappear();
 }

@@ -116,10 +116,19 @@ void ZVBRDocumentEditGenericSubViewController::viewWillDisappear()
     ViewController::viewWillDisappear();
     if (!m_document || m_document->isLocked())
         return;
-    m_document->setName(m_documentNameTextField->text());
+    storeName();
     storeNumber();
     if (m_supplierOrderLayout)
         m_document->setRecipientReferenceNumber(m_recipientReferenceTextField->text());
+}
+
+void ZVBRDocumentEditGenericSubViewController::storeName()
+{
+    // The default name shown for a document without one is not the user's: leaving the field
+    // as shown writes nothing, and the document's own save stores the default.
+    const QString typed = m_documentNameTextField->text();
+    if (typed != m_document->name())
+        m_document->setName(typed);
 }
 
 void ZVBRDocumentEditGenericSubViewController::storeNumber()
@@ -140,7 +149,7 @@ void ZVBRDocumentEditGenericSubViewController::controlTextDidEndEditing(QLineEdi
     if (field == m_documentIDTextField)
         storeNumber();
     else if (field == m_documentNameTextField)
-        m_document->setName(field->text());
+        storeName();
     else if (field == m_recipientReferenceTextField)
         m_document->setRecipientReferenceNumber(field->text());
     notifyParentViewController();

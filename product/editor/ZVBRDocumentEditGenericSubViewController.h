@@ -55,6 +55,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    void storeName();
     void storeNumber();
     void notifyParentViewController();
 

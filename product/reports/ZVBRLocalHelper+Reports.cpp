@@ -403,18 +403,21 @@ QVariantList ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(const QDat
     const ZVKFReadSnapshot snapshot(context);
     const ZVBRProductService::ConnectorMapIndexScope products(*context);
     readJobsAtOnce(context);
+    // An order with no due date stored is due when its default says (reading it stores none).
     const auto estimates = context->objects<GWEstimate>(
-        QStringLiteral("Estimate"), QStringLiteral("dueDate >= $start and dueDate <= $end"),
+        QStringLiteral("Estimate"), QStringLiteral("(dueDate >= $start and dueDate <= $end) or dueDate == nil"),
         {{QStringLiteral("start"), CalendarDay::queryStart(startDate)},
          {QStringLiteral("end"), CalendarDay::queryEnd(endDate)}});
     QList<std::shared_ptr<ZVBRDocument>> orders;
     for (const auto &estimate : estimates) {
         if (mergeStopped())
             return {};
-        if (!CalendarDay::inPeriod(estimate->dueDate(), startDate, endDate))
+        if (estimate->dueDate().isValid() ? !CalendarDay::inPeriod(estimate->dueDate(), startDate, endDate)
+                                          : estimate->connectorMaps().isEmpty()) // no order of ours
             continue;
         const auto document = ZVBRDocument::initWithEstimate(estimate);
-        if (document && document->documentTypeCode() == ZVBRDocument::SupplierOrder)
+        if (document && document->documentTypeCode() == ZVBRDocument::SupplierOrder
+            && CalendarDay::inPeriod(document->dueDate(), startDate, endDate))
             orders.append(document);
     }
     // The orders' lines and suppliers a batch of orders at a time, leaving out the lines

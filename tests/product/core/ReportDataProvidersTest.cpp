@@ -1,3 +1,4 @@
+#include "CalendarDay.h"
 #include "DLPObjectContext.h"
 #include "Decimal.h"
 #include "DocumentsFixture.h"
@@ -318,6 +319,26 @@ TEST_F(ReportDataProviders, SupplierOrderAndWonQuoteLinesOfThePeriod)
     EXPECT_EQ(first.value(QStringLiteral("dueDate")).toDateTime().date(), now.addDays(-3).date());
     EXPECT_TRUE(decimalFromVariant(first.value(QStringLiteral("pendingQuantity"))).has_value());
     EXPECT_EQ(lines.last().toMap().value(QStringLiteral("idCode")).toString(), QStringLiteral("BEAM-2"));
+
+    // An order whose due date is only its default (none stored: its user has not edited it
+    // since it was made) is due when it reads as due.
+    auto unsaid = document(ZVBRDocument::SupplierOrder, supplier, "40", 0);
+    ASSERT_TRUE(unsaid->estimate()->setStoredValue(QStringLiteral("dueDate"), QVariant()));
+    ZVBRLineItem::createCustomLineItemForDocument(unsaid)->setIdCode(QStringLiteral("POST-9"));
+    ASSERT_TRUE(save());
+    const QDate dueDay = CalendarDay::dayOf(unsaid->createDate()).addDays(14);
+    ASSERT_EQ(CalendarDay::dayOf(unsaid->dueDate()), dueDay);
+    const auto codesDue = [](const QDate &from, const QDate &to) {
+        QStringList codes;
+        for (const QVariant &line : ZVBRLocalHelper::supplierOrderLineItemsDataWithStartDate(
+                 CalendarDay::storedDate(from), CalendarDay::storedDate(to)))
+            codes << line.toMap().value(QStringLiteral("idCode")).toString();
+        return codes;
+    };
+    EXPECT_TRUE(codesDue(dueDay.addDays(-1), dueDay.addDays(1)).contains(QStringLiteral("POST-9")));
+    EXPECT_FALSE(unsaid->estimate()->dueDate().isValid()) << "reading the report stores nothing";
+    EXPECT_FALSE(codesDue(dueDay.addDays(1), dueDay.addDays(5)).contains(QStringLiteral("POST-9")))
+        << "due before the period";
 
     auto won = document(ZVBRDocument::Quote, db->organization, "100", 0, nullptr, db->opportunity);
     won->setStatusString(QStringLiteral("won"));

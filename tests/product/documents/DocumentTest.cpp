@@ -111,7 +111,7 @@ TEST_F(DocumentTest, DefaultNames)
         auto document = ZVBRDocument::initWithEstimate(estimate);
         document->setDocumentTypeCode(c.type);
         EXPECT_EQ(document->name(), c.expected) << c.label;
-        EXPECT_EQ(estimate->name(), c.expected) << c.label << ": written into the estimate";
+        EXPECT_TRUE(estimate->name().isEmpty()) << c.label << ": reading writes nothing";
     }
 
     auto named = ZVBRDocument::initWithEstimate(newEstimate(true, QStringLiteral("Own name")));
@@ -142,7 +142,7 @@ TEST_F(DocumentTest, DueDateDefaultsToCreateDatePlusValidToDays)
         // A due date is a day, the same in every zone.
         const QDate due = CalendarDay::dayOf(at(2026, 3, 2)).addDays(c.days);
         EXPECT_EQ(CalendarDay::dayOf(document->dueDate()), due) << "type " << c.type;
-        EXPECT_EQ(CalendarDay::dayOf(estimate->dueDate()), due) << "type " << c.type << ": stored";
+        EXPECT_FALSE(estimate->dueDate().isValid()) << "type " << c.type << ": reading writes nothing";
     }
 
     auto estimate = newEstimate();

@@ -759,8 +759,8 @@ TEST_F(SharedDocuments, AWarehouseChangeFromAStaleCopyMovesTheStockFromWhereItIs
 }
 
 // Another user's list reads a new document's name and due date before its user has given
-// them: the defaults it shows are kept for that list only until they are stored, and never
-// written over the name and due date the document's user saved meanwhile.
+// them: the defaults it shows are only read, never written over the name and due date the
+// document's user saved meanwhile, nor stored by that user's unrelated save.
 TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocumentsUserSaved)
 {
     const auto mine = bareInvoice();
@@ -791,18 +791,20 @@ TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocuments
     EXPECT_EQ(stored->dueDate(), due);
     EXPECT_EQ(ZVBRDocument::initWithEstimate(stored)->deliveryReference(), QStringLiteral("DEL-4"));
 
-    // A default read where nothing is stored yet is stored by the reader's save.
+    // A default read where nothing is stored yet is only read: the reader's unrelated save
+    // stores none of it.
     auto fresh = context().create<GWEstimate>(QStringLiteral("Estimate"));
     ASSERT_TRUE(save());
     const auto unnamed = ZVBRDocument::initWithEstimate(std::dynamic_pointer_cast<GWEstimate>(
         other->objectForEntityNamed(QStringLiteral("Estimate"), fresh->estimateID())));
-    const QString shown = unnamed->name();
-    const QDateTime shownDue = unnamed->dueDate();
+    EXPECT_FALSE(unnamed->name().isEmpty());
+    EXPECT_TRUE(unnamed->dueDate().isValid());
+    theirs->setDeliveryReference(QStringLiteral("DEL-5"));
     ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
     const auto kept = std::dynamic_pointer_cast<GWEstimate>(
         third->objectForEntityNamed(QStringLiteral("Estimate"), fresh->estimateID()));
-    EXPECT_EQ(kept->name(), shown);
-    EXPECT_EQ(kept->dueDate(), shownDue);
+    EXPECT_TRUE(kept->name().isEmpty());
+    EXPECT_FALSE(kept->dueDate().isValid());
 }
 
 // A party a reader takes from the job (the customer, the billing or shipping party) is stored

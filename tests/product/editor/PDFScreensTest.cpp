@@ -497,7 +497,7 @@ TEST_F(PDFScreensTest, ACreateOrSaveTheDatabaseRefusesIsToldOnceAndStoresNothing
     {
         SCOPED_TRACE("Save template options");
         auto dialog = open();
-        ASSERT_TRUE(save()); // what opening filled in (a default name) is not this action's
+        ASSERT_FALSE(db->context().hasChanges()) << "opening the dialog writes nothing";
         Script script;
         script.acknowledge();
         {
@@ -534,6 +534,33 @@ TEST_F(PDFScreensTest, ACreateOrSaveTheDatabaseRefusesIsToldOnceAndStoresNothing
         EXPECT_TRUE(document->isLocked());
         EXPECT_EQ(storedPDFs(), pdfs + 1);
     }
+}
+
+// Opening the dialog on a quote without a name or due date writes nothing; the PDF made from
+// it stores the name and due date it shows, so the stored quote reads as it went out.
+TEST_F(PDFScreensTest, TheDefaultsAPDFShowsAreStoredWithIt)
+{
+    auto account = std::make_shared<ZVBRBankAccount>();
+    account->setName(QStringLiteral("Trading account"));
+    account->setActive(true);
+    ASSERT_TRUE(account->saveChanges());
+    auto document = quote(QString());
+    ASSERT_TRUE(document->estimate()->name().isEmpty());
+    ASSERT_FALSE(document->estimate()->dueDate().isValid());
+    auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
+    dialog->view()->resize(1100, 800);
+    auto *bank = dialog->view()->findChild<QComboBox *>(QStringLiteral("bankAccountPopUp"));
+    ASSERT_TRUE(bank);
+    bank->setCurrentIndex(bank->findText(QStringLiteral("Trading account")));
+    dialog->bankAccountPopUpAction();
+    EXPECT_FALSE(db->context().hasChanges()) << "opening the dialog writes nothing";
+    const QString shownName = document->name();
+    const QDateTime shownDue = document->dueDate();
+    dialog->createPDFAction();
+    ASSERT_TRUE(document->isLocked());
+    EXPECT_FALSE(db->context().hasChanges());
+    EXPECT_EQ(document->estimate()->name(), shownName);
+    EXPECT_EQ(document->estimate()->dueDate(), shownDue);
 }
 
 TEST_F(PDFScreensTest, HeaderFieldsAboveThePreviewRedrawIt)

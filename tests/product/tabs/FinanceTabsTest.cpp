@@ -491,10 +491,7 @@ TEST_F(FinanceTabsTest, RemovalsTheDatabaseRefusesAreToldOnceAndRemoveNothing)
         auto shown = c.onTheJob ? tab(job()) : tab(party());
         Table &table = *shown->financialTable();
         select(table, c.row);
-        // What reading the rows filled in (a default name) is stored first: the refusal's own
-        // changes are what is judged.
-        save();
-        ASSERT_FALSE(context().hasChanges());
+        ASSERT_FALSE(context().hasChanges()) << "showing the rows writes nothing";
         {
             // The question is answered "Delete" when it comes: on PostgreSQL the check before
             // it already takes a lock, a write, and the refusal is told without asking.

@@ -290,9 +290,7 @@ TEST_F(RefusingStoreTest, EveryConversionOfTheSelectedDocumentIsToldOnceAndStore
                 continue; // refused before anything is made
             SCOPED_TRACE(QStringLiteral("%1 from a document of type %2").arg(title).arg(parentType).toStdString());
             selectTheQuote(*documents);
-            // What showing the document made before left to save is not this action's.
-            if (context().hasChanges())
-                ASSERT_TRUE(context().saveChanges());
+            ASSERT_FALSE(context().hasChanges()) << "showing the documents writes nothing";
             const auto estimates = storedKeys("Estimate");
             const auto lines = storedKeys("LineItem");
             const auto listed = listedKeys(*documents);

@@ -1,0 +1,208 @@
+#include "FinanceTestSupport.h"
+#include "PartiesFixture.h"
+#include "ScreenTestSupport.h"
+
+#include "DLPObjectContext.h"
+#include "GWContact.h"
+#include "GWEstimate.h"
+#include "GWOpportunity.h"
+#include "SampleInAFile.h"
+#include "WindowController.h"
+#include "ZVBRBidrellDialogController.h"
+#include "ZVBRDocument.h"
+#include "ZVBRDocument+Editing.h"
+#include "ZVBRDocumentEditPreviewViewController.h"
+#include "ZVBRDocumentSummaryViewController.h"
+#include "ZVBRLocalHelper.h"
+#include "ZVBRObjective.h"
+#include "ZVBRObjectiveDocumentsViewController.h"
+
+#include <QApplication>
+#include <QTimeZone>
+#include <functional>
+
+namespace {
+
+// Showing a document reads it: a document without a stored name or due date is shown with
+// its defaults, and nothing is left in the object context for a later, unrelated save (nor
+// for a refused one to fail on).
+class ShowingADocumentTest : public PartiesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PartiesFixture::SetUp();
+        // A second connection reads what is stored.
+        if (!TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
+    }
+    void TearDown() override
+    {
+        ScreenTest::runPostedEvents();
+        PartiesFixture::TearDown();
+    }
+
+    // An invoice of the sample job with one line owing 120, stored with no name and no due
+    // date, as a new document is.
+    std::shared_ptr<ZVBRDocument> unnamedInvoice()
+    {
+        auto document = FinanceTest::documentWithOneLine(
+            context(), ZVBRDocument::Invoice, QString(),
+            QDateTime(QDate(2030, 1, 2), QTime(9, 0), QTimeZone::systemTimeZone()), db->person,
+            db->opportunity, "AUD", "120");
+        EXPECT_TRUE(document->estimate()->name().isEmpty());
+        EXPECT_FALSE(document->estimate()->dueDate().isValid());
+        EXPECT_FALSE(context().hasChanges());
+        return document;
+    }
+
+    // The estimate's name and due date as another connection reads them.
+    QString storedNameAndDue(const QVariant &estimateID) const
+    {
+        auto other = db->openAnotherContext();
+        if (!other)
+            return QStringLiteral("(no second connection)");
+        const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+            other->objectForEntityNamed(QStringLiteral("Estimate"), estimateID));
+        if (!stored)
+            return QStringLiteral("(gone)");
+        return stored->name() + QLatin1Char('|')
+               + (stored->dueDate().isValid() ? stored->dueDate().toString(Qt::ISODate) : QString());
+    }
+
+    static std::shared_ptr<ZVBRBidrellDialogController> runningEditDialog()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *controller = dynamic_cast<ZVBRBidrellDialogController *>(
+                    WindowController::controllerForWindow(window));
+                controller && controller->isRunning())
+                return std::static_pointer_cast<ZVBRBidrellDialogController>(controller->shared_from_this());
+        }
+        return nullptr;
+    }
+    static void paint(QWidget *view)
+    {
+        view->resize(1100, 700);
+        view->show();
+        QApplication::processEvents();
+        (void)view->grab();
+    }
+};
+
+} // namespace
+
+TEST_F(ShowingADocumentTest, ShowingADocumentWithoutANameOrDueDateWritesNothing)
+{
+    const struct
+    {
+        const char *screen;
+        // Shows the document the way its user does, and answers what the screen showed as
+        // the document's name (empty where the screen does not show it).
+        std::function<QString(const std::shared_ptr<ZVBRDocument> &)> show;
+    } cases[] = {
+        {"the job's Documents tab",
+         [this](const std::shared_ptr<ZVBRDocument> &document) {
+             auto tab = ZVBRObjectiveDocumentsViewController::initWithBridgingObject(
+                 ZVBRObjective::initForOpportunity(db->opportunity));
+             tab->loadViewIfNeeded();
+             paint(tab->view());
+             for (const auto &row : tab->tableData()) {
+                 if (row->estimateID() == document->estimateID())
+                     return row->name();
+             }
+             return QStringLiteral("(not listed)");
+         }},
+        {"the document's window, closed",
+         [this](const std::shared_ptr<ZVBRDocument> &document) {
+             document->showEditDialog({});
+             const auto dialog = runningEditDialog();
+             if (!dialog)
+                 return QStringLiteral("(no window)");
+             paint(dialog->window());
+             dialog->window()->close();
+             return document->name();
+         }},
+        {"the Create PDF dialog, closed",
+         [](const std::shared_ptr<ZVBRDocument> &document) {
+             auto dialog = std::make_shared<ZVBRDocumentEditPreviewViewController>(document);
+             paint(dialog->view());
+             return document->name();
+         }},
+        {"the Document Summary",
+         [](const std::shared_ptr<ZVBRDocument> &document) {
+             auto summary = std::make_shared<ZVBRDocumentSummaryViewController>(ZVBRDocument::Invoice);
+             summary->setTimeframeStartDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
+                                            QDateTime(QDate(2030, 12, 31), QTime(23, 0)));
+             paint(summary->view());
+             summary->refreshTableData();
+             QApplication::processEvents();
+             (void)summary->view()->grab();
+             for (const auto &row : summary->tableData()) {
+                 if (row->estimateID() == document->estimateID())
+                     return row->name();
+             }
+             return QStringLiteral("(not listed)");
+         }},
+        {"the aged debtors report",
+         [](const std::shared_ptr<ZVBRDocument> &document) {
+             const QVariantList groups = ZVBRLocalHelper::agedDebtorsReportData();
+             return groups.isEmpty() ? QStringLiteral("(not listed)") : document->name();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.screen);
+        const auto document = unnamedInvoice();
+        const QString before = storedNameAndDue(document->estimateID());
+        EXPECT_TRUE(c.show(document).startsWith(QStringLiteral("Invoice for ")))
+            << "the default name is shown";
+        EXPECT_FALSE(context().hasChanges()) << "showing leaves nothing for a later save";
+        EXPECT_EQ(storedNameAndDue(document->estimateID()), before);
+        // An unrelated save stores nothing of the shown document.
+        db->opportunity->setName(QStringLiteral("Kitchen refit, after %1").arg(QLatin1String(c.screen)));
+        save();
+        EXPECT_EQ(storedNameAndDue(document->estimateID()), before);
+        // The defaults are read again as they were, and the record holds none of them.
+        EXPECT_TRUE(document->name().startsWith(QStringLiteral("Invoice for ")));
+        EXPECT_TRUE(document->dueDate().isValid());
+        EXPECT_TRUE(document->estimate()->name().isEmpty());
+        EXPECT_FALSE(document->estimate()->dueDate().isValid());
+    }
+}
+
+// A document's own save (Done in its window, with an edit) stores the name and due date it
+// showed where none is stored: the host's lists then show its name.
+TEST_F(ShowingADocumentTest, TheDocumentsOwnSaveStoresTheDefaultsItShowed)
+{
+    const auto document = unnamedInvoice();
+    const QString name = document->name();
+    const QDateTime due = document->dueDate();
+    document->setComment(QStringLiteral("Tiles to the ceiling"));
+    ASSERT_TRUE(zvbrSaveDocumentEdits(*document));
+    EXPECT_FALSE(context().hasChanges());
+    if (!db->openAnotherContext())
+        GTEST_SKIP() << "no second connection";
+    EXPECT_EQ(storedNameAndDue(document->estimateID()), name + QLatin1Char('|') + due.toString(Qt::ISODate));
+}
+
+// User A shows a document; user B names it "Kitchen" and saves; A then saves something
+// unrelated: B's name stays.
+TEST_F(ShowingADocumentTest, AnotherUsersNameStaysThroughAnUnrelatedSave)
+{
+    const auto document = unnamedInvoice();
+    auto other = db->openAnotherContext();
+    if (!other)
+        GTEST_SKIP() << "no second connection";
+    EXPECT_TRUE(document->name().startsWith(QStringLiteral("Invoice for ")));
+    (void)document->dueDate();
+
+    const auto theirs = std::dynamic_pointer_cast<GWEstimate>(
+        other->objectForEntityNamed(QStringLiteral("Estimate"), document->estimateID()));
+    ASSERT_TRUE(theirs);
+    theirs->setName(QStringLiteral("Kitchen"));
+    QString error;
+    ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
+
+    db->opportunity->setName(QStringLiteral("Kitchen refit, phase two"));
+    save();
+    EXPECT_TRUE(storedNameAndDue(document->estimateID()).startsWith(QStringLiteral("Kitchen|")));
+}
