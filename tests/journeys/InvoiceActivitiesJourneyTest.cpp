@@ -196,7 +196,10 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
         EXPECT_EQ(question.messageText, QStringLiteral("Draft invoices detected."));
         EXPECT_EQ(question.buttons, (QStringList {QStringLiteral("OK"), QStringLiteral("Cancel")}));
         ASSERT_FALSE(question.accessory.popUpTitles.isEmpty());
-        EXPECT_EQ(question.accessory.popUpTitles.first(), invoice->name());
+        // The draft by the name it shows: a new invoice stores none of its own until it is
+        // edited or goes out.
+        EXPECT_EQ(question.accessory.popUpTitles.first(),
+                  QStringLiteral("Invoice for %1").arg(job.opportunity->name()));
         EXPECT_EQ(question.accessory.popUpTitles.last(), QStringLiteral("Create new invoice..."));
         EXPECT_EQ(script.alerts().at(1).alert.informativeText,
                   QStringLiteral("Invoicing completed."));
