@@ -56,10 +56,11 @@ std::shared_ptr<GWConnectorMap> zvbrConnectorMap(GWEstimate &estimate)
 
 QVariantMap zvbrObjectData(GWEstimate &estimate)
 {
-    auto row = zvbrConnectorMap(estimate);
-    if (!row)
-        return {};
-    const QVariantMap stored = zvbrJSONDictionaryForForeignID(*row);
+    // Read from the row there is: reading makes none.
+    const QString name = appName();
+    const auto rows = GWConnectorMap::getConnectorMapsFromArray(
+        estimate.connectorMaps(), name, name, QString::fromLatin1(ZVBRDocument::ConnectorMapEntityType));
+    const QVariantMap stored = rows.isEmpty() ? QVariantMap() : zvbrJSONDictionaryForForeignID(*rows.last());
     if (!stored.isEmpty())
         return stored;
     MCUserDefaults *defaults = userDefaults(estimate);

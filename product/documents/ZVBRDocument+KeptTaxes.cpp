@@ -109,3 +109,13 @@ QList<std::shared_ptr<ZVBRDocument>> ZVBRDocument::documentsKeepingRateOfTax(con
     }
     return keeping;
 }
+
+qsizetype ZVBRDocument::documentsKeepingRateOfCurrency(const QString &currencyCode)
+{
+    qsizetype keeping = 0;
+    for (const auto &document : allDocuments()) {
+        if (document->keepsTaxRates() && document->currencyCode() == currencyCode)
+            ++keeping;
+    }
+    return keeping;
+}

@@ -156,8 +156,8 @@ bool ZVBRDocument::deleteDocument(AllocationRemoval allocations)
                 if (!line->deleteLineItem())
                     return false;
             }
-            if (m_connectorMap)
-                context.deleteObject(m_connectorMap, true);
+            if (const auto row = m_connectorMap ? m_connectorMap : existingDataRow())
+                context.deleteObject(row, true);
             context.deleteObject(m_estimate, true);
             return context.saveChanges(failure);
         });

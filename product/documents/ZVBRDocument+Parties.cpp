@@ -140,20 +140,65 @@ void putAddress(QVariantMap &data, Role role, const std::shared_ptr<GWGeoAddress
 // choice: what it wrote into `data` since `base` is stored over the row as stored at the save
 // only where the row has no party under `partyKey` then, so a party another user chose for
 // the document meanwhile stays.
-void storeDefaultParty(GWConnectorMap *map, QVariantMap &data, QVariantMap &base, const QString &partyKey)
+} // namespace
+
+void ZVBRDocument::keepTakenParty(const QString &partyKey, const QVariantMap &before)
 {
-    const QVariantMap changes = zvbrChangedKeys(base, data);
-    if (!map || changes.isEmpty())
-        return;
-    const auto stored = zvbrEditForeignIDOnSave(*map, [changes, partyKey](QVariantMap &dictionary) {
-        if (!dictionary.contains(partyKey))
-            zvbrApplyChangedKeys(dictionary, changes);
-    });
-    if (stored)
-        data = base = *stored;
+    const QVariantMap changes = zvbrChangedKeys(before, m_objectData);
+    if (!changes.isEmpty())
+        m_takenParties.insert(partyKey, changes);
 }
 
-} // namespace
+QVariantMap ZVBRDocument::withoutTakenParties(QHash<QString, QVariantMap> *taken) const
+{
+    QVariantMap mine = m_objectData;
+    for (auto it = m_takenParties.cbegin(); it != m_takenParties.cend(); ++it) {
+        // A party the user chose since is the user's change, its address with it.
+        if (m_objectData.value(it.key()) != it.value().value(it.key()))
+            continue;
+        QVariantMap unchanged;
+        for (auto entry = it.value().cbegin(); entry != it.value().cend(); ++entry) {
+            const bool removed = !entry.value().isValid();
+            if (removed ? m_objectData.contains(entry.key())
+                        : m_objectData.value(entry.key()) != entry.value())
+                continue;
+            unchanged.insert(entry.key(), entry.value());
+            if (m_baseData.contains(entry.key()))
+                mine.insert(entry.key(), m_baseData.value(entry.key()));
+            else
+                mine.remove(entry.key());
+        }
+        taken->insert(it.key(), unchanged);
+    }
+    return mine;
+}
+
+std::optional<QVariantMap> ZVBRDocument::storeTakenParties(GWConnectorMap &row,
+                                                           const QHash<QString, QVariantMap> &taken)
+{
+    const auto stored = zvbrEditForeignIDOnSave(row, [taken](QVariantMap &dictionary) {
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+            if (!dictionary.contains(it.key()))
+                zvbrApplyChangedKeys(dictionary, it.value());
+        }
+    });
+    if (!stored)
+        return std::nullopt;
+    // The estimate is sent to the party of the role its type sends to, as a choice would set.
+    const QString sentTo = (isInvoice() || isProforma()) ? BillingContactKey
+                           : isPackingSlip()            ? ShippingContactKey
+                                                        : QString();
+    if (!sentTo.isEmpty() && taken.contains(sentTo) && !m_estimate->sendTo()
+        && stored->value(sentTo) == taken.value(sentTo).value(sentTo)) {
+        const QVariantMap mine = m_objectData;
+        m_objectData = *stored;
+        const auto party = objectForReferenceKey(sentTo);
+        m_objectData = mine;
+        if (party)
+            m_estimate->setSendTo(party);
+    }
+    return stored;
+}
 
 QString ZVBRDocument::customAddressKey(AddressRole role, AddressField field)
 {
@@ -209,6 +254,8 @@ std::shared_ptr<DLPObject> ZVBRDocument::primaryContact()
 {
     if (m_objectData.contains(PrimaryContactKey))
         return objectForReferenceKey(PrimaryContactKey);
+    // Taken into this copy only: showing a document writes nothing.
+    const QVariantMap before = m_objectData;
     std::shared_ptr<DLPObject> party = m_estimate->sendTo();
     if (!party) {
         if (const auto job = opportunity())
@@ -223,7 +270,7 @@ std::shared_ptr<DLPObject> ZVBRDocument::primaryContact()
     const auto fallback = defaultAddressOf(party);
     if (!recipientAddress() && !typedIn && fallback)
         putAddress(m_objectData, Role::Recipient, fallback);
-    storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, PrimaryContactKey);
+    keepTakenParty(PrimaryContactKey, before);
     return party;
 }
 
@@ -250,11 +297,10 @@ std::shared_ptr<DLPObject> ZVBRDocument::billingContact()
     const auto job = opportunity();
     const auto party = job ? zvbrBillingContact(*job) : nullptr;
     if (party) {
+        const QVariantMap before = m_objectData;
         setReferenceForKey(party, BillingContactKey);
         putAddress(m_objectData, Role::Billing, defaultAddressOf(party));
-        storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, BillingContactKey);
-        if (isInvoice() || isProforma())
-            m_estimate->setSendTo(party);
+        keepTakenParty(BillingContactKey, before);
     }
     return party;
 }
@@ -274,11 +320,10 @@ std::shared_ptr<DLPObject> ZVBRDocument::shippingContact()
     const auto job = opportunity();
     const auto party = job ? zvbrShippingContact(*job) : nullptr;
     if (party) {
+        const QVariantMap before = m_objectData;
         setReferenceForKey(party, ShippingContactKey);
         putAddress(m_objectData, Role::Shipping, defaultAddressOf(party));
-        storeDefaultParty(m_connectorMap.get(), m_objectData, m_baseData, ShippingContactKey);
-        if (isPackingSlip())
-            m_estimate->setSendTo(party);
+        keepTakenParty(ShippingContactKey, before);
     }
     return party;
 }

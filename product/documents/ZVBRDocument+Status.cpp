@@ -108,14 +108,15 @@ void ZVBRDocument::editPaymentAllocationIDs(const QVariant &id, bool add)
         // An emptied list stays stored as an empty list, as the adder would start it.
         dictionary.insert(PaymentAllocationIDsKey, ids);
     };
-    if (!m_connectorMap) {
+    const auto row = dataRow();
+    if (!row) {
         edit(m_objectData);
         return;
     }
     // The wrapper's other changes first, so that the list is the only key changed here.
     if (!saveToConnectorMap())
         return;
-    if (const auto edited = zvbrEditForeignIDOnSave(*m_connectorMap, edit)) {
+    if (const auto edited = zvbrEditForeignIDOnSave(*row, edit)) {
         m_objectData = *edited;
         m_baseData = *edited;
     }
@@ -152,6 +153,14 @@ std::optional<Decimal> ZVBRDocument::primaryConversionRate()
     const QString code = currencyCode();
     if (code == ZVBRCurrency::primaryCurrencyCode())
         return Decimal(1);
+    // A document that has gone out owes what it went out with: the rates its lines were priced
+    // at, not a rate edited since. A draft follows today's rate.
+    if (keepsTaxRates()) {
+        const Decimal documentTotal = total();
+        const Decimal primaryTotal = totalInPrimaryCurrency();
+        if (!documentTotal.isZero() && !primaryTotal.isZero())
+            return documentTotal / primaryTotal;
+    }
     const auto rate = ZVBRCurrency::rateForCurrencyCode(code);
     if (rate && *rate > Decimal(0))
         return rate;
@@ -284,13 +293,14 @@ bool ZVBRDocument::accountingStatusOverride() const
 
 void ZVBRDocument::setAccountingStatusOverride(bool sent)
 {
-    if (!m_connectorMap) {
+    const auto row = dataRow();
+    if (!row) {
         m_objectData.insert(AccountingStatusOverrideKey, sent);
         return;
     }
     // A mark set from a list is written on its own: an editor's unsaved changes are not saved
     // with it, and a mark the database refuses is neither shown nor carried in by a later save.
-    const auto stored = zvbrEditForeignIDNow(*m_connectorMap, [sent](QVariantMap &dictionary) {
+    const auto stored = zvbrEditForeignIDNow(*row, [sent](QVariantMap &dictionary) {
         dictionary.insert(AccountingStatusOverrideKey, sent);
     });
     if (!stored) {

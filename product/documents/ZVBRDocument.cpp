@@ -93,46 +93,45 @@ std::shared_ptr<ZVBRDocument> ZVBRDocument::initWithEstimate(const std::shared_p
         return nullptr;
     std::shared_ptr<ZVBRDocument> document(new ZVBRDocument);
     document->m_estimate = estimate;
-    const QString name = appName();
-    const auto maps = GWConnectorMap::getConnectorMapsFromArray(estimate->connectorMaps(), name, name,
-                                                                QString::fromLatin1(ConnectorMapEntityType));
-    if (!maps.isEmpty()) {
-        document->m_connectorMap = maps.last();
-    } else {
-        auto map = estimate->createAndAddToConnectorMaps();
-        if (!map) {
-            HLOG(QStringLiteral("error: no connector map for estimate"));
-            return nullptr;
-        }
-        map->setForeignAppName(name);
-        map->setForeignDatabase(name);
-        map->setForeignEntityType(QString::fromLatin1(ConnectorMapEntityType));
-        document->m_connectorMap = map;
-    }
-    if (!document->ensureConnectorMapKey())
-        return nullptr;
-    document->m_objectData = zvbrJSONDictionaryForForeignID(*document->m_connectorMap);
+    // An estimate made in the host has no data row: it reads as an empty dictionary, and the
+    // row is made by the document's first write, not here, so that listing such estimates
+    // leaves nothing in the object context (nor saves what else is pending in it).
+    document->m_connectorMap = document->existingDataRow();
+    if (document->m_connectorMap)
+        document->m_objectData = zvbrJSONDictionaryForForeignID(*document->m_connectorMap);
     document->m_baseData = document->m_objectData;
     return document;
 }
 
-// The row needs its key before anything refers to it: save, and once more at most if the
-// first save did not give it one (a failed save keeps the changes pending).
-bool ZVBRDocument::ensureConnectorMapKey()
+std::shared_ptr<GWConnectorMap> ZVBRDocument::existingDataRow() const
 {
-    DLPObjectContext *context = m_connectorMap->objectContext();
-    for (int attempt = 0; attempt < 2 && !m_connectorMap->connectorMapID().isValid(); ++attempt) {
-        if (!context)
-            break;
-        QString error;
-        if (!context->saveChanges(&error))
-            HLOG(QStringLiteral("error: %1").arg(error));
+    if (!m_estimate)
+        return nullptr;
+    const QString name = appName();
+    const auto maps = GWConnectorMap::getConnectorMapsFromArray(
+        m_estimate->connectorMaps(), name, name, QString::fromLatin1(ConnectorMapEntityType));
+    return maps.isEmpty() ? nullptr : maps.last();
+}
+
+std::shared_ptr<GWConnectorMap> ZVBRDocument::dataRow()
+{
+    if (m_connectorMap)
+        return m_connectorMap;
+    if ((m_connectorMap = existingDataRow()))
+        return m_connectorMap;
+    if (!m_estimate)
+        return nullptr;
+    auto map = m_estimate->createAndAddToConnectorMaps();
+    if (!map) {
+        HLOG(QStringLiteral("error: no connector map for estimate"));
+        return nullptr;
     }
-    if (!m_connectorMap->connectorMapID().isValid()) {
-        HLOG(QStringLiteral("error: the document data of an estimate could not be saved"));
-        return false;
-    }
-    return true;
+    const QString name = appName();
+    map->setForeignAppName(name);
+    map->setForeignDatabase(name);
+    map->setForeignEntityType(QString::fromLatin1(ConnectorMapEntityType));
+    m_connectorMap = map;
+    return m_connectorMap;
 }
 
 std::shared_ptr<ZVBRDocument> ZVBRDocument::initWithEstimateID(const QVariant &estimateID)
@@ -172,11 +171,18 @@ QList<std::shared_ptr<GWConnectorMap>> ZVBRDocument::connectorMaps() const
 // removed meanwhile (an allocation ID list, a status) is never put back from a stale copy.
 bool ZVBRDocument::saveToConnectorMap()
 {
-    if (!m_connectorMap)
+    const auto row = dataRow();
+    if (!row)
         return false;
-    const auto merged = zvbrMergeChangedKeysIntoForeignID(*m_connectorMap, m_baseData, m_objectData);
+    // A party a reader took from the job is no change of this user's: it is written apart,
+    // only where the row has none of that role.
+    QHash<QString, QVariantMap> taken;
+    auto merged = zvbrMergeChangedKeysIntoForeignID(*row, m_baseData, withoutTakenParties(&taken));
+    if (merged && !taken.isEmpty())
+        merged = storeTakenParties(*row, taken);
     if (!merged)
         return false;
+    m_takenParties.clear();
     m_objectData = *merged;
     m_baseData = *merged;
     return true;
@@ -192,6 +198,23 @@ void ZVBRDocument::refreshObjectData()
 
 bool ZVBRDocument::lockDataRow(QString *error)
 {
+    if (!m_connectorMap) {
+        // No row yet: one made meanwhile is taken; else the estimate is locked instead, and
+        // the row is made by the write under that lock.
+        if ((m_connectorMap = existingDataRow()) && m_connectorMap->hasPrimaryKey()) {
+            m_objectData = zvbrJSONDictionaryForForeignID(*m_connectorMap);
+            m_baseData = m_objectData;
+        }
+        DLPObjectContext *context = m_estimate ? m_estimate->objectContext() : nullptr;
+        if (!m_connectorMap || !m_connectorMap->hasPrimaryKey()) {
+            if (!context) {
+                if (error)
+                    *error = QStringLiteral("The document is not in the database.");
+                return false;
+            }
+            return !m_estimate->hasPrimaryKey() || context->lockObject(m_estimate, error);
+        }
+    }
     DLPObjectContext *context = m_connectorMap ? m_connectorMap->objectContext() : nullptr;
     if (!context) {
         if (error)
@@ -569,8 +592,10 @@ unsigned ZVBRDocument::documentTypeCode()
     const auto code = stored ? stored->truncatedToInt64() : std::nullopt;
     if (code && *code > 0 && *code <= UINT_MAX)
         return unsigned(*code);
+    // A document stored before type codes keeps its old type name: the code is kept in this
+    // copy and stored with the document's next write, never by reading it.
     const unsigned legacy = typeCodeForLegacyType(stringForKey(LegacyTypeKey));
-    setDocumentTypeCode(legacy);
+    m_objectData.insert(TypeCodeKey, QVariant::fromValue(qint64(legacy)));
     return legacy;
 }
 

@@ -105,6 +105,7 @@ public:
     void setEstimate(const std::shared_ptr<GWEstimate> &estimate);
     const QVariantMap &objectData() const { return m_objectData; }
     void setObjectData(const QVariantMap &data) { m_objectData = data; }
+    // The data row; none while nothing was ever written for an estimate made without one.
     std::shared_ptr<GWConnectorMap> connectorMap() const { return m_connectorMap; }
     void setConnectorMap(const std::shared_ptr<GWConnectorMap> &map) { m_connectorMap = map; }
     QVariant estimateID() const;
@@ -391,6 +392,8 @@ public:
     void keepTaxRates();
     // The documents that keep a rate of the tax, or of a consolidated tax made of it.
     static QList<std::shared_ptr<ZVBRDocument>> documentsKeepingRateOfTax(const ZVBRTax &tax);
+    // The documents in the currency that have gone out: they keep the rate they were priced at.
+    static qsizetype documentsKeepingRateOfCurrency(const QString &currencyCode);
     QString subtotalString();
     QString taxTotalString();
     QString totalString();
@@ -436,9 +439,10 @@ public:
     std::optional<Decimal> outstandingBalanceInPrimaryCurrency();
     std::optional<Decimal> outstandingBalanceInPrimaryCurrency(const Decimal &balance);
     // The rate the document's amounts convert to the primary currency at (an amount A of it
-    // is A ÷ rate): its currency's rate, the last one of a currency made inactive or
-    // removed; for a currency without any rate, the rate its lines were priced at (its total
-    // over its primary total). Nothing when neither is known: never 1 by default, so that no
+    // is A ÷ rate): for a document that has gone out (keepsTaxRates), the rate its lines were
+    // priced at (its total over its primary total), whatever the rate is now; else its
+    // currency's rate, the last one of a currency made inactive or removed; for a currency
+    // without any rate, the rate its lines were priced at. Nothing when neither is known: never 1 by default, so that no
     // amount is read as if it were in the primary currency.
     std::optional<Decimal> primaryConversionRate();
     // total, paymentTotal and outstandingBalance from one reading of the lines and the
@@ -579,7 +583,22 @@ private:
     bool setPartyValueForKey(const QVariant &value, const QString &key);
     // Stores (an invalid or empty value removes the key) and writes the row.
     void setValueInData(const QVariant &value, const QString &key);
-    bool ensureConnectorMapKey();
+    // The data row for a write: the one kept, else one another wrapper made meanwhile, else a
+    // new one (saved with the write's own save). Reading never makes one.
+    std::shared_ptr<GWConnectorMap> dataRow();
+    // The row of the estimate as the host holds it now, if any.
+    std::shared_ptr<GWConnectorMap> existingDataRow() const;
+    // A party (and its address) a reader took from the job into this copy: kept apart from
+    // this user's changes and stored with the document's next write only where the row has no
+    // party of that role by then.
+    void keepTakenParty(const QString &partyKey, const QVariantMap &before);
+    // m_objectData without the taken parties the user has not changed since (those go into
+    // *taken), for the merge of this user's own changes.
+    QVariantMap withoutTakenParties(QHash<QString, QVariantMap> *taken) const;
+    // Writes the taken parties where the row has none of their role; the estimate's host
+    // party follows. The row's dictionary now, or nullopt when it cannot be written.
+    std::optional<QVariantMap> storeTakenParties(GWConnectorMap &row,
+                                                 const QHash<QString, QVariantMap> &taken);
     // The warehouse a document of the job (none: on no job) reads while it has none stored.
     static QVariant fallbackWarehouseID(const std::shared_ptr<GWOpportunity> &job);
     // The job's sales currency, else the primary currency.
@@ -598,6 +617,8 @@ private:
     // m_objectData is this wrapper's own change; the rest is taken from the stored row.
     QVariantMap m_baseData;
     std::shared_ptr<GWConnectorMap> m_connectorMap;
+    // Per party key: the entries keepTakenParty kept.
+    QHash<QString, QVariantMap> m_takenParties;
     mutable QVariant m_estimateID;
 };
 

@@ -136,6 +136,7 @@ bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identif
     if (row < 0 || row >= m_tableData.size())
         return false;
     const auto &currency = m_tableData.at(row);
+    const std::optional<Decimal> rateBefore = currency->rate();
     if (identifier == QLatin1String(RateColumn)) {
         const std::optional<Decimal> rate
             = ZVBRLocalHelper::currencyRateNumberFormatter().numberFromString(
@@ -147,8 +148,11 @@ bool ZVBRCurrenciesPreferencePanel::setCellValue(int row, const QString &identif
             return false;
         }
     }
-    if (currency->saveChanges())
+    if (currency->saveChanges()) {
+        if (currency->rate() != rateBefore)
+            tellDocumentsKeepingRate(currency->currencyCode());
         return true;
+    }
     zvbrTellRefusedSave(
         QStringLiteral("The exchange rate of %1 could not be saved.").arg(currency->currencyCode()));
     // The row shows the currency as stored, not the rate the database turned away.
@@ -187,6 +191,26 @@ void ZVBRCurrenciesPreferencePanel::tableControlAction(int segment)
                 QStringLiteral("%1 could not be removed.").arg(currency->currencyCode()));
         refreshTableData();
     }
+}
+
+void ZVBRCurrenciesPreferencePanel::tellDocumentsKeepingRate(const QString &currencyCode)
+{
+    const qsizetype keeping = ZVBRDocument::documentsKeepingRateOfCurrency(currencyCode);
+    if (keeping > 0)
+        zvbrRunAlert(zvbrAlertWithMessage(documentsKeepingRateMessage(currencyCode, keeping)));
+}
+
+QString ZVBRCurrenciesPreferencePanel::documentsKeepingRateMessage(const QString &currencyCode,
+                                                                   qsizetype documents)
+{
+    if (documents == 1)
+        return QStringLiteral("1 document in %1 has gone out (its PDF stored, sent or paid): it "
+                              "keeps the rate it went out with. Drafts follow the change.")
+            .arg(currencyCode);
+    return QStringLiteral("%1 documents in %2 have gone out (their PDF stored, sent or paid): "
+                          "they keep the rate they went out with. Drafts follow the change.")
+        .arg(documents)
+        .arg(currencyCode);
 }
 
 bool ZVBRCurrenciesPreferencePanel::confirmRemoval(const ZVBRCurrency &currency)

@@ -37,6 +37,10 @@ public:
     // An edit of a cell: the "rate" column takes the typed rate; the record is saved in any
     // case. A rate that is not a number above zero is refused with a message (false).
     bool setCellValue(int row, const QString &identifier, const QVariant &value);
+    // After the rate of the currency was changed: tells, once, that the documents in it that
+    // have gone out keep the rate they went out with. Nothing when there are none.
+    static void tellDocumentsKeepingRate(const QString &currencyCode);
+    static QString documentsKeepingRateMessage(const QString &currencyCode, qsizetype documents);
     // 0 opens the add dialog, 1 deactivates the selected currency.
     void tableControlAction(int segment);
     void changePrimaryCurrencyAction();

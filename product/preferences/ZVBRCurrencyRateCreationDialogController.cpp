@@ -3,6 +3,7 @@
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
 #include "PopUpButton+ZVBR.h"
+#include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -79,6 +80,7 @@ void ZVBRCurrencyRateCreationDialogController::addCurrencyTypeAction()
         m_sellRateTextField->setFocus();
         return;
     }
+    const std::optional<Decimal> rateBefore = currency->rate();
     currency->setActive(true);
     currency->setRate(*rate);
     if (!currency->saveChanges()) {
@@ -86,5 +88,9 @@ void ZVBRCurrencyRateCreationDialogController::addCurrencyTypeAction()
             QStringLiteral("%1 could not be saved.").arg(currency->currencyCode())));
         return;
     }
+    const QString code = currency->currencyCode();
     closeWithResult(1);
+    // A currency added again may have documents from before it was removed.
+    if (rateBefore && *rateBefore != *rate)
+        ZVBRCurrenciesPreferencePanel::tellDocumentsKeepingRate(code);
 }

@@ -183,9 +183,12 @@ void ZVBRContactObjectiveListViewController::runWizard(const std::shared_ptr<DLP
     dialog->runSheetInWindow(nullptr, [weakSelf, objectiveRecord, document, completion = std::move(completion)](qint64 result) {
         auto self = std::static_pointer_cast<ZVBRContactObjectiveListViewController>(weakSelf.lock());
         // Both pages write into the held records as the user types: Done stores them.
-        if (result == 1)
-            DLRecordSaving::saveChanges(objectiveRecord->objectContext(),
-                                        {objectiveRecord, document->estimate(), document->connectorMap()});
+        if (result == 1) {
+            QList<std::shared_ptr<DLPObject>> held {objectiveRecord, document->estimate()};
+            if (const auto row = document->connectorMap())
+                held.append(row);
+            DLRecordSaving::saveChanges(objectiveRecord->objectContext(), held);
+        }
         completion(result == 1);
         // Finished or undone, the list shows what is left.
         if (self) {

@@ -465,6 +465,54 @@ TEST_F(CurrencyKeptTest, AnInvoiceKeepsItsRateWhenItsCurrencyIsRemoved)
     EXPECT_EQ(summary, D("200"));
 }
 
+// An invoice of 100 USD sent at 0.5 (200 AUD), then the rate of USD edited to 0.25: the invoice
+// owes what it went out with, 200 AUD, in its figures and in Aged Debtors; a draft follows the
+// rate of today.
+TEST_F(CurrencyKeptTest, AnInvoiceThatWentOutKeepsItsRateWhenTheRateIsEdited)
+{
+    auto sent = invoice("USD", "100", db->organization);
+    sent->setStatusString(QStringLiteral("sent"));
+    ASSERT_TRUE(save());
+    auto draft = invoice("USD", "100", db->person);
+    {
+        // Typed into the Currencies list, which says the invoice keeps its rate.
+        ZVBRCurrenciesPreferencePanel panel;
+        panel.view()->resize(540, 360);
+        int row = -1;
+        for (int i = 0; i < panel.tableData().size(); ++i) {
+            if (panel.tableData().at(i)->currencyCode() == "USD")
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        QAbstractItemModel *model = panel.tableView()->model();
+        ScriptedInteraction script;
+        script.acknowledge();
+        ASSERT_TRUE(model->setData(model->index(row, 2), QStringLiteral("0.25")));
+        ASSERT_EQ(script.alerts().size(), 1);
+        EXPECT_TRUE(said(script.alerts().first())
+                        .contains(ZVBRCurrenciesPreferencePanel::documentsKeepingRateMessage(
+                            "USD", 1)))
+            << said(script.alerts().first()).toStdString();
+        ASSERT_EQ(ZVBRCurrency::rateForCurrencyCode("USD"), std::optional<Decimal>(D("0.25")));
+    }
+
+    auto stored = reread(*sent);
+    EXPECT_EQ(stored->total(), D("100"));
+    EXPECT_EQ(stored->totalInPrimaryCurrency(), D("200"));
+    EXPECT_EQ(stored->outstandingBalanceInPrimaryCurrency(), std::optional<Decimal>(D("200")));
+    QMap<QString, Decimal> owed;
+    for (const QVariant &group : ZVBRLocalHelper::agedDebtorsReportData())
+        owed.insert(group.toMap().value("contactName").toString(),
+                    decimalFromVariant(group.toMap().value("balance")).value_or(Decimal()));
+    EXPECT_EQ(owed.value(db->organization->valueForKey("name").toString()), D("200"));
+    for (const auto &row : ZVBRLocalHelper::salesSummaryDataWithSourceListID(0, {}, {})) {
+        if (row->estimateID() == stored->estimateID())
+            EXPECT_EQ(row->outstandingBalanceInPrimaryCurrency(), std::optional<Decimal>(D("200")));
+    }
+    EXPECT_EQ(reread(*draft)->outstandingBalanceInPrimaryCurrency(),
+              std::optional<Decimal>(D("400")));
+}
+
 // Unpaid invoices of 100 AUD and 500 USD at 0.5: USD removed as the panel does it, Aged
 // Debtors still lists the overseas customer, owing 1000 AUD.
 TEST_F(CurrencyKeptTest, AgedDebtorsKeepTheOverseasCustomer)

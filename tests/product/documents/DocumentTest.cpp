@@ -31,20 +31,35 @@ QVariantMap storedData(const GWEstimate &estimate)
 
 } // namespace
 
-TEST_F(DocumentTest, NewEstimateGetsExactlyOneKeyedDataRow)
+// An estimate without a data row reads as an empty one and gets its row from the first write,
+// not from being read: exactly one, which every later wrapper finds.
+TEST_F(DocumentTest, NewEstimateGetsExactlyOneKeyedDataRowFromItsFirstWrite)
 {
     auto estimate = newEstimate();
     ASSERT_EQ(dataRowCount(*estimate), 0);
     auto document = ZVBRDocument::initWithEstimate(estimate);
+    auto reader = ZVBRDocument::initWithEstimate(estimate);
     ASSERT_TRUE(document);
-    EXPECT_EQ(dataRowCount(*estimate), 1);
-    EXPECT_TRUE(document->connectorMap()->connectorMapID().isValid());
+    EXPECT_EQ(dataRowCount(*estimate), 0);
+    EXPECT_FALSE(document->connectorMap());
     EXPECT_TRUE(document->objectData().isEmpty());
+    EXPECT_FALSE(db->context().hasChanges());
 
-    // A second wrapper finds the same row.
+    document->setDocumentTypeCode(ZVBRDocument::Invoice);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(dataRowCount(*estimate), 1);
+    ASSERT_TRUE(document->connectorMap());
+    EXPECT_TRUE(document->connectorMap()->connectorMapID().isValid());
+
+    // A wrapper made before the row was, and one made after, both write into that row.
+    reader->setDeliveryReference(QStringLiteral("DEL-1"));
+    ASSERT_TRUE(save());
     auto again = ZVBRDocument::initWithEstimate(estimate);
     EXPECT_EQ(again->connectorMap(), document->connectorMap());
+    EXPECT_EQ(reader->connectorMap(), document->connectorMap());
     EXPECT_EQ(dataRowCount(*estimate), 1);
+    EXPECT_EQ(again->documentTypeCode(), unsigned(ZVBRDocument::Invoice));
+    EXPECT_EQ(again->deliveryReference(), QStringLiteral("DEL-1"));
 }
 
 TEST_F(DocumentTest, ReadsTheStoredDictionaryAndTheLastOfSeveralRows)

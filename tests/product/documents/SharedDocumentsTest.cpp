@@ -808,7 +808,7 @@ TEST_F(SharedDocuments, DefaultsAnotherUserReadFirstDoNotReplaceWhatTheDocuments
 }
 
 // A party a reader takes from the job (the customer, the billing or shipping party) is stored
-// by the reader's save only where the document has none stored: a party the document's user
+// by the reader's write of the document only where the document has none stored: a party the document's user
 // chose meanwhile stays, in each role.
 TEST_F(SharedDocuments, PartiesAnotherUserTookFromTheJobDoNotReplaceThoseTheDocumentsUserChose)
 {
@@ -858,14 +858,23 @@ TEST_F(SharedDocuments, PartiesAnotherUserTookFromTheJobDoNotReplaceThoseTheDocu
         EXPECT_EQ(party->stringReferenceIdentifier(), db->person->stringReferenceIdentifier());
         EXPECT_EQ(stored->deliveryReference(), QStringLiteral("DEL-7"));
 
-        // Where nothing is stored, the reader's save stores the job's party.
+        // Where nothing is stored, reading stores nothing, not even with an unrelated save;
+        // the reader's own write of the document stores the job's party it showed.
         const auto fresh = bareInvoice();
         const auto unset = readIn(*other, fresh->estimateID());
         ASSERT_TRUE(((*unset).*role.get)());
+        EXPECT_FALSE(other->hasChanges()) << "reading leaves nothing to save";
+        db->opportunity->setName(QStringLiteral("Kitchen refit, %1").arg(QLatin1String(role.role)));
+        ASSERT_TRUE(save());
+        EXPECT_FALSE(readIn(*db->openAnotherContext(), fresh->estimateID())
+                         ->objectData()
+                         .contains(QString::fromLatin1(role.key)));
+        unset->setDeliveryReference(QStringLiteral("DEL-8"));
         ASSERT_TRUE(other->saveChanges(&error)) << error.toStdString();
         const auto kept = readIn(*db->openAnotherContext(), fresh->estimateID());
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->objectData().value(QString::fromLatin1(role.key)).toString(),
                   db->organization->stringReferenceIdentifier());
+        EXPECT_EQ(kept->deliveryReference(), QStringLiteral("DEL-8"));
     }
 }

@@ -3,9 +3,13 @@
 #include "ScreenTestSupport.h"
 
 #include "DLPObjectContext.h"
+#include "GWConnectorMap+ZVKF.h"
+#include "GWConnectorMap.h"
+#include "GWOpportunity+ZVBR.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
 #include "GWOpportunity.h"
+#include "GWOrganization.h"
 #include "SampleInAFile.h"
 #include "WindowController.h"
 #include "ZVBRBidrellDialogController.h"
@@ -18,6 +22,7 @@
 #include "ZVBRObjectiveDocumentsViewController.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <functional>
 
@@ -56,18 +61,41 @@ protected:
         return document;
     }
 
-    // The estimate's name and due date as another connection reads them.
-    QString storedNameAndDue(const QVariant &estimateID) const
+    // The estimate as another connection reads it, described by `describe`.
+    QString stored(const QVariant &estimateID,
+                   const std::function<QString(const GWEstimate &)> &describe) const
     {
         auto other = db->openAnotherContext();
         if (!other)
             return QStringLiteral("(no second connection)");
-        const auto stored = std::dynamic_pointer_cast<GWEstimate>(
+        const auto estimate = std::dynamic_pointer_cast<GWEstimate>(
             other->objectForEntityNamed(QStringLiteral("Estimate"), estimateID));
-        if (!stored)
-            return QStringLiteral("(gone)");
-        return stored->name() + QLatin1Char('|')
-               + (stored->dueDate().isValid() ? stored->dueDate().toString(Qt::ISODate) : QString());
+        return estimate ? describe(*estimate) : QStringLiteral("(gone)");
+    }
+
+    // The estimate's name and due date as another connection reads them.
+    QString storedNameAndDue(const QVariant &estimateID) const
+    {
+        return stored(estimateID, [](const GWEstimate &estimate) {
+            return estimate.name() + QLatin1Char('|')
+                   + (estimate.dueDate().isValid() ? estimate.dueDate().toString(Qt::ISODate) : QString());
+        });
+    }
+
+    // What another connection finds stored for the estimate: its party and the data rows kept
+    // for it, each as JSON.
+    QString storedData(const QVariant &estimateID) const
+    {
+        return stored(estimateID, [](const GWEstimate &estimate) {
+            const auto party = estimate.sendTo();
+            QString text = party ? party->stringReferenceIdentifier() : QStringLiteral("(no party)");
+            for (const auto &row : estimate.connectorMaps()) {
+                text += QLatin1Char('|') + row->foreignEntityType() + QLatin1Char(':')
+                        + QString::fromUtf8(QJsonDocument::fromVariant(zvbrJSONDictionaryForForeignID(*row))
+                                                .toJson(QJsonDocument::Compact));
+            }
+            return text;
+        });
     }
 
     static std::shared_ptr<ZVBRBidrellDialogController> runningEditDialog()
@@ -205,4 +233,91 @@ TEST_F(ShowingADocumentTest, AnotherUsersNameStaysThroughAnUnrelatedSave)
     db->opportunity->setName(QStringLiteral("Kitchen refit, phase two"));
     save();
     EXPECT_TRUE(storedNameAndDue(document->estimateID()).startsWith(QStringLiteral("Kitchen|")));
+}
+
+// Records stored before the keys a reading works out: each is shown with what it works out,
+// and showing it leaves nothing in the object context and stores nothing.
+TEST_F(ShowingADocumentTest, ShowingARecordStoredWithoutWhatItsReadingsWorkOutWritesNothing)
+{
+    ASSERT_TRUE(setZvbrPrimaryContact(*db->opportunity, db->organization));
+    ASSERT_TRUE(setZvbrBillingContact(*db->opportunity, db->organization));
+    ASSERT_TRUE(setZvbrShippingContact(*db->opportunity, db->organization));
+    save();
+    auto withData = [this](const std::function<void(QVariantMap &)> &edit) {
+        const auto document = unnamedInvoice();
+        EXPECT_TRUE(zvbrEditForeignIDNow(*document->connectorMap(), edit));
+        document->estimate()->setSendTo(nullptr);
+        save();
+        return document->estimateID();
+    };
+    const struct
+    {
+        const char *record;
+        std::function<QVariant()> make;
+        unsigned shownType;
+    } cases[] = {
+        {"a document stored with its old type name",
+         [&] {
+             return withData([](QVariantMap &data) {
+                 data.remove(QStringLiteral("typeCode"));
+                 data.insert(QStringLiteral("type"), QStringLiteral("invoice"));
+             });
+         },
+         ZVBRDocument::Invoice},
+        {"a document that stores no parties, of a job that has them",
+         [&] {
+             return withData([](QVariantMap &data) {
+                 for (const auto &key : data.keys()) {
+                     if (key.contains(QStringLiteral("Contact")) || key.contains(QStringLiteral("Address")))
+                         data.remove(key);
+                 }
+             });
+         },
+         ZVBRDocument::Invoice},
+        {"an estimate made in the host, with no data of ours",
+         [this] {
+             auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+             estimate->setName(QStringLiteral("Made in the host"));
+             estimate->setCreateDate(QDateTime(QDate(2030, 1, 3), QTime(9, 0), QTimeZone::systemTimeZone()));
+             estimate->setOpportunity(db->opportunity);
+             save();
+             return estimate->estimateID();
+         },
+         ZVBRDocument::Quote},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        const QVariant estimateID = c.make();
+        ASSERT_FALSE(context().hasChanges());
+        const QString before = storedData(estimateID);
+
+        auto tab = ZVBRObjectiveDocumentsViewController::initWithBridgingObject(
+            ZVBRObjective::initForOpportunity(db->opportunity));
+        tab->loadViewIfNeeded();
+        paint(tab->view());
+        std::shared_ptr<ZVBRDocument> listed;
+        for (const auto &row : tab->tableData()) {
+            if (row->estimateID() == estimateID)
+                listed = row;
+        }
+        ASSERT_TRUE(listed) << "the tab lists it";
+        EXPECT_EQ(listed->documentTypeCode(), c.shownType);
+        (void)listed->primaryContact();
+        (void)listed->billingContact();
+        (void)listed->shippingContact();
+        (void)listed->warehouseID();
+        auto summary = std::make_shared<ZVBRDocumentSummaryViewController>(c.shownType);
+        summary->setTimeframeStartDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
+                                       QDateTime(QDate(2030, 12, 31), QTime(23, 0)));
+        paint(summary->view());
+        summary->refreshTableData();
+        QApplication::processEvents();
+        (void)summary->view()->grab();
+
+        EXPECT_FALSE(context().hasChanges()) << "showing leaves nothing for a later save";
+        EXPECT_EQ(storedData(estimateID).toStdString(), before.toStdString());
+        db->opportunity->setName(QStringLiteral("Kitchen refit, after %1").arg(QLatin1String(c.record)));
+        save();
+        EXPECT_EQ(storedData(estimateID).toStdString(), before.toStdString());
+    }
 }
