@@ -150,25 +150,40 @@ std::optional<Decimal> ZVBRDocument::outstandingBalanceInPrimaryCurrency(const D
 
 std::optional<Decimal> ZVBRDocument::primaryConversionRate()
 {
+    return primaryConversionRate(nullptr, nullptr);
+}
+
+std::optional<Decimal> ZVBRDocument::primaryConversionRate(const Balance &figures,
+                                                           const LineReading *lines)
+{
+    return primaryConversionRate(&figures, lines);
+}
+
+std::optional<Decimal> ZVBRDocument::primaryConversionRate(const Balance *figures,
+                                                           const LineReading *lines)
+{
     const QString code = currencyCode();
     if (code == ZVBRCurrency::primaryCurrencyCode())
         return Decimal(1);
+    // The rate the lines were priced at: the total over the total in the primary currency.
+    auto pricedAt = [&]() -> std::optional<Decimal> {
+        const Decimal documentTotal = figures ? figures->total : total();
+        const std::optional<Decimal> primaryTotal
+            = lines ? totalInPrimaryCurrency(*lines) : std::optional<Decimal>(totalInPrimaryCurrency());
+        if (documentTotal.isZero() || !primaryTotal || primaryTotal->isZero())
+            return std::nullopt;
+        return documentTotal / *primaryTotal;
+    };
     // A document that has gone out owes what it went out with: the rates its lines were priced
     // at, not a rate edited since. A draft follows today's rate.
     if (keepsTaxRates()) {
-        const Decimal documentTotal = total();
-        const Decimal primaryTotal = totalInPrimaryCurrency();
-        if (!documentTotal.isZero() && !primaryTotal.isZero())
-            return documentTotal / primaryTotal;
+        if (const auto kept = pricedAt())
+            return kept;
     }
     const auto rate = ZVBRCurrency::rateForCurrencyCode(code);
     if (rate && *rate > Decimal(0))
         return rate;
-    const Decimal documentTotal = total();
-    const Decimal primaryTotal = totalInPrimaryCurrency();
-    if (documentTotal.isZero() || primaryTotal.isZero())
-        return std::nullopt;
-    return documentTotal / primaryTotal;
+    return pricedAt();
 }
 
 QDateTime ZVBRDocument::lastPaymentDate() const

@@ -445,6 +445,11 @@ public:
     // without any rate, the rate its lines were priced at. Nothing when neither is known: never 1 by default, so that no
     // amount is read as if it were in the primary currency.
     std::optional<Decimal> primaryConversionRate();
+    struct Balance;
+    struct LineReading;
+    // The same from a reading of the balance already made (its total, and its lines when
+    // kept), so that a report reads no line twice.
+    std::optional<Decimal> primaryConversionRate(const Balance &figures, const LineReading *lines);
     // total, paymentTotal and outstandingBalance from one reading of the lines and the
     // allocations, for a list or report that shows them side by side: each of the three
     // reads every line again.
@@ -607,6 +612,7 @@ private:
     bool saveContext();
     // The kept rate of the tax; nullopt when the document keeps none for it.
     std::optional<Decimal> keptTaxRate(const QVariant &taxID) const;
+    std::optional<Decimal> primaryConversionRate(const Balance *figures, const LineReading *lines);
     // A document that is a draft again (no PDF, no payment) reads the taxes as they are.
     void releaseTaxRatesOfDraft();
     void editPaymentAllocationIDs(const QVariant &id, bool add);

@@ -305,7 +305,8 @@ void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBR
     const quint64 generation = documentContext ? documentContext->readGeneration() : 0;
     const bool keepsFigures = figures && documentContext;
     ZVBRDocument::LineReading lines;
-    const auto balance = document.balance(ZVBRDocument::BalanceReading::Plain, keepsFigures ? &lines : nullptr);
+    // The lines are kept for this document's rate too, which would otherwise read them again.
+    const auto balance = document.balance(ZVBRDocument::BalanceReading::Plain, &lines);
     if (!(balance.outstandingBalance > Decimal())) {
         // Most invoices of a few years are paid: their lines are not asked again, and
         // holding them all to the end made the report's memory grow with the years.
@@ -316,7 +317,7 @@ void ZVBRAgedGroups::Private::age(const Party &party, const std::shared_ptr<ZVBR
     std::optional<Decimal> rate;
     if (currencyCode != primaryCode) {
         // The document's own rate: its currency's, the last one when it went out of use.
-        rate = document.primaryConversionRate();
+        rate = document.primaryConversionRate(balance, &lines);
     }
     const PrimaryConverter toPrimary(rate);
 

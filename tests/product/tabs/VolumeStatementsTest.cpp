@@ -157,6 +157,22 @@ TEST_F(VolumeStatementsTest, ScreensSendTheSameStatementsForTenAndAThousandDocum
         (*draft)->lineItems().constFirst()->setTaxID(QVariant());
         save();
         ASSERT_FALSE((*draft)->lineItems().constFirst()->storedTaxID().isValid());
+        // An unpaid invoice in another currency owes at today's rate while a draft, which a
+        // screen reads once, and at the rates its lines went out with once sent, which are
+        // worked out from its lines: each batch holds one of each.
+        ASSERT_TRUE((*draft)->setCurrencyCode(QStringLiteral("USD")));
+        save();
+        ASSERT_FALSE((*draft)->keepsTaxRates());
+        const auto foreign
+            = std::find_if(invoices.cbegin(), invoices.cend(), [&](const auto &invoice) {
+                  return !paid.contains(invoice) && invoice != *draft
+                      && !invoice->lineItems().isEmpty();
+              });
+        ASSERT_NE(foreign, invoices.cend()) << "no other unpaid invoice among the invoices made";
+        ASSERT_TRUE((*foreign)->setCurrencyCode(QStringLiteral("USD")));
+        (*foreign)->setStatusString(QStringLiteral("sent"));
+        save();
+        ASSERT_TRUE((*foreign)->keepsTaxRates());
         ASSERT_TRUE(VolumeData::payInFull(paid, &error)) << error.toStdString();
         ASSERT_TRUE(VolumeData::addActivities(context(), job, count, first, &error)) << error.toStdString();
     };
