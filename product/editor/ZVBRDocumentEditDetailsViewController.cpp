@@ -82,8 +82,23 @@ void ZVBRDocumentEditDetailsViewController::viewDidAppear()
 
 void ZVBRDocumentEditDetailsViewController::viewDidDisappear()
 {
-    // Only a comment the user changed is written: an empty field over no comment is none.
-    if (m_document && !m_document->isLocked() && m_commentsTextField->toPlainText() != m_document->comment())
-        m_document->setComment(m_commentsTextField->toPlainText());
+    storeComment();
     ViewController::viewDidDisappear();
+}
+
+void ZVBRDocumentEditDetailsViewController::storeComment()
+{
+    // Only a comment the user changed is written: an empty field over no comment is none.
+    if (m_document && m_commentsTextField && !m_document->isLocked()
+        && m_commentsTextField->toPlainText() != m_document->comment())
+        m_document->setComment(m_commentsTextField->toPlainText());
+}
+
+void ZVBRDocumentEditDetailsViewController::storeTypedFields()
+{
+    if (!isViewLoaded())
+        return;
+    if (m_genericPane)
+        m_genericPane->storeTypedFields();
+    storeComment();
 }

@@ -30,6 +30,10 @@ public:
     ZVBRContainerView *billingRecipientView() const { return m_billingRecipientView; }
     ZVBRContainerView *shippingRecipientView() const { return m_shippingRecipientView; }
 
+    // What the tab's fields show goes into the document, as when the tab disappears: Done
+    // saves what the window shows, not only the field that had the keyboard.
+    void storeTypedFields();
+
     std::shared_ptr<ZVBRDocumentEditGenericSubViewController> genericSubViewController() const
     {
         return m_genericPane;
@@ -44,6 +48,8 @@ protected:
     void viewDidDisappear() override;
 
 private:
+    void storeComment();
+
     std::shared_ptr<ZVBRDocument> m_document;
     QPointer<QPlainTextEdit> m_commentsTextField;
     QPointer<QSplitter> m_recipientSplitView;

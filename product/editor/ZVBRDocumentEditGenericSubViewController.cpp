@@ -114,7 +114,12 @@ void ZVBRDocumentEditGenericSubViewController::viewWillAppear()
 void ZVBRDocumentEditGenericSubViewController::viewWillDisappear()
 {
     ViewController::viewWillDisappear();
-    if (!m_document || m_document->isLocked())
+    storeTypedFields();
+}
+
+void ZVBRDocumentEditGenericSubViewController::storeTypedFields()
+{
+    if (!m_document || m_document->isLocked() || !isViewLoaded())
         return;
     storeName();
     storeNumber();

@@ -45,6 +45,8 @@ public:
 
     // A field's editing ended: its value goes into the document.
     void controlTextDidEndEditing(QLineEdit *field);
+    // What the fields show goes into the document, as when the pane disappears.
+    void storeTypedFields();
     void createDateDidChange();
     void dueDateDidChange();
     void warehousePopUpDidChange();

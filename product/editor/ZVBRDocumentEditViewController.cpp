@@ -75,5 +75,11 @@ bool ZVBRDocumentEditViewController::saveChanges()
     // What is being typed counts: a field gives it to the document as it loses the keyboard.
     if (QWidget *focus = QApplication::focusWidget(); focus && isViewLoaded() && view()->isAncestorOf(focus))
         focus->clearFocus();
+    // Fields that lost the keyboard before, or never had it (the window not the active one),
+    // give what they show too; the comment is otherwise taken only as the tab goes.
+    for (const auto &controller : std::as_const(m_tabViewControllers)) {
+        if (auto *details = dynamic_cast<ZVBRDocumentEditDetailsViewController *>(controller.get()))
+            details->storeTypedFields();
+    }
     return !m_document || zvbrSaveDocumentEditsKeepingRefused(*m_document) != ZVBRDocumentEditsSave::Kept;
 }
