@@ -107,20 +107,28 @@ TEST_F(DocumentPartiesTest, SettingAPartyTakesItsDefaultAddress)
     EXPECT_FALSE(d->nativeEstimate()->sendTo());
 }
 
-TEST_F(DocumentPartiesTest, MissingPartiesComeFromTheJobOnFirstReadAndAreStored)
+// Parties the document lacks are read from its job; they are stored with the document's next
+// write, never by the reading.
+TEST_F(DocumentPartiesTest, MissingPartiesComeFromTheJobOnReadAndAreStoredWithTheDocumentsNextWrite)
 {
     setZvbrPrimaryContact(*db->opportunity, db->organization);
     setZvbrBillingContact(*db->opportunity, db->person);
     setZvbrShippingContact(*db->opportunity, db->organization);
     auto d = document(ZVBRDocument::Invoice);
+    save();
 
     EXPECT_EQ(d->primaryContact(), db->organization);
     EXPECT_EQ(d->objectData().value("primaryContactStringID"), db->organization->stringReferenceIdentifier());
     EXPECT_EQ(d->recipientAddress(), orgAddress());
     EXPECT_EQ(d->billingContact(), db->person);
     EXPECT_EQ(d->billingAddress(), homeAddress());
-    EXPECT_EQ(d->nativeEstimate()->sendTo(), db->person) << "the billing party of an invoice";
     EXPECT_EQ(d->shippingContact(), db->organization);
+    EXPECT_FALSE(context().hasChanges()) << "reading writes nothing";
+    EXPECT_FALSE(d->nativeEstimate()->sendTo());
+
+    d->setRecipientReferenceNumber(QStringLiteral("PO-12"));
+    save();
+    EXPECT_EQ(d->nativeEstimate()->sendTo(), db->person) << "the billing party of an invoice";
 
     // Once stored, the document's own parties stand whatever the job says later.
     setZvbrBillingContact(*db->opportunity, db->organization);

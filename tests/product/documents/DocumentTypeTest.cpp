@@ -1,5 +1,6 @@
 #include "DocumentsFixture.h"
 
+#include "DLPObjectContext.h"
 #include "GWConnectorMap.h"
 #include "GWEstimate.h"
 #include "ZVBRDocument.h"
@@ -44,7 +45,10 @@ TEST_F(DocumentTypeTest, TypeTexts)
     }
 }
 
-TEST_F(DocumentTypeTest, LegacyTypeIsMappedAndStoredOnFirstRead)
+// A document stored with only the old type name reads as its code; the code is stored with
+// the document's next write, never by the reading (which would leave a change for whatever
+// saves next).
+TEST_F(DocumentTypeTest, LegacyTypeIsMappedOnReadAndStoredWithTheDocumentsNextWrite)
 {
     const struct
     {
@@ -65,8 +69,15 @@ TEST_F(DocumentTypeTest, LegacyTypeIsMappedAndStoredOnFirstRead)
     };
     for (const auto &c : cases) {
         db->estimateData->setForeignID(QString::fromLatin1(c.json));
+        ASSERT_TRUE(save());
         auto document = ZVBRDocument::initWithEstimate(db->estimate);
         EXPECT_EQ(document->documentTypeCode(), c.expected) << c.json;
+        EXPECT_EQ(document->objectData().value("typeCode").toLongLong(), qint64(c.expected)) << c.json;
+        EXPECT_FALSE(db->context().hasChanges()) << c.json << ": reading writes nothing";
+        EXPECT_EQ(db->estimateData->foreignID(), QString::fromLatin1(c.json)) << c.json;
+
+        document->setRecipientReferenceNumber(QStringLiteral("PO-12"));
+        ASSERT_TRUE(save());
         const QVariantMap stored = ZVBRDocument::initWithEstimate(db->estimate)->objectData();
         EXPECT_EQ(stored.value("typeCode").toLongLong(), qint64(c.expected)) << c.json << ": stored";
         if (QByteArray(c.json).contains("\"type\"")) {

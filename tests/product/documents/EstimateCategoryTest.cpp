@@ -49,12 +49,16 @@ QVariantMap storedInDatabase(DLPObjectContext &context, const GWConnectorMap &ro
 
 } // namespace
 
+// Reading an estimate that has no data row makes none: the row comes with the first write.
 TEST_F(EstimateCategoryTest, NoRowAndNoLegacyEntry)
 {
     auto estimate = newEstimate();
     EXPECT_TRUE(zvbrObjectData(*estimate).isEmpty());
-    EXPECT_EQ(dataRowCount(*estimate), 1) << "the row is created";
-    EXPECT_TRUE(db->context().hasChanges()) << "and not saved";
+    EXPECT_EQ(dataRowCount(*estimate), 0) << "reading makes no row";
+    EXPECT_FALSE(db->context().hasChanges()) << "nor leaves anything for a later save";
+
+    ASSERT_TRUE(setZvbrObjectData(*estimate, QVariantMap{{"recipientReferenceNumber", "PO-9"}}));
+    EXPECT_EQ(dataRowCount(*estimate), 1) << "the first write makes it";
 }
 
 TEST_F(EstimateCategoryTest, EmptyRowTakesTheLegacyEntry)

@@ -115,6 +115,18 @@ protected:
         QApplication::processEvents();
         (void)view->grab();
     }
+    // The Document Summary of one kind over 2030, shown and filled.
+    static std::shared_ptr<ZVBRDocumentSummaryViewController> shownSummary(unsigned typeCode)
+    {
+        auto summary = std::make_shared<ZVBRDocumentSummaryViewController>(typeCode);
+        summary->setTimeframeStartDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
+                                       QDateTime(QDate(2030, 12, 31), QTime(23, 0)));
+        paint(summary->view());
+        summary->refreshTableData();
+        QApplication::processEvents();
+        (void)summary->view()->grab();
+        return summary;
+    }
 };
 
 } // namespace
@@ -158,13 +170,7 @@ TEST_F(ShowingADocumentTest, ShowingADocumentWithoutANameOrDueDateWritesNothing)
          }},
         {"the Document Summary",
          [](const std::shared_ptr<ZVBRDocument> &document) {
-             auto summary = std::make_shared<ZVBRDocumentSummaryViewController>(ZVBRDocument::Invoice);
-             summary->setTimeframeStartDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
-                                            QDateTime(QDate(2030, 12, 31), QTime(23, 0)));
-             paint(summary->view());
-             summary->refreshTableData();
-             QApplication::processEvents();
-             (void)summary->view()->grab();
+             const auto summary = shownSummary(ZVBRDocument::Invoice);
              for (const auto &row : summary->tableData()) {
                  if (row->estimateID() == document->estimateID())
                      return row->name();
@@ -306,13 +312,7 @@ TEST_F(ShowingADocumentTest, ShowingARecordStoredWithoutWhatItsReadingsWorkOutWr
         (void)listed->billingContact();
         (void)listed->shippingContact();
         (void)listed->warehouseID();
-        auto summary = std::make_shared<ZVBRDocumentSummaryViewController>(c.shownType);
-        summary->setTimeframeStartDate(QDateTime(QDate(2030, 1, 1), QTime(0, 0)),
-                                       QDateTime(QDate(2030, 12, 31), QTime(23, 0)));
-        paint(summary->view());
-        summary->refreshTableData();
-        QApplication::processEvents();
-        (void)summary->view()->grab();
+        (void)shownSummary(c.shownType);
 
         EXPECT_FALSE(context().hasChanges()) << "showing leaves nothing for a later save";
         EXPECT_EQ(storedData(estimateID).toStdString(), before.toStdString());
