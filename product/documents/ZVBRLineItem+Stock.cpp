@@ -216,8 +216,11 @@ QVariant ZVBRLineItem::warehouseID()
     const auto owner = ownerDocument();
     const QVariant documents = owner ? warehouseKey(owner->warehouseID()) : QVariant();
     const QVariant fallback = documents.isValid() ? documents : effective;
-    if (!m_connectorMap)
+    if (!m_connectorMap) {
+        // No row to keep it in yet: the line's first write stores it.
+        m_objectData.insert(WarehouseIDKey, fallback);
         return fallback;
+    }
     // Kept from the first read on, written on its own: a read saves none of an editor's
     // unsaved changes, and a warehouse another user stored first is the one kept.
     const QVariant kept = warehouseKey(zvbrKeepForeignDatabaseValueNow(

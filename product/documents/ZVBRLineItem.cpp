@@ -60,6 +60,32 @@ bool boolFromValue(const QVariant &value)
     return number && !number->isZero();
 }
 
+// The line's data row, found by the line's key; nullptr where it has none.
+std::shared_ptr<GWConnectorMap> existingDataRow(const GWLineItem &lineItem)
+{
+    const QString name = appName();
+    const QString foreignID = QString::number(lineItem.primaryKey());
+    const QString entityType = QString::fromLatin1(ZVBRLineItem::ConnectorMapEntityType);
+    std::shared_ptr<GWConnectorMap> found;
+    for (const auto &map : lineItem.connectorMaps()) {
+        if (map->foreignAppName() == name && map->foreignEntityType() == entityType && map->foreignID() == foreignID)
+            found = map;
+    }
+    return found;
+}
+
+// A new data row for the line, left for the next save.
+std::shared_ptr<GWConnectorMap> addDataRow(GWLineItem &lineItem)
+{
+    auto map = lineItem.createAndAddToConnectorMaps();
+    if (!map)
+        return nullptr;
+    map->setForeignAppName(appName());
+    map->setForeignEntityType(QString::fromLatin1(ZVBRLineItem::ConnectorMapEntityType));
+    map->setForeignID(QString::number(lineItem.primaryKey()));
+    return map;
+}
+
 // Saves the context once, and once more at most, until the record has its key.
 bool saveUntilKeyed(const DLPObject &record)
 {
@@ -80,34 +106,26 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItem(const std::shared_p
 {
     if (!lineItem)
         return nullptr;
-    // The row is found by the line's key, so the line needs one first.
-    if (!saveUntilKeyed(*lineItem)) {
+    // A line being made gets its key, and its row, now: the row is found by the line's key.
+    const bool made = !lineItem->hasPrimaryKey();
+    if (made && !saveUntilKeyed(*lineItem)) {
         HLOG(QStringLiteral("error: a line item could not be saved"));
         return nullptr;
     }
     std::shared_ptr<ZVBRLineItem> wrapper(new ZVBRLineItem);
     wrapper->m_lineItem = lineItem;
-    const QString name = appName();
-    const QString foreignID = QString::number(lineItem->primaryKey());
-    const QString entityType = QString::fromLatin1(ConnectorMapEntityType);
-    for (const auto &map : lineItem->connectorMaps()) {
-        if (map->foreignAppName() == name && map->foreignEntityType() == entityType && map->foreignID() == foreignID)
-            wrapper->m_connectorMap = map;
-    }
-    if (!wrapper->m_connectorMap) {
-        auto map = lineItem->createAndAddToConnectorMaps();
-        if (!map)
+    wrapper->m_connectorMap = existingDataRow(*lineItem);
+    if (!wrapper->m_connectorMap && made) {
+        wrapper->m_connectorMap = addDataRow(*lineItem);
+        if (!wrapper->m_connectorMap || !saveUntilKeyed(*wrapper->m_connectorMap)) {
+            HLOG(QStringLiteral("error: the data of a line item could not be saved"));
             return nullptr;
-        map->setForeignAppName(name);
-        map->setForeignEntityType(entityType);
-        map->setForeignID(foreignID);
-        wrapper->m_connectorMap = map;
+        }
     }
-    if (!saveUntilKeyed(*wrapper->m_connectorMap)) {
-        HLOG(QStringLiteral("error: the data of a line item could not be saved"));
-        return nullptr;
-    }
-    wrapper->m_objectData = zvbrJSONDictionaryForForeignDatabase(*wrapper->m_connectorMap);
+    // A stored line without a row (made outside this program) reads as an empty dictionary;
+    // its row comes with its first write, so that reading it leaves nothing to save.
+    if (wrapper->m_connectorMap)
+        wrapper->m_objectData = zvbrJSONDictionaryForForeignDatabase(*wrapper->m_connectorMap);
     wrapper->m_baseData = wrapper->m_objectData;
     return wrapper;
 }
@@ -127,6 +145,8 @@ std::shared_ptr<ZVBRLineItem> ZVBRLineItem::initWithLineItemID(const QVariant &l
 // so another user's change to other keys of the line stays.
 bool ZVBRLineItem::saveToConnectorMap()
 {
+    if (!m_connectorMap && m_lineItem && m_lineItem->hasPrimaryKey())
+        m_connectorMap = addDataRow(*m_lineItem);
     if (!m_connectorMap)
         return false;
     const auto merged = zvbrMergeChangedKeysIntoForeignDatabase(*m_connectorMap, m_baseData, m_objectData);
@@ -265,13 +285,13 @@ void ZVBRLineItem::editInvoiceLineItemIDs(qint64 id, bool add)
             return;
         dictionary.insert(InvoiceLineItemIDsKey, ids);
     };
-    if (!m_connectorMap) {
-        edit(m_objectData);
+    // The wrapper's other changes first, so that the list is the only key changed here (and a
+    // line without a row gets one).
+    if (!saveToConnectorMap()) {
+        if (!m_connectorMap)
+            edit(m_objectData);
         return;
     }
-    // The wrapper's other changes first, so that the list is the only key changed here.
-    if (!saveToConnectorMap())
-        return;
     if (const auto edited = zvbrEditForeignDatabaseOnSave(*m_connectorMap, edit))
         m_objectData = m_baseData = *edited;
 }

@@ -104,7 +104,9 @@ TEST_F(LineRecordTest, SerialNumberDisplayString)
     EXPECT_TRUE(reread(*line)->serialNumberDisplayString().isNull());
 }
 
-TEST_F(LineRecordTest, FirstWrappingMakesOneDataRow)
+// A stored line without a data row (made outside this program) reads as an empty dictionary:
+// wrapping it makes no row and saves nothing; its first write makes the one row.
+TEST_F(LineRecordTest, FirstWriteMakesOneDataRow)
 {
     auto document = documentOfType(Doc::Quote);
     auto host = db->context().create<GWLineItem>(QStringLiteral("LineItem"));
@@ -114,14 +116,20 @@ TEST_F(LineRecordTest, FirstWrappingMakesOneDataRow)
     auto line = ZVBRLineItem::initWithLineItem(host);
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->objectData().isEmpty());
+    EXPECT_TRUE(host->connectorMaps().isEmpty()) << "wrapping makes no row";
+    EXPECT_FALSE(db->context().hasChanges()) << "nor leaves anything to save";
+
+    line->setNotes(QStringLiteral("cut to length on site"));
+    ASSERT_TRUE(save());
     ASSERT_EQ(host->connectorMaps().size(), 1);
     const auto row = host->connectorMaps().first();
     EXPECT_EQ(row->foreignEntityType(), "LineItem");
     EXPECT_EQ(row->foreignAppName(), "ZVBR");
     EXPECT_EQ(row->foreignID(), host->lineItemID().toString());
-    EXPECT_TRUE(row->connectorMapID().isValid()) << "saved for its key";
-    ZVBRLineItem::initWithLineItem(host);
+    EXPECT_TRUE(row->connectorMapID().isValid()) << "saved with the write";
+    const auto again = ZVBRLineItem::initWithLineItem(host);
     EXPECT_EQ(host->connectorMaps().size(), 1) << "wrapping again reuses the row";
+    EXPECT_EQ(again->notes(), "cut to length on site");
 }
 
 TEST_F(LineRecordTest, OfTwoWrappersEachKeepsItsOwnChangeAndTheLaterWinsAKeyBothChanged)

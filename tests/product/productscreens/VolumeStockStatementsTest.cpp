@@ -260,6 +260,8 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
             if (data.remove(key))
                 ASSERT_TRUE(setZvbrJSONDictionaryForForeignID(*document->connectorMap(), data));
             for (const auto &line : document->lineItems()) {
+                if (!line->connectorMap())
+                    continue; // a line without its data row stores no warehouse
                 QVariantMap lineData = zvbrJSONDictionaryForForeignDatabase(*line->connectorMap());
                 if (lineData.remove(key))
                     ASSERT_TRUE(

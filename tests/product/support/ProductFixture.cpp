@@ -90,6 +90,8 @@ std::shared_ptr<GWLineItem> ProductFixture::addLine(const std::shared_ptr<GWProd
     }
     EXPECT_TRUE(save());
     auto wrapper = ZVBRLineItem::initWithLineItem(line);
+    // A line made in the host has no data row until its first write.
+    EXPECT_TRUE(wrapper->connectorMap() || wrapper->saveToConnectorMap());
     QVariantMap stored = wrapper->objectData();
     for (auto it = data.cbegin(); it != data.cend(); ++it)
         stored.insert(it.key(), it.value());

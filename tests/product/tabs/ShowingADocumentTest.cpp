@@ -8,6 +8,7 @@
 #include "GWOpportunity+ZVBR.h"
 #include "GWContact.h"
 #include "GWEstimate.h"
+#include "GWLineItem.h"
 #include "GWOpportunity.h"
 #include "GWOrganization.h"
 #include "SampleInAFile.h"
@@ -93,6 +94,11 @@ protected:
                 text += QLatin1Char('|') + row->foreignEntityType() + QLatin1Char(':')
                         + QString::fromUtf8(QJsonDocument::fromVariant(zvbrJSONDictionaryForForeignID(*row))
                                                 .toJson(QJsonDocument::Compact));
+            }
+            for (const auto &line : estimate.lineItems()) {
+                text += QStringLiteral("|line ") + line->name();
+                for (const auto &row : line->connectorMaps())
+                    text += QLatin1Char(':') + row->foreignEntityType() + QLatin1Char('=') + row->foreignDatabase();
             }
             return text;
         });
@@ -290,12 +296,30 @@ TEST_F(ShowingADocumentTest, ShowingARecordStoredWithoutWhatItsReadingsWorkOutWr
              return estimate->estimateID();
          },
          ZVBRDocument::Quote},
+        {"an estimate made in the host, with a line of its own",
+         [this] {
+             auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
+             estimate->setName(QStringLiteral("Made in the host, with a line"));
+             estimate->setCreateDate(QDateTime(QDate(2030, 1, 4), QTime(9, 0), QTimeZone::systemTimeZone()));
+             estimate->setOpportunity(db->opportunity);
+             auto line = context().create<GWLineItem>(QStringLiteral("LineItem"));
+             line->setName(QStringLiteral("Pine shelving"));
+             line->setUnits(Decimal(2));
+             line->setSalePrice(Decimal(45));
+             estimate->addToLineItems(line);
+             save();
+             return estimate->estimateID();
+         },
+         ZVBRDocument::Quote},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.record);
         const QVariant estimateID = c.make();
         ASSERT_FALSE(context().hasChanges());
         const QString before = storedData(estimateID);
+        // Another window holds typing it has not saved: showing saves none of it.
+        const QString jobName = db->opportunity->name();
+        db->opportunity->setName(QStringLiteral("Typed in another window"));
 
         auto tab = ZVBRObjectiveDocumentsViewController::initWithBridgingObject(
             ZVBRObjective::initForOpportunity(db->opportunity));
@@ -314,6 +338,13 @@ TEST_F(ShowingADocumentTest, ShowingARecordStoredWithoutWhatItsReadingsWorkOutWr
         (void)listed->warehouseID();
         (void)shownSummary(c.shownType);
 
+        EXPECT_EQ(stored(estimateID, [](const GWEstimate &estimate) {
+                      return estimate.opportunity() ? estimate.opportunity()->name() : QString();
+                  }).toStdString(),
+                  jobName.toStdString())
+            << "the other window's typing stays unsaved";
+        context().revertChanges({db->opportunity});
+        EXPECT_EQ(db->opportunity->name(), jobName);
         EXPECT_FALSE(context().hasChanges()) << "showing leaves nothing for a later save";
         EXPECT_EQ(storedData(estimateID).toStdString(), before.toStdString());
         db->opportunity->setName(QStringLiteral("Kitchen refit, after %1").arg(QLatin1String(c.record)));
