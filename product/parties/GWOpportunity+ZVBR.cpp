@@ -222,15 +222,38 @@ bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, cons
     });
 }
 
+namespace {
+
+// Stores a default the job has no value for, and answers the value stored: one another user
+// stored since this reader looked is kept, never written over with the default. Where nothing
+// could be stored the default is still the answer.
+QVariant keepDefaultValue(GWOpportunity &opportunity, const QString &key, const QVariant &fallback,
+                          const std::function<bool(const QVariant &)> &isSet)
+{
+    QVariant kept = fallback;
+    (void)zvbrUpdateObjectData(opportunity, [&](QVariantMap &data) {
+        const QVariant stored = data.value(key);
+        if (data.contains(key) && isSet(stored))
+            kept = stored;
+        else
+            data.insert(key, fallback);
+    });
+    return kept;
+}
+
+} // namespace
+
 QString zvbrSalesCurrencyCode(GWOpportunity &opportunity)
 {
     const QString code = zvbrObjectData(opportunity).value(SalesCurrencyCodeKey).toString();
     if (!code.isEmpty())
         return code;
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
-    if (!primary.isEmpty())
-        setZvbrSalesCurrencyCode(opportunity, primary);
-    return primary;
+    if (primary.isEmpty())
+        return primary;
+    return keepDefaultValue(opportunity, SalesCurrencyCodeKey, primary,
+                            [](const QVariant &value) { return !value.toString().isEmpty(); })
+        .toString();
 }
 
 namespace {
@@ -304,8 +327,8 @@ std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity)
     if (locations.isEmpty() || !locations.first()->locationID())
         return std::nullopt;
     const std::optional<qint64> id = locations.first()->locationID();
-    setZvbrLocationID(opportunity, id);
-    return id;
+    return idValue(keepDefaultValue(opportunity, LocationIDKey, idVariant(id),
+                                    [](const QVariant &value) { return idValue(value).has_value(); }));
 }
 
 void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID)
@@ -324,8 +347,9 @@ QString zvbrClientOrderNumber(GWOpportunity &opportunity)
     const QVariantMap data = zvbrObjectData(opportunity);
     if (data.contains(ClientOrderNumberKey))
         return data.value(ClientOrderNumberKey).toString();
-    setZvbrObjectDataValue(opportunity, ClientOrderNumberKey, QString(QLatin1String("")));
-    return QString(QLatin1String(""));
+    return keepDefaultValue(opportunity, ClientOrderNumberKey, QString(QLatin1String("")),
+                            [](const QVariant &) { return true; })
+        .toString();
 }
 
 void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber)
@@ -344,8 +368,8 @@ std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity)
     if (!warehouse || !warehouse->warehouseID())
         return std::nullopt;
     const std::optional<qint64> id = warehouse->warehouseID();
-    setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(id));
-    return id;
+    return idValue(keepDefaultValue(opportunity, WarehouseIDKey, idVariant(id),
+                                    [](const QVariant &value) { return idValue(value).has_value(); }));
 }
 
 bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &opportunities)

@@ -54,6 +54,32 @@ TEST_F(OpportunityCategoryTest, ClientOrderNumberIsStoredEmptyOnFirstRead)
     EXPECT_EQ(zvbrClientOrderNumber(*db->opportunity), "A-1");
 }
 
+// A job's default (no client order number yet, its currency, location or warehouse) is stored
+// by the reader that found none. Another user may store a value between that reading and the
+// write (here: while a screen's read snapshot still holds the job's settings as they were):
+// theirs is kept and answered, never written over with the default.
+TEST_F(OpportunityCategoryTest, ADefaultAReaderStoresNeverReplacesAValueAnotherUserStoredMeanwhile)
+{
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto theirs = std::dynamic_pointer_cast<GWOpportunity>(
+        other->objectForEntityNamed(QStringLiteral("Opportunity"), db->opportunity->primaryKeyValue()));
+    ASSERT_TRUE(theirs);
+    {
+        const MCUserDefaults::ReadSnapshot snapshot(defaults());
+        EXPECT_FALSE(zvbrObjectData(*db->opportunity).contains("clientOrderNumber"));
+        EXPECT_FALSE(zvbrObjectData(*db->opportunity).contains("salesCurrencyCode"));
+        setZvbrClientOrderNumber(*theirs, QStringLiteral("PO-5"));
+        setZvbrSalesCurrencyCode(*theirs, QStringLiteral("USD"));
+
+        EXPECT_EQ(zvbrClientOrderNumber(*db->opportunity), "PO-5");
+        EXPECT_EQ(zvbrSalesCurrencyCode(*db->opportunity), "USD");
+    }
+    EXPECT_EQ(entry().value("clientOrderNumber"), "PO-5");
+    EXPECT_EQ(entry().value("salesCurrencyCode"), "USD");
+    EXPECT_EQ(zvbrClientOrderNumber(*theirs), "PO-5");
+}
+
 TEST_F(OpportunityCategoryTest, EntriesOfOtherOpportunitiesAreKept)
 {
     auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
