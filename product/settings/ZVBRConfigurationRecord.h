@@ -63,7 +63,7 @@ protected:
     // Saves the record as a new one unless a stored record passes `matches`, which the record
     // then becomes (its dictionary replaced): one locked step, so that several users making
     // the same record at once make it once. false when the write failed.
-    bool saveRecordUnlessStored(const std::function<bool(const QVariantMap &entry)> &matches);
+    [[nodiscard]] bool saveRecordUnlessStored(const std::function<bool(const QVariantMap &entry)> &matches);
     // A match by exact, case-sensitive name (the "name" key).
     static std::function<bool(const QVariantMap &entry)> namedMatch(const QString &name);
 
@@ -109,7 +109,9 @@ protected:
             found->setName(name);
             found->setActive(true);
             // Another user may have made it meanwhile: then that one is taken.
-            found->saveRecordUnlessStored(namedMatch(name));
+            // Refused, it stays without an ID, and the caller that asked for it tells that.
+            if (!found->saveRecordUnlessStored(namedMatch(name)))
+                return found;
             if (!found->active()) {
                 found->setActive(true);
                 if (!found->saveChanges())

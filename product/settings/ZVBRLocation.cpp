@@ -1,5 +1,6 @@
 #include "ZVBRLocation.h"
 
+#include "Logging.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRCurrency.h"
 #include "ZVBRTax.h"
@@ -73,7 +74,10 @@ QList<std::shared_ptr<ZVBRLocation>> ZVBRLocation::allLocations()
         auto seed = std::make_shared<ZVBRLocation>();
         seed->setName(QString::fromLatin1(UntitledLocationName));
         // Several users opening a new database at once make the one seed between them.
-        seed->saveRecordUnlessStored([](const QVariantMap &) { return true; });
+        // Made while reading, before any screen asks: a refusal is logged, and the seed is
+        // made again at the next reading.
+        if (!seed->saveRecordUnlessStored([](const QVariantMap &) { return true; }))
+            HLOG(QStringLiteral("error: the default location could not be saved"));
         locations.append(seed);
     }
     sortByDisplayOrder(locations);

@@ -122,7 +122,8 @@ std::shared_ptr<ZVBRTax> ZVBRTax::exemptTax()
         exempt = std::make_shared<ZVBRTax>();
         exempt->setName(QString::fromLatin1(ExemptTaxName));
         exempt->setActive(true);
-        exempt->saveRecordUnlessStored(namedMatch(QString::fromLatin1(ExemptTaxName)));
+        // A refusal leaves it without an ID: the save below tries again and tells it.
+        (void)exempt->saveRecordUnlessStored(namedMatch(QString::fromLatin1(ExemptTaxName)));
     }
     const bool isNew = !exempt->recordID();
     const QVariantMap before = exempt->objectData();

@@ -1,5 +1,6 @@
 #include "ZVBRWarehouse.h"
 
+#include "Logging.h"
 #include "ZVBRConfigurationRecordStore.h"
 
 namespace {
@@ -62,7 +63,10 @@ QList<std::shared_ptr<ZVBRWarehouse>> ZVBRWarehouse::allWarehouses()
         auto seed = std::make_shared<ZVBRWarehouse>();
         seed->setName(QString::fromLatin1(DefaultWarehouseName));
         // Several users opening a new database at once make the one seed between them.
-        seed->saveRecordUnlessStored([](const QVariantMap &) { return true; });
+        // Made while reading, before any screen asks: a refusal is logged, and the seed is
+        // made again at the next reading.
+        if (!seed->saveRecordUnlessStored([](const QVariantMap &) { return true; }))
+            HLOG(QStringLiteral("error: the default warehouse could not be saved"));
         warehouses.append(seed);
     }
     sortByDisplayOrder(warehouses);
