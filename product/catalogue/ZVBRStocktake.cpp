@@ -225,14 +225,18 @@ void ZVBRStocktake::createInitialStocktakeData()
     setStocktakeData(sheet);
 }
 
-bool ZVBRStocktake::saveChanges(QString *reason, bool onlyWhileItsWarehouseHasNone)
+bool ZVBRStocktake::saveChanges(QString *reason)
 {
+    if (m_deleted) {
+        tell(reason, QString::fromLatin1(DeletedSinceOpenedReason));
+        return false;
+    }
     if (!createDate().isValid())
         setCreateDate(Clock::current().now());
     QVariantMap record = objectData();
     const auto result = store().saveChangesGuarded(
         record, m_baseData,
-        changeGuard(recordKey().isEmpty(), onlyWhileItsWarehouseHasNone ? warehouseID() : std::nullopt), reason);
+        changeGuard(recordKey().isEmpty(), warehouseID()), reason);
     if (result != ZVBRConfigurationRecordStore::SaveResult::Saved)
         return false;
     *sharedData() = record;
@@ -244,6 +248,10 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
 {
     if (isFinalised()) {
         tell(reason, QString::fromLatin1(FinalisedSinceOpenedReason));
+        return false;
+    }
+    if (m_deleted) {
+        tell(reason, QString::fromLatin1(DeletedSinceOpenedReason));
         return false;
     }
     const bool isNew = recordKey().isEmpty();
@@ -266,7 +274,7 @@ bool ZVBRStocktake::finaliseStocktake(QString *reason)
     // finalised, so the differences are booked once.
     auto work = [&](QString *error) {
         const auto claimed
-            = store().saveChangesGuarded(record, m_baseData, changeGuard(isNew, std::nullopt), &refusal);
+            = store().saveChangesGuarded(record, m_baseData, changeGuard(isNew, warehouseID()), &refusal);
         if (claimed != ZVBRConfigurationRecordStore::SaveResult::Saved) {
             if (error && refusal.isEmpty())
                 *error = QStringLiteral("The stocktake could not be stored.");
@@ -344,5 +352,6 @@ bool ZVBRStocktake::deleteStocktake(QString *reason)
         return false;
     }
     setStocktakeID(std::nullopt);
+    m_deleted = true;
     return true;
 }

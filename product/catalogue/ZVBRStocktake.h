@@ -70,17 +70,19 @@ public:
     // Gives an ID and a create date when missing and writes what this copy changed over the
     // record as stored now (a new one whole). A saved stocktake is written only while it is
     // stored and active: false with the reason when another user (or
-    // window) has finalised or deleted it since this copy was read. With
-    // `onlyWhileItsWarehouseHasNone`, a new one is written only while its warehouse has no
-    // active stocktake as stored now (the screens keep one active stocktake per warehouse).
-    [[nodiscard]] bool saveChanges(QString *reason = nullptr, bool onlyWhileItsWarehouseHasNone = false);
+    // window) has finalised or deleted it since this copy was read. A new one is written only
+    // while its warehouse has no active stocktake as stored now: one active stocktake per
+    // warehouse.
+    [[nodiscard]] bool saveChanges(QString *reason = nullptr);
     // Adjusts and moves stock by count − snapshot for every counted product, marks the
     // stocktake finalised and saves, all in one transaction and only when the stocktake as
-    // stored now is active: the difference is booked once however many copies finalise it.
-    // false with the reason otherwise (nothing booked).
+    // stored now is active (a new one: while its warehouse has no other active one): the
+    // difference is booked once however many copies or sheets finalise it. false with the
+    // reason otherwise (nothing booked).
     bool finaliseStocktake(QString *reason = nullptr);
     // Removes a saved stocktake that is active as stored now and clears its ID; false (with
-    // the reason where there is one) otherwise.
+    // the reason where there is one) otherwise. A sheet still open on it can then neither
+    // save nor finalise it: it is never stored again from that copy.
     bool deleteStocktake(QString *reason = nullptr);
 
 private:
@@ -88,4 +90,5 @@ private:
     // count of one product) over the record as stored then, so that users counting one sheet
     // at once keep each other's counts.
     QVariantMap m_baseData;
+    bool m_deleted = false;
 };

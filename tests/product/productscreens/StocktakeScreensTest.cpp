@@ -263,6 +263,74 @@ TEST_F(StocktakeScreensTest, AnActiveStocktakeIsDeleted)
     EXPECT_TRUE(ZVBRStocktake::allStocktakes().isEmpty());
 }
 
+// Two count sheets begun for one warehouse ("+" twice); the second is saved, the first never
+// was. Finalising the first is refused: the shortfall is written off once, by the stored one.
+TEST_F(StocktakeScreensTest, ASheetNeverSavedIsNotFinalisedBesideTheWarehousesActiveStocktake)
+{
+    auto controller = list();
+    interaction->choosePopUp(0);
+    controller->tableControlAction(0);
+    interaction->choosePopUp(0);
+    controller->tableControlAction(0);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_TRUE(count(*sheets.at(0), widget, QStringLiteral("7")));
+    EXPECT_TRUE(count(*sheets.at(1), widget, QStringLiteral("7")));
+    sheets.at(1)->saveAndCloseButtonAction();
+    ASSERT_EQ(ZVBRStocktake::activeStocktakes().size(), 1);
+
+    const auto asked = interaction->alerts().size();
+    interaction->acknowledge();
+    sheets.at(0)->finishStocktakeAction();
+    ASSERT_EQ(interaction->alerts().size(), asked + 1);
+    EXPECT_EQ(interaction->alerts().last().alert.messageText, "The stocktake could not be finalised.");
+    EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+              QString::fromLatin1(ZVBRStocktake::ActiveStocktakeExistsReason));
+    EXPECT_FALSE(sheets.at(0)->stocktake()->isFinalised());
+    EXPECT_EQ(wrap(widget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("10"));
+    EXPECT_TRUE(ZVBRStockAdjustment::stockAdjustmentsForProduct(widget).isEmpty());
+
+    // The stored one books the count once.
+    auto stored = ZVBRStocktake::activeStocktakes().first();
+    ASSERT_TRUE(stored->finaliseStocktake());
+    EXPECT_EQ(wrap(widget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("7"));
+    EXPECT_EQ(ZVBRStockAdjustment::stockAdjustmentsForProduct(widget).size(), 1);
+}
+
+// A stocktake deleted with "-" while its count sheet is open is gone: the sheet's Save and
+// Close and Finalise are refused and store nothing again.
+TEST_F(StocktakeScreensTest, AStocktakeDeletedWhileItsSheetIsOpenIsNotStoredAgain)
+{
+    for (const bool finalise : {false, true}) {
+        SCOPED_TRACE(finalise ? "Finalise" : "Save and Close");
+        auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+        ASSERT_TRUE(stocktake->saveChanges());
+        auto controller = list();
+        ASSERT_EQ(controller->tableData().size(), 1);
+        controller->doubleClick(); // nothing selected: nothing opens
+        controller->selectRow(0);
+        controller->doubleClick();
+        ASSERT_EQ(sheets.size(), 1);
+        auto sheet = sheets.takeFirst();
+        EXPECT_TRUE(count(*sheet, widget, QStringLiteral("7")));
+
+        controller->selectRow(0);
+        controller->tableControlAction(1);
+        ASSERT_TRUE(ZVBRStocktake::allStocktakes().isEmpty());
+
+        const auto asked = interaction->alerts().size();
+        interaction->acknowledge();
+        if (finalise)
+            sheet->finishStocktakeAction();
+        else
+            sheet->saveAndCloseButtonAction();
+        ASSERT_EQ(interaction->alerts().size(), asked + 1);
+        EXPECT_EQ(interaction->alerts().last().alert.informativeText,
+                  QString::fromLatin1(ZVBRStocktake::DeletedSinceOpenedReason));
+        EXPECT_TRUE(ZVBRStocktake::allStocktakes().isEmpty()) << "stored again from the sheet's copy";
+        EXPECT_EQ(wrap(widget->productService())->stockQuantityAtWarehouseID(qint64(1)), D("10"));
+    }
+}
+
 // The Plugins menu and the side bar find these screens by class name.
 TEST_F(StocktakeScreensTest, TheScreensAreRegisteredByClassName)
 {
