@@ -112,10 +112,11 @@ ZVBRCSVReadResult zvbrReadContentsOfDelimitedURL(const QUrl &fileURL,
     else if (fileURL.scheme() == QLatin1String("qrc"))
         path = QLatin1Char(':') + fileURL.path();
     if (path.isEmpty()) {
-        return {{},
-                ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
-                             QStringLiteral("Cannot read %1: only files can be read")
-                                 .arg(fileURL.toDisplayString()))};
+        ZVBRCSVReadResult unreadable;
+        unreadable.error = ZVBRCSVError(ZVBRCSVErrorCodeStreamUnreadable,
+                                        QStringLiteral("Cannot read %1: only files can be read")
+                                            .arg(fileURL.toDisplayString()));
+        return unreadable;
     }
     QFile file(path);
     return CHCSVParserRead(&file, options, delimiter);

@@ -411,7 +411,7 @@ bool MiscMergeEngine::evaluate(const QString &expression) const
     QString text = expression.trimmed();
     if (text.startsWith(QLatin1String("not ")))
         return !evaluate(text.mid(4));
-    for (const QString op : {QStringLiteral("=="), QStringLiteral("!=")}) {
+    for (const QString &op : {QStringLiteral("=="), QStringLiteral("!=")}) {
         const qsizetype at = text.indexOf(op);
         if (at > 0) {
             const bool equal = sameValue(resolve(text.left(at)), resolve(text.mid(at + 2)));

@@ -122,7 +122,8 @@ QWidget *ZVBRLineItemEditDetailsSubViewController::firstResponder()
 void ZVBRLineItemEditDetailsSubViewController::controlTextDidChange(QLineEdit *field)
 {
     auto line = lineItem();
-    if (!line || refusedSinceLocked() || isLocked() && field != m_accountNumberTextField)
+    // Of a locked line only the account number goes on: its field says whether it is editable.
+    if (!line || refusedSinceLocked() || (isLocked() && field != m_accountNumberTextField))
         return;
     if (field == m_titleTextField)
         line->setName(field->text());

@@ -43,11 +43,6 @@ QString identityOf(const char *kind, const QVariant &id)
     return QStringLiteral("%1:%2").arg(QLatin1String(kind), id.toString());
 }
 
-QString nameOf(const std::shared_ptr<DLPObject> &record)
-{
-    return record ? record->valueForKey(QStringLiteral("name")).toString() : QString();
-}
-
 } // namespace
 
 ZVBRFinancialTableViewController::ZVBRFinancialTableViewController(

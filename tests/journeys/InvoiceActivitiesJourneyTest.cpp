@@ -275,8 +275,9 @@ TEST_F(InvoiceActivitiesJourney, InvoiceUnbilledActivitiesAndSendTheInvoice)
     auto *changeHeader
         = qobject_cast<QCheckBox *>(findButton(dialog, QStringLiteral("Change header text")));
     ASSERT_TRUE(changeHeader);
-    if (!changeHeader->isChecked())
+    if (!changeHeader->isChecked()) {
         ASSERT_TRUE(click(changeHeader));
+    }
     ASSERT_TRUE(enterText(findWidget(dialog, QStringLiteral("headerTextField")),
                           QStringLiteral("Tax Invoice")));
     // An invoice goes to the accounting system once its PDF is made, unless the user says no.

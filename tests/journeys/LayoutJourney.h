@@ -320,13 +320,15 @@ inline void switchStockControlOn(const JourneyProgram &program)
         ASSERT_TRUE(chooseSegment(window, step.at(0)));
         auto *box = qobject_cast<QCheckBox *>(findButton(window, step.at(1)));
         ASSERT_TRUE(box) << step.at(1).toStdString();
-        if (!box->isChecked())
+        if (!box->isChecked()) {
             ASSERT_TRUE(click(box));
+        }
         ASSERT_TRUE(box->isChecked()) << step.at(1).toStdString();
         // Suppliers are the organisations of a category: the first one offered.
         auto *category = find<QComboBox>(window, QStringLiteral("orgCategoryPopUp"));
-        if (category && category->currentIndex() < 2 && category->count() > 2)
+        if (category && category->currentIndex() < 2 && category->count() > 2) {
             ASSERT_TRUE(chooseItem(category, category->itemText(2)));
+        }
     }
     window->close();
     processEvents();

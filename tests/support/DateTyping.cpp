@@ -186,8 +186,9 @@ void type(QDateEdit *field, const QString &text, Ending ending)
     enter(field);
     TestSupport::typeText(field, text);
     end(field, ending);
-    if (ending == Ending::Tab || ending == Ending::Backtab)
+    if (ending == Ending::Tab || ending == Ending::Backtab) {
         EXPECT_FALSE(field->hasFocus()) << describe(ending) << " does not leave the field";
+    }
     // What the key set going on its way (a table's editor takes the date on the next turn).
     QCoreApplication::sendPostedEvents();
 }
@@ -217,8 +218,9 @@ void expectTypedDatesStored(const char *fieldName, bool fieldCanShowNone, const 
         const std::optional<QDate> stored = opened.stored();
         EXPECT_EQ(stored, expected) << name << ": stored "
                                     << (stored ? stored->toString(Qt::ISODate).toStdString() : "no date");
-        if (field && expected)
+        if (field && expected) {
             EXPECT_EQ(field->date(), *expected) << name << ": the field shows " << field->text().toStdString();
+        }
         if (field && !c.expected.isValid()) {
             EXPECT_FALSE(field->text().contains(QString::fromUtf8(c.typed))) << name << ": the field shows "
                                                                               << field->text().toStdString();
@@ -418,8 +420,9 @@ void expectEveryWayIn(DateField *field, const std::string &name,
                 << " and shows \"" << field->text().toStdString() << "\"";
             EXPECT_EQ(actions.count(), way.refused ? 0 : 1)
                 << what << ": the field's action sent " << actions.count() << " times";
-            if (way.refused)
+            if (way.refused) {
                 EXPECT_FALSE(field->refusal().isEmpty()) << what << ": the refusal is not told";
+            }
             // Leave the field before the next way enters it anew.
             if (field->hasFocus())
                 field->clearFocus();

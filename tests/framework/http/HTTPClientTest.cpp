@@ -314,7 +314,7 @@ TEST(HTTPClient, EveryMultipartFieldReachesTheServerWhateverTheEncoding)
         {"mixed", QString::fromUtf8("café 漢字 😀"), "caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80"},
         {"plain", "Quarter", "Quarter"},
     };
-    for (const QByteArray encoding : {QByteArray("UTF-8"), QByteArray("ISO-8859-1")}) {
+    for (const QByteArray &encoding : {QByteArray("UTF-8"), QByteArray("ISO-8859-1")}) {
         LocalHttpServer server;
         server.setHandler([](const RecordedRequest &) { return CannedResponse::text("stored"); });
         auto client = ZVBRAFHTTPClient::clientWithBaseURL(server.baseUrl());

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -10,6 +11,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
+
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -125,6 +129,21 @@ void LocalHttpServer::listen(const QHostAddress &address, quint16 port)
             accept(socket);
     });
     m_server->listen(address, port);
+    // A server of its own is one no client of this process has seen: a transport remembers
+    // credentials and connections by host and port, so a port an earlier server had would
+    // make the new server that one's heir. Such a port the system offers again is held while
+    // another is asked for.
+    static QSet<quint16> portsHad;
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    while (port == 0 && m_server->isListening() && portsHad.contains(m_server->serverPort()) && held.size() < 64) {
+        const quint16 had = m_server->serverPort();
+        m_server->close();
+        held.push_back(std::make_unique<QTcpServer>());
+        held.back()->listen(address, had);
+        m_server->listen(address, 0);
+    }
+    if (m_server->isListening())
+        portsHad.insert(m_server->serverPort());
 }
 
 LocalHttpServer::~LocalHttpServer() = default;

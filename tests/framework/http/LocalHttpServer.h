@@ -44,7 +44,9 @@ struct CannedResponse
                                int status = 200);
 };
 
-// An HTTP/1.1 server on 127.0.0.1 inside the test, on a free port, answering from a handler.
+// An HTTP/1.1 server on 127.0.0.1 inside the test, on a free port no earlier server of the
+// process had (so a client's remembered credentials and connections are not its), answering
+// from a handler.
 // With a certificate and key it speaks TLS. Every answer closes its connection unless
 // keepAlive is set; then a connection stays open for further requests. connectionCount tells
 // how many connections the clients opened (with TLS, also those refused in the handshake).
@@ -60,7 +62,7 @@ public:
     {
         // Another loopback address (127.0.0.2) makes another host on this machine.
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-        quint16 port = 0; // any free one
+        quint16 port = 0; // any free one no earlier server had
         // With a certificate chain (leaf first) and key, both on the one port: a client that
         // opens with a TLS handshake speaks TLS, any other plain HTTP.
         QList<QByteArray> certificateChainPem;

@@ -15,7 +15,9 @@
 
 namespace {
 
-enum class Target { SameOrigin, OtherHost, OtherPort, OtherScheme };
+enum class Target { SameOrigin, OtherHost, OtherPort, OtherScheme, EarlierOrigin };
+const Target allTargets[] = {Target::SameOrigin, Target::OtherHost, Target::OtherPort, Target::OtherScheme,
+                             Target::EarlierOrigin};
 
 const char *targetName(Target target)
 {
@@ -28,18 +30,57 @@ const char *targetName(Target target)
         return "other port";
     case Target::OtherScheme:
         return "other scheme";
+    case Target::EarlierOrigin:
+        return "a port the transport was given another credential for earlier";
     }
     return "";
 }
 
+// A server on the port an earlier one had, when the transport the clients share was given a
+// credential of its own for that one: a password in the address. None when the port is
+// taken meanwhile.
+std::unique_ptr<LocalHttpServer> serverOnASignedInPort()
+{
+    quint16 port = 0;
+    {
+        LocalHttpServer earlier;
+        earlier.setHandler([](const RecordedRequest &request) {
+            if (!request.header("Authorization").isEmpty())
+                return CannedResponse::text("welcome");
+            CannedResponse refusal = CannedResponse::text("who?", "text/plain", 401);
+            refusal.headers.append({QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"shop\"")});
+            return refusal;
+        });
+        QUrl url = earlier.baseUrl().resolved(QUrl("api/"));
+        url.setUserName("ann");
+        url.setPassword("earlier");
+        auto client = ZVBRAFHTTPClient::clientWithBaseURL(url);
+        client->setAllowsInvalidSSLCertificate(true);
+        bool succeeded = false;
+        bool failed = false;
+        client->getPath("before", QVariant(), [&](ZVBRAFHTTPRequestOperation &, const QVariant &) { succeeded = true; },
+                        [&](ZVBRAFHTTPRequestOperation &, const NetworkError &) { failed = true; });
+        EXPECT_TRUE(waitUntil([&]() { return succeeded || failed; }));
+        EXPECT_TRUE(succeeded) << "the earlier server took the credential";
+        port = earlier.port();
+    }
+    auto heir = std::make_unique<LocalHttpServer>(
+        LocalHttpServer::Listening{QHostAddress(QHostAddress::LocalHost), port, {}, {}});
+    if (!heir->isListening())
+        return nullptr;
+    return heir;
+}
+
 // The first server, speaking HTTP and HTTPS on one port, and the servers a redirect may lead
-// to: the same port on another loopback address, another port on the same address.
+// to: the same port on another loopback address, another port on the same address (new to
+// the transport, or with the port of an earlier server it has a credential for).
 struct Servers
 {
     LocalHttpServer origin{LocalHttpServer::Listening{
         QHostAddress(QHostAddress::LocalHost), 0, {httpFixture("server.pem")}, httpFixture("server.key")}};
     LocalHttpServer otherHost{LocalHttpServer::Listening{QHostAddress(QStringLiteral("127.0.0.2")), origin.port(), {}, {}}};
     LocalHttpServer otherPort;
+    std::unique_ptr<LocalHttpServer> earlier;
 
     QUrl start() const { return origin.baseUrl(QStringLiteral("http")).resolved(QUrl("api/")); }
     // Where the first server sends the client, and who answers there.
@@ -54,6 +95,8 @@ struct Servers
             return otherPort.baseUrl().resolved(QUrl("api/landing"));
         case Target::OtherScheme:
             return origin.baseUrl(QStringLiteral("https")).resolved(QUrl("api/landing"));
+        case Target::EarlierOrigin:
+            return earlier ? earlier->baseUrl().resolved(QUrl("api/landing")) : QUrl();
         }
         return QUrl();
     }
@@ -64,6 +107,8 @@ struct Servers
             return otherHost;
         case Target::OtherPort:
             return otherPort;
+        case Target::EarlierOrigin:
+            return earlier ? *earlier : otherPort;
         default:
             return origin;
         }
@@ -73,7 +118,9 @@ struct Servers
     // brings one on to `landing` with `status`.
     void answer(int status, const QUrl &landing)
     {
-        for (LocalHttpServer *server : {&origin, &otherHost, &otherPort}) {
+        for (LocalHttpServer *server : {&origin, &otherHost, &otherPort, earlier.get()}) {
+            if (!server)
+                continue;
             server->setHandler([status, landing](const RecordedRequest &request) {
                 if (request.header("Authorization").isEmpty()) {
                     CannedResponse refusal = CannedResponse::text("who?", "text/plain", 401);
@@ -178,12 +225,17 @@ TEST(HTTPClient, ACredentialFollowsARedirectOnlyWithinItsOrigin)
     };
     for (const auto &kind : kinds) {
         for (const int status : {301, 302, 303, 307, 308}) {
-            for (const Target target : {Target::SameOrigin, Target::OtherHost, Target::OtherPort, Target::OtherScheme}) {
+            for (const Target target : allTargets) {
                 const std::string name = std::string(kind.name) + ", " + std::to_string(status) + " to "
                     + targetName(target);
-                // Servers of their own each time: a transport remembers a password that worked.
+                // Servers of their own each time, on ports no earlier server had: a transport
+                // remembers a password that worked.
                 Servers servers;
                 ASSERT_TRUE(servers.otherHost.isListening()) << "127.0.0.2 port " << servers.origin.port();
+                if (target == Target::EarlierOrigin) {
+                    servers.earlier = serverOnASignedInPort();
+                    ASSERT_TRUE(servers.earlier) << name << ": the earlier server's port was taken meanwhile";
+                }
                 servers.answer(status, servers.landing(target));
                 auto client = kind.make(servers.start());
                 // The HTTPS side's certificate is self-signed.
@@ -208,6 +260,14 @@ TEST(HTTPClient, ACredentialFollowsARedirectOnlyWithinItsOrigin)
                     EXPECT_TRUE(succeeded) << name;
                     EXPECT_FALSE(URLCache::sharedURLCache().cachedResponseForRequest(URLRequest(servers.landing(target))))
                         << name << ": an answer given to a credential stays out of the shared cache";
+                } else if (target == Target::EarlierOrigin) {
+                    // The transport may answer for the port with the credential it was given
+                    // for it, never with this one.
+                    const QByteArray earlier = "Basic " + QByteArray("ann:earlier").toBase64();
+                    for (const QByteArray &header : sent)
+                        EXPECT_TRUE(header.isEmpty() || header == earlier) << name << ": " << header.toStdString();
+                    EXPECT_EQ(succeeded, sent.contains(earlier))
+                        << name << ": the server's answer to its own credential, or its refusal";
                 } else {
                     EXPECT_EQ(sent, QList<QByteArray>(sent.size(), QByteArray())) << name << ": " << sent.first().toStdString();
                     EXPECT_TRUE(failed) << name << ": the other server's refusal is the answer";

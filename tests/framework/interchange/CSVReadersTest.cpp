@@ -142,7 +142,7 @@ TEST(CSVReaders, AReadKeepsTheWholeRecordsBeforeTheBreak)
         qsizetype records;
         quint64 line;
         QString lastValue; // the last field of the last record kept
-        QList<quint64> strayLines; // lines whose bytes that are not UTF-8 were replaced
+        QList<quint64> strayLines = {}; // lines whose bytes that are not UTF-8 were replaced
     };
     const auto keyed = ZVBRCSVParser::UsesFirstLineAsKeys | ZVBRCSVParser::SanitizesFields;
     const Case cases[] = {

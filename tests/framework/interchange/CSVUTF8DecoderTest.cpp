@@ -73,8 +73,9 @@ TEST(CSVUTF8Decoder, AgreesWithICUOnGoodAndBadBytesCutAnywhere)
         ASSERT_EQ(got.ok, expected.ok) << name;
         ASSERT_EQ(got.badOffset, expected.badOffset) << name;
         ASSERT_TRUE(got.text == expected.text) << name;
-        if (got.ok)
+        if (got.ok) {
             EXPECT_EQ(ours.pendingBytes(), 0) << name;
+        }
     }
 }
 

@@ -107,8 +107,9 @@ TEST_F(DatePickerTest, ADateTypedWholeIsHeldAndSentOnce)
         QPointer<ZVBRDatePicker> shown(field);
         return DateTyping::OpenField {field, [shown, held, actions]() -> std::optional<QDate> {
                                           EXPECT_LE(*actions, 1) << "the action is sent once";
-                                          if (shown)
+                                          if (shown) {
                                               EXPECT_EQ(shown->dateValue(), *held) << "the field holds what its owner heard";
+                                          }
                                           return *held;
                                       }};
     });

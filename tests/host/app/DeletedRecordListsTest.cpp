@@ -194,8 +194,9 @@ TEST_F(DeletedRecordListsTest, EveryHostListDropsARecordOnceItsDeletionIsSaved)
                     << kind << ": in the form";
                 EXPECT_EQ(list->tabView()->model() == record, !gone) << kind << ": in the tabs";
                 EXPECT_EQ(tabs.at(i)->last == record, !gone) << kind << ": in the plug-in's tab";
-                if (gone)
+                if (gone) {
                     EXPECT_FALSE(list->selectedObjects().contains(record)) << kind << ": selected";
+                }
             }
             EXPECT_EQ(slideover.isNull() || slideover->isHidden(), gone) << "the slide-over";
             EXPECT_EQ(search.results().contains(record), !gone) << "the quick search";

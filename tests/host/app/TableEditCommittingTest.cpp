@@ -137,8 +137,9 @@ TEST(TableEditCommitting, TheOpenEditIsCommittedBeforeAnythingElseHappens)
             QLineEdit *editor = screen.typeIntoFirstCell(QStringLiteral("typed"));
             ASSERT_TRUE(editor);
             c.act(screen, editor);
-            if (c.actionReads)
+            if (c.actionReads) {
                 EXPECT_EQ(screen.seen, QStringLiteral("typed"));
+            }
             QStringList cells;
             for (int row = 0; row < screen.table->model()->rowCount(); ++row)
                 cells << screen.table->model()->index(row, 0).data().toString();

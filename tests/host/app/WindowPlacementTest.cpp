@@ -38,10 +38,12 @@ TEST(WindowPlacementTest, AWindowIsFittedInsideTheAvailableArea)
         EXPECT_TRUE(area.contains(window.frameGeometry()))
             << c.name << ": " << window.frameGeometry().x() << "," << window.frameGeometry().y()
             << " " << window.frameGeometry().width() << "x" << window.frameGeometry().height();
-        if (c.keepsSize)
+        if (c.keepsSize) {
             EXPECT_EQ(window.size(), c.frame.size()) << c.name;
-        if (c.minimum.isValid())
+        }
+        if (c.minimum.isValid()) {
             EXPECT_GE(window.width(), c.minimum.width()) << c.name;
+        }
     }
 }
 

@@ -161,7 +161,8 @@ TEST(QtInteraction, AsksTheDesktopWhichProgramOpensAFileOrAddress)
         ASSERT_EQ(runner.commands().size(), 1) << c.name;
         EXPECT_EQ(runner.commands().constFirst().program, QStringLiteral("xdg-mime")) << c.name;
         EXPECT_EQ(runner.commands().constFirst().arguments.value(2), c.type) << c.name;
-        if (c.expected == false)
+        if (c.expected == false) {
             EXPECT_FALSE(QtInteraction().openUrl(c.url)) << c.name;
+        }
     }
 }

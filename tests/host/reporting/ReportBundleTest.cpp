@@ -50,7 +50,7 @@ TEST(ReportBundle, AFolderWithoutAReadableInfoOrAPlainFileIsRefused)
     QFile file(QDir(dir.path()).filePath(QStringLiteral("file.zvwreport")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    for (const QString name : {QStringLiteral("empty.zvwreport"), QStringLiteral("file.zvwreport")}) {
+    for (const QString &name : {QStringLiteral("empty.zvwreport"), QStringLiteral("file.zvwreport")}) {
         QString error;
         EXPECT_FALSE(MCReportWrapper::reportWrapperWithURL(QUrl::fromLocalFile(QDir(dir.path()).filePath(name)), 0,
                                                            &error));

@@ -693,8 +693,9 @@ TEST(ObjectContext, ManyNewRecordsSurviveTheDatabaseExactly)
         EXPECT_EQ(theirs->customValues(), mine->customValues());
         const auto comment = theirs->comment();
         ASSERT_EQ(bool(comment), i % 7 == 0);
-        if (comment)
+        if (comment) {
             EXPECT_EQ(comment->rawData(), mine->comment()->rawData());
+        }
     }
     // A qualifier's bound values reach the bulk read too.
     EXPECT_EQ(other->objects<GWProductService>(QStringLiteral("ProductService"), QStringLiteral("details == $d"),

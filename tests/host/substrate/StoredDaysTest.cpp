@@ -123,10 +123,11 @@ TEST(StoredDays, APeriodOfWholeDaysHoldsItsDaysInEveryZone)
             const bool inside = day >= first && day <= last;
             EXPECT_EQ(CalendarDay::inPeriod(stored, start, end), inside)
                 << zone << " " << day.toString(Qt::ISODate).toStdString();
-            if (inside)
+            if (inside) {
                 EXPECT_TRUE(stored >= CalendarDay::queryStart(start)
                             && stored <= CalendarDay::queryEnd(end))
                     << zone << ": the query misses " << day.toString(Qt::ISODate).toStdString();
+            }
         }
     }
 }

@@ -463,8 +463,9 @@ TEST_F(ProductServiceTest, RowsReadInOneFetchFindTheSameRowsAndProductsMadeSince
     for (const auto &c : cases) {
         auto first = ZVBRProductService::initWithProductService(c.record, index);
         ASSERT_TRUE(first) << c.name;
-        if (c.rowID)
+        if (c.rowID) {
             EXPECT_EQ(first->connectorMap()->primaryKey(), c.rowID) << c.name;
+        }
         auto again = ZVBRProductService::initWithProductService(c.record, index);
         ASSERT_TRUE(again) << c.name;
         EXPECT_EQ(again->connectorMap()->primaryKey(), first->connectorMap()->primaryKey()) << c.name;

@@ -406,11 +406,13 @@ TEST_P(CurrencyKeptTable, EveryPlaceThatConvertsKeepsTheAmountsCurrency)
             }
             ASSERT_TRUE(fromProduct) << name.toStdString();
             EXPECT_EQ(fromProduct->lineItem()->costOfGoods(), D(cost)) << name.toStdString();
-            if (made == product)
+            if (made == product) {
                 EXPECT_EQ(fromProduct->costOfGoodsCurrencyCode(), "USD");
+            }
         }
-        if (how == Gone::RateLost)
+        if (how == Gone::RateLost) {
             EXPECT_EQ(script.alerts().size(), 2);
+        }
         auto custom = customLine(audInvoice, "1");
         EXPECT_EQ(custom->setCostOfGoodsCurrencyCode(QStringLiteral("USD")), how != Gone::RateLost);
         EXPECT_EQ(custom->setFreightCurrencyCode(QStringLiteral("EUR")), how != Gone::RateLost);
@@ -506,8 +508,9 @@ TEST_F(CurrencyKeptTest, AnInvoiceThatWentOutKeepsItsRateWhenTheRateIsEdited)
                     decimalFromVariant(group.toMap().value("balance")).value_or(Decimal()));
     EXPECT_EQ(owed.value(db->organization->valueForKey("name").toString()), D("200"));
     for (const auto &row : ZVBRLocalHelper::salesSummaryDataWithSourceListID(0, {}, {})) {
-        if (row->estimateID() == stored->estimateID())
+        if (row->estimateID() == stored->estimateID()) {
             EXPECT_EQ(row->outstandingBalanceInPrimaryCurrency(), std::optional<Decimal>(D("200")));
+        }
     }
     EXPECT_EQ(reread(*draft)->outstandingBalanceInPrimaryCurrency(),
               std::optional<Decimal>(D("400")));

@@ -685,8 +685,9 @@ TEST_F(SharedDocuments, WorkOnAProductFromAStaleCopyKeepsAnotherUsersStockMove)
                   0);
 
         const auto stored = ZVBRProductService::initWithProductService(db->product);
-        if (c.action == EditAField)
+        if (c.action == EditAField) {
             EXPECT_EQ(stored->buyingUnit(), QStringLiteral("box"));
+        }
         EXPECT_EQ(stored->stockQuantityAtWarehouseID(warehouseID), before - Decimal(4) + c.userMoved)
             << "the delivery is kept";
     }

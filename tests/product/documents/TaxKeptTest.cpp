@@ -102,8 +102,9 @@ protected:
 
     void sendOut(const std::shared_ptr<ZVBRDocument> &invoice, WentOut how, const Decimal &total)
     {
-        if (how != WentOut::PaidWithoutPDF)
+        if (how != WentOut::PaidWithoutPDF) {
             ASSERT_TRUE(invoice->createPDFForReportWrapper(nullptr, allOptionsOn(), false));
+        }
         if (how != WentOut::PDFNotPaid)
             pay(invoice, total);
     }

@@ -255,8 +255,9 @@ TEST_F(DocumentEditorTest, MultiPageDialogFinishesWithOneOnTheLastPage)
         EXPECT_EQ(dialog->successButton()->text(), QStringLiteral("Done")) << c.name;
         dialog->successButton()->click();
         EXPECT_EQ(result, 1) << c.name;
-        if (c.saving)
+        if (c.saving) {
             EXPECT_EQ(static_cast<SavingPage *>(page.get())->saves, 1) << c.name;
+        }
     }
 
     // The window's own close control cancels.

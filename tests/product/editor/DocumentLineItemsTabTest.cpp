@@ -535,10 +535,11 @@ TEST_F(DocumentLineItemsTabTest, HeaderMenuTogglesColumnsAndTheLayoutIsKeptPerTy
     EXPECT_GE(header->length(), table->viewport()->width());
     const int name = tab->columnIdentifiers().indexOf(QStringLiteral("name"));
     for (int column = 0; column < header->count(); ++column) {
-        if (column != name && !header->isSectionHidden(column))
+        if (column != name && !header->isSectionHidden(column)) {
             EXPECT_GE(header->sectionSize(column),
                       static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column))
                 << tab->columnIdentifiers().value(column).toStdString();
+        }
     }
 
     // Shown again elsewhere (the header directly): the menu catches up as it opens.

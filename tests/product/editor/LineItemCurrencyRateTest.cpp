@@ -109,8 +109,9 @@ TEST_F(LineItemCurrencyRateTest, VarianceOfTodaysRatesAgainstTheStoredOnes)
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(figure(*rates, Rates::StoredRateColumn, row), D(rows[row].stored)) << row;
         EXPECT_EQ(figure(*rates, Rates::UpdatedRateColumn, row)->rounded(10), D(rows[row].today)) << row;
-        if (rows[row].variance)
+        if (rows[row].variance) {
             EXPECT_EQ(figure(*rates, Rates::VarianceColumn, row), D(rows[row].variance)) << row;
+        }
         EXPECT_EQ((QStringList {cell(*rates, row, 3), cell(*rates, row, 4), cell(*rates, row, 5)}), rows[row].cells)
             << row;
     }

@@ -193,8 +193,9 @@ TEST_F(LineItemEditorPanelsTest, CostHeadingUnitAndConvertedPrice)
         EXPECT_EQ(text(cost, "perUnitStringTextField"),
                   c.type == Doc::SupplierOrder ? "/ box" : "/ each");
         // The line's price is per the unit its quantity counts, as its cost is.
-        if (auto price = editor->salesPriceSubViewController())
+        if (auto price = editor->salesPriceSubViewController()) {
             EXPECT_EQ(text(price, "unitTypeStringTextField"), c.type == Doc::SupplierOrder ? "/ box" : "/ each");
+        }
     }
 
     auto line = customLine(documentOfType(Doc::Quote), "10", "20");

@@ -209,9 +209,10 @@ TEST_F(SharedPaymentsPane, UsersRecordingPartPaymentsAtOnceSettleTheInvoiceAndAr
             EXPECT_EQ(payment->paymentAmount(), dec("37.50")) << who;
             applied << payment->allocatedAmount();
             ++payments;
-            if (payment->unallocatedAmount() > Decimal(0))
+            if (payment->unallocatedAmount() > Decimal(0)) {
                 EXPECT_EQ(invoice->outstandingBalance(), Decimal(0))
                     << who << ": nothing is left unapplied that the invoice could take";
+            }
             // What a user was told was applied is what stays applied: closing the editor
             // applies nothing more. A user whose payment applied less than they typed was told.
             bool toldShort = false;
@@ -448,9 +449,10 @@ protected:
                 applied += payment->allocatedAmount();
                 for (const QString &alert : said.alerts) {
                     const Decimal figure = figureIn(alert, PartlyApplied);
-                    if (!(figure < Decimal(0)))
+                    if (!(figure < Decimal(0))) {
                         EXPECT_EQ(figure, payment->allocatedAmount())
                             << round << ": " << alert.toStdString();
+                    }
                 }
             }
             EXPECT_EQ(applied, Decimal(100)) << round;
@@ -468,8 +470,9 @@ protected:
                 paid += invoicePaid;
                 for (const QString &alert : told.at(user).alerts) {
                     const Decimal figure = figureIn(alert, PartlyApplied);
-                    if (!(figure < Decimal(0)))
+                    if (!(figure < Decimal(0))) {
                         EXPECT_EQ(figure, invoicePaid) << round << ": " << alert.toStdString();
+                    }
                 }
             }
             EXPECT_EQ(paid, Decimal(100)) << round;
@@ -488,9 +491,10 @@ protected:
                 EXPECT_FALSE(payment->paymentAmount() < dec("10")) << round;
                 for (const QString &alert : said.alerts) {
                     const Decimal figure = figureIn(alert, madeOnly);
-                    if (!(figure < Decimal(0)))
+                    if (!(figure < Decimal(0))) {
                         EXPECT_EQ(figure, payment->paymentAmount())
                             << round << ": " << alert.toStdString();
+                    }
                 }
             }
             break;
@@ -702,9 +706,10 @@ protected:
             const Step &step = c.steps[index];
             if (step.user != user)
                 continue;
-            if (index > 0)
+            if (index > 0) {
                 EXPECT_TRUE(UserProcesses::waitUntilDone(
                     QStringLiteral("%1-%2").arg(round).arg(index - 1)));
+            }
             switch (step.act) {
             case Act::NewPayment:
                 pane = ZVBRDocumentPaymentAllocationsSubViewController::initForDocument(

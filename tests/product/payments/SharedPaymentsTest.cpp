@@ -86,8 +86,9 @@ TEST_F(SharedPayments, UsersPayingOneInvoiceAtOnceAllocateItsTotalOnce)
             ASSERT_TRUE(invoice);
             const int told = me.alertsContaining(QString());
             const auto payment = ZVBRPayment::createPaymentForDocument(invoice, nullptr);
-            if (!payment)
+            if (!payment) {
                 EXPECT_EQ(me.alertsContaining(QString()), told + 1) << "a user whose payment was not made is told so";
+            }
         }
         return;
     }
@@ -419,7 +420,7 @@ TEST_F(SharedPayments, DeletingAPaymentOrRetainerTakesWhatAnotherUserHungOnItMea
         }
         return;
     }
-    for (const QString kind : {QStringLiteral("payment"), QStringLiteral("retainer")}) {
+    for (const QString &kind : {QStringLiteral("payment"), QStringLiteral("retainer")}) {
         SCOPED_TRACE(kind.toStdString());
         const int paymentsBefore = settlement({}).payments;
         const QString invoice = invoices(1, "100").constFirst();

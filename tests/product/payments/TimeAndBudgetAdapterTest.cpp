@@ -245,8 +245,9 @@ TEST_F(TimeAndBudgetAdapterTest, ServiceIsLookedUpByOwnerOrByCategory)
         {"an expense never, by category", 1, db->expenseNote, "(none)"},
     };
     for (const auto &c : cases) {
-        if (c.mode)
+        if (c.mode) {
             EXPECT_TRUE(defaults().setInt(*c.mode, QStringLiteral("IOTBProceedsMode")));
+        }
         EXPECT_EQ(nameOf(ZVBRTimeAndBudgetAdapter::productServiceForActivity(c.activity)),
                   c.service)
             << c.name;

@@ -124,9 +124,10 @@ TEST_F(PluginsMenuTest, SubmenuEntriesInOrderEnabledWhenTheyAct)
     ASSERT_EQ(noBrowser.questions().size(), 1);
     EXPECT_EQ(noBrowser.questions().constFirst().alert.messageText,
               QStringLiteral("The user guide could not be opened."));
-    if (guide.isLocalFile())
+    if (guide.isLocalFile()) {
         EXPECT_TRUE(
             noBrowser.questions().constFirst().alert.informativeText.contains(guide.toLocalFile()));
+    }
 }
 
 // The plug-in as built: "User Guide..." opens the guide the bundle ships, pictures and all.

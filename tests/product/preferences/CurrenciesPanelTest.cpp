@@ -253,8 +253,9 @@ TEST_F(CurrenciesPanelTest, ANewPrimaryWithoutARateIsAskedForOne)
         auto dialog = choosePrimary("NZD");
         ASSERT_GE(script.alerts().size(), 1);
         EXPECT_EQ(script.alerts().at(0).alert.messageText, question);
-        if (c.told)
+        if (c.told) {
             EXPECT_EQ(script.alerts().last().alert.informativeText, QString::fromLatin1(c.told));
+        }
         EXPECT_TRUE(dialog->isRunning()) << "the sheet stays for another choice";
         dialog->cancelAction();
         EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");

@@ -79,8 +79,9 @@ protected:
         made->setName(QString::fromLatin1(name));
         made->setRate(dec("10"));
         EXPECT_TRUE(made->saveChanges());
-        if (isDefault)
+        if (isDefault) {
             EXPECT_TRUE(defaults().setValue(*made->taxID(), QString::fromLatin1(ZVBRTax::DefaultTaxIDKey)));
+        }
         return made;
     }
 

@@ -87,8 +87,9 @@ TEST_F(PreferenceHostsTest, ThePaneOpensOnTheFirstPanelUnderTheFirstHeading)
     EXPECT_EQ(rows.at(1), QStringLiteral("Document Settings"));
     EXPECT_TRUE(rows.contains(QStringLiteral("Timed Activity Settings"))) << rows.join(u',').toStdString();
     for (QTreeWidgetItemIterator it(outline); *it; ++it) {
-        if ((*it)->childCount() > 0)
+        if ((*it)->childCount() > 0) {
             EXPECT_TRUE((*it)->isExpanded()) << (*it)->text(0).toStdString();
+        }
     }
     ASSERT_TRUE(outline->currentItem());
     EXPECT_EQ(outline->currentItem()->text(0), QStringLiteral("Document Settings"));

@@ -161,7 +161,8 @@ TEST_F(SharedRecordDialogsTest, SaveKeepsWhatAnotherUserSavedOfTheRecordMeanwhil
         otherUserSets(c.dataKey, id, c.theirKey, theirs);
         typeAndSave();
         EXPECT_EQ(storedValue(c.dataKey, id, c.theirKey), theirs);
-        if (c.myKey)
+        if (c.myKey) {
             EXPECT_EQ(storedValue(c.dataKey, id, c.myKey), QString::fromLatin1(c.myValue));
+        }
     }
 }

@@ -179,8 +179,9 @@ TEST_F(ProductEditStockTabsTest, TransfersReceiptsAndWriteOffsRecordAdjustments)
             reasons.append(adjustment->reason());
         EXPECT_EQ(reasons, c.reasons);
         // The levels reached the database with the adjustments.
-        if (!c.reasons.isEmpty())
+        if (!c.reasons.isEmpty()) {
             EXPECT_FALSE(db->context().hasChanges());
+        }
         // The warehouse list shows the new level.
         EXPECT_EQ(decimalFromVariant(stock->warehouseTableValue(0, QStringLiteral("quantity"))),
                   D(c.firstLevel));

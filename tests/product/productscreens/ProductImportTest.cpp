@@ -71,9 +71,10 @@ protected:
             auto *model = controller.mappingModel();
             ASSERT_TRUE(model->setData(model->index(row, ZVBRProductImportMappingModel::AttributeColumn),
                                        ZVBRProductImporter::indexOfAttributeKey(key)));
-            if (unique)
+            if (unique) {
                 ASSERT_TRUE(model->setData(model->index(row, ZVBRProductImportMappingModel::UniqueKeyColumn),
                                            Qt::Checked, Qt::CheckStateRole));
+            }
             return;
         }
         FAIL() << "no column " << qPrintable(column);
@@ -84,8 +85,9 @@ protected:
         QSignalSpy finished(&controller, &ZVBRProductImportViewController::importFinished);
         interaction->acknowledge();
         controller.importButtonAction();
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
+        }
         return finished.isEmpty() ? ZVBRProductImporter::Result() : finished.first().first().value<ZVBRProductImporter::Result>();
     }
 
@@ -482,17 +484,19 @@ TEST_F(ProductImportTest, AUTF8FileWithStrayBytesIsReadWholeAndTheirLinesAreTold
         QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
         interaction->acknowledge();
         controller->importButtonAction();
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             ASSERT_TRUE(finished.wait(TestDeadline::EventMs));
+        }
         const auto result = finished.first().first().value<ZVBRProductImporter::Result>();
         EXPECT_EQ(result.created + result.updated, c.rows);
         const auto stray = productWithSku(QString::fromLatin1(c.strayRow));
         ASSERT_TRUE(stray);
         EXPECT_EQ(stray->name(), QString::fromUtf16(c.strayName));
         for (const char *sku : {"F-2", "S-1", "L-39"}) {
-            if (const auto other = productWithSku(QString::fromLatin1(sku)))
+            if (const auto other = productWithSku(QString::fromLatin1(sku))) {
                 EXPECT_TRUE(other->name().startsWith(QString::fromUtf16(u"Caf\u00E9 au lait")))
                     << sku;
+            }
         }
     }
     ASSERT_TRUE(productWithSku(QStringLiteral("L-41")));
@@ -851,8 +855,9 @@ TEST_F(ProductImportTest, AnImportTheDatabaseRefusesIsToldOnceAndStoresNothing)
         QSignalSpy finished(controller.get(), &ZVBRProductImportViewController::importFinished);
         interaction->acknowledge();
         importButton->click();
-        if (finished.isEmpty())
+        if (finished.isEmpty()) {
             EXPECT_TRUE(finished.wait(TestDeadline::EventMs));
+        }
         return finished.isEmpty() ? ZVBRProductImporter::Result()
                                   : finished.first().first().value<ZVBRProductImporter::Result>();
     };

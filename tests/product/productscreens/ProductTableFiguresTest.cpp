@@ -118,8 +118,9 @@ TEST_F(ProductTableFiguresTest, EveryProductTableShowsFormattedFigures)
         SCOPED_TRACE(std::string(c.table) + ", " + c.column);
         ASSERT_TRUE(c.model);
         EXPECT_EQ(shown(c.model, c.row, QString::fromLatin1(c.column)), c.expected);
-        if (!c.edited.isEmpty())
+        if (!c.edited.isEmpty()) {
             EXPECT_EQ(shown(c.model, c.row, QString::fromLatin1(c.column), Qt::EditRole), c.edited);
+        }
         EXPECT_EQ(TestSupport::figureProblems(c.model, QString::fromLatin1(c.table)), QStringList());
     }
     // The availability's figures above its table read as its columns do.

@@ -342,9 +342,10 @@ TEST_F(ReorderListTest, AnOrderTheDatabaseRefusesIsToldAndNotShown)
         list->createSupplierOrderAction();
     }
     EXPECT_EQ(interaction->alerts().size(), 1) << "told";
-    if (!interaction->alerts().isEmpty())
+    if (!interaction->alerts().isEmpty()) {
         EXPECT_EQ(interaction->alerts().first().alert.informativeText,
                   QStringLiteral("The supplier order could not be saved."));
+    }
     EXPECT_TRUE(documents.isEmpty()) << "no editor on an order that is not stored";
     EXPECT_EQ(list->tableData().size(), 2);
     EXPECT_EQ(storedOrders(), ordersBefore);

@@ -140,8 +140,9 @@ TEST_F(StocktakeRefusedWriteTest, EachActionIsToldOnceStoresNothingAndWorksOnceT
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto &stocktake : ZVBRStocktake::allStocktakes()) {
-            if (stocktake->active())
+            if (stocktake->active()) {
                 ASSERT_TRUE(stocktake->deleteStocktake());
+            }
         }
         sheets.clear();
         closed = 0;

@@ -257,15 +257,17 @@ TEST_F(VolumeStockStatementsTest, SalesPendingStockStoresNothingWhenFirstOpened)
     const auto forgetWarehouses = [&] {
         for (const auto &document : ZVBRDocument::allDocuments()) {
             QVariantMap data = zvbrJSONDictionaryForForeignID(*document->connectorMap());
-            if (data.remove(key))
+            if (data.remove(key)) {
                 ASSERT_TRUE(setZvbrJSONDictionaryForForeignID(*document->connectorMap(), data));
+            }
             for (const auto &line : document->lineItems()) {
                 if (!line->connectorMap())
                     continue; // a line without its data row stores no warehouse
                 QVariantMap lineData = zvbrJSONDictionaryForForeignDatabase(*line->connectorMap());
-                if (lineData.remove(key))
+                if (lineData.remove(key)) {
                     ASSERT_TRUE(
                         setZvbrJSONDictionaryForForeignDatabase(*line->connectorMap(), lineData));
+                }
             }
         }
         ASSERT_TRUE(save());

@@ -277,8 +277,9 @@ TEST_F(ReportPages, EveryShippedPagePrintsItsFiguresInTheLocalesForm)
                 plain << figure;
         }
         EXPECT_TRUE(plain.isEmpty()) << plain.join(QStringLiteral(", ")).toStdString() << " in\n" << shown.toStdString();
-        if (bundle.startsWith(QLatin1String("Won Quote")) || bundle.startsWith(QLatin1String("Supplier Order")))
+        if (bundle.startsWith(QLatin1String("Won Quote")) || bundle.startsWith(QLatin1String("Supplier Order"))) {
             EXPECT_TRUE(shown.contains(QStringLiteral("1.234,5"))) << shown.toStdString();
+        }
     }
     QLocale::setDefault(before);
 }
@@ -612,7 +613,7 @@ TEST_F(ReportPages, PagesWithoutDataSayWhy)
 
 TEST_F(ReportPages, PicturesOfMergedPages)
 {
-    for (const QString name : {QStringLiteral("Aged Debtors"), QStringLiteral("Retainer Payment")}) {
+    for (const QString &name : {QStringLiteral("Aged Debtors"), QStringLiteral("Retainer Payment")}) {
         QString error;
         const QString html = merged(name + QStringLiteral(".zvwreport"), &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();

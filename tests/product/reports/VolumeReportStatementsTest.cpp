@@ -222,9 +222,10 @@ TEST_F(VolumeReportStatementsTest, ProjectStatusStoresTheCurrencyOfUnopenedJobsA
 
     const QString primary = ZVBRCurrency::primaryCurrencyCode();
     for (const auto &project : context().objects<GWProject>(QStringLiteral("Project"))) {
-        if (const auto job = project->opportunity())
+        if (const auto job = project->opportunity()) {
             ASSERT_EQ(zvbrObjectData(*job).value(QStringLiteral("salesCurrencyCode")).toString(), primary)
                 << job->name().toStdString();
+        }
     }
 }
 

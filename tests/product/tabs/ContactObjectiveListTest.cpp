@@ -210,8 +210,9 @@ TEST_F(ContactObjectiveListTest, WizardsKeepWhatIsFinishedAndRemoveWhatIsCancell
         EXPECT_EQ(count("Estimate"), estimates + added) << c.name;
         EXPECT_EQ(count("Opportunity"), opportunities + added) << c.name;
         EXPECT_EQ(count("Project"), projects + (c.invoice ? added : 0)) << c.name;
-        if (c.finish)
+        if (c.finish) {
             EXPECT_EQ(tab->tableData().size(), c.invoice ? 2 : 1) << c.name << ": listed at once";
+        }
     }
 }
 

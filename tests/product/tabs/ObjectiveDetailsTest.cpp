@@ -359,8 +359,9 @@ TEST_F(ObjectiveDetailsTest, RenamingAProjectRenamesTheOpportunityMadeForIt)
         pane->nameField()->setText(QStringLiteral("New roof"));
         emit pane->nameField()->editingFinished();
         EXPECT_EQ(record->name(), QStringLiteral("New roof")) << c.name;
-        if (opportunity)
+        if (opportunity) {
             EXPECT_EQ(opportunity->name(), QString::fromUtf8(c.expected)) << c.name;
+        }
     }
 }
 
@@ -592,8 +593,9 @@ TEST_F(ObjectiveContactsTest, RolesMoveBetweenRowsAndLeaveWithAnUnlinkedContact)
         pane->removeSelectedContact();
         EXPECT_FALSE(pane->linkedContacts().contains(leaving)) << c.name;
         EXPECT_EQ(c.holder(*opportunity), leaving) << c.name << ": the role stays";
-        if (c.role != Pane::PrimaryContact)
+        if (c.role != Pane::PrimaryContact) {
             EXPECT_EQ(zvbrPrimaryContact(*opportunity), db->organization) << c.name << ": other roles stay";
+        }
     }
 }
 

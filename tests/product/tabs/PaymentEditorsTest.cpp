@@ -175,8 +175,9 @@ TEST_F(PaymentEditorsTest, ANewPaymentShowsWhatClosingStores)
         auto payment = ZVBRPayment::offerPaymentForDocument(kitchen);
         ASSERT_TRUE(payment);
         const QVariant id = payment->paymentID();
-        if (c.paidMeanwhile)
+        if (c.paidMeanwhile) {
             ASSERT_TRUE(paymentOf(c.paidMeanwhile)->allocateToDocument(kitchen));
+        }
         auto dialog = zvbrShowAsDialogWithCompletion(
             ZVBRPaymentEditViewController::initForPayment(payment));
         auto editor = std::dynamic_pointer_cast<ZVBRPaymentEditViewController>(

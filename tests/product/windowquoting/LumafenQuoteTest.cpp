@@ -251,8 +251,9 @@ TEST_F(LumafenQuoteTest, EveryLineGetsTheJobsMarkupTaxAndDiscount)
         SCOPED_TRACE(line->name().toStdString());
         EXPECT_EQ(line->discount(), D("10"));
         EXPECT_EQ(line->taxID().toLongLong(), *gst->taxID());
-        if (line->costOfGoods().sign() > 0)
+        if (line->costOfGoods().sign() > 0) {
             EXPECT_EQ(line->markup(), D("0.2"));
+        }
     }
     EXPECT_EQ(lines[1]->salePrice(), D("1200")) << "aluminium: 1000 plus 20 %";
 }
