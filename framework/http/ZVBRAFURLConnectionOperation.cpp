@@ -228,6 +228,38 @@ bool statesOneLength(QNetworkReply *reply)
     return true;
 }
 
+// A server's header lines and fields are read up to these limits: an answer past them is no
+// answer this program takes, however the transport kept it.
+constexpr qsizetype MaximumHeaderLineLength = 64 * 1024;
+constexpr int MaximumHeaderFields = 100;
+
+// Why the answer's header is past its limits; empty when it is within them. The transport
+// joins the fields a name is sent in to one value (cookies by line breaks, others by commas),
+// so a name sent many times is bounded by the length of that one line.
+QString headerPastLimits(QNetworkReply *reply)
+{
+    int fields = 0;
+    for (const auto &header : reply->rawHeaderPairs()) {
+        const QList<QByteArray> lines = header.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0
+            ? header.second.split('\n')
+            : QList<QByteArray> {header.second};
+        fields += int(lines.size());
+        for (const QByteArray &line : lines) {
+            if (header.first.size() + 2 + line.size() > MaximumHeaderLineLength)
+                return ZVBRAFNetworking::localizedString(
+                           QStringLiteral("The server's answer has a header line longer than %1 bytes (\"%2\")."))
+                    .arg(MaximumHeaderLineLength)
+                    .arg(QString::fromLatin1(header.first.left(100)));
+        }
+    }
+    if (fields > MaximumHeaderFields)
+        return ZVBRAFNetworking::localizedString(
+                   QStringLiteral("The server's answer has %1 header fields, more than the %2 taken."))
+            .arg(fields)
+            .arg(MaximumHeaderFields);
+    return QString();
+}
+
 // Whether the transport's error only names the server's HTTP status (a 404 is
 // ContentNotFoundError): such an answer came whole, and it is the server's response. Any other
 // error broke the transfer off, before the status line or after it.
@@ -658,6 +690,15 @@ void ZVBRAFURLConnectionOperation::connectionDidReceiveResponse(QNetworkReply *r
     m_response = URLResponse::fromReply(reply);
     m_responseString.reset();
     m_responseStringEncoding.reset();
+    if (const QString pastLimits = headerPastLimits(reply); !pastLimits.isEmpty()) {
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey), pastLimits},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(m_request);
+        error.setFailingURLResponse(*m_response);
+        connectionDidFail(error);
+        return;
+    }
     if (!statesOneLength(reply)) {
         NetworkError error(
             QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
@@ -909,6 +950,18 @@ void ZVBRAFURLConnectionOperation::connectionDidFinish(QNetworkReply *reply)
     }
     if (!m_response && status.isValid())
         m_response = URLResponse::fromReply(reply);
+    // The header is judged again here: a response whose header came with its whole body in one
+    // read may reach this point without having been judged when it arrived.
+    if (const QString pastLimits = headerPastLimits(reply); !pastLimits.isEmpty()) {
+        NetworkError error(QString::fromLatin1(NSURLErrorDomain), URLErrorBadServerResponse,
+                           {{QString::fromLatin1(NSLocalizedDescriptionKey), pastLimits},
+                            {QString::fromLatin1(NSURLErrorFailingURLErrorKey), m_request.url()}});
+        error.setFailingURLRequest(m_request);
+        if (m_response)
+            error.setFailingURLResponse(*m_response);
+        connectionDidFail(error);
+        return;
+    }
     std::shared_ptr<QIODevice> stream = outputStream();
     if (auto *buffer = dynamic_cast<QBuffer *>(stream.get()))
         m_responseData = buffer->data();

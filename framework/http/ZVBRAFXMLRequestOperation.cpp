@@ -13,17 +13,37 @@ namespace {
 // hostile answer nested far deeper would block for minutes and then run off the stack.
 constexpr int MaxDepth = 512;
 
-// The place where `data` first nests deeper than MaxDepth; none when it never does (or is not
-// well formed before that: the document's own parse tells then).
-std::optional<std::pair<qint64, qint64>> tooDeepAt(const QByteArray &data)
+// The one reader both the depth check and the document's parse read the body with: a check
+// that read with other options (namespaces processed, say) could stop early at a place the
+// parse goes past, and pass on what it never saw.
+std::unique_ptr<QXmlStreamReader> documentReader(const QByteArray &data)
 {
-    QXmlStreamReader reader(data);
+    auto reader = std::make_unique<QXmlStreamReader>(data);
+    // Qualified names as written, as a document is read without namespace processing.
+    reader->setNamespaceProcessing(false);
+    return reader;
+}
+
+struct Refusal
+{
+    QString message;
+    qint64 line = 0;
+    qint64 column = 0;
+};
+
+// Why `data` is not to be parsed into a document: it nests deeper than MaxDepth, or the reader
+// the parse uses cannot read it (then neither could the parse, and a check that did not read
+// to the end proves nothing). None when it is read to its end within the limit.
+std::optional<Refusal> refusalOf(const QByteArray &data)
+{
+    const std::unique_ptr<QXmlStreamReader> reader = documentReader(data);
     int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    while (!reader->atEnd()) {
+        switch (reader->readNext()) {
         case QXmlStreamReader::StartElement:
             if (++depth > MaxDepth)
-                return std::make_pair(reader.lineNumber(), reader.columnNumber());
+                return Refusal{QStringLiteral("elements nest deeper than %1 levels").arg(MaxDepth),
+                               reader->lineNumber(), reader->columnNumber()};
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -32,6 +52,8 @@ std::optional<std::pair<qint64, qint64>> tooDeepAt(const QByteArray &data)
             break;
         }
     }
+    if (reader->hasError())
+        return Refusal{reader->errorString(), reader->lineNumber(), reader->columnNumber()};
     return std::nullopt;
 }
 
@@ -82,12 +104,13 @@ std::shared_ptr<QDomDocument> ZVBRAFXMLRequestOperation::responseXMLDocument() c
         int line = 0;
         int column = 0;
         bool parsed = false;
-        if (const auto place = tooDeepAt(responseData())) {
-            message = QStringLiteral("elements nest deeper than %1 levels").arg(MaxDepth);
-            line = int(place->first);
-            column = int(place->second);
+        if (const std::optional<Refusal> refusal = refusalOf(responseData())) {
+            message = refusal->message;
+            line = int(refusal->line);
+            column = int(refusal->column);
         } else {
-            parsed = document->setContent(responseData(), &message, &line, &column);
+            const std::unique_ptr<QXmlStreamReader> reader = documentReader(responseData());
+            parsed = document->setContent(reader.get(), reader->namespaceProcessing(), &message, &line, &column);
         }
         if (parsed) {
             m_document = document;

@@ -6,11 +6,33 @@ namespace {
 
 // Partials may include partials, but never without end.
 constexpr int MaximumPartialDepth = 16;
+// Blocks nest at most this deep, as values do in JSON and property lists: a template is a tree
+// of nodes that is merged, and released, level by level, so one nested far deeper would run
+// off the stack.
+constexpr int MaximumBlockDepth = 512;
 
-int lineAt(const QString &text, qsizetype position)
+// Line numbers of places met in order, each counted on from the one before, so that a long
+// template with many commands is read once rather than from its start for each.
+class LineCounter
 {
-    return int(text.left(position).count(QLatin1Char('\n'))) + 1;
-}
+public:
+    explicit LineCounter(const QString &text) : m_text(text) {}
+    int lineAt(qsizetype position)
+    {
+        if (position < m_position) {
+            m_position = 0;
+            m_line = 1;
+        }
+        m_line += int(QStringView(m_text).mid(m_position, position - m_position).count(QLatin1Char('\n')));
+        m_position = position;
+        return m_line;
+    }
+
+private:
+    const QString &m_text;
+    qsizetype m_position = 0;
+    int m_line = 1;
+};
 
 // "path as name" → path, name.
 void splitVariable(const QString &argument, QString *path, QString *variable)
@@ -87,13 +109,14 @@ bool MiscMergeTemplate::parseInto(const QString &text, NodeList &out, int depth)
         QString keyword;
     };
     std::vector<Open> stack;
+    LineCounter lines(text);
     auto target = [&]() -> NodeList & {
         if (stack.empty())
             return out;
         return stack.back().inElse ? stack.back().node->elseChildren : stack.back().node->children;
     };
     auto fail = [&](qsizetype position, const QString &message) {
-        m_error = QStringLiteral("Line %1: %2").arg(lineAt(text, position)).arg(message);
+        m_error = QStringLiteral("Line %1: %2").arg(lines.lineAt(position)).arg(message);
         return false;
     };
 
@@ -120,7 +143,7 @@ bool MiscMergeTemplate::parseInto(const QString &text, NodeList &out, int depth)
             return fail(open, QStringLiteral("\"%1\" is not closed").arg(m_start));
         QString content = text.mid(contentStart, close - contentStart).trimmed();
         position = close + end.size();
-        const int line = lineAt(text, open);
+        const int line = lines.lineAt(open);
 
         if (content.startsWith(QLatin1Char('!')))
             continue;
@@ -143,6 +166,8 @@ bool MiscMergeTemplate::parseInto(const QString &text, NodeList &out, int depth)
             }
             if (node->text.isEmpty())
                 return fail(open, QStringLiteral("\"%1\" needs a value").arg(keyword));
+            if (stack.size() >= std::size_t(MaximumBlockDepth))
+                return fail(open, QStringLiteral("blocks nest deeper than %1 levels").arg(MaximumBlockDepth));
             Node *raw = node.get();
             target().push_back(std::move(node));
             stack.push_back({raw, false, keyword});

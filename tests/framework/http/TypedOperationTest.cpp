@@ -338,6 +338,33 @@ TEST(TypedOperations, EveryParsedAnswerStopsAtItsDepthLimit)
     EXPECT_EQ(list.error.code(), 3840) << "property list";
 }
 
+// The depth limit reads the answer as the document's parse does: elements nested 200,000 deep
+// inside a root whose prefix no namespace declares are refused at the limit, as they are with
+// the prefix declared, rather than built into a document that ends the program when released.
+TEST(TypedOperations, AnXMLAnswerIsRefusedAtItsDepthLimitWhateverItsPrefixes)
+{
+    constexpr int Depth = 200000;
+    const struct
+    {
+        const char *name;
+        QByteArray open;
+        QByteArray close;
+    } roots[] = {
+        {"the prefix x never declared", "<x:root>", "</x:root>"},
+        {"the prefix x declared", "<x:root xmlns:x=\"urn:example\">", "</x:root>"},
+    };
+    for (const auto &root : roots) {
+        const auto [document, error] = xmlDocumentFor(root.open + nested("<a>", "</a>", Depth) + root.close);
+        EXPECT_EQ(document, nullptr) << root.name;
+        EXPECT_TRUE(error.localizedDescription().contains(QLatin1String("deeper than 512")))
+            << root.name << ": " << error.localizedDescription().toStdString();
+    }
+    // Within the limit, an undeclared prefix is read as written, as before.
+    const auto [shallow, fine] = xmlDocumentFor("<x:root><a>kept</a></x:root>");
+    ASSERT_NE(shallow, nullptr) << fine.localizedDescription().toStdString();
+    EXPECT_EQ(shallow->documentElement().tagName(), "x:root");
+}
+
 TEST(TypedOperations, PropertyLists)
 {
     LocalHttpServer server;
