@@ -41,8 +41,9 @@ TEST_F(LineItemEditorTextTest, UnitsWithMarkupShowAsWritten)
         SCOPED_TRACE(c.unit);
         auto editor = openEditor(productLine(documentOfType(c.type)));
         const QString unit = QString::fromUtf8(c.unit);
-        if (c.type != ZVBRDocument::SupplierOrder)
+        if (c.type != ZVBRDocument::SupplierOrder) {
             EXPECT_EQ(shown(control<QLabel>(editor->salesPriceSubViewController(), "unitTypeStringTextField")), unit);
+        }
         EXPECT_EQ(shown(control<QLabel>(editor->costOfGoodsSubViewController(), "perUnitStringTextField")), unit);
         editor->view()->window()->close();
     }
