@@ -15,6 +15,7 @@
 #include "Interaction.h"
 #include "Logging.h"
 #include "MainWindowTracker.h"
+#include "TextAsWritten.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ HostApplication::~HostApplication()
 void HostApplication::start()
 {
     MainWindowTracker::shared();
+    TextAsWritten::ensureInstalled();
     dlRegisterHostClasses();
 
     if (m_options.loadPlugins) {

@@ -1,7 +1,9 @@
 #include "FormLoader.h"
 
 #include "DateField.h"
+#include "TextAsWritten.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,6 +92,11 @@ FormLoader::Result FormLoader::load(const QString &path, QWidget *parent,
     // Icons and other files a form names are relative to the form.
     loader.setWorkingDirectory(QFileInfo(path).dir());
     result.widget = loader.load(&file, parent);
+    // A form's own texts are the program's: their "&" marks a shortcut on purpose.
+    if (result.widget)
+        for (QAbstractButton *button : result.widget->findChildren<QAbstractButton *>())
+            if (button->text().contains(QLatin1Char('&')))
+                TextAsWritten::allowMnemonic(button);
     if (!result.widget) {
         result.error = QStringLiteral("cannot load form %1: %2").arg(path, loader.errorString());
         if (!loader.unknownClass().isEmpty())

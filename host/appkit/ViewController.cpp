@@ -1,6 +1,7 @@
 #include "ViewController.h"
 
 #include "TableEditCommitting.h"
+#include "TextAsWritten.h"
 #include "WindowController.h"
 
 #include <QAbstractItemView>
@@ -15,12 +16,14 @@ const char *const ControllerProperty = "_vendamo_viewController";
 ViewController::ViewController()
 {
     TableEditCommitting::ensureInstalled();
+    TextAsWritten::ensureInstalled();
 }
 
 ViewController::ViewController(const QString &nibName, const Bundle *bundle)
     : m_form(nibName, bundle)
 {
     TableEditCommitting::ensureInstalled();
+    TextAsWritten::ensureInstalled();
 }
 
 ViewController::~ViewController()

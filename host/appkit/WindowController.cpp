@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "TableEditCommitting.h"
+#include "TextAsWritten.h"
 #include "ViewController.h"
 #include "WindowFrameAutosave.h"
 #include "WindowPlacement.h"
@@ -18,11 +19,13 @@ const char *const ControllerProperty = "_vendamo_windowController";
 WindowController::WindowController()
 {
     TableEditCommitting::ensureInstalled();
+    TextAsWritten::ensureInstalled();
 }
 
 WindowController::WindowController(QWidget *window)
 {
     TableEditCommitting::ensureInstalled();
+    TextAsWritten::ensureInstalled();
     setWindow(window);
 }
 
@@ -30,6 +33,7 @@ WindowController::WindowController(const QString &windowNibName, const Bundle *b
     : m_form(windowNibName, bundle)
 {
     TableEditCommitting::ensureInstalled();
+    TextAsWritten::ensureInstalled();
 }
 
 namespace {

@@ -8,6 +8,8 @@ namespace {
 constexpr int LongRun = 24;
 constexpr int BreakEvery = 12;
 constexpr QChar ZeroWidthSpace(0x200B);
+const QLatin1String ToolTipStart("<p style=\"white-space:pre-wrap\">");
+const QLatin1String ToolTipEnd("</p>");
 
 } // namespace
 
@@ -44,6 +46,10 @@ QString PlainText::toolTip(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
-        .arg(breakableAnywhere(text).toHtmlEscaped());
+    return ToolTipStart + breakableAnywhere(text).toHtmlEscaped() + ToolTipEnd;
+}
+
+bool PlainText::isToolTip(const QString &text)
+{
+    return text.startsWith(ToolTipStart) && text.endsWith(ToolTipEnd);
 }

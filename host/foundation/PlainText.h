@@ -21,4 +21,7 @@ void show(QLabel *label, const QString &text);
 // empty text.
 QString toolTip(const QString &text);
 
+// Whether the text is a tool tip toolTip() made (so is shown as written already).
+bool isToolTip(const QString &text);
+
 } // namespace PlainText

@@ -32,6 +32,7 @@ DLLoginController::DLLoginController(QObject *parent)
     auto *icon = new QLabel();
     icon->setPixmap(QIcon(QStringLiteral(":/vendamo/icons/vendamo.svg")).pixmap(56, 56));
     auto *heading = new QLabel(tr("<b>Sign in to Vendamo</b><br>Choose a database and who you are."));
+    heading->setTextFormat(Qt::RichText);
     auto *top = new QHBoxLayout();
     top->addWidget(icon);
     top->addWidget(heading, 1);

@@ -35,8 +35,9 @@ void paintButton(QPushButton *button, const QString &title, const char *color)
     button->setProperty(ZVBRLineItemEditorStockControlSubViewController::StatusColorProperty,
                         QString::fromLatin1(color));
     button->setStyleSheet(
+        // Left-aligned: a name too long for the button is cut at its end, never its figure.
         QStringLiteral("QPushButton { background-color: %1; color: white; border-radius: 3px; "
-                       "padding: 2px 8px; }")
+                       "padding: 2px 8px; text-align: left; }")
             .arg(fills.value(QString::fromLatin1(color))));
 }
 

@@ -3,6 +3,8 @@
 // is made then; a real run gets one on the offscreen platform.
 #include "ScriptedInteraction.h"
 #include "SettingsFile.h"
+#include "ShownText.h"
+#include "TextAsWritten.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -38,6 +40,10 @@ int main(int argc, char **argv)
         QCoreApplication::setApplicationName(QStringLiteral("vendamo-tests"));
         QCoreApplication::setOrganizationName(QStringLiteral("vendamo-tests"));
         SettingsFile::install();
+        // As the program does at its start: text shown as written in every window.
+        TextAsWritten::ensureInstalled();
+        // Every window a test opens is judged for it.
+        TestSupport::watchShownText();
     }
     // No test may reach a real dialog: with nothing scripted, any question fails the test.
     ScriptedInteraction noQuestions;

@@ -1,6 +1,7 @@
 #include "LineItemEditorFixture.h"
 
 #include "Screenshots.h"
+#include "TextAsWritten.h"
 #include "ZVBRDocument.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLineItemEditorStockControlSubViewController.h"
@@ -8,8 +9,13 @@
 #include "ZVBRProductService.h"
 #include "ZVBRWarehouse.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QKeySequence>
+#include <QTest>
+#include <QToolTip>
 
 using Doc = ZVBRDocument;
 
@@ -225,4 +231,39 @@ TEST_F(LineItemEditorStockTest, AnInactiveWarehouseShowsAsTheLinesOwn)
     ASSERT_TRUE(popUp);
     EXPECT_EQ(popUp->currentText(), "Second (inactive)");
     EXPECT_EQ(line->warehouseID().toLongLong(), second);
+}
+
+// A warehouse's name shows as written on the stock button: its "&" shown and no shortcut; a
+// name too long for the button is cut at its end, its figure kept, the whole in the tool tip.
+TEST_F(LineItemEditorStockTest, AWarehouseNameShowsAsWrittenOnTheStockButton)
+{
+    const struct
+    {
+        const char *name;
+    } cases[] = {{"R&D Store"}, {"Hobart Central Distribution Warehouse, Bay 4"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto warehouse = ZVBRWarehouse::warehouseWithID(first);
+        warehouse->setName(QString::fromUtf8(c.name));
+        ASSERT_TRUE(warehouse->saveChanges());
+        auto editor = openEditor(lineOfType(Doc::SupplierOrder, "4"));
+        auto *button = control<QPushButton>(editor->stockControlSubViewController(), "stockViewButton");
+        QWidget *window = button->window();
+        window->resize(window->minimumSizeHint());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        button->repaint();
+        const QString whole = QStringLiteral("0 on hand in ") + QString::fromUtf8(c.name);
+        EXPECT_EQ(TextAsWritten::shownMnemonicText(button->text()), whole);
+        EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << "a name's letter is no shortcut";
+        TestSupport::saveScreenshot(window, QStringLiteral("ZVBRLineItemEditorViewController-warehouse-")
+                                                + QString::number(&c - cases));
+        if (button->sizeHint().width() > button->width()) {
+            QHelpEvent help(QEvent::ToolTip, button->rect().center(), button->mapToGlobal(button->rect().center()));
+            QApplication::sendEvent(button, &help);
+            EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("Hobart Central Distribution Warehouse, Bay 4")))
+                << QToolTip::text().toStdString();
+            QToolTip::hideText();
+        }
+        window->close();
+    }
 }

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -581,4 +582,24 @@ TEST_F(ProductEditDialogTest, ARefusedStockMovementKeepsWhatTheEditorHoldsTyped)
     EXPECT_EQ(stored->name(), "Oak board, oiled");
     EXPECT_EQ(stored->stockQuantityAtWarehouseID(*first->warehouseID()), D("2")) << "the refused 5 never arrive";
     EXPECT_TRUE(ZVBRStockAdjustment::stockAdjustmentsForProduct(stored).isEmpty());
+}
+
+// A product named with "[*]" titles its editor with it, opened and typed: the title shows the
+// name as written, not Qt's place of the modified mark.
+TEST_F(ProductEditDialogTest, ANameWithTheTitlesPlaceholderTitlesTheEditorAsWritten)
+{
+    auto product = makeProduct(QStringLiteral("Bolt [*] M8"));
+    auto editor = openEditor(product);
+    QWidget *window = editor->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->title(), "Bolt [*] M8");
+    auto *name = generalControl<QLineEdit>(editor, "nameTextField");
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral(" [*]"));
+    EXPECT_EQ(product->name(), "Bolt [*] M8 [*]");
+    EXPECT_EQ(window->windowHandle()->title(), "Bolt [*] M8 [*]");
+    window->close();
 }

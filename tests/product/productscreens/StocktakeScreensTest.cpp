@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QIcon>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -408,4 +409,24 @@ TEST_F(StocktakeScreensTest, ACountTypedInTheCellIsReadInTheUsersNumberForm)
         EXPECT_EQ(cell.data(Qt::EditRole).toString(), QString::fromLatin1(form.shown)) << "shown back to type over";
     }
     QLocale::setDefault(before);
+}
+
+// The sheet's heading names a warehouse whose name holds markup as written.
+TEST_F(StocktakeScreensTest, TheSheetsHeadingNamesTheWarehouseAsWritten)
+{
+    auto warehouse = ZVBRWarehouse::warehouseWithID(qint64(1));
+    warehouse->setName(QStringLiteral("<b>Main</b> Store"));
+    ASSERT_TRUE(warehouse->saveChanges());
+    auto stocktake = ZVBRStocktake::createNewStocktakeForWarehouseID(qint64(1));
+    ASSERT_TRUE(stocktake->saveChanges());
+    auto sheet = ZVBRStocktakeEditViewController::initWithStocktake(stocktake);
+    QWidget *view = sheet->view();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    auto *heading = view->findChild<QLabel *>(QStringLiteral("headingLabel"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Stocktake of <b>Main</b> Store, started ")))
+        << heading->text().toStdString();
+    view->window()->close();
 }

@@ -647,3 +647,29 @@ TEST_F(LumafenJobScreensTest, FiguresTypedInTheUsersNumberFormAreTheJobsFigures)
     }
     QLocale::setDefault(saved);
 }
+
+// A tax named with markup shows its name as written beside each sale total.
+TEST_F(LumafenJobScreensTest, BudgetTaxNameShowsAsWritten)
+{
+    auto tax = std::make_shared<ZVBRTax>();
+    tax->setName(QStringLiteral("<b>GST</b> & <i>levy</i>"));
+    tax->setRate(D("0.1"));
+    tax->setIsCollected(true);
+    tax->setActive(true);
+    ASSERT_TRUE(tax->saveChanges());
+    auto budget = show<Budget>(1180, 640);
+    QComboBox *taxes = budget->taxPopUp();
+    ASSERT_GE(taxes->findText(tax->name()), 0);
+    taxes->setCurrentIndex(taxes->findText(tax->name()));
+    budget->taxPopUpDidChange();
+    for (const char *name : {"supplyWithoutFlyscreensSaleTotalTaxLabel", "supplySaleTotalTaxLabel",
+                             "supplyAndInstallWithoutFlyscreensSaleTotalTaxLabel",
+                             "supplyAndInstallSaleTotalTaxLabel"}) {
+        const QLabel *label = budget->labelNamed(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        if (!label->isVisible())
+            continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text(), QStringLiteral(" + <b>GST</b> & <i>levy</i>")) << name;
+    }
+}
