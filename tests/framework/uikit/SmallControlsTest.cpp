@@ -4,6 +4,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Popover+ZVBR.h"
 #include "ProgressBar+ZVBR.h"
+#include "TestSupport.h"
 #include "TextField+ZVBR.h"
 #include "UikitTestSupport.h"
 #include "Widget+ZVBR.h"
@@ -325,7 +326,7 @@ TEST(SmallControls, CurrencyFieldShowsAndReadsTheCurrencyItIsGiven)
         {"ja_JP", u"A$5,000.00", u"A$7,500", "7500"},
         {"ja_JP", u"A$5,000.00", u"\uffe57,500", nullptr},
         {"en_AU", u"$5,000.00", u"$7,500.25", "7500.25"},
-        {"en_US", u"A$5,000.00", u"$7,500", nullptr},
+        {"en_US", u"A$5,000.00", u"\u20ac7,500", nullptr},
     };
     for (const auto &c : cases) {
         const QLocale locale{QString::fromLatin1(c.locale)};
@@ -340,7 +341,7 @@ TEST(SmallControls, CurrencyFieldShowsAndReadsTheCurrencyItIsGiven)
         field.show();
         field.setFocus();
         field.selectAll();
-        QTest::keyClicks(&field, typed);
+        TestSupport::typeText(&field, typed);
         QTest::keyClick(&field, Qt::Key_Return);
         if (!c.value) {
             EXPECT_FALSE(field.decimalValue().has_value())
