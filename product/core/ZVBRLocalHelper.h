@@ -127,6 +127,10 @@ public:
     static ZVBRNumberFormatter unitPriceNumberFormatterForCurrencyCode(const QString &currencyCode = QString());
     // Decimal style with "currencyRateRounding" places, in the user's locale.
     static ZVBRNumberFormatter currencyRateNumberFormatter();
+    // A rate as lists and messages show it: at least "currencyRateRounding" places, and below
+    // 0.1 as many more as it has zeros after the point, so a small rate keeps its significant
+    // digits ("0.0007222", "0.00004") and never shows as zero.
+    static QString currencyRateString(const Decimal &rate);
     // A percentage as the editors show it: at most two decimals and " %" ("88.89 %"); empty
     // text for none.
     static QString percentString(const std::optional<Decimal> &percentage);

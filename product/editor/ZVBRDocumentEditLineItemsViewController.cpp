@@ -519,7 +519,7 @@ QString ZVBRDocumentEditLineItemsViewController::tableViewDisplayText(const QStr
     }
     if (const auto number = decimalFromVariant(value); number && value.metaType().id() != QMetaType::QString) {
         if (columnIdentifier == CostRate || columnIdentifier == SalesRate)
-            return ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*number);
+            return ZVBRLocalHelper::currencyRateString(*number);
         // Pending and reserved stock count in the line's own unit, as its units do.
         const bool stock = columnIdentifier == PendingQuantity || columnIdentifier == ReservedQuantity;
         return ZVBRLocalHelper::quantityString(*number, stock ? m_tableData.at(row)->unitName() : QString());

@@ -12,7 +12,6 @@
 #include "ZVBRDocument+Editing.h"
 #include "ZVBRLineItem.h"
 #include "ZVBRLocalHelper.h"
-#include "ZVBRNumberFormatter.h"
 #include "ZVBRRefusedSave.h"
 
 #include <QHeaderView>
@@ -155,7 +154,6 @@ void ZVBRLineItemCurrencyRateViewController::reloadData()
 {
     if (!m_tableView)
         return;
-    const ZVBRNumberFormatter rateFormatter = ZVBRLocalHelper::currencyRateNumberFormatter();
     const QList<int> selected = selectedRows();
     m_tableView->setRowCount(numberOfRowsInTableView());
     for (int row = 0; row < numberOfRowsInTableView(); ++row) {
@@ -165,8 +163,10 @@ void ZVBRLineItemCurrencyRateViewController::reloadData()
             const QVariant value = tableViewObjectValue(identifier, row);
             QString text;
             const bool rate = identifier == StoredRateColumn || identifier == UpdatedRateColumn;
-            if (rate)
-                text = rateFormatter.stringForObjectValue(value);
+            if (rate) {
+                const auto number = decimalFromVariant(value);
+                text = number ? ZVBRLocalHelper::currencyRateString(*number) : QString();
+            }
             else if (identifier == VarianceColumn)
                 text = value.isValid() ? percentText(*decimalFromVariant(value)) : QString();
             else

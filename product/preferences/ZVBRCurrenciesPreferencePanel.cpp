@@ -2,6 +2,7 @@
 
 #include "Alert+ZVBR.h"
 #include "Decimal.h"
+#include "NumberReader.h"
 #include "TableView+ZVBR.h"
 #include "ZVBRColumnTableModel.h"
 #include "ZVBRCurrency.h"
@@ -123,8 +124,12 @@ QVariant ZVBRCurrenciesPreferencePanel::cellData(int row, int column, int role) 
         return currency->name();
     case RateColumnIndex: {
         const auto rate = currency->rate();
-        return rate ? ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*rate)
-                    : QString();
+        if (!rate)
+            return QString();
+        // The editor starts from every stored digit, so a rate left as it was is not cut to
+        // the digits the list shows.
+        return role == Qt::EditRole ? NumberReader::plainText(*rate)
+                                    : ZVBRLocalHelper::currencyRateString(*rate);
     }
     }
     return {};
@@ -226,8 +231,7 @@ bool ZVBRCurrenciesPreferencePanel::confirmRemoval(const ZVBRCurrency &currency)
     // The invoices keep the rate they convert at (the currency's last rate); the user is
     // told so before the currency goes out of use.
     const auto rate = currency.rate();
-    const QString rateText
-        = rate ? ZVBRLocalHelper::currencyRateNumberFormatter().stringFromNumber(*rate) : QString();
+    const QString rateText = rate ? ZVBRLocalHelper::currencyRateString(*rate) : QString();
     const QString message
         = (unpaid == 1 ? QStringLiteral("1 unpaid invoice is in %1.").arg(code)
                        : QStringLiteral("%1 unpaid invoices are in %2.").arg(unpaid).arg(code))

@@ -6,6 +6,7 @@
 #include "MCUserDefaults+ZVKF.h"
 #include "MCUserDefaults.h"
 #include "NumberReader.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRNumberFormatter.h"
@@ -119,6 +120,8 @@ void ZVBRSalesApprovalPreferencePanel::showStoredValues()
     approvalTeamPopUp()->setEnabled(enabled);
     marginTextField()->setEnabled(enabled);
     valueTextField()->setEnabled(enabled);
+    // The threshold is in the primary currency, whatever the user's locale uses.
+    valueTextField()->setCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     if (enabled) {
         const auto teamID = decimalFromVariant(m_preferenceData.value(TeamKey));
         const auto wholeID = teamID ? teamID->truncatedToInt64() : std::nullopt;

@@ -7,8 +7,6 @@
 #include "ReferenceDate.h"
 #include "ZVBRConfigurationRecordStore.h"
 #include "ZVBRHelper.h"
-#include "ZVBRLocalHelper.h"
-#include "ZVBRRoundingHandler.h"
 
 #include <QLocale>
 #include <QSet>
@@ -197,8 +195,6 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
         return QString();
     const QString codeKey = QString::fromLatin1(PrimaryCurrencyCodeKey);
     const QString dataKey = currencyStore().defaultsKey();
-    // Read outside the lock: the change itself must not go to the database.
-    const ZVBRRoundingHandler rateRounding = ZVBRLocalHelper::currencyRateRoundingHandler();
     const QVariant now = toVariant(ReferenceDate::decimalSecondsFromDate(Clock::current().now()));
     QString inForce;
     QString refusal;
@@ -231,8 +227,7 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
                       inForce = formerCode;
                       return QVariantMap();
                   }
-                  currencies = rebasedCurrencies(currencies, formerCode, currencyCode, base, now,
-                                                 rateRounding);
+                  currencies = rebasedCurrencies(currencies, formerCode, currencyCode, base, now);
               }
               QVariantMap primary
                   = currencyFromEntry(currencyCode, currencies.value(currencyCode).toMap(),
@@ -254,11 +249,10 @@ QString ZVBRCurrency::storePrimaryCurrencyCode(const QString &currencyCode, bool
 QVariantMap ZVBRCurrency::rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
                                             const QString &newCode,
                                             const std::optional<Decimal> &base,
-                                            const QVariant &historyDate,
-                                            const ZVBRRoundingHandler &rateRounding)
+                                            const QVariant &historyDate)
 {
-    // Stored rates are divided unrounded, so the rates between the other currencies stay
-    // exactly as entered; they read rounded as ever.
+    // Stored rates are divided unrounded and stored as the quotient, so every conversion,
+    // into the new primary or between the other currencies, gives what it gave before.
     const bool hasBase = base && base->sign() > 0;
     if (!hasBase)
         HLOG(QStringLiteral("No rate for %1: %2 is left without a rate.").arg(newCode, formerCode));
@@ -293,7 +287,7 @@ QVariantMap ZVBRCurrency::rebasedCurrencies(QVariantMap currencies, const QStrin
             data.insert(SellRateKey, toVariant(*rebased));
         else
             data.remove(SellRateKey);
-        appendToHistory(data, historyDate, readRate(data, rateRounding));
+        appendToHistory(data, historyDate, readRate(data));
         it.value() = data;
     }
     return currencies;
@@ -424,7 +418,7 @@ std::optional<Decimal> ZVBRCurrency::rate() const
         return Decimal(1);
     // Made inactive (the panel's Remove) the currency keeps its last rate: the amounts
     // already kept in it go on converting at that rate, never as the primary currency.
-    return storedRate(objectData(), ZVBRLocalHelper::currencyRateRoundingHandler());
+    return storedRate(objectData());
 }
 
 bool ZVBRCurrency::isOfferedForNewAmounts() const
@@ -457,24 +451,21 @@ QString ZVBRCurrency::refusalForAmountsInCurrencyCode(const QString &currencyCod
         .arg(currencyCode);
 }
 
-std::optional<Decimal> ZVBRCurrency::storedRate(const QVariantMap &data,
-                                                const ZVBRRoundingHandler &rateRounding)
+std::optional<Decimal> ZVBRCurrency::storedRate(const QVariantMap &data)
 {
+    // Read as stored: a rate rounded here would turn a small one (a strong primary currency's
+    // rates are) into none or into another rate, and every amount converted at it with it.
     const std::optional<Decimal> stored = decimalFromVariant(data.value(SellRateKey));
     if (!stored || stored->sign() <= 0)
         return std::nullopt;
-    const Decimal rounded = rateRounding.round(*stored);
-    if (rounded.sign() <= 0)
-        return std::nullopt;
-    return rounded;
+    return stored;
 }
 
-std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data,
-                                              const ZVBRRoundingHandler &rateRounding)
+std::optional<Decimal> ZVBRCurrency::readRate(const QVariantMap &data)
 {
     if (!boolFromValue(data.value(ActiveKey), false))
         return std::nullopt;
-    return storedRate(data, rateRounding);
+    return storedRate(data);
 }
 
 bool ZVBRCurrency::setRate(const std::optional<Decimal> &rate)

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class Decimal;
-class ZVBRRoundingHandler;
 
 // A currency the database has used, keyed by its ISO 4217 code: its sell rate against the
 // primary currency (units of this currency that one unit of the primary currency buys), a
@@ -82,10 +81,10 @@ public:
     void setActive(bool active);
 
     // The rate amounts in this currency convert at: 1 for the primary currency; otherwise the
-    // stored rate rounded by the currency-rate rounding rule, also once the currency is made
-    // inactive (records keep converting at its last rate); nothing without a usable stored
-    // rate. A stored rate of zero or below (or one that rounds to zero) reads as no rate, so
-    // it cannot reach a division.
+    // stored rate exactly as stored (never rounded: only its display is), also once the
+    // currency is made inactive (records keep converting at its last rate); nothing without a
+    // usable stored rate. A stored rate of zero or below reads as no rate, so it cannot reach
+    // a division.
     std::optional<Decimal> rate() const;
     // Whether a new amount may be entered in this currency: it is active and has a rate.
     bool isOfferedForNewAmounts() const;
@@ -137,14 +136,11 @@ private:
     static QVariantMap rebasedCurrencies(QVariantMap currencies, const QString &formerCode,
                                          const QString &newCode,
                                          const std::optional<Decimal> &base,
-                                         const QVariant &historyDate,
-                                         const ZVBRRoundingHandler &rateRounding);
-    // The stored rate, rounded; nothing without a positive one.
-    static std::optional<Decimal> storedRate(const QVariantMap &data,
-                                             const ZVBRRoundingHandler &rateRounding);
+                                         const QVariant &historyDate);
+    // The stored rate, unrounded; nothing without a positive one.
+    static std::optional<Decimal> storedRate(const QVariantMap &data);
     // The rate a non-primary record offers: nothing when inactive or without a positive rate.
-    static std::optional<Decimal> readRate(const QVariantMap &data,
-                                           const ZVBRRoundingHandler &rateRounding);
+    static std::optional<Decimal> readRate(const QVariantMap &data);
     // {"date": date, "sellRate": rate} ("sellRate" left out without a rate) at the end of
     // the record's history.
     static void appendToHistory(QVariantMap &data, const QVariant &date,

@@ -7,6 +7,8 @@
 #include "ZVBRNumberFormatter.h"
 #include "ZVBRRoundingHandler.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DefaultScale = 2;
@@ -69,6 +71,21 @@ ZVBRNumberFormatter ZVBRLocalHelper::currencyRateNumberFormatter()
     formatter.setUsesLocaleConventions(true);
     formatter.setLenient(true);
     return formatter;
+}
+
+QString ZVBRLocalHelper::currencyRateString(const Decimal &rate)
+{
+    ZVBRNumberFormatter formatter = currencyRateNumberFormatter();
+    // Below 1: the zeros between the point and the first significant digit come on top of
+    // the places, and at least one significant digit shows.
+    const QString digits = rate.abs().toString();
+    if (digits.startsWith(QLatin1String("0."))) {
+        int zeros = 0;
+        while (2 + zeros < digits.size() && digits.at(2 + zeros) == QLatin1Char('0'))
+            ++zeros;
+        formatter.setMaximumFractionDigits(zeros + std::max(currencyRateRounding(), 1));
+    }
+    return formatter.stringFromNumber(rate);
 }
 
 QString ZVBRLocalHelper::percentString(const std::optional<Decimal> &percentage)

@@ -4,6 +4,7 @@
 #include "PopUpButton+ZVBR.h"
 #include "Popover+ZVBR.h"
 #include "ProgressBar+ZVBR.h"
+#include "TestSupport.h"
 #include "TextField+ZVBR.h"
 #include "UikitTestSupport.h"
 #include "Widget+ZVBR.h"
@@ -26,6 +27,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -302,6 +304,64 @@ TEST(SmallControls, CurrencyFieldShowsAndReadsItsLocalesFormAndItsOwnCurrency)
         EXPECT_EQ(ZVBRCurrencyTextField::parseCurrency(field.text(), c.locale), value)
             << field.text().toStdString();
     }
+}
+
+// A field given a currency shows and reads that currency in the locale's number form, never
+// the locale's own: an Australian dollar amount in Britain, Switzerland and Japan.
+TEST(SmallControls, CurrencyFieldShowsAndReadsTheCurrencyItIsGiven)
+{
+    const struct
+    {
+        const char *locale;
+        const char16_t *shown; // 5000 AUD
+        const char16_t *typed;
+        const char *value; // nullptr: refused, the field keeps 5000
+    } cases[] = {
+        {"en_GB", u"A$5,000.00", u"A$7,500.25", "7500.25"},
+        {"en_GB", u"A$5,000.00", u"7,500 AUD", "7500"},
+        {"en_GB", u"A$5,000.00", u"\u00a37,500", nullptr},
+        {"de_CH", u"5\u2019000.00\u00a0AU$", u"7\u2019500.25", "7500.25"},
+        {"de_CH", u"5\u2019000.00\u00a0AU$", u"AUD 7\u2019500", "7500"},
+        {"de_CH", u"5\u2019000.00\u00a0AU$", u"CHF 7\u2019500", nullptr},
+        {"ja_JP", u"A$5,000.00", u"A$7,500", "7500"},
+        {"ja_JP", u"A$5,000.00", u"\uffe57,500", nullptr},
+        {"en_AU", u"$5,000.00", u"$7,500.25", "7500.25"},
+        {"en_US", u"A$5,000.00", u"\u20ac7,500", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(std::string(c.locale) + " " + typed.toStdString());
+        ZVBRCurrencyTextField field;
+        field.setLocale(locale);
+        field.setCurrencyCode(QStringLiteral("AUD"));
+        field.setDecimalValue(Decimal(5000));
+        EXPECT_EQ(field.text(), QString::fromUtf16(c.shown));
+        EXPECT_EQ(field.decimalValue(), Decimal(5000)) << "reads what it shows";
+        field.show();
+        field.setFocus();
+        field.selectAll();
+        TestSupport::typeText(&field, typed);
+        QTest::keyClick(&field, Qt::Key_Return);
+        if (!c.value) {
+            EXPECT_FALSE(field.decimalValue().has_value())
+                << "read as " << field.decimalValue()->toString().toStdString();
+            continue;
+        }
+        EXPECT_EQ(field.decimalValue(), *Decimal::fromString(QString::fromLatin1(c.value)));
+        EXPECT_EQ(field.text(), ZVBRCurrencyTextField::formatCurrency(*field.decimalValue(), locale,
+                                                                      QStringLiteral("AUD")))
+            << "shown again in the field's currency";
+    }
+
+    // Given another currency, the amount shown is read in the former one and shown in the new.
+    ZVBRCurrencyTextField field;
+    field.setLocale(QLocale(QStringLiteral("en_GB")));
+    field.setDecimalValue(Decimal(12));
+    EXPECT_EQ(field.text(), QString::fromUtf16(u"\u00a312.00")) << "without a currency: the locale's";
+    field.setCurrencyCode(QStringLiteral("usd"));
+    EXPECT_EQ(field.currencyCode(), QStringLiteral("USD"));
+    EXPECT_EQ(field.text(), QStringLiteral("US$12.00"));
 }
 
 TEST(SmallControls, ButtonWidthFitsTheTitleOrTakesTheParentWidth)

@@ -111,6 +111,44 @@ TEST_F(ZVBRFormatters, CurrencyRateFormatterFollowsTheLocaleAndTheSetting)
               "0,756789");
 }
 
+// A rate is shown to the setting's places, and a small one with its significant digits on top,
+// so no rate a currency has ever shows as zero or as nothing.
+TEST_F(ZVBRFormatters, ARateShowsItsSignificantDigitsHoweverSmall)
+{
+    const struct
+    {
+        std::optional<int> places; // "currencyRateRounding"; nullopt: unset
+        const char *rate;
+        const char *shown;
+    } cases[] = {
+        {std::nullopt, "0.65", "0.6500"},
+        {std::nullopt, "0.756789", "0.7568"},
+        {std::nullopt, "1234.5", "1,234.5000"},
+        {std::nullopt, "0.00004", "0.00004"},
+        {std::nullopt, "0.00005", "0.00005"},
+        {std::nullopt, "0.000012345678", "0.00001235"},
+        {std::nullopt, "0.000722222222222222222222", "0.0007222"},
+        {std::nullopt, "0.000065", "0.000065"},
+        {std::nullopt, "0.0999996", "0.10000"},
+        {std::nullopt, "0.0000000000000000001", "0.0000000000000000001"},
+        {2, "0.65", "0.65"},
+        {2, "0.000722222", "0.00072"},
+        {2, "10000", "10,000.00"},
+        {0, "0.65", "0.7"},
+        {0, "0.00004", "0.00004"},
+        {0, "900", "900"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " at " + (c.places ? std::to_string(*c.places) : "unset"));
+        setPreference(QStringLiteral("currencyRateRounding"),
+                      c.places ? QVariant(*c.places) : QVariant());
+        EXPECT_EQ(ZVBRLocalHelper::currencyRateString(dec(c.rate)).toStdString(), c.shown);
+    }
+    setPreference(QStringLiteral("currencyRateRounding"), QVariant());
+    useLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ZVBRLocalHelper::currencyRateString(dec("0.000722222")).toStdString(), "0,0007222");
+}
+
 TEST_F(ZVBRFormatters, LenientParsingReadsTheWholeTextExactly)
 {
     const ZVBRNumberFormatter aud = ZVBRLocalHelper::defaultNumberFormatterForCurrencyCode();

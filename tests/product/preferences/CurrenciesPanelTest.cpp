@@ -6,6 +6,7 @@
 #include "ScriptedInteraction.h"
 #include "ZVBRCurrenciesPreferencePanel.h"
 #include "ZVBRCurrency.h"
+#include "ZVBRDocument.h"
 #include "ZVBRCurrencyRateCreationDialogController.h"
 #include "ZVBRPrimaryCurrencySelectionDialogController.h"
 
@@ -56,6 +57,45 @@ protected:
     static std::optional<Decimal> storedRate(const char *code)
     {
         return ZVBRCurrency::currencyWithCode(QString::fromLatin1(code))->rate();
+    }
+
+    // The rate's cell as the list shows it.
+    static QString shownRate(ZVBRCurrenciesPreferencePanel &panel, const char *code)
+    {
+        QAbstractItemModel *model = panel.tableView()->model();
+        return model->data(model->index(rowOf(panel, QString::fromLatin1(code)), 2)).toString();
+    }
+
+    // Opens the rate's cell with F2 and types the text, key by key, ended by Return; what the
+    // editor showed when it opened.
+    static QString typeRate(ZVBRCurrenciesPreferencePanel &panel, const char *code,
+                            const QString &typed, bool replace = true)
+    {
+        QTableView *table = panel.tableView();
+        const QModelIndex cell = table->model()->index(rowOf(panel, QString::fromLatin1(code)), 2);
+        table->setFocus();
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(cell));
+        EXPECT_TRUE(editor) << "F2 opens no field in the rate's cell";
+        if (!editor)
+            return QString();
+        const QString opened = editor->text();
+        if (replace)
+            editor->selectAll();
+        TestSupport::typeText(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the table commits a Return on its next turn
+        return opened;
+    }
+
+    static bool offered(const char *code)
+    {
+        for (const auto &currency : ZVBRCurrency::offeredCurrencies()) {
+            if (currency->currencyCode() == QLatin1String(code))
+                return true;
+        }
+        return false;
     }
 };
 
@@ -278,6 +318,124 @@ TEST_F(CurrenciesPanelTest, ANewPrimaryWithoutARateIsAskedForOne)
     EXPECT_TRUE(none.alerts().isEmpty());
     EXPECT_EQ(ZVBRCurrency::primaryCurrencyCode(), "USD");
     EXPECT_EQ(storedRate("NZD"), dec("2.5"));
+}
+
+// A rate typed into the list is stored as typed, however small, and shown with its significant
+// digits; the cell's editor starts from every stored digit, so Return on it changes nothing.
+// Text that is no rate above zero is refused with the reason and the stored rate stays.
+TEST_F(CurrenciesPanelTest, ARateTypedIntoTheListIsStoredAsTypedOrRefusedWithItsReason)
+{
+    const struct
+    {
+        const char *typed;
+        const char *stored; // nullptr: refused
+        const char *shown;
+    } cases[] = {
+        {"0.00004", "0.00004", "0.00004"},
+        {"0.000012345678", "0.000012345678", "0.00001235"},
+        {"0.00005", "0.00005", "0.00005"},
+        {".00007", "0.00007", "0.00007"},
+        {"0.7125", "0.7125", "0.7125"},
+        {"1,234.56789", "1234.56789", "1,234.5679"},
+        {"abc", nullptr, "0.6500"},
+        {"0", nullptr, "0.6500"},
+        {"0.0000", nullptr, "0.6500"},
+        {"-0.00004", nullptr, "0.6500"},
+        {"1e-5", nullptr, "0.6500"},
+        {"0.00.4", nullptr, "0.6500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        addCurrency("USD", "0.65");
+        auto shown = panel();
+        {
+            ScriptedInteraction script; // a question not scripted fails the test
+            if (!c.stored)
+                script.acknowledge();
+            typeRate(*shown, "USD", QString::fromLatin1(c.typed));
+            if (!c.stored) {
+                ASSERT_EQ(script.alerts().size(), 1);
+                EXPECT_EQ(script.alerts()[0].alert.informativeText,
+                          "The exchange rate of USD must be a number greater than zero.");
+            }
+        }
+        const Decimal stored = dec(c.stored ? c.stored : "0.65");
+        EXPECT_EQ(decimalFromVariant(ZVBRCurrency::currencyWithCode("USD")->valueForKey("sellRate")),
+                  stored);
+        EXPECT_EQ(storedRate("USD"), stored);
+        EXPECT_TRUE(offered("USD")) << "a currency with a rate is offered for new amounts";
+        EXPECT_EQ(shownRate(*shown, "USD"), QString::fromLatin1(c.shown));
+        auto reopened = panel();
+        EXPECT_EQ(shownRate(*reopened, "USD"), QString::fromLatin1(c.shown));
+        // Opened and left with Return: nothing is cut.
+        ScriptedInteraction none;
+        EXPECT_EQ(typeRate(*reopened, "USD", QString(), false), stored.toString());
+        EXPECT_EQ(storedRate("USD"), stored);
+    }
+}
+
+// The primary currency changed through the panel's sheet to one worth far less (the rates then
+// all fall below the rate rounding's places): every amount converts as it did, checked against
+// the figures worked out from the rates as entered, and the list shows each rate's digits.
+TEST_F(CurrenciesPanelTest, APrimaryWorthFarLessKeepsEveryConversion)
+{
+    const struct
+    {
+        const char *primary;
+        const char *typedRate; // how many of it one AUD buys, typed into the sheet's question
+        // 1000 of each, in the new primary: 1000 x typed rate / the rate entered against AUD.
+        const char *usd, *eur, *aud;
+        const char *shownUsd, *shownEur, *shownAud;
+    } cases[] = {
+        {"KRW", "900", "1384615.38", "1500000", "900000", "0.0007222", "0.0006667", "0.001111"},
+        {"IDR", "10,000", "15384615.38", "16666666.67", "10000000", "0.000065", "0.00006",
+         "0.0001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.primary);
+        ASSERT_TRUE(ZVBRCurrency::setPrimaryCurrencyCode(QStringLiteral("AUD")));
+        addCurrency("USD", "0.65");
+        addCurrency("EUR", "0.60");
+        // A draft invoice of 1000 USD: what it owes in the primary currency follows the rate.
+        auto invoice = personInvoice("1000", QStringLiteral("Dollars"), QStringLiteral("USD"));
+        EXPECT_EQ(invoice->outstandingBalanceInPrimaryCurrency(), dec("1538.46"));
+
+        auto shown = panel();
+        ScriptedInteraction script;
+        script.enterText(QString::fromLatin1(c.typedRate));
+        shown->changePrimaryCurrencyAction();
+        auto dialog = shown->primaryCurrencyDialog();
+        ASSERT_TRUE(dialog);
+        dialog->currencyPopUp()->setCurrentIndex(
+            dialog->currencyPopUp()->findData(QString::fromLatin1(c.primary)));
+        dialog->saveAction();
+        ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), c.primary);
+        ASSERT_EQ(script.alerts().size(), 1) << "only the question of the rate";
+
+        const QString primary = QString::fromLatin1(c.primary);
+        const auto thousandIn = [&](const char *code) {
+            const auto converted = ZVBRCurrency::convertedAmount(dec("1000"),
+                                                                 QString::fromLatin1(code), primary);
+            return converted ? std::optional<Decimal>(converted->rounded(2)) : std::nullopt;
+        };
+        EXPECT_EQ(thousandIn("USD"), dec(c.usd));
+        EXPECT_EQ(thousandIn("EUR"), dec(c.eur));
+        EXPECT_EQ(thousandIn("AUD"), dec(c.aud));
+        // Between the other currencies, as before: 1000 x 0.60 / 0.65.
+        EXPECT_EQ(ZVBRCurrency::convertedAmount(dec("1000"), "USD", "EUR")->rounded(2),
+                  dec("923.08"));
+        EXPECT_EQ(ZVBRCurrency::convertedAmount(dec("1000"), "USD", "AUD")->rounded(2),
+                  dec("1538.46"));
+        // Whole units, whatever places the new primary's amounts are rounded to.
+        const auto owed = invoice->outstandingBalanceInPrimaryCurrency();
+        ASSERT_TRUE(owed.has_value());
+        EXPECT_EQ(owed->rounded(0), dec(c.usd).rounded(0));
+
+        EXPECT_EQ(codes(*shown), QStringList({"AUD", "EUR", "USD"}));
+        EXPECT_EQ(shownRate(*shown, "USD"), QString::fromLatin1(c.shownUsd));
+        EXPECT_EQ(shownRate(*shown, "EUR"), QString::fromLatin1(c.shownEur));
+        EXPECT_EQ(shownRate(*shown, "AUD"), QString::fromLatin1(c.shownAud));
+    }
 }
 
 TEST_F(CurrenciesPanelTest, ThePanelsAreMadeByClassName)

@@ -3,6 +3,7 @@
 #include "DLPObjectContext.h"
 #include "GWTeam.h"
 #include "GWUser.h"
+#include "ZVBRCurrency.h"
 #include "ZVBRCurrencyTextField.h"
 #include "ZVBRLocalHelper.h"
 #include "ZVBRSalesApprovalPreferencePanel.h"
@@ -177,6 +178,7 @@ TEST_F(SalesApprovalPanelTest, AThresholdIsTakenOnlyFromTextReadWhole)
         emit field->editingFinished();
         ZVBRCurrencyTextField shown;
         shown.setLocale(field->locale());
+        shown.setCurrencyCode(QStringLiteral("AUD"));
         shown.setDecimalValue(c.stored);
         EXPECT_EQ(field->text(), shown.text()) << c.typed;
         field->setText(QString::fromLatin1(c.typed));
@@ -220,5 +222,51 @@ TEST_F(SalesApprovalPanelTest, ThresholdsTypedInTheUsersNumberFormAreStored)
             << locale.toString(12.5, 'f', 1).toStdString();
         EXPECT_EQ(decimalFromVariant(preferenceData().value("approvalValueThreshold")), dec("1234567.5"))
             << typedValue.toStdString();
+    }
+}
+
+// The value threshold is in the primary currency (AUD here): shown and read in it in every
+// locale, in the locale's number form, never as the locale's own currency.
+TEST_F(SalesApprovalPanelTest, TheValueThresholdShowsAndReadsThePrimaryCurrencyInEveryLocale)
+{
+    ASSERT_EQ(ZVBRCurrency::primaryCurrencyCode(), "AUD");
+    const struct
+    {
+        const char *locale;
+        const char16_t *shown; // 5000
+        const char16_t *typed;
+        const char *stored; // the threshold after leaving the panel
+        const char16_t *shownAgain;
+    } cases[] = {
+        {"en_GB", u"A$5,000.00", u"7,500.5", "7500.5", u"A$7,500.50"},
+        {"en_GB", u"A$5,000.00", u"A$7,500", "7500", u"A$7,500.00"},
+        {"en_GB", u"A$5,000.00", u"\u00a37,500", "5000", u"A$5,000.00"},
+        {"de_CH", u"5\u2019000.00\u00a0AU$", u"7\u2019500.50", "7500.5", u"7\u2019500.50\u00a0AU$"},
+        {"de_CH", u"5\u2019000.00\u00a0AU$", u"7\u2019500 CHF", "5000", u"5\u2019000.00\u00a0AU$"},
+        {"ja_JP", u"A$5,000.00", u"7,500", "7500", u"A$7,500.00"},
+        {"ja_JP", u"A$5,000.00", u"\uffe57,500", "5000", u"A$5,000.00"},
+        {"en_AU", u"$5,000.00", u"$7,500", "7500", u"$7,500.00"},
+    };
+    for (const auto &c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(std::string(c.locale) + " " + typed.toStdString());
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        setPreferenceData({{"salesApprovalEnabled", true},
+                           {"approvalTeamID", qint64(0)},
+                           {"approvalValueThreshold", qint64(5000)}});
+        auto panel = showPanel<Panel>();
+        panel->view()->activateWindow();
+        ZVBRCurrencyTextField *field = panel->valueTextField();
+        EXPECT_EQ(field->text(), QString::fromUtf16(c.shown));
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        TestSupport::typeText(field, typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        leave(panel);
+        EXPECT_EQ(decimalFromVariant(preferenceData().value("approvalValueThreshold")),
+                  dec(c.stored));
+        auto again = showPanel<Panel>();
+        EXPECT_EQ(again->valueTextField()->text(), QString::fromUtf16(c.shownAgain));
+        leave(again);
     }
 }

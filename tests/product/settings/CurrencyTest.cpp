@@ -101,7 +101,9 @@ TEST_F(ZVBRCurrencyTest, PrimaryAnswersActiveWithRateOneWhateverItsRecordSays)
     EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("AUD"), Decimal(1));
 }
 
-TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
+// A rate reads as stored, every digit, whatever the rate rounding: rounded, a small rate would
+// read as none or as another rate, and every amount converted at it with it.
+TEST_F(ZVBRCurrencyTest, StoredRatesReadAsStoredOrAsNoRate)
 {
     ZVBRCurrency::primaryCurrencyCode();
     const struct
@@ -110,10 +112,10 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
         QVariantMap fields;
         std::optional<const char *> rate;
     } cases[] = {
-        {"rounded to 4 places",
+        {"more places than the rate rounding",
          {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}},
-         "0.7568"},
-        {"stored as text", {{"active", true}, {"sellRate", QStringLiteral("1.23456")}}, "1.2346"},
+         "0.756789"},
+        {"stored as text", {{"active", true}, {"sellRate", QStringLiteral("1.23456")}}, "1.23456"},
         {"stored as an integer", {{"active", true}, {"sellRate", qint64(2)}}, "2"},
         // Out of use, the currency keeps its last rate for the amounts kept in it.
         {"inactive", {{"active", false}, {"sellRate", toVariant(dec("0.75"))}}, "0.75"},
@@ -121,9 +123,15 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
         {"no stored rate", {{"active", true}}, std::nullopt},
         {"stored zero", {{"active", true}, {"sellRate", qint64(0)}}, std::nullopt},
         {"stored negative", {{"active", true}, {"sellRate", toVariant(dec("-1.5"))}}, std::nullopt},
-        {"rounds to zero",
+        {"below the rate rounding's last place",
          {{"active", true}, {"sellRate", toVariant(dec("0.00004"))}},
-         std::nullopt},
+         "0.00004"},
+        {"a tie at the rate rounding's last place",
+         {{"active", true}, {"sellRate", toVariant(dec("0.00005"))}},
+         "0.00005"},
+        {"twelve places",
+         {{"active", true}, {"sellRate", toVariant(dec("0.000012345678"))}},
+         "0.000012345678"},
         {"not a number", {{"active", true}, {"sellRate", QStringLiteral("abc")}}, std::nullopt},
     };
     for (const auto &c : cases) {
@@ -137,10 +145,12 @@ TEST_F(ZVBRCurrencyTest, StoredRatesReadRoundedOrAsNoRate)
             EXPECT_FALSE(euro->rate().has_value());
         EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("EUR"), euro->rate());
     }
-    // The stored value itself is kept unrounded.
+    // The rate rounding setting changes no rate.
     storeCurrency(defaults(), "EUR", {{"active", true}, {"sellRate", toVariant(dec("0.756789"))}});
-    setPreference(QStringLiteral("currencyRateRounding"), 6);
-    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("EUR"), dec("0.756789"));
+    for (int places : {6, 2, 0}) {
+        setPreference(QStringLiteral("currencyRateRounding"), places);
+        EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("EUR"), dec("0.756789")) << places;
+    }
 }
 
 TEST_F(ZVBRCurrencyTest, ARateOfZeroOrBelowIsRefusedOnEntry)
@@ -151,7 +161,7 @@ TEST_F(ZVBRCurrencyTest, ARateOfZeroOrBelowIsRefusedOnEntry)
     EXPECT_FALSE(euro->setRate(Decimal(0)));
     EXPECT_FALSE(euro->setRate(dec("-0.5")));
     EXPECT_EQ(decimalFromVariant(euro->valueForKey("sellRate")), dec("0.61234567"));
-    EXPECT_EQ(euro->rate(), dec("0.6123"));
+    EXPECT_EQ(euro->rate(), dec("0.61234567"));
     EXPECT_TRUE(euro->setRate(std::nullopt));
     EXPECT_FALSE(euro->objectData().contains("sellRate"));
 }
@@ -172,7 +182,7 @@ TEST_F(ZVBRCurrencyTest, EverySaveAddsAHistoryEntry)
     const QVariantMap first = history.at(0).toMap();
     EXPECT_FALSE(first.contains("sellRate"));
     EXPECT_EQ(ReferenceDate::dateFromValue(first.value("date")), FakeClock::defaultStart());
-    EXPECT_EQ(decimalFromVariant(history.at(1).toMap().value("sellRate")), dec("0.6124"));
+    EXPECT_EQ(decimalFromVariant(history.at(1).toMap().value("sellRate")), dec("0.61239"));
     EXPECT_EQ(ZVBRCurrency::currencyWithCode("EUR")->lastUpdateDate(),
               FakeClock::defaultStart().addSecs(3600));
 }

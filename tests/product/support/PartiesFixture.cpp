@@ -56,7 +56,8 @@ void PartiesFixture::addCurrency(const char *code, const char *rate)
     ASSERT_TRUE(currency->saveChanges()) << code;
 }
 
-std::shared_ptr<ZVBRDocument> PartiesFixture::personInvoice(const char *amount, const QString &name)
+std::shared_ptr<ZVBRDocument> PartiesFixture::personInvoice(const char *amount, const QString &name,
+                                                            const QString &currencyCode)
 {
     auto estimate = context().create<GWEstimate>(QStringLiteral("Estimate"));
     estimate->setName(name);
@@ -64,7 +65,7 @@ std::shared_ptr<ZVBRDocument> PartiesFixture::personInvoice(const char *amount, 
     auto made = ZVBRDocument::initWithEstimate(estimate);
     made->setDocumentTypeCode(ZVBRDocument::Invoice);
     made->setBillingContact(db->person);
-    made->setCurrencyCode(QStringLiteral("AUD"));
+    made->setCurrencyCode(currencyCode);
     auto line = ZVBRLineItem::createCustomLineItemForDocument(made);
     line->setTaxID(QVariant());
     line->setSalePrice(dec(amount));

@@ -28,8 +28,10 @@ protected:
     void save();
     // An active currency with a stored rate against AUD.
     void addCurrency(const char *code, const char *rate);
-    // A saved invoice for the sample person in AUD with one untaxed line of the amount.
-    std::shared_ptr<ZVBRDocument> personInvoice(const char *amount, const QString &name);
+    // A saved invoice for the sample person in the currency (AUD unless told) with one untaxed
+    // line of the amount.
+    std::shared_ptr<ZVBRDocument> personInvoice(const char *amount, const QString &name,
+                                                const QString &currencyCode = QStringLiteral("AUD"));
     // A connector-map row of this plug-in's application that is not a payment of any kind.
     std::shared_ptr<GWConnectorMap> addForeignRow(const QString &entityType, const QString &app = QStringLiteral("ZVBR"));
     // Lets the Time & Budget plug-in be found (or not).
