@@ -1565,14 +1565,19 @@ void DLPObjectContext::deleteObject(const DLPObjectPtr &object, bool skipTrash)
                                   [&](const Private::LinkChange &l) { return l.a == object || l.b == object; }),
                    d->links.end());
 
-    // Records that point at it: owned ones are deleted, the others let go.
+    // Records that point at it: owned ones are deleted, the others let go, unless they keep it
+    // from being deleted: then they stay as they are and the save refuses the deletion.
     const EntityDescription &entity = *object->m_entity;
     for (const EntitySchema::Reference &ref : d->schema->referencesTo(entity.name())) {
-        bool cascade = false;
+        using Rule = RelationshipDescription::DeleteRule;
+        Rule rule = Rule::Nullify;
         for (const RelationshipDescription &r : entity.relationships()) {
             if (r.isToMany() && r.destination == ref.entity->name() && r.inverse == ref.relationship->name)
-                cascade = r.deleteRule == RelationshipDescription::DeleteRule::Cascade;
+                rule = r.deleteRule;
         }
+        if (rule == Rule::Deny)
+            continue;
+        const bool cascade = rule == Rule::Cascade;
         bool ok = true;
         const auto referencing = d->runFetch(
             this, Private::referencingRequest(*object, *ref.entity, *ref.relationship), &ok);
@@ -1919,6 +1924,32 @@ bool DLPObjectContext::saveChanges(QString *error)
             d->keepStateBeforeAction(*o);
         for (const DLPObjectPtr &o : std::as_const(d->deleted))
             d->keepStateBeforeAction(*o);
+    }
+
+    // A record that others keep from being deleted stays while one of them points at it, as
+    // the database holds them now (a change of this save that lets go of it counts).
+    for (const DLPObjectPtr &o : std::as_const(d->deleted)) {
+        for (const RelationshipDescription &r : o->m_entity->relationships()) {
+            if (!r.isToMany() || r.deleteRule != RelationshipDescription::DeleteRule::Deny)
+                continue;
+            const EntityDescription *referring = d->schema->entity(r.destination);
+            const RelationshipDescription *inverse = referring ? referring->relationship(r.inverse) : nullptr;
+            if (!inverse)
+                continue;
+            bool ok = true;
+            const QList<DLPObjectPtr> holders
+                = d->runFetch(this, Private::referencingRequest(*o, *referring, *inverse), &ok);
+            if (!ok || !holders.isEmpty()) {
+                store.rollbackTransaction();
+                const QString holder = holders.isEmpty()
+                                           ? QString()
+                                           : holders.constFirst()->valueForKey(QStringLiteral("name")).toString();
+                return fail(ok ? QStringLiteral("Could not save: “%1” cannot be deleted: %2.")
+                                     .arg(o->valueForKey(QStringLiteral("name")).toString(), r.denyReason.arg(holder))
+                               : QStringLiteral("Could not save: whether “%1” may be deleted could not be read.")
+                                     .arg(o->valueForKey(QStringLiteral("name")).toString()));
+            }
+        }
     }
 
     std::vector<DLPObject *> keyed;

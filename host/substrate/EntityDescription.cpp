@@ -81,7 +81,8 @@ EntityDescription &EntityDescription::toOne(const QString &name, const QString &
 
 EntityDescription &EntityDescription::toMany(const QString &name, const QString &destination,
                                              const QString &inverse,
-                                             RelationshipDescription::DeleteRule rule)
+                                             RelationshipDescription::DeleteRule rule,
+                                             const QString &denyReason)
 {
     RelationshipDescription r;
     r.name = name;
@@ -89,6 +90,7 @@ EntityDescription &EntityDescription::toMany(const QString &name, const QString 
     r.destination = destination;
     r.inverse = inverse;
     r.deleteRule = rule;
+    r.denyReason = denyReason;
     m_relationshipIndex.insert(name, int(m_relationships.size()));
     m_relationships.append(r);
     return *this;

@@ -56,7 +56,8 @@ public:
     EntityDescription &toMany(const QString &name, const QString &destination,
                               const QString &inverse,
                               RelationshipDescription::DeleteRule rule
-                              = RelationshipDescription::DeleteRule::Nullify);
+                              = RelationshipDescription::DeleteRule::Nullify,
+                              const QString &denyReason = QString());
     EntityDescription &manyToMany(const QString &name, const QString &destination);
     EntityDescription &linkable(bool value = true);
     EntityDescription &index(const QStringList &attributes);

@@ -63,6 +63,11 @@ void build(EntitySchema &s)
         .toOne("category", "Category", "categoryID")
         .toMany("geoAddresses", "GeoAddress", "contact", Rule::Cascade)
         .toMany("connectorMaps", "ConnectorMap", "contact")
+        // A user's rights and switches are stored under the user's person: deleting it would
+        // leave the user with none of them, so a user's person stays while it is theirs.
+        .toMany("users", "User", "contact", Rule::Deny,
+                QStringLiteral("it is the person record of the user “%1”, whose rights and "
+                               "settings are kept with it"))
         .manyToMany("keywords", "Keyword");
 
     s.add("Organization", "GWOrganization", "organizationID")

@@ -9,8 +9,10 @@
 struct RelationshipDescription
 {
     enum class Kind { ToOne, ToMany, ManyToMany };
-    // What deleting the source does to the records reached through a to-many relationship.
-    enum class DeleteRule { Nullify, Cascade };
+    // What deleting the source does to the records reached through a to-many relationship:
+    // they let go, go with it, or keep it from being deleted while any of them points at it
+    // (the save that would delete it is refused, saying `denyReason`).
+    enum class DeleteRule { Nullify, Cascade, Deny };
 
     QString name;
     Kind kind = Kind::ToOne;
@@ -18,6 +20,8 @@ struct RelationshipDescription
     QString foreignKey;     // ToOne: the attribute on this entity holding the key
     QString inverse;        // ToMany: the destination's to-one relationship
     DeleteRule deleteRule = DeleteRule::Nullify;
+    // Deny only: why the record stays, "%1" the name of a record pointing at it.
+    QString denyReason;
     // ToOne only: no database constraint (the key may hold values that name no record,
     // such as 0 meaning "all users" on connector maps).
     bool unchecked = false;

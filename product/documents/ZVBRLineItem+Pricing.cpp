@@ -170,6 +170,9 @@ ZVBRLineItem::makeLineItemForDocument(const std::shared_ptr<ZVBRDocument> &docum
         host->setUnits(Decimal(1));
         (void)line->setCostOfGoodsCurrencyCode(ZVBRCurrency::primaryCurrencyCode());
     }
+    // Made at cost, as a supplier order's line is priced (whatever the price given).
+    if (type == ZVBRDocument::SupplierOrder)
+        line->setSalePrice(std::nullopt);
     line->takeDocumentWarehouse(*document);
     line->saveToConnectorMap();
     return line;
@@ -461,7 +464,7 @@ void ZVBRLineItem::setCostOfGoods(const Decimal &cost)
     m_lineItem->setCostOfGoods(cost / cachedCostOfGoodsCurrencyRate());
     const Decimal hostCost = m_lineItem->costOfGoods();
     m_lineItem->setProfit(keptMarkup ? hostCost * *keptMarkup : Decimal(0));
-    if (hostCost.sign() > 0)
+    if (hostCost.sign() > 0 || isSupplierOrderLine())
         setSalePrice(m_lineItem->salePrice() * cachedSalesCurrencyRate());
 }
 
@@ -510,6 +513,14 @@ Decimal ZVBRLineItem::salePrice()
 
 void ZVBRLineItem::setSalePrice(const std::optional<Decimal> &price)
 {
+    // A supplier order buys at cost, whatever price it is given: it stores its cost in the
+    // sales currency and no profit, so that its discount, totals and host figures come from
+    // the one price it shows.
+    if (isSupplierOrderLine()) {
+        m_lineItem->setProfit(Decimal(0));
+        setValueInData(toVariant(m_lineItem->costOfGoods() * cachedSalesCurrencyRate()), SalePriceKey);
+        return;
+    }
     setValueInData(price ? toVariant(*price) : QVariant(), SalePriceKey);
     if (price)
         m_lineItem->setProfit(*price / cachedSalesCurrencyRate() - m_lineItem->costOfGoods());

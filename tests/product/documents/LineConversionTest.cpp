@@ -154,6 +154,54 @@ TEST_F(LineConversionTest, SupplierOrderLinesAreBoughtAtCostWithoutExtras)
     }
 }
 
+// A line made into a supplier order keeps none of its source's profit: it stores its cost as
+// its price and no profit, whatever its source sold it at and in whatever currencies.
+TEST_F(LineConversionTest, SupplierOrderLinesStoreTheirCostAsPriceAndNoProfit)
+{
+    const struct
+    {
+        const char *name;
+        unsigned parent;
+        const char *costCurrency;
+        const char *cost;
+        const char *price; // the source's, in the parent's currency (USD)
+        const char *orderPrice; // the supplier order's, in the cost currency
+    } cases[] = {
+        {"above cost, cost in euros", Doc::Quote, "EUR", "7", "30", "7"},
+        {"below cost, cost in euros", Doc::Quote, "EUR", "7", "10", "7"},
+        {"below cost, cost in dollars, from a sales order", Doc::SalesOrder, "USD", "12.34", "4.99", "12.34"},
+        {"no cost", Doc::Invoice, "AUD", "0", "25", "0"},
+    };
+    enableStockControl(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = documentOfType(c.parent);
+        ASSERT_TRUE(parent->setCurrencyCode(QStringLiteral("USD")));
+        auto source = ZVBRLineItem::createCustomLineItemForDocument(parent);
+        ASSERT_TRUE(source);
+        source->setName(QStringLiteral("Carriage"));
+        source->setUnits(D("3"));
+        ASSERT_TRUE(source->setCostOfGoodsCurrencyCode(QString::fromLatin1(c.costCurrency)));
+        source->setCostOfGoods(D(c.cost));
+        source->setSalePrice(D(c.price));
+        ASSERT_TRUE(save());
+        ASSERT_FALSE(source->lineItem()->profit().isZero()) << "the source has a profit to drop";
+
+        auto order = Doc::createDocumentWithType(Doc::SupplierOrder, nullptr, parent);
+        ASSERT_TRUE(order);
+        const auto lines = reread(*order)->lineItems();
+        ASSERT_EQ(lines.size(), 1);
+        auto line = reread(*lines.first());
+        EXPECT_EQ(line->name(), "Carriage");
+        EXPECT_EQ(line->lineItem()->profit(), Decimal(0)) << "no profit stored";
+        EXPECT_EQ(line->salePrice(), D(c.orderPrice));
+        const auto storedPrice = decimalFromVariant(line->objectData().value(QStringLiteral("salePrice")));
+        ASSERT_TRUE(storedPrice);
+        EXPECT_EQ(*storedPrice, line->salePrice()) << "the price stored is the price read";
+        EXPECT_EQ(reread(*order)->total(), (D(c.orderPrice) * D("3")).rounded(2));
+    }
+}
+
 TEST_F(LineConversionTest, SupplierOrderTakesTheCostCurrencyOfTheLastLine)
 {
     auto quote = documentOfType(Doc::Quote);

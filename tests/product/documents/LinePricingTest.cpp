@@ -438,3 +438,97 @@ TEST_F(LinePricingTest, NoReadRewritesALinesCurrency)
         }
     }
 }
+
+// A supplier order buys at cost: its line stores the cost as its sale price and no profit from
+// the moment it is made, priced or converted, so its discount, totals and the host's figures
+// all come from the one price it shows, read by this program or any other.
+TEST_F(LinePricingTest, ASupplierOrderLineStoresItsPriceAtCostAndNoProfit)
+{
+    const auto orderIn = [this](const char *code) {
+        auto order = ZVBRDocument::initWithEstimate(newEstimate());
+        order->setDocumentTypeCode(ZVBRDocument::SupplierOrder);
+        EXPECT_TRUE(order->setCurrencyCode(QString::fromLatin1(code)));
+        return order;
+    };
+    const auto custom = [](const std::shared_ptr<ZVBRDocument> &order) {
+        auto line = ZVBRLineItem::createCustomLineItemForDocument(order);
+        EXPECT_TRUE(line);
+        return line;
+    };
+    const struct
+    {
+        const char *name;
+        const char *currency; // the order's
+        std::function<std::shared_ptr<ZVBRLineItem>(const std::shared_ptr<ZVBRDocument> &)> make;
+        const char *price;    // the price it reads, in the order's currency
+    } cases[] = {
+        {"made without a product", "AUD", custom, "0"},
+        {"made from a product", "AUD",
+         [this](const std::shared_ptr<ZVBRDocument> &order) {
+             return ZVBRLineItem::createLineItemForDocument(
+                 order, ZVBRProductService::initWithProductService(db->product));
+         },
+         nullptr},
+        {"a cost", "AUD",
+         [&](const std::shared_ptr<ZVBRDocument> &order) {
+             auto line = custom(order);
+             line->setCostOfGoods(D("132.47"));
+             return line;
+         },
+         "132.47"},
+        {"a markup given after the cost", "AUD",
+         [&](const std::shared_ptr<ZVBRDocument> &order) {
+             auto line = custom(order);
+             line->setCostOfGoods(D("132.47"));
+             line->setMarkup(D("0.17"));
+             return line;
+         },
+         "132.47"},
+        {"a sale price given", "AUD",
+         [&](const std::shared_ptr<ZVBRDocument> &order) {
+             auto line = custom(order);
+             line->setCostOfGoods(D("132.47"));
+             line->setSalePrice(D("154.99"));
+             return line;
+         },
+         "132.47"},
+        {"a cost in another currency, ordered in a third", "USD",
+         [&](const std::shared_ptr<ZVBRDocument> &order) {
+             auto line = custom(order);
+             EXPECT_TRUE(line->setCostOfGoodsCurrencyCode(QStringLiteral("EUR")));
+             line->setCostOfGoods(D("7.5"));
+             line->setMarkup(D("0.4"));
+             return line;
+         },
+         "20"},
+        {"the order's rate changed after the markup", "USD",
+         [&](const std::shared_ptr<ZVBRDocument> &order) {
+             auto line = custom(order);
+             line->setCostOfGoods(D("50"));
+             line->setMarkup(D("0.3"));
+             line->setCachedSalesCurrencyRate(D("2.5"));
+             return line;
+         },
+         "125"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = c.make(orderIn(c.currency));
+        ASSERT_TRUE(line);
+        line->setUnits(D("16"));
+        line->setDiscount(D("32"));
+        ASSERT_TRUE(save());
+        auto stored = reread(*line);
+        EXPECT_EQ(stored->lineItem()->profit(), Decimal(0)) << "no profit stored";
+        const auto storedPrice = decimalFromVariant(stored->objectData().value(QStringLiteral("salePrice")));
+        ASSERT_TRUE(storedPrice) << "a price stored";
+        EXPECT_EQ(*storedPrice, stored->salePrice()) << "the price stored is the price read";
+        EXPECT_EQ(stored->salePrice(), stored->costOfGoodsInSalesCurrency()) << "at cost";
+        if (c.price) {
+            EXPECT_EQ(stored->salePrice(), D(c.price));
+        }
+        EXPECT_EQ(stored->discountInDollars(), (stored->subtotal() * D("0.32")).rounded(2))
+            << "the discount of the price read";
+        EXPECT_EQ(stored->total(), stored->subtotal() - stored->discountInDollars());
+    }
+}

@@ -350,3 +350,33 @@ TEST_F(LineItemBulkEditTest, AnEditTheDatabaseRefusesIsToldAndKeepsTheWindowOpen
                   QStringList(c.edited.size(), QStringLiteral("Pine bench")));
     }
 }
+
+// A supplier order buys at cost: a markup given to its lines with the bulk edit leaves them at
+// cost, so the discount given with it is taken from the cost and the line, the order and the
+// host's figures agree.
+TEST_F(LineItemBulkEditTest, ASupplierOrdersLinesStayAtCostWithTheMarkupAndDiscountGiven)
+{
+    auto order = documentOfType(ZVBRDocument::SupplierOrder);
+    ASSERT_TRUE(order->setCurrencyCode(QStringLiteral("AUD")));
+    lines = {customLine(order, "132.47", "132.47", "16"), customLine(order, "20", "20", "2")};
+    auto editor = open();
+    editor->markupCheckBox()->click();
+    typeInto(editor->markupTextField(), QStringLiteral("17"));
+    editor->discountCheckBox()->click();
+    typeInto(editor->discountTextField(), QStringLiteral("32 %"));
+    editor->editButton()->click();
+    EXPECT_EQ(result, 1);
+
+    auto line = ZVBRLineItem::initWithLineItemID(lines.first()->lineItemID());
+    EXPECT_EQ(line->salePrice(), D("132.47"));
+    EXPECT_EQ(line->discount(), D("32"));
+    EXPECT_EQ(line->salePriceIncludingDiscount(), D("90.08"));
+    EXPECT_EQ(line->total(), D("1441.27"));
+    EXPECT_EQ(line->lineItem()->profit(), Decimal(0)) << "the host's profit";
+    EXPECT_EQ(decimalFromVariant(line->objectData().value(QStringLiteral("salePrice"))).value_or(D("-1")),
+              D("132.47"))
+        << "the price stored";
+    auto other = ZVBRLineItem::initWithLineItemID(lines.last()->lineItemID());
+    EXPECT_EQ(other->total(), D("27.20"));
+    EXPECT_EQ(ZVBRDocument::initWithEstimate(order->estimate())->total(), D("1468.47"));
+}
