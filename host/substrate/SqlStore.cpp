@@ -527,6 +527,12 @@ bool SqlStore::connect(QString *error)
         setError(error, QStringLiteral("The database driver is not available."));
         return false;
     }
+    return openConnection(error);
+}
+
+bool SqlStore::openConnection(QString *error)
+{
+    QSqlDatabase db = database();
     if (!db.open()) {
         setError(error, QStringLiteral("Could not open the database: %1").arg(errorText(db.lastError())));
         return false;
@@ -544,6 +550,41 @@ bool SqlStore::connect(QString *error)
     } else {
         q.exec(QStringLiteral("SET client_min_messages = WARNING"));
     }
+    return true;
+}
+
+bool SqlStore::connectionLost()
+{
+    if (m_kind != Kind::Postgres)
+        return false;
+    if (!m_native)
+        return true; // not opened again yet
+    pg_conn *connection = m_native->postgres();
+    if (!connection)
+        return false;
+    // Between statements, what the server sent is read without waiting: a server that shut
+    // down has said so and closed its end, which makes the connection bad here before the
+    // next statement fails on it. The first read takes its message, the second finds the end.
+    for (int read = 0; read < 2 && PQstatus(connection) == CONNECTION_OK
+                       && PQtransactionStatus(connection) == PQTRANS_IDLE;
+         ++read)
+        PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+bool SqlStore::reopenIfLost(QString *error)
+{
+    // A read still under way holds statements of the connection.
+    if (m_inTransaction || !m_selectsInUse.isEmpty() || !connectionLost())
+        return true;
+    // Statements prepared on the closed connection are gone with it.
+    m_statements.clear();
+    m_selects.clear();
+    m_native.reset();
+    database().close();
+    if (!openConnection(error))
+        return false;
+    HLOG(QStringLiteral("The connection to the database was lost and is open again."));
     return true;
 }
 
@@ -794,6 +835,8 @@ bool SqlStore::run(QSqlQuery &query, const QVariantList &parameters, QString *er
 
 bool SqlStore::exec(QSqlQuery &query, const QString &sql) const
 {
+    if (!m_native) // a connection that could not be opened again: the query says so
+        return sql.isEmpty() ? query.exec() : query.exec(sql);
     SqlNativeConnection::LockWait wait(*m_native);
     while (!(sql.isEmpty() ? query.exec() : query.exec(sql))) {
         if (!wait.again(query.lastError().nativeErrorCode().toInt()))
@@ -804,6 +847,10 @@ bool SqlStore::exec(QSqlQuery &query, const QString &sql) const
 
 bool SqlStore::execute(const QString &sql, const QVariantList &parameters, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        noteWrite();
     QSqlQuery query(database());
     if (!query.prepare(sql)) {
         setError(error, errorText(query.lastError()));
@@ -827,11 +874,24 @@ bool SqlStore::beginTransaction(QString *error)
         ++m_savepoints;
         return true;
     }
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     QSqlQuery q(database());
     noteStatement();
     if (!exec(q, beginStatement(m_kind))) {
-        setError(error, errorText(q.lastError()));
-        return false;
+        const QString failure = errorText(q.lastError());
+        // Closed by the server just now: nothing had begun, so it begins on a new connection.
+        bool begun = false;
+        if (connectionLost() && reopenIfLost(nullptr)) {
+            QSqlQuery again(database());
+            noteStatement();
+            begun = exec(again, beginStatement(m_kind));
+        }
+        if (!begun) {
+            setError(error, failure);
+            return false;
+        }
     }
     m_inTransaction = true;
     return true;
@@ -899,6 +959,9 @@ void SqlStore::rollbackTransaction()
 
 std::optional<qint64> SqlStore::reserveKeys(const QString &entityName, qint64 count, QString *error)
 {
+    if (!reopenIfLost(error))
+        return std::nullopt;
+    noteWrite();
     const QString table = quote(QStringLiteral("KeySequence"));
     const QString name = quote(QStringLiteral("entityName"));
     const QString next = quote(QStringLiteral("nextKey"));
@@ -944,6 +1007,8 @@ bool SqlStore::insertRow(const EntityDescription &entity, const QVector<QVariant
 
 bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &rows, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
     const auto &attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
     // Columns that are empty in every row are left out of the statement (they are NULL
@@ -965,6 +1030,7 @@ bool SqlStore::insertRows(const EntityDescription &entity, const QList<Row> &row
         written.push_back(0);
     if (rows.isEmpty())
         return true;
+    noteWrite();
     if (m_native->sqlite() || (m_native->postgres() && rows.size() >= MinRowsToCopy))
         return insertRowsNatively(entity, rows, written, error);
     const int columnCount = int(written.size());
@@ -1118,6 +1184,9 @@ bool SqlStore::updateRow(const EntityDescription &entity, qint64 key, const QLis
                          const QVector<QVariant> &values, bool writeCustomValues,
                          const QVariantMap &customValues, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     QStringList assignments;
     QVariantList parameters;
     for (int index : attributes) {
@@ -1151,6 +1220,9 @@ bool SqlStore::updateRow(const EntityDescription &entity, qint64 key, const QLis
 
 bool SqlStore::deleteRow(const EntityDescription &entity, qint64 key, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     QSqlQuery *query = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                     .arg(quote(entity.name()), quote(entity.primaryKey())),
                                 error);
@@ -1169,6 +1241,8 @@ bool SqlStore::selectRows(const EntityDescription &entity, const QString &alias,
                           const QString &fromWhere, const QVariantList &parameters,
                           const std::function<void(Row &)> &take, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
     // A fetch asked again (a record by its key, a list by the same qualifier) reuses its
     // prepared statement: preparing costs more than reading a few rows.
     const QString sql = QStringLiteral("SELECT ") + selectList(entity, alias) + QLatin1Char(' ') + fromWhere;
@@ -1319,6 +1393,8 @@ bool SqlStore::selectColumns(const EntityDescription &entity, const QList<int> &
                              const QString &fromWhere, const QVariantList &parameters,
                              const std::function<void(const QVector<QVariant> &values)> &take, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
     const auto &described = entity.attributes();
     QStringList columns;
     for (const int index : attributes)
@@ -1359,6 +1435,7 @@ bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, R
         setError(error, QStringLiteral("A row can only be locked inside a transaction."));
         return false;
     }
+    noteWrite();
     const QString alias = QStringLiteral("t0");
     QList<Row> rows;
     if (!selectRows(entity, alias,
@@ -1394,6 +1471,8 @@ bool SqlStore::lockName(const QString &name, QString *error)
 std::optional<qint64> SqlStore::count(const QString &fromWhere, const QVariantList &parameters,
                                       QString *error)
 {
+    if (!reopenIfLost(error))
+        return std::nullopt;
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT COUNT(*) ") + fromWhere)) {
@@ -1410,6 +1489,9 @@ std::optional<qint64> SqlStore::count(const QString &fromWhere, const QVariantLi
 bool SqlStore::insertLink(const QString &entityA, qint64 keyA, const QString &entityB,
                           qint64 keyB, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) SELECT ?, ?, ?, ? WHERE NOT EXISTS "
                                        "(SELECT 1 FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ?)")
                             .arg(quote(linkTable()), quote(QStringLiteral("sourceEntity")),
@@ -1425,6 +1507,9 @@ bool SqlStore::insertLink(const QString &entityA, qint64 keyA, const QString &en
 bool SqlStore::deleteLink(const QString &entityA, qint64 keyA, const QString &entityB,
                           qint64 keyB, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ?")
                             .arg(quote(linkTable()), quote(QStringLiteral("sourceEntity")),
                                  quote(QStringLiteral("sourceKey")), quote(QStringLiteral("targetEntity")),
@@ -1436,6 +1521,9 @@ bool SqlStore::deleteLink(const QString &entityA, qint64 keyA, const QString &en
 
 bool SqlStore::deleteLinksOf(const QString &entity, qint64 key, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE (%2 = ? AND %3 = ?) OR (%4 = ? AND %5 = ?)")
                             .arg(quote(linkTable()), quote(QStringLiteral("sourceEntity")),
                                  quote(QStringLiteral("sourceKey")), quote(QStringLiteral("targetEntity")),
@@ -1448,6 +1536,8 @@ bool SqlStore::selectLinkedKeys(const QString &sourceEntity, const QList<qint64>
                                 const QString &targetEntity, QList<std::pair<qint64, qint64>> *pairs,
                                 QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
     if (sourceKeys.isEmpty())
         return true;
     // Padded to a power of four, so that a few prepared statements serve every list.
@@ -1478,6 +1568,9 @@ bool SqlStore::selectLinkedKeys(const QString &sourceEntity, const QList<qint64>
 bool SqlStore::addToTrash(const QString &entity, qint64 key, const QDateTime &date,
                           const QVariantMap &record, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     QString writeError;
     const QByteArray xml = PropertyList::write(record, &writeError);
     QSqlQuery *query = prepared(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
@@ -1502,6 +1595,8 @@ qint64 SqlStore::trashCount(const QString &entity, qint64 key)
 
 std::optional<QByteArray> SqlStore::userDefault(const QString &key, QString *error)
 {
+    if (!reopenIfLost(error))
+        return std::nullopt;
     QSqlQuery *query = prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                     .arg(quote(QStringLiteral("value")), quote(QStringLiteral("UserDefault")),
                                          quote(QStringLiteral("defaultKey"))),
@@ -1519,6 +1614,9 @@ std::optional<QByteArray> SqlStore::userDefault(const QString &key, QString *err
 
 bool SqlStore::setUserDefault(const QString &key, const QByteArray &value, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     // One statement, so the write is atomic without a transaction of its own.
     QSqlQuery *query = prepared(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?) ON CONFLICT (%2) "
                                                "DO UPDATE SET %3 = EXCLUDED.%3")
@@ -1534,6 +1632,7 @@ std::optional<QByteArray> SqlStore::userDefaultForUpdate(const QString &key, QSt
         setError(error, QStringLiteral("A user default can only be locked inside a transaction."));
         return std::nullopt;
     }
+    noteWrite();
     const QString table = quote(QStringLiteral("UserDefault"));
     const QString keyColumn = quote(QStringLiteral("defaultKey"));
     const QString valueColumn = quote(QStringLiteral("value"));
@@ -1562,6 +1661,9 @@ std::optional<QByteArray> SqlStore::userDefaultForUpdate(const QString &key, QSt
 
 bool SqlStore::removeUserDefault(const QString &key, QString *error)
 {
+    if (!reopenIfLost(error))
+        return false;
+    noteWrite();
     QSqlQuery *query = prepared(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                                     .arg(quote(QStringLiteral("UserDefault")), quote(QStringLiteral("defaultKey"))),
                                 error);
@@ -1570,6 +1672,8 @@ bool SqlStore::removeUserDefault(const QString &key, QString *error)
 
 QStringList SqlStore::userDefaultKeys(QString *error)
 {
+    if (!reopenIfLost(error))
+        return {};
     QStringList keys;
     QSqlQuery query(database());
     noteStatement();

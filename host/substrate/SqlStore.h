@@ -53,6 +53,7 @@ public:
     {
         std::atomic<bool> on {false};
         std::atomic<qint64> count {0};
+        std::atomic<qint64> writes {0};
     };
     struct Address
     {
@@ -172,10 +173,16 @@ public:
     {
         m_counter->on = on;
         m_counter->count = 0;
+        m_counter->writes = 0;
     }
     bool countsStatements() const { return m_counter->on; }
     qint64 statementCount() const { return m_counter->count; }
     void resetStatementCount() { m_counter->count = 0; }
+    // Meanwhile, the writes asked of the database, refused or not: each write transaction
+    // begun (it takes the write lock), row or link written, key reserved, row locked for a
+    // write, user default written. A screen that only shows asks none, so a read-only
+    // database refuses it nothing.
+    qint64 attemptedWriteCount() const { return m_counter->writes; }
 
 private:
     void noteStatement()
@@ -183,8 +190,22 @@ private:
         if (m_counter->on.load(std::memory_order_relaxed))
             m_counter->count.fetch_add(1, std::memory_order_relaxed);
     }
+    void noteWrite()
+    {
+        if (m_counter->on.load(std::memory_order_relaxed))
+            m_counter->writes.fetch_add(1, std::memory_order_relaxed);
+    }
     SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
     bool connect(QString *error);
+    // Opens the connection made by connect() (again), with this program's session settings.
+    bool openConnection(QString *error);
+    // A PostgreSQL server that went away (stopped and started again, a network cut) leaves the
+    // connection closed for good: each use of the store outside a transaction opens it again
+    // first when it finds it closed. Inside a transaction it stays closed until the
+    // transaction ends, so no later step of it is committed on its own. False, with the
+    // reason, when it cannot be opened (the server is still down).
+    bool reopenIfLost(QString *error);
+    bool connectionLost();
     bool prepareSchema(bool addsMissingIndexes, QString *error);
     bool createSchema(QString *error);
     bool addMissingIndexes(QString *error);

@@ -180,6 +180,18 @@ TestDatabase::TestDatabase(Contents contents, Storage storage)
     : m_directory(std::make_unique<QTemporaryDir>())
 {
     m_url = freshStoreUrl(storage, m_directory->path());
+    build(contents);
+}
+
+TestDatabase::TestDatabase(const QString &url, Contents contents)
+    : m_directory(std::make_unique<QTemporaryDir>())
+    , m_url(url)
+{
+    build(contents);
+}
+
+void TestDatabase::build(Contents contents)
+{
     QString error;
     m_context = DLPObjectContext::open(m_url, &error);
     if (!m_context) {

@@ -42,6 +42,8 @@ public:
     enum class Storage { Memory, File };
 
     explicit TestDatabase(Contents contents = Contents::Sample, Storage storage = Storage::Memory);
+    // The same in the database of `url`, taken as it is (a server of the test's own, say).
+    TestDatabase(const QString &url, Contents contents);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -90,6 +92,7 @@ public:
     static QSqlDatabase openPostgres(const QString &url, const QString &connectionName);
 
 private:
+    void build(Contents contents);
     void buildUser();
     void buildSample();
 

@@ -5,6 +5,7 @@
 #include "SampleInAFile.h"
 
 #include "MCUserDefaults.h"
+#include "PrivatePostgres.h"
 #include "RefusingStore.h"
 #include "ScriptedInteraction.h"
 #include "TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -56,19 +58,20 @@ struct OpenDialog
     QLineEdit *name;
 };
 
-} // namespace
+struct DialogCase
+{
+    const char *what;
+    const char *dataKey;
+    QString recordKey; // of the record the dialog makes
+    std::function<OpenDialog()> open;
+    const char *message;
+};
 
-TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
+// Each record dialog that saves a new record, and the alert a refused save gives.
+std::vector<DialogCase> dialogCases()
 {
     const QString termsKey = QString::number(ZVBRTermsAndConditions::nextTermsAndConditionsID());
-    const struct
-    {
-        const char *what;
-        const char *dataKey;
-        QString recordKey; // of the record the dialog makes
-        std::function<OpenDialog()> open;
-        const char *message;
-    } cases[] = {
+    return {
         {"warehouse", ZVBRWarehouse::WarehouseDataKey, QStringLiteral("2"),
          [] {
              ZVBRWarehouse::allWarehouses(); // the default one, ID 1
@@ -96,7 +99,13 @@ TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpe
          },
          "The terms and conditions could not be saved."},
     };
-    for (const auto &c : cases) {
+}
+
+} // namespace
+
+TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
+{
+    for (const DialogCase &c : dialogCases()) {
         SCOPED_TRACE(c.what);
         const OpenDialog open = c.open();
         ASSERT_TRUE(open.dialog && open.name);
@@ -127,4 +136,45 @@ TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpe
         EXPECT_FALSE(open.dialog->isRunning());
         EXPECT_EQ(storedName(c.dataKey, c.recordKey), name);
     }
+}
+
+// The PostgreSQL server stopped while a dialog is open and started again: Save while it is down
+// is told once and keeps the dialog with what was typed; Save once it is back stores it, on the
+// same program's connection opened again.
+TEST_F(RecordDialogSavingTest, ASaveWhileTheServerIsDownIsToldAndWorksOnceItIsBack)
+{
+    if (!TestDatabase::usesPostgres())
+        GTEST_SKIP() << "A server that goes away is PostgreSQL's case.";
+    PrivatePostgres server;
+    ASSERT_FALSE(server.url().isEmpty()) << server.error().toStdString();
+    reopenSampleAt(server.url(), db, *plugin);
+    for (const DialogCase &c : dialogCases()) {
+        SCOPED_TRACE(c.what);
+        const OpenDialog open = c.open();
+        ASSERT_TRUE(open.dialog && open.name);
+        open.dialog->runSheetInWindow(nullptr, [](qint64) {});
+        const QString name = QStringLiteral("Lager Nord 倉庫");
+        open.name->setFocus();
+        open.name->selectAll();
+        TestSupport::typeText(open.name, name);
+        auto *save = open.dialog->window()->findChild<QPushButton *>(QStringLiteral("saveButton"));
+        ASSERT_TRUE(save);
+
+        ScriptedInteraction script;
+        script.acknowledge();
+        ASSERT_TRUE(server.pause()) << server.error().toStdString();
+        save->click();
+        ASSERT_TRUE(server.resume()) << server.error().toStdString();
+        ASSERT_EQ(script.alerts().size(), 1) << "the user is told once";
+        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QString::fromLatin1(c.message));
+        EXPECT_TRUE(open.dialog->isRunning()) << "what was typed is not lost";
+        EXPECT_EQ(open.name->text(), name);
+
+        save->click();
+        EXPECT_EQ(script.alerts().size(), 1) << "nothing more to tell";
+        EXPECT_FALSE(open.dialog->isRunning());
+        EXPECT_EQ(storedName(c.dataKey, c.recordKey), name);
+    }
+    plugin->setObjectContext(nullptr);
+    db.reset();
 }

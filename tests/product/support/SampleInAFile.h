@@ -16,3 +16,13 @@ inline void reopenSampleInAFile(std::unique_ptr<TestDatabase> &db, ZVDayliteBidr
     db = std::make_unique<TestDatabase>(TestDatabase::Contents::Sample, TestDatabase::Storage::File);
     plugin.setObjectContext(&db->context());
 }
+
+// The same on the database of `url` (a server of the test's own, which the test may stop and
+// start); the test drops it (plugin.setObjectContext(nullptr), db.reset()) before the server.
+inline void reopenSampleAt(const QString &url, std::unique_ptr<TestDatabase> &db, ZVDayliteBidrell &plugin)
+{
+    plugin.setObjectContext(nullptr);
+    db.reset();
+    db = std::make_unique<TestDatabase>(url, TestDatabase::Contents::Sample);
+    plugin.setObjectContext(&db->context());
+}
