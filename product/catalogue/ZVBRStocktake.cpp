@@ -225,7 +225,7 @@ void ZVBRStocktake::createInitialStocktakeData()
     setStocktakeData(sheet);
 }
 
-bool ZVBRStocktake::saveChanges(QString *reason)
+bool ZVBRStocktake::saveChanges(QString *reason, bool onlyWhileItsWarehouseHasNone)
 {
     if (m_deleted) {
         tell(reason, QString::fromLatin1(DeletedSinceOpenedReason));
@@ -236,7 +236,7 @@ bool ZVBRStocktake::saveChanges(QString *reason)
     QVariantMap record = objectData();
     const auto result = store().saveChangesGuarded(
         record, m_baseData,
-        changeGuard(recordKey().isEmpty(), warehouseID()), reason);
+        changeGuard(recordKey().isEmpty(), onlyWhileItsWarehouseHasNone ? warehouseID() : std::nullopt), reason);
     if (result != ZVBRConfigurationRecordStore::SaveResult::Saved)
         return false;
     *sharedData() = record;

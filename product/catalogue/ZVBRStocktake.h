@@ -70,10 +70,10 @@ public:
     // Gives an ID and a create date when missing and writes what this copy changed over the
     // record as stored now (a new one whole). A saved stocktake is written only while it is
     // stored and active: false with the reason when another user (or
-    // window) has finalised or deleted it since this copy was read. A new one is written only
-    // while its warehouse has no active stocktake as stored now: one active stocktake per
-    // warehouse.
-    [[nodiscard]] bool saveChanges(QString *reason = nullptr);
+    // window) has finalised or deleted it since this copy was read. With
+    // `onlyWhileItsWarehouseHasNone`, a new one is written only while its warehouse has no
+    // active stocktake as stored now (the screens keep one active stocktake per warehouse).
+    [[nodiscard]] bool saveChanges(QString *reason = nullptr, bool onlyWhileItsWarehouseHasNone = false);
     // Adjusts and moves stock by count − snapshot for every counted product, marks the
     // stocktake finalised and saves, all in one transaction and only when the stocktake as
     // stored now is active (a new one: while its warehouse has no other active one): the

@@ -137,7 +137,7 @@ void ZVBRStocktakeEditViewController::saveAndCloseButtonAction()
         }
     }
     QString reason;
-    if (!m_stocktake->saveChanges(&reason)) {
+    if (!m_stocktake->saveChanges(&reason, true)) {
         // The check above read the list before the save: the store, under its lock, has the
         // last word when another user started one in between.
         const bool another = reason == QLatin1String(ZVBRStocktake::ActiveStocktakeExistsReason);

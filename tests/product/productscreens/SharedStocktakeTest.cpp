@@ -148,7 +148,7 @@ TEST_F(SharedStocktake, TwoUsersStartingAStocktakeOfOneWarehouseStoreOne)
             return; // stored first
         // The store itself refuses it, however the screen's check came out.
         QString reason;
-        EXPECT_FALSE(sheet->stocktake()->saveChanges(&reason));
+        EXPECT_FALSE(sheet->stocktake()->saveChanges(&reason, true));
         EXPECT_EQ(reason, exists);
         return;
     }

@@ -242,25 +242,26 @@ TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
     const struct
     {
         const char *code;
-        std::optional<const char *> stored; // to 10 places
-        std::optional<const char *> rate; // as read, 4 places
+        std::optional<const char *> stored; // to 10 places, and read so: never cut to fewer
         bool newHistoryEntry;
-    } before[] = {{"USD", "0.65", "0.65", true},
-                  {"AUD", "1", "1", true},
-                  {"EUR", "0.6", "0.6", true},
-                  {"GBP", "0.5", "0.5", true}, // retired, it keeps converting at its last rate
-                  {"JPY", std::nullopt, std::nullopt, false}},
-      after[] = {{"USD", "1", "1", true},
-                 {"AUD", "1.5384615385", "1.5385", true},
-                 {"EUR", "0.9230769231", "0.9231", true},
-                 {"GBP", "0.7692307692", "0.7692", true},
-                 {"JPY", std::nullopt, std::nullopt, false}};
+    } before[] = {{"USD", "0.65", true},
+                  {"AUD", "1", true},
+                  {"EUR", "0.6", true},
+                  {"GBP", "0.5", true}, // retired, it keeps converting at its last rate
+                  {"JPY", std::nullopt, false}},
+      after[] = {{"USD", "1", true},
+                 {"AUD", "1.5384615385", true},
+                 {"EUR", "0.9230769231", true},
+                 {"GBP", "0.7692307692", true},
+                 {"JPY", std::nullopt, false}};
     auto check = [&](const auto &cases, const char *when) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(when) + " " + c.code);
             const auto currency = ZVBRCurrency::currencyWithCode(QString::fromLatin1(c.code));
             EXPECT_EQ(storedRate(c.code), c.stored ? std::optional(dec(*c.stored)) : std::nullopt);
-            EXPECT_EQ(currency->rate(), c.rate ? std::optional(dec(*c.rate)) : std::nullopt);
+            const auto read = currency->rate();
+            EXPECT_EQ(read ? std::optional(read->rounded(10, Decimal::RoundingMode::Plain)) : std::nullopt,
+                      c.stored ? std::optional(dec(*c.stored)) : std::nullopt);
             if (c.newHistoryEntry) {
                 EXPECT_EQ(currency->lastUpdateDate(), clock.now());
                 const QVariantMap last = history(c.code).last().toMap();
@@ -284,8 +285,10 @@ TEST_F(ZVBRCurrencyRebaseTest, ChangingThePrimaryReExpressesEveryStoredRate)
         * *decimalFromVariant(record("AUD").value("sellRate"));
     EXPECT_EQ(euros.rounded(10, Decimal::RoundingMode::Plain), dec("100"));
     setPreference(QStringLiteral("currencyRateRounding"), 6);
-    EXPECT_EQ(ZVBRCurrency::rateForCurrencyCode("AUD"), dec("1.538462"))
-        << "read by the rounding setting";
+    const auto aud = ZVBRCurrency::rateForCurrencyCode("AUD");
+    ASSERT_TRUE(aud);
+    EXPECT_EQ(aud->rounded(10, Decimal::RoundingMode::Plain), dec("1.5384615385"))
+        << "the rounding setting shows a rate, it never cuts the rate amounts convert at";
     setPreference(QStringLiteral("currencyRateRounding"), 4);
 
     clock.advanceSeconds(60);
@@ -357,7 +360,8 @@ TEST_F(ZVBRCurrencyRebaseTest, AFormerPrimaryWithoutARecordGetsOne)
     const auto franc = ZVBRCurrency::currencyWithCode("CHF");
     EXPECT_TRUE(franc->active());
     EXPECT_EQ(franc->name(), QStringLiteral("Swiss Franc"));
-    EXPECT_EQ(franc->rate(), dec("1.6667"));
+    ASSERT_TRUE(franc->rate());
+    EXPECT_EQ(franc->rate()->rounded(10, Decimal::RoundingMode::Plain), dec("1.6666666667"));
     EXPECT_EQ(history("CHF").size(), 1);
 }
 
