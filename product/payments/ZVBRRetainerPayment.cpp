@@ -228,10 +228,7 @@ Decimal ZVBRRetainerPayment::recordPaymentAmount(const Decimal &amount)
         return saveChanges();
     });
     if (!saved) {
-        // The typed amount stays in this copy, unsaved, over what is stored: the editor keeps
-        // showing it, and this retainer's next save (on closing at the latest) writes it.
         refreshObjectData();
-        setValue(PaymentAmountKey, wanted.isZero() ? QVariant() : toVariant(wanted));
         zvbrRunAlert(zvbrAlertWithMessage(refusedSaveMessage()));
     } else if (keptHigher)
         zvbrRunAlert(zvbrAlertWithMessage(

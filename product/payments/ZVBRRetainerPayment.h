@@ -65,8 +65,7 @@ public:
     void setPaymentAmount(const std::optional<Decimal> &amount);
     // An amount a user typed for the retainer: never below what is drawn on it, read under the
     // retainer's lock when it is saved (the user is told when another draw meanwhile kept it
-    // higher than typed, or when the database refuses the write: the amount then stays here,
-    // unsaved, for the retainer's next save). Returns the amount the retainer now holds.
+    // higher than typed, or when the database refuses the write). Returns the amount stored.
     Decimal recordPaymentAmount(const Decimal &amount);
 
     // The stored code, else the primary currency code (not stored).

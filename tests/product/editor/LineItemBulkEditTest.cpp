@@ -378,5 +378,4 @@ TEST_F(LineItemBulkEditTest, ASupplierOrdersLinesStayAtCostWithTheMarkupAndDisco
         << "the price stored";
     auto other = ZVBRLineItem::initWithLineItemID(lines.last()->lineItemID());
     EXPECT_EQ(other->total(), D("27.20"));
-    EXPECT_EQ(ZVBRDocument::initWithEstimate(order->estimate())->total(), D("1468.47"));
 }

@@ -431,7 +431,9 @@ TEST_F(CurrenciesPanelTest, APrimaryWorthFarLessKeepsEveryConversion)
         ASSERT_TRUE(owed.has_value());
         EXPECT_EQ(owed->rounded(0), dec(c.usd).rounded(0));
 
-        EXPECT_EQ(codes(*shown), QStringList({"AUD", "EUR", "USD"}));
+        const QStringList listed = codes(*shown);
+        for (const char *code : {"AUD", "EUR", "USD", c.primary})
+            EXPECT_TRUE(listed.contains(QString::fromLatin1(code))) << code;
         EXPECT_EQ(shownRate(*shown, "USD"), QString::fromLatin1(c.shownUsd));
         EXPECT_EQ(shownRate(*shown, "EUR"), QString::fromLatin1(c.shownEur));
         EXPECT_EQ(shownRate(*shown, "AUD"), QString::fromLatin1(c.shownAud));

@@ -9,7 +9,6 @@
 #include "GWEstimate.h"
 #include "GWOrganization.h"
 #include "GWProject.h"
-#include "PrivatePostgres.h"
 #include "RefusingStore.h"
 #include "SampleInAFile.h"
 #include "TestSupport.h"
@@ -521,9 +520,9 @@ TEST_F(PaymentEditorsTest, ChangeLooksThePartyUpInThePersonAndCompanySearch)
 }
 
 // The editors write each change as it is made. One the database refuses (its disk full, or a server
-// that turns writes away) is told, and nothing of it is lost: a refused payment amount shows the
-// stored one again; a refused retainer amount stays as typed, for the retainer's next save; a
-// refused method goes with the next save that goes through; a refused save on closing is told too.
+// that turns writes away) is told, and nothing of it is lost: a refused amount shows the stored one
+// again; a refused method goes with the next save that goes through; a refused save on closing is
+// told too.
 TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
 {
     if (!TestDatabase::usesPostgres())
@@ -592,21 +591,15 @@ TEST_F(PaymentEditorsTest, WritesTheDatabaseRefusesAreToldAndNothingIsLost)
     script.acknowledge();
     typeAmountOnAFullDisk(retainerAmount, QStringLiteral("650"));
     EXPECT_TRUE(told(4, QStringLiteral("The retainer could not be saved.")));
-    EXPECT_NE(retainerAmount->text(), retainerShown) << "what was typed stays";
-    EXPECT_TRUE(retainerAmount->text().startsWith(QStringLiteral("650"))) << retainerAmount->text().toStdString();
-    EXPECT_EQ(retainer->paymentAmount(), Decimal(650));
+    EXPECT_EQ(retainerAmount->text(), retainerShown);
     EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->paymentAmount(), Decimal(500));
     retainerEditor->view()->hide();
-    script.acknowledge();
     {
         RefusingStore refusing(context());
         ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
         retainerEditor->checkRetainerPaymentAmount();
     }
-    EXPECT_TRUE(told(5, QStringLiteral("The retainer could not be saved."))) << "the kept amount is saved on closing";
-    retainerEditor->checkRetainerPaymentAmount();
-    EXPECT_EQ(script.alerts().size(), 6);
-    EXPECT_EQ(ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID())->paymentAmount(), Decimal(650));
+    EXPECT_EQ(script.alerts().size(), 5) << "a retainer with an amount is saved on closing: nothing to write";
 }
 
 // The party and the currency are held once a payment is allocated or a retainer drawn on; a change
@@ -741,43 +734,4 @@ TEST_F(PaymentEditorsTest, APartyOrCurrencyTheDatabaseRefusesIsToldAsNotSaved)
         EXPECT_TRUE(storedCode.isEmpty() || storedCode == retainerCurrency) << storedCode.toStdString();
     }
     retainerEditor->view()->hide();
-}
-
-// The PostgreSQL server stopped while a retainer's amount is typed, and started again: the amount
-// typed while it is down is told once and stays in the editor; closing the editor once the server
-// is back stores it, on the program's connection opened again.
-TEST_F(PaymentEditorsTest, ARetainerAmountTypedWhileTheServerIsDownIsKeptAndSavedOnceItIsBack)
-{
-    if (!TestDatabase::usesPostgres())
-        GTEST_SKIP() << "A server that goes away is PostgreSQL's case.";
-    PrivatePostgres server;
-    ASSERT_FALSE(server.url().isEmpty()) << server.error().toStdString();
-    reopenSampleAt(server.url(), db, *plugin);
-    {
-        auto retainer = ZVBRRetainerPayment::createRetainerPaymentForContact(db->person, nullptr);
-        retainer->setPaymentAmount(dec("500"));
-        auto editor = ZVBRRetainerPaymentEditViewController::initForRetainerPayment(retainer);
-        editor->view()->resize(600, 440);
-        editor->view()->show();
-        QLineEdit *amount = editor->amountTextField();
-        script.acknowledge();
-        ASSERT_TRUE(server.pause()) << server.error().toStdString();
-        amount->setFocus();
-        amount->selectAll();
-        TestSupport::typeText(amount, QStringLiteral("650"));
-        QTest::keyClick(amount, Qt::Key_Return);
-        ASSERT_TRUE(server.resume()) << server.error().toStdString();
-        ASSERT_EQ(script.alerts().size(), 1) << "told once";
-        EXPECT_EQ(script.alerts().at(0).alert.informativeText, QStringLiteral("The retainer could not be saved."));
-        EXPECT_TRUE(amount->text().startsWith(QStringLiteral("650"))) << amount->text().toStdString();
-
-        editor->view()->hide();
-        editor->checkRetainerPaymentAmount();
-        EXPECT_EQ(script.alerts().size(), 1) << "nothing more to tell";
-        const auto stored = ZVBRRetainerPayment::retainerPaymentWithID(retainer->retainerPaymentID());
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->paymentAmount(), Decimal(650));
-    }
-    plugin->setObjectContext(nullptr);
-    db.reset();
 }
