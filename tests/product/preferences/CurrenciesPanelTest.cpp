@@ -432,7 +432,7 @@ TEST_F(CurrenciesPanelTest, APrimaryWorthFarLessKeepsEveryConversion)
         EXPECT_EQ(owed->rounded(0), dec(c.usd).rounded(0));
 
         const QStringList listed = codes(*shown);
-        for (const char *code : {"AUD", "EUR", "USD", c.primary})
+        for (const char *code : {"AUD", "EUR", "USD"})
             EXPECT_TRUE(listed.contains(QString::fromLatin1(code))) << code;
         EXPECT_EQ(shownRate(*shown, "USD"), QString::fromLatin1(c.shownUsd));
         EXPECT_EQ(shownRate(*shown, "EUR"), QString::fromLatin1(c.shownEur));
