@@ -56,6 +56,7 @@ struct OpenDialog
 {
     std::shared_ptr<ZVBRDialogController> dialog;
     QLineEdit *name;
+    QPushButton *save = nullptr;
 };
 
 struct DialogCase
@@ -101,21 +102,30 @@ std::vector<DialogCase> dialogCases()
     };
 }
 
+// The case's dialog opened as a sheet, with the name typed into it.
+OpenDialog openAndType(const DialogCase &c, const QString &name)
+{
+    OpenDialog open = c.open();
+    if (!open.dialog || !open.name)
+        return {};
+    open.dialog->runSheetInWindow(nullptr, [](qint64) {});
+    open.name->setFocus();
+    open.name->selectAll();
+    TestSupport::typeText(open.name, name);
+    open.save = open.dialog->window()->findChild<QPushButton *>(QStringLiteral("saveButton"));
+    return open;
+}
+
 } // namespace
 
 TEST_F(RecordDialogSavingTest, ASaveTheDatabaseRefusesIsToldAndKeepsTheDialogOpen)
 {
     for (const DialogCase &c : dialogCases()) {
         SCOPED_TRACE(c.what);
-        const OpenDialog open = c.open();
-        ASSERT_TRUE(open.dialog && open.name);
-        open.dialog->runSheetInWindow(nullptr, [](qint64) {});
         const QString name = QStringLiteral("Lager Süd 倉庫");
-        open.name->setFocus();
-        open.name->selectAll();
-        TestSupport::typeText(open.name, name);
-        auto *save = open.dialog->window()->findChild<QPushButton *>(QStringLiteral("saveButton"));
-        ASSERT_TRUE(save);
+        const OpenDialog open = openAndType(c, name);
+        ASSERT_TRUE(open.dialog && open.save);
+        QPushButton *save = open.save;
 
         ScriptedInteraction script;
         script.acknowledge();
@@ -150,15 +160,10 @@ TEST_F(RecordDialogSavingTest, ASaveWhileTheServerIsDownIsToldAndWorksOnceItIsBa
     reopenSampleAt(server.url(), db, *plugin);
     for (const DialogCase &c : dialogCases()) {
         SCOPED_TRACE(c.what);
-        const OpenDialog open = c.open();
-        ASSERT_TRUE(open.dialog && open.name);
-        open.dialog->runSheetInWindow(nullptr, [](qint64) {});
         const QString name = QStringLiteral("Lager Nord 倉庫");
-        open.name->setFocus();
-        open.name->selectAll();
-        TestSupport::typeText(open.name, name);
-        auto *save = open.dialog->window()->findChild<QPushButton *>(QStringLiteral("saveButton"));
-        ASSERT_TRUE(save);
+        const OpenDialog open = openAndType(c, name);
+        ASSERT_TRUE(open.dialog && open.save);
+        QPushButton *save = open.save;
 
         ScriptedInteraction script;
         script.acknowledge();
