@@ -1,5 +1,6 @@
 #include "VolumeWorld.h"
 
+#include "AlertsShown.h"
 #include "BenchStores.h"
 #include "GWContact.h"
 #include "GWUser.h"
@@ -25,6 +26,7 @@ class PrintedInteraction : public Interaction
 public:
     AlertAnswer runAlert(const Alert &alert) override
     {
+        AlertsShown::note();
         std::fprintf(stderr, "alert: %s %s\n", qPrintable(alert.messageText), qPrintable(alert.informativeText));
         AlertAnswer answer;
         answer.button = FirstButton;

@@ -1,6 +1,7 @@
 #include "ZVBRAbstractCronJob2.h"
 
 #include "Clock.h"
+#include "DLPRefusedWritePresenter.h"
 #include "ZVBRHelper.h"
 #include "ZVBRPluginSession.h"
 #include "ZVBRTimer.h"
@@ -203,6 +204,9 @@ bool ZVBRAbstractCronJob2::launch()
 {
     if (isExecuting())
         return false;
+    // The job's own note of its run is no user's action: a refusal is logged, and the job
+    // runs again at its next turn.
+    const DLPRefusedWritePresenter::NoUserAction ownSchedule;
     setExecuting(true);
     setLastLaunchDate(Clock::current().now());
     startExecution();
@@ -248,6 +252,7 @@ void ZVBRAbstractCronJob2::finishExecution(bool success)
 
 void ZVBRAbstractCronJob2::completeExecution(bool success)
 {
+    const DLPRefusedWritePresenter::NoUserAction ownSchedule;
     setExecuting(false);
     setShouldExecutionBeCancelled(false);
     if (success)

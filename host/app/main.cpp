@@ -1,3 +1,4 @@
+#include "DLPRefusedWritePresenter.h"
 #include "HostApplication.h"
 #include "Logging.h"
 #include "MemoryAllocator.h"
@@ -63,6 +64,10 @@ int main(int argc, char *argv[])
         QStringLiteral("URL"));
     parser.addOption(database);
     parser.process(app);
+
+    // Every write the database refuses is told through this one, once per user action.
+    DLPRefusedWritePresenter refusedWrites;
+    DLPRefusedWritePresenter::install(&refusedWrites);
 
     HostApplication::Options options;
     options.databaseLocation = HostApplication::chooseDatabaseLocation(

@@ -1,5 +1,6 @@
 #include "Interaction.h"
 
+#include "AlertsShown.h"
 #include "QtInteraction.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 namespace {
 std::atomic<Interaction *> s_current{nullptr};
+std::atomic<quint64> s_alertsShown{0};
 
 Interaction &defaultInteraction()
 {
@@ -76,4 +78,14 @@ Interaction *Interaction::setCurrent(Interaction *interaction)
 {
     Interaction *previous = s_current.exchange(interaction, std::memory_order_acq_rel);
     return previous ? previous : &defaultInteraction();
+}
+
+quint64 AlertsShown::count()
+{
+    return s_alertsShown.load(std::memory_order_relaxed);
+}
+
+void AlertsShown::note()
+{
+    s_alertsShown.fetch_add(1, std::memory_order_relaxed);
 }

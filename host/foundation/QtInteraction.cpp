@@ -1,5 +1,6 @@
 #include "QtInteraction.h"
 
+#include "AlertsShown.h"
 #include "CommandRunner.h"
 #include "PlainText.h"
 
@@ -151,6 +152,7 @@ Interaction::AlertAnswer runAccessoryDialog(const Interaction::Alert &alert)
 
 Interaction::AlertAnswer QtInteraction::runAlert(const Alert &alert)
 {
+    AlertsShown::note();
     if (alert.accessory.kind == AccessoryKind::None)
         return runMessageBox(alert);
     return runAccessoryDialog(alert);

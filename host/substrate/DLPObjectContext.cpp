@@ -6,6 +6,7 @@
 #include "AttributeValue.h"
 #include "Clock.h"
 #include "DLPOptionsCache.h"
+#include "DLPRefusedWritePresenter.h"
 #include "EntityDescription.h"
 #include "EntityKeyPathResolver.h"
 #include "EntitySchema.h"
@@ -1694,6 +1695,7 @@ bool DLPObjectContext::updateObjectAtomically(const DLPObjectPtr &object,
                                               const std::function<bool(DLPObject &)> &change,
                                               QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     dropReadSnapshot();
     auto fail = [&](const QString &message) {
         d->lastError = message;
@@ -1799,6 +1801,7 @@ std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &
                                                             const DLPObject::SaveMerge &merge,
                                                             QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     auto fail = [&](const QString &message) -> std::optional<QVariant> {
         d->lastError = message;
         if (error)
@@ -1889,6 +1892,7 @@ std::optional<QVariant> DLPObjectContext::mergeAttributeNow(const DLPObjectPtr &
 
 bool DLPObjectContext::saveChanges(QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     dropReadSnapshot();
     auto fail = [&](const QString &message) {
         d->lastError = message;
@@ -2289,6 +2293,7 @@ void DLPObjectContext::Private::reread(const DLPObjectPtr &o)
 
 bool DLPObjectContext::lockObject(const DLPObjectPtr &object, QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     auto fail = [&](const QString &message) {
         d->lastError = message;
         if (error)
@@ -2323,6 +2328,7 @@ bool DLPObjectContext::lockObject(const DLPObjectPtr &object, QString *error)
 
 bool DLPObjectContext::lockName(const QString &name, QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     auto fail = [&](const QString &message) {
         d->lastError = message;
         if (error)
@@ -2342,6 +2348,7 @@ bool DLPObjectContext::lockName(const QString &name, QString *error)
 
 bool DLPObjectContext::performAsOneTransaction(const std::function<bool(QString *)> &work, QString *error)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(*d->store);
     dropReadSnapshot();
     auto fail = [&](const QString &message) {
         d->lastError = message;

@@ -1,5 +1,6 @@
 #include "MCUserDefaults.h"
 
+#include "DLPRefusedWritePresenter.h"
 #include "Decimal.h"
 #include "Json.h"
 #include "Logging.h"
@@ -205,6 +206,7 @@ bool MCUserDefaults::hasStoredValueForKey(const QString &key) const
 
 bool MCUserDefaults::setObject(const QVariant &value, const QString &key)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(m_store);
     forgetSnapshotValue(key);
     if (key.isEmpty()) {
         m_lastError = QStringLiteral("A user default needs a key.");
@@ -289,6 +291,7 @@ std::optional<bool> leavesAsStored(SqlStore &store, const QStringList &keys,
 bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
                                           const std::function<QVariantMap(const QVariantMap &)> &change)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(m_store);
     for (const QString &key : keys)
         forgetSnapshotValue(key);
     auto fail = [this](const QString &message) {
@@ -381,6 +384,7 @@ bool MCUserDefaults::updateObjectsForKeys(const QStringList &keys,
 
 bool MCUserDefaults::removeObjectForKey(const QString &key)
 {
+    const DLPRefusedWritePresenter::WriteWatch refusals(m_store);
     forgetSnapshotValue(key);
     QString error;
     if (!m_store.removeUserDefault(key, &error)) {

@@ -4,6 +4,7 @@
 #include "SqlStore.h"
 
 #include "AttributeValue.h"
+#include "DLPRefusedWritePresenter.h"
 #include "Decimal.h"
 #include "EntityDescription.h"
 #include "EntitySchema.h"
@@ -839,10 +840,25 @@ bool SqlStore::exec(QSqlQuery &query, const QString &sql) const
         return sql.isEmpty() ? query.exec() : query.exec(sql);
     SqlNativeConnection::LockWait wait(*m_native);
     while (!(sql.isEmpty() ? query.exec() : query.exec(sql))) {
-        if (!wait.again(query.lastError().nativeErrorCode().toInt()))
+        if (!wait.again(query.lastError().nativeErrorCode().toInt())) {
+            // A read that fails is no refused write; a row lock is one (it is taken to write).
+            const QString text = (sql.isEmpty() ? query.lastQuery() : sql).trimmed();
+            const bool reads = (text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+                                && !text.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive))
+                               || text.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive);
+            if (!reads)
+                noteRefusedWrite(errorText(query.lastError()));
             return false;
+        }
     }
     return true;
+}
+
+void SqlStore::noteRefusedWrite(const QString &reason) const
+{
+    ++m_refusedWrites;
+    m_lastRefusedWrite = reason;
+    DLPRefusedWritePresenter::storeRefused(reason);
 }
 
 bool SqlStore::execute(const QString &sql, const QVariantList &parameters, QString *error)
@@ -1101,10 +1117,13 @@ bool SqlStore::insertRowsNatively(const EntityDescription &entity, const QList<R
         const QString copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quote(entity.name()), columns.join(QStringLiteral(", ")));
         qsizetype next = 0;
         noteStatement();
-        return m_native->copyIn(copy, [&](QByteArray &buffer) {
+        const bool copied = m_native->copyIn(copy, [&](QByteArray &buffer) {
             appendCopyRow(buffer, entity, rows.at(next), written);
             return ++next < rows.size();
         }, error);
+        if (!copied)
+            noteRefusedWrite(error ? *error : QString());
+        return copied;
     }
     // Several rows a statement (each run of a statement has a cost of its own), in chunks of
     // a power of two rows so that few statements are made. The placeholders are anonymous:
@@ -1152,8 +1171,10 @@ bool SqlStore::insertRowsNatively(const EntityDescription &entity, const QList<R
             ok = m_native->step(statement, error);
         }
         m_native->release(statement);
-        if (!ok)
+        if (!ok) {
+            noteRefusedWrite(error ? *error : QString());
             return false;
+        }
         next += chunk;
     }
     return true;
@@ -1213,6 +1234,7 @@ bool SqlStore::updateRow(const EntityDescription &entity, qint64 key, const QLis
                                        "through another connection).")
                             .arg(entity.name())
                             .arg(key));
+        noteRefusedWrite(error ? *error : QString());
         return false;
     }
     return true;
@@ -1441,8 +1463,10 @@ bool SqlStore::selectRowForUpdate(const EntityDescription &entity, qint64 key, R
     if (!selectRows(entity, alias,
                     QStringLiteral("FROM %1 %2 WHERE %2.%3 = ?").arg(quote(entity.name()), quote(alias), quote(entity.primaryKey()))
                         + rowLockClause(m_kind),
-                    {key}, &rows, error))
+                    {key}, &rows, error)) {
+        noteRefusedWrite(error ? *error : QString());
         return false;
+    }
     if (rows.isEmpty())
         return true;
     *found = true;

@@ -176,6 +176,10 @@ public:
         m_counter->writes = 0;
     }
     bool countsStatements() const { return m_counter->on; }
+    // How many statements that write (locks included) the database has refused over this
+    // connection: the object context tells the user of a failed write that this counted.
+    quint64 refusedWrites() const { return m_refusedWrites; }
+    QString lastRefusedWrite() const { return m_lastRefusedWrite; }
     qint64 statementCount() const { return m_counter->count; }
     void resetStatementCount() { m_counter->count = 0; }
     // Meanwhile, the writes asked of the database, refused or not: each write transaction
@@ -195,6 +199,8 @@ private:
         if (m_counter->on.load(std::memory_order_relaxed))
             m_counter->writes.fetch_add(1, std::memory_order_relaxed);
     }
+    // A write the database refused: counted, and noted for the refused-write presenter.
+    void noteRefusedWrite(const QString &reason) const;
     SqlStore(Kind kind, const QString &url, const EntitySchema &schema);
     bool connect(QString *error);
     // Opens the connection made by connect() (again), with this program's session settings.
@@ -252,4 +258,6 @@ private:
     // The database library's handle, for writing and reading many rows.
     std::unique_ptr<SqlNativeConnection> m_native;
     std::shared_ptr<StatementCounter> m_counter = std::make_shared<StatementCounter>();
+    mutable quint64 m_refusedWrites = 0;
+    mutable QString m_lastRefusedWrite;
 };

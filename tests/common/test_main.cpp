@@ -1,6 +1,7 @@
 // Shared main() of every test program. Listing tests (what gtest_discover_tests does at
 // build time, without the test environment) must not need a display, so no QApplication
 // is made then; a real run gets one on the offscreen platform.
+#include "DLPRefusedWritePresenter.h"
 #include "ScriptedInteraction.h"
 #include "SettingsFile.h"
 #include "ShownText.h"
@@ -14,6 +15,41 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace {
+
+// Every test is a check that no refused write goes untold: when the database refused a write
+// inside a user action (until control returns to the event loop) and no alert was shown
+// after it, the test fails, whatever it asserts itself.
+class RefusedWritesTold : public ::testing::EmptyTestEventListener
+{
+public:
+    RefusedWritesTold()
+    {
+        m_presenter.setUntoldCheck([](const QString &reason) {
+            ADD_FAILURE() << "The database refused a write and the user was not told: "
+                          << reason.toStdString();
+        });
+        DLPRefusedWritePresenter::install(&m_presenter);
+    }
+    ~RefusedWritesTold() override { DLPRefusedWritePresenter::install(nullptr); }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        // An action the test left without returning to the event loop ends with the test; its
+        // refusal is told by then, or the test never saw the alert the user would.
+        if (m_presenter.hasUntoldRefusal())
+            ADD_FAILURE() << "The test ended inside an action whose refused write was not told "
+                             "yet: let the event loop run (the user is told when control "
+                             "returns to it) and expect the alert, or tell it where it is refused.";
+        m_presenter.forgetAction();
+    }
+
+private:
+    DLPRefusedWritePresenter m_presenter;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,6 +83,12 @@ int main(int argc, char **argv)
     }
     // No test may reach a real dialog: with nothing scripted, any question fails the test.
     ScriptedInteraction noQuestions;
+    // Ahead of the printer, so a failure it finds is printed with its test.
+    ::testing::TestEventListeners &listeners = ::testing::UnitTest::GetInstance()->listeners();
+    ::testing::TestEventListener *printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new RefusedWritesTold);
+    if (printer)
+        listeners.Append(printer);
     const int result = RUN_ALL_TESTS();
     // End as the program ends, through the event loop's quit, so that what goes when the
     // application quits goes here too, before the application.

@@ -1,5 +1,6 @@
 #include "ScriptedInteraction.h"
 
+#include "AlertsShown.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +145,7 @@ std::optional<ScriptedInteraction::Step> ScriptedInteraction::takeStep(const Que
 
 Interaction::AlertAnswer ScriptedInteraction::runAlert(const Alert &alert)
 {
+    AlertsShown::note();
     Question question;
     question.kind = Kind::Alert;
     question.alert = alert;

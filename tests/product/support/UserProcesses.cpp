@@ -1,5 +1,6 @@
 #include "UserProcesses.h"
 
+#include "AlertsShown.h"
 #include "DLPObjectContext.h"
 #include "GWUser.h"
 #include "ProductTestSupport.h"
@@ -200,6 +201,7 @@ int UserSession::alertsContaining(const QString &text) const
 
 Interaction::AlertAnswer UserSession::runAlert(const Alert &alert)
 {
+    AlertsShown::note();
     m_alerts.append(alert.messageText + QLatin1Char('\n') + alert.informativeText);
     // The default button, with the accessory left as it was shown.
     AlertAnswer answer;
