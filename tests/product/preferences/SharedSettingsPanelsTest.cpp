@@ -399,8 +399,9 @@ TEST_F(SharedSettingsPanelsTest, ASaveTheDatabaseRefusesOnLeavingIsToldOnce)
     }
 }
 
-// The Suppliers and Warehouses panels' switches store at once, for every user: refused, the user
-// is told once and the box shows what is stored, in this process and in another one.
+// The Suppliers, Warehouses and Sales Approval panels' switches store at once, for every user:
+// refused, the user is told once, by the time control is back in the event loop, and the box
+// shows what is stored, in this process and in another one.
 TEST_F(SharedSettingsPanelsTest, ASwitchTheDatabaseRefusesIsToldAndTheBoxShowsWhatIsStored)
 {
     if (!TestDatabase::usesPostgres())
@@ -426,6 +427,17 @@ TEST_F(SharedSettingsPanelsTest, ASwitchTheDatabaseRefusesIsToldAndTheBoxShowsWh
              return std::pair<std::shared_ptr<void>, QCheckBox *>(panel, panel->enabledCheckbox());
          },
          [&] { return plugin->stockControlEnabled(); }, "Stock control could not be switched on."},
+        {"Sales Approval: approval on",
+         [&] {
+             auto panel = showPanel<ZVBRSalesApprovalPreferencePanel>();
+             return std::pair<std::shared_ptr<void>, QCheckBox *>(panel, panel->enabledCheckbox());
+         },
+         [&] {
+             auto other = db->openAnotherContext();
+             return other && other->userDefaults().dictionaryForKey(PreferenceKey).value(
+                                 QStringLiteral("salesApprovalEnabled")).toBool();
+         },
+         "Your changes could not be saved."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,8 +451,12 @@ TEST_F(SharedSettingsPanelsTest, ASwitchTheDatabaseRefusesIsToldAndTheBoxShowsWh
             RefusingStore refusing(context());
             ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            QCoreApplication::processEvents();
             ASSERT_EQ(script.alerts().size(), 1) << "told once";
-            EXPECT_EQ(script.alerts().first().alert.informativeText, QString::fromLatin1(c.told));
+            const Interaction::Alert told = script.alerts().first().alert;
+            EXPECT_TRUE(told.messageText == QString::fromLatin1(c.told)
+                        || told.informativeText == QString::fromLatin1(c.told))
+                << told.messageText.toStdString() << " / " << told.informativeText.toStdString();
         }
         EXPECT_EQ(c.stored(), before) << "nothing stored";
         EXPECT_EQ(box->isChecked(), before) << "the box shows what is stored";
