@@ -314,9 +314,9 @@ bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunit
         });
 }
 
-void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode)
+bool setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode)
 {
-    setZvbrObjectDataValue(opportunity, SalesCurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
+    return setZvbrObjectDataValue(opportunity, SalesCurrencyCodeKey, currencyCode.isEmpty() ? QVariant() : QVariant(currencyCode));
 }
 
 std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity)
@@ -331,9 +331,9 @@ std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity)
                                     [](const QVariant &value) { return idValue(value).has_value(); }));
 }
 
-void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID)
+bool setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID)
 {
-    setZvbrObjectDataValue(opportunity, LocationIDKey, idVariant(locationID));
+    return setZvbrObjectDataValue(opportunity, LocationIDKey, idVariant(locationID));
 }
 
 std::shared_ptr<ZVBRLocation> zvbrLocation(GWOpportunity &opportunity)
@@ -352,9 +352,9 @@ QString zvbrClientOrderNumber(GWOpportunity &opportunity)
         .toString();
 }
 
-void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber)
+bool setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber)
 {
-    setZvbrObjectDataValue(opportunity, ClientOrderNumberKey,
+    return setZvbrObjectDataValue(opportunity, ClientOrderNumberKey,
                            clientOrderNumber.isNull() ? QVariant() : QVariant(clientOrderNumber));
 }
 
@@ -383,11 +383,11 @@ bool zvbrStoreDefaultWarehouseIDs(const QList<std::shared_ptr<GWOpportunity>> &o
         });
 }
 
-void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)
+bool setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID)
 {
     if (!ZVBRLocalHelper::stockControlEnabled())
-        return;
-    setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(warehouseID));
+        return true;
+    return setZvbrObjectDataValue(opportunity, WarehouseIDKey, idVariant(warehouseID));
 }
 
 std::shared_ptr<DLPObject> zvbrPrimaryContact(const GWOpportunity &opportunity)

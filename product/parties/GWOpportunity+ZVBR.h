@@ -37,23 +37,24 @@ bool zvbrUpdateObjectData(GWOpportunity &opportunity, const std::function<void(Q
 bool setZvbrObjectDataValue(GWOpportunity &opportunity, const QString &key, const QVariant &value);
 
 // Lazy defaults, stored on first read: the primary currency code; the first active location
-// (nothing stored and none without one); the empty string.
+// (nothing stored and none without one); the empty string. A setter answers false when the
+// store refused it (nothing stored then).
 QString zvbrSalesCurrencyCode(GWOpportunity &opportunity);
-void setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode);
+[[nodiscard]] bool setZvbrSalesCurrencyCode(GWOpportunity &opportunity, const QString &currencyCode);
 // What zvbrSalesCurrencyCode stores on first read, for many opportunities in one write: the
 // primary currency code into each saved one's entry that has no code yet. Nothing is written
 // when every one has its code. false when the store refuses the write.
 bool zvbrStoreDefaultSalesCurrencyCodes(const QList<std::shared_ptr<GWOpportunity>> &opportunities);
 std::optional<qint64> zvbrLocationID(GWOpportunity &opportunity);
-void setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID);
+[[nodiscard]] bool setZvbrLocationID(GWOpportunity &opportunity, std::optional<qint64> locationID);
 // nullptr without a location ID.
 std::shared_ptr<ZVBRLocation> zvbrLocation(GWOpportunity &opportunity);
 QString zvbrClientOrderNumber(GWOpportunity &opportunity);
-void setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber);
+[[nodiscard]] bool setZvbrClientOrderNumber(GWOpportunity &opportunity, const QString &clientOrderNumber);
 // Only while stock control is on: the stored warehouse, else the default warehouse's ID,
 // which is then stored. With stock control off: none, and the setter changes nothing.
 std::optional<qint64> zvbrWarehouseID(GWOpportunity &opportunity);
-void setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID);
+[[nodiscard]] bool setZvbrWarehouseID(GWOpportunity &opportunity, std::optional<qint64> warehouseID);
 // What zvbrWarehouseID stores on first read, for many opportunities in one write: the default
 // warehouse's ID into each saved one's entry that has no warehouse yet. Nothing is written
 // with stock control off, without a default warehouse, or when every one has its warehouse.

@@ -186,10 +186,10 @@ QString ZVBRObjective::clientOrderNumber()
     return number.isNull() ? QString(QLatin1String("")) : number;
 }
 
-void ZVBRObjective::setClientOrderNumber(const QString &clientOrderNumber)
+bool ZVBRObjective::setClientOrderNumber(const QString &clientOrderNumber)
 {
-    if (const auto owner = opportunity())
-        setZvbrClientOrderNumber(*owner, clientOrderNumber);
+    const auto owner = opportunity();
+    return owner && setZvbrClientOrderNumber(*owner, clientOrderNumber);
 }
 
 std::shared_ptr<DLPObject> ZVBRObjective::primaryContact()
@@ -234,10 +234,10 @@ std::optional<qint64> ZVBRObjective::locationID()
     return owner ? zvbrLocationID(*owner) : std::nullopt;
 }
 
-void ZVBRObjective::setLocationID(std::optional<qint64> locationID)
+bool ZVBRObjective::setLocationID(std::optional<qint64> locationID)
 {
-    if (const auto owner = opportunity())
-        setZvbrLocationID(*owner, locationID);
+    const auto owner = opportunity();
+    return owner && setZvbrLocationID(*owner, locationID);
 }
 
 std::shared_ptr<ZVBRLocation> ZVBRObjective::location()
@@ -246,9 +246,9 @@ std::shared_ptr<ZVBRLocation> ZVBRObjective::location()
     return id ? ZVBRLocation::locationWithLocationID(*id) : nullptr;
 }
 
-void ZVBRObjective::setLocation(const ZVBRLocation *location)
+bool ZVBRObjective::setLocation(const ZVBRLocation *location)
 {
-    setLocationID(location ? location->locationID() : std::nullopt);
+    return setLocationID(location ? location->locationID() : std::nullopt);
 }
 
 QString ZVBRObjective::currencyCode()
@@ -257,10 +257,10 @@ QString ZVBRObjective::currencyCode()
     return owner ? zvbrSalesCurrencyCode(*owner) : ZVBRCurrency::primaryCurrencyCode();
 }
 
-void ZVBRObjective::setCurrencyCode(const QString &currencyCode)
+bool ZVBRObjective::setCurrencyCode(const QString &currencyCode)
 {
-    if (const auto owner = opportunity())
-        setZvbrSalesCurrencyCode(*owner, currencyCode);
+    const auto owner = opportunity();
+    return owner && setZvbrSalesCurrencyCode(*owner, currencyCode);
 }
 
 std::shared_ptr<ZVBRCurrency> ZVBRObjective::currency()
@@ -268,9 +268,9 @@ std::shared_ptr<ZVBRCurrency> ZVBRObjective::currency()
     return ZVBRCurrency::currencyWithCode(currencyCode());
 }
 
-void ZVBRObjective::setCurrency(const ZVBRCurrency *currency)
+bool ZVBRObjective::setCurrency(const ZVBRCurrency *currency)
 {
-    setCurrencyCode(currency ? currency->currencyCode() : QString());
+    return setCurrencyCode(currency ? currency->currencyCode() : QString());
 }
 
 std::optional<qint64> ZVBRObjective::warehouseID()
@@ -279,10 +279,10 @@ std::optional<qint64> ZVBRObjective::warehouseID()
     return owner ? zvbrWarehouseID(*owner) : std::nullopt;
 }
 
-void ZVBRObjective::setWarehouseID(std::optional<qint64> warehouseID)
+bool ZVBRObjective::setWarehouseID(std::optional<qint64> warehouseID)
 {
-    if (const auto owner = opportunity())
-        setZvbrWarehouseID(*owner, warehouseID);
+    const auto owner = opportunity();
+    return owner && setZvbrWarehouseID(*owner, warehouseID);
 }
 
 std::shared_ptr<ZVBRWarehouse> ZVBRObjective::warehouse()
@@ -291,9 +291,9 @@ std::shared_ptr<ZVBRWarehouse> ZVBRObjective::warehouse()
     return id ? ZVBRWarehouse::warehouseWithID(*id) : nullptr;
 }
 
-void ZVBRObjective::setWarehouse(const ZVBRWarehouse *warehouse)
+bool ZVBRObjective::setWarehouse(const ZVBRWarehouse *warehouse)
 {
-    setWarehouseID(warehouse ? warehouse->warehouseID() : std::nullopt);
+    return setWarehouseID(warehouse ? warehouse->warehouseID() : std::nullopt);
 }
 
 QVariantMap ZVBRObjective::objectData()

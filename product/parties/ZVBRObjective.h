@@ -55,10 +55,10 @@ public:
     // Creates (and saves) a project for an opportunity that has none.
     std::shared_ptr<GWProject> createProjectIfNeeded();
 
-    // Job settings.
+    // Job settings. A setter answers false when the store refused it (nothing stored then).
     // The empty string when unset; nothing is stored by reading.
     QString clientOrderNumber();
-    void setClientOrderNumber(const QString &clientOrderNumber);
+    [[nodiscard]] bool setClientOrderNumber(const QString &clientOrderNumber);
     // The opportunity's parties; a setter answers false when nothing was stored.
     std::shared_ptr<DLPObject> primaryContact();
     bool setPrimaryContact(const std::shared_ptr<DLPObject> &contact);
@@ -68,19 +68,19 @@ public:
     bool setShippingContact(const std::shared_ptr<DLPObject> &contact);
     // The first active location when unset (stored then); none without one.
     std::optional<qint64> locationID();
-    void setLocationID(std::optional<qint64> locationID);
+    [[nodiscard]] bool setLocationID(std::optional<qint64> locationID);
     std::shared_ptr<ZVBRLocation> location();
-    void setLocation(const ZVBRLocation *location);
+    [[nodiscard]] bool setLocation(const ZVBRLocation *location);
     // The primary currency code when unset (stored then).
     QString currencyCode();
-    void setCurrencyCode(const QString &currencyCode);
+    [[nodiscard]] bool setCurrencyCode(const QString &currencyCode);
     std::shared_ptr<ZVBRCurrency> currency();
-    void setCurrency(const ZVBRCurrency *currency);
+    [[nodiscard]] bool setCurrency(const ZVBRCurrency *currency);
     // Only while stock control is on; the default warehouse when unset (stored then).
     std::optional<qint64> warehouseID();
-    void setWarehouseID(std::optional<qint64> warehouseID);
+    [[nodiscard]] bool setWarehouseID(std::optional<qint64> warehouseID);
     std::shared_ptr<ZVBRWarehouse> warehouse();
-    void setWarehouse(const ZVBRWarehouse *warehouse);
+    [[nodiscard]] bool setWarehouse(const ZVBRWarehouse *warehouse);
     // The whole job-settings entry.
     QVariantMap objectData();
     bool setObjectData(const QVariantMap &data);

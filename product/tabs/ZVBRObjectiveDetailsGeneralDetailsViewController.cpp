@@ -53,8 +53,9 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewDidLoad()
         ZVBRLocalHelper::addWarehouseMenuItemsToPopUpButton(m_warehousePopUp);
 
     connect(m_externalReferenceTextField, &QLineEdit::editingFinished, this, [this] {
-        if (m_externalReferenceTextField->text() != zvbrClientOrderNumber(*m_opportunity))
-            setZvbrClientOrderNumber(*m_opportunity, m_externalReferenceTextField->text());
+        if (m_externalReferenceTextField->text() != zvbrClientOrderNumber(*m_opportunity)
+            && !setZvbrClientOrderNumber(*m_opportunity, m_externalReferenceTextField->text()))
+            showStoredValues();
     });
     connect(m_currencyPopUp, &QComboBox::activated, this, [this] { currencyPopUpAction(); });
     connect(m_locationPopUp, &QComboBox::activated, this, [this] { locationPopUpAction(); });
@@ -68,6 +69,11 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewWillAppear()
         m_currencyPopUp->setEnabled(true);
         m_locationPopUp->setEnabled(true);
     }
+    showStoredValues();
+}
+
+void ZVBRObjectiveDetailsGeneralDetailsViewController::showStoredValues()
+{
     m_externalReferenceTextField->setText(zvbrClientOrderNumber(*m_opportunity));
     zvbrSelectItemTitledOrAddInactive(m_currencyPopUp, zvbrSalesCurrencyCode(*m_opportunity));
     // By the location's ID, which each item carries as its tag: two locations may share a
@@ -87,14 +93,15 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::viewWillAppear()
 void ZVBRObjectiveDetailsGeneralDetailsViewController::warehousePopUpAction()
 {
     const auto warehouse = zvbrSelectedRepresentedObject(m_warehousePopUp).value<std::shared_ptr<ZVBRWarehouse>>();
-    if (warehouse)
-        setZvbrWarehouseID(*m_opportunity, warehouse->warehouseID());
+    if (warehouse && !setZvbrWarehouseID(*m_opportunity, warehouse->warehouseID()))
+        showStoredValues();
 }
 
 void ZVBRObjectiveDetailsGeneralDetailsViewController::currencyPopUpAction()
 {
-    if (m_currencyPopUp->currentIndex() >= 0)
-        setZvbrSalesCurrencyCode(*m_opportunity, zvbrSelectedItemTitle(m_currencyPopUp));
+    if (m_currencyPopUp->currentIndex() >= 0
+        && !setZvbrSalesCurrencyCode(*m_opportunity, zvbrSelectedItemTitle(m_currencyPopUp)))
+        showStoredValues();
 }
 
 void ZVBRObjectiveDetailsGeneralDetailsViewController::locationPopUpAction()
@@ -102,7 +109,10 @@ void ZVBRObjectiveDetailsGeneralDetailsViewController::locationPopUpAction()
     const auto location = zvbrSelectedRepresentedObject(m_locationPopUp).value<std::shared_ptr<ZVBRLocation>>();
     if (!location)
         return;
-    setZvbrLocationID(*m_opportunity, location->locationID());
+    if (!setZvbrLocationID(*m_opportunity, location->locationID())) {
+        showStoredValues();
+        return;
+    }
     const auto currency = location->defaultCurrency();
     const QString code = currency ? currency->currencyCode() : ZVBRCurrency::primaryCurrencyCode();
     const int index = m_currencyPopUp->findText(code);

@@ -28,6 +28,8 @@ public:
     QComboBox *warehousePopUp() const { return m_warehousePopUp; }
     QLabel *warehouseLabel() const { return m_warehouseLabel; }
 
+    // Each choice is stored at once; one the database refuses (told by the object context)
+    // leaves the pane showing what is stored.
     void warehousePopUpAction();
     void currencyPopUpAction();
     // The location's default currency becomes the sales currency too.
@@ -38,6 +40,8 @@ protected:
     void viewWillAppear() override;
 
 private:
+    void showStoredValues();
+
     std::shared_ptr<GWOpportunity> m_opportunity;
     QLineEdit *m_externalReferenceTextField = nullptr;
     QComboBox *m_currencyPopUp = nullptr;

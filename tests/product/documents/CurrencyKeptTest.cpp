@@ -780,7 +780,7 @@ TEST_F(CurrencyKeptTest, AJobsBalanceFiguresNeverLeaveOutWhatCannotBeConverted)
     // is not the AUD sum read as that currency.
     useRate("JPY", "1000");
     goneOutOfUse("NZD", Gone::RateLost);
-    setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("NZD"));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("NZD")));
     ASSERT_TRUE(save());
     auto jobInNZD = ZVBRObjective::initForOpportunity(db->opportunity);
     ASSERT_EQ(jobInNZD->currencyCode(), "NZD");

@@ -225,7 +225,7 @@ TEST_F(DocumentApprovalTest, DeletingRemovesTheLinesTheRowAndTheEstimate)
 TEST_F(DocumentApprovalTest, ClearedCurrencyFollowsTheJob)
 {
     useRate("EUR", "0.5");
-    setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("USD"));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("USD")));
     ASSERT_TRUE(save());
     auto document = documentOfType(Doc::Quote, true);
     auto line = customLine(document, "10");
@@ -234,7 +234,7 @@ TEST_F(DocumentApprovalTest, ClearedCurrencyFollowsTheJob)
     EXPECT_FALSE(reread(*document)->objectData().contains("salesCurrencyCode")) << "left removed";
     EXPECT_EQ(reread(*line)->salesCurrencyCode(), "USD") << "the lines take the job's currency";
 
-    setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("EUR"));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("EUR")));
     ASSERT_TRUE(save());
     EXPECT_EQ(reread(*document)->currencyCode(), "EUR") << "and the document follows the job";
 }

@@ -280,7 +280,7 @@ TEST_F(DocumentCreationTest, ANewDocumentAndItsConvertedLinesKeepTheWarehouseThe
     ASSERT_TRUE(second->saveChanges());
     const qint64 first = *ZVBRWarehouse::defaultWarehouse()->warehouseID();
     const qint64 secondID = *second->warehouseID();
-    setZvbrWarehouseID(*db->opportunity, secondID);
+    ASSERT_TRUE(setZvbrWarehouseID(*db->opportunity, secondID));
 
     auto order = Doc::createDocumentWithType(Doc::SalesOrder, db->opportunity, nullptr);
     ASSERT_TRUE(order);
@@ -296,7 +296,7 @@ TEST_F(DocumentCreationTest, ANewDocumentAndItsConvertedLinesKeepTheWarehouseThe
 
     // The job moves to another warehouse; what was made before stays, and an invoice made
     // from the order now is the job's with lines that keep the order's.
-    setZvbrWarehouseID(*db->opportunity, first);
+    ASSERT_TRUE(setZvbrWarehouseID(*db->opportunity, first));
     EXPECT_EQ(reread(*order)->warehouseID().toLongLong(), secondID);
     auto invoice = Doc::createDocumentWithType(Doc::Invoice, nullptr, order);
     ASSERT_TRUE(invoice);

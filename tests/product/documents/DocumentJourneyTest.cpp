@@ -29,7 +29,7 @@ protected:
         setZvbrPrimaryContact(*db->opportunity, db->person);
         setZvbrBillingContact(*db->opportunity, db->organization);
         setZvbrShippingContact(*db->opportunity, db->person);
-        setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("USD"));
+        ASSERT_TRUE(setZvbrSalesCurrencyCode(*db->opportunity, QStringLiteral("USD")));
         ASSERT_TRUE(save());
     }
     void TearDown() override

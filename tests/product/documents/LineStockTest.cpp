@@ -175,11 +175,11 @@ TEST_F(LineStockTest, ADocumentAndItsLinesKeepTheWarehouseTheyWereFirstReadIn)
              ASSERT_EQ(*ZVBRWarehouse::defaultWarehouse()->warehouseID(), second);
          }},
         {"the job's warehouse changes", true,
-         [&] { setZvbrWarehouseID(*db->opportunity, second); }},
+         [&] { ASSERT_TRUE(setZvbrWarehouseID(*db->opportunity, second)); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        setZvbrWarehouseID(*db->opportunity, first);
+        ASSERT_TRUE(setZvbrWarehouseID(*db->opportunity, first));
         auto warehouse = ZVBRWarehouse::warehouseWithID(first);
         warehouse->setActive(true);
         ASSERT_TRUE(warehouse->saveChanges());

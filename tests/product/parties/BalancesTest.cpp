@@ -193,7 +193,7 @@ TEST_F(BalancesTest, JobBalancesInThePrimaryCurrency)
 TEST_F(BalancesTest, JobBalancesInAForeignSalesCurrency)
 {
     auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
-    objective->setCurrencyCode(QStringLiteral("NZD"));
+    ASSERT_TRUE(objective->setCurrencyCode(QStringLiteral("NZD")));
     // A foreign currency is written with its own symbol and a no-break space.
     // 85.02 x 1.5 and 85.01 x 1.5 = 127.515, rounded once.
     EXPECT_EQ(objective->outstandingSaleBalance(), dec("127.53"));
@@ -239,7 +239,7 @@ TEST_F(BalancesTest, ExcludingFormsCountEveryOtherInvoiceOverpaidOnesIncluded)
             << c.name;
     }
 
-    objective->setCurrencyCode(QStringLiteral("NZD"));
+    ASSERT_TRUE(objective->setCurrencyCode(QStringLiteral("NZD")));
     EXPECT_EQ(objective->outstandingSaleBalanceStringExcludingDocument(*audPartPaid),
               QStringLiteral("NZ$\u00A07.53"));
     EXPECT_EQ(zvbrOutstandingSaleBalanceStringExcludingInvoice(*db->opportunity, *audPartPaid),
@@ -312,7 +312,7 @@ TEST_F(BalancesTest, AmountsWhoseCurrencyIsNoLongerInUseKeepItsLastRate)
     // A job whose own currency is out of use shows its figures in that currency, at its
     // last rate.
     auto objective = ZVBRObjective::initForOpportunity(db->opportunity);
-    objective->setCurrencyCode(QStringLiteral("NZD"));
+    ASSERT_TRUE(objective->setCurrencyCode(QStringLiteral("NZD")));
     const Decimal inNZD
         = ZVBRLocalHelper::defaultRoundingHandler().round(objectiveWith * dec("1.5"));
     EXPECT_EQ(objective->outstandingSaleBalance(), inNZD);

@@ -117,8 +117,8 @@ TEST_F(ObjectiveTest, ReadingCurrencyStoresThePrimaryCodeButClientOrderNumberSto
     EXPECT_EQ(objective->currency()->currencyCode(), "AUD");
 
     addCurrency("USD", "0.65");
-    objective->setCurrency(ZVBRCurrency::currencyWithCode(QStringLiteral("USD")).get());
-    objective->setClientOrderNumber(QStringLiteral("PO-77"));
+    ASSERT_TRUE(objective->setCurrency(ZVBRCurrency::currencyWithCode(QStringLiteral("USD")).get()));
+    ASSERT_TRUE(objective->setClientOrderNumber(QStringLiteral("PO-77")));
     // A second objective over the same job sees the same settings.
     auto other = ZVBRObjective::initForProject(db->project);
     EXPECT_EQ(other->currencyCode(), "USD");
@@ -158,7 +158,7 @@ TEST_F(ObjectiveTest, ObjectivesOfOneProjectShareTheOpportunityTheFirstMakes)
     EXPECT_EQ(tab->currencyCode(), "AUD");
     const auto made = project->opportunity();
     ASSERT_TRUE(made);
-    list->setClientOrderNumber(QStringLiteral("PO-9"));
+    ASSERT_TRUE(list->setClientOrderNumber(QStringLiteral("PO-9")));
     EXPECT_EQ(list->opportunity(), made);
     EXPECT_EQ(project->opportunity(), made) << "the project keeps the opportunity made first";
     EXPECT_EQ(tab->clientOrderNumber(), "PO-9");
@@ -213,7 +213,7 @@ TEST_F(ObjectiveTest, LocationAndWarehouseDefaultsAreStoredOnFirstRead)
     EXPECT_EQ(storedEntry(*db->opportunity).value("locationID").toLongLong(), *location->locationID());
 
     EXPECT_FALSE(objective->warehouseID()) << "stock control off";
-    objective->setWarehouseID(7);
+    ASSERT_TRUE(objective->setWarehouseID(7));
     EXPECT_FALSE(storedEntry(*db->opportunity).contains("warehouseID")) << "the setter changes nothing";
     EXPECT_FALSE(objective->warehouse());
 
@@ -222,7 +222,7 @@ TEST_F(ObjectiveTest, LocationAndWarehouseDefaultsAreStoredOnFirstRead)
     ASSERT_TRUE(warehouse);
     EXPECT_EQ(warehouse->name(), "Default Warehouse");
     EXPECT_EQ(storedEntry(*db->opportunity).value("warehouseID").toLongLong(), 1);
-    objective->setWarehouseID(std::nullopt);
+    ASSERT_TRUE(objective->setWarehouseID(std::nullopt));
     EXPECT_FALSE(storedEntry(*db->opportunity).contains("warehouseID"));
 }
 

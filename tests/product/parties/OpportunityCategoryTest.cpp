@@ -50,7 +50,7 @@ TEST_F(OpportunityCategoryTest, ClientOrderNumberIsStoredEmptyOnFirstRead)
     ASSERT_TRUE(entry().contains("clientOrderNumber"));
     EXPECT_EQ(entry().value("clientOrderNumber"), "");
     EXPECT_EQ(ZVBRObjective::initForOpportunity(db->opportunity)->clientOrderNumber(), "");
-    setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1"));
+    ASSERT_TRUE(setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1")));
     EXPECT_EQ(zvbrClientOrderNumber(*db->opportunity), "A-1");
 }
 
@@ -69,8 +69,8 @@ TEST_F(OpportunityCategoryTest, ADefaultAReaderStoresNeverReplacesAValueAnotherU
         const MCUserDefaults::ReadSnapshot snapshot(defaults());
         EXPECT_FALSE(zvbrObjectData(*db->opportunity).contains("clientOrderNumber"));
         EXPECT_FALSE(zvbrObjectData(*db->opportunity).contains("salesCurrencyCode"));
-        setZvbrClientOrderNumber(*theirs, QStringLiteral("PO-5"));
-        setZvbrSalesCurrencyCode(*theirs, QStringLiteral("USD"));
+        ASSERT_TRUE(setZvbrClientOrderNumber(*theirs, QStringLiteral("PO-5")));
+        ASSERT_TRUE(setZvbrSalesCurrencyCode(*theirs, QStringLiteral("USD")));
 
         EXPECT_EQ(zvbrClientOrderNumber(*db->opportunity), "PO-5");
         EXPECT_EQ(zvbrSalesCurrencyCode(*db->opportunity), "USD");
@@ -84,8 +84,8 @@ TEST_F(OpportunityCategoryTest, EntriesOfOtherOpportunitiesAreKept)
 {
     auto other = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
     save();
-    setZvbrSalesCurrencyCode(*other, QStringLiteral("USD"));
-    setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1"));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*other, QStringLiteral("USD")));
+    ASSERT_TRUE(setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1")));
     EXPECT_EQ(zvbrSalesCurrencyCode(*other), "USD");
     EXPECT_EQ(zvbrSalesCurrencyCode(*db->opportunity), "AUD");
     EXPECT_EQ(defaults().dictionaryForKey(QString::fromLatin1(ZVBROpportunityDataKey)).size(), 2);
@@ -98,8 +98,8 @@ TEST_F(OpportunityCategoryTest, DefaultSalesCurrenciesAreStoredForManyJobsAtOnce
     auto chosen = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
     auto blank = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
     save();
-    setZvbrSalesCurrencyCode(*chosen, QStringLiteral("USD"));
-    setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1"));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*chosen, QStringLiteral("USD")));
+    ASSERT_TRUE(setZvbrClientOrderNumber(*db->opportunity, QStringLiteral("A-1")));
     auto unsaved = context().create<GWOpportunity>(QStringLiteral("Opportunity"));
 
     ASSERT_TRUE(zvbrStoreDefaultSalesCurrencyCodes({db->opportunity, chosen, blank, unsaved, nullptr}));

@@ -71,6 +71,17 @@ protected:
         ASSERT_GE(index, 0) << title.toStdString();
         popUp->setCurrentIndex(index);
     }
+    // "Berlin", a location whose currency is EUR; its ID (none when it could not be saved).
+    std::optional<qint64> addBerlin()
+    {
+        addCurrency("EUR", "0.6");
+        ZVBRLocation berlin;
+        berlin.setLocationID(ZVBRLocation::nextLocationID());
+        berlin.setName(QStringLiteral("Berlin"));
+        berlin.setActive(true);
+        berlin.setDefaultCurrency(ZVBRCurrency::currencyWithCode(QStringLiteral("EUR")).get());
+        return berlin.saveChanges() ? berlin.locationID() : std::nullopt;
+    }
     // An opportunity of its own, saved, without documents.
     std::shared_ptr<GWOpportunity> newOpportunity(const QString &name)
     {
@@ -367,13 +378,8 @@ TEST_F(ObjectiveDetailsTest, RenamingAProjectRenamesTheOpportunityMadeForIt)
 
 TEST_F(ObjectiveDetailsTest, SalesSettingsFollowTheLocationAndStockControl)
 {
-    addCurrency("EUR", "0.6");
-    ZVBRLocation berlin;
-    berlin.setLocationID(ZVBRLocation::nextLocationID());
-    berlin.setName(QStringLiteral("Berlin"));
-    berlin.setActive(true);
-    berlin.setDefaultCurrency(ZVBRCurrency::currencyWithCode(QStringLiteral("EUR")).get());
-    ASSERT_TRUE(berlin.saveChanges());
+    const std::optional<qint64> berlin = addBerlin();
+    ASSERT_TRUE(berlin);
 
     const auto record = newOpportunity(QStringLiteral("Berlin office"));
     auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
@@ -384,7 +390,7 @@ TEST_F(ObjectiveDetailsTest, SalesSettingsFollowTheLocationAndStockControl)
 
     choose(pane->locationPopUp(), QStringLiteral("Berlin"));
     pane->locationPopUpAction();
-    EXPECT_EQ(zvbrLocationID(*record), berlin.locationID());
+    EXPECT_EQ(zvbrLocationID(*record), berlin);
     EXPECT_EQ(zvbrSalesCurrencyCode(*record), QStringLiteral("EUR"));
     EXPECT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("EUR"));
 
@@ -416,8 +422,8 @@ TEST_F(ObjectiveDetailsTest, TheLocationShownIsTheOpportunitysOwnAmongLocationsO
         ids.append(location.locationID().value_or(0));
     }
     const auto record = newOpportunity(QStringLiteral("Second Main"));
-    setZvbrLocationID(*record, ids.last());
-    setZvbrSalesCurrencyCode(*record, QStringLiteral("NZD"));
+    ASSERT_TRUE(setZvbrLocationID(*record, ids.last()));
+    ASSERT_TRUE(setZvbrSalesCurrencyCode(*record, QStringLiteral("NZD")));
     save();
 
     auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
@@ -853,6 +859,67 @@ TEST_F(StoredObjectiveContactsTest, ARoleTheDatabaseRefusesIsToldAndNotShown)
         const auto holders = std::array {zvbrPrimaryContact(*opportunity), zvbrBillingContact(*opportunity)};
         EXPECT_EQ(holders[c.role == Pane::PrimaryContact ? 0 : 1], c.before);
     }
+}
+
+// The Details pane's sales settings are stored at once, for every user. Chosen while the
+// database refuses (its disk full), each choice is told once, by the time control is back in
+// the event loop, and the pane then shows what another connection reads, so the next quote is
+// made in the currency the pane shows.
+class StoredSalesSettingsTest : public ObjectiveDetailsTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectiveDetailsTest::SetUp();
+        if (!TestDatabase::usesPostgres())
+            reopenSampleInAFile(db, *plugin);
+    }
+};
+
+TEST_F(StoredSalesSettingsTest, ChoicesTheDatabaseRefusesAreToldAndThePaneShowsWhatIsStored)
+{
+    const std::optional<qint64> berlin = addBerlin();
+    ASSERT_TRUE(berlin);
+    const auto record = newOpportunity(QStringLiteral("Berlin office"));
+    auto pane = shown(ZVBRObjectiveDetailsGeneralDetailsViewController::initForOpportunity(record));
+    ASSERT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("AUD"));
+    const QString locationBefore = pane->locationPopUp()->currentText();
+    ASSERT_NE(locationBefore, QStringLiteral("Berlin"));
+
+    ScriptedInteraction script;
+    {
+        RefusingStore refusing(context());
+        ASSERT_TRUE(refusing.isActive()) << refusing.reason().toStdString();
+        // Berlin chosen in the pop-up, as a user's click on the item does.
+        QComboBox *location = pane->locationPopUp();
+        const int index = location->findText(QStringLiteral("Berlin"));
+        ASSERT_GE(index, 0);
+        script.acknowledge();
+        location->setCurrentIndex(index);
+        emit location->activated(index);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.alerts().size(), 1) << "the refused location is told once";
+        EXPECT_EQ(location->currentText(), locationBefore);
+        EXPECT_EQ(pane->currencyPopUp()->currentText(), QStringLiteral("AUD"));
+
+        QLineEdit *number = pane->externalReferenceTextField();
+        number->setFocus();
+        script.acknowledge();
+        QTest::keyClicks(number, QStringLiteral("PO-4471"));
+        QTest::keyClick(number, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.alerts().size(), 2) << "the refused client order number is told once";
+        EXPECT_EQ(number->text(), QString());
+    }
+    auto other = db->openAnotherContext();
+    ASSERT_TRUE(other);
+    const auto stored = std::dynamic_pointer_cast<GWOpportunity>(
+        other->objectForEntityNamed(QStringLiteral("Opportunity"), record->primaryKeyValue()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(zvbrSalesCurrencyCode(*stored), QStringLiteral("AUD"));
+    EXPECT_EQ(zvbrClientOrderNumber(*stored), QString());
+    const auto storedLocation = zvbrLocation(*stored);
+    EXPECT_EQ(storedLocation ? storedLocation->name() : QString(), locationBefore);
 }
 
 } // namespace
